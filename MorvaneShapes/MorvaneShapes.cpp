@@ -1,0 +1,3 @@
+#include "MorvaneShapes.h"
+
+const QString MorvaneShapesBundleIdentifier = QStringLiteral("com.morvane.MorvaneShapes");

@@ -1,0 +1,40 @@
+# Shared build conventions: every library gathers the sources of its folders, builds as a unity
+# build with precompiled Qt headers, and its tests gather tests/*.cpp into one GoogleTest program.
+
+set(MORVANE_PCH_HEADERS
+  <QString> <QByteArray> <QVariant> <QList> <QHash> <QMap> <QPointF> <QRectF> <QSizeF>
+  <QTransform> <QColor> <QDateTime> <QDebug>
+  <algorithm> <cmath> <cstdint> <functional> <memory> <optional> <stdexcept> <utility> <vector>)
+
+# morvane_glob_sources(<out-var> <dir>...) collects .cpp/.h below each dir, skipping tests/.
+function(morvane_glob_sources out)
+  set(result)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
+    list(FILTER found EXCLUDE REGEX "/tests/")
+    list(APPEND result ${found})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(morvane_library_conventions target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+  target_precompile_headers(${target} PRIVATE ${MORVANE_PCH_HEADERS})
+endfunction()
+
+# morvane_add_tests(<name> LIBS <libs>...) builds tests/*.cpp of the current folder into one
+# program, registered test by test with CTest.
+function(morvane_add_tests name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  add_executable(${name} ${test_sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} MorvaneTestSupport GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    MORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_precompile_headers(${name} PRIVATE ${MORVANE_PCH_HEADERS} <gtest/gtest.h>)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,24 @@
+#pragma once
+// Helpers shared by the test programs: fixture paths and tolerant image comparison.
+#include <QString>
+
+class QImage;
+
+namespace TestSupport {
+
+// Absolute path of a file under the calling library's tests/data folder.
+QString dataPath(const char* testDataDir, const QString& name);
+
+// Absolute path below the repository root.
+QString sourcePath(const char* sourceDir, const QString& relative);
+
+// Fraction (0..1) of pixels whose channels differ from the reference by more than
+// channelTolerance; images of different sizes differ completely (1.0).
+double imageDifference(const QImage& actual, const QImage& reference, int channelTolerance = 24);
+
+// Compares against a committed reference PNG; when MORVANE_UPDATE_REFERENCES is set, writes the
+// reference instead. Returns true when at most maxFraction of the pixels differ.
+bool matchesReferenceImage(const QImage& actual, const QString& referencePath,
+                           double maxFraction = 0.01, int channelTolerance = 24);
+
+} // namespace TestSupport
