@@ -224,61 +224,53 @@ qreal Color::component(int index) const
     return m_c[size_t(index)];
 }
 
+qreal Color::checkedComponent(bool inModel, int index, const char* name) const
+{
+    if (!inModel)
+        ColorDetail::raiseWrongModel(name, *this);
+    return m_c[size_t(index)];
+}
+
 qreal Color::redComponent() const
 {
-    if (!ColorDetail::isRGBSpace(m_space))
-        ColorDetail::raiseWrongModel("redComponent", *this);
-    return m_c[0];
+    return checkedComponent(ColorDetail::isRGBSpace(m_space), 0, "redComponent");
 }
 
 qreal Color::greenComponent() const
 {
-    if (!ColorDetail::isRGBSpace(m_space))
-        ColorDetail::raiseWrongModel("greenComponent", *this);
-    return m_c[1];
+    return checkedComponent(ColorDetail::isRGBSpace(m_space), 1, "greenComponent");
 }
 
 qreal Color::blueComponent() const
 {
-    if (!ColorDetail::isRGBSpace(m_space))
-        ColorDetail::raiseWrongModel("blueComponent", *this);
-    return m_c[2];
+    return checkedComponent(ColorDetail::isRGBSpace(m_space), 2, "blueComponent");
 }
 
 qreal Color::whiteComponent() const
 {
-    if (!ColorDetail::isWhiteSpace(m_space))
-        ColorDetail::raiseWrongModel("whiteComponent", *this);
-    return m_c[0];
+    return checkedComponent(ColorDetail::isWhiteSpace(m_space), 0, "whiteComponent");
 }
 
 qreal Color::cyanComponent() const
 {
-    if (m_space != ColorSpace::DeviceCMYK)
-        ColorDetail::raiseWrongModel("cyanComponent", *this);
-    return m_c[0];
+    return checkedComponent(m_space == ColorSpace::DeviceCMYK, 0, "cyanComponent");
 }
 
 qreal Color::magentaComponent() const
 {
-    if (m_space != ColorSpace::DeviceCMYK)
-        ColorDetail::raiseWrongModel("magentaComponent", *this);
-    return m_c[1];
+    return checkedComponent(m_space == ColorSpace::DeviceCMYK, 1, "magentaComponent");
 }
 
 qreal Color::yellowComponent() const
 {
-    if (m_space != ColorSpace::DeviceCMYK)
-        ColorDetail::raiseWrongModel("yellowComponent", *this);
-    return m_c[2];
+    return checkedComponent(m_space == ColorSpace::DeviceCMYK, 2, "yellowComponent");
 }
 
 qreal Color::blackComponent() const
 {
-    if (m_space != ColorSpace::DeviceCMYK)
-        ColorDetail::raiseWrongModel("blackComponent", *this);
-    return m_c[3];
+    return checkedComponent(m_space == ColorSpace::DeviceCMYK, 3, "blackComponent");
 }
+
 
 std::optional<Color> Color::colorUsingColorSpace(ColorSpace space) const
 {

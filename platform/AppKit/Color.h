@@ -103,6 +103,8 @@ public:
     QString debugDescription() const;
 
 private:
+    qreal checkedComponent(bool inModel, int index, const char* name) const;
+
     ColorSpace m_space = ColorSpace::CalibratedRGB;
     // RGB: r g b; white: w; CMYK: c m y k; named: the resolved r g b.
     std::array<qreal, 4> m_c{0, 0, 0, 0};

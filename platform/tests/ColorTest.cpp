@@ -127,7 +127,8 @@ TEST(Color, SimilarityTable)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KAColor::isSimilarToColor(c.a, c.b), c.similar)
-            << c.a.debugDescription().toStdString() << " vs " << c.b.debugDescription().toStdString();
+            << c.a.debugDescription().toStdString() << " vs "
+            << c.b.debugDescription().toStdString();
         EXPECT_EQ(KAColor::isSimilarToColor(c.b, c.a), c.similar);
     }
 }
