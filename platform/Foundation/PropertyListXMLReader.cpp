@@ -1,0 +1,440 @@
+// The XML form, read with libxml2's streaming reader: one pass, no DOM, an explicit stack of open
+// containers (so nesting never grows the C stack), and a named depth limit.
+#include "Foundation/PropertyList.h"
+#include "Foundation/PropertyListReaders.h"
+
+#include <QDateTime>
+
+#include <libxml/xmlreader.h>
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace PropertyListXMLReaderDetail {
+
+// libxml2 takes the length as an int.
+constexpr qsizetype kMaxXMLInputBytes = std::numeric_limits<int>::max();
+
+enum class Tag { Plist, Dict, Array, Key, String, Integer, Real, Date, Data, True, False, Unknown };
+
+Tag classify(const xmlChar* name)
+{
+    const char* s = reinterpret_cast<const char*>(name);
+    switch (std::strlen(s)) {
+    case 3:
+        if (!std::strcmp(s, "key"))
+            return Tag::Key;
+        break;
+    case 4:
+        if (!std::strcmp(s, "dict"))
+            return Tag::Dict;
+        if (!std::strcmp(s, "real"))
+            return Tag::Real;
+        if (!std::strcmp(s, "date"))
+            return Tag::Date;
+        if (!std::strcmp(s, "data"))
+            return Tag::Data;
+        if (!std::strcmp(s, "true"))
+            return Tag::True;
+        break;
+    case 5:
+        if (!std::strcmp(s, "array"))
+            return Tag::Array;
+        if (!std::strcmp(s, "plist"))
+            return Tag::Plist;
+        if (!std::strcmp(s, "false"))
+            return Tag::False;
+        break;
+    case 6:
+        if (!std::strcmp(s, "string"))
+            return Tag::String;
+        break;
+    case 7:
+        if (!std::strcmp(s, "integer"))
+            return Tag::Integer;
+        break;
+    default:
+        break;
+    }
+    return Tag::Unknown;
+}
+
+bool isBlank(const char* s, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r')
+            return false;
+    }
+    return true;
+}
+
+std::string_view trimmed(const std::string& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && isBlank(s.data() + b, 1))
+        ++b;
+    while (e > b && isBlank(s.data() + e - 1, 1))
+        --e;
+    return std::string_view(s).substr(b, e - b);
+}
+
+// Decimal, optionally signed, or hexadecimal with "0x". Values up to 2^64-1 are accepted (the
+// platform's unsigned range); those above qint64 come back as quint64.
+QVariant parseInteger(std::string_view t)
+{
+    bool negative = false;
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
+        negative = t.front() == '-';
+        t.remove_prefix(1);
+    }
+    int base = 10;
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        base = 16;
+        t.remove_prefix(2);
+    }
+    if (t.empty())
+        return {};
+    quint64 magnitude = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), magnitude, base);
+    if (ec != std::errc() || end != t.data() + t.size())
+        return {};
+    if (negative) {
+        if (magnitude > quint64(std::numeric_limits<qint64>::max()) + 1)
+            return {};
+        return QVariant::fromValue(qint64(0 - magnitude));
+    }
+    if (magnitude > quint64(std::numeric_limits<qint64>::max()))
+        return QVariant::fromValue(magnitude);
+    return QVariant::fromValue(qint64(magnitude));
+}
+
+bool equalsNoCase(std::string_view a, const char* b)
+{
+    if (a.size() != std::strlen(b))
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i])
+            return false;
+    }
+    return true;
+}
+
+QVariant parseReal(std::string_view t)
+{
+    std::string_view u = t;
+    bool negative = false;
+    if (!u.empty() && (u.front() == '+' || u.front() == '-')) {
+        negative = u.front() == '-';
+        u.remove_prefix(1);
+    }
+    if (equalsNoCase(u, "inf") || equalsNoCase(u, "infinity"))
+        return negative ? -std::numeric_limits<double>::infinity()
+                        : std::numeric_limits<double>::infinity();
+    if (equalsNoCase(u, "nan"))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (u.empty() || !(std::isdigit(static_cast<unsigned char>(u.front())) || u.front() == '.'))
+        return {};
+    double value = 0;
+    auto [end, ec] = std::from_chars(u.data(), u.data() + u.size(), value);
+    if (end != u.data() + u.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        return {};
+    return negative ? -value : value;
+}
+
+// Base64 as the platform wraps it: white space anywhere is dropped, anything else must decode.
+QVariant parseData(const std::string& text)
+{
+    QByteArray compact;
+    compact.reserve(qsizetype(text.size()));
+    for (char c : text) {
+        if (!isBlank(&c, 1))
+            compact.append(c);
+    }
+    auto result = QByteArray::fromBase64Encoding(compact, QByteArray::Base64Encoding |
+                                                              QByteArray::AbortOnBase64DecodingErrors);
+    if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+        return {};
+    return result.decoded;
+}
+
+// libxml2 reports entity declarations only after expanding them; refusing an internal subset
+// that declares entities keeps expansion bombs out. Only the prolog can hold one.
+bool declaresEntities(const QByteArray& data)
+{
+    const qsizetype doctype = data.indexOf("<!DOCTYPE");
+    if (doctype < 0)
+        return false;
+    const qsizetype firstTag = data.indexOf("<plist", doctype);
+    const qsizetype limit = firstTag < 0 ? data.size() : firstTag;
+    const qsizetype entity = data.indexOf("<!ENTITY", doctype);
+    return entity >= 0 && entity < limit;
+}
+
+struct Frame {
+    bool isDict = false;
+    QVariantMap dict;
+    QVariantList array;
+    QString key;
+    bool hasKey = false;
+};
+
+class Reader {
+public:
+    Reader(const QByteArray& data, KMError* error) : m_data(data), m_error(error) {}
+
+    QVariant run();
+
+private:
+    static void onError(void* self, xmlErrorPtr err);
+    bool failAt(const QString& reason);
+    bool startElement(Tag tag, bool empty);
+    bool endLeaf();
+    bool deliver(QVariant value);
+    bool closeContainer();
+
+    const QByteArray& m_data;
+    KMError* m_error;
+    xmlTextReaderPtr m_reader = nullptr;
+    QString m_libxmlMessage;
+
+    std::vector<Frame> m_stack;
+    bool m_inPlist = false;
+    bool m_plistDone = false;
+    QVariant m_root;
+    bool m_haveRoot = false;
+    Tag m_leaf = Tag::Unknown; // the open leaf element, Unknown when none
+    std::string m_text;
+};
+
+void Reader::onError(void* self, xmlErrorPtr err)
+{
+    auto* reader = static_cast<Reader*>(self);
+    if (err && reader->m_libxmlMessage.isEmpty()) {
+        reader->m_libxmlMessage =
+            QStringLiteral("line %1: %2").arg(err->line).arg(QString::fromUtf8(err->message).trimmed());
+    }
+}
+
+bool Reader::failAt(const QString& reason)
+{
+    const int line = m_reader ? xmlTextReaderGetParserLineNumber(m_reader) : 0;
+    PropertyListDetail::fail(m_error, QStringLiteral("Line %1: %2").arg(line).arg(reason));
+    return false;
+}
+
+bool Reader::deliver(QVariant value)
+{
+    if (m_stack.empty()) {
+        if (m_haveRoot)
+            return failAt(QStringLiteral("more than one value at the top level"));
+        m_root = std::move(value);
+        m_haveRoot = true;
+        return true;
+    }
+    Frame& top = m_stack.back();
+    if (!top.isDict) {
+        top.array.append(std::move(value));
+        return true;
+    }
+    if (!top.hasKey)
+        return failAt(QStringLiteral("a dictionary value without a <key>"));
+    // Keys mostly arrive sorted (the writer sorts them): appending at the end is then constant time.
+    top.dict.insert(top.dict.cend(), top.key, std::move(value));
+    top.hasKey = false;
+    return true;
+}
+
+bool Reader::startElement(Tag tag, bool empty)
+{
+    if (m_leaf != Tag::Unknown)
+        return failAt(QStringLiteral("an element <%1> inside a value").arg(
+            QString::fromUtf8(reinterpret_cast<const char*>(xmlTextReaderConstLocalName(m_reader)))));
+    if (tag == Tag::Plist) {
+        if (m_inPlist || m_haveRoot || !m_stack.empty())
+            return failAt(QStringLiteral("<plist> nested inside the property list"));
+        m_inPlist = true;
+        if (empty)
+            m_plistDone = true;
+        return true;
+    }
+    if (m_plistDone)
+        return failAt(QStringLiteral("content after the end of <plist>"));
+    if (tag == Tag::Unknown) {
+        return failAt(QStringLiteral("unknown element <%1>").arg(
+            QString::fromUtf8(reinterpret_cast<const char*>(xmlTextReaderConstLocalName(m_reader)))));
+    }
+    const bool inDict = !m_stack.empty() && m_stack.back().isDict;
+    if (tag == Tag::Key) {
+        if (!inDict)
+            return failAt(QStringLiteral("a <key> outside a dictionary"));
+        if (m_stack.back().hasKey)
+            return failAt(QStringLiteral("two <key> elements in a row"));
+    } else if (inDict && !m_stack.back().hasKey) {
+        return failAt(QStringLiteral("a dictionary value without a <key>"));
+    }
+    if (tag == Tag::Dict || tag == Tag::Array) {
+        if (empty)
+            return deliver(tag == Tag::Dict ? QVariant(QVariantMap()) : QVariant(QVariantList()));
+        if (int(m_stack.size()) >= PropertyList::kMaxNestingDepth)
+            return failAt(QStringLiteral("nesting deeper than %1 levels").arg(PropertyList::kMaxNestingDepth));
+        m_stack.emplace_back();
+        m_stack.back().isDict = tag == Tag::Dict;
+        return true;
+    }
+    m_leaf = tag;
+    m_text.clear();
+    if (empty)
+        return endLeaf();
+    return true;
+}
+
+bool Reader::endLeaf()
+{
+    const Tag tag = m_leaf;
+    m_leaf = Tag::Unknown;
+    switch (tag) {
+    case Tag::Key: {
+        Frame& top = m_stack.back();
+        top.key = QString::fromUtf8(m_text.data(), qsizetype(m_text.size()));
+        top.hasKey = true;
+        return true;
+    }
+    case Tag::String:
+        return deliver(QString::fromUtf8(m_text.data(), qsizetype(m_text.size())));
+    case Tag::True:
+    case Tag::False:
+        if (!isBlank(m_text.data(), m_text.size()))
+            return failAt(QStringLiteral("text inside <true/> or <false/>"));
+        return deliver(tag == Tag::True);
+    case Tag::Integer: {
+        QVariant v = parseInteger(trimmed(m_text));
+        if (!v.isValid())
+            return failAt(QStringLiteral("\"%1\" is not an integer").arg(QString::fromUtf8(m_text.data(), qsizetype(std::min<size_t>(m_text.size(), 40)))));
+        return deliver(std::move(v));
+    }
+    case Tag::Real: {
+        QVariant v = parseReal(trimmed(m_text));
+        if (!v.isValid())
+            return failAt(QStringLiteral("\"%1\" is not a real number").arg(QString::fromUtf8(m_text.data(), qsizetype(std::min<size_t>(m_text.size(), 40)))));
+        return deliver(std::move(v));
+    }
+    case Tag::Date: {
+        const std::string_view t = trimmed(m_text);
+        QDateTime date = PropertyList::dateFromXMLString(QString::fromLatin1(t.data(), qsizetype(t.size())));
+        if (!date.isValid())
+            return failAt(QStringLiteral("\"%1\" is not a date").arg(QString::fromUtf8(m_text.data(), qsizetype(std::min<size_t>(m_text.size(), 40)))));
+        return deliver(date);
+    }
+    case Tag::Data: {
+        QVariant v = parseData(m_text);
+        if (!v.isValid())
+            return failAt(QStringLiteral("<data> is not valid Base64"));
+        return deliver(std::move(v));
+    }
+    default:
+        return failAt(QStringLiteral("unexpected end of element"));
+    }
+}
+
+bool Reader::closeContainer()
+{
+    Frame frame = std::move(m_stack.back());
+    m_stack.pop_back();
+    if (frame.isDict) {
+        if (frame.hasKey)
+            return failAt(QStringLiteral("a <key> without a value"));
+        return deliver(std::move(frame.dict));
+    }
+    return deliver(std::move(frame.array));
+}
+
+QVariant Reader::run()
+{
+    if (m_data.size() > kMaxXMLInputBytes)
+        return PropertyListDetail::fail(m_error, QStringLiteral("The XML is too large."));
+    if (declaresEntities(m_data))
+        return PropertyListDetail::fail(m_error, QStringLiteral("Entity declarations are not allowed."));
+    // No network, no entity substitution, no DTD loading; HUGE lifts libxml2's 10 MB text-node
+    // cap (large embedded images) while depth stays bounded by kMaxNestingDepth below.
+    m_reader = xmlReaderForMemory(m_data.constData(), int(m_data.size()), nullptr, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR |
+                                      XML_PARSE_NOWARNING);
+    if (!m_reader)
+        return PropertyListDetail::fail(m_error, QStringLiteral("The XML reader could not start."));
+    xmlTextReaderSetStructuredErrorHandler(m_reader, &Reader::onError, this);
+
+    bool ok = true;
+    bool sawElement = false;
+    int status = 0;
+    while (ok && (status = xmlTextReaderRead(m_reader)) == 1) {
+        const int type = xmlTextReaderNodeType(m_reader);
+        switch (type) {
+        case XML_READER_TYPE_ELEMENT: {
+            sawElement = true;
+            const Tag tag = classify(xmlTextReaderConstLocalName(m_reader));
+            if (!m_inPlist && m_stack.empty() && !m_haveRoot && tag != Tag::Plist && tag != Tag::Dict &&
+                tag != Tag::Array) {
+                ok = failAt(QStringLiteral("the root element is not <plist>"));
+                break;
+            }
+            ok = startElement(tag, xmlTextReaderIsEmptyElement(m_reader) == 1);
+            break;
+        }
+        case XML_READER_TYPE_END_ELEMENT:
+            if (m_leaf != Tag::Unknown)
+                ok = endLeaf();
+            else if (!m_stack.empty())
+                ok = closeContainer();
+            else if (m_inPlist)
+                m_plistDone = true;
+            break;
+        case XML_READER_TYPE_TEXT:
+        case XML_READER_TYPE_CDATA:
+        case XML_READER_TYPE_WHITESPACE:
+        case XML_READER_TYPE_SIGNIFICANT_WHITESPACE: {
+            const char* value = reinterpret_cast<const char*>(xmlTextReaderConstValue(m_reader));
+            const size_t length = value ? std::strlen(value) : 0;
+            if (m_leaf != Tag::Unknown)
+                m_text.append(value, length);
+            else if (!isBlank(value, length))
+                ok = failAt(QStringLiteral("text outside any value"));
+            break;
+        }
+        case XML_READER_TYPE_COMMENT:
+        case XML_READER_TYPE_PROCESSING_INSTRUCTION:
+        case XML_READER_TYPE_DOCUMENT_TYPE:
+        case XML_READER_TYPE_XML_DECLARATION:
+            break;
+        default:
+            ok = failAt(QStringLiteral("unexpected XML node (type %1)").arg(type));
+            break;
+        }
+    }
+    if (ok && status != 0) {
+        ok = false;
+        PropertyListDetail::fail(m_error, m_libxmlMessage.isEmpty()
+                                              ? QStringLiteral("The XML is not well formed.")
+                                              : QStringLiteral("The XML is not well formed (%1).").arg(m_libxmlMessage));
+    }
+    xmlFreeTextReader(m_reader);
+    m_reader = nullptr;
+    if (!ok)
+        return {};
+    if (!sawElement || !m_haveRoot)
+        return PropertyListDetail::fail(m_error, QStringLiteral("The property list holds no value."));
+    return std::move(m_root);
+}
+
+} // namespace PropertyListXMLReaderDetail
+
+namespace PropertyListDetail {
+
+QVariant readXML(const QByteArray& data, KMError* error)
+{
+    PropertyListXMLReaderDetail::Reader reader(data, error);
+    return reader.run();
+}
+
+} // namespace PropertyListDetail

@@ -1,0 +1,248 @@
+// The XML form as the platform writes it: declaration, DOCTYPE, <plist version="1.0">, one tab per
+// level, dictionary keys sorted, empty containers as <dict/> and <array/>.
+#include "Foundation/PropertyList.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QStringList>
+
+#include <charconv>
+#include <cmath>
+
+namespace PropertyListXMLWriterDetail {
+
+constexpr char kHeader[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n";
+constexpr char kFooter[] = "</plist>\n";
+
+// Base64 wrapping: lines sit at the <data> element's own indentation and hold at most
+// 76 characters less 8 per tab of that indentation (never fewer than 16), a whole number of
+// 4-character groups each; this is the wrapping the common writers of this form use.
+constexpr int kBase64LineLength = 76;      // characters, at indentation 0
+constexpr int kBase64MinLineLength = 16;   // characters
+constexpr int kTabWidth = 8;               // columns a tab counts for in the line length
+
+// U+FFFD stands in for characters XML 1.0 cannot carry at all (controls other than tab, line
+// feed and carriage return); a carriage return is written as a reference so it survives the
+// line-end normalisation of every XML reader.
+void appendEscaped(QByteArray& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const char* p = utf8.constData();
+    const qsizetype n = utf8.size();
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        const char* replacement = nullptr;
+        switch (c) {
+        case '&': replacement = "&amp;"; break;
+        case '<': replacement = "&lt;"; break;
+        case '>': replacement = "&gt;"; break;
+        case '\r': replacement = "&#13;"; break;
+        case '\t':
+        case '\n': break;
+        default:
+            if (c < 0x20)
+                replacement = "\xEF\xBF\xBD";
+            break;
+        }
+        if (replacement) {
+            out.append(p + run, i - run);
+            out.append(replacement);
+            run = i + 1;
+        }
+    }
+    out.append(p + run, n - run);
+}
+
+// The shortest text that reads back to the same double; the platform's spellings for the
+// non-finite values.
+void appendReal(QByteArray& out, double value)
+{
+    if (std::isnan(value)) {
+        out.append("nan");
+        return;
+    }
+    if (std::isinf(value)) {
+        out.append(value > 0 ? "+infinity" : "-infinity");
+        return;
+    }
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, end - buffer);
+}
+
+template <typename Int>
+void appendInteger(QByteArray& out, Int value)
+{
+    char buffer[24];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, end - buffer);
+}
+
+class Writer {
+public:
+    explicit Writer(KMError* error) : m_error(error) {}
+    bool write(const QVariant& value, int level);
+    QByteArray out;
+
+private:
+    void indent(int level) { out.append(level, '\t'); }
+    bool unsupported(const QVariant& value);
+    void writeData(const QByteArray& data, int level);
+    bool writeDict(const QVariantMap& dict, int level);
+
+    KMError* m_error;
+};
+
+bool Writer::unsupported(const QVariant& value)
+{
+    return setError(m_error,
+                    KMError(PropertyList::PropertyListErrorDomain, PropertyList::UnsupportedValueError,
+                            QCoreApplication::translate("PropertyList",
+                                                        "The data couldn't be written as a property list."),
+                            value.isValid() ? QStringLiteral("A value of type %1 has no property-list form.")
+                                                  .arg(QString::fromLatin1(value.typeName()))
+                                            : QStringLiteral("A property list cannot hold a null value.")));
+}
+
+void Writer::writeData(const QByteArray& data, int level)
+{
+    indent(level);
+    out.append("<data>\n");
+    const int lineLength =
+        std::max(kBase64MinLineLength, kBase64LineLength - kTabWidth * level) / 4 * 4;
+    const QByteArray encoded = data.toBase64();
+    for (qsizetype pos = 0; pos < encoded.size(); pos += lineLength) {
+        indent(level);
+        out.append(encoded.constData() + pos, std::min<qsizetype>(lineLength, encoded.size() - pos));
+        out.append('\n');
+    }
+    indent(level);
+    out.append("</data>\n");
+}
+
+bool Writer::writeDict(const QVariantMap& dict, int level)
+{
+    indent(level);
+    if (dict.isEmpty()) {
+        out.append("<dict/>\n");
+        return true;
+    }
+    out.append("<dict>\n");
+    for (auto it = dict.cbegin(); it != dict.cend(); ++it) {
+        indent(level + 1);
+        out.append("<key>");
+        appendEscaped(out, it.key());
+        out.append("</key>\n");
+        if (!write(it.value(), level + 1))
+            return false;
+    }
+    indent(level);
+    out.append("</dict>\n");
+    return true;
+}
+
+bool Writer::write(const QVariant& value, int level)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap:
+        return writeDict(*static_cast<const QVariantMap*>(value.constData()), level);
+    case QMetaType::QVariantHash: {
+        const QVariantHash& hash = *static_cast<const QVariantHash*>(value.constData());
+        QVariantMap sorted;
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            sorted.insert(it.key(), it.value());
+        return writeDict(sorted, level);
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        const QVariantList list = value.toList();
+        indent(level);
+        if (list.isEmpty()) {
+            out.append("<array/>\n");
+            return true;
+        }
+        out.append("<array>\n");
+        for (const QVariant& item : list) {
+            if (!write(item, level + 1))
+                return false;
+        }
+        indent(level);
+        out.append("</array>\n");
+        return true;
+    }
+    case QMetaType::QString:
+        indent(level);
+        out.append("<string>");
+        appendEscaped(out, *static_cast<const QString*>(value.constData()));
+        out.append("</string>\n");
+        return true;
+    case QMetaType::Bool:
+        indent(level);
+        out.append(value.toBool() ? "<true/>\n" : "<false/>\n");
+        return true;
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        indent(level);
+        out.append("<integer>");
+        appendInteger(out, value.toLongLong());
+        out.append("</integer>\n");
+        return true;
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        indent(level);
+        out.append("<integer>");
+        appendInteger(out, value.toULongLong());
+        out.append("</integer>\n");
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        indent(level);
+        out.append("<real>");
+        appendReal(out, value.typeId() == QMetaType::Float ? double(value.toFloat()) : value.toDouble());
+        out.append("</real>\n");
+        return true;
+    case QMetaType::QDateTime: {
+        const QDateTime date = value.toDateTime();
+        if (!date.isValid())
+            return unsupported(value);
+        indent(level);
+        out.append("<date>");
+        out.append(PropertyList::xmlDateString(date).toLatin1());
+        out.append("</date>\n");
+        return true;
+    }
+    case QMetaType::QByteArray:
+        writeData(*static_cast<const QByteArray*>(value.constData()), level);
+        return true;
+    default:
+        return unsupported(value);
+    }
+}
+
+} // namespace PropertyListXMLWriterDetail
+
+namespace PropertyList {
+
+QByteArray writeXML(const QVariant& plist, KMError* error)
+{
+    PropertyListXMLWriterDetail::Writer writer(error);
+    writer.out.append(PropertyListXMLWriterDetail::kHeader);
+    if (!writer.write(plist, 0))
+        return {};
+    writer.out.append(PropertyListXMLWriterDetail::kFooter);
+    return std::move(writer.out);
+}
+
+} // namespace PropertyList

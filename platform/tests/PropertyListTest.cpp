@@ -1,0 +1,208 @@
+#include "Foundation/PropertyList.h"
+
+#include <QDateTime>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace PropertyListTestDetail {
+
+// The tree that the Python writer below produces; reals are chosen so that its spelling of them
+// is also the shortest one.
+QVariantMap everyTypeTree()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 200; ++i)
+        bytes.append(char(i));
+    QVariantMap nested{{QStringLiteral("deeper"), QVariantList{QByteArray(), 3.5}}};
+    return QVariantMap{
+        {QStringLiteral("string"), QStringLiteral("Gr\u00FC\u00DFe & <tags> \u2603")},
+        {QStringLiteral("empty"), QString()},
+        {QStringLiteral("int"), qint64(42)},
+        {QStringLiteral("neg"), qint64(-7)},
+        {QStringLiteral("big"), std::numeric_limits<qint64>::max()},
+        {QStringLiteral("small"), std::numeric_limits<qint64>::min()},
+        {QStringLiteral("real"), 0.1},
+        {QStringLiteral("bool_t"), true},
+        {QStringLiteral("bool_f"), false},
+        {QStringLiteral("date"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC)},
+        {QStringLiteral("data"), bytes},
+        {QStringLiteral("array"), QVariantList{qint64(1), QStringLiteral("two"), QVariantList(), QVariantMap()}},
+        {QStringLiteral("dict"), QVariantMap{{QStringLiteral("nested"), nested}}},
+    };
+}
+
+constexpr char kPythonTree[] = R"(
+import plistlib, sys, datetime
+tree = {
+    'string': 'Gr\u00fc\u00dfe & <tags> \u2603', 'empty': '', 'int': 42, 'neg': -7,
+    'big': 2**63 - 1, 'small': -2**63, 'real': 0.1, 'bool_t': True, 'bool_f': False,
+    'date': datetime.datetime(2026, 1, 2, 3, 4, 5), 'data': bytes(range(200)),
+    'array': [1, 'two', [], {}], 'dict': {'nested': {'deeper': [b'', 3.5]}},
+}
+fmt = plistlib.FMT_BINARY if sys.argv[1] == 'binary' else plistlib.FMT_XML
+sys.stdout.buffer.write(plistlib.dumps(tree, fmt=fmt))
+)";
+
+// Runs a Python script (argument: form) and answers its standard output; a different writer
+// than ours, so the fixtures test reading, not our writer agreeing with itself.
+QByteArray runPython(const char* script, const QString& argument)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), argument});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {};
+    return python.readAllStandardOutput();
+}
+
+bool sameTree(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double && std::isnan(a.toDouble()))
+        return std::isnan(b.toDouble());
+    return a == b;
+}
+
+} // namespace PropertyListTestDetail
+
+TEST(PropertyListXML, RoundTripsEveryValueType)
+{
+    QVariantMap tree = PropertyListTestDetail::everyTypeTree();
+    tree.insert(QStringLiteral("specials"),
+                QVariantList{QStringLiteral("line\r\nend\ttab"), 1.0, -0.0, 1e-300, 1.7976931348623157e308,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()});
+    KMError error;
+    const QByteArray xml = PropertyList::writeXML(tree, &error);
+    ASSERT_TRUE(error.isNull()) << error.displayString().toStdString();
+    PropertyList::Format format = PropertyList::Format::Binary;
+    const QVariant back = PropertyList::read(xml, &error, &format);
+    ASSERT_TRUE(error.isNull()) << error.displayString().toStdString();
+    EXPECT_EQ(format, PropertyList::Format::XML);
+    EXPECT_EQ(back, QVariant(tree));
+
+    const QVariant nan = PropertyList::read(PropertyList::writeXML(std::nan("")));
+    EXPECT_TRUE(PropertyListTestDetail::sameTree(nan, std::nan("")));
+}
+
+TEST(PropertyListXML, WritesTheTextOtherWritersWrite)
+{
+    const QByteArray theirs = PropertyListTestDetail::runPython(PropertyListTestDetail::kPythonTree,
+                                                                QStringLiteral("xml"));
+    ASSERT_FALSE(theirs.isEmpty()) << "python3 plistlib did not run";
+    EXPECT_EQ(PropertyList::writeXML(PropertyListTestDetail::everyTypeTree()).toStdString(),
+              theirs.toStdString());
+
+    const QByteArray exact =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n"
+        "<dict>\n"
+        "\t<key>A</key>\n\t<real>1</real>\n"
+        "\t<key>b</key>\n\t<real>0.30000000000000004</real>\n"
+        "\t<key>c</key>\n\t<string>a&#13;b</string>\n"
+        "</dict>\n"
+        "</plist>\n";
+    EXPECT_EQ(PropertyList::writeXML(QVariantMap{{QStringLiteral("c"), QStringLiteral("a\rb")},
+                                                 {QStringLiteral("b"), 0.1 + 0.2},
+                                                 {QStringLiteral("A"), 1.0}})
+                  .toStdString(),
+              exact.toStdString());
+}
+
+TEST(PropertyListXML, ReadsWhatOtherWritersWrite)
+{
+    const QByteArray theirs = PropertyListTestDetail::runPython(PropertyListTestDetail::kPythonTree,
+                                                                QStringLiteral("xml"));
+    ASSERT_FALSE(theirs.isEmpty());
+    KMError error;
+    EXPECT_EQ(PropertyList::read(theirs, &error), QVariant(PropertyListTestDetail::everyTypeTree()))
+        << error.displayString().toStdString();
+
+    // Forms the platform's readers accept beyond what writers produce.
+    const QByteArray lenient =
+        "<plist version=\"1.0\"><dict><key>n</key><integer> 0x1F </integer>"
+        "<key>u</key><integer>18446744073709551615</integer>"
+        "<key>s</key><string><![CDATA[<raw>]]> &#x41;&amp;</string>"
+        "<key>w</key><string>  </string><key>r</key><real>+Infinity</real>"
+        "<key>d</key><date>2026-01-02T03:04:05.250Z</date>"
+        "<key>b</key><data>QU\n JD</data><!-- note --></dict></plist>";
+    const QVariantMap read = PropertyList::read(lenient, &error).toMap();
+    ASSERT_TRUE(error.isNull()) << error.displayString().toStdString();
+    EXPECT_EQ(read.value(QStringLiteral("n")), QVariant(qint64(31)));
+    EXPECT_EQ(read.value(QStringLiteral("u")), QVariant(std::numeric_limits<quint64>::max()));
+    EXPECT_EQ(read.value(QStringLiteral("s")), QVariant(QStringLiteral("<raw> A&")));
+    EXPECT_EQ(read.value(QStringLiteral("w")), QVariant(QStringLiteral("  ")));
+    EXPECT_EQ(read.value(QStringLiteral("r")), QVariant(std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(read.value(QStringLiteral("d")).toDateTime().time().msec(), 250);
+    EXPECT_EQ(read.value(QStringLiteral("b")), QVariant(QByteArray("ABC")));
+}
+
+TEST(PropertyListXML, RefusesValuesWithoutAPropertyListForm)
+{
+    for (const QVariant& bad : {QVariant(), QVariant(QPointF(1, 2)),
+                                QVariant(QVariantMap{{QStringLiteral("k"), QVariant()}})}) {
+        KMError error;
+        EXPECT_TRUE(PropertyList::writeXML(bad, &error).isEmpty());
+        EXPECT_EQ(error.code(), PropertyList::UnsupportedValueError);
+    }
+}
+
+TEST(PropertyListRead, MalformedInputGivesAClearError)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"truncated XML", head + "<dict><key>a</key><string>b"},
+        {"not XML at all", head + "<dict><key>a</key></string></dict></plist>"},
+        {"wrong root", "<?xml version=\"1.0\"?><html><body/></html>"},
+        {"unknown tag", head + "<dict><key>a</key><blink/></dict></plist>"},
+        {"bad Base64", head + "<data>QUJD*</data></plist>"},
+        {"bad integer", head + "<integer>12abc</integer></plist>"},
+        {"integer out of range", head + "<integer>-9223372036854775809</integer></plist>"},
+        {"bad real", head + "<real>one</real></plist>"},
+        {"bad date", head + "<date>2026-13-02T03:04:05Z</date></plist>"},
+        {"key without value", head + "<dict><key>a</key></dict></plist>"},
+        {"value without key", head + "<dict><string>a</string></dict></plist>"},
+        {"key in array", head + "<array><key>a</key></array></plist>"},
+        {"element inside a string", head + "<string>a<true/></string></plist>"},
+        {"text between values", head + "<array>loose</array></plist>"},
+        {"two values in plist", head + "<true/><false/></plist>"},
+        {"empty plist", head + "</plist>"},
+        {"entity declaration",
+         "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist><string>&a;</string></plist>"},
+        {"nesting beyond the limit", head + QByteArray("<array>").repeated(PropertyList::kMaxNestingDepth + 1) +
+                                         QByteArray("</array>").repeated(PropertyList::kMaxNestingDepth + 1) +
+                                         "</plist>"},
+        {"nesting 100,000 deep", head + QByteArray("<array>").repeated(100000) +
+                                     QByteArray("</array>").repeated(100000) + "</plist>"},
+    };
+    for (const Case& c : cases) {
+        KMError error;
+        const QVariant result = PropertyList::read(c.bytes, &error);
+        EXPECT_FALSE(result.isValid()) << c.name;
+        EXPECT_EQ(error.domain(), PropertyList::PropertyListErrorDomain) << c.name;
+        EXPECT_EQ(error.code(), PropertyList::ReadCorruptError) << c.name;
+        EXPECT_FALSE(error.localizedFailureReason().isEmpty()) << c.name;
+    }
+}
+
+TEST(PropertyListRead, AcceptsNestingUpToTheLimit)
+{
+    const int depth = PropertyList::kMaxNestingDepth;
+    const QByteArray xml = "<plist>" + QByteArray("<array>").repeated(depth) + "<true/>" +
+                           QByteArray("</array>").repeated(depth) + "</plist>";
+    KMError error;
+    QVariant v = PropertyList::read(xml, &error);
+    ASSERT_TRUE(error.isNull()) << error.displayString().toStdString();
+    for (int i = 0; i < depth; ++i)
+        v = v.toList().value(0);
+    EXPECT_EQ(v, QVariant(true));
+}
