@@ -1,12 +1,17 @@
 #include "Foundation/PropertyList.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace PropertyListTestDetail {
 
@@ -205,4 +210,38 @@ TEST(PropertyListRead, AcceptsNestingUpToTheLimit)
     for (int i = 0; i < depth; ++i)
         v = v.toList().value(0);
     EXPECT_EQ(v, QVariant(true));
+}
+
+TEST(PropertyListFile, AtomicWriteReplacesOrKeepsThePreviousFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("settings.plist"));
+    const QByteArray first = PropertyList::writeXML(QVariantMap{{QStringLiteral("v"), qint64(1)}});
+    ASSERT_TRUE(PropertyList::writeFileAtomically(path, first));
+    EXPECT_EQ(PropertyList::readFile(path), QVariant(QVariantMap{{QStringLiteral("v"), qint64(1)}}));
+
+    // A write that fails half way (the file-size limit stands in for a full disk) must leave the
+    // previous file whole and no temporary file behind.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64; // bytes
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    KMError error;
+    const bool written = PropertyList::writeFileAtomically(path, QByteArray(4096, 'x'), &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error.code(), PropertyList::FileWriteError);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), first);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.plist")});
+
+    // A folder that does not exist cannot take the file; nothing is created.
+    EXPECT_FALSE(PropertyList::writeFileAtomically(dir.filePath(QStringLiteral("missing/x.plist")), first, &error));
+    EXPECT_FALSE(PropertyList::readFile(dir.filePath(QStringLiteral("missing/x.plist")), &error).isValid());
+    EXPECT_EQ(error.code(), PropertyList::FileReadError);
 }
