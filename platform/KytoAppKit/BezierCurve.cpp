@@ -1,0 +1,205 @@
+#include "KytoAppKit/BezierCurve.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace BezierCurveDetail {
+
+constexpr int kLengthPieces = 4;          // quadrature pieces over the parameter range
+constexpr int kNearestSamples = 16;       // coarse samples before Newton refinement
+constexpr int kNewtonIterations = 8;
+constexpr int kBisectionIterations = 60;  // halves a unit interval below double precision
+
+// Five-node Gauss-Legendre abscissae and weights on [-1, 1].
+constexpr double kGaussNodes[5] = {0.0, -0.5384693101056831, 0.5384693101056831,
+                                   -0.9061798459386640, 0.9061798459386640};
+constexpr double kGaussWeights[5] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
+                                     0.2369268850561891, 0.2369268850561891};
+
+double dot(const QPointF& a, const QPointF& b) { return a.x() * b.x() + a.y() * b.y(); }
+
+QPointF secondDerivativeAt(const QPointF c[4], double t)
+{
+    const QPointF a = c[2] - 2 * c[1] + c[0];
+    const QPointF b = c[3] - 2 * c[2] + c[1];
+    return 6 * ((1 - t) * a + t * b);
+}
+
+} // namespace BezierCurveDetail
+
+void splitBezierCurveTo(const QPointF c[4], double t, QPointF first[4], QPointF second[4])
+{
+    const QPointF m01 = c[0] + (c[1] - c[0]) * t;
+    const QPointF m12 = c[1] + (c[2] - c[1]) * t;
+    const QPointF m23 = c[2] + (c[3] - c[2]) * t;
+    const QPointF m012 = m01 + (m12 - m01) * t;
+    const QPointF m123 = m12 + (m23 - m12) * t;
+    const QPointF m0123 = m012 + (m123 - m012) * t;
+    const QPointF start = c[0];
+    const QPointF end = c[3];
+    if (first) {
+        first[0] = start;
+        first[1] = m01;
+        first[2] = m012;
+        first[3] = m0123;
+    }
+    if (second) {
+        second[0] = m0123;
+        second[1] = m123;
+        second[2] = m23;
+        second[3] = end;
+    }
+}
+
+namespace BezierCurve {
+
+QPointF pointAt(const QPointF c[4], double t)
+{
+    const double u = 1 - t;
+    return u * u * u * c[0] + 3 * u * u * t * c[1] + 3 * u * t * t * c[2] + t * t * t * c[3];
+}
+
+QPointF derivativeAt(const QPointF c[4], double t)
+{
+    const double u = 1 - t;
+    return 3 * u * u * (c[1] - c[0]) + 6 * u * t * (c[2] - c[1]) + 3 * t * t * (c[3] - c[2]);
+}
+
+QPointF tangentAt(const QPointF c[4], double t)
+{
+    QPointF d = derivativeAt(c, t);
+    if (d.x() == 0 && d.y() == 0) {
+        // A control point sits on the end point: the direction is that of the next distinct point.
+        if (t < 0.5) {
+            for (int i = 1; i < 4 && d.isNull(); ++i)
+                d = c[i] - c[0];
+        } else {
+            for (int i = 2; i >= 0 && d.isNull(); --i)
+                d = c[3] - c[i];
+        }
+    }
+    const double len = std::hypot(d.x(), d.y());
+    return len > 0 ? d / len : QPointF(1, 0);
+}
+
+double length(const QPointF c[4], double t0, double t1)
+{
+    using namespace BezierCurveDetail;
+    double total = 0;
+    const double piece = (t1 - t0) / kLengthPieces;
+    for (int p = 0; p < kLengthPieces; ++p) {
+        const double mid = t0 + piece * (p + 0.5);
+        double sum = 0;
+        for (int i = 0; i < 5; ++i) {
+            const QPointF d = derivativeAt(c, mid + 0.5 * piece * kGaussNodes[i]);
+            sum += kGaussWeights[i] * std::hypot(d.x(), d.y());
+        }
+        total += 0.5 * piece * sum;
+    }
+    return std::abs(total);
+}
+
+double nearestParameter(const QPointF c[4], const QPointF& point, double* squaredDistance)
+{
+    using namespace BezierCurveDetail;
+    auto dist2 = [&](double t) {
+        const QPointF d = pointAt(c, t) - point;
+        return dot(d, d);
+    };
+    double bestT = 0;
+    double best = dist2(0);
+    for (int i = 1; i <= kNearestSamples; ++i) {
+        const double t = double(i) / kNearestSamples;
+        const double d = dist2(t);
+        if (d < best) {
+            best = d;
+            bestT = t;
+        }
+    }
+    double t = bestT;
+    for (int i = 0; i < kNewtonIterations; ++i) {
+        const QPointF diff = pointAt(c, t) - point;
+        const QPointF d1 = derivativeAt(c, t);
+        const double numerator = dot(diff, d1);
+        const double denominator = dot(d1, d1) + dot(diff, secondDerivativeAt(c, t));
+        if (denominator <= 0)
+            break;
+        const double next = std::clamp(t - numerator / denominator, 0.0, 1.0);
+        if (next == t)
+            break;
+        t = next;
+    }
+    const double refined = dist2(t);
+    if (refined <= best) {
+        bestT = t;
+        best = refined;
+    }
+    if (squaredDistance)
+        *squaredDistance = best;
+    return bestT;
+}
+
+int lineCrossings(const QPointF c[4], const QPointF& a, const QPointF& b, double out[3])
+{
+    using namespace BezierCurveDetail;
+    // Signed distance (times |b - a|) of each control point from the line; the curve's signed
+    // distance is the cubic Bézier polynomial with these coefficients.
+    const QPointF n(a.y() - b.y(), b.x() - a.x());
+    double d[4];
+    for (int i = 0; i < 4; ++i)
+        d[i] = dot(c[i] - a, n);
+    auto f = [&](double t) {
+        const double u = 1 - t;
+        return u * u * u * d[0] + 3 * u * u * t * d[1] + 3 * u * t * t * d[2] + t * t * t * d[3];
+    };
+    // Extrema: roots of the derivative 3[(d1-d0)(1-t)^2 + 2(d2-d1)(1-t)t + (d3-d2)t^2].
+    const double e0 = d[1] - d[0], e1 = d[2] - d[1], e2 = d[3] - d[2];
+    const double qa = e0 - 2 * e1 + e2, qb = 2 * (e1 - e0), qc = e0;
+    double cuts[4] = {0, 0, 0, 1};
+    int cutCount = 1;
+    auto addCut = [&](double t) {
+        if (t > 0 && t < 1)
+            cuts[cutCount++] = t;
+    };
+    if (std::abs(qa) > 1e-12 * (std::abs(qb) + std::abs(qc) + 1e-300)) {
+        const double disc = qb * qb - 4 * qa * qc;
+        if (disc >= 0) {
+            const double s = std::sqrt(disc);
+            addCut((-qb - s) / (2 * qa));
+            addCut((-qb + s) / (2 * qa));
+        }
+    } else if (qb != 0) {
+        addCut(-qc / qb);
+    }
+    std::sort(cuts + 1, cuts + cutCount);
+    cuts[cutCount++] = 1;
+    int found = 0;
+    for (int i = 0; i + 1 < cutCount && found < 3; ++i) {
+        double lo = cuts[i], hi = cuts[i + 1];
+        double flo = f(lo), fhi = f(hi);
+        if (flo == 0 && i > 0)
+            continue; // counted as the previous piece's end
+        if (flo == 0) {
+            out[found++] = lo;
+            continue;
+        }
+        if ((flo < 0) == (fhi < 0) && fhi != 0)
+            continue;
+        for (int k = 0; k < kBisectionIterations && hi - lo > 0; ++k) {
+            const double mid = 0.5 * (lo + hi);
+            const double fm = f(mid);
+            if ((fm < 0) == (flo < 0) && fm != 0) {
+                lo = mid;
+                flo = fm;
+            } else {
+                hi = mid;
+            }
+        }
+        const double root = 0.5 * (lo + hi);
+        if (found == 0 || root > out[found - 1])
+            out[found++] = root;
+    }
+    return found;
+}
+
+} // namespace BezierCurve
