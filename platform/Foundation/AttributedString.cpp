@@ -1,0 +1,270 @@
+#include "Foundation/AttributedString.h"
+
+#include "KytoBase/KBAssert.h"
+
+AttributedString::AttributedString(const QString& string, const TextAttributes& attributes)
+    : m_string(string)
+{
+    if (!m_string.isEmpty())
+        m_runs.push_back({0, attributes});
+}
+
+void AttributedString::checkRange(NSRange range, const char* operation) const
+{
+    if (range.location < 0 || range.length < 0 || range.location > length()
+        || range.length > length() - range.location)
+        KBRaise(NSRangeException, QStringLiteral("%1: range {%2, %3} out of bounds; length %4")
+                                      .arg(QLatin1String(operation))
+                                      .arg(range.location)
+                                      .arg(range.length)
+                                      .arg(length()));
+}
+
+void AttributedString::checkIndex(qsizetype index, const char* operation) const
+{
+    if (index < 0 || index >= length())
+        KBRaise(NSRangeException, QStringLiteral("%1: index %2 out of bounds; length %3")
+                                      .arg(QLatin1String(operation))
+                                      .arg(index)
+                                      .arg(length()));
+}
+
+std::size_t AttributedString::runIndexAt(qsizetype index) const
+{
+    const auto it = std::upper_bound(m_runs.begin(), m_runs.end(), index,
+                                     [](qsizetype i, const Run& run) { return i < run.start; });
+    return std::size_t(it - m_runs.begin()) - 1;
+}
+
+qsizetype AttributedString::runEnd(std::size_t run) const
+{
+    return run + 1 < m_runs.size() ? m_runs[run + 1].start : length();
+}
+
+// Makes a run start at position and returns its index (the run count at the end of the text).
+std::size_t AttributedString::splitAt(qsizetype position)
+{
+    if (position >= length())
+        return m_runs.size();
+    const std::size_t i = runIndexAt(position);
+    if (m_runs[i].start == position)
+        return i;
+    m_runs.insert(m_runs.begin() + std::ptrdiff_t(i + 1), Run{position, m_runs[i].attributes});
+    return i + 1;
+}
+
+// Merges equal neighbours among the runs with indices from..to (inclusive, clamped).
+void AttributedString::mergeRuns(std::size_t from, std::size_t to)
+{
+    if (m_runs.empty())
+        return;
+    to = std::min(to, m_runs.size() - 1);
+    from = std::max<std::size_t>(from, 1);
+    for (std::size_t i = to; i >= from && i > 0; --i) {
+        if (m_runs[i].attributes == m_runs[i - 1].attributes)
+            m_runs.erase(m_runs.begin() + std::ptrdiff_t(i));
+    }
+}
+
+template <typename Edit>
+void AttributedString::editRuns(NSRange range, Edit edit)
+{
+    if (range.length == 0)
+        return;
+    const std::size_t first = splitAt(range.location);
+    const std::size_t last = splitAt(range.end()); // one past the edited runs
+    for (std::size_t i = first; i < last; ++i)
+        edit(m_runs[i].attributes);
+    mergeRuns(first == 0 ? 0 : first - 1, last);
+}
+
+TextAttributes AttributedString::attributesAtIndex(qsizetype index, NSRange* effectiveRange) const
+{
+    checkIndex(index, "attributesAtIndex");
+    const std::size_t i = runIndexAt(index);
+    if (effectiveRange)
+        *effectiveRange = {m_runs[i].start, runEnd(i) - m_runs[i].start};
+    return m_runs[i].attributes;
+}
+
+TextAttributes AttributedString::attributesAtIndexLongestEffectiveRange(qsizetype index,
+                                                                        NSRange* longestRange,
+                                                                        NSRange rangeLimit) const
+{
+    checkRange(rangeLimit, "attributesAtIndexLongestEffectiveRange");
+    NSRange run;
+    TextAttributes result = attributesAtIndex(index, &run);
+    // Runs are merged, so a run is already the longest stretch of equal attributes.
+    if (longestRange)
+        *longestRange = NSIntersectionRange(run, rangeLimit);
+    return result;
+}
+
+QVariant AttributedString::attributeAtIndex(const QString& name, qsizetype index,
+                                            NSRange* effectiveRange) const
+{
+    NSRange run;
+    const TextAttributes attributes = attributesAtIndex(index, effectiveRange ? &run : nullptr);
+    if (effectiveRange)
+        *effectiveRange = run;
+    return attributes.value(name);
+}
+
+QVariant AttributedString::attributeAtIndexLongestEffectiveRange(const QString& name,
+                                                                 qsizetype index,
+                                                                 NSRange* longestRange,
+                                                                 NSRange rangeLimit) const
+{
+    checkRange(rangeLimit, "attributeAtIndexLongestEffectiveRange");
+    checkIndex(index, "attributeAtIndexLongestEffectiveRange");
+    const std::size_t i = runIndexAt(index);
+    const QVariant value = m_runs[i].attributes.value(name);
+    if (longestRange) {
+        std::size_t lo = i;
+        while (lo > 0 && m_runs[lo].start > rangeLimit.location
+               && m_runs[lo - 1].attributes.value(name) == value)
+            --lo;
+        std::size_t hi = i;
+        while (hi + 1 < m_runs.size() && runEnd(hi) < rangeLimit.end()
+               && m_runs[hi + 1].attributes.value(name) == value)
+            ++hi;
+        *longestRange = NSIntersectionRange({m_runs[lo].start, runEnd(hi) - m_runs[lo].start},
+                                            rangeLimit);
+    }
+    return value;
+}
+
+void AttributedString::enumerateAttributesInRange(NSRange range, const RunVisitor& body) const
+{
+    checkRange(range, "enumerateAttributesInRange");
+    if (range.length == 0)
+        return;
+    bool stop = false;
+    for (std::size_t i = runIndexAt(range.location); i < m_runs.size() && !stop; ++i) {
+        const NSRange clipped =
+            NSIntersectionRange({m_runs[i].start, runEnd(i) - m_runs[i].start}, range);
+        if (clipped.length == 0)
+            break;
+        body(m_runs[i].attributes, clipped, &stop);
+    }
+}
+
+void AttributedString::enumerateAttribute(const QString& name, NSRange range,
+                                          const ValueVisitor& body) const
+{
+    checkRange(range, "enumerateAttribute");
+    if (range.length == 0)
+        return;
+    bool stop = false;
+    std::size_t i = runIndexAt(range.location);
+    while (i < m_runs.size() && m_runs[i].start < range.end() && !stop) {
+        const QVariant value = m_runs[i].attributes.value(name);
+        std::size_t j = i;
+        while (j + 1 < m_runs.size() && m_runs[j + 1].start < range.end()
+               && m_runs[j + 1].attributes.value(name) == value)
+            ++j;
+        body(value, NSIntersectionRange({m_runs[i].start, runEnd(j) - m_runs[i].start}, range),
+             &stop);
+        i = j + 1;
+    }
+}
+
+QVariantList AttributedString::valuesOfAttribute(const QString& name, NSRange range) const
+{
+    QVariantList values;
+    enumerateAttribute(name, range, [&](const QVariant& value, NSRange, bool*) {
+        if (!value.isNull() && !values.contains(value))
+            values.append(value);
+    });
+    return values;
+}
+
+AttributedString AttributedString::attributedSubstringFromRange(NSRange range) const
+{
+    checkRange(range, "attributedSubstringFromRange");
+    AttributedString result;
+    result.m_string = m_string.mid(range.location, range.length);
+    enumerateAttributesInRange(range, [&](const TextAttributes& attributes, NSRange run, bool*) {
+        result.m_runs.push_back({run.location - range.location, attributes});
+    });
+    return result;
+}
+
+bool operator==(const AttributedString& a, const AttributedString& b)
+{
+    return a.m_string == b.m_string && a.m_runs == b.m_runs;
+}
+
+void AttributedString::replaceCharactersInRange(NSRange range, const QString& string)
+{
+    checkRange(range, "replaceCharactersInRange");
+    TextAttributes attributes;
+    if (!m_runs.empty()) {
+        const qsizetype source = range.length > 0 ? range.location
+                                 : range.location > 0 ? range.location - 1
+                                                      : 0;
+        attributes = m_runs[runIndexAt(std::min(source, length() - 1))].attributes;
+    }
+    replaceCharactersInRange(range, AttributedString(string, attributes));
+}
+
+void AttributedString::replaceCharactersInRange(NSRange range, const AttributedString& string)
+{
+    checkRange(range, "replaceCharactersInRange");
+    if (&string == this) {
+        const AttributedString copy = string;
+        replaceCharactersInRange(range, copy);
+        return;
+    }
+    const std::size_t first = splitAt(range.location);
+    const std::size_t last = splitAt(range.end());
+    m_runs.erase(m_runs.begin() + std::ptrdiff_t(first), m_runs.begin() + std::ptrdiff_t(last));
+    const qsizetype delta = string.length() - range.length;
+    for (std::size_t i = first; i < m_runs.size(); ++i)
+        m_runs[i].start += delta;
+    std::vector<Run> inserted = string.m_runs;
+    for (Run& run : inserted)
+        run.start += range.location;
+    m_runs.insert(m_runs.begin() + std::ptrdiff_t(first), inserted.begin(), inserted.end());
+    m_string.replace(range.location, range.length, string.m_string);
+    mergeRuns(first == 0 ? 0 : first - 1, first + inserted.size());
+}
+
+void AttributedString::insertAttributedString(const AttributedString& string, qsizetype index)
+{
+    replaceCharactersInRange(NSMakeRange(index, 0), string);
+}
+
+void AttributedString::appendAttributedString(const AttributedString& string)
+{
+    replaceCharactersInRange(NSMakeRange(length(), 0), string);
+}
+
+void AttributedString::setAttributes(const TextAttributes& attributes, NSRange range)
+{
+    checkRange(range, "setAttributes");
+    editRuns(range, [&](TextAttributes& run) { run = attributes; });
+}
+
+void AttributedString::addAttribute(const QString& name, const QVariant& value, NSRange range)
+{
+    checkRange(range, "addAttribute");
+    if (value.isNull())
+        KBRaise(NSInvalidArgumentException, QStringLiteral("addAttribute: nil value for %1").arg(name));
+    editRuns(range, [&](TextAttributes& run) { run.insert(name, value); });
+}
+
+void AttributedString::addAttributes(const TextAttributes& attributes, NSRange range)
+{
+    checkRange(range, "addAttributes");
+    editRuns(range, [&](TextAttributes& run) {
+        for (auto it = attributes.begin(); it != attributes.end(); ++it)
+            run.insert(it.key(), it.value());
+    });
+}
+
+void AttributedString::removeAttribute(const QString& name, NSRange range)
+{
+    checkRange(range, "removeAttribute");
+    editRuns(range, [&](TextAttributes& run) { run.remove(name); });
+}
