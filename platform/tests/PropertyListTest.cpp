@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -244,4 +245,222 @@ TEST(PropertyListFile, AtomicWriteReplacesOrKeepsThePreviousFile)
     EXPECT_FALSE(PropertyList::writeFileAtomically(dir.filePath(QStringLiteral("missing/x.plist")), first, &error));
     EXPECT_FALSE(PropertyList::readFile(dir.filePath(QStringLiteral("missing/x.plist")), &error).isValid());
     EXPECT_EQ(error.code(), PropertyList::FileReadError);
+}
+
+namespace PropertyListTestDetail {
+
+QByteArray bigEndian(quint64 value, int width)
+{
+    QByteArray out;
+    for (int i = width - 1; i >= 0; --i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// A binary property list of the given encoded objects (references `refWidth` bytes wide).
+// tableShift moves the offset table's start as the trailer records it; offsetDelta is added to
+// every object offset.
+QByteArray bplist(const QList<QByteArray>& objects, int refWidth = 1, quint64 top = 0,
+                  qint64 tableShift = 0, quint64 offsetDelta = 0)
+{
+    QByteArray out = "bplist00";
+    QList<quint64> offsets;
+    for (const QByteArray& object : objects) {
+        offsets.append(quint64(out.size()) + offsetDelta);
+        out.append(object);
+    }
+    const quint64 table = quint64(out.size());
+    for (quint64 offset : offsets)
+        out.append(bigEndian(offset, 4));
+    out.append(QByteArray(6, '\0'));
+    out.append(char(4));
+    out.append(char(refWidth));
+    out.append(bigEndian(quint64(objects.size()), 8));
+    out.append(bigEndian(top, 8));
+    out.append(bigEndian(table + quint64(tableShift), 8));
+    return out;
+}
+
+// An array object holding the given references.
+QByteArray arrayOf(const QList<quint64>& refs, int refWidth = 1)
+{
+    QByteArray out(1, char(0xA0 | (refs.size() < 15 ? refs.size() : 0xF)));
+    if (refs.size() >= 15)
+        out.append(char(0x13)).append(bigEndian(quint64(refs.size()), 8));
+    for (quint64 ref : refs)
+        out.append(bigEndian(ref, refWidth));
+    return out;
+}
+
+} // namespace PropertyListTestDetail
+
+TEST(PropertyListBinary, ReadsWhatOtherWritersWrite)
+{
+    const QByteArray theirs = PropertyListTestDetail::runPython(PropertyListTestDetail::kPythonTree,
+                                                                QStringLiteral("binary"));
+    ASSERT_TRUE(theirs.startsWith("bplist00")) << "python3 plistlib did not run";
+    KMError error;
+    PropertyList::Format format = PropertyList::Format::XML;
+    EXPECT_EQ(PropertyList::read(theirs, &error, &format), QVariant(PropertyListTestDetail::everyTypeTree()))
+        << error.displayString().toStdString();
+    EXPECT_EQ(format, PropertyList::Format::Binary);
+}
+
+TEST(PropertyListBinary, ReadsSharedObjectsOnceAndKeepsUIDs)
+{
+    using PropertyListTestDetail::arrayOf;
+    // 64 levels of arrays, each holding the next level twice: 2^64 paths, 65 objects.
+    QList<QByteArray> objects;
+    constexpr int kLevels = 64;
+    for (int i = 0; i < kLevels; ++i)
+        objects.append(arrayOf({quint64(i + 1), quint64(i + 1)}));
+    objects.append(QByteArray("\x80\x07", 2)); // UID 7
+    KMError error;
+    QVariant v = PropertyList::read(PropertyListTestDetail::bplist(objects), &error);
+    ASSERT_TRUE(error.isNull()) << error.displayString().toStdString();
+    for (int i = 0; i < kLevels; ++i) {
+        ASSERT_EQ(v.toList().size(), 2);
+        v = v.toList().at(1);
+    }
+    EXPECT_EQ(v, QVariant(QVariantMap{{QStringLiteral("CF$UID"), qint64(7)}}));
+}
+
+TEST(PropertyListBinary, MalformedInputGivesAClearError)
+{
+    using PropertyListTestDetail::arrayOf;
+    using PropertyListTestDetail::bplist;
+    const QByteArray valid = PropertyListTestDetail::runPython(PropertyListTestDetail::kPythonTree,
+                                                               QStringLiteral("binary"));
+    ASSERT_FALSE(valid.isEmpty());
+    QList<QByteArray> chain;
+    constexpr int kDeep = 100000;
+    for (int i = 0; i < kDeep; ++i)
+        chain.append(arrayOf({quint64(i + 1)}, 4));
+    chain.append(QByteArray("\x09", 1));
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"truncated", valid.left(valid.size() / 2)},
+        {"header only", "bplist00"},
+        {"unknown version", "bplist01" + valid.mid(8)},
+        {"object offset out of range", bplist({QByteArray("\x09", 1)}, 1, 0, 0, 1000)},
+        {"offset table out of range", bplist({QByteArray("\x09", 1)}, 1, 0, 5000)},
+        {"top object out of range", bplist({QByteArray("\x09", 1)}, 1, 3)},
+        {"reference out of range", bplist({arrayOf({5})})},
+        {"array containing itself", bplist({arrayOf({0})})},
+        {"cycle through two objects", bplist({arrayOf({1}), arrayOf({0})})},
+        {"dictionary key not a string", bplist({QByteArray("\xD1\x01\x01", 3), QByteArray("\x10\x01", 2)})},
+        {"length beyond the data", bplist({QByteArray("\x4F\x13\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 10)})},
+        {"integer wider than 16 bytes", bplist({QByteArray("\x15\x00", 2)})},
+        {"unknown object type", bplist({QByteArray("\x70", 1)})},
+        {"null object", bplist({QByteArray("\x00", 1)})},
+        {"nesting 100,000 deep", bplist(chain, 4)},
+    };
+    for (const Case& c : cases) {
+        KMError error;
+        EXPECT_FALSE(PropertyList::read(c.bytes, &error).isValid()) << c.name;
+        EXPECT_EQ(error.code(), PropertyList::ReadCorruptError) << c.name;
+        EXPECT_FALSE(error.localizedFailureReason().isEmpty()) << c.name;
+    }
+}
+
+TEST(PropertyListOpenStep, ReadsTheOldASCIIForm)
+{
+    QFile file(QStringLiteral(MORVANE_TEST_DATA "/OpenStepSample.plist"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    KMError error;
+    PropertyList::Format format = PropertyList::Format::XML;
+    const QVariant read = PropertyList::read(file.readAll(), &error, &format);
+    ASSERT_TRUE(error.isNull()) << error.displayString().toStdString();
+    EXPECT_EQ(format, PropertyList::Format::OpenStep);
+    const QVariantMap expected{
+        {QStringLiteral("Name"), QStringLiteral("Gr\u00FC\u00DFe \"quoted\"\n\ttabbed \\ back")},
+        {QStringLiteral("Bare"), QStringLiteral("shape_1.5/a:b-c$")},
+        {QStringLiteral("Single"), QStringLiteral("it's")},
+        {QStringLiteral("Octal"), QStringLiteral("AB")},
+        {QStringLiteral("Empty"), QString()},
+        {QStringLiteral("Data"), QByteArray("\x0F\xBD\x77\x10\xA0", 5)},
+        {QStringLiteral("List"), QVariantList{QStringLiteral("one"), QStringLiteral("two"), QVariantList(),
+                                              QVariantMap(), QVariantList{QStringLiteral("nested")}}},
+        {QStringLiteral("Nested"),
+         QVariantMap{{QStringLiteral("inner"), QVariantMap{{QStringLiteral("deepest"), QStringLiteral("value")}}}}},
+        {QStringLiteral("LastWithoutSemicolon"), QStringLiteral("last")},
+    };
+    EXPECT_EQ(read, QVariant(expected));
+
+    // Top-level forms: a strings file of bare pairs, a bare string, bare data.
+    EXPECT_EQ(PropertyList::read("a = b; \"c d\" = (e);"),
+              QVariant(QVariantMap{{QStringLiteral("a"), QStringLiteral("b")},
+                                   {QStringLiteral("c d"), QVariantList{QStringLiteral("e")}}}));
+    EXPECT_EQ(PropertyList::read("  word  "), QVariant(QStringLiteral("word")));
+    EXPECT_EQ(PropertyList::read("<cafe>"), QVariant(QByteArray("\xCA\xFE", 2)));
+}
+
+TEST(PropertyListOpenStep, MalformedInputGivesAClearError)
+{
+    const char* cases[] = {
+        "{ a = b; ",         // unclosed dictionary
+        "( a, b",            // unclosed array
+        "( a b )",           // missing comma
+        "{ a = b c = d; }",  // missing semicolon
+        "{ a b; }",          // missing '='
+        "{ (x) = y; }",      // key not a string
+        "\"unterminated",    // unclosed string
+        "<abc>",             // odd number of hex digits
+        "<0g>",              // not hex
+        "/* open comment",   // unclosed comment
+        "a b",               // text after the value
+        "#",                 // not a value at all
+        "   ",               // nothing
+    };
+    for (const char* text : cases) {
+        KMError error;
+        EXPECT_FALSE(PropertyList::read(text, &error).isValid()) << text;
+        EXPECT_EQ(error.code(), PropertyList::ReadCorruptError) << text;
+    }
+    KMError error;
+    const QByteArray deep = QByteArray("(").repeated(100000) + QByteArray(")").repeated(100000);
+    EXPECT_FALSE(PropertyList::read(deep, &error).isValid());
+    EXPECT_TRUE(error.localizedFailureReason().contains(QStringLiteral("nesting"))) << error.displayString().toStdString();
+}
+
+// Random damage to valid input of every form must give a value or an error, never a crash (the
+// sanitizers of the test build report any bad access).
+TEST(PropertyListRead, SurvivesRandomMutations)
+{
+    const QByteArray xml = PropertyList::writeXML(PropertyListTestDetail::everyTypeTree());
+    const QByteArray binary = PropertyListTestDetail::runPython(PropertyListTestDetail::kPythonTree,
+                                                                QStringLiteral("binary"));
+    QFile file(QStringLiteral(MORVANE_TEST_DATA "/OpenStepSample.plist"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray openStep = file.readAll();
+    ASSERT_FALSE(binary.isEmpty());
+
+    std::mt19937 random(20261212);
+    constexpr int kMutationsPerInput = 3000;
+    for (const QByteArray& original : {xml, binary, openStep}) {
+        int errors = 0;
+        for (int i = 0; i < kMutationsPerInput; ++i) {
+            QByteArray bytes = original;
+            const int edits = 1 + int(random() % 8);
+            for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
+                const qsizetype at = qsizetype(random() % quint32(bytes.size()));
+                switch (random() % 4) {
+                case 0: bytes[at] = char(random()); break;                        // overwrite
+                case 1: bytes[at] = char(bytes[at] ^ (1 << (random() % 8))); break; // flip a bit
+                case 2: bytes.truncate(at); break;                                 // cut
+                default: bytes.insert(at, char(random())); break;                  // insert
+                }
+            }
+            KMError error;
+            if (!PropertyList::read(bytes, &error).isValid()) {
+                ++errors;
+                EXPECT_FALSE(error.isNull());
+            }
+        }
+        EXPECT_GT(errors, 0);
+    }
 }
