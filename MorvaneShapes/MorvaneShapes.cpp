@@ -1,3 +1,12 @@
 #include "MorvaneShapes.h"
 
+#include "Foundation/Bundle.h"
+
 const QString MorvaneShapesBundleIdentifier = QStringLiteral("com.morvane.MorvaneShapes");
+
+namespace MorvaneShapesDetail {
+// Registered when the library is loaded, so that its string tables are found by identifier.
+const bool kBundleRegistered = Bundle::registerBundle(
+    MorvaneShapesBundleIdentifier, QStringLiteral("MorvaneShapes"),
+    QStringLiteral(MORVANE_SHAPES_RESOURCES));
+} // namespace MorvaneShapesDetail
