@@ -1,0 +1,297 @@
+#include "KytoFoundation/KFDataCompression.h"
+
+#include <bzlib.h>
+#include <zlib.h>
+
+#include <climits>
+
+const QString KFDataCompression::KFDataCompressionErrorDomain = QStringLiteral("KFDataCompressionErrorDomain");
+
+namespace KFDataCompressionDetail {
+
+using KFDataCompression::KFDataCompressionErrorDomain;
+
+constexpr qsizetype kChunkBytes = 256 * 1024; // output grows by this much at a time
+constexpr int kGzipLevel = 9;
+constexpr int kGzipWindowBits = 15 + 16; // 32 KiB window, gzip wrapper
+constexpr int kBzip2BlockSize = 9;       // 900 KB blocks, the best compression
+
+KMError corrupt(const QString& format, const QString& reason)
+{
+    return KMError(KFDataCompressionErrorDomain, KFDataCompression::CorruptData,
+                   QStringLiteral("The %1 data could not be decompressed.").arg(format), reason);
+}
+
+KMError tooLarge(qint64 maximumBytes)
+{
+    return KMError(KFDataCompressionErrorDomain, KFDataCompression::OutputTooLarge,
+                   QStringLiteral("The compressed data expands to more than the allowed size."),
+                   QStringLiteral("The limit is %1 bytes.").arg(maximumBytes));
+}
+
+bool startsWithGzip(const char* p, qsizetype n)
+{
+    return n >= 2 && uchar(p[0]) == 0x1f && uchar(p[1]) == 0x8b;
+}
+
+bool startsWithBzip2(const char* p, qsizetype n)
+{
+    return n >= 4 && p[0] == 'B' && p[1] == 'Z' && p[2] == 'h' && p[3] >= '1' && p[3] <= '9';
+}
+
+// Both libraries take 32-bit counts; larger buffers are fed in slices of this size.
+constexpr qsizetype kSliceBytes = qsizetype(1) << 30;
+
+// The input of one stream, handed over a slice at a time.
+class Input {
+public:
+    explicit Input(const QByteArray& data) : m_next(data.constData()), m_left(data.size()) {}
+    // Gives the stream its next slice once it has used up the last one.
+    template <typename Byte, typename Count>
+    void refill(Byte*& nextIn, Count& availIn)
+    {
+        if (availIn != 0 || m_left == 0)
+            return;
+        const qsizetype slice = std::min(m_left, kSliceBytes);
+        nextIn = reinterpret_cast<Byte*>(const_cast<char*>(m_next));
+        availIn = Count(slice);
+        m_next += slice;
+        m_left -= slice;
+    }
+    // Bytes not yet handed to the stream.
+    qsizetype left() const { return m_left; }
+
+private:
+    const char* m_next;
+    qsizetype m_left;
+};
+
+KMError compressionFailed()
+{
+    return KMError(KFDataCompressionErrorDomain, KFDataCompression::CompressionFailed,
+                   QStringLiteral("The data could not be compressed."));
+}
+
+// Makes room for the next output chunk, honouring the bound; false when the bound is reached.
+bool grow(QByteArray& out, qsizetype& used, qint64 maximumBytes, char*& next, unsigned& avail)
+{
+    if (used >= maximumBytes)
+        return false;
+    const qsizetype room = qsizetype(std::min<qint64>(kChunkBytes, maximumBytes - used));
+    out.resize(used + room);
+    next = out.data() + used;
+    avail = unsigned(room);
+    return true;
+}
+
+std::optional<QByteArray> gunzip(const QByteArray& data, KMError* error, qint64 maximumBytes)
+{
+    z_stream zs{};
+    if (inflateInit2(&zs, kGzipWindowBits) != Z_OK)
+        return setError(error, corrupt("gzip", "The decompressor could not start.")), std::nullopt;
+    QByteArray out;
+    qsizetype used = 0;
+    Input input(data);
+    std::optional<QByteArray> result;
+    for (;;) {
+        input.refill(zs.next_in, zs.avail_in);
+        char* next = nullptr;
+        unsigned avail = 0;
+        if (!grow(out, used, maximumBytes + 1, next, avail)) {
+            setError(error, tooLarge(maximumBytes));
+            break;
+        }
+        zs.next_out = reinterpret_cast<Bytef*>(next);
+        zs.avail_out = avail;
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        used += qsizetype(avail - zs.avail_out);
+        if (used > maximumBytes) {
+            setError(error, tooLarge(maximumBytes));
+            break;
+        }
+        if (rc == Z_STREAM_END) {
+            const qsizetype rest = qsizetype(zs.avail_in) + input.left();
+            if (rest == 0) {
+                out.resize(used);
+                result = out;
+                break;
+            }
+            // Another gzip member may follow; anything else is damage.
+            if (!startsWithGzip(data.constData() + (data.size() - rest), rest)) {
+                setError(error, corrupt("gzip", "Unexpected bytes follow the compressed data."));
+                break;
+            }
+            inflateReset(&zs);
+            continue;
+        }
+        if (rc == Z_BUF_ERROR && zs.avail_in == 0 && input.left() == 0) {
+            setError(error, corrupt("gzip", "The data ends early."));
+            break;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            setError(error, corrupt("gzip", QString::fromLatin1(zs.msg ? zs.msg : "invalid data")));
+            break;
+        }
+    }
+    inflateEnd(&zs);
+    return result;
+}
+
+std::optional<QByteArray> bunzip2(const QByteArray& data, KMError* error, qint64 maximumBytes)
+{
+    bz_stream bz{};
+    if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK)
+        return setError(error, corrupt("bzip2", "The decompressor could not start.")), std::nullopt;
+    QByteArray out;
+    qsizetype used = 0;
+    Input input(data);
+    std::optional<QByteArray> result;
+    for (;;) {
+        input.refill(bz.next_in, bz.avail_in);
+        char* next = nullptr;
+        unsigned avail = 0;
+        if (!grow(out, used, maximumBytes + 1, next, avail)) {
+            setError(error, tooLarge(maximumBytes));
+            break;
+        }
+        bz.next_out = next;
+        bz.avail_out = avail;
+        const unsigned inBefore = bz.avail_in;
+        const int rc = BZ2_bzDecompress(&bz);
+        used += qsizetype(avail - bz.avail_out);
+        if (used > maximumBytes) {
+            setError(error, tooLarge(maximumBytes));
+            break;
+        }
+        if (rc == BZ_STREAM_END) {
+            const qsizetype rest = qsizetype(bz.avail_in) + input.left();
+            if (rest == 0) {
+                out.resize(used);
+                result = out;
+                break;
+            }
+            if (!startsWithBzip2(data.constData() + (data.size() - rest), rest)) {
+                setError(error, corrupt("bzip2", "Unexpected bytes follow the compressed data."));
+                break;
+            }
+            // A new stream follows: restart the decompressor where this one ended.
+            char* restIn = bz.next_in;
+            const unsigned restAvail = bz.avail_in;
+            BZ2_bzDecompressEnd(&bz);
+            bz = bz_stream{};
+            if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK) {
+                setError(error, corrupt("bzip2", "The decompressor could not start."));
+                return std::nullopt;
+            }
+            bz.next_in = restIn;
+            bz.avail_in = restAvail;
+            continue;
+        }
+        if (rc != BZ_OK) {
+            setError(error, corrupt("bzip2", QStringLiteral("The data is damaged (code %1).").arg(rc)));
+            break;
+        }
+        // Given no input and producing nothing: the stream was cut short.
+        if (inBefore == 0 && bz.avail_out == avail) {
+            setError(error, corrupt("bzip2", "The data ends early."));
+            break;
+        }
+    }
+    BZ2_bzDecompressEnd(&bz);
+    return result;
+}
+
+QByteArray gzip(const QByteArray& data, KMError* error)
+{
+    z_stream zs{};
+    if (deflateInit2(&zs, kGzipLevel, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        setError(error, compressionFailed());
+        return {};
+    }
+    QByteArray out;
+    qsizetype used = 0;
+    Input input(data);
+    int rc = Z_OK;
+    do {
+        input.refill(zs.next_in, zs.avail_in);
+        out.resize(used + kChunkBytes);
+        zs.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        zs.avail_out = uInt(kChunkBytes);
+        rc = deflate(&zs, input.left() == 0 ? Z_FINISH : Z_NO_FLUSH);
+        used += kChunkBytes - qsizetype(zs.avail_out);
+    } while (rc == Z_OK || rc == Z_BUF_ERROR);
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END) {
+        setError(error, compressionFailed());
+        return {};
+    }
+    out.resize(used);
+    return out;
+}
+
+QByteArray bzip2(const QByteArray& data, KMError* error)
+{
+    bz_stream bz{};
+    if (BZ2_bzCompressInit(&bz, kBzip2BlockSize, 0, 0) != BZ_OK) {
+        setError(error, compressionFailed());
+        return {};
+    }
+    QByteArray out;
+    qsizetype used = 0;
+    Input input(data);
+    int rc = BZ_RUN_OK;
+    do {
+        input.refill(bz.next_in, bz.avail_in);
+        out.resize(used + kChunkBytes);
+        bz.next_out = out.data() + used;
+        bz.avail_out = unsigned(kChunkBytes);
+        rc = BZ2_bzCompress(&bz, input.left() == 0 && bz.avail_in == 0 ? BZ_FINISH : BZ_RUN);
+        used += kChunkBytes - qsizetype(bz.avail_out);
+    } while (rc == BZ_RUN_OK || rc == BZ_FINISH_OK);
+    BZ2_bzCompressEnd(&bz);
+    if (rc != BZ_STREAM_END) {
+        setError(error, compressionFailed());
+        return {};
+    }
+    out.resize(used);
+    return out;
+}
+
+} // namespace KFDataCompressionDetail
+
+QByteArray KFDataCompression::compressedData(const QByteArray& data, Method method, KMError* error)
+{
+    if (method == Method::None || data.size() < kMinimumCompressibleBytes)
+        return data;
+    if (method == Method::Gzip)
+        return KFDataCompressionDetail::gzip(data, error);
+    if (method == Method::Bzip2)
+        return KFDataCompressionDetail::bzip2(data, error);
+    QByteArray gz = KFDataCompressionDetail::gzip(data, error);
+    QByteArray bz = KFDataCompressionDetail::bzip2(data, error);
+    if (gz.isNull() || bz.isNull())
+        return gz.isNull() ? bz : gz;
+    return bz.size() < gz.size() ? bz : gz;
+}
+
+KFDataCompression::Method KFDataCompression::compressionOf(const QByteArray& data)
+{
+    if (KFDataCompressionDetail::startsWithGzip(data.constData(), data.size()))
+        return Method::Gzip;
+    if (KFDataCompressionDetail::startsWithBzip2(data.constData(), data.size()))
+        return Method::Bzip2;
+    return Method::None;
+}
+
+std::optional<QByteArray> KFDataCompression::decompressedData(const QByteArray& data, KMError* error,
+                                                              qint64 maximumBytes)
+{
+    switch (compressionOf(data)) {
+    case Method::Gzip:
+        return KFDataCompressionDetail::gunzip(data, error, maximumBytes);
+    case Method::Bzip2:
+        return KFDataCompressionDetail::bunzip2(data, error, maximumBytes);
+    default:
+        return data;
+    }
+}
