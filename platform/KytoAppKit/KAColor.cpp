@@ -1,6 +1,7 @@
 #include "KytoAppKit/KAColor.h"
 
 #include "AppKit/ColorList.h"
+#include "ColorSync/KAColorProfile.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -261,4 +262,10 @@ QString KAColor::similarColorNameFromColorLists(const Color& color)
         }
     }
     return best;
+}
+
+Color KAColor::convertFromProfile(const Color& color, const KAColorProfile* from,
+                                 const KAColorProfile* to)
+{
+    return KAColorProfile::convertColor(color, from, to);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The colour operations the application library adds to Color: the archive dictionary,
-// similarity and the nearest name from the shipped colour lists.
+// similarity, the nearest name from the shipped colour lists and conversion between profiles.
 #include "AppKit/Color.h"
 
 #include <QVariantMap>
 #include <optional>
+
+class KAColorProfile;
 
 namespace KAColor {
 
@@ -44,5 +46,9 @@ bool isSimilarToColor(const Color& color, const Color& other);
 // The name of the nearest entry (RGB and alpha distance) of the shipped colour lists, the first
 // list in name order winning ties; a named colour gives its own entry and a pattern "Pattern".
 QString similarColorNameFromColorLists(const Color& color);
+
+// The colour converted from one colour profile to another (KAColorProfile::convertColor): same
+// space and alpha; unchanged when either profile is missing or they are equal.
+Color convertFromProfile(const Color& color, const KAColorProfile* from, const KAColorProfile* to);
 
 } // namespace KAColor
