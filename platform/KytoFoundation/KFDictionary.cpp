@@ -1,0 +1,223 @@
+#include "KytoFoundation/KFDictionary.h"
+
+#include "Foundation/GeometryStrings.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace KFDictionaryDetail {
+
+bool isIntegerType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isRealType(int typeId) { return typeId == QMetaType::Double || typeId == QMetaType::Float; }
+
+std::optional<double> numberFromText(const QString& text)
+{
+    const QByteArray latin = text.trimmed().toLatin1();
+    const char* begin = latin.constData();
+    const char* end = begin + latin.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    double value = 0;
+    auto [next, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || next != end || begin == end)
+        return std::nullopt;
+    return value;
+}
+
+template <typename Int>
+std::optional<Int> inRange(double value)
+{
+    if (!std::isfinite(value) || value < double(std::numeric_limits<Int>::min()) ||
+        value > double(std::numeric_limits<Int>::max()))
+        return std::nullopt;
+    return Int(value); // truncates toward zero, as reading an integer from a real does
+}
+
+} // namespace KFDictionaryDetail
+
+std::optional<bool> booleanFromValue(const QVariant& value)
+{
+    const int type = value.typeId();
+    if (type == QMetaType::Bool)
+        return value.toBool();
+    if (KFDictionaryDetail::isIntegerType(type))
+        return value.toLongLong() != 0;
+    if (KFDictionaryDetail::isRealType(type))
+        return value.toDouble() != 0.0;
+    if (type != QMetaType::QString)
+        return std::nullopt;
+    const QString text = value.toString();
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    if (i >= text.size())
+        return std::nullopt;
+    const char16_t c = text[i].unicode();
+    if (c == u'Y' || c == u'y' || c == u'T' || c == u't' || (c >= u'1' && c <= u'9'))
+        return true;
+    if (c == u'N' || c == u'n' || c == u'F' || c == u'f')
+        return false;
+    if (c == u'0') {
+        while (i < text.size() && text[i] == u'0')
+            ++i;
+        return i < text.size() && text[i] >= u'1' && text[i] <= u'9';
+    }
+    return std::nullopt;
+}
+
+std::optional<double> numberFromValue(const QVariant& value)
+{
+    const int type = value.typeId();
+    if (type == QMetaType::Bool)
+        return value.toBool() ? 1.0 : 0.0;
+    if (KFDictionaryDetail::isIntegerType(type) || KFDictionaryDetail::isRealType(type))
+        return value.toDouble();
+    if (type == QMetaType::QString)
+        return KFDictionaryDetail::numberFromText(value.toString());
+    return std::nullopt;
+}
+
+std::optional<qint64> integerFromValue(const QVariant& value)
+{
+    const int type = value.typeId();
+    if (type == QMetaType::ULongLong && value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    if (KFDictionaryDetail::isIntegerType(type))
+        return value.toLongLong(); // exact, where a double would round
+    const std::optional<double> number = numberFromValue(value);
+    return number ? KFDictionaryDetail::inRange<qint64>(*number) : std::nullopt;
+}
+
+QString stringForKey(const QVariantMap& dict, const QString& key)
+{
+    const QVariant v = dict.value(key);
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+QVariantMap dictionaryForKey(const QVariantMap& dict, const QString& key)
+{
+    const QVariant v = dict.value(key);
+    return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
+}
+
+QVariantList arrayForKey(const QVariantMap& dict, const QString& key)
+{
+    const QVariant v = dict.value(key);
+    return v.typeId() == QMetaType::QVariantList ? v.toList() : QVariantList();
+}
+
+QByteArray dataForKey(const QVariantMap& dict, const QString& key)
+{
+    const QVariant v = dict.value(key);
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+}
+
+QDateTime dateForKey(const QVariantMap& dict, const QString& key)
+{
+    const QVariant v = dict.value(key);
+    return v.typeId() == QMetaType::QDateTime ? v.toDateTime() : QDateTime();
+}
+
+std::optional<qint64> integerForKey(const QVariantMap& dict, const QString& key)
+{
+    const QVariant v = dict.value(key);
+    if (!KFDictionaryDetail::isIntegerType(v.typeId()))
+        return std::nullopt;
+    return integerFromValue(v);
+}
+
+std::optional<double> realForKey(const QVariantMap& dict, const QString& key)
+{
+    const QVariant v = dict.value(key);
+    if (!KFDictionaryDetail::isIntegerType(v.typeId()) && !KFDictionaryDetail::isRealType(v.typeId()))
+        return std::nullopt;
+    return v.toDouble();
+}
+
+std::optional<bool> booleanForKey(const QVariantMap& dict, const QString& key)
+{
+    const QVariant v = dict.value(key);
+    if (v.typeId() != QMetaType::Bool)
+        return std::nullopt;
+    return v.toBool();
+}
+
+bool boolForKey(const QVariantMap& dict, const QString& key, bool defaultValue)
+{
+    return booleanFromValue(dict.value(key)).value_or(defaultValue);
+}
+
+float floatForKey(const QVariantMap& dict, const QString& key, float defaultValue)
+{
+    const std::optional<double> number = numberFromValue(dict.value(key));
+    return number ? float(*number) : defaultValue;
+}
+
+int intForKey(const QVariantMap& dict, const QString& key, int defaultValue)
+{
+    const std::optional<qint64> number = integerFromValue(dict.value(key));
+    if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max())
+        return defaultValue;
+    return int(*number);
+}
+
+unsigned unsignedIntForKey(const QVariantMap& dict, const QString& key, unsigned defaultValue)
+{
+    const std::optional<qint64> number = integerFromValue(dict.value(key));
+    if (!number || *number < 0 || *number > std::numeric_limits<unsigned>::max())
+        return defaultValue;
+    return unsigned(*number);
+}
+
+QRectF rectForKey(const QVariantMap& dict, const QString& key, const QRectF& defaultValue)
+{
+    const QString text = stringForKey(dict, key);
+    return text.isNull() ? defaultValue : rectFromString(text);
+}
+
+void setBoolValue(QVariantMap& dict, bool value, const QString& key)
+{
+    dict.insert(key, value ? QStringLiteral("YES") : QStringLiteral("NO"));
+}
+
+void setBoolValue(QVariantMap& dict, bool value, const QString& key, bool defaultValue)
+{
+    if (value == defaultValue)
+        dict.remove(key);
+    else
+        setBoolValue(dict, value, key);
+}
+
+void setIntValue(QVariantMap& dict, qint64 value, const QString& key)
+{
+    dict.insert(key, value);
+}
+
+void setFloatValue(QVariantMap& dict, float value, const QString& key)
+{
+    dict.insert(key, double(value));
+}
+
+void setRectValue(QVariantMap& dict, const QRectF& value, const QString& key)
+{
+    dict.insert(key, stringFromRect(value));
+}

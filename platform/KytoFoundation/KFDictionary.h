@@ -1,0 +1,46 @@
+#pragma once
+// Typed access to property-list dictionaries. The strict getters answer a value only when it is
+// stored with that type (a value of the wrong type is absent); the readers with defaults are
+// lenient the way archives need: booleans are the strings "YES"/"NO" or numbers, and numbers may
+// be stored as text.
+#include <QByteArray>
+#include <QDateTime>
+#include <QRectF>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// Lenient conversions of one stored value; nullopt when it has no such reading.
+// Booleans: true/false, numbers (non-zero is true), and text starting (after white space and a
+// sign) with Y, y, T, t or a digit 1-9 (true) or with N, n, F, f or 0 (false).
+std::optional<bool> booleanFromValue(const QVariant& value);
+// Numbers: integers, reals, booleans (0 or 1) and decimal text.
+std::optional<double> numberFromValue(const QVariant& value);
+std::optional<qint64> integerFromValue(const QVariant& value);
+
+// Strict getters.
+QString stringForKey(const QVariantMap& dict, const QString& key);           // null when absent
+QVariantMap dictionaryForKey(const QVariantMap& dict, const QString& key);   // empty when absent
+QVariantList arrayForKey(const QVariantMap& dict, const QString& key);       // empty when absent
+QByteArray dataForKey(const QVariantMap& dict, const QString& key);          // null when absent
+QDateTime dateForKey(const QVariantMap& dict, const QString& key);           // invalid when absent
+std::optional<qint64> integerForKey(const QVariantMap& dict, const QString& key);
+std::optional<double> realForKey(const QVariantMap& dict, const QString& key); // integers too
+std::optional<bool> booleanForKey(const QVariantMap& dict, const QString& key);
+
+// Readers with defaults: the stored value, or defaultValue when the key is missing or its value
+// has no reading of that type (or lies outside the result's range).
+bool boolForKey(const QVariantMap& dict, const QString& key, bool defaultValue);
+float floatForKey(const QVariantMap& dict, const QString& key, float defaultValue);
+int intForKey(const QVariantMap& dict, const QString& key, int defaultValue);
+unsigned unsignedIntForKey(const QVariantMap& dict, const QString& key, unsigned defaultValue);
+QRectF rectForKey(const QVariantMap& dict, const QString& key, const QRectF& defaultValue = {});
+
+// Setters whose values the readers above read back unchanged. Booleans are stored as "YES"/"NO";
+// with a default, a value equal to it is left out (and a stored one removed).
+void setBoolValue(QVariantMap& dict, bool value, const QString& key);
+void setBoolValue(QVariantMap& dict, bool value, const QString& key, bool defaultValue);
+void setIntValue(QVariantMap& dict, qint64 value, const QString& key);
+void setFloatValue(QVariantMap& dict, float value, const QString& key);
+void setRectValue(QVariantMap& dict, const QRectF& value, const QString& key);

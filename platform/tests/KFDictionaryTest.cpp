@@ -1,0 +1,119 @@
+#include "Foundation/GeometryStrings.h"
+#include "Foundation/PropertyList.h"
+#include "KytoFoundation/KFDictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(GeometryStrings, WritesWithPercentGAndReadsLeniently)
+{
+    EXPECT_EQ(stringFromPoint(QPointF(1.5, -2)), QStringLiteral("{1.5, -2}"));
+    EXPECT_EQ(stringFromSize(QSizeF(1234567, 0.0001)), QStringLiteral("{1.23457e+06, 0.0001}"));
+    EXPECT_EQ(stringFromRect(QRectF(10, 20.25, 300, 0.5)), QStringLiteral("{{10, 20.25}, {300, 0.5}}"));
+
+    struct Case {
+        const char* text;
+        QRectF rect;
+    };
+    const Case cases[] = {
+        {"{{10, 20.25}, {300, 0.5}}", QRectF(10, 20.25, 300, 0.5)},
+        {"{{-1,+2},{3e2,.5}}", QRectF(-1, 2, 300, 0.5)},
+        {"  1 2 3 4 ", QRectF(1, 2, 3, 4)},
+        {"{{1, 2}}", QRectF(1, 2, 0, 0)}, // missing numbers are 0
+        {"", QRectF()},
+        {"garbage-.x", QRectF()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rectFromString(QString::fromLatin1(c.text)), c.rect) << c.text;
+    EXPECT_EQ(pointFromString(u"{3, -4.5}"), QPointF(3, -4.5));
+    EXPECT_EQ(sizeFromString(u"{1.23457e+06, 7}"), QSizeF(1234570, 7));
+}
+
+TEST(KFDictionary, ReadersWithDefaultsAcceptArchiveSpellings)
+{
+    const QVariantMap dict{
+        {QStringLiteral("yes"), QStringLiteral("YES")},       {QStringLiteral("no"), QStringLiteral("NO")},
+        {QStringLiteral("true"), true},                       {QStringLiteral("one"), qint64(1)},
+        {QStringLiteral("zero"), 0.0},                        {QStringLiteral("text"), QStringLiteral(" 12 ")},
+        {QStringLiteral("real"), 2.75},                       {QStringLiteral("negative"), qint64(-3)},
+        {QStringLiteral("huge"), qint64(1) << 40},            {QStringLiteral("word"), QStringLiteral("maybe")},
+        {QStringLiteral("list"), QVariantList{qint64(1)}},
+    };
+    struct BoolCase {
+        const char* key;
+        bool defaultValue;
+        bool expected;
+    };
+    const BoolCase bools[] = {
+        {"yes", false, true}, {"no", true, false}, {"true", false, true}, {"one", false, true},
+        {"zero", true, false}, {"text", false, true}, {"missing", true, true}, {"word", true, true},
+        {"list", true, true},
+    };
+    for (const BoolCase& c : bools)
+        EXPECT_EQ(boolForKey(dict, QString::fromLatin1(c.key), c.defaultValue), c.expected) << c.key;
+
+    EXPECT_EQ(intForKey(dict, QStringLiteral("text"), -1), 12);
+    EXPECT_EQ(intForKey(dict, QStringLiteral("real"), -1), 2);
+    EXPECT_EQ(intForKey(dict, QStringLiteral("huge"), -1), -1); // beyond int
+    EXPECT_EQ(intForKey(dict, QStringLiteral("word"), -1), -1);
+    EXPECT_EQ(unsignedIntForKey(dict, QStringLiteral("negative"), 7u), 7u);
+    EXPECT_EQ(unsignedIntForKey(dict, QStringLiteral("one"), 7u), 1u);
+    EXPECT_FLOAT_EQ(floatForKey(dict, QStringLiteral("real"), 0.f), 2.75f);
+    EXPECT_FLOAT_EQ(floatForKey(dict, QStringLiteral("missing"), 0.5f), 0.5f);
+}
+
+TEST(KFDictionary, StrictGettersTreatTheWrongTypeAsAbsent)
+{
+    const QVariantMap dict{{QStringLiteral("s"), QStringLiteral("12")},
+                           {QStringLiteral("i"), qint64(12)},
+                           {QStringLiteral("b"), true},
+                           {QStringLiteral("m"), QVariantMap{{QStringLiteral("k"), 1}}}};
+    EXPECT_EQ(stringForKey(dict, QStringLiteral("s")), QStringLiteral("12"));
+    EXPECT_TRUE(stringForKey(dict, QStringLiteral("i")).isNull());
+    EXPECT_EQ(integerForKey(dict, QStringLiteral("i")), 12);
+    EXPECT_EQ(integerForKey(dict, QStringLiteral("s")), std::nullopt);
+    EXPECT_EQ(realForKey(dict, QStringLiteral("i")), 12.0);
+    EXPECT_EQ(booleanForKey(dict, QStringLiteral("b")), true);
+    EXPECT_EQ(booleanForKey(dict, QStringLiteral("i")), std::nullopt);
+    EXPECT_EQ(dictionaryForKey(dict, QStringLiteral("m")).size(), 1);
+    EXPECT_TRUE(arrayForKey(dict, QStringLiteral("m")).isEmpty());
+    EXPECT_TRUE(dataForKey(dict, QStringLiteral("s")).isNull());
+    EXPECT_FALSE(dateForKey(dict, QStringLiteral("s")).isValid());
+}
+
+TEST(KFDictionary, SettersReadBackUnchangedThroughAnArchive)
+{
+    QVariantMap dict;
+    setBoolValue(dict, true, QStringLiteral("on"));
+    setBoolValue(dict, false, QStringLiteral("off"));
+    setBoolValue(dict, true, QStringLiteral("defaulted"), true);
+    setIntValue(dict, -42, QStringLiteral("int"));
+    setFloatValue(dict, 0.1f, QStringLiteral("float"));
+    setRectValue(dict, QRectF(1.5, -2, 30, 40.25), QStringLiteral("rect"));
+    EXPECT_EQ(dict.value(QStringLiteral("on")), QVariant(QStringLiteral("YES")));
+    EXPECT_FALSE(dict.contains(QStringLiteral("defaulted")));
+
+    const QVariantMap back = PropertyList::read(PropertyList::writeXML(dict)).toMap();
+    EXPECT_TRUE(boolForKey(back, QStringLiteral("on"), false));
+    EXPECT_FALSE(boolForKey(back, QStringLiteral("off"), true));
+    EXPECT_TRUE(boolForKey(back, QStringLiteral("defaulted"), true));
+    EXPECT_EQ(intForKey(back, QStringLiteral("int"), 0), -42);
+    EXPECT_EQ(floatForKey(back, QStringLiteral("float"), 0.f), 0.1f);
+    EXPECT_EQ(rectForKey(back, QStringLiteral("rect")), QRectF(1.5, -2, 30, 40.25));
+
+    // Setting the default value removes a value stored earlier.
+    setBoolValue(dict, true, QStringLiteral("off"), true);
+    EXPECT_FALSE(dict.contains(QStringLiteral("off")));
+}
+
+TEST(PropertyListDate, XMLTextRoundTrips)
+{
+    const QDateTime date(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    EXPECT_EQ(PropertyList::xmlDateString(date), QStringLiteral("2026-01-02T03:04:05Z"));
+    EXPECT_EQ(PropertyList::xmlDateString(date.toOffsetFromUtc(3600)), QStringLiteral("2026-01-02T03:04:05Z"));
+    EXPECT_EQ(PropertyList::dateFromXMLString(u"2026-01-02T03:04:05Z"), date);
+    for (const char16_t* bad : {u"2026-01-02T03:04:05", u"2026-02-30T00:00:00Z", u"2026-01-02 03:04:05Z",
+                                u"20260102T030405Z", u""})
+        EXPECT_FALSE(PropertyList::dateFromXMLString(bad).isValid()) << QString::fromUtf16(bad).toStdString();
+}
