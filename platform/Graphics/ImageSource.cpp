@@ -1,0 +1,276 @@
+#include "Graphics/ImageSource.h"
+
+#include "Graphics/ImageRep.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <mutex>
+
+namespace ImageSourceDetail {
+
+struct BitmapType {
+    const char* name;       // canonical type, also Qt's reader format name
+    QStringList extensions;
+};
+
+const QList<BitmapType>& bitmapTypes()
+{
+    static const QList<BitmapType> types = {
+        {"png", {QStringLiteral("png")}},
+        {"jpeg", {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe")}},
+        {"gif", {QStringLiteral("gif")}},
+        {"bmp", {QStringLiteral("bmp"), QStringLiteral("dib")}},
+        {"ico", {QStringLiteral("ico"), QStringLiteral("cur")}},
+        {"tiff", {QStringLiteral("tif"), QStringLiteral("tiff")}},
+        {"webp", {QStringLiteral("webp")}},
+    };
+    return types;
+}
+
+quint32 littleEndian32(const QByteArray& data, qsizetype offset)
+{
+    if (offset < 0 || offset + 4 > data.size())
+        return 0;
+    const auto* p = reinterpret_cast<const uchar*>(data.constData() + offset);
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+quint16 littleEndian16(const QByteArray& data, qsizetype offset)
+{
+    if (offset < 0 || offset + 2 > data.size())
+        return 0;
+    const auto* p = reinterpret_cast<const uchar*>(data.constData() + offset);
+    return quint16(p[0] | p[1] << 8);
+}
+
+// Qt's allocation limit is process-wide; it is raised once to the decoding limit so that the
+// explicit pixel limit, not Qt's smaller default, decides.
+void applyAllocationLimit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(ImageSource::kDecodedMegabytesLimit); });
+}
+
+KMError decodeError(ImageErrorCode code, const QString& reason)
+{
+    return imageError(code, QStringLiteral("The image could not be read."), reason);
+}
+
+} // namespace ImageSourceDetail
+
+ImageSource::ImageSource(const QByteArray& data)
+    : m_data(data)
+    , m_type(sniffType(data))
+{
+}
+
+QString ImageSource::sniffType(const QByteArray& data)
+{
+    using namespace ImageSourceDetail;
+    if (data.startsWith("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral("png");
+    if (data.startsWith("\xff\xd8\xff"))
+        return QStringLiteral("jpeg");
+    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
+        return QStringLiteral("gif");
+    if (data.startsWith(QByteArrayLiteral("II*\0")) || data.startsWith(QByteArrayLiteral("MM\0*")))
+        return QStringLiteral("tiff");
+    if (data.size() >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "WEBP")
+        return QStringLiteral("webp");
+    if (data.startsWith("BM") && data.size() >= 26) {
+        switch (littleEndian32(data, 14)) { // the DIB header sizes of the BMP versions
+        case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124:
+            return QStringLiteral("bmp");
+        default:
+            break;
+        }
+    }
+    if (data.startsWith(QByteArrayLiteral("\0\0\1\0")) || data.startsWith(QByteArrayLiteral("\0\0\2\0"))) {
+        const quint16 entries = littleEndian16(data, 4);
+        if (entries > 0 && data.size() >= 6 + 16 * qsizetype(entries))
+            return QStringLiteral("ico");
+    }
+    return {};
+}
+
+QStringList ImageSource::types()
+{
+    QStringList names;
+    for (const auto& type : ImageSourceDetail::bitmapTypes())
+        names += QString::fromLatin1(type.name);
+    return names;
+}
+
+QStringList ImageSource::fileTypesForType(const QString& type)
+{
+    for (const auto& entry : ImageSourceDetail::bitmapTypes()) {
+        if (type == QLatin1String(entry.name))
+            return entry.extensions;
+    }
+    return {};
+}
+
+ImageSource::Status ImageSource::status() const
+{
+    if (m_type.isEmpty())
+        return Status::UnknownType;
+    if (!m_firstError) {
+        KMError err;
+        imageAtIndex(0, &err);
+        m_firstError = err;
+    }
+    return m_firstError->isNull() ? Status::Complete : Status::Invalid;
+}
+
+KMError ImageSource::error() const
+{
+    if (m_type.isEmpty())
+        return imageError(ImageErrorUnknownFormat, QStringLiteral("The image is in a format that cannot be read."));
+    status();
+    return *m_firstError;
+}
+
+int ImageSource::count() const
+{
+    if (m_count >= 0)
+        return m_count;
+    m_count = 0;
+    if (status() != Status::Complete)
+        return m_count;
+    QBuffer buffer;
+    buffer.setData(m_data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, m_type.toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    m_count = std::clamp(reader.imageCount(), 1, kMaxImageCount);
+    return m_count;
+}
+
+QImage ImageSource::imageAtIndex(int index, KMError* error) const
+{
+    using namespace ImageSourceDetail;
+    if (m_type.isEmpty()) {
+        setError(error, imageError(ImageErrorUnknownFormat, QStringLiteral("The image is in a format that cannot be read.")));
+        return {};
+    }
+    if (index < 0 || index >= kMaxImageCount) {
+        setError(error, decodeError(ImageErrorCorrupt, QStringLiteral("There is no image %1.").arg(index)));
+        return {};
+    }
+    applyAllocationLimit();
+    QBuffer buffer;
+    buffer.setData(m_data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, m_type.toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+
+    bool positioned = index == 0 || reader.jumpToImage(index);
+    // Formats that cannot jump are read frame by frame up to the one asked for.
+    for (int skipped = 0; !positioned && skipped < index; ++skipped) {
+        QImage frame;
+        const QSize declared = reader.size();
+        if (declared.isValid() && qint64(declared.width()) * declared.height() > kMaxImagePixels)
+            break;
+        if (!reader.read(&frame))
+            break;
+        positioned = skipped + 1 == index;
+    }
+    if (!positioned) {
+        setError(error, decodeError(ImageErrorCorrupt, QStringLiteral("There is no image %1.").arg(index)));
+        return {};
+    }
+
+    const QSize declared = reader.size();
+    if (declared.isValid()) {
+        if (declared.width() <= 0 || declared.height() <= 0) {
+            setError(error, decodeError(ImageErrorCorrupt, QStringLiteral("The image declares no pixels.")));
+            return {};
+        }
+        if (qint64(declared.width()) * declared.height() > kMaxImagePixels || declared.width() > kMaxImageSide
+            || declared.height() > kMaxImageSide) {
+            setError(error, decodeError(ImageErrorTooLarge, QStringLiteral("The image declares %1 × %2 pixels.")
+                                                                .arg(declared.width()).arg(declared.height())));
+            return {};
+        }
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        setError(error, decodeError(ImageErrorCorrupt, reader.errorString()));
+        return {};
+    }
+    if (declared.isValid() && image.size() != declared) {
+        setError(error, decodeError(ImageErrorSizeMismatch, QStringLiteral("The image declares %1 × %2 pixels but holds %3 × %4.")
+                                                                 .arg(declared.width()).arg(declared.height())
+                                                                 .arg(image.width()).arg(image.height())));
+        return {};
+    }
+    return image;
+}
+
+int ImageSource::bitsPerSample(const QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_Invalid:
+        return 0;
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        return 1;
+    case QImage::Format_Grayscale16:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBX16FPx4:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+        return 16;
+    case QImage::Format_RGBX32FPx4:
+    case QImage::Format_RGBA32FPx4:
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+        return 32;
+    case QImage::Format_BGR30:
+    case QImage::Format_A2BGR30_Premultiplied:
+    case QImage::Format_RGB30:
+    case QImage::Format_A2RGB30_Premultiplied:
+        return 10;
+    default:
+        return 8;
+    }
+}
+
+int ImageSource::samplesPerPixel(const QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_Invalid:
+        return 0;
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+    case QImage::Format_Alpha8:
+        return 1;
+    case QImage::Format_Indexed8:
+        // Palette images count the samples of their palette entries.
+        if (image.isGrayscale())
+            return 1;
+        break;
+    default:
+        break;
+    }
+    return image.hasAlphaChannel() ? 4 : 3;
+}
+
+bool ImageSource::isFloatingPoint(const QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_RGBX16FPx4:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+    case QImage::Format_RGBX32FPx4:
+    case QImage::Format_RGBA32FPx4:
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// TIFF reading and writing through libtiff, in memory: the encoder writes 1-bit, 8-bit grey,
+// RGB and RGBA pages with a chosen compression; the decoder reads a page back with its header
+// facts, within the decoding limits.
+#include "Foundation/KMError.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+
+// TIFF compression codes as stored in the Compression tag.
+enum class TIFFCompression : int {
+    None = 1,
+    CCITTFax3 = 3,
+    CCITTFax4 = 4,
+    LZW = 5,
+    JPEG = 7,
+    PackBits = 32773,
+};
+
+class TIFFImageCodec {
+public:
+    // What a decoded page declared about itself.
+    struct Page {
+        QImage image;            // RGBA, premultiplied, first row at the top
+        int bitsPerSample = 0;
+        int samplesPerPixel = 0;
+        int compression = 0;     // the Compression tag's code
+        bool isFloatingPoint = false;
+    };
+
+    // Writes each image as one page. Mono images stay 1 bit per sample, grey images 8-bit grey,
+    // others 8-bit RGB, or RGBA (unassociated alpha) when they have an alpha channel. The
+    // resolution follows each image's dots per metre. Only None, LZW and PackBits are offered.
+    static QByteArray encode(const QList<QImage>& pages, TIFFCompression compression, KMError* error = nullptr);
+
+    // Number of pages (directories); 0 when the data is not a readable TIFF.
+    static int pageCount(const QByteArray& data);
+
+    // Decodes page index; an empty page (null image) with an error when it cannot.
+    static Page decode(const QByteArray& data, int index = 0, KMError* error = nullptr);
+};

@@ -1,0 +1,162 @@
+#include "Graphics/BitmapImageRep.h"
+#include "Graphics/EPSImageRep.h"
+#include "Graphics/Image.h"
+#include "Graphics/PDFDataFromDrawing.h"
+#include "Graphics/PDFImageRep.h"
+#include "ImageTestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ImageRepRegistryTestDetail {
+
+QByteArray pngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return bytes;
+}
+
+// A stand-in for a metafile reader registered at run time: it claims ".fake" and bytes that
+// start with "FAKE", and makes a bitmap of the size written after the magic.
+class FakeRep : public ImageRep {
+public:
+    FakeRep() { setSize(QSizeF(30, 20)); }
+    QString fileType() const override { return QStringLiteral("fake"); }
+    bool isVector() const override { return true; }
+    bool drawInRect(QPainter& painter, const QRectF& rect) const override
+    {
+        painter.fillRect(rect, Qt::magenta);
+        return true;
+    }
+};
+
+ImageRepKind fakeKind()
+{
+    ImageRepKind kind;
+    kind.name = QStringLiteral("fake");
+    kind.fileTypes = {QStringLiteral("fake")};
+    kind.mimeTypes = {QStringLiteral("image/x-fake")};
+    kind.canInitWithData = [](const QByteArray& data) { return data.startsWith("FAKE"); };
+    kind.imageRepsWithData = [](const QByteArray& data, KMError* error) {
+        if (!data.startsWith("FAKE")) {
+            setError(error, imageError(ImageErrorCorrupt, QStringLiteral("not fake")));
+            return QList<Ref<ImageRep>>();
+        }
+        return QList<Ref<ImageRep>>{makeRef<FakeRep>()};
+    };
+    return kind;
+}
+
+} // namespace ImageRepRegistryTestDetail
+
+TEST(ImageRepRegistry, FindsKindsByFileTypeMimeTypeAndContent)
+{
+    using namespace ImageRepRegistryTestDetail;
+    struct Case {
+        const char* type;
+        const char* kind;
+    };
+    const Case byType[] = {{"PNG", "png"}, {"jpg", "jpeg"}, {".tif", "tiff"}, {"application/pdf", "pdf"},
+                           {"eps", "eps"}, {"image/vnd.microsoft.icon", "ico"}};
+    for (const Case& c : byType) {
+        const auto kind = ImageRep::imageRepClassForFileType(QString::fromLatin1(c.type));
+        ASSERT_TRUE(kind) << c.type;
+        EXPECT_EQ(kind->name, QLatin1String(c.kind)) << c.type;
+    }
+    EXPECT_FALSE(ImageRep::imageRepClassForFileType(QStringLiteral("docx")));
+
+    EXPECT_EQ(ImageRep::imageRepClassForData(pngBytes(ImageTestSupport::quadrantImage()))->name, QLatin1String("png"));
+    EXPECT_EQ(ImageRep::imageRepClassForData("junk%PDF-1.4\n")->name, QLatin1String("pdf"));
+    EXPECT_EQ(ImageRep::imageRepClassForData("%!PS-Adobe-3.0 EPSF-3.0\n")->name, QLatin1String("eps"));
+    EXPECT_FALSE(ImageRep::imageRepClassForData("plain text"));
+    EXPECT_TRUE(ImageRep::imageFileTypes().contains(QStringLiteral("tiff")));
+}
+
+TEST(ImageRepRegistry, TheBytesOverruleAWrongTypeHint)
+{
+    using namespace ImageRepRegistryTestDetail;
+    KMError error;
+    Ref<Image> image = Image::imageWithData(pngBytes(ImageTestSupport::quadrantImage()), QStringLiteral("pdf"), &error);
+    ASSERT_TRUE(image) << error.displayString().toStdString();
+    EXPECT_EQ(image->representations().first()->fileType(), QLatin1String("png"));
+}
+
+TEST(ImageRepRegistry, KindsRegisteredAtRunTimeDecodeAndDraw)
+{
+    using namespace ImageRepRegistryTestDetail;
+    EXPECT_FALSE(Image::imageWithData("FAKE data"));
+    ImageRep::registerImageRepClass(fakeKind());
+    Ref<Image> sniffed = Image::imageWithData("FAKE data");
+    Ref<Image> hinted = Image::imageWithData("FAKE", QStringLiteral("image/x-fake"));
+    ImageRep::unregisterImageRepClass(QStringLiteral("fake"));
+
+    ASSERT_TRUE(sniffed);
+    ASSERT_TRUE(hinted);
+    EXPECT_EQ(sniffed->size(), QSizeF(30, 20));
+    QImage canvas(30, 20, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    sniffed->drawFlippedInRect(painter, QRectF(0, 0, 30, 20));
+    painter.end();
+    EXPECT_EQ(canvas.pixelColor(15, 10), QColor(Qt::magenta));
+    EXPECT_FALSE(ImageRep::imageRepClassForFileType(QStringLiteral("fake")));
+}
+
+TEST(ImageRepRegistry, DamagedAndHostileInputsGiveErrors)
+{
+    using namespace ImageTestSupport;
+    const QByteArray png = ImageRepRegistryTestDetail::pngBytes(quadrantImage(64, 64));
+    const QByteArray pdf = PDFDataFromDrawing(QRectF(0, 0, 50, 50), [](QPainter& p) { p.fillRect(10, 10, 20, 20, Qt::red); });
+    QByteArray dosEPS(30, '\0');
+    dosEPS.replace(0, 4, "\xc5\xd0\xd3\xc6");
+    dosEPS[4] = char(200); // PostScript section beyond the end of the data
+    dosEPS[8] = char(100);
+    struct Case {
+        const char* name;
+        QByteArray data;
+        const char* hint;
+        ImageErrorCode code;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), "", ImageErrorCorrupt},
+        {"unknown bytes", QByteArray("not an image at all"), "", ImageErrorUnknownFormat},
+        {"unknown bytes with a known hint", QByteArray("not an image at all"), "png", ImageErrorUnknownFormat},
+        {"truncated png", png.left(png.size() / 2), "png", ImageErrorCorrupt},
+        {"png declaring huge dimensions", pngWithHeader(100000, 100000, true), "", ImageErrorTooLarge},
+        {"png declaring more rows than it holds", pngWithHeader(64, 64, true), "", ImageErrorCorrupt},
+        {"zero-size tiff", greyTIFF(0, 0, 4), "", ImageErrorCorrupt},
+        {"tiff declaring huge dimensions", greyTIFF(60000, 60000, 64), "", ImageErrorTooLarge},
+        {"tiff with missing pixel data", greyTIFF(40, 40, 10), "", ImageErrorCorrupt},
+        {"pdf with a broken xref",
+         QByteArray("%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\nxref\n0 3\ngarbage\n"
+                    "trailer\n<< /Root 1 0 R /Size 3 >>\nstartxref\n9999\n%%EOF\n"), "", ImageErrorCorrupt},
+        {"pdf cut after its header", pdf.left(40), "", ImageErrorCorrupt},
+        {"eps without a bounding box", QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n0 0 moveto\n"), "", ImageErrorCorrupt},
+        {"eps binary header pointing outside", dosEPS, "", ImageErrorCorrupt},
+    };
+    for (const Case& c : cases) {
+        KMError error;
+        EXPECT_FALSE(Image::imageWithData(c.data, QString::fromLatin1(c.hint), &error)) << c.name;
+        EXPECT_EQ(error.code(), c.code) << c.name << ": " << error.displayString().toStdString();
+    }
+}
+
+TEST(ImageRepRegistry, ReadsFilesAndReportsUnreadableOnes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(ImageTestSupport::quadrantImage().save(path));
+    KMError error;
+    Ref<Image> image = Image::imageWithContentsOfFile(path, &error);
+    ASSERT_TRUE(image) << error.displayString().toStdString();
+    EXPECT_EQ(image->size(), QSizeF(8, 6));
+    EXPECT_FALSE(Image::imageWithContentsOfFile(dir.filePath(QStringLiteral("missing.png")), &error));
+    EXPECT_EQ(error.code(), ImageErrorFileUnreadable);
+}
