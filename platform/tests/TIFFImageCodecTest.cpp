@@ -1,3 +1,4 @@
+#include "Graphics/ImageRep.h"
 #include "Graphics/ImageSource.h"
 #include "Graphics/TIFFImageCodec.h"
 #include "ImageTestSupport.h"
