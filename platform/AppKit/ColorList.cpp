@@ -1,7 +1,7 @@
 #include "AppKit/ColorList.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "Foundation/Bundle.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,6 +11,7 @@ constexpr qint64 kMaxListFileBytes = 256 * 1024;
 constexpr int kMaxEntriesPerList = 4096;
 constexpr int kMaxNameLength = 256; // characters
 const QString kListSuffix = QStringLiteral("colorlist");
+const QString kListFolder = QStringLiteral("ColorLists");
 
 std::optional<Color> parseHex(QStringView hex)
 {
@@ -29,11 +30,9 @@ std::optional<Color> parseHex(QStringView hex)
 std::vector<ColorList> loadShippedLists()
 {
     std::vector<ColorList> lists;
-    const QDir folder(ColorList::resourceFolder());
-    const QStringList files = folder.entryList({QStringLiteral("*.") + kListSuffix},
-                                               QDir::Files, QDir::Name);
-    for (const QString& file : files) {
-        ColorList list = ColorList::readFile(folder.filePath(file));
+    for (const QString& path :
+         Bundle::platformBundle().pathsForResourcesOfType(kListSuffix, kListFolder)) {
+        ColorList list = ColorList::readFile(path);
         if (!list.entries().isEmpty())
             lists.push_back(std::move(list));
     }
@@ -53,15 +52,6 @@ QList<const ColorList*> pointersTo(const std::vector<ColorList>& lists)
 ColorList::ColorList(QString name, QList<std::pair<QString, Color>> entries)
     : m_name(std::move(name)), m_entries(std::move(entries))
 {
-}
-
-QString ColorList::resourceFolder()
-{
-    const QString installed = QCoreApplication::applicationDirPath()
-                              + QStringLiteral("/../share/morvane/Platform/ColorLists");
-    if (QFileInfo(installed).isDir())
-        return QDir::cleanPath(installed);
-    return QStringLiteral(MORVANE_PLATFORM_RESOURCES "/ColorLists");
 }
 
 const QList<const ColorList*>& ColorList::availableColorLists()

@@ -1,6 +1,7 @@
 #pragma once
 // A named, ordered list of named colours, in place of the platform's colour lists. The lists
-// shipped under resources/ColorLists/ are read once, at first use, and never change afterwards.
+// shipped in the platform bundle's ColorLists folder are read once, at first use, and never
+// change afterwards.
 #include "AppKit/Color.h"
 
 #include <QList>
@@ -20,8 +21,6 @@ public:
     // name; '#' starts a comment line. Malformed lines are skipped; an unreadable or oversized
     // file gives an empty list.
     static ColorList readFile(const QString& path);
-    // The folder the shipped lists are read from.
-    static QString resourceFolder();
 
     const QString& name() const { return m_name; }
     QList<QString> allKeys() const;
