@@ -65,6 +65,14 @@ void Gradient::setStops(QGradient& gradient) const
     gradient.setStops(stops);
 }
 
+void Gradient::fillRect(GraphicsContext& context, const QRectF& rect, QGradient& gradient) const
+{
+    gradient.setSpread(QGradient::PadSpread);
+    setStops(gradient);
+    const QBrush brush(gradient);
+    context.draw(rect, [&](QPainter& p) { p.fillRect(rect, brush); });
+}
+
 std::pair<QPointF, QPointF> Gradient::linearEndpoints(const QRectF& rect, qreal angle)
 {
     const qreal radians = angle * GradientDetail::kDegreesToRadians;
@@ -81,10 +89,7 @@ void Gradient::drawInRect(GraphicsContext& context, const QRectF& rect, qreal an
 {
     const auto [start, end] = linearEndpoints(rect, angle);
     QLinearGradient gradient(start, end);
-    gradient.setSpread(QGradient::PadSpread);
-    setStops(gradient);
-    const QBrush brush(gradient);
-    context.draw(rect, [&](QPainter& p) { p.fillRect(rect, brush); });
+    fillRect(context, rect, gradient);
 }
 
 void Gradient::drawInRect(GraphicsContext& context, const QRectF& rect,
@@ -94,10 +99,7 @@ void Gradient::drawInRect(GraphicsContext& context, const QRectF& rect,
                         rect.center().y() + relativeCenter.y() * rect.height() / 2.0);
     const qreal radius = std::hypot(rect.width(), rect.height()) / 2.0;
     QRadialGradient gradient(rect.center(), std::max<qreal>(radius, 1e-6), focal);
-    gradient.setSpread(QGradient::PadSpread);
-    setStops(gradient);
-    const QBrush brush(gradient);
-    context.draw(rect, [&](QPainter& p) { p.fillRect(rect, brush); });
+    fillRect(context, rect, gradient);
 }
 
 void Gradient::drawInBezierPath(GraphicsContext& context, const BezierPath& path,

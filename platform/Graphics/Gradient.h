@@ -40,6 +40,7 @@ public:
 
 private:
     void setStops(QGradient& gradient) const;
+    void fillRect(GraphicsContext& context, const QRectF& rect, QGradient& gradient) const;
 
     QList<std::pair<Color, qreal>> m_stops;
 };
