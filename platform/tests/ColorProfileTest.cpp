@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-namespace {
+namespace ColorProfileTestDetail {
 
 constexpr qreal kRoundTripTolerance = 2.0 / 255.0;
 
@@ -36,10 +36,11 @@ Ref<KAColorProfile> wideGamutDocumentProfile()
         new KAColorProfile(wideGamutRGB(), ICCProfile::workingCMYK(), ICCProfile::genericGray()));
 }
 
-} // namespace
+} // namespace ColorProfileTestDetail
 
 TEST(ColorProfile, WorkingSpacesAreOffered)
 {
+    using namespace ColorProfileTestDetail;
     ASSERT_TRUE(ICCProfile::workingCMYK()) << "the working CMYK profile is missing";
     const Ref<KAColorProfile> document = KAColorProfile::defaultDocumentProfile();
     EXPECT_EQ(document->rgbName(), "sRGB IEC61966-2.1");
@@ -58,6 +59,7 @@ TEST(ColorProfile, WorkingSpacesAreOffered)
 
 TEST(ColorProfile, SRGBToCMYKAndBackWithinTwoSteps)
 {
+    using namespace ColorProfileTestDetail;
     ASSERT_TRUE(ICCProfile::workingCMYK());
     const ICCProfile& cmyk = *ICCProfile::workingCMYK();
     // Colours inside a press gamut; saturated screen colours cannot come back from ink, and the
@@ -92,6 +94,7 @@ TEST(ColorProfile, SRGBToCMYKAndBackWithinTwoSteps)
 
 TEST(ColorProfile, ConvertingColoursKeepsSpaceAndAlpha)
 {
+    using namespace ColorProfileTestDetail;
     const Ref<KAColorProfile> srgb = KAColorProfile::defaultDocumentProfile();
     const Ref<KAColorProfile> wide = wideGamutDocumentProfile();
     const Color colors[] = {
@@ -120,6 +123,7 @@ TEST(ColorProfile, ConvertingColoursKeepsSpaceAndAlpha)
 
 TEST(ColorProfile, ConvertingImagesKeepsAlphaAndFormat)
 {
+    using namespace ColorProfileTestDetail;
     QImage image(4, 2, QImage::Format_ARGB32_Premultiplied);
     for (int x = 0; x < 4; ++x) {
         image.setPixelColor(x, 0, QColor(200, 60 * x, 40, 255));
@@ -144,6 +148,7 @@ TEST(ColorProfile, ConvertingImagesKeepsAlphaAndFormat)
 
 TEST(ColorProfile, SoftProofingPassesThroughThePress)
 {
+    using namespace ColorProfileTestDetail;
     const Ref<KAColorProfile> document = KAColorProfile::defaultDocumentProfile();
     const Ref<KAColorProfile> proofing(new KACompositeColorProfile(
         {document, KAColorProfile::defaultProofProfile()}));
@@ -161,6 +166,7 @@ TEST(ColorProfile, SoftProofingPassesThroughThePress)
 
 TEST(ColorProfile, PropertyListRoundTrips)
 {
+    using namespace ColorProfileTestDetail;
     const Ref<KAColorProfile> document = KAColorProfile::defaultDocumentProfile();
     const Ref<KAColorProfile> wide = wideGamutDocumentProfile();
     const Ref<KAColorProfile> composite(new KACompositeColorProfile({wide, document}));
@@ -183,6 +189,7 @@ TEST(ColorProfile, PropertyListRoundTrips)
 
 TEST(ColorProfile, MalformedArchivesAreErrors)
 {
+    using namespace ColorProfileTestDetail;
     const QByteArray cmykBytes = ICCProfile::workingCMYK()->data();
     QVariantMap deep{{"rgb", QVariantMap{{"name", "sRGB IEC61966-2.1"}}}};
     for (int i = 0; i < 20; ++i)

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace {
+namespace ColorTestDetail {
 
 QImage translucentPattern()
 {
@@ -36,10 +36,11 @@ std::vector<Color> colorsOfEverySpace()
     };
 }
 
-} // namespace
+} // namespace ColorTestDetail
 
 TEST(Color, PropertyListRoundTripIsExactInEverySpace)
 {
+    using namespace ColorTestDetail;
     for (const Color& color : colorsOfEverySpace()) {
         const QVariantMap plist = KAColor::propertyListRepresentation(color);
         const std::optional<Color> back = KAColor::colorFromPropertyListRepresentation(plist);
@@ -53,6 +54,7 @@ TEST(Color, PropertyListRoundTripIsExactInEverySpace)
 
 TEST(Color, PropertyListNamesItsSpaceAndComponents)
 {
+    using namespace ColorTestDetail;
     const QVariantMap cmyk =
         KAColor::propertyListRepresentation(Color::colorWithDeviceCyan(0.1, 0.2, 0.3, 0.4, 0.5));
     EXPECT_EQ(cmyk.value("space").toString(), "deviceCMYK");
@@ -68,6 +70,7 @@ TEST(Color, PropertyListNamesItsSpaceAndComponents)
 
 TEST(Color, MalformedPropertyListsGiveNoColour)
 {
+    using namespace ColorTestDetail;
     auto dict = [](std::initializer_list<std::pair<QString, QVariant>> entries) {
         QVariantMap m;
         for (const auto& [k, v] : entries)
@@ -95,6 +98,7 @@ TEST(Color, MalformedPropertyListsGiveNoColour)
 
 TEST(Color, OutOfRangeComponentsAreClampedAndMissingAlphaIsOpaque)
 {
+    using namespace ColorTestDetail;
     QVariantMap m{{"space", "calibratedRGB"}, {"r", 2.5}, {"g", -1.0}, {"b", qint64(1)}};
     const std::optional<Color> c = KAColor::colorFromPropertyListRepresentation(m);
     ASSERT_TRUE(c);
@@ -103,6 +107,7 @@ TEST(Color, OutOfRangeComponentsAreClampedAndMissingAlphaIsOpaque)
 
 TEST(Color, SimilarityTable)
 {
+    using namespace ColorTestDetail;
     const Color red = Color::colorWithCalibratedRed(1.0, 0.2, 0.4, 0.8);
     const Color pattern = Color::colorWithPatternImage(translucentPattern());
     struct Case {
@@ -135,6 +140,7 @@ TEST(Color, SimilarityTable)
 
 TEST(Color, ConversionBetweenSpaces)
 {
+    using namespace ColorTestDetail;
     const Color grey = Color::colorWithCalibratedWhite(0.25, 0.5);
     const Color greyRGB = *grey.calibratedRGBColor();
     EXPECT_EQ(greyRGB, Color::colorWithCalibratedRed(0.25, 0.25, 0.25, 0.5));
@@ -165,6 +171,7 @@ TEST(Color, ConversionBetweenSpaces)
 
 TEST(Color, ComponentOfAnotherModelRaises)
 {
+    using namespace ColorTestDetail;
     EXPECT_THROW(Color::whiteColor().redComponent(), KBException);
     EXPECT_THROW(Color::redColor().whiteComponent(), KBException);
     EXPECT_THROW(Color::redColor().cyanComponent(), KBException);
@@ -174,6 +181,7 @@ TEST(Color, ComponentOfAnotherModelRaises)
 
 TEST(Color, NearestNameFromShippedLists)
 {
+    using namespace ColorTestDetail;
     struct Case {
         Color color;
         const char* name;
@@ -196,6 +204,7 @@ TEST(Color, NearestNameFromShippedLists)
 
 TEST(ColorList, ShippedListsAndLookups)
 {
+    using namespace ColorTestDetail;
     QStringList names;
     for (const ColorList* list : ColorList::availableColorLists())
         names << list->name();
@@ -211,6 +220,7 @@ TEST(ColorList, ShippedListsAndLookups)
 
 TEST(ColorList, MalformedLinesAreSkipped)
 {
+    using namespace ColorTestDetail;
     QTemporaryDir dir;
     const QString path = dir.filePath("Test.colorlist");
     QFile file(path);

@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace GraphicsContextTestDetail {
 
 QImage whiteCanvas(int width, int height)
 {
@@ -51,10 +51,11 @@ void drawShadowScene(GraphicsContext& ctx)
     ctx.restoreGState();
 }
 
-} // namespace
+} // namespace GraphicsContextTestDetail
 
 TEST(ShadowRenderer, BoxWidthsMatchTheGaussianVariance)
 {
+    using namespace GraphicsContextTestDetail;
     EXPECT_EQ(ShadowRenderer::boxWidthsForSigma(0), (std::array<int, 3>{1, 1, 1}));
     for (qreal sigma : {0.5, 1.0, 2.0, 3.7, 8.0, 40.0}) {
         qreal variance = 0;
@@ -71,6 +72,7 @@ TEST(ShadowRenderer, BoxWidthsMatchTheGaussianVariance)
 
 TEST(ShadowRenderer, BlurKeepsTheSilhouettesMassAndSpreadsIt)
 {
+    using namespace GraphicsContextTestDetail;
     // A 10 x 10 opaque square in a 60 x 60 plane; zero beyond the edges loses nothing here.
     const int size = 60;
     std::vector<uchar> plane(size * size, 0);
@@ -94,6 +96,7 @@ TEST(ShadowRenderer, BlurKeepsTheSilhouettesMassAndSpreadsIt)
 
 TEST(GraphicsContext, ShadowSitsAtTheOffsetBeneathTheDrawing)
 {
+    using namespace GraphicsContextTestDetail;
     QImage image = whiteCanvas(60, 60);
     {
         QPainter painter(&image);
@@ -110,6 +113,7 @@ TEST(GraphicsContext, ShadowSitsAtTheOffsetBeneathTheDrawing)
 
 TEST(GraphicsContext, TransparencyLayerCompositesAsOneImage)
 {
+    using namespace GraphicsContextTestDetail;
     auto draw = [](bool layer) {
         QImage image = whiteCanvas(60, 30);
         QPainter painter(&image);
@@ -135,6 +139,7 @@ TEST(GraphicsContext, TransparencyLayerCompositesAsOneImage)
 
 TEST(GraphicsContext, CompositingOperationsInsideALayer)
 {
+    using namespace GraphicsContextTestDetail;
     // The operation acts within the filled rectangle only; outside it the destination stays.
     struct Case {
         CompositeOperation operation;
@@ -174,6 +179,7 @@ TEST(GraphicsContext, CompositingOperationsInsideALayer)
 
 TEST(GraphicsContext, FocusRingOnlyLeavesTheGlowTintedBySourceIn)
 {
+    using namespace GraphicsContextTestDetail;
     // As a highlight is made: a glow of the path in a layer, coloured by a source-in fill.
     QImage image = whiteCanvas(60, 60);
     {
@@ -196,6 +202,7 @@ TEST(GraphicsContext, FocusRingOnlyLeavesTheGlowTintedBySourceIn)
 
 TEST(GraphicsContext, ShadowsLookTheSameInPDFAndTheDrawingStaysVector)
 {
+    using namespace GraphicsContextTestDetail;
     constexpr int kDpi = 144;
     QImage raster = whiteCanvas(100 * kDpi / 72, 60 * kDpi / 72);
     {
@@ -243,6 +250,7 @@ TEST(GraphicsContext, ShadowsLookTheSameInPDFAndTheDrawingStaysVector)
 
 TEST(GraphicsContext, GradientEndpointsSpanTheRectangle)
 {
+    using namespace GraphicsContextTestDetail;
     const QRectF rect(0, 0, 100, 50);
     auto [start, end] = Gradient::linearEndpoints(rect, 0);
     EXPECT_EQ(start, QPointF(0, 25));
@@ -260,6 +268,7 @@ TEST(GraphicsContext, GradientEndpointsSpanTheRectangle)
 
 TEST(GraphicsContext, ReferenceSheetOfLayersShadowsModesAndGradients)
 {
+    using namespace GraphicsContextTestDetail;
     QImage sheet = whiteCanvas(320, 200);
     {
         QPainter painter(&sheet);
