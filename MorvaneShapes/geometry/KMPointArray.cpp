@@ -1,5 +1,7 @@
 #include "geometry/KMPointArray.h"
 
+#include "KytoFoundation/KFFloatString.h"
+
 #include <QStringList>
 #include <QTransform>
 
@@ -9,30 +11,16 @@
 namespace KMPointArrayDetail {
 
 constexpr double kMinusDegreesToRadians = -0.017453292519943295;
-constexpr int kMaxFloatDigits = 9; // enough for any 32-bit float to read back exactly
 // Constraint thresholds on |dy| / |dx|: steeper than 1.5 snaps vertical, above 0.5 diagonal.
 constexpr double kVerticalRatio = 1.5;
 constexpr double kDiagonalRatio = 0.5;
-
-QString formatNumber(float v)
-{
-    if (v == 0.0f)
-        return QStringLiteral("0");
-    for (int digits = 6; digits < kMaxFloatDigits; ++digits) {
-        const QString s = QString::number(double(v), 'g', digits);
-        if (float(s.toDouble()) == v)
-            return s;
-    }
-    return QString::number(double(v), 'g', kMaxFloatDigits);
-}
 
 } // namespace KMPointArrayDetail
 
 QString KMStringFromPoint(const QPointF& point)
 {
-    using namespace KMPointArrayDetail;
-    return QLatin1Char('{') + formatNumber(float(point.x())) + QLatin1String(", ")
-           + formatNumber(float(point.y())) + QLatin1Char('}');
+    return QLatin1Char('{') + KFShortestFloatString(float(point.x())) + QLatin1String(", ")
+           + KFShortestFloatString(float(point.y())) + QLatin1Char('}');
 }
 
 QPointF KMPointFromString(const QString& string)

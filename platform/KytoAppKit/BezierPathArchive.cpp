@@ -3,6 +3,8 @@
 // form that reads back as the same 32-bit float, so every point survives exactly.
 #include "AppKit/BezierPath.h"
 
+#include "KytoFoundation/KFFloatString.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -12,19 +14,6 @@ namespace BezierPathArchiveDetail {
 const QString kElementsKey = QStringLiteral("Elements");
 const QString kWindingRuleKey = QStringLiteral("WindingRule");
 constexpr qsizetype kMaxArchivedElements = 4'000'000; // far beyond any drawing; bounds hostile input
-constexpr int kMaxFloatDigits = 9;                  // enough for any 32-bit float to round-trip
-
-QString formatCoordinate(float v)
-{
-    if (v == 0.0f)
-        return QStringLiteral("0");
-    for (int digits = 1; digits < kMaxFloatDigits; ++digits) {
-        const QString s = QString::number(double(v), 'g', digits);
-        if (float(s.toDouble()) == v)
-            return s;
-    }
-    return QString::number(double(v), 'g', kMaxFloatDigits);
-}
 
 bool parseCoordinates(const QStringList& parts, int count, QPointF* points)
 {
@@ -50,7 +39,7 @@ QVariant BezierPath::propertyListRepresentation() const
     for (const Element& e : m_elements) {
         QString s = QLatin1String(kCodes[e.type]);
         for (int k = 0; k < 2 * pointCountFor(e.type); ++k)
-            s += QLatin1Char(' ') + formatCoordinate(e.coords[size_t(k)]);
+            s += QLatin1Char(' ') + KFShortestFloatString(e.coords[size_t(k)]);
         elements.append(s);
     }
     QVariantMap dict;
