@@ -109,3 +109,43 @@ static void BM_QPainterPathPercentAtLength(benchmark::State& state)
         benchmark::DoNotOptimize(q.percentAtLength(at));
 }
 BENCHMARK(BM_QPainterPathPercentAtLength)->Unit(benchmark::kMicrosecond);
+
+// The same total by the path's own quadrature (Gauss-Legendre per segment), the measure the
+// element-and-parameter queries use: the accuracy Qt's measurement aims at.
+static void BM_LengthToSegmentTotal(benchmark::State& state)
+{
+    using namespace PathMeasureBenchDetail;
+    const BezierPath& p = longPath();
+    double total = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p.lengthToSegment(p.elementCount(), 0.0, &total));
+    reportError(state, total);
+}
+BENCHMARK(BM_LengthToSegmentTotal)->Unit(benchmark::kMicrosecond);
+
+// The recursive polygon measure at finer tolerances (points), for equal-accuracy comparison.
+static void BM_ArclengthAtTolerance(benchmark::State& state)
+{
+    using namespace PathMeasureBenchDetail;
+    const BezierPath& p = longPath();
+    const double tolerance = 1.0 / double(state.range(0));
+    double total = 0;
+    for (auto _ : state) {
+        total = 0;
+        QPointF current = p.pointAt(0, 0);
+        for (int i = 1; i < p.elementCount(); ++i) {
+            QPointF pts[3];
+            if (p.elementAtIndex(i, pts) == NSCurveToBezierPathElement) {
+                const QPointF c[4] = {current, pts[0], pts[1], pts[2]};
+                total += arclength(c, tolerance);
+                current = pts[2];
+            } else {
+                total += std::hypot(pts[0].x() - current.x(), pts[0].y() - current.y());
+                current = pts[0];
+            }
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    reportError(state, total);
+}
+BENCHMARK(BM_ArclengthAtTolerance)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);

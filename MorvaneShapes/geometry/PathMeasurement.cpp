@@ -25,11 +25,18 @@ constexpr double kCurveBeyondWidth = 0.001;      // parameter
 constexpr int kMaxArcLengthDepth = 40;
 constexpr double kArcLengthRelativeFloor = 1e-9;
 
+// Plain square root rather than hypot: the measuring loops run it millions of times and the
+// coordinates (32-bit floats) cannot overflow a double's square.
+double distance(const QPointF& a, const QPointF& b)
+{
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 double arclengthAtDepth(const QPointF c[4], double tolerance, int depth)
 {
-    const double polygon = QLineF(c[0], c[1]).length() + QLineF(c[1], c[2]).length()
-                           + QLineF(c[2], c[3]).length();
-    const double chord = QLineF(c[0], c[3]).length();
+    const double polygon = distance(c[0], c[1]) + distance(c[1], c[2]) + distance(c[2], c[3]);
+    const double chord = distance(c[0], c[3]);
     const double excess = polygon - chord;
     if (excess > tolerance && excess > polygon * kArcLengthRelativeFloor && depth < kMaxArcLengthDepth) {
         QPointF first[4], second[4];
