@@ -39,25 +39,28 @@ const BezierPath& longPath()
     return path;
 }
 
+// Curves by the recursive polygon measure at tolerance (points), lines exactly.
+double lengthAtTolerance(const BezierPath& p, double tolerance)
+{
+    double total = 0;
+    QPointF current = p.pointAt(0, 0);
+    for (int i = 1; i < p.elementCount(); ++i) {
+        QPointF pts[3];
+        if (p.elementAtIndex(i, pts) == NSCurveToBezierPathElement) {
+            const QPointF c[4] = {current, pts[0], pts[1], pts[2]};
+            total += arclength(c, tolerance);
+            current = pts[2];
+        } else {
+            total += std::hypot(pts[0].x() - current.x(), pts[0].y() - current.y());
+            current = pts[0];
+        }
+    }
+    return total;
+}
+
 double referenceLength()
 {
-    static const double length = [] {
-        const BezierPath& p = longPath();
-        double total = 0;
-        QPointF current = p.pointAt(0, 0);
-        for (int i = 1; i < p.elementCount(); ++i) {
-            QPointF pts[3];
-            if (p.elementAtIndex(i, pts) == NSCurveToBezierPathElement) {
-                const QPointF c[4] = {current, pts[0], pts[1], pts[2]};
-                total += arclength(c, kReferenceTolerance);
-                current = pts[2];
-            } else {
-                total += std::hypot(pts[0].x() - current.x(), pts[0].y() - current.y());
-                current = pts[0];
-            }
-        }
-        return total;
-    }();
+    static const double length = lengthAtTolerance(longPath(), kReferenceTolerance);
     return length;
 }
 
@@ -130,22 +133,8 @@ static void BM_ArclengthAtTolerance(benchmark::State& state)
     const BezierPath& p = longPath();
     const double tolerance = 1.0 / double(state.range(0));
     double total = 0;
-    for (auto _ : state) {
-        total = 0;
-        QPointF current = p.pointAt(0, 0);
-        for (int i = 1; i < p.elementCount(); ++i) {
-            QPointF pts[3];
-            if (p.elementAtIndex(i, pts) == NSCurveToBezierPathElement) {
-                const QPointF c[4] = {current, pts[0], pts[1], pts[2]};
-                total += arclength(c, tolerance);
-                current = pts[2];
-            } else {
-                total += std::hypot(pts[0].x() - current.x(), pts[0].y() - current.y());
-                current = pts[0];
-            }
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(total = lengthAtTolerance(p, tolerance));
     reportError(state, total);
 }
 BENCHMARK(BM_ArclengthAtTolerance)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
