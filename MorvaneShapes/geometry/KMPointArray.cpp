@@ -33,12 +33,10 @@ QPointF KMPointFromString(const QString& string)
     const QStringList parts = s.split(QLatin1Char(','));
     if (parts.size() != 2)
         return QPointF();
-    bool okX = false, okY = false;
-    const double x = parts[0].trimmed().toDouble(&okX);
-    const double y = parts[1].trimmed().toDouble(&okY);
-    if (!okX || !okY || !std::isfinite(float(x)) || !std::isfinite(float(y)))
+    float x = 0, y = 0;
+    if (!KFFloatFromString(parts[0], &x) || !KFFloatFromString(parts[1], &y))
         return QPointF();
-    return QPointF(float(x), float(y));
+    return QPointF(x, y);
 }
 
 KMPointArray::KMPointArray() : m_values(4, 0.0f) {}

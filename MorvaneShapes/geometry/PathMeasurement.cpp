@@ -200,8 +200,8 @@ KMPointArray pointArray(const BezierPath& path)
 float convertToNewPosition(const BezierPath& path, float oldPosition)
 {
     using namespace PathMeasurementDetail;
-    if (!startsWithMove(path))
-        return oldPosition;
+    if (!startsWithMove(path) || std::isnan(oldPosition))
+        return oldPosition; // a stored position that is no number names no place
     std::vector<double> lengths;
     const double total = segmentLengths(path, lengths);
     if (total <= 0 || lengths.empty())
@@ -250,7 +250,7 @@ float _positionAtDistanceAlongPath(const BezierPath& path, float distance, const
 {
     using namespace PathMeasurementDetail;
     const int n = path.elementCount();
-    if (n < 2)
+    if (n < 2 || std::isnan(position))
         return position;
     const double d = distance;
     double p = position;

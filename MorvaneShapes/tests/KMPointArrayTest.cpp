@@ -113,8 +113,8 @@ TEST(KMPointArray, ListFormRoundTripsAndReadsLeniently)
 
     back.loadListRepresentation(QVariant());
     EXPECT_EQ(back.points(), (QList<QPointF>{{0, 0}, {0, 0}}));
-    back.loadListRepresentation(QVariantList{"{1,2}", " { 3 , 4 } ", "junk", QVariant(5), "{nan, 1}"});
-    EXPECT_EQ(back.points(), (QList<QPointF>{{1, 2}, {3, 4}, {0, 0}, {0, 0}, {0, 0}}));
+    back.loadListRepresentation(QVariantList{"{1,2}", " { 3 , 4 } ", "junk", QVariant(5), "{nan, 1}", "{1e40, 1}"});
+    EXPECT_EQ(back.points(), (QList<QPointF>{{1, 2}, {3, 4}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}));
     back.loadListRepresentation(QVariantList{});
     EXPECT_EQ(back.count(), 0u);
 }

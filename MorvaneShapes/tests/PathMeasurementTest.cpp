@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -149,6 +150,13 @@ TEST(PathMeasurement, ConvertsBetweenSegmentAndLengthPositions)
     EXPECT_EQ(convertToNewPosition(noMove, 0.3f), 0.3f);
     EXPECT_EQ(convertToOldPosition(noMove, 0.3f), 0.3f);
     EXPECT_EQ(convertToOldPosition(polyline({{1, 1}}), 0.3f), 0.3f);
+
+    // A stored position that is no number converts to no number, never to an index.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(convertToNewPosition(ell, nan)));
+    EXPECT_TRUE(std::isnan(positionAtDistanceAlongPath(ell, 5, nan)));
+    EXPECT_EQ(ell.getPointForPosition(nan, 0), QPointF(0, 0));
+    EXPECT_EQ(convertToNewPosition(ell, std::numeric_limits<float>::infinity()), convertToNewPosition(ell, 0.99f));
 }
 
 TEST(PathMeasurement, ZeroLengthPathsAndTheVeryEndConvertSoundly)

@@ -18,10 +18,8 @@ constexpr qsizetype kMaxArchivedElements = 4'000'000; // far beyond any drawing;
 bool parseCoordinates(const QStringList& parts, int count, QPointF* points)
 {
     for (int k = 0; k < count; ++k) {
-        bool okX = false, okY = false;
-        const float x = float(parts[1 + 2 * k].toDouble(&okX));
-        const float y = float(parts[2 + 2 * k].toDouble(&okY));
-        if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y))
+        float x = 0, y = 0;
+        if (!KFFloatFromString(parts[1 + 2 * k], &x) || !KFFloatFromString(parts[2 + 2 * k], &y))
             return false;
         points[k] = QPointF(x, y);
     }

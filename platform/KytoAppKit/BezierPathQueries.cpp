@@ -23,7 +23,8 @@ struct OldPosition {
 
 OldPosition resolve(float position, int count)
 {
-    const double p = std::clamp(double(position), 0.0, 1.0);
+    // A position that is no number (stored documents can hold one) reads as the start.
+    const double p = std::isnan(position) ? 0.0 : std::clamp(double(position), 0.0, 1.0);
     const double f = p * (count - 1);
     int k = int(std::floor(f)) + 1;
     if (k > count - 1)

@@ -1,5 +1,8 @@
 #include "KytoFoundation/KFFloatString.h"
 
+#include <cmath>
+#include <limits>
+
 namespace KFFloatStringDetail {
 constexpr int kMaxFloatDigits = 9; // enough for any 32-bit float to read back exactly
 } // namespace KFFloatStringDetail
@@ -15,4 +18,15 @@ QString KFShortestFloatString(float value)
             return s;
     }
     return QString::number(double(value), 'g', kMaxFloatDigits);
+}
+
+bool KFFloatFromString(const QString& text, float* value)
+{
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    // Checked before narrowing: converting a double beyond the float range is undefined.
+    if (!ok || !std::isfinite(d) || std::abs(d) > double(std::numeric_limits<float>::max()))
+        return false;
+    *value = float(d);
+    return true;
 }

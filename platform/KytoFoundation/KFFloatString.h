@@ -5,3 +5,7 @@
 // The shortest general decimal form (as %g writes it, exponent included) that reads back as the
 // same 32-bit float: "12.5", "0.1", "3.4e+38", "0" for either zero.
 QString KFShortestFloatString(float value);
+
+// Reads a decimal number that fits a finite 32-bit float into *value; false (value untouched) for
+// text that is no number, not finite, or beyond the float range.
+bool KFFloatFromString(const QString& text, float* value);
