@@ -172,6 +172,51 @@ bool declaresEntities(const QByteArray& data)
     return entity >= 0 && entity < limit;
 }
 
+// Documents repeat the same keys and short values ("Class", "ShapedGraphic", "YES") thousands of
+// times; handing out one shared QString for each saves an allocation per occurrence and the
+// memory of the copies. A direct-mapped cache: a collision simply replaces the entry.
+class StringCache {
+public:
+    static constexpr size_t kMinSlots = 64;        // powers of two
+    static constexpr size_t kMaxSlots = 4096;
+    static constexpr size_t kBytesPerSlot = 512;   // of input: small lists get a small table
+    static constexpr size_t kMaxCachedBytes = 32;  // longer texts are rarely repeated
+
+    explicit StringCache(qsizetype inputBytes)
+    {
+        size_t slotCount = kMinSlots;
+        while (slotCount < kMaxSlots && slotCount * kBytesPerSlot < size_t(inputBytes))
+            slotCount *= 2;
+        m_slots.resize(slotCount);
+    }
+
+    QString get(const char* text, size_t length)
+    {
+        if (length > kMaxCachedBytes)
+            return QString::fromUtf8(text, qsizetype(length));
+        size_t hash = 14695981039346656037ull; // FNV-1a
+        for (size_t i = 0; i < length; ++i)
+            hash = (hash ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
+        Slot& slot = m_slots[hash & (m_slots.size() - 1)];
+        if (!slot.used || slot.length != length || std::memcmp(slot.bytes, text, length) != 0) {
+            std::memcpy(slot.bytes, text, length);
+            slot.length = length;
+            slot.used = true;
+            slot.string = QString::fromUtf8(text, qsizetype(length));
+        }
+        return slot.string;
+    }
+
+private:
+    struct Slot {
+        char bytes[kMaxCachedBytes];
+        size_t length = 0;
+        bool used = false;
+        QString string;
+    };
+    std::vector<Slot> m_slots;
+};
+
 struct Frame {
     bool isDict = false;
     QVariantMap dict;
@@ -182,7 +227,7 @@ struct Frame {
 
 class Reader {
 public:
-    Reader(const QByteArray& data, KMError* error) : m_data(data), m_error(error) {}
+    Reader(const QByteArray& data, KMError* error) : m_data(data), m_error(error), m_strings(data.size()) {}
 
     QVariant run();
 
@@ -206,6 +251,7 @@ private:
     bool m_haveRoot = false;
     Tag m_leaf = Tag::Unknown; // the open leaf element, Unknown when none
     std::string m_text;
+    StringCache m_strings;
 };
 
 void Reader::onError(void* self, xmlErrorPtr err)
@@ -297,12 +343,12 @@ bool Reader::endLeaf()
     switch (tag) {
     case Tag::Key: {
         Frame& top = m_stack.back();
-        top.key = QString::fromUtf8(m_text.data(), qsizetype(m_text.size()));
+        top.key = m_strings.get(m_text.data(), m_text.size());
         top.hasKey = true;
         return true;
     }
     case Tag::String:
-        return deliver(QString::fromUtf8(m_text.data(), qsizetype(m_text.size())));
+        return deliver(m_strings.get(m_text.data(), m_text.size()));
     case Tag::True:
     case Tag::False:
         if (!isBlank(m_text.data(), m_text.size()))

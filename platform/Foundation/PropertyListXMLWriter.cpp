@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace PropertyListXMLWriterDetail {
 
@@ -25,11 +26,54 @@ constexpr int kBase64LineLength = 76;      // characters, at indentation 0
 constexpr int kBase64MinLineLength = 16;   // characters
 constexpr int kTabWidth = 8;               // columns a tab counts for in the line length
 
+// The text grows by many short pieces; appending through QByteArray costs more per call than the
+// copying itself, so the writer fills its own geometrically grown buffer.
+class OutputBuffer {
+public:
+    char* grow(qsizetype n)
+    {
+        if (m_used + n > m_bytes.size())
+            m_bytes.resize(std::max<qsizetype>(m_used + n, m_bytes.size() * 2 + kInitialBytes));
+        char* at = m_bytes.data() + m_used;
+        m_used += n;
+        return at;
+    }
+    void append(const char* text, qsizetype n) { std::memcpy(grow(n), text, size_t(n)); }
+    void append(const char* text) { append(text, qsizetype(std::strlen(text))); }
+    void append(const QByteArray& bytes) { append(bytes.constData(), bytes.size()); }
+    void append(char c) { *grow(1) = c; }
+    QByteArray take()
+    {
+        m_bytes.truncate(m_used);
+        return std::move(m_bytes);
+    }
+
+private:
+    static constexpr qsizetype kInitialBytes = 4096;
+    QByteArray m_bytes;
+    qsizetype m_used = 0;
+};
+
 // U+FFFD stands in for characters XML 1.0 cannot carry at all (controls other than tab, line
 // feed and carriage return); a carriage return is written as a reference so it survives the
 // line-end normalisation of every XML reader.
-void appendEscaped(QByteArray& out, const QString& text)
+void appendEscaped(OutputBuffer& out, const QString& text)
 {
+    // Most keys and values are plain ASCII with nothing to escape: copy them across directly,
+    // without an intermediate UTF-8 array.
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData()); // utf16() would copy literals
+    const qsizetype length = text.size();
+    bool plain = true;
+    for (qsizetype i = 0; i < length && plain; ++i) {
+        const char16_t c = units[i];
+        plain = c < 0x80 && c != u'&' && c != u'<' && c != u'>' && (c >= 0x20 || c == u'\t' || c == u'\n');
+    }
+    if (plain) {
+        char* d = out.grow(length);
+        for (qsizetype i = 0; i < length; ++i)
+            d[i] = char(units[i]);
+        return;
+    }
     const QByteArray utf8 = text.toUtf8();
     const char* p = utf8.constData();
     const qsizetype n = utf8.size();
@@ -60,7 +104,7 @@ void appendEscaped(QByteArray& out, const QString& text)
 
 // The shortest text that reads back to the same double; the platform's spellings for the
 // non-finite values.
-void appendReal(QByteArray& out, double value)
+void appendReal(OutputBuffer& out, double value)
 {
     if (std::isnan(value)) {
         out.append("nan");
@@ -76,7 +120,7 @@ void appendReal(QByteArray& out, double value)
 }
 
 template <typename Int>
-void appendInteger(QByteArray& out, Int value)
+void appendInteger(OutputBuffer& out, Int value)
 {
     char buffer[24];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -87,10 +131,19 @@ class Writer {
 public:
     explicit Writer(KMError* error) : m_error(error) {}
     bool write(const QVariant& value, int level);
-    QByteArray out;
+    OutputBuffer out;
 
 private:
-    void indent(int level) { out.append(level, '\t'); }
+    // From a run of tabs: QByteArray::append(count, char) goes through insert(), which copies
+    // the whole buffer each time in Qt 6.4.
+    void indent(int level)
+    {
+        static const QByteArray tabs(kTabRun, '\t');
+        for (; level > kTabRun; level -= kTabRun)
+            out.append(tabs);
+        out.append(tabs.constData(), level);
+    }
+    static constexpr int kTabRun = 64;
     bool unsupported(const QVariant& value);
     void writeData(const QByteArray& data, int level);
     bool writeDict(const QVariantMap& dict, int level);
@@ -242,7 +295,7 @@ QByteArray writeXML(const QVariant& plist, KMError* error)
     if (!writer.write(plist, 0))
         return {};
     writer.out.append(PropertyListXMLWriterDetail::kFooter);
-    return std::move(writer.out);
+    return writer.out.take();
 }
 
 } // namespace PropertyList
