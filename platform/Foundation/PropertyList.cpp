@@ -16,6 +16,8 @@ const QString PropertyListErrorDomain = QStringLiteral("com.morvane.PropertyList
 
 namespace PropertyListDetail {
 
+constexpr qsizetype kSniffBytes = 512;
+
 KMError corruptError(const QString& reason)
 {
     return KMError(PropertyList::PropertyListErrorDomain, PropertyList::ReadCorruptError,
@@ -77,6 +79,9 @@ QVariant read(const QByteArray& data, KMError* error, Format* formatOut)
     case Format::OpenStep:
         break;
     }
+    // Text never holds NUL bytes near its start; other binary archives do.
+    if (data.left(PropertyListDetail::kSniffBytes).contains('\0'))
+        return PropertyListDetail::fail(error, QStringLiteral("The data is not a property list in any known form."));
     return PropertyListDetail::readOpenStep(data, error);
 }
 

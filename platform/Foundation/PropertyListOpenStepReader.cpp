@@ -123,7 +123,8 @@ bool Reader::parseValue(int depth, QVariant* out)
     while (!atEnd() && isBareChar(peek()))
         ++m_pos;
     if (m_pos == start)
-        return fail(QStringLiteral("unexpected character '%1'").arg(c));
+        return fail(c.isPrint() ? QStringLiteral("unexpected character '%1'").arg(c)
+                                : QStringLiteral("unexpected character U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
     *out = m_text.mid(start, m_pos - start);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -463,4 +464,35 @@ TEST(PropertyListRead, SurvivesRandomMutations)
         }
         EXPECT_GT(errors, 0);
     }
+}
+
+// Property lists from outside this project: model files in the old ASCII form, interface files
+// in all three forms. Files of other archive formats beside them must give an error.
+TEST(PropertyListRead, ReadsThePropertyListsOfTheSharedCorpus)
+{
+    const QString corpus = QStringLiteral("/work/shared/corpus");
+    if (!QDir(corpus).exists())
+        GTEST_SKIP() << "no shared corpus on this machine";
+    const QStringList notPropertyLists{QStringLiteral("designable.nib"), QStringLiteral("objects.nib"),
+                                       QStringLiteral("keyedobjects-101300.nib"),
+                                       QStringLiteral("keyedobjects-110000.nib")};
+    int read = 0;
+    for (const QString& folder : {QStringLiteral("eomodel"), QStringLiteral("nib")}) {
+        QDirIterator it(corpus + QLatin1Char('/') + folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            KMError error;
+            const QVariant value = PropertyList::readFile(path, &error);
+            if (notPropertyLists.contains(it.fileName())) {
+                EXPECT_FALSE(value.isValid()) << path.toStdString();
+                EXPECT_EQ(error.code(), PropertyList::ReadCorruptError) << path.toStdString();
+                continue;
+            }
+            EXPECT_TRUE(value.isValid()) << path.toStdString() << ": " << error.displayString().toStdString();
+            if (it.fileName() == QStringLiteral("index.eomodeld"))
+                EXPECT_TRUE(value.toMap().contains(QStringLiteral("EOModelVersion"))) << path.toStdString();
+            ++read;
+        }
+    }
+    EXPECT_GT(read, 100);
 }
