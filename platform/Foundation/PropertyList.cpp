@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <cctype>
+#include <optional>
 
 namespace PropertyList {
 
@@ -33,27 +35,42 @@ QVariant fail(KMError* error, const QString& reason)
     return {};
 }
 
+std::optional<QStringConverter::Encoding> utf16Encoding(const QByteArray& data)
+{
+    if (data.startsWith("\xFE\xFF") || data.startsWith(QByteArrayView("\0<", 2)))
+        return QStringConverter::Utf16BE;
+    if (data.startsWith("\xFF\xFE") || data.startsWith(QByteArrayView("<\0", 2)))
+        return QStringConverter::Utf16LE;
+    return std::nullopt;
+}
+
 // The form is told by content: the binary magic, else the first significant character ('<'
 // followed by '?', '!' or a tag name starts XML; anything else, including "<hex data>", is
-// OpenStep).
+// OpenStep). UTF-32 text can only be XML.
 static PropertyList::Format sniffFormat(const QByteArray& data)
 {
     if (data.startsWith("bplist"))
         return PropertyList::Format::Binary;
+    if (data.startsWith(QByteArrayView("\0\0", 2)) || data.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)) ||
+        data.startsWith(QByteArrayView("<\0\0\0", 4)))
+        return PropertyList::Format::XML;
+    const QByteArray prefix = data.left(kSniffBytes);
+    QString head;
+    if (const auto encoding = utf16Encoding(data)) {
+        QStringDecoder decoder(*encoding);
+        head = decoder(prefix);
+    } else {
+        head = QString::fromLatin1(prefix.startsWith("\xEF\xBB\xBF") ? prefix.mid(3) : prefix);
+    }
     qsizetype i = 0;
-    const qsizetype n = data.size();
-    if (data.startsWith("\xEF\xBB\xBF"))
-        i = 3;
-    else if (data.startsWith("\xFE\xFF") || data.startsWith("\xFF\xFE"))
-        return PropertyList::Format::XML; // UTF-16: only XML declares it; libxml2 decodes it
-    while (i < n && std::isspace(static_cast<unsigned char>(data[i])))
+    while (i < head.size() && head[i].isSpace())
         ++i;
-    if (i + 1 < n && data[i] == '<') {
-        if (data[i + 1] == '?' || data[i + 1] == '!')
+    if (i + 1 < head.size() && head[i] == u'<') {
+        if (head[i + 1] == u'?' || head[i + 1] == u'!')
             return PropertyList::Format::XML;
         // A tag name holds some letter beyond a-f ("<dict>", "<plist"); hex data does not.
-        for (qsizetype j = i + 1; j < n && std::isalpha(static_cast<unsigned char>(data[j])); ++j) {
-            if (!std::isxdigit(static_cast<unsigned char>(data[j])))
+        for (qsizetype j = i + 1; j < head.size() && head[j].unicode() < 0x80 && head[j].isLetter(); ++j) {
+            if (!std::isxdigit(static_cast<unsigned char>(head[j].unicode())))
                 return PropertyList::Format::XML;
         }
     }
@@ -80,7 +97,7 @@ QVariant read(const QByteArray& data, KMError* error, Format* formatOut)
         break;
     }
     // Text never holds NUL bytes near its start; other binary archives do.
-    if (data.left(PropertyListDetail::kSniffBytes).contains('\0'))
+    if (!PropertyListDetail::utf16Encoding(data) && data.left(PropertyListDetail::kSniffBytes).contains('\0'))
         return PropertyListDetail::fail(error, QStringLiteral("The data is not a property list in any known form."));
     return PropertyListDetail::readOpenStep(data, error);
 }

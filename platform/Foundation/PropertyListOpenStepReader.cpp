@@ -32,9 +32,9 @@ int hexValue(QChar c)
 
 QString decode(const QByteArray& data)
 {
-    if (data.startsWith("\xFE\xFF") || data.startsWith("\xFF\xFE")) {
-        QStringDecoder decoder(data.startsWith("\xFE\xFF") ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
-        return decoder(data.mid(2));
+    if (const auto encoding = PropertyListDetail::utf16Encoding(data)) {
+        QStringDecoder decoder(*encoding); // drops a byte-order mark
+        return decoder(data);
     }
     QStringDecoder utf8(QStringConverter::Utf8);
     QString text = utf8(data);

@@ -3,13 +3,19 @@
 #include "Foundation/KMError.h"
 
 #include <QByteArray>
+#include <QStringConverter>
 #include <QVariant>
+
+#include <optional>
 
 namespace PropertyListDetail {
 
 QVariant readXML(const QByteArray& data, KMError* error);
 QVariant readBinary(const QByteArray& data, KMError* error);
 QVariant readOpenStep(const QByteArray& data, KMError* error);
+
+// UTF-16 text, told by its byte-order mark or by the NUL beside a leading '<'; nullopt otherwise.
+std::optional<QStringConverter::Encoding> utf16Encoding(const QByteArray& data);
 
 // A read failure of the property-list domain; reason says what was wrong and where.
 KMError corruptError(const QString& reason);

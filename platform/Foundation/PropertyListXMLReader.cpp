@@ -4,12 +4,14 @@
 #include "Foundation/PropertyListReaders.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 
 #include <libxml/xmlreader.h>
 
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace PropertyListXMLReaderDetail {
@@ -160,16 +162,38 @@ QVariant parseData(const std::string& text)
 }
 
 // libxml2 reports entity declarations only after expanding them; refusing an internal subset
-// that declares entities keeps expansion bombs out. Only the prolog can hold one.
-bool declaresEntities(const QByteArray& data)
+// that declares entities keeps expansion bombs out. Only the prolog can hold one. The scan reads
+// the text in its own encoding: ASCII-compatible ones directly, UTF-16 and UTF-32 decoded.
+enum class Prolog { Plain, DeclaresEntities, UnsupportedEncoding };
+
+Prolog scanProlog(const QByteArray& data)
 {
-    const qsizetype doctype = data.indexOf("<!DOCTYPE");
+    auto startsWith = [&data](const char* bytes, qsizetype n) { return data.startsWith(QByteArrayView(bytes, n)); };
+    std::optional<QStringConverter::Encoding> wide;
+    if (startsWith("\x00\x00\xFE\xFF", 4) || startsWith("\x00\x00\x00<", 4))
+        wide = QStringConverter::Utf32BE;
+    else if (startsWith("\xFF\xFE\x00\x00", 4) || startsWith("<\x00\x00\x00", 4))
+        wide = QStringConverter::Utf32LE;
+    else if (startsWith("\xFE\xFF", 2) || startsWith("\x00<", 2))
+        wide = QStringConverter::Utf16BE;
+    else if (startsWith("\xFF\xFE", 2) || startsWith("<\x00", 2))
+        wide = QStringConverter::Utf16LE;
+    else if (startsWith("\x4C\x6F\xA7\x94", 4))
+        return Prolog::UnsupportedEncoding; // EBCDIC
+    QString decoded;
+    if (wide) {
+        QStringDecoder decoder(*wide);
+        decoded = decoder(data);
+    } else {
+        decoded = QString::fromLatin1(data); // every byte kept: enough to find ASCII markup
+    }
+    const qsizetype doctype = decoded.indexOf(QLatin1String("<!DOCTYPE"));
     if (doctype < 0)
-        return false;
-    const qsizetype firstTag = data.indexOf("<plist", doctype);
-    const qsizetype limit = firstTag < 0 ? data.size() : firstTag;
-    const qsizetype entity = data.indexOf("<!ENTITY", doctype);
-    return entity >= 0 && entity < limit;
+        return Prolog::Plain;
+    const qsizetype firstTag = decoded.indexOf(QLatin1String("<plist"), doctype);
+    const qsizetype limit = firstTag < 0 ? decoded.size() : firstTag;
+    const qsizetype entity = decoded.indexOf(QLatin1String("<!ENTITY"), doctype);
+    return entity >= 0 && entity < limit ? Prolog::DeclaresEntities : Prolog::Plain;
 }
 
 // Documents repeat the same keys and short values ("Class", "ShapedGraphic", "YES") thousands of
@@ -400,8 +424,14 @@ QVariant Reader::run()
 {
     if (m_data.size() > kMaxXMLInputBytes)
         return PropertyListDetail::fail(m_error, QStringLiteral("The XML is too large."));
-    if (declaresEntities(m_data))
+    switch (scanProlog(m_data)) {
+    case Prolog::DeclaresEntities:
         return PropertyListDetail::fail(m_error, QStringLiteral("Entity declarations are not allowed."));
+    case Prolog::UnsupportedEncoding:
+        return PropertyListDetail::fail(m_error, QStringLiteral("The XML is in an unsupported encoding."));
+    case Prolog::Plain:
+        break;
+    }
     // No network, no entity substitution, no DTD loading; HUGE lifts libxml2's 10 MB text-node
     // cap (large embedded images) while depth stays bounded by kMaxNestingDepth below.
     m_reader = xmlReaderForMemory(m_data.constData(), int(m_data.size()), nullptr, nullptr,

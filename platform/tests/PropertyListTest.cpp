@@ -496,3 +496,28 @@ TEST(PropertyListRead, ReadsThePropertyListsOfTheSharedCorpus)
     }
     EXPECT_GT(read, 100);
 }
+
+TEST(PropertyListRead, ReadsUTF16TextAndStillRefusesEntitiesThere)
+{
+    auto utf16 = [](const QString& text, bool littleEndian) {
+        QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+        }
+        return out;
+    };
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+                                       "<plist version=\"1.0\"><dict><key>k</key><string>\u00E9t\u00E9</string></dict></plist>");
+    const QVariant expected = QVariantMap{{QStringLiteral("k"), QStringLiteral("\u00E9t\u00E9")}};
+    for (bool littleEndian : {true, false}) {
+        KMError error;
+        EXPECT_EQ(PropertyList::read(utf16(xml, littleEndian), &error), expected) << error.displayString().toStdString();
+        EXPECT_EQ(PropertyList::read(utf16(QStringLiteral("{ k = \"\u00E9t\u00E9\"; }"), littleEndian), &error), expected)
+            << error.displayString().toStdString();
+        const QString bomb = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE plist [<!ENTITY a \"aaaa\">]>"
+                                            "<plist><string>&a;</string></plist>");
+        EXPECT_FALSE(PropertyList::read(utf16(bomb, littleEndian), &error).isValid());
+        EXPECT_EQ(error.localizedFailureReason(), QStringLiteral("Entity declarations are not allowed."));
+    }
+}
