@@ -142,6 +142,13 @@ QVariant parseReal(std::string_view t)
     auto [end, ec] = std::from_chars(u.data(), u.data() + u.size(), value);
     if (end != u.data() + u.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
         return {};
+    if (ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone: beyond the range is infinite, below it is zero.
+        const size_t e = u.find_first_of("eE");
+        value = e != std::string_view::npos && e + 1 < u.size() && u[e + 1] == '-'
+                    ? 0.0
+                    : std::numeric_limits<double>::infinity();
+    }
     return negative ? -value : value;
 }
 

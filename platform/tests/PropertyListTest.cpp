@@ -135,6 +135,7 @@ TEST(PropertyListXML, ReadsWhatOtherWritersWrite)
         "<key>u</key><integer>18446744073709551615</integer>"
         "<key>s</key><string><![CDATA[<raw>]]> &#x41;&amp;</string>"
         "<key>w</key><string>  </string><key>r</key><real>+Infinity</real>"
+        "<key>r2</key><real>-1e999</real><key>r3</key><real>1e-999</real>"
         "<key>d</key><date>2026-01-02T03:04:05.250Z</date>"
         "<key>b</key><data>QU\n JD</data><!-- note --></dict></plist>";
     const QVariantMap read = PropertyList::read(lenient, &error).toMap();
@@ -144,6 +145,8 @@ TEST(PropertyListXML, ReadsWhatOtherWritersWrite)
     EXPECT_EQ(read.value(QStringLiteral("s")), QVariant(QStringLiteral("<raw> A&")));
     EXPECT_EQ(read.value(QStringLiteral("w")), QVariant(QStringLiteral("  ")));
     EXPECT_EQ(read.value(QStringLiteral("r")), QVariant(std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(read.value(QStringLiteral("r2")), QVariant(-std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(read.value(QStringLiteral("r3")), QVariant(0.0));
     EXPECT_EQ(read.value(QStringLiteral("d")).toDateTime().time().msec(), 250);
     EXPECT_EQ(read.value(QStringLiteral("b")), QVariant(QByteArray("ABC")));
 }
