@@ -3,6 +3,7 @@
 #include "Graphics/PDFDataFromDrawing.h"
 #include "Graphics/PDFImageRep.h"
 #include "ImageTestSupport.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,4 +195,29 @@ TEST(EPSImageRep, ParsesBoundingBoxComments)
     };
     for (const Case& c : cases)
         EXPECT_EQ(EPSImageRep::parseBoundingBox(c.text), c.box) << c.name;
+}
+
+TEST(PDFImageRep, TextAndFontsStayVectorInAWrittenPDF)
+{
+    using namespace PDFImageRepTestDetail;
+    const QString withFonts = kCorpus + QStringLiteral("/pypdf-samples__minimal-document.pdf");
+    if (!QFile::exists(withFonts))
+        GTEST_SKIP() << "no corpus";
+    Ref<Image> image = Image::imageWithContentsOfFile(withFonts);
+    ASSERT_TRUE(image);
+    const QByteArray out = PDFDataFromDrawing(QRectF(QPointF(0, 0), image->size()), [&](QPainter& p) {
+        image->drawFlippedInRect(p, QRectF(QPointF(0, 0), image->size()));
+    });
+    EXPECT_FALSE(out.contains("/Subtype /Image"));
+    // The text came through as drawing: the written page looks like the original.
+    Ref<Image> back = Image::imageWithData(out);
+    ASSERT_TRUE(back);
+    const QImage original = image->renderedBitmap(QSize(306, 396));
+    const QImage written = back->renderedBitmap(QSize(306, 396));
+    int inked = 0;
+    for (int y = 0; y < original.height(); ++y)
+        for (int x = 0; x < original.width(); ++x)
+            inked += qAlpha(original.pixel(x, y)) > 64;
+    EXPECT_GT(inked, 1000);
+    EXPECT_LT(TestSupport::imageDifference(written, original), 0.01);
 }
