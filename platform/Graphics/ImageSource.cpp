@@ -116,7 +116,7 @@ ImageSource::Status ImageSource::status() const
         return Status::UnknownType;
     if (!m_firstError) {
         KMError err;
-        imageAtIndex(0, &err);
+        m_firstImage = decode(0, &err);
         m_firstError = err;
     }
     return m_firstError->isNull() ? Status::Complete : Status::Invalid;
@@ -147,6 +147,17 @@ int ImageSource::count() const
 }
 
 QImage ImageSource::imageAtIndex(int index, KMError* error) const
+{
+    if (index != 0)
+        return decode(index, error);
+    if (status() != Status::Complete) {
+        setError(error, this->error());
+        return {};
+    }
+    return m_firstImage;
+}
+
+QImage ImageSource::decode(int index, KMError* error) const
 {
     using namespace ImageSourceDetail;
     if (m_type.isEmpty()) {

@@ -49,8 +49,11 @@ public:
     static bool isFloatingPoint(const QImage& image);
 
 private:
+    QImage decode(int index, KMError* error) const;
+
     QByteArray m_data;
     QString m_type;
     mutable int m_count = -1;
     mutable std::optional<KMError> m_firstError; // null KMError once the first image decoded
+    mutable QImage m_firstImage;                 // kept: status() decodes it, readers want it next
 };
