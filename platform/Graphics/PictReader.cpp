@@ -1,0 +1,266 @@
+#include "Graphics/PictReader.h"
+
+#include "Graphics/PictOpcodes.h"
+#include "Graphics/QuickDrawPainterPort.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QRectF>
+
+namespace PictReaderDetail {
+
+// Big-endian reading with every access checked against the end of the data.
+class Cursor {
+public:
+    Cursor(const QByteArray& data, qsizetype offset) : m_data(data), m_pos(offset) {}
+    bool ok() const { return m_ok; }
+    qsizetype position() const { return m_pos; }
+    bool skip(qsizetype count)
+    {
+        if (count < 0 || count > m_data.size() - m_pos)
+            return m_ok = false;
+        m_pos += count;
+        return true;
+    }
+    uint16_t word()
+    {
+        if (m_data.size() - m_pos < 2) {
+            m_ok = false;
+            return 0;
+        }
+        const auto* p = reinterpret_cast<const uint8_t*>(m_data.constData()) + m_pos;
+        m_pos += 2;
+        return uint16_t((p[0] << 8) | p[1]);
+    }
+    int8_t signedByte()
+    {
+        if (m_data.size() - m_pos < 1) {
+            m_ok = false;
+            return 0;
+        }
+        return int8_t(m_data[m_pos++]);
+    }
+    QuickDraw::Point point()
+    {
+        QuickDraw::Point p;
+        p.v = int16_t(word());
+        p.h = int16_t(word());
+        return p;
+    }
+    QuickDraw::Rect rect()
+    {
+        QuickDraw::Rect r;
+        r.top = int16_t(word());
+        r.left = int16_t(word());
+        r.bottom = int16_t(word());
+        r.right = int16_t(word());
+        return r;
+    }
+    QuickDraw::RGBColor color()
+    {
+        QuickDraw::RGBColor c;
+        c.red = word();
+        c.green = word();
+        c.blue = word();
+        return c;
+    }
+
+private:
+    const QByteArray& m_data;
+    qsizetype m_pos;
+    bool m_ok = true;
+};
+
+KMError pictError(const QString& reason)
+{
+    return KMError(KMErrorDomain, 1,
+                   QCoreApplication::translate("PictReader", "The picture could not be read."), reason);
+}
+
+// Finds where the picture starts: directly, or after the 512-byte file header.
+bool locate(const QByteArray& data, qsizetype* start, KMError* error)
+{
+    for (qsizetype offset : {qsizetype(0), qsizetype(PictOpcodes::kFileHeaderBytes)}) {
+        Cursor c(data, offset);
+        c.skip(10); // picSize and picFrame
+        if (c.word() == PictOpcodes::Version && c.word() == PictOpcodes::Version2 && c.ok()) {
+            *start = offset;
+            return true;
+        }
+    }
+    return setError(error, pictError(QStringLiteral("Not a version 2 QuickDraw picture.")));
+}
+
+bool readPolygon(Cursor& c, QuickDraw::Polygon* poly)
+{
+    const uint16_t size = c.word();
+    if (size < 10 || (size - 10) % 4 != 0)
+        return false;
+    poly->polyBBox = c.rect();
+    const int count = (size - 10) / 4;
+    poly->points.reserve(qMin(count, 0x4000));
+    for (int i = 0; i < count && c.ok(); ++i)
+        poly->points.append(c.point());
+    return c.ok();
+}
+
+} // namespace PictReaderDetail
+
+namespace PictReader {
+
+bool readFrame(const QByteArray& data, QuickDraw::Rect* frame, KMError* error)
+{
+    qsizetype start = 0;
+    if (!PictReaderDetail::locate(data, &start, error))
+        return false;
+    PictReaderDetail::Cursor c(data, start + 2);
+    *frame = c.rect();
+    return true;
+}
+
+bool play(const QByteArray& data, QuickDrawPort& port, KMError* error)
+{
+    using PictReaderDetail::pictError;
+    qsizetype start = 0;
+    if (!PictReaderDetail::locate(data, &start, error))
+        return false;
+    PictReaderDetail::Cursor c(data, start + 14); // past picSize, picFrame and the version opcode
+    QuickDraw::Point pen;
+    for (int count = 0; count < kMaxOpcodes; ++count) {
+        // Version 2 opcodes start on even offsets from the picture's start.
+        if ((c.position() - start) % 2)
+            c.skip(1);
+        const uint16_t op = c.word();
+        if (!c.ok())
+            return setError(error, pictError(QStringLiteral("The picture ends without an end opcode.")));
+        switch (op) {
+        case PictOpcodes::NOP:
+            break;
+        case PictOpcodes::OpEndPic:
+            return true;
+        case PictOpcodes::HeaderOp:
+            c.skip(24);
+            break;
+        case PictOpcodes::Clip: {
+            const uint16_t size = c.word();
+            if (size < PictOpcodes::kRectRegionBytes)
+                return setError(error, pictError(QStringLiteral("A clip region is too short.")));
+            const QuickDraw::Rect r = c.rect();
+            c.skip(size - PictOpcodes::kRectRegionBytes);
+            if (c.ok())
+                port.clipRect(r);
+            break;
+        }
+        case PictOpcodes::PnSize: {
+            const QuickDraw::Point s = c.point();
+            if (c.ok())
+                port.penSize(s);
+            break;
+        }
+        case PictOpcodes::PnMode: {
+            const int16_t m = int16_t(c.word());
+            if (c.ok())
+                port.penMode(m);
+            break;
+        }
+        case PictOpcodes::PnPat: {
+            QuickDraw::Pattern p;
+            for (uint8_t& b : p.pat)
+                b = uint8_t(c.signedByte());
+            if (c.ok())
+                port.penPattern(p);
+            break;
+        }
+        case PictOpcodes::RGBFgCol:
+        case PictOpcodes::RGBBkCol: {
+            const QuickDraw::RGBColor col = c.color();
+            if (c.ok())
+                op == PictOpcodes::RGBFgCol ? port.foreColor(col) : port.backColor(col);
+            break;
+        }
+        case PictOpcodes::Line:
+        case PictOpcodes::LineFrom:
+        case PictOpcodes::ShortLine:
+        case PictOpcodes::ShortLineFrom: {
+            QuickDraw::Point from = pen;
+            if (op == PictOpcodes::Line || op == PictOpcodes::ShortLine)
+                from = c.point();
+            QuickDraw::Point to;
+            if (op == PictOpcodes::Line || op == PictOpcodes::LineFrom) {
+                to = c.point();
+            } else {
+                const int dh = c.signedByte();
+                const int dv = c.signedByte();
+                to.h = int16_t(from.h + dh);
+                to.v = int16_t(from.v + dv);
+            }
+            if (c.ok()) {
+                port.line(from, to);
+                pen = to;
+            }
+            break;
+        }
+        case PictOpcodes::FrameRect:
+        case PictOpcodes::PaintRect:
+        case PictOpcodes::FrameOval:
+        case PictOpcodes::PaintOval: {
+            const QuickDraw::Rect r = c.rect();
+            if (!c.ok())
+                break;
+            if (op == PictOpcodes::FrameRect)
+                port.frameRect(r);
+            else if (op == PictOpcodes::PaintRect)
+                port.paintRect(r);
+            else if (op == PictOpcodes::FrameOval)
+                port.frameOval(r);
+            else
+                port.paintOval(r);
+            break;
+        }
+        case PictOpcodes::FramePoly:
+        case PictOpcodes::PaintPoly: {
+            QuickDraw::Polygon poly;
+            if (!PictReaderDetail::readPolygon(c, &poly))
+                return setError(error, pictError(QStringLiteral("A polygon is malformed.")));
+            op == PictOpcodes::FramePoly ? port.framePoly(poly) : port.paintPoly(poly);
+            break;
+        }
+        case PictOpcodes::ShortComment:
+            c.skip(2);
+            break;
+        case PictOpcodes::LongComment: {
+            c.skip(2);
+            const uint16_t size = c.word();
+            c.skip(size);
+            break;
+        }
+        default:
+            return setError(error, pictError(QStringLiteral("Unsupported opcode 0x%1.")
+                                                 .arg(op, 4, 16, QLatin1Char('0'))));
+        }
+        if (!c.ok())
+            return setError(error, pictError(QStringLiteral("The picture is truncated.")));
+    }
+    return setError(error, pictError(QStringLiteral("The picture holds too many opcodes.")));
+}
+
+bool render(const QByteArray& data, QPainter& painter, const QRectF& target, KMError* error)
+{
+    QuickDraw::Rect frame;
+    if (!readFrame(data, &frame, error))
+        return false;
+    const double width = frame.right - frame.left;
+    const double height = frame.bottom - frame.top;
+    if (width <= 0 || height <= 0)
+        return setError(error, PictReaderDetail::pictError(QStringLiteral("The picture frame is empty.")));
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / width, target.height() / height);
+    painter.translate(-frame.left, -frame.top);
+    QuickDrawPainterPort port(&painter);
+    const bool ok = play(data, port, error);
+    painter.restore();
+    return ok;
+}
+
+} // namespace PictReader

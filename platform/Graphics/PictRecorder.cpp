@@ -1,0 +1,173 @@
+#include "Graphics/PictRecorder.h"
+
+#include "Graphics/PictOpcodes.h"
+
+PictRecorder::PictRecorder(const QuickDraw::Rect& frame, QuickDraw::Fixed hRes,
+                           QuickDraw::Fixed vRes)
+{
+    word(0); // picSize, patched by finish()
+    rect(frame);
+    word(PictOpcodes::Version);
+    word(PictOpcodes::Version2);
+    word(PictOpcodes::HeaderOp);
+    word(0xFFFE); // extended version 2 header
+    word(0);
+    longWord(uint32_t(hRes));
+    longWord(uint32_t(vRes));
+    rect(frame);
+    longWord(0);
+}
+
+QByteArray PictRecorder::finish()
+{
+    if (!m_finished) {
+        word(PictOpcodes::OpEndPic);
+        const uint16_t size = uint16_t(m_bytes.size() & 0xFFFF);
+        m_bytes[0] = char(size >> 8);
+        m_bytes[1] = char(size & 0xFF);
+        m_finished = true;
+    }
+    return m_bytes;
+}
+
+QByteArray PictRecorder::fileData(const QByteArray& picture)
+{
+    return QByteArray(PictOpcodes::kFileHeaderBytes, '\0') + picture;
+}
+
+bool PictRecorder::beginOp(uint16_t opcode, qsizetype operandBytes)
+{
+    if (m_finished || m_overflow)
+        return false;
+    if (m_bytes.size() + 2 + operandBytes + 2 > QuickDraw::kMaxPictureBytes) {
+        m_overflow = true;
+        return false;
+    }
+    word(opcode);
+    return true;
+}
+
+void PictRecorder::word(uint16_t value)
+{
+    m_bytes.append(char(value >> 8));
+    m_bytes.append(char(value & 0xFF));
+}
+
+void PictRecorder::longWord(uint32_t value)
+{
+    word(uint16_t(value >> 16));
+    word(uint16_t(value & 0xFFFF));
+}
+
+void PictRecorder::point(QuickDraw::Point p)
+{
+    word(uint16_t(p.v));
+    word(uint16_t(p.h));
+}
+
+void PictRecorder::rect(const QuickDraw::Rect& r)
+{
+    word(uint16_t(r.top));
+    word(uint16_t(r.left));
+    word(uint16_t(r.bottom));
+    word(uint16_t(r.right));
+}
+
+void PictRecorder::color(const QuickDraw::RGBColor& c)
+{
+    word(c.red);
+    word(c.green);
+    word(c.blue);
+}
+
+void PictRecorder::penSize(QuickDraw::Point size)
+{
+    if (beginOp(PictOpcodes::PnSize, 4))
+        point(size);
+}
+
+void PictRecorder::penPattern(const QuickDraw::Pattern& pattern)
+{
+    if (beginOp(PictOpcodes::PnPat, 8))
+        m_bytes.append(reinterpret_cast<const char*>(pattern.pat), 8);
+}
+
+void PictRecorder::penMode(int16_t mode)
+{
+    if (beginOp(PictOpcodes::PnMode, 2))
+        word(uint16_t(mode));
+}
+
+void PictRecorder::foreColor(const QuickDraw::RGBColor& c)
+{
+    if (beginOp(PictOpcodes::RGBFgCol, 6))
+        color(c);
+}
+
+void PictRecorder::backColor(const QuickDraw::RGBColor& c)
+{
+    if (beginOp(PictOpcodes::RGBBkCol, 6))
+        color(c);
+}
+
+void PictRecorder::clipRect(const QuickDraw::Rect& r)
+{
+    if (beginOp(PictOpcodes::Clip, PictOpcodes::kRectRegionBytes)) {
+        word(PictOpcodes::kRectRegionBytes);
+        rect(r);
+    }
+}
+
+void PictRecorder::line(QuickDraw::Point from, QuickDraw::Point to)
+{
+    if (beginOp(PictOpcodes::Line, 8)) {
+        point(from);
+        point(to);
+    }
+}
+
+void PictRecorder::frameRect(const QuickDraw::Rect& r)
+{
+    if (beginOp(PictOpcodes::FrameRect, 8))
+        rect(r);
+}
+
+void PictRecorder::paintRect(const QuickDraw::Rect& r)
+{
+    if (beginOp(PictOpcodes::PaintRect, 8))
+        rect(r);
+}
+
+void PictRecorder::frameOval(const QuickDraw::Rect& r)
+{
+    if (beginOp(PictOpcodes::FrameOval, 8))
+        rect(r);
+}
+
+void PictRecorder::paintOval(const QuickDraw::Rect& r)
+{
+    if (beginOp(PictOpcodes::PaintOval, 8))
+        rect(r);
+}
+
+void PictRecorder::polygon(uint16_t opcode, const QuickDraw::Polygon& poly)
+{
+    // polySize counts itself, the bounding box and the points; it must fit in 16 bits.
+    const qsizetype size = 2 + 8 + 4 * poly.points.size();
+    if (size > 0x7FFF || !beginOp(opcode, size))
+        return;
+    word(uint16_t(size));
+    rect(poly.polyBBox);
+    for (const QuickDraw::Point& p : poly.points)
+        point(p);
+}
+
+void PictRecorder::framePoly(const QuickDraw::Polygon& poly)
+{
+    polygon(PictOpcodes::FramePoly, poly);
+}
+
+void PictRecorder::paintPoly(const QuickDraw::Polygon& poly)
+{
+    polygon(PictOpcodes::PaintPoly, poly);
+}

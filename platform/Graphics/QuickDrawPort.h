@@ -1,0 +1,22 @@
+#pragma once
+// A destination of QuickDraw drawing operations: a picture recorder, a painter, or a test log.
+// The picture reader plays recorded opcodes into any port.
+#include "Graphics/QuickDraw.h"
+
+class QuickDrawPort {
+public:
+    virtual ~QuickDrawPort() = default;
+    virtual void penSize(QuickDraw::Point size) = 0;
+    virtual void penPattern(const QuickDraw::Pattern& pattern) = 0;
+    virtual void penMode(int16_t mode) = 0;
+    virtual void foreColor(const QuickDraw::RGBColor& color) = 0;
+    virtual void backColor(const QuickDraw::RGBColor& color) = 0;
+    virtual void clipRect(const QuickDraw::Rect& rect) = 0;
+    virtual void line(QuickDraw::Point from, QuickDraw::Point to) = 0;
+    virtual void frameRect(const QuickDraw::Rect& rect) = 0;
+    virtual void paintRect(const QuickDraw::Rect& rect) = 0;
+    virtual void frameOval(const QuickDraw::Rect& rect) = 0;
+    virtual void paintOval(const QuickDraw::Rect& rect) = 0;
+    virtual void framePoly(const QuickDraw::Polygon& poly) = 0;
+    virtual void paintPoly(const QuickDraw::Polygon& poly) = 0;
+};

@@ -1,0 +1,174 @@
+#include "Graphics/PictReader.h"
+#include "Graphics/PictRecorder.h"
+#include "Graphics/QuickDraw.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+namespace QuickDrawPictTestDetail {
+
+// Logs what a picture plays, one line per operation.
+class LogPort : public QuickDrawPort {
+public:
+    QStringList log;
+    static QString pt(QuickDraw::Point p) { return QStringLiteral("%1,%2").arg(p.h).arg(p.v); }
+    static QString rc(const QuickDraw::Rect& r)
+    {
+        return QStringLiteral("%1,%2,%3,%4").arg(r.top).arg(r.left).arg(r.bottom).arg(r.right);
+    }
+    void penSize(QuickDraw::Point s) override { log << "penSize " + pt(s); }
+    void penPattern(const QuickDraw::Pattern& p) override { log << QStringLiteral("penPat %1").arg(p.pat[0]); }
+    void penMode(int16_t m) override { log << QStringLiteral("penMode %1").arg(m); }
+    void foreColor(const QuickDraw::RGBColor& c) override { log << QStringLiteral("fore %1,%2,%3").arg(c.red).arg(c.green).arg(c.blue); }
+    void backColor(const QuickDraw::RGBColor&) override { log << "back"; }
+    void clipRect(const QuickDraw::Rect& r) override { log << "clip " + rc(r); }
+    void line(QuickDraw::Point a, QuickDraw::Point b) override { log << "line " + pt(a) + " " + pt(b); }
+    void frameRect(const QuickDraw::Rect& r) override { log << "frameRect " + rc(r); }
+    void paintRect(const QuickDraw::Rect& r) override { log << "paintRect " + rc(r); }
+    void frameOval(const QuickDraw::Rect& r) override { log << "frameOval " + rc(r); }
+    void paintOval(const QuickDraw::Rect& r) override { log << "paintOval " + rc(r); }
+    void framePoly(const QuickDraw::Polygon& p) override { log << QStringLiteral("framePoly %1").arg(p.points.size()); }
+    void paintPoly(const QuickDraw::Polygon& p) override
+    {
+        QString s = QStringLiteral("paintPoly");
+        for (const auto& q : p.points)
+            s += " " + pt(q);
+        log << s;
+    }
+};
+
+QuickDraw::OpenCPicParams frameParams(int width, int height)
+{
+    QuickDraw::OpenCPicParams params;
+    params.srcRect = {0, 0, height << 16, width << 16};
+    return params;
+}
+
+} // namespace QuickDrawPictTestDetail
+
+using namespace QuickDrawPictTestDetail;
+
+TEST(QuickDrawPicture, RecordedOperationsReadBack)
+{
+    const auto params = frameParams(200, 100);
+    QuickDraw::PicHandle pic = QuickDraw::OpenCPicture(&params);
+    ASSERT_NE(pic, nullptr);
+    const QuickDraw::Rect clip{0, 0, 100, 200};
+    QuickDraw::ClipRect(&clip);
+    const QuickDraw::RGBColor red{0xFFFF, 0, 0};
+    QuickDraw::RGBForeColor(&red);
+    QuickDraw::PenSize(2, 3);
+    QuickDraw::MoveTo(10, 20);
+    QuickDraw::LineTo(30, 40);
+    const QuickDraw::Rect r{5, 6, 50, 60};
+    QuickDraw::FrameRect(&r);
+    QuickDraw::PaintOval(&r);
+    QuickDraw::PolyHandle poly = QuickDraw::OpenPoly();
+    QuickDraw::MoveTo(0, 0);
+    QuickDraw::LineTo(10, 0);
+    QuickDraw::LineTo(10, 10);
+    QuickDraw::ClosePoly();
+    QuickDraw::PaintPoly(poly);
+    QuickDraw::KillPoly(poly);
+    QuickDraw::ClosePicture();
+
+    QuickDraw::Rect frame;
+    ASSERT_TRUE(PictReader::readFrame(pic->data, &frame));
+    EXPECT_EQ(frame.right, 200);
+    EXPECT_EQ(frame.bottom, 100);
+    LogPort log;
+    KMError error;
+    ASSERT_TRUE(PictReader::play(pic->data, log, &error)) << error.displayString().toStdString();
+    EXPECT_EQ(log.log, (QStringList{"clip 0,0,100,200", "fore 65535,0,0", "penSize 2,3",
+                                    "line 10,20 30,40", "frameRect 5,6,50,60", "paintOval 5,6,50,60",
+                                    "paintPoly 0,0 10,0 10,10"}));
+    // The file form carries the 512-byte header and reads the same.
+    LogPort fromFile;
+    ASSERT_TRUE(PictReader::play(PictRecorder::fileData(pic->data), fromFile));
+    EXPECT_EQ(fromFile.log, log.log);
+    // The size word holds the picture's length.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pic->data.constData());
+    EXPECT_EQ((bytes[0] << 8) | bytes[1], pic->data.size());
+    QuickDraw::KillPicture(pic);
+}
+
+TEST(QuickDrawPicture, DrawPictureScalesIntoTheDestination)
+{
+    const auto params = frameParams(10, 10);
+    QuickDraw::PicHandle inner = QuickDraw::OpenCPicture(&params);
+    const QuickDraw::Rect r{0, 0, 10, 10};
+    QuickDraw::PaintRect(&r);
+    QuickDraw::ClosePicture();
+
+    const auto outerParams = frameParams(100, 100);
+    QuickDraw::PicHandle outer = QuickDraw::OpenCPicture(&outerParams);
+    const QuickDraw::Rect dst{20, 20, 40, 60};
+    QuickDraw::DrawPicture(inner, &dst);
+    QuickDraw::ClosePicture();
+    LogPort log;
+    ASSERT_TRUE(PictReader::play(outer->data, log));
+    EXPECT_EQ(log.log, QStringList{"paintRect 20,20,40,60"});
+    QuickDraw::KillPicture(inner);
+    QuickDraw::KillPicture(outer);
+}
+
+TEST(QuickDrawPicture, CoordinatesClampToSixteenBits)
+{
+    EXPECT_EQ(QuickDraw::clampCoordinate(40000.7), 32767);
+    EXPECT_EQ(QuickDraw::clampCoordinate(-40000.7), -32768);
+    EXPECT_EQ(QuickDraw::clampCoordinate(12.9), 12);
+    EXPECT_EQ(QuickDraw::clampCoordinate(-12.9), -12);
+    EXPECT_EQ(QuickDraw::clampCoordinate(std::numeric_limits<double>::infinity()), 32767);
+}
+
+TEST(QuickDrawPicture, DamagedPicturesGiveErrors)
+{
+    const auto params = frameParams(10, 10);
+    QuickDraw::PicHandle pic = QuickDraw::OpenCPicture(&params);
+    const QuickDraw::Rect r{0, 0, 10, 10};
+    QuickDraw::FrameOval(&r);
+    QuickDraw::ClosePicture();
+    const QByteArray good = pic->data;
+    QuickDraw::KillPicture(pic);
+
+    QByteArray unknownOp = good;
+    unknownOp[unknownOp.size() - 12] = char(0x7F); // turn FrameOval's opcode into an unknown one
+    QByteArray badPoly = good.left(good.size() - 12);
+    badPoly.append(QByteArray::fromHex("0071" "0003" "00ff"));
+    const QByteArray cases[] = {
+        QByteArray(),
+        QByteArray("not a picture at all"),
+        good.left(good.size() - 3), // truncated: no end opcode
+        good.left(20),
+        unknownOp,
+        badPoly,
+    };
+    for (const QByteArray& data : cases) {
+        LogPort log;
+        KMError error;
+        EXPECT_FALSE(PictReader::play(data, log, &error)) << data.toHex().toStdString();
+        EXPECT_FALSE(error.isNull());
+    }
+}
+
+TEST(QuickDrawPicture, RendersIntoAPainter)
+{
+    const auto params = frameParams(20, 20);
+    QuickDraw::PicHandle pic = QuickDraw::OpenCPicture(&params);
+    const QuickDraw::RGBColor blue{0, 0, 0xFFFF};
+    QuickDraw::RGBForeColor(&blue);
+    const QuickDraw::Rect r{0, 0, 10, 10};
+    QuickDraw::PaintRect(&r);
+    QuickDraw::ClosePicture();
+
+    QImage image(40, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    ASSERT_TRUE(PictReader::render(pic->data, painter, QRectF(0, 0, 40, 40)));
+    painter.end();
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::blue)); // the painted quarter, scaled twice
+    EXPECT_EQ(image.pixelColor(30, 30), QColor(Qt::white));
+    QuickDraw::KillPicture(pic);
+}
