@@ -187,20 +187,44 @@ Prolog scanProlog(const QByteArray& data)
         wide = QStringConverter::Utf16LE;
     else if (startsWith("\x4C\x6F\xA7\x94", 4))
         return Prolog::UnsupportedEncoding; // EBCDIC
-    QString decoded;
+    QByteArray converted;
     if (wide) {
         QStringDecoder decoder(*wide);
-        decoded = decoder(data);
-    } else {
-        decoded = QString::fromLatin1(data); // every byte kept: enough to find ASCII markup
+        converted = QString(decoder(data)).toUtf8();
     }
-    const qsizetype doctype = decoded.indexOf(QLatin1String("<!DOCTYPE"));
-    if (doctype < 0)
-        return Prolog::Plain;
-    const qsizetype firstTag = decoded.indexOf(QLatin1String("<plist"), doctype);
-    const qsizetype limit = firstTag < 0 ? decoded.size() : firstTag;
-    const qsizetype entity = decoded.indexOf(QLatin1String("<!ENTITY"), doctype);
-    return entity >= 0 && entity < limit ? Prolog::DeclaresEntities : Prolog::Plain;
+    const QByteArrayView text = wide ? QByteArrayView(converted) : QByteArrayView(data);
+    // A DOCTYPE ends at the first '>' outside quotes, comments, processing instructions and its
+    // [internal subset]. Every "<!DOCTYPE" is followed, so one quoted in a comment hides nothing.
+    qsizetype end = 0;
+    for (qsizetype doctype; (doctype = text.indexOf(QByteArrayView("<!DOCTYPE"), end)) >= 0;) {
+        end = doctype + 9;
+        int subsetDepth = 0;
+        while (end < text.size()) {
+            const char c = text[end];
+            const QByteArrayView rest = text.sliced(end);
+            if (c == '"' || c == '\'') {
+                const qsizetype close = text.indexOf(c, end + 1);
+                end = close < 0 ? text.size() : close + 1;
+            } else if (rest.startsWith(QByteArrayView("<!--"))) {
+                const qsizetype close = text.indexOf(QByteArrayView("-->"), end + 4);
+                end = close < 0 ? text.size() : close + 3;
+            } else if (rest.startsWith(QByteArrayView("<?"))) {
+                const qsizetype close = text.indexOf(QByteArrayView("?>"), end + 2);
+                end = close < 0 ? text.size() : close + 2;
+            } else if (rest.startsWith(QByteArrayView("<!ENTITY"))) {
+                return Prolog::DeclaresEntities;
+            } else {
+                ++end;
+                if (c == '[')
+                    ++subsetDepth;
+                else if (c == ']')
+                    --subsetDepth;
+                else if (c == '>' && subsetDepth <= 0)
+                    break;
+            }
+        }
+    }
+    return Prolog::Plain;
 }
 
 // Documents repeat the same keys and short values ("Class", "ShapedGraphic", "YES") thousands of

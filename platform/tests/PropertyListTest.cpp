@@ -188,6 +188,9 @@ TEST(PropertyListRead, MalformedInputGivesAClearError)
         {"empty plist", head + "</plist>"},
         {"entity declaration",
          "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist><string>&a;</string></plist>"},
+        {"entity declaration behind a decoy",
+         "<?xml version=\"1.0\"?><!-- <!DOCTYPE x> <plist --><!DOCTYPE plist [<!-- ] > --><!ENTITY a \"aaaa\">]>"
+         "<plist><string>&a;</string></plist>"},
         {"nesting beyond the limit", head + QByteArray("<array>").repeated(PropertyList::kMaxNestingDepth + 1) +
                                          QByteArray("</array>").repeated(PropertyList::kMaxNestingDepth + 1) +
                                          "</plist>"},
