@@ -5,6 +5,7 @@
 #include "KytoFoundation/Ref.h"
 
 #include <QHash>
+#include <QList>
 #include <algorithm>
 #include <iterator>
 #include <type_traits>
@@ -88,4 +89,37 @@ void sortBasedOnOrderInArray(Container& c, const Order& order, bool identical, b
     auto out = std::begin(c);
     for (auto& [position, e] : keyed)
         *out++ = std::move(e);
+}
+
+// The results of fn for every element, in order (nulls included).
+template <typename Container, typename Fn>
+auto arrayByPerformingSelector(const Container& c, Fn fn)
+{
+    QList<std::decay_t<decltype(fn(*std::begin(c)))>> out;
+    for (const auto& e : c)
+        out.append(fn(e));
+    return out;
+}
+
+// The distinct non-null results of fn over the elements, in the order first met.
+template <typename Container, typename Fn>
+auto setByPerformingSelector(const Container& c, Fn fn)
+{
+    using Result = std::decay_t<decltype(fn(*std::begin(c)))>;
+    QList<Result> out;
+    for (const auto& e : c) {
+        Result r = fn(e);
+        if (r == Result{})
+            continue;
+        if (std::find(out.begin(), out.end(), r) == out.end())
+            out.append(std::move(r));
+    }
+    return out;
+}
+
+// Inserts value into c, kept sorted by less, after any elements it is equivalent to.
+template <typename Container, typename Value, typename Less>
+void insertObjectInArraySorted(Container& c, const Value& value, Less less)
+{
+    c.insert(std::upper_bound(std::begin(c), std::end(c), value, less), value);
 }

@@ -1,5 +1,6 @@
 #include "KytoFoundation/KFStringAdditions.h"
 
+#include <QFileInfo>
 #include <QUuid>
 #include <charconv>
 #include <limits>
@@ -86,4 +87,22 @@ quint32 unsignedIntValue(const QString& s)
             return std::numeric_limits<quint32>::max();
     }
     return quint32(value);
+}
+
+QString stringByRemovingPrefix(const QString& s, const QString& prefix)
+{
+    return s.startsWith(prefix) ? s.mid(prefix.size()) : s;
+}
+
+QString stringByRemovingSuffix(const QString& s, const QString& suffix)
+{
+    return s.endsWith(suffix) ? s.left(s.size() - suffix.size()) : s;
+}
+
+bool directoryExistsAtPath(const QString& path, bool traverseLink)
+{
+    const QFileInfo info(path);
+    if (!traverseLink && info.isSymLink())
+        return false;
+    return info.isDir();
 }

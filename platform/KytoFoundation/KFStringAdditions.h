@@ -24,3 +24,10 @@ inline QString stringWithCharacter(char16_t c) { return QString(QChar(c)); }
 // The leading decimal number of the string (after white space and an optional '+'), 0 when
 // there is none or it is negative; numbers beyond the range give the largest 32-bit value.
 quint32 unsignedIntValue(const QString& s);
+
+// The string without prefix (or suffix) when it starts (ends) with it, else unchanged.
+QString stringByRemovingPrefix(const QString& s, const QString& prefix);
+QString stringByRemovingSuffix(const QString& s, const QString& suffix);
+
+// Whether path names an existing folder; with traverseLink false a link to a folder is not one.
+bool directoryExistsAtPath(const QString& path, bool traverseLink);
