@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+const QString DefaultDocumentColorProfileDidChangeNotification =
+    QStringLiteral("DefaultDocumentColorProfileDidChangeNotification");
+
 namespace KAColorProfileDetail {
 
 const QString kRGBKey = QStringLiteral("rgb");

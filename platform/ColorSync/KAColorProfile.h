@@ -12,6 +12,10 @@
 #include <optional>
 #include <vector>
 
+// Posted when the default document profile changes; this platform's default is fixed, so it is
+// never posted, but observers may register for it.
+extern const QString DefaultDocumentColorProfileDidChangeNotification;
+
 class KAColorProfile : public KFObject {
 public:
     // Without a CMYK profile, CMYK colours pass through conversions unchanged.

@@ -1,6 +1,7 @@
 #include "Graphics/GraphicsContext.h"
 
 #include "AppKit/BezierPath.h"
+#include "AppKit/Shadow.h"
 #include "Graphics/ShadowRenderer.h"
 
 #include <QImage>
@@ -115,9 +116,9 @@ Color GraphicsContext::focusRingColor()
 
 GraphicsContext::GraphicsContext(QPainter* painter) : m_base(painter)
 {
-    m_state.antialias = painter->testRenderHint(QPainter::Antialiasing);
-    m_state.smoothFonts = painter->testRenderHint(QPainter::TextAntialiasing);
+    // Anti-aliasing and font smoothing start on, as on the platform, whatever the painter had.
     m_state.patternPhase = painter->brushOrigin();
+    applyState(*painter);
 }
 
 GraphicsContext::~GraphicsContext()
@@ -199,6 +200,13 @@ void GraphicsContext::setShadow(const ContextShadow& shadow)
     if (!std::isfinite(s.offset.width()) || !std::isfinite(s.offset.height()))
         s.offset = QSizeF();
     m_state.shadow = s;
+}
+
+void GraphicsContext::setShadow(const Shadow& shadow)
+{
+    const QSizeF up = shadow.shadowOffset();
+    setShadow(ContextShadow{QSizeF(up.width(), -up.height()), shadow.shadowBlurRadius(),
+                            Color::fromQColor(shadow.shadowColor())});
 }
 
 void GraphicsContext::clearShadow() { m_state.shadow.reset(); }

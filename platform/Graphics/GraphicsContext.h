@@ -17,6 +17,7 @@
 
 class BezierPath;
 class QImage;
+class Shadow;
 class QPainterPath;
 
 // The platform's compositing operations and blend modes, by name.
@@ -74,8 +75,9 @@ public:
     // The platform's keyboard focus colour, used for the glow.
     static Color focusRingColor();
 
-    // Draws through painter, which must be active and outlive the context; its current state
-    // (transform, clip, hints) is the starting state. Open layers are ended on destruction.
+    // Draws through painter, which must be active and outlive the context; its transform, clip
+    // and brush origin are the starting state, with anti-aliasing and font smoothing on, alpha 1
+    // and source-over. Open layers are ended and saved states restored on destruction.
     explicit GraphicsContext(QPainter* painter);
     ~GraphicsContext();
     GraphicsContext(const GraphicsContext&) = delete;
@@ -105,6 +107,8 @@ public:
     void setImageInterpolation(ImageInterpolation interpolation);
     ImageInterpolation imageInterpolation() const { return m_state.interpolation; }
     void setShadow(const ContextShadow& shadow);
+    // The text system's shadow, whose offset has y up.
+    void setShadow(const Shadow& shadow);
     void clearShadow();
     const std::optional<ContextShadow>& shadow() const { return m_state.shadow; }
     void setFocusRingStyle(FocusRingStyle style);

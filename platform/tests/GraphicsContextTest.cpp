@@ -1,4 +1,5 @@
 #include "AppKit/BezierPath.h"
+#include "AppKit/Shadow.h"
 #include "Graphics/Gradient.h"
 #include "Graphics/GraphicsContext.h"
 #include "Graphics/ShadowRenderer.h"
@@ -109,6 +110,17 @@ TEST(GraphicsContext, ShadowSitsAtTheOffsetBeneathTheDrawing)
     EXPECT_TRUE(near(at(image, 33, 35), Qt::red));    // shadow only, down and to the right
     EXPECT_TRUE(near(at(image, 22, 36), Qt::white));  // left of the shadow
     EXPECT_TRUE(near(at(image, 15, 15), Qt::white));  // nothing up and to the left
+
+    // The text system's shadow has y up: the same shadow lands in the same place.
+    QImage text = whiteCanvas(60, 60);
+    {
+        QPainter painter(&text);
+        GraphicsContext ctx(&painter);
+        ctx.setShouldAntialias(false);
+        ctx.setShadow(Shadow(QSizeF(6, -8), 0.0, Qt::red));
+        ctx.fillRect(QRectF(20, 20, 10, 10));
+    }
+    EXPECT_EQ(text, image);
 }
 
 TEST(GraphicsContext, TransparencyLayerCompositesAsOneImage)
