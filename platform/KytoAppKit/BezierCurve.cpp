@@ -6,8 +6,10 @@
 namespace BezierCurveDetail {
 
 constexpr int kLengthPieces = 4;          // quadrature pieces over the parameter range
-constexpr int kNearestSamples = 16;       // coarse samples before Newton refinement
-constexpr int kNewtonIterations = 8;
+constexpr int kNearestSamples = 32;       // coarse samples; a basin narrower than two is missed
+constexpr int kGoldenIterations = 30;     // shrinks a bracket by 0.618^30, about 5e-7
+constexpr double kGoldenRatio = 0.6180339887498949;
+constexpr int kNewtonIterations = 4;
 constexpr int kBisectionIterations = 60;  // halves a unit interval below double precision
 
 // Five-node Gauss-Legendre abscissae and weights on [-1, 1].
@@ -106,33 +108,59 @@ double nearestParameter(const QPointF c[4], const QPointF& point, double* square
         const QPointF d = pointAt(c, t) - point;
         return dot(d, d);
     };
+    double samples[kNearestSamples + 1];
+    for (int i = 0; i <= kNearestSamples; ++i)
+        samples[i] = dist2(double(i) / kNearestSamples);
     double bestT = 0;
-    double best = dist2(0);
-    for (int i = 1; i <= kNearestSamples; ++i) {
-        const double t = double(i) / kNearestSamples;
-        const double d = dist2(t);
-        if (d < best) {
-            best = d;
-            bestT = t;
+    double best = samples[0];
+    // Every sampled local minimum brackets a basin; each is narrowed by golden-section search
+    // (robust where the distance is unimodal) and polished by Newton steps on
+    // (B(t) - P) . B'(t) = 0 kept inside the bracket.
+    for (int i = 0; i <= kNearestSamples; ++i) {
+        const bool lowerThanBefore = i == 0 || samples[i] <= samples[i - 1];
+        const bool lowerThanAfter = i == kNearestSamples || samples[i] <= samples[i + 1];
+        if (!lowerThanBefore || !lowerThanAfter)
+            continue;
+        double lo = double(std::max(i - 1, 0)) / kNearestSamples;
+        double hi = double(std::min(i + 1, kNearestSamples)) / kNearestSamples;
+        double x1 = hi - kGoldenRatio * (hi - lo), x2 = lo + kGoldenRatio * (hi - lo);
+        double f1 = dist2(x1), f2 = dist2(x2);
+        for (int k = 0; k < kGoldenIterations; ++k) {
+            if (f1 <= f2) {
+                hi = x2;
+                x2 = x1;
+                f2 = f1;
+                x1 = hi - kGoldenRatio * (hi - lo);
+                f1 = dist2(x1);
+            } else {
+                lo = x1;
+                x1 = x2;
+                f1 = f2;
+                x2 = lo + kGoldenRatio * (hi - lo);
+                f2 = dist2(x2);
+            }
         }
-    }
-    double t = bestT;
-    for (int i = 0; i < kNewtonIterations; ++i) {
-        const QPointF diff = pointAt(c, t) - point;
-        const QPointF d1 = derivativeAt(c, t);
-        const double numerator = dot(diff, d1);
-        const double denominator = dot(d1, d1) + dot(diff, secondDerivativeAt(c, t));
-        if (denominator <= 0)
-            break;
-        const double next = std::clamp(t - numerator / denominator, 0.0, 1.0);
-        if (next == t)
-            break;
-        t = next;
-    }
-    const double refined = dist2(t);
-    if (refined <= best) {
-        bestT = t;
-        best = refined;
+        double t = 0.5 * (lo + hi);
+        const double bracketLo = double(std::max(i - 1, 0)) / kNearestSamples;
+        const double bracketHi = double(std::min(i + 1, kNearestSamples)) / kNearestSamples;
+        for (int k = 0; k < kNewtonIterations; ++k) {
+            const QPointF diff = pointAt(c, t) - point;
+            const QPointF d1 = derivativeAt(c, t);
+            const double denominator = dot(d1, d1) + dot(diff, secondDerivativeAt(c, t));
+            if (denominator <= 0)
+                break;
+            const double next = std::clamp(t - dot(diff, d1) / denominator, bracketLo, bracketHi);
+            if (dist2(next) > dist2(t))
+                break;
+            t = next;
+        }
+        for (double candidate : {double(i) / kNearestSamples, t}) {
+            const double d = dist2(candidate);
+            if (d < best) {
+                best = d;
+                bestT = candidate;
+            }
+        }
     }
     if (squaredDistance)
         *squaredDistance = best;

@@ -19,8 +19,9 @@ QPointF tangentAt(const QPointF curve[4], double t);
 // each of kLengthPieces equal parameter pieces; exact for lines, within ~1e-7 relative for the
 // smooth curves of drawings.
 double length(const QPointF curve[4], double t0 = 0.0, double t1 = 1.0);
-// The parameter of the curve point nearest to point and its squared distance. Coarse sampling
-// followed by Newton steps on (B(t) - P) . B'(t) = 0, clamped to [0, 1].
+// The parameter of the curve point nearest to point and its squared distance. Coarse sampling;
+// each sampled local minimum narrowed by golden-section search and polished by Newton steps on
+// (B(t) - P) . B'(t) = 0.
 double nearestParameter(const QPointF curve[4], const QPointF& point, double* squaredDistance);
 // Parameters in [0, 1] where the cubic crosses the infinite line through a and b, in increasing
 // order; at most three. The curve is split at the extrema of its signed distance to the line and

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -163,5 +164,32 @@ TEST(BezierCurve, SplitPiecesRejoinTheOriginal)
             expectNear(BezierCurve::pointAt(second, u), BezierCurve::pointAt(c, t + (1 - t) * u), 1e-9,
                        "second");
         }
+    }
+}
+
+TEST(BezierPathQueries, NearestPositionIsAsNearAsADenseSearch)
+{
+    std::mt19937 random(19);
+    std::uniform_real_distribution<double> coordinate(-100, 100);
+    auto point = [&] { return QPointF(coordinate(random), coordinate(random)); };
+    for (int trial = 0; trial < 40; ++trial) {
+        BezierPath p;
+        p.moveToPoint(point());
+        for (int i = 0; i < 3; ++i) {
+            if (i == 1)
+                p.lineToPoint(point());
+            else
+                p.curveToPoint(point(), point(), point());
+        }
+        const QPointF target = point();
+        const QPointF found = p.getPointForPosition(p.getPositionForPoint(target), 0);
+        const double foundDistance = std::hypot(found.x() - target.x(), found.y() - target.y());
+        double best = std::numeric_limits<double>::infinity();
+        constexpr int kSamples = 30000;
+        for (int i = 0; i <= kSamples; ++i) {
+            const QPointF q = p.getPointForPosition(float(i) / kSamples, 0);
+            best = std::min(best, std::hypot(q.x() - target.x(), q.y() - target.y()));
+        }
+        EXPECT_LE(foundDistance, best + 1e-3) << trial;
     }
 }
