@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-namespace {
+namespace LayoutManagerTestDetail {
 
 const QString kPangram = QStringLiteral("The quick brown fox jumps over the lazy dog and keeps running far away");
 
@@ -50,7 +50,6 @@ ParagraphStyle aligned(NSTextAlignment alignment)
     return style;
 }
 
-} // namespace
 
 TEST(LayoutManager, WrapsAtWordsIntoMoreLinesAsTheWidthShrinks)
 {
@@ -299,3 +298,5 @@ TEST(LayoutManager, DrawsDecorationsShadowsBackgroundsAndAttachments)
     const QRectF background = layout.manager->rectsForCharacterRange({13, 6})[0];
     EXPECT_EQ(image.pixelColor((background.topLeft() + QPointF(1, 1)).toPoint()), QColor(Qt::yellow));
 }
+
+} // namespace LayoutManagerTestDetail

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace TextStorageTestDetail {
 
 struct RecordingDelegate : TextStorageDelegate {
     QStringList calls;
@@ -34,7 +34,6 @@ QVariant styleWith(NSTextAlignment alignment)
     return QVariant::fromValue(style);
 }
 
-} // namespace
 
 TEST(TextStorage, NestedEditsAreProcessedOnceWithTheirUnion)
 {
@@ -117,3 +116,5 @@ TEST(TextStorage, LayoutManagersAttachDetachAndHearEdits)
     manager.reset();
     EXPECT_TRUE(storage->layoutManagers().isEmpty());
 }
+
+} // namespace TextStorageTestDetail
