@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QFontMetricsF>
 #include <QHash>
-#include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -288,6 +287,21 @@ std::shared_ptr<const FontFace> resolve(const QString& requested)
     return face;
 }
 
+// Pixels per point at Qt's default resolution, measured once from a font sized both ways.
+qreal pixelsPerPoint()
+{
+    static const qreal ratio = [] {
+        constexpr int kProbeSize = 100;
+        QFont byPoints;
+        byPoints.setPointSize(kProbeSize);
+        QFont byPixels;
+        byPixels.setPixelSize(kProbeSize);
+        const qreal pixels = QFontMetricsF(byPixels).ascent();
+        return pixels > 0 ? QFontMetricsF(byPoints).ascent() / pixels : 1.0;
+    }();
+    return ratio;
+}
+
 qreal clampSize(qreal size)
 {
     if (!(size > 0) || !std::isfinite(size))
@@ -341,26 +355,14 @@ QFont Font::qFont() const
     font.setFamilies({m_face->resolvedFamily});
     if (!m_face->resolvedStyle.isEmpty())
         font.setStyleName(m_face->resolvedStyle);
-    font.setPointSizeF(m_size);
+    font.setPointSizeF(m_size / FontDetail::pixelsPerPoint());
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferOutline);
     return font;
 }
 
-QPaintDevice* Font::pointDevice()
-{
-    constexpr int kDotsPerMeterAt72Dpi = 2835; // rounds back to 72 dpi
-    static QImage* device = [] {
-        auto* image = new QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image->setDotsPerMeterX(kDotsPerMeterAt72Dpi);
-        image->setDotsPerMeterY(kDotsPerMeterAt72Dpi);
-        return image;
-    }();
-    return device;
-}
-
 namespace FontDetail {
-QFontMetricsF metrics(const Font& font) { return QFontMetricsF(font.qFont(), Font::pointDevice()); }
+QFontMetricsF metrics(const Font& font) { return QFontMetricsF(font.qFont()); }
 } // namespace FontDetail
 
 qreal Font::ascender() const { return isNull() ? 0 : FontDetail::metrics(*this).ascent(); }

@@ -8,7 +8,6 @@
 
 #include <memory>
 
-class QPaintDevice;
 
 // Trait bits of the font manager (a bit mask, as stored in documents and descriptors).
 using FontTraitMask = unsigned;
@@ -80,11 +79,10 @@ public:
     QRectF boundingRectForCharacter(char32_t c) const; // y up from the baseline
     qreal widthOfString(const QString& s) const;
 
-    // A QFont for the face at this size, meant for a device of 72 dots per inch (see
-    // pointDevice) so that one unit is one point; hinting is off so layout is device-free.
+    // A QFont for the face sized so that, laid out without a paint device (at Qt's default
+    // resolution), one unit is one point; hinting is off so layout does not depend on the
+    // device drawn on. (A paint device of 72 dpi would do the same but loses letter spacing.)
     QFont qFont() const;
-    // A paint device of 72 dpi whose font metrics are in points.
-    static QPaintDevice* pointDevice();
 
     friend bool operator==(const Font& a, const Font& b);
 

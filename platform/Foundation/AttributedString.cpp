@@ -268,3 +268,28 @@ void AttributedString::removeAttribute(const QString& name, NSRange range)
     checkRange(range, "removeAttribute");
     editRuns(range, [&](TextAttributes& run) { run.remove(name); });
 }
+
+bool isParagraphSeparatorAt(const QString& string, qsizetype index)
+{
+    const char16_t c = string[index].unicode();
+    if (c == u'\n' || c == 0x2029)
+        return true;
+    return c == u'\r' && (index + 1 >= string.size() || string[index + 1] != QLatin1Char('\n'));
+}
+
+NSRange paragraphRangeForRange(const QString& string, NSRange range)
+{
+    const qsizetype n = string.size();
+    qsizetype start = std::clamp<qsizetype>(range.location, 0, n);
+    qsizetype end = std::clamp<qsizetype>(range.end(), start, n);
+    while (start > 0 && !isParagraphSeparatorAt(string, start - 1))
+        --start;
+    // An empty range at a paragraph's start still names that paragraph.
+    if (end == start || !isParagraphSeparatorAt(string, end - 1)) {
+        while (end < n && !isParagraphSeparatorAt(string, end))
+            ++end;
+        if (end < n)
+            ++end;
+    }
+    return {start, end - start};
+}

@@ -90,3 +90,9 @@ private:
     QString m_string;
     std::vector<Run> m_runs; // sorted by start; first at 0; empty exactly when the text is
 };
+
+// Paragraph boundaries as the text system sees them: a paragraph ends after "\n", "\r",
+// "\r\n" or U+2029. The result covers every paragraph range touches, separators included.
+NSRange paragraphRangeForRange(const QString& string, NSRange range);
+// Whether the character at index ends a paragraph (the "\r" of "\r\n" does not).
+bool isParagraphSeparatorAt(const QString& string, qsizetype index);

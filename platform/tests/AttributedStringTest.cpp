@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace AttributedStringTestDetail {
 
 // Describes the runs as "text|key=value;…" pieces so that tables can state them compactly.
 QString describeRuns(const AttributedString& s)
@@ -29,7 +29,6 @@ AttributedString twoRuns()
     return s;
 }
 
-} // namespace
 
 TEST(AttributedString, AttributeEditsMergeEqualNeighbouringRuns)
 {
@@ -174,3 +173,5 @@ TEST(AttributedString, ManyRunsStayCompactUnderEdits)
     s.setAttributes({}, {0, 20000});
     EXPECT_EQ(s.runCount(), 1);
 }
+
+} // namespace AttributedStringTestDetail

@@ -1,0 +1,1087 @@
+#include "AppKit/LayoutManager.h"
+
+#include "AppKit/Color.h"
+#include "AppKit/Hyphenator.h"
+#include "AppKit/ParagraphStyle.h"
+#include "AppKit/Shadow.h"
+#include "AppKit/TextAttachment.h"
+#include "AppKit/TextAttributeNames.h"
+#include "AppKit/TextContainer.h"
+#include "AppKit/TextStorage.h"
+
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
+
+// One laid-out line, in coordinates relative to its paragraph's top and the padded left edge.
+struct LayoutManager::Line {
+    qsizetype start = 0;  // first character, relative to the paragraph
+    qsizetype length = 0; // characters, the paragraph separator included on the last line
+    qreal top = 0;        // fragment top
+    qreal height = 0;     // fragment height: used height plus spacing
+    qreal usedTop = 0;
+    qreal usedHeight = 0;
+    qreal usedX = 0;      // container x of the used rectangle (padding included)
+    qreal usedWidth = 0;
+    qreal baseline = 0;
+    int qtLine = -1;      // line of the paragraph's QTextLayout; -1 for a synthetic line
+};
+
+struct LayoutManager::Paragraph {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    qsizetype separatorLength = 0;
+    bool needsSplit = false;
+    bool valid = false;
+    qreal top = 0;
+    qreal height = 0;
+    std::unique_ptr<QTextLayout> layout;
+    std::vector<qsizetype> hyphens;       // characters before which a soft hyphen was inserted
+    std::vector<qsizetype> hyphenLayout;  // the soft hyphens' positions in the layout text
+    std::vector<Line> lines;
+    struct Attachment {
+        qsizetype index; // relative character index
+        Ref<TextAttachment> attachment;
+        QSizeF size;
+        QPointF offset;
+    };
+    std::vector<Attachment> attachments;
+    bool hasRightToLeft = false; // any right-to-left character
+
+    qsizetype end() const { return start + length; }
+    qsizetype contentLength() const { return length - separatorLength; }
+    int toLayout(qsizetype c) const
+    {
+        return int(c + (std::upper_bound(hyphens.begin(), hyphens.end(), c) - hyphens.begin()));
+    }
+    qsizetype toCharacter(int l) const
+    {
+        return l - (std::lower_bound(hyphenLayout.begin(), hyphenLayout.end(), qsizetype(l)) - hyphenLayout.begin());
+    }
+};
+
+namespace LayoutManagerDetail {
+
+constexpr qreal kDefaultFontSize = 12.0;         // points, for text without a font
+constexpr qreal kFallbackTabInterval = 28.0;     // points, past the last stop when none is set
+constexpr qreal kSuperscriptStep = 0.4;          // ems raised per superscript level
+constexpr qreal kShadowFitEpsilon = 0.01;        // points of tolerance when lines meet the bottom
+constexpr int kShadowBlurSteps = 4;              // translucent copies that soften a blurred shadow
+constexpr char16_t kSoftHyphen = 0x00AD;
+// Stands for an attachment in the laid-out text: QTextLayout gives U+FFFC no width of its own,
+// while a private-use character takes the width its format asks for.
+constexpr char16_t kAttachmentPlaceholder = 0xE000;
+
+Font fontValue(const TextAttributes& attributes)
+{
+    const QVariant v = attributes.value(NSFontAttributeName);
+    if (v.metaType() == QMetaType::fromType<Font>()) {
+        const Font f = v.value<Font>();
+        if (!f.isNull())
+            return f;
+    }
+    return Font::fontWithName(QStringLiteral("Helvetica"), kDefaultFontSize);
+}
+
+ParagraphStyle paragraphStyleValue(const TextAttributes& attributes)
+{
+    const QVariant v = attributes.value(NSParagraphStyleAttributeName);
+    if (v.metaType() == QMetaType::fromType<ParagraphStyle>())
+        return v.value<ParagraphStyle>();
+    return ParagraphStyle::defaultParagraphStyle();
+}
+
+// Colours may be stored as Color or as QColor; anything else counts as absent.
+QColor colorValue(const QVariant& v, const QColor& fallback)
+{
+    if (v.metaType() == QMetaType::fromType<Color>())
+        return v.value<Color>().toQColor();
+    if (v.metaType() == QMetaType::fromType<QColor>() && v.value<QColor>().isValid())
+        return v.value<QColor>();
+    return fallback;
+}
+
+double numberValue(const TextAttributes& attributes, const QString& name, double fallback = 0)
+{
+    bool ok = false;
+    const QVariant v = attributes.value(name);
+    const double d = v.isValid() && v.metaType() != QMetaType::fromType<QString>() ? v.toDouble(&ok) : 0;
+    return ok && std::isfinite(d) ? d : fallback;
+}
+
+Ref<TextAttachment> attachmentValue(const TextAttributes& attributes)
+{
+    const QVariant v = attributes.value(NSAttachmentAttributeName);
+    if (v.metaType() == QMetaType::fromType<Ref<TextAttachment>>())
+        return v.value<Ref<TextAttachment>>();
+    return {};
+}
+
+Qt::Alignment qtAlignment(NSTextAlignment alignment)
+{
+    switch (alignment) {
+    case NSLeftTextAlignment: return Qt::AlignLeft | Qt::AlignAbsolute;
+    case NSRightTextAlignment: return Qt::AlignRight | Qt::AlignAbsolute;
+    case NSCenterTextAlignment: return Qt::AlignHCenter;
+    case NSJustifiedTextAlignment: return Qt::AlignJustify;
+    case NSNaturalTextAlignment: break;
+    }
+    return Qt::AlignLeft; // the leading edge
+}
+
+QTextOption::Tab qtTab(const TextTab& tab)
+{
+    switch (tab.tabStopType()) {
+    case NSRightTabStopType: return QTextOption::Tab(tab.location(), QTextOption::RightTab);
+    case NSCenterTabStopType: return QTextOption::Tab(tab.location(), QTextOption::CenterTab);
+    case NSDecimalTabStopType: return QTextOption::Tab(tab.location(), QTextOption::DelimiterTab, QLatin1Char('.'));
+    case NSLeftTabStopType: break;
+    }
+    return QTextOption::Tab(tab.location(), QTextOption::LeftTab);
+}
+
+QTextCharFormat charFormat(const TextAttributes& attributes, QSizeF attachmentSize, bool isAttachment)
+{
+    QTextCharFormat format;
+    const Font font = fontValue(attributes);
+    QFont qfont = font.qFont();
+    const double kern = numberValue(attributes, NSKernAttributeName);
+    if (kern != 0)
+        qfont.setLetterSpacing(QFont::AbsoluteSpacing, kern);
+    const double expansion = numberValue(attributes, NSExpansionAttributeName);
+    if (expansion != 0)
+        qfont.setStretch(std::clamp(int(std::lround(100 * std::exp(expansion))), 1, 4000));
+    if (isAttachment) {
+        // The replacement character stands in for the attachment: as wide as its cell, and
+        // not drawn (the cell draws itself).
+        const qreal advance = font.advancementForCharacter(kAttachmentPlaceholder);
+        qfont.setLetterSpacing(QFont::AbsoluteSpacing, attachmentSize.width() - advance);
+        format.setForeground(Qt::transparent);
+        format.setFont(qfont, QTextCharFormat::FontPropertiesAll);
+        return format;
+    }
+    format.setFont(qfont, QTextCharFormat::FontPropertiesAll);
+    const QColor foreground = colorValue(attributes.value(NSForegroundColorAttributeName), Qt::black);
+    const double stroke = numberValue(attributes, NSStrokeWidthAttributeName);
+    if (stroke != 0) {
+        // Percent of the font size; positive outlines only, negative outlines and fills.
+        const QColor strokeColor = colorValue(attributes.value(NSStrokeColorAttributeName), foreground);
+        format.setTextOutline(QPen(strokeColor, std::abs(stroke) * font.pointSize() / 100.0));
+        format.setForeground(stroke > 0 ? QBrush(Qt::transparent) : QBrush(foreground));
+    } else {
+        format.setForeground(foreground);
+    }
+    const double superscript = numberValue(attributes, NSSuperscriptAttributeName);
+    const double offset = numberValue(attributes, NSBaselineOffsetAttributeName);
+    const double raise = offset + superscript * kSuperscriptStep * font.pointSize();
+    if (raise != 0 && font.pointSize() > 0)
+        format.setBaselineOffset(100.0 * raise / font.pointSize());
+    return format;
+}
+
+void drawDecoration(QPainter* painter, const QLineF& line, int style, qreal thickness, const QColor& color)
+{
+    const int pattern = style & kUnderlinePatternMask;
+    Qt::PenStyle penStyle = Qt::SolidLine;
+    switch (pattern) {
+    case NSUnderlinePatternDot: penStyle = Qt::DotLine; break;
+    case NSUnderlinePatternDash: penStyle = Qt::DashLine; break;
+    case NSUnderlinePatternDashDot: penStyle = Qt::DashDotLine; break;
+    case NSUnderlinePatternDashDotDot: penStyle = Qt::DashDotDotLine; break;
+    default: break;
+    }
+    const int kind = style & kUnderlineStyleMask;
+    const qreal width = kind == NSUnderlineStyleThick ? 2 * thickness : thickness;
+    QPen pen(color, width, penStyle, Qt::FlatCap);
+    painter->setPen(pen);
+    painter->drawLine(line);
+    if (kind == NSUnderlineStyleDouble)
+        painter->drawLine(line.translated(0, 2 * thickness));
+}
+
+// The horizontal extent of the glyphs drawn for one layout position, from their positions and
+// advances (cursor positions are ambiguous where the direction changes). False when none.
+bool glyphBox(const QTextLine& line, int position, qreal* left, qreal* right, bool* rightToLeft = nullptr)
+{
+    bool found = false;
+    for (const QGlyphRun& run : line.glyphRuns(position, 1)) {
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(indexes);
+        for (qsizetype k = 0; k < indexes.size() && k < advances.size(); ++k) {
+            const qreal a = positions[k].x();
+            const qreal b = a + advances[k].x();
+            *left = found ? std::min(*left, std::min(a, b)) : std::min(a, b);
+            *right = found ? std::max(*right, std::max(a, b)) : std::max(a, b);
+            found = true;
+        }
+        if (rightToLeft)
+            *rightToLeft = run.isRightToLeft();
+    }
+    return found;
+}
+
+} // namespace LayoutManagerDetail
+
+LayoutManager::LayoutManager() = default;
+
+LayoutManager::~LayoutManager()
+{
+    if (m_storage)
+        m_storage->removeLayoutManager(this);
+    for (const Ref<TextContainer>& container : std::as_const(m_containers))
+        container->setLayoutManager(nullptr);
+}
+
+void LayoutManager::setTextStorage(TextStorage* storage)
+{
+    m_storage = storage;
+    invalidateLayout();
+}
+
+void LayoutManager::replaceTextStorage(TextStorage* storage)
+{
+    if (m_storage)
+        m_storage->removeLayoutManager(this);
+    if (storage)
+        storage->addLayoutManager(this);
+}
+
+void LayoutManager::addTextContainer(const Ref<TextContainer>& container)
+{
+    if (!container || m_containers.contains(container))
+        return;
+    m_containers.append(container);
+    container->setLayoutManager(this);
+    invalidateLayout();
+}
+
+void LayoutManager::removeTextContainerAtIndex(qsizetype index)
+{
+    if (index < 0 || index >= m_containers.size())
+        return;
+    m_containers[index]->setLayoutManager(nullptr);
+    m_containers.removeAt(index);
+    invalidateLayout();
+}
+
+void LayoutManager::textContainerChangedGeometry(TextContainer*)
+{
+    m_needsStack = true; // a width change is noticed when layout runs
+}
+
+void LayoutManager::setHyphenationFactor(float factor)
+{
+    factor = std::isfinite(factor) ? std::clamp(factor, 0.0f, 1.0f) : 0.0f;
+    if (factor == m_hyphenationFactor)
+        return;
+    m_hyphenationFactor = factor;
+    for (auto& p : m_paragraphs)
+        p->valid = false;
+    m_needsStack = true;
+}
+
+void LayoutManager::invalidateLayout()
+{
+    m_paragraphs.clear();
+    m_needsResplit = true;
+    m_needsStack = true;
+}
+
+void LayoutManager::textStorageEdited(TextStorage*, unsigned, NSRange newCharRange, qsizetype delta, NSRange)
+{
+    m_needsStack = true;
+    if (m_needsResplit || m_paragraphs.empty()) {
+        invalidateLayout();
+        return;
+    }
+    const qsizetype oldStart = newCharRange.location;
+    const qsizetype oldEnd = newCharRange.end() - delta;
+    // Paragraphs touching the edited range (touching at an end counts: an edit there may join
+    // or split them) are replaced by one region to split again.
+    auto first = std::lower_bound(m_paragraphs.begin(), m_paragraphs.end(), oldStart,
+                                  [](const auto& p, qsizetype v) { return p->end() < v; });
+    auto last = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), oldEnd,
+                                 [](qsizetype v, const auto& p) { return v < p->start; });
+    if (first >= last) {
+        invalidateLayout();
+        return;
+    }
+    const qsizetype regionStart = std::min((*first)->start, oldStart);
+    const qsizetype regionEnd = std::max((*(last - 1))->end(), oldEnd) + delta;
+    for (auto it = last; it != m_paragraphs.end(); ++it)
+        (*it)->start += delta;
+    auto region = std::make_unique<Paragraph>();
+    region->start = regionStart;
+    region->length = regionEnd - regionStart;
+    region->needsSplit = true;
+    const auto at = m_paragraphs.erase(first, last);
+    m_paragraphs.insert(at, std::move(region));
+}
+
+void LayoutManager::resplit()
+{
+    const QString& text = m_storage->string();
+    const auto makeParagraphs = [&](qsizetype from, qsizetype to, std::vector<std::unique_ptr<Paragraph>>& out) {
+        qsizetype start = from;
+        while (start < to) {
+            const NSRange r = paragraphRangeForRange(text, {start, 0});
+            auto p = std::make_unique<Paragraph>();
+            p->start = r.location;
+            p->length = r.length;
+            if (r.length > 0 && isParagraphSeparatorAt(text, r.end() - 1))
+                p->separatorLength = (text[r.end() - 1] == QLatin1Char('\n') && r.length >= 2
+                                      && text[r.end() - 2] == QLatin1Char('\r')) ? 2 : 1;
+            start = r.end();
+            out.push_back(std::move(p));
+            if (r.length == 0)
+                break;
+        }
+        return start;
+    };
+    if (m_needsResplit) {
+        m_paragraphs.clear();
+        makeParagraphs(0, text.size(), m_paragraphs);
+        m_needsResplit = false;
+        return;
+    }
+    std::vector<std::unique_ptr<Paragraph>> result;
+    result.reserve(m_paragraphs.size());
+    for (auto& p : m_paragraphs) {
+        if (!p->needsSplit) {
+            result.push_back(std::move(p));
+            continue;
+        }
+        const qsizetype reached = makeParagraphs(p->start, p->end(), result);
+        if (reached != p->end() || (p->start > 0 && !isParagraphSeparatorAt(text, p->start - 1))) {
+            // The region did not fall on paragraph boundaries: start over.
+            m_needsResplit = true;
+            resplit();
+            return;
+        }
+    }
+    m_paragraphs = std::move(result);
+}
+
+void LayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qreal padding)
+{
+    using namespace LayoutManagerDetail;
+    const QString& text = m_storage->string();
+    const QString content = text.mid(p.start, p.contentLength());
+    const TextAttributes first = m_storage->attributesAtIndex(p.start);
+    const ParagraphStyle style = paragraphStyleValue(first);
+    const Font baseFont = fontValue(first);
+    const float factor = style.hyphenationFactor() > 0 ? style.hyphenationFactor() : m_hyphenationFactor;
+
+    p.hyphens.clear();
+    p.hyphenLayout.clear();
+    p.attachments.clear();
+    p.lines.clear();
+    if (factor > 0) {
+        for (qsizetype i = 0; i < content.size();) {
+            if (!content[i].isLetter()) {
+                ++i;
+                continue;
+            }
+            qsizetype j = i;
+            while (j < content.size() && content[j].isLetter())
+                ++j;
+            for (qsizetype point : Hyphenator::hyphenationPoints(content.mid(i, j - i)))
+                p.hyphens.push_back(i + point);
+            i = j;
+        }
+    }
+    QString layoutText;
+    layoutText.reserve(content.size() + qsizetype(p.hyphens.size()));
+    for (qsizetype i = 0, h = 0; i < content.size(); ++i) {
+        if (h < qsizetype(p.hyphens.size()) && p.hyphens[h] == i) {
+            p.hyphenLayout.push_back(layoutText.size());
+            layoutText += QChar(kSoftHyphen);
+            ++h;
+        }
+        layoutText += content[i].unicode() == NSAttachmentCharacter ? QChar(kAttachmentPlaceholder) : content[i];
+    }
+
+    QList<QTextLayout::FormatRange> formats;
+    if (!content.isEmpty()) {
+        m_storage->enumerateAttributesInRange({p.start, content.size()}, [&](const TextAttributes& attributes, NSRange run, bool*) {
+            const Ref<TextAttachment> attachment = attachmentValue(attributes);
+            const qsizetype from = run.location - p.start;
+            for (qsizetype i = from; i < from + run.length;) {
+                // Attachment characters get a format each (their width); others one per run.
+                const bool isAttachment = attachment && content[i].unicode() == NSAttachmentCharacter;
+                qsizetype j = i + 1;
+                if (!isAttachment)
+                    while (j < from + run.length && !(attachment && content[j].unicode() == NSAttachmentCharacter))
+                        ++j;
+                QSizeF size;
+                if (isAttachment) {
+                    size = attachment->cellSize();
+                    p.attachments.push_back({i, attachment, size, attachment->cellBaselineOffset()});
+                }
+                QTextLayout::FormatRange range;
+                range.start = p.toLayout(i);
+                range.length = (j == content.size() ? int(layoutText.size()) : p.toLayout(j)) - range.start;
+                range.format = charFormat(attributes, size, isAttachment);
+                formats.append(range);
+                i = j;
+            }
+        });
+    }
+
+    QTextOption option;
+    option.setAlignment(qtAlignment(style.alignment()));
+    switch (style.baseWritingDirection()) {
+    case NSWritingDirectionLeftToRight: option.setTextDirection(Qt::LeftToRight); break;
+    case NSWritingDirectionRightToLeft: option.setTextDirection(Qt::RightToLeft); break;
+    case NSWritingDirectionNatural: option.setTextDirection(Qt::LayoutDirectionAuto); break;
+    }
+    switch (style.lineBreakMode()) {
+    case NSLineBreakByWordWrapping: option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere); break;
+    case NSLineBreakByCharWrapping: option.setWrapMode(QTextOption::WrapAnywhere); break;
+    default: option.setWrapMode(QTextOption::NoWrap); break;
+    }
+    QList<QTextOption::Tab> tabs;
+    for (const TextTab& tab : style.tabStops())
+        tabs.append(qtTab(tab));
+    option.setTabs(tabs);
+    option.setTabStopDistance(style.defaultTabInterval() > 0 ? style.defaultTabInterval() : kFallbackTabInterval);
+
+    p.hasRightToLeft = std::any_of(content.begin(), content.end(), [](QChar c) {
+        const QChar::Direction d = c.direction();
+        return d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI;
+    });
+    p.layout = std::make_unique<QTextLayout>(layoutText, baseFont.qFont());
+    p.layout->setTextOption(option);
+    p.layout->setFormats(formats);
+    p.layout->setCacheEnabled(true);
+
+    const qreal available = std::max<qreal>(0, containerWidth - 2 * padding);
+    const qreal right = style.tailIndent() > 0 ? style.tailIndent() : available + style.tailIndent();
+    const qreal spacingBefore = p.start > 0 ? style.paragraphSpacingBefore() : 0;
+    const auto lineHeight = [&](qreal natural) {
+        qreal h = style.lineHeightMultiple() > 0 ? natural * style.lineHeightMultiple() : natural;
+        h = std::max(h, style.minimumLineHeight());
+        if (style.maximumLineHeight() > 0)
+            h = std::min(h, style.maximumLineHeight());
+        return h;
+    };
+
+    qreal y = 0;
+    p.layout->beginLayout();
+    for (;;) {
+        QTextLine line = p.layout->createLine();
+        if (!line.isValid())
+            break;
+        const bool isFirst = p.lines.empty();
+        const qreal indent = isFirst ? style.firstLineHeadIndent() : style.headIndent();
+        line.setLineWidth(std::max<qreal>(1, right - indent));
+        line.setLeadingIncluded(true);
+        qreal ascent = line.ascent();
+        qreal descent = line.descent();
+        const qreal leading = std::max<qreal>(0, line.leading());
+        for (const auto& a : p.attachments) {
+            const int l = p.toLayout(a.index);
+            if (l >= line.textStart() && l < line.textStart() + line.textLength()) {
+                ascent = std::max(ascent, a.size.height() + a.offset.y());
+                descent = std::max(descent, -a.offset.y());
+            }
+        }
+        const qreal natural = ascent + descent + leading;
+        const qreal h = lineHeight(natural);
+        Line info;
+        info.qtLine = line.lineNumber();
+        info.top = y;
+        info.usedTop = y + (isFirst ? spacingBefore : 0);
+        info.usedHeight = h;
+        info.baseline = info.usedTop + h - descent - leading;
+        line.setPosition(QPointF(indent, info.baseline - line.ascent()));
+        info.height = info.usedTop - info.top + h + style.lineSpacing();
+        y = info.top + info.height;
+        p.lines.push_back(info);
+    }
+    p.layout->endLayout();
+
+    if (p.lines.empty()) { // an empty paragraph still takes a line in its font
+        const qreal natural = baseFont.ascender() - baseFont.descender() + baseFont.leading();
+        const qreal h = lineHeight(natural);
+        Line info;
+        info.usedTop = spacingBefore;
+        info.usedHeight = h;
+        info.baseline = info.usedTop + h + baseFont.descender() - baseFont.leading();
+        info.height = info.usedTop + h + style.lineSpacing();
+        p.lines.push_back(info);
+    }
+    // Character ranges, and used rectangles now that alignment is known.
+    for (std::size_t k = 0; k < p.lines.size(); ++k) {
+        Line& info = p.lines[k];
+        if (info.qtLine >= 0) {
+            const QTextLine line = p.layout->lineAt(info.qtLine);
+            info.start = p.toCharacter(line.textStart());
+            const QRectF natural = line.naturalTextRect();
+            info.usedX = natural.x();
+            info.usedWidth = natural.width() + 2 * padding;
+        } else {
+            info.start = 0;
+            info.usedX = style.firstLineHeadIndent();
+            info.usedWidth = 2 * padding;
+        }
+    }
+    for (std::size_t k = 0; k < p.lines.size(); ++k)
+        p.lines[k].length = (k + 1 < p.lines.size() ? p.lines[k + 1].start : p.length) - p.lines[k].start;
+    p.lines.back().height += style.paragraphSpacing();
+    p.height = p.lines.back().top + p.lines.back().height;
+    p.valid = true;
+}
+
+void LayoutManager::stack(qreal containerHeight)
+{
+    using namespace LayoutManagerDetail;
+    qreal y = 0;
+    m_usedRect = QRectF();
+    m_containerEnd = 0;
+    bool full = false;
+    for (auto& p : m_paragraphs) {
+        p->top = y;
+        y += p->height;
+        for (const Line& line : p->lines) {
+            if (full)
+                break;
+            if (p->top + line.usedTop + line.usedHeight > containerHeight + kShadowFitEpsilon) {
+                full = true;
+                break;
+            }
+            const QRectF used(line.usedX, p->top + line.usedTop, line.usedWidth, line.usedHeight);
+            m_usedRect = m_usedRect.isNull() ? used : m_usedRect.united(used);
+            m_containerEnd = p->start + line.start + line.length;
+        }
+    }
+    m_extraRect = m_extraUsedRect = QRectF();
+    const QString& text = m_storage->string();
+    if (!full && (text.isEmpty() || isParagraphSeparatorAt(text, text.size() - 1))) {
+        const TextAttributes attributes = text.isEmpty() ? TextAttributes() : m_storage->attributesAtIndex(text.size() - 1);
+        const Font font = fontValue(attributes);
+        const ParagraphStyle style = paragraphStyleValue(attributes);
+        qreal h = font.ascender() - font.descender() + font.leading();
+        if (style.lineHeightMultiple() > 0)
+            h *= style.lineHeightMultiple();
+        h = std::max(h, style.minimumLineHeight());
+        if (style.maximumLineHeight() > 0)
+            h = std::min(h, style.maximumLineHeight());
+        const qreal width = m_containers.isEmpty() ? kTextContainerUnlimitedSize : m_containers.first()->containerSize().width();
+        const qreal padding = m_containers.isEmpty() ? kDefaultLineFragmentPadding : m_containers.first()->lineFragmentPadding();
+        if (y + h <= containerHeight + kShadowFitEpsilon) {
+            m_extraRect = QRectF(0, y, width, h);
+            m_extraUsedRect = QRectF(style.firstLineHeadIndent(), y, 2 * padding, h);
+            m_usedRect = m_usedRect.isNull() ? m_extraUsedRect : m_usedRect.united(m_extraUsedRect);
+        }
+    }
+    m_needsStack = false;
+}
+
+void LayoutManager::ensureLayout()
+{
+    if (!m_storage || m_containers.isEmpty()) {
+        m_paragraphs.clear();
+        m_needsResplit = true;
+        m_usedRect = m_extraRect = m_extraUsedRect = QRectF();
+        m_containerEnd = 0;
+        return;
+    }
+    const TextContainer* container = m_containers.first().get();
+    const qreal width = container->containerSize().width();
+    const qreal padding = container->lineFragmentPadding();
+    if (width != m_laidOutWidth || padding != m_laidOutPadding) {
+        for (auto& p : m_paragraphs)
+            p->valid = false;
+        m_laidOutWidth = width;
+        m_laidOutPadding = padding;
+        m_needsStack = true;
+    }
+    if (!m_needsStack && !m_needsResplit)
+        return;
+    resplit();
+    for (auto& p : m_paragraphs)
+        if (!p->valid)
+            layoutParagraph(*p, width, padding);
+    stack(container->containerSize().height());
+}
+
+qsizetype LayoutManager::numberOfGlyphs() const { return m_storage ? m_storage->length() : 0; }
+
+NSRange LayoutManager::glyphRangeForTextContainer(TextContainer* container)
+{
+    ensureLayout();
+    if (m_containers.isEmpty() || container != m_containers.first().get())
+        return {numberOfGlyphs(), 0};
+    return {0, m_containerEnd};
+}
+
+QRectF LayoutManager::usedRectForTextContainer(TextContainer* container)
+{
+    ensureLayout();
+    if (m_containers.isEmpty() || container != m_containers.first().get())
+        return {};
+    return m_usedRect;
+}
+
+TextContainer* LayoutManager::textContainerForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange)
+{
+    ensureLayout();
+    if (glyphIndex < 0 || glyphIndex >= m_containerEnd)
+        return nullptr;
+    if (effectiveGlyphRange)
+        *effectiveGlyphRange = {0, m_containerEnd};
+    return m_containers.first().get();
+}
+
+const LayoutManager::Line* LayoutManager::lineForCharacter(qsizetype charIndex, const Paragraph** paragraph)
+{
+    ensureLayout();
+    if (m_paragraphs.empty() || charIndex < 0 || charIndex >= numberOfGlyphs())
+        return nullptr;
+    auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), charIndex,
+                               [](qsizetype v, const auto& p) { return v < p->start; });
+    const Paragraph& p = **(it - 1);
+    const qsizetype local = charIndex - p.start;
+    auto line = std::upper_bound(p.lines.begin(), p.lines.end(), local,
+                                 [](qsizetype v, const Line& l) { return v < l.start; });
+    *paragraph = &p;
+    return &*(line - 1);
+}
+
+const LayoutManager::Line* LayoutManager::lineNearestY(qreal y, const Paragraph** paragraph)
+{
+    ensureLayout();
+    if (m_paragraphs.empty() || m_containerEnd == 0)
+        return nullptr;
+    auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), y,
+                               [](qreal v, const auto& p) { return v < p->top; });
+    if (it != m_paragraphs.begin())
+        --it;
+    const Paragraph* p = it->get();
+    const Line* best = nullptr;
+    for (const Line& line : p->lines) {
+        if (p->start + line.start >= m_containerEnd)
+            break;
+        best = &line;
+        if (y < p->top + line.top + line.height)
+            break;
+    }
+    if (!best) // the paragraph lies past the container: take the last line that fits
+        return lineForCharacter(m_containerEnd - 1, paragraph);
+    *paragraph = p;
+    return best;
+}
+
+QRectF LayoutManager::lineFragmentRectForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange)
+{
+    const Paragraph* p = nullptr;
+    const Line* line = lineForCharacter(glyphIndex, &p);
+    if (!line)
+        return {};
+    if (effectiveGlyphRange)
+        *effectiveGlyphRange = {p->start + line->start, line->length};
+    const qreal width = m_containers.first()->containerSize().width();
+    return {0, p->top + line->top, width, line->height};
+}
+
+QRectF LayoutManager::lineFragmentUsedRectForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange)
+{
+    const Paragraph* p = nullptr;
+    const Line* line = lineForCharacter(glyphIndex, &p);
+    if (!line)
+        return {};
+    if (effectiveGlyphRange)
+        *effectiveGlyphRange = {p->start + line->start, line->length};
+    return {line->usedX, p->top + line->usedTop, line->usedWidth, line->usedHeight};
+}
+
+QRectF LayoutManager::extraLineFragmentRect()
+{
+    ensureLayout();
+    return m_extraRect;
+}
+
+QRectF LayoutManager::extraLineFragmentUsedRect()
+{
+    ensureLayout();
+    return m_extraUsedRect;
+}
+
+qreal LayoutManager::xForCharacter(const Paragraph& p, qsizetype charIndex) const
+{
+    const auto line = std::upper_bound(p.lines.begin(), p.lines.end(), charIndex,
+                                       [](qsizetype v, const Line& l) { return v < l.start; }) - 1;
+    return xInLine(p, *line, charIndex);
+}
+
+// The horizontal extent (from the padded edge) of the characters from..to of one line, bidi
+// runs included; an empty span gives the insertion point at from.
+void LayoutManager::glyphExtent(const Paragraph& p, const Line& line, qsizetype from, qsizetype to, qreal* left,
+                                qreal* right) const
+{
+    *left = *right = xInLine(p, line, from);
+    if (line.qtLine < 0 || to <= from)
+        return;
+    const QTextLine ql = p.layout->lineAt(line.qtLine);
+    const int lineEnd = ql.textStart() + ql.textLength();
+    const int a = std::clamp(p.toLayout(from), ql.textStart(), lineEnd);
+    const int b = std::clamp(p.toLayout(to), ql.textStart(), lineEnd);
+    if (!p.hasRightToLeft) {
+        *left = ql.cursorToX(a);
+        *right = ql.cursorToX(b);
+        return;
+    }
+    *left = std::numeric_limits<qreal>::max();
+    *right = std::numeric_limits<qreal>::lowest();
+    for (int i = a; i < b; ++i) {
+        qreal l = 0, r = 0;
+        if (LayoutManagerDetail::glyphBox(ql, i, &l, &r)) {
+            *left = std::min(*left, l);
+            *right = std::max(*right, r);
+        }
+    }
+    if (*left > *right)
+        *left = *right = xInLine(p, line, from);
+}
+
+// The x (from the padded edge) of the insertion point before charIndex, placed on line even
+// when charIndex is where the next line begins.
+qreal LayoutManager::xInLine(const Paragraph& p, const Line& line, qsizetype charIndex) const
+{
+    if (line.qtLine < 0)
+        return line.usedX;
+    const QTextLine ql = p.layout->lineAt(line.qtLine);
+    const int l = std::clamp(p.toLayout(std::min(charIndex, p.contentLength())), ql.textStart(),
+                             ql.textStart() + ql.textLength());
+    return ql.cursorToX(l);
+}
+
+QPointF LayoutManager::locationForGlyphAtIndex(qsizetype glyphIndex)
+{
+    const Paragraph* p = nullptr;
+    const Line* line = lineForCharacter(glyphIndex, &p);
+    if (!line)
+        return {};
+    const qreal padding = m_containers.first()->lineFragmentPadding();
+    return {padding + xForCharacter(*p, glyphIndex - p->start), line->baseline - line->top};
+}
+
+qsizetype LayoutManager::numberOfLines()
+{
+    qsizetype count = 0;
+    enumerateLineFragmentsForGlyphRange({0, numberOfGlyphs()}, [&](const QRectF&, const QRectF&, NSRange, bool*) { ++count; });
+    return count;
+}
+
+void LayoutManager::enumerateLineFragmentsForGlyphRange(NSRange glyphRange, const LineFragmentVisitor& body)
+{
+    ensureLayout();
+    if (m_paragraphs.empty())
+        return;
+    const qsizetype end = std::min(glyphRange.end(), m_containerEnd);
+    const qreal width = m_containers.first()->containerSize().width();
+    auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), glyphRange.location,
+                               [](qsizetype v, const auto& p) { return v < p->start; });
+    if (it != m_paragraphs.begin())
+        --it;
+    bool stop = false;
+    for (; it != m_paragraphs.end() && !stop && (*it)->start < end; ++it) {
+        const Paragraph& p = **it;
+        for (const Line& line : p.lines) {
+            const NSRange glyphs{p.start + line.start, line.length};
+            if (glyphs.end() <= glyphRange.location && glyphRange.length > 0)
+                continue;
+            if (glyphs.location >= end || stop)
+                break;
+            body(QRectF(0, p.top + line.top, width, line.height),
+                 QRectF(line.usedX, p.top + line.usedTop, line.usedWidth, line.usedHeight), glyphs, &stop);
+        }
+    }
+}
+
+NSRange LayoutManager::glyphRangeForCharacterRange(NSRange charRange, NSRange* actualCharRange)
+{
+    const qsizetype n = numberOfGlyphs();
+    const qsizetype start = std::clamp<qsizetype>(charRange.location, 0, n);
+    const NSRange r{start, std::clamp<qsizetype>(charRange.length, 0, n - start)};
+    if (actualCharRange)
+        *actualCharRange = r;
+    return r;
+}
+
+NSRange LayoutManager::characterRangeForGlyphRange(NSRange glyphRange, NSRange* actualGlyphRange)
+{
+    return glyphRangeForCharacterRange(glyphRange, actualGlyphRange);
+}
+
+qsizetype LayoutManager::characterIndexForGlyphAtIndex(qsizetype glyphIndex) const
+{
+    return std::clamp<qsizetype>(glyphIndex, 0, numberOfGlyphs());
+}
+
+qsizetype LayoutManager::glyphIndexForCharacterAtIndex(qsizetype charIndex) const
+{
+    return std::clamp<qsizetype>(charIndex, 0, numberOfGlyphs());
+}
+
+qsizetype LayoutManager::glyphIndexForPoint(QPointF point, TextContainer* container, qreal* fraction)
+{
+    if (fraction)
+        *fraction = 0;
+    const Paragraph* p = nullptr;
+    const Line* line = lineNearestY(point.y(), &p);
+    if (!line || m_containers.isEmpty() || container != m_containers.first().get())
+        return numberOfGlyphs() > 0 ? 0 : 0;
+    if (line->qtLine < 0)
+        return p->start + line->start;
+    const QTextLine ql = p->layout->lineAt(line->qtLine);
+    const qreal x = point.x() - m_containers.first()->lineFragmentPadding();
+    const QString layoutText = p->layout->text();
+    const int first = ql.textStart();
+    const int last = first + ql.textLength() - 1;
+    if (last < first)
+        return p->start + line->start;
+    int l = std::clamp(ql.xToCursor(x, QTextLine::CursorOnCharacter), first, last);
+    if (layoutText[l].unicode() == LayoutManagerDetail::kSoftHyphen)
+        l = l < last ? l + 1 : std::max(first, l - 1);
+    // The glyph's edges where it begins and ends in reading order (right to left for RTL).
+    qreal x0 = ql.cursorToX(l);
+    qreal x1 = ql.cursorToX(l + 1);
+    if (p->hasRightToLeft) {
+        qreal left = 0, right = 0;
+        bool rightToLeft = false;
+        if (LayoutManagerDetail::glyphBox(ql, l, &left, &right, &rightToLeft)) {
+            x0 = rightToLeft ? right : left;
+            x1 = rightToLeft ? left : right;
+        }
+    }
+    if (fraction && x0 != x1)
+        *fraction = std::clamp((x - x0) / (x1 - x0), 0.0, 1.0);
+    return p->start + p->toCharacter(l);
+}
+
+qsizetype LayoutManager::characterIndexForInsertionAtPoint(QPointF point, TextContainer* container)
+{
+    const Paragraph* p = nullptr;
+    const Line* line = lineNearestY(point.y(), &p);
+    if (!line || m_containers.isEmpty() || container != m_containers.first().get())
+        return 0;
+    if (!m_extraRect.isNull() && point.y() >= m_extraRect.top())
+        return numberOfGlyphs();
+    if (line->qtLine < 0)
+        return p->start + line->start;
+    const QTextLine ql = p->layout->lineAt(line->qtLine);
+    const int l = ql.xToCursor(point.x() - m_containers.first()->lineFragmentPadding(), QTextLine::CursorBetweenCharacters);
+    return std::min(p->start + p->toCharacter(l), p->start + line->start + line->length - (line->start + line->length == p->length ? p->separatorLength : 0));
+}
+
+QList<QRectF> LayoutManager::rectsForCharacterRange(NSRange charRange)
+{
+    QList<QRectF> rects;
+    ensureLayout();
+    if (m_containers.isEmpty())
+        return rects;
+    const qreal padding = m_containers.first()->lineFragmentPadding();
+    const qreal width = m_containers.first()->containerSize().width();
+    enumerateLineFragmentsForGlyphRange(charRange, [&](const QRectF&, const QRectF& used, NSRange glyphs, bool*) {
+        const Paragraph* p = nullptr;
+        const Line* line = lineForCharacter(glyphs.location, &p);
+        const qsizetype s = std::max(charRange.location, glyphs.location) - p->start;
+        const qsizetype e = std::min(charRange.end(), glyphs.end()) - p->start;
+        const bool endsParagraph = glyphs.end() - p->start == p->length;
+        if (s >= e)
+            return;
+        qreal x0 = 0, x1 = 0;
+        glyphExtent(*p, *line, s, std::min(e, p->contentLength()), &x0, &x1);
+        x0 += padding;
+        x1 += padding;
+        // A selected paragraph break reaches to the end of the fragment.
+        if (endsParagraph && e > p->contentLength())
+            x1 = std::max(x1, width);
+        if (x1 < x0)
+            std::swap(x0, x1);
+        rects.append(QRectF(x0, used.top(), x1 - x0, used.height()));
+    });
+    return rects;
+}
+
+QRectF LayoutManager::boundingRectForGlyphRange(NSRange glyphRange, TextContainer* container)
+{
+    if (m_containers.isEmpty() || container != m_containers.first().get())
+        return {};
+    QRectF bounds;
+    for (const QRectF& r : rectsForCharacterRange(glyphRange))
+        bounds = bounds.isNull() ? r : bounds.united(r);
+    return bounds;
+}
+
+QRectF LayoutManager::insertionPointRectForCharacterIndex(qsizetype charIndex)
+{
+    ensureLayout();
+    const qsizetype n = numberOfGlyphs();
+    if (charIndex >= n && !m_extraRect.isNull())
+        return QRectF(m_extraUsedRect.x() + m_containers.first()->lineFragmentPadding(), m_extraUsedRect.y(), 0, m_extraUsedRect.height());
+    const Paragraph* p = nullptr;
+    const Line* line = lineForCharacter(std::clamp<qsizetype>(charIndex, 0, n - 1), &p);
+    if (!line)
+        return {};
+    const qreal x = m_containers.first()->lineFragmentPadding() + xForCharacter(*p, std::min(charIndex, n) - p->start);
+    return QRectF(x, p->top + line->usedTop, 0, line->usedHeight);
+}
+
+int LayoutManager::intAttribute(int attributeTag, qsizetype glyphIndex)
+{
+    if (attributeTag != NSGlyphAttributeBidiLevel)
+        return 0;
+    const Paragraph* p = nullptr;
+    const Line* line = lineForCharacter(glyphIndex, &p);
+    if (!line || line->qtLine < 0 || p->contentLength() == 0)
+        return 0;
+    const qsizetype local = std::min(glyphIndex - p->start, p->contentLength() - 1);
+    const QList<QGlyphRun> runs = p->layout->lineAt(p->lines[std::size_t(line - p->lines.data())].qtLine).glyphRuns(p->toLayout(local), 1);
+    for (const QGlyphRun& run : runs)
+        if (run.isRightToLeft())
+            return 1;
+    return 0;
+}
+
+qreal LayoutManager::defaultLineHeightForFont(const Font& font)
+{
+    return font.ascender() - font.descender() + font.leading();
+}
+
+void LayoutManager::drawBackgroundForGlyphRange(NSRange glyphRange, QPointF origin, QPainter* painter)
+{
+    ensureLayout();
+    if (!m_storage || glyphRange.length <= 0)
+        return;
+    const NSRange range = glyphRangeForCharacterRange(glyphRange);
+    m_storage->enumerateAttribute(NSBackgroundColorAttributeName, range, [&](const QVariant& value, NSRange run, bool*) {
+        const QColor color = LayoutManagerDetail::colorValue(value, QColor());
+        if (!color.isValid())
+            return;
+        for (const QRectF& r : rectsForCharacterRange(run))
+            painter->fillRect(r.translated(origin), color);
+    });
+}
+
+void LayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, QPainter* painter)
+{
+    using namespace LayoutManagerDetail;
+    ensureLayout();
+    if (!m_storage || m_containers.isEmpty() || glyphRange.length <= 0)
+        return;
+    const qreal padding = m_containers.first()->lineFragmentPadding();
+    painter->save();
+    enumerateLineFragmentsForGlyphRange(glyphRange, [&](const QRectF&, const QRectF&, NSRange glyphs, bool*) {
+        const Paragraph* p = nullptr;
+        const Line* line = lineForCharacter(glyphs.location, &p);
+        if (!line || line->qtLine < 0)
+            return;
+        const QTextLine ql = p->layout->lineAt(line->qtLine);
+        const QPointF position = origin + QPointF(padding, p->top);
+        const NSRange content{glyphs.location, std::min(glyphs.length, p->start + p->contentLength() - glyphs.location)};
+
+        // Shadows under the glyphs of shadowed runs.
+        if (content.length > 0) {
+            m_storage->enumerateAttribute(NSShadowAttributeName, content, [&](const QVariant& value, NSRange run, bool*) {
+                if (value.metaType() != QMetaType::fromType<Shadow>())
+                    return;
+                const Shadow shadow = value.value<Shadow>();
+                QPainterPath path;
+                const int from = p->toLayout(run.location - p->start);
+                const int to = p->toLayout(run.end() - p->start);
+                for (const QGlyphRun& glyphRun : ql.glyphRuns(from, to - from)) {
+                    const QRawFont font = glyphRun.rawFont();
+                    const QList<quint32> indexes = glyphRun.glyphIndexes();
+                    const QList<QPointF> positions = glyphRun.positions();
+                    for (qsizetype i = 0; i < indexes.size(); ++i)
+                        path.addPath(font.pathForGlyph(indexes[i]).translated(positions[i]));
+                }
+                // Offsets are stored y up; the blur is approximated by translucent copies.
+                const QPointF offset(shadow.shadowOffset().width(), -shadow.shadowOffset().height());
+                QColor color = shadow.shadowColor();
+                const qreal radius = shadow.shadowBlurRadius();
+                const int steps = radius > 0 ? kShadowBlurSteps : 1;
+                color.setAlphaF(color.alphaF() / steps);
+                for (int s = 0; s < steps; ++s) {
+                    const qreal spread = steps > 1 ? radius * (s + 1) / (2.0 * steps) : 0;
+                    for (const QPointF jitter : {QPointF(spread, 0), QPointF(-spread, 0), QPointF(0, spread), QPointF(0, -spread)}) {
+                        painter->fillPath(path.translated(position + offset + jitter), color);
+                        if (spread == 0)
+                            break;
+                    }
+                }
+            });
+        }
+
+        ql.draw(painter, position);
+
+        // Underlines and strikethroughs, drawn here so that their styles and colours hold.
+        if (content.length > 0) {
+            m_storage->enumerateAttributesInRange(content, [&](const TextAttributes& attributes, NSRange run, bool*) {
+                const int underline = int(numberValue(attributes, NSUnderlineStyleAttributeName));
+                const int strike = int(numberValue(attributes, NSStrikethroughStyleAttributeName));
+                if (!(underline & kUnderlineStyleMask) && !(strike & kUnderlineStyleMask))
+                    return;
+                const Font font = fontValue(attributes);
+                const QColor foreground = colorValue(attributes.value(NSForegroundColorAttributeName), Qt::black);
+                const qreal baseline = position.y() + line->baseline;
+                // Pieces of the run: whole, or word by word.
+                QList<NSRange> pieces;
+                const QString& text = m_storage->string();
+                const auto collect = [&](int style) {
+                    QList<NSRange> out;
+                    if (!(style & NSUnderlineByWordMask)) {
+                        out.append(run);
+                        return out;
+                    }
+                    for (qsizetype i = run.location; i < run.end();) {
+                        while (i < run.end() && text[i].isSpace())
+                            ++i;
+                        qsizetype j = i;
+                        while (j < run.end() && !text[j].isSpace())
+                            ++j;
+                        if (j > i)
+                            out.append({i, j - i});
+                        i = j;
+                    }
+                    return out;
+                };
+                const auto segment = [&](NSRange r, qreal y) {
+                    const qreal x0 = position.x() + xInLine(*p, *line, r.location - p->start);
+                    const qreal x1 = position.x() + xInLine(*p, *line, r.end() - p->start);
+                    return QLineF(std::min(x0, x1), y, std::max(x0, x1), y);
+                };
+                if (underline & kUnderlineStyleMask) {
+                    const QColor color = colorValue(attributes.value(NSUnderlineColorAttributeName), foreground);
+                    for (const NSRange& r : collect(underline))
+                        drawDecoration(painter, segment(r, baseline - font.underlinePosition()), underline,
+                                       font.underlineThickness(), color);
+                }
+                if (strike & kUnderlineStyleMask) {
+                    const QColor color = colorValue(attributes.value(NSStrikethroughColorAttributeName), foreground);
+                    for (const NSRange& r : collect(strike))
+                        drawDecoration(painter, segment(r, baseline - font.xHeight() / 2), strike,
+                                       font.underlineThickness(), color);
+                }
+            });
+        }
+
+        for (const auto& a : p->attachments) {
+            const qsizetype index = p->start + a.index;
+            if (index < glyphs.location || index >= glyphs.end())
+                continue;
+            const qreal x = position.x() + xForCharacter(*p, a.index);
+            const qreal bottom = position.y() + line->baseline - a.offset.y();
+            painter->save();
+            a.attachment->drawWithFrame(painter, QRectF(x, bottom - a.size.height(), a.size.width(), a.size.height()));
+            painter->restore();
+        }
+    });
+    painter->restore();
+}

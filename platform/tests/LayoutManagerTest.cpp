@@ -1,0 +1,302 @@
+#include "AppKit/Font.h"
+#include "AppKit/LayoutManager.h"
+#include "AppKit/ParagraphStyle.h"
+#include "AppKit/Shadow.h"
+#include "AppKit/TextAttachment.h"
+#include "AppKit/TextAttributeNames.h"
+#include "AppKit/TextContainer.h"
+#include "AppKit/TextStorage.h"
+#include "TestSupport.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace LayoutManagerTestDetail {
+
+const QString kPangram = QStringLiteral("The quick brown fox jumps over the lazy dog and keeps running far away");
+
+// A storage, a layout manager and one container of the given width, wired together.
+struct Layout {
+    Ref<TextStorage> storage;
+    Ref<LayoutManager> manager = makeRef<LayoutManager>();
+    Ref<TextContainer> container;
+
+    Layout(const QString& text, qreal width, const ParagraphStyle& style = ParagraphStyle(), qreal size = 12)
+        : storage(makeRef<TextStorage>(text, TextAttributes{
+              {NSFontAttributeName, QVariant::fromValue(Font::fontWithName(QStringLiteral("Helvetica"), size))},
+              {NSParagraphStyleAttributeName, QVariant::fromValue(style)}})),
+          container(makeRef<TextContainer>(QSizeF(width, kTextContainerUnlimitedSize)))
+    {
+        manager->addTextContainer(container);
+        storage->addLayoutManager(manager.get());
+    }
+    ~Layout() { storage->removeLayoutManager(manager.get()); }
+
+    QList<NSRange> lines()
+    {
+        QList<NSRange> out;
+        manager->enumerateLineFragmentsForGlyphRange({0, storage->length()}, [&](const QRectF&, const QRectF&, NSRange g, bool*) {
+            out.append(g);
+        });
+        return out;
+    }
+};
+
+ParagraphStyle aligned(NSTextAlignment alignment)
+{
+    ParagraphStyle style;
+    style.setAlignment(alignment);
+    return style;
+}
+
+
+TEST(LayoutManager, WrapsAtWordsIntoMoreLinesAsTheWidthShrinks)
+{
+    const struct { qreal width; int minLines; int maxLines; } cases[] = {
+        {kTextContainerUnlimitedSize, 1, 1}, {300, 2, 2}, {150, 3, 5}, {60, 7, 14}};
+    for (const auto& c : cases) {
+        Layout layout(kPangram, c.width);
+        const QList<NSRange> lines = layout.lines();
+        EXPECT_GE(lines.size(), c.minLines) << c.width;
+        EXPECT_LE(lines.size(), c.maxLines) << c.width;
+        qsizetype next = 0;
+        for (const NSRange& line : lines) {
+            EXPECT_EQ(line.location, next); // lines cover the text without gaps
+            next = line.end();
+            // Every line but the first starts a word.
+            if (line.location > 0)
+                EXPECT_EQ(kPangram[line.location - 1], QLatin1Char(' ')) << c.width;
+            const QRectF used = layout.manager->lineFragmentUsedRectForGlyphAtIndex(line.location);
+            EXPECT_LE(used.right(), c.width + 0.01);
+        }
+        EXPECT_EQ(next, kPangram.size());
+    }
+}
+
+TEST(LayoutManager, HitTestsAndRangeRectanglesAgree)
+{
+    Layout layout(QStringLiteral("Hello there, wide World!\nSecond paragraph of text."), 120);
+    const qsizetype n = layout.storage->length();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (layout.storage->string()[i] == QLatin1Char('\n') || layout.storage->string()[i] == QLatin1Char(' '))
+            continue;
+        const QList<QRectF> rects = layout.manager->rectsForCharacterRange({i, 1});
+        ASSERT_EQ(rects.size(), 1) << i;
+        qreal fraction = -1;
+        const qsizetype hit = layout.manager->glyphIndexForPoint(rects[0].center(), layout.container.get(), &fraction);
+        EXPECT_EQ(hit, i);
+        EXPECT_NEAR(fraction, 0.5, 0.05) << i;
+        EXPECT_EQ(layout.manager->characterIndexForInsertionAtPoint(rects[0].topLeft() + QPointF(0.2, 1), layout.container.get()), i);
+        const QRectF caret = layout.manager->insertionPointRectForCharacterIndex(i);
+        EXPECT_NEAR(caret.x(), rects[0].left(), 0.01) << i;
+    }
+    // A range over a line break gives one rectangle per line.
+    EXPECT_EQ(layout.manager->rectsForCharacterRange({0, n}).size(), layout.manager->numberOfLines());
+    // Past the end of a line: its last glyph, all the way through.
+    qreal fraction = 0;
+    const QRectF first = layout.manager->lineFragmentUsedRectForGlyphAtIndex(0);
+    const qsizetype atEnd = layout.manager->glyphIndexForPoint({first.right() + 50, first.center().y()}, layout.container.get(), &fraction);
+    EXPECT_EQ(fraction, 1.0);
+    NSRange line;
+    layout.manager->lineFragmentRectForGlyphAtIndex(0, &line);
+    EXPECT_EQ(atEnd, line.end() - 1); // the line's last glyph, its trailing space
+}
+
+TEST(LayoutManager, AlignedLinesMeetTheContainerEdges)
+{
+    constexpr qreal kWidth = 150;
+    constexpr qreal kTolerance = 0.05; // points
+    for (NSTextAlignment alignment : {NSRightTextAlignment, NSJustifiedTextAlignment, NSLeftTextAlignment, NSCenterTextAlignment}) {
+        Layout layout(kPangram, kWidth, aligned(alignment));
+        const QList<NSRange> lines = layout.lines();
+        ASSERT_GE(lines.size(), 3);
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const QRectF used = layout.manager->lineFragmentUsedRectForGlyphAtIndex(lines[k].location);
+            const bool last = k + 1 == lines.size();
+            switch (alignment) {
+            case NSRightTextAlignment: EXPECT_NEAR(used.right(), kWidth, kTolerance) << k; break;
+            case NSJustifiedTextAlignment:
+                if (!last)
+                    EXPECT_NEAR(used.right(), kWidth, kTolerance) << k;
+                EXPECT_NEAR(used.left(), 0, kTolerance);
+                break;
+            case NSLeftTextAlignment: EXPECT_NEAR(used.left(), 0, kTolerance); break;
+            default: EXPECT_NEAR(used.center().x(), kWidth / 2, kTolerance); break;
+            }
+        }
+    }
+}
+
+TEST(LayoutManager, ParagraphSpacingIndentsAndLineHeights)
+{
+    ParagraphStyle style;
+    style.setFirstLineHeadIndent(20);
+    style.setHeadIndent(8);
+    style.setParagraphSpacing(10);
+    style.setParagraphSpacingBefore(4);
+    style.setMinimumLineHeight(30);
+    Layout layout(QStringLiteral("alpha beta gamma delta epsilon\nzeta"), 120, style);
+    const QList<NSRange> lines = layout.lines();
+    ASSERT_GE(lines.size(), 3);
+    const QRectF first = layout.manager->lineFragmentUsedRectForGlyphAtIndex(0);
+    const QRectF second = layout.manager->lineFragmentUsedRectForGlyphAtIndex(lines[1].location);
+    EXPECT_NEAR(first.left(), 20, 0.01);
+    EXPECT_NEAR(second.left(), 8, 0.01);
+    EXPECT_NEAR(first.height(), 30, 0.01);
+    const QRectF lastOfFirst = layout.manager->lineFragmentRectForGlyphAtIndex(lines[lines.size() - 2].location);
+    const QRectF nextParagraph = layout.manager->lineFragmentUsedRectForGlyphAtIndex(lines.back().location);
+    EXPECT_NEAR(nextParagraph.top() - lastOfFirst.top(), 30 + 10 + 4, 0.01);
+}
+
+TEST(LayoutManager, EditsGiveTheSameLayoutAsAFreshOne)
+{
+    QString text;
+    for (int i = 0; i < 12; ++i)
+        text += kPangram + QLatin1Char('\n');
+    Layout edited(text, 200);
+    edited.manager->usedRectForTextContainer(edited.container.get()); // lay out, then edit
+    const struct { NSRange range; const char* with; } edits[] = {
+        {{5, 0}, "INSERTED WORDS THAT WRAP "}, {{80, 10}, ""}, {{150, 0}, "\n\n"},
+        {{72, 1}, ""},  // joins two paragraphs
+        {{0, 0}, "\r\n"}, {{300, 40}, "x"}};
+    for (const auto& e : edits) {
+        edited.storage->replaceCharactersInRange(e.range, QString::fromUtf8(e.with));
+        edited.manager->usedRectForTextContainer(edited.container.get());
+    }
+    edited.storage->addAttribute(NSFontAttributeName, QVariant::fromValue(Font::fontWithName(QStringLiteral("Times-Bold"), 20)), {200, 30});
+
+    Layout fresh(edited.storage->string(), 200);
+    fresh.storage->setAttributedString(edited.storage->attributedString());
+    ASSERT_EQ(edited.lines(), fresh.lines());
+    for (const NSRange& line : fresh.lines())
+        EXPECT_EQ(edited.manager->lineFragmentUsedRectForGlyphAtIndex(line.location),
+                  fresh.manager->lineFragmentUsedRectForGlyphAtIndex(line.location)) << line.location;
+    EXPECT_EQ(edited.manager->usedRectForTextContainer(edited.container.get()),
+              fresh.manager->usedRectForTextContainer(fresh.container.get()));
+}
+
+TEST(LayoutManager, ContainerHeightLimitsTheGlyphsLaidOut)
+{
+    Layout layout(kPangram, 60);
+    const qsizetype all = layout.lines().size();
+    const QRectF firstLine = layout.manager->lineFragmentRectForGlyphAtIndex(0);
+    layout.container->setContainerSize({60, firstLine.height() * 2.5});
+    const NSRange glyphs = layout.manager->glyphRangeForTextContainer(layout.container.get());
+    EXPECT_EQ(layout.lines().size(), 2);
+    EXPECT_LT(glyphs.end(), kPangram.size());
+    EXPECT_NEAR(layout.manager->usedRectForTextContainer(layout.container.get()).height(), firstLine.height() * 2, 0.01);
+    layout.container->setContainerSize({60, 1});
+    EXPECT_EQ(layout.manager->glyphRangeForTextContainer(layout.container.get()).length, 0);
+    layout.container->setContainerSize({60, kTextContainerUnlimitedSize});
+    EXPECT_EQ(layout.lines().size(), all);
+}
+
+TEST(LayoutManager, EmptyTextAndTrailingBreaksHaveAnExtraFragment)
+{
+    Layout empty(QString(), 100);
+    EXPECT_EQ(empty.manager->glyphRangeForTextContainer(empty.container.get()).length, 0);
+    EXPECT_GT(empty.manager->extraLineFragmentRect().height(), 10);
+    EXPECT_EQ(empty.manager->usedRectForTextContainer(empty.container.get()).width(), 2 * kDefaultLineFragmentPadding);
+
+    Layout trailing(QStringLiteral("abc\n"), 100);
+    const QRectF extra = trailing.manager->extraLineFragmentRect();
+    EXPECT_NEAR(extra.top(), trailing.manager->lineFragmentRectForGlyphAtIndex(0).bottom(), 0.01);
+    EXPECT_EQ(trailing.manager->insertionPointRectForCharacterIndex(4).top(), extra.top());
+    Layout plain(QStringLiteral("abc"), 100);
+    EXPECT_TRUE(plain.manager->extraLineFragmentRect().isNull());
+}
+
+TEST(LayoutManager, HyphenatesLongWordsWhenAsked)
+{
+    const QString text = QStringLiteral("Representatives of international organizations negotiated "
+                                        "comprehensive agreements concerning environmental responsibilities");
+    ParagraphStyle style;
+    style.setHyphenationFactor(1.0f);
+    Layout plain(text, 150);
+    Layout hyphenated(text, 150, style);
+
+    bool brokeInsideAWord = false;
+    for (const NSRange& line : hyphenated.lines())
+        if (line.location > 0 && text[line.location - 1].isLetter() && text[line.location].isLetter())
+            brokeInsideAWord = true;
+    EXPECT_TRUE(brokeInsideAWord);
+    for (const NSRange& line : plain.lines())
+        EXPECT_TRUE(line.location == 0 || text[line.location - 1] == QLatin1Char(' '));
+    // Glyphs stay characters: hit tests see no soft hyphens.
+    const QRectF r = hyphenated.manager->rectsForCharacterRange({10, 1}).value(0);
+    EXPECT_EQ(hyphenated.manager->glyphIndexForPoint(r.center(), hyphenated.container.get()), 10);
+    // The layout manager's own factor applies where the paragraph sets none.
+    plain.manager->setHyphenationFactor(1.0f);
+    EXPECT_EQ(plain.lines(), hyphenated.lines());
+}
+
+TEST(LayoutManager, RightToLeftTextReportsItsEmbeddingLevel)
+{
+    Layout layout(QStringLiteral("abc \u05E9\u05DC\u05D5\u05DD"), 300);
+    EXPECT_EQ(layout.manager->intAttribute(NSGlyphAttributeBidiLevel, 0), 0);
+    EXPECT_EQ(layout.manager->intAttribute(NSGlyphAttributeBidiLevel, 5), 1);
+    EXPECT_TRUE(layout.manager->isRightToLeftAtGlyphIndex(7));
+    // Hebrew runs right to left: its first letter stands right of its last.
+    EXPECT_GT(layout.manager->rectsForCharacterRange({4, 1})[0].left(), layout.manager->rectsForCharacterRange({7, 1})[0].left());
+    for (qsizetype i = 4; i < 8; ++i) {
+        const QRectF r = layout.manager->rectsForCharacterRange({i, 1})[0];
+        qreal fraction = 0;
+        EXPECT_EQ(layout.manager->glyphIndexForPoint(r.center(), layout.container.get(), &fraction), i);
+        EXPECT_NEAR(fraction, 0.5, 0.05);
+        // Reading right to left, a point near the right edge is near the glyph's start.
+        layout.manager->glyphIndexForPoint({r.right() - 0.5, r.center().y()}, layout.container.get(), &fraction);
+        EXPECT_LT(fraction, 0.3) << i;
+    }
+}
+
+TEST(LayoutManager, AttachmentsAreSizedInline)
+{
+    struct Box : TextAttachment {
+        QSizeF cellSize() const override { return {40, 30}; }
+    };
+    Layout layout(QStringLiteral("ab"), 300);
+    layout.storage->insertAttributedString(attributedStringWithAttachment(makeRef<Box>()), 1);
+    const QRectF box = layout.manager->rectsForCharacterRange({1, 1})[0];
+    EXPECT_NEAR(box.width(), 40, 0.05);
+    EXPECT_GE(layout.manager->lineFragmentUsedRectForGlyphAtIndex(0).height(), 30);
+    const QPointF a = layout.manager->locationForGlyphAtIndex(0);
+    const QPointF b = layout.manager->locationForGlyphAtIndex(2);
+    EXPECT_NEAR(b.x() - a.x() - Font::fontWithName(QStringLiteral("Helvetica"), 12).advancementForCharacter(U'a'), 40, 0.05);
+}
+
+TEST(LayoutManager, DrawsDecorationsShadowsBackgroundsAndAttachments)
+{
+    Layout layout(QStringLiteral("Under Strike\nShadow"), 150, ParagraphStyle(), 20);
+    TextStorage& s = *layout.storage;
+    s.addAttribute(NSUnderlineStyleAttributeName, NSUnderlineStyleDouble, {0, 5});
+    s.addAttribute(NSUnderlineColorAttributeName, QColor(Qt::blue), {0, 5});
+    s.addAttribute(NSStrikethroughStyleAttributeName, NSUnderlineStyleThick, {6, 6});
+    s.addAttribute(NSStrikethroughColorAttributeName, QColor(Qt::red), {6, 6});
+    s.addAttribute(NSBackgroundColorAttributeName, QColor(Qt::yellow), {13, 6});
+    s.addAttribute(NSShadowAttributeName, QVariant::fromValue(Shadow({3, -3}, 2, QColor(0, 0, 0, 160))), {13, 6});
+    s.addAttribute(NSForegroundColorAttributeName, QColor(Qt::darkGreen), {13, 6});
+    QImage attachmentImage(12, 12, QImage::Format_ARGB32);
+    attachmentImage.fill(Qt::magenta);
+    auto attachment = makeRef<TextAttachment>();
+    attachment->setImage(attachmentImage);
+    s.appendAttributedString(attributedStringWithAttachment(attachment));
+
+    QImage image(160, 64, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const NSRange glyphs = layout.manager->glyphRangeForTextContainer(layout.container.get());
+    layout.manager->drawBackgroundForGlyphRange(glyphs, {0, 0}, &painter);
+    layout.manager->drawGlyphsForGlyphRange(glyphs, {0, 0}, &painter);
+    painter.end();
+    EXPECT_TRUE(TestSupport::matchesReferenceImage(image, TestSupport::dataPath(MORVANE_TEST_DATA, QStringLiteral("text-decorations.png")), 0.03));
+
+    // Geometry that does not depend on glyph shapes: the background and the attachment.
+    const QRectF attachmentRect = layout.manager->rectsForCharacterRange({19, 1})[0];
+    EXPECT_EQ(image.pixelColor(attachmentRect.center().toPoint()), QColor(Qt::magenta));
+    const QRectF background = layout.manager->rectsForCharacterRange({13, 6})[0];
+    EXPECT_EQ(image.pixelColor((background.topLeft() + QPointF(1, 1)).toPoint()), QColor(Qt::yellow));
+}
+
+} // namespace LayoutManagerTestDetail
