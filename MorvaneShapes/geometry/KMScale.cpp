@@ -2,6 +2,7 @@
 
 #include "geometry/KMScaleGrammar.h"
 #include "geometry/KMScaleServices.h"
+#include "KytoFoundation/Ref.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -428,8 +429,9 @@ void KMScale::setScaleEnabled(bool enabled)
         return;
     if (m_delegate) {
         const bool old = m_scaleEnabled;
+        Ref<KMScale> self(this);
         KMScaleServices::registerUndo(m_delegate->undoManagerForScale(this), this,
-                                      [this, old] { setScaleEnabled(old); });
+                                      [self, old] { self->setScaleEnabled(old); });
     }
     m_scaleEnabled = enabled;
     if (m_delegate)
@@ -462,8 +464,9 @@ void KMScale::saveState()
         return;
     const float displayNumber = m_displayNumber, paperNumber = m_paperNumber;
     const int displayUnits = m_displayUnits, paperUnits = m_paperUnits;
-    KMScaleServices::registerUndo(m_delegate->undoManagerForScale(this), this, [=, this] {
-        restoreDisplay(displayNumber, displayUnits, paperNumber, paperUnits);
+    Ref<KMScale> self(this);
+    KMScaleServices::registerUndo(m_delegate->undoManagerForScale(this), this, [=] {
+        self->restoreDisplay(displayNumber, displayUnits, paperNumber, paperUnits);
     });
 }
 

@@ -1,5 +1,9 @@
 #include "geometry/KMScaleServices.h"
 
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/PropertyList.h"
+#include "Foundation/UndoManager.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -39,15 +43,18 @@ qreal mainScreenDPI()
 
 QVariant aliasResource(const QString& name)
 {
-    return {};
+    return PropertyList::readFile(QStringLiteral(MORVANE_SHAPES_RESOURCES "/%1.plist").arg(name));
 }
 
 void postNotification(const QString& name, KMScale* scale)
 {
+    NotificationCenter::defaultCenter().postNotificationName(name, scale);
 }
 
 void registerUndo(UndoManager* undoManager, KMScale* target, std::function<void()> undo)
 {
+    if (undoManager)
+        undoManager->registerUndoWithTarget(target, std::move(undo));
 }
 
 } // namespace KMScaleServices
