@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,21 +15,6 @@
 
 namespace {
 
-// Collects what the parser logs while alive.
-class LogCapture {
-public:
-    LogCapture() { s_lines.clear(); m_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    const QStringList& lines() const { return s_lines; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        s_lines.append(message);
-    }
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 struct DistanceCase {
     const char* text;

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,21 +16,6 @@ QVariantList entry(const char* type, const char* text)
     return {QString::fromUtf8(type), QString::fromUtf8(text)};
 }
 
-// Silences and collects warnings while alive.
-class WarningCapture {
-public:
-    WarningCapture() { s_lines.clear(); m_previous = qInstallMessageHandler(&handle); }
-    ~WarningCapture() { qInstallMessageHandler(m_previous); }
-    const QStringList& lines() const { return s_lines; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        s_lines.append(message);
-    }
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 } // namespace
 
@@ -129,7 +116,7 @@ TEST(PrintInfoArchive, UnusableEntriesKeepTheSharedValue)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key.toStdString());
-        WarningCapture log;
+        LogCapture log;
         const Ref<PrintInfo> info =
             PrintInfoArchive::printInfoWithPropertyListRepresentation({{c.key, c.value}});
         EXPECT_EQ(info->dictionary(), shared);
