@@ -1,8 +1,14 @@
 #include "geometry/KMScaleServices.h"
 
+#include "MorvaneShapes.h"
+
+#include "Foundation/Bundle.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/UndoManager.h"
+#include "KytoFoundation/KFLocalizedString.h"
+#include "KytoFoundation/KFPreference.h"
+#include "KytoFoundation/KFPreferenceWrapper.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,22 +19,23 @@ namespace KMScaleServices {
 
 QString localizedString(const QString& english)
 {
-    return english;
+    return KFLocalizedString(english, QString(), MorvaneShapesBundleIdentifier);
 }
 
 bool boolDefault(const QString& key)
 {
-    return false;
+    return KFPreferenceWrapper::sharedPreferenceWrapper().boolForKey(key);
 }
 
 QVariant objectDefault(const QString& key)
 {
-    return {};
+    return KFPreferenceWrapper::sharedPreferenceWrapper().objectForKey(key);
 }
 
 QString preferenceString(const QString& key)
 {
-    return {};
+    const QVariant value = KFPreference::preferenceForKey(key)->objectValue();
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
 qreal mainScreenDPI()
@@ -43,7 +50,11 @@ qreal mainScreenDPI()
 
 QVariant aliasResource(const QString& name)
 {
-    return PropertyList::readFile(QStringLiteral(MORVANE_SHAPES_RESOURCES "/%1.plist").arg(name));
+    const Bundle* bundle = Bundle::bundleWithIdentifier(MorvaneShapesBundleIdentifier);
+    const QString path = bundle ? bundle->pathForResource(name, QStringLiteral("plist")) : QString();
+    if (path.isEmpty())
+        return {};
+    return PropertyList::readFile(path);
 }
 
 void postNotification(const QString& name, KMScale* scale)

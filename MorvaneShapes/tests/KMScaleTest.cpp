@@ -3,9 +3,12 @@
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"
+#include "Foundation/UserDefaults.h"
 #include "KytoFoundation/Ref.h"
 
 #include <QVariant>
+
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -304,4 +307,42 @@ TEST(KMScale, RulerUnitsAreRegisteredOncePerName)
     EXPECT_FLOAT_EQ(capped->unitToPointsConversionFactor, 10000);
     EXPECT_EQ(capped->stepUpCycle, QList<double>{10});
     EXPECT_EQ(capped->stepDownCycle, QList<double>{0.0001});
+}
+
+TEST(KMScale, NewScalesStartFromThePreferences)
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QVariantMap saved{
+        {KMScale::defaultScaleKey(), defaults.objectForKey(KMScale::defaultScaleKey())},
+        {QStringLiteral("MorvaneRulerUnits"),
+         defaults.objectForKey(QStringLiteral("MorvaneRulerUnits"))},
+    };
+    struct Case {
+        const char* rulerUnits;
+        const char* defaultScale;
+        const char* scale;
+        int paperUnits;
+    };
+    const Case cases[] = {
+        {"Centimeters", "", "1 cm = 1 cm", KMScale::Centimeters},
+        {"Picas", "", "1p = 1p", KMScale::Picas},
+        {"Furlongs", "", "1 pt = 1 pt", KMScale::Points},
+        {"Inches", "1 in = 10 ft", "1 in = 10 ft", KMScale::Inches},
+        // A default without units takes the ruler unit; one that no longer parses is ignored.
+        {"Centimeters", "1:100", "1 cm = 100 cm", KMScale::Centimeters},
+        {"Centimeters", "1 in = ", "1 cm = 1 cm", KMScale::Centimeters},
+    };
+    LogCapture quiet;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        defaults.registerDefaults({
+            {QStringLiteral("MorvaneRulerUnits"), QString::fromUtf8(c.rulerUnits)},
+            {KMScale::defaultScaleKey(), QString::fromUtf8(c.defaultScale)},
+        });
+        const Ref<KMScale> scale = makeRef<KMScale>();
+        EXPECT_EQ(scale->enabledScaleString(), QString::fromUtf8(c.scale));
+        EXPECT_EQ(scale->paperUnits(), c.paperUnits);
+        EXPECT_FALSE(scale->scaleEnabled()) << "a new scale is not switched on";
+    }
+    defaults.registerDefaults(saved);
 }
