@@ -40,6 +40,15 @@ BezierPath polygon(std::initializer_list<QPointF> points, bool closed)
     return path;
 }
 
+// A path of one move-to and the segment as a curve-to.
+BezierPath curvePath(const BezierSegment& segment)
+{
+    BezierPath path;
+    path.moveToPoint(segment.p[0]);
+    path.curveToPoint(segment.p[3], segment.p[1], segment.p[2]);
+    return path;
+}
+
 } // namespace PartialPathsTestSupport
 
 TEST(PartialPaths, CleanupClosesOnlyALastLineBackAtTheStart)
@@ -70,18 +79,10 @@ TEST(PartialPaths, StretchesBetweenPlaces)
     using PartialPathsTestSupport::polygon;
     const BezierPath triangle = polygon({{0, 0}, {100, 0}, {100, 100}}, true); // 4 elements
     const BezierPath square = polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true); // 5
-    BezierPath curve;
-    curve.moveToPoint({0, 0});
-    curve.curveToPoint({100, 0}, {0, 100}, {100, 100});
+    using PartialPathsTestSupport::curvePath;
     const BezierSegment cubic = BezierSegment::curve({0, 0}, {0, 100}, {100, 100}, {100, 0});
-    const BezierSegment backwards = cubic.restricted(0.75, 0.25);
-    const QString backwardsText =
-        describe([&] {
-            BezierPath p;
-            p.moveToPoint(backwards.p[0]);
-            p.curveToPoint(backwards.p[3], backwards.p[1], backwards.p[2]);
-            return p;
-        }());
+    const BezierPath curve = curvePath(cubic);
+    const QString backwardsText = describe(curvePath(cubic.restricted(0.75, 0.25)));
     using Append = std::function<QPointF(BezierPath&)>;
     struct Case {
         const char* name;
@@ -112,13 +113,7 @@ TEST(PartialPaths, StretchesBetweenPlaces)
          "M 50 0 L 100 0 L 100 100 L 50 100", {50, 100}},
         {"old form cuts a curve exactly",
          [&](BezierPath& to) { return addPartialPathFrom(curve, 0.25f, 0.75f, true, to); },
-         describe([&] {
-             const BezierSegment piece = cubic.restricted(0.25, 0.75);
-             BezierPath p;
-             p.moveToPoint(piece.p[0]);
-             p.curveToPoint(piece.p[3], piece.p[1], piece.p[2]);
-             return p;
-         }()),
+         describe(curvePath(cubic.restricted(0.25, 0.75))),
          cubic.pointAt(0.75)},
         {"reverse old form 0.25 back to 0.75 wraps round the start",
          [&](BezierPath& to) { return addReversePartialPathFrom(square, 0.25f, 0.75f, true, to); },
