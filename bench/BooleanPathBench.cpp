@@ -1,0 +1,168 @@
+// Union, intersection and difference of curved outlines beside QPainterPath's united(),
+// intersected() and subtracted() on the same operands, with each result's area error against the
+// exact area: what the unite, intersect and subtract commands wait for.
+#include "AppKit/BezierPath.h"
+#include "geometry/BooleanPathOperations.h"
+
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace BooleanPathBench {
+
+constexpr double kRadius = 100.0;
+constexpr double kCentreDistance = 120.0; // the two large circles
+constexpr int kChainCircles = 100;
+constexpr double kChainRadius = 50.0;
+constexpr double kChainStep = 60.0; // only neighbours in the chain overlap
+
+// A circle of `elements` cubic arcs (each arc's control points at 4/3 tan(a/4) of the radius).
+BezierPath circle(QPointF centre, double radius, int elements)
+{
+    const double step = 2 * std::numbers::pi / elements;
+    const double k = 4.0 / 3.0 * std::tan(step / 4);
+    auto at = [&](double a) { return centre + radius * QPointF(std::cos(a), std::sin(a)); };
+    auto tangent = [&](double a) { return radius * QPointF(-std::sin(a), std::cos(a)); };
+    BezierPath path;
+    path.moveToPoint(at(0));
+    for (int i = 0; i < elements; ++i) {
+        const double a0 = i * step, a1 = (i + 1) * step;
+        path.curveToPoint(at(a1), at(a0) + tangent(a0) * k, at(a1) - tangent(a1) * k);
+    }
+    path.closePath();
+    return path;
+}
+
+double lens(double r, double d)
+{
+    return 2 * r * r * std::acos(d / (2 * r)) - d / 2 * std::sqrt(4 * r * r - d * d);
+}
+
+// Exact area of a path whose outlines do not cross (Green's theorem on each cubic).
+double area(const BezierPath& path)
+{
+    double twice = 0.0;
+    QPointF start, current, p[3];
+    auto closeBack = [&] { twice += current.x() * start.y() - start.x() * current.y(); };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        switch (path.elementAtIndex(i, p)) {
+        case NSMoveToBezierPathElement: closeBack(); start = current = p[0]; break;
+        case NSLineToBezierPathElement:
+            twice += current.x() * p[0].y() - p[0].x() * current.y();
+            current = p[0];
+            break;
+        case NSCurveToBezierPathElement: {
+            const double x0 = current.x(), y0 = current.y(), x1 = p[0].x(), y1 = p[0].y();
+            const double x2 = p[1].x(), y2 = p[1].y(), x3 = p[2].x(), y3 = p[2].y();
+            twice += (6 * (x0 * y1 - x1 * y0) + 3 * (x0 * y2 - x2 * y0) + (x0 * y3 - x3 * y0)
+                      + 3 * (x1 * y2 - x2 * y1) + 3 * (x1 * y3 - x3 * y1) + 6 * (x2 * y3 - x3 * y2))
+                   / 10.0;
+            current = p[2];
+            break;
+        }
+        case NSClosePathBezierPathElement: closeBack(); current = start; break;
+        }
+    }
+    closeBack();
+    return std::abs(twice) / 2;
+}
+
+// Area of a QPainterPath result (polygons without holes in these cases).
+double area(const QPainterPath& path)
+{
+    double total = 0.0;
+    for (const QPolygonF& polygon : path.toSubpathPolygons()) {
+        double twice = 0.0;
+        for (qsizetype i = 0; i < polygon.size(); ++i) {
+            const QPointF& a = polygon[i];
+            const QPointF& b = polygon[(i + 1) % polygon.size()];
+            twice += a.x() * b.y() - b.x() * a.y();
+        }
+        total += std::abs(twice) / 2;
+    }
+    return total;
+}
+
+enum Operation { Union, Intersection, Difference };
+
+double exactTwoCircleArea(Operation op)
+{
+    const double disc = std::numbers::pi * kRadius * kRadius, common = lens(kRadius, kCentreDistance);
+    return op == Union ? 2 * disc - common : op == Intersection ? common : disc - common;
+}
+
+void TwoCircles(benchmark::State& state)
+{
+    const Operation op = Operation(state.range(0));
+    const BezierPath a = circle({0, 0}, kRadius, 200), b = circle({kCentreDistance, 0}, kRadius, 200);
+    std::optional<BezierPath> result;
+    for (auto _ : state) {
+        result = op == Union ? unionPath(a, b) : op == Intersection ? intersectionPath(a, b) : subtractPath(a, b);
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["relativeAreaError"] =
+        std::abs((result ? area(*result) : 0.0) - exactTwoCircleArea(op)) / exactTwoCircleArea(op);
+}
+BENCHMARK(TwoCircles)->DenseRange(Union, Difference)->Unit(benchmark::kMillisecond);
+
+void TwoCirclesQPainterPath(benchmark::State& state)
+{
+    const Operation op = Operation(state.range(0));
+    const QPainterPath a = circle({0, 0}, kRadius, 200).toQPainterPath();
+    const QPainterPath b = circle({kCentreDistance, 0}, kRadius, 200).toQPainterPath();
+    QPainterPath result;
+    for (auto _ : state) {
+        result = op == Union ? a.united(b) : op == Intersection ? a.intersected(b) : a.subtracted(b);
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["relativeAreaError"] = std::abs(area(result) - exactTwoCircleArea(op)) / exactTwoCircleArea(op);
+}
+BENCHMARK(TwoCirclesQPainterPath)->DenseRange(Union, Difference)->Unit(benchmark::kMillisecond);
+
+double exactChainArea()
+{
+    return kChainCircles * std::numbers::pi * kChainRadius * kChainRadius
+         - (kChainCircles - 1) * lens(kChainRadius, kChainStep);
+}
+
+void CircleChainUnion(benchmark::State& state)
+{
+    QList<BezierPath> circles;
+    for (int i = 0; i < kChainCircles; ++i)
+        circles.append(BezierPath::bezierPathWithOvalInRect(
+            {i * kChainStep - kChainRadius, -kChainRadius, 2 * kChainRadius, 2 * kChainRadius}));
+    std::optional<BezierPath> united;
+    for (auto _ : state) {
+        united = circles.front();
+        for (int i = 1; i < kChainCircles && united; ++i)
+            united = unionPath(*united, circles[i]);
+        benchmark::DoNotOptimize(united);
+    }
+    state.counters["relativeAreaError"] = std::abs((united ? area(*united) : 0.0) - exactChainArea()) / exactChainArea();
+}
+BENCHMARK(CircleChainUnion)->Unit(benchmark::kMillisecond);
+
+void CircleChainUnionQPainterPath(benchmark::State& state)
+{
+    QList<QPainterPath> circles;
+    for (int i = 0; i < kChainCircles; ++i) {
+        QPainterPath p;
+        p.addEllipse(QRectF(i * kChainStep - kChainRadius, -kChainRadius, 2 * kChainRadius, 2 * kChainRadius));
+        circles.append(p);
+    }
+    QPainterPath united;
+    for (auto _ : state) {
+        united = circles.front();
+        for (int i = 1; i < kChainCircles; ++i)
+            united = united.united(circles[i]);
+        benchmark::DoNotOptimize(united);
+    }
+    state.counters["relativeAreaError"] = std::abs(area(united) - exactChainArea()) / exactChainArea();
+}
+BENCHMARK(CircleChainUnionQPainterPath)->Unit(benchmark::kMillisecond);
+
+} // namespace BooleanPathBench
