@@ -42,33 +42,10 @@ double lens(double r, double d)
     return 2 * r * r * std::acos(d / (2 * r)) - d / 2 * std::sqrt(4 * r * r - d * d);
 }
 
-// Exact area of a path whose outlines do not cross (Green's theorem on each cubic).
+// Exact area of a path whose outlines do not cross.
 double area(const BezierPath& path)
 {
-    double twice = 0.0;
-    QPointF start, current, p[3];
-    auto closeBack = [&] { twice += current.x() * start.y() - start.x() * current.y(); };
-    for (int i = 0; i < path.elementCount(); ++i) {
-        switch (path.elementAtIndex(i, p)) {
-        case NSMoveToBezierPathElement: closeBack(); start = current = p[0]; break;
-        case NSLineToBezierPathElement:
-            twice += current.x() * p[0].y() - p[0].x() * current.y();
-            current = p[0];
-            break;
-        case NSCurveToBezierPathElement: {
-            const double x0 = current.x(), y0 = current.y(), x1 = p[0].x(), y1 = p[0].y();
-            const double x2 = p[1].x(), y2 = p[1].y(), x3 = p[2].x(), y3 = p[2].y();
-            twice += (6 * (x0 * y1 - x1 * y0) + 3 * (x0 * y2 - x2 * y0) + (x0 * y3 - x3 * y0)
-                      + 3 * (x1 * y2 - x2 * y1) + 3 * (x1 * y3 - x3 * y1) + 6 * (x2 * y3 - x3 * y2))
-                   / 10.0;
-            current = p[2];
-            break;
-        }
-        case NSClosePathBezierPathElement: closeBack(); current = start; break;
-        }
-    }
-    closeBack();
-    return std::abs(twice) / 2;
+    return std::abs(path.signedArea());
 }
 
 // Area of a QPainterPath result (polygons without holes in these cases).

@@ -12,42 +12,10 @@
 
 namespace BooleanPathOperationsTestSupport {
 
-// The area a path encloses under the non-zero rule when its outlines do not cross: the signed
-// areas of its subpaths (Green's theorem, exact for cubics) added up.
+// The area a path encloses under the non-zero rule when its outlines do not cross.
 double enclosedArea(const std::optional<BezierPath>& path)
 {
-    if (!path)
-        return 0.0;
-    double twice = 0.0;
-    QPointF start, current, p[3];
-    auto closeBack = [&] { twice += current.x() * start.y() - start.x() * current.y(); };
-    for (int i = 0; i < path->elementCount(); ++i) {
-        switch (path->elementAtIndex(i, p)) {
-        case NSMoveToBezierPathElement:
-            closeBack();
-            start = current = p[0];
-            break;
-        case NSLineToBezierPathElement:
-            twice += current.x() * p[0].y() - p[0].x() * current.y();
-            current = p[0];
-            break;
-        case NSCurveToBezierPathElement: {
-            const double x0 = current.x(), y0 = current.y(), x1 = p[0].x(), y1 = p[0].y();
-            const double x2 = p[1].x(), y2 = p[1].y(), x3 = p[2].x(), y3 = p[2].y();
-            twice += (6 * (x0 * y1 - x1 * y0) + 3 * (x0 * y2 - x2 * y0) + (x0 * y3 - x3 * y0)
-                      + 3 * (x1 * y2 - x2 * y1) + 3 * (x1 * y3 - x3 * y1) + 6 * (x2 * y3 - x3 * y2))
-                   / 10.0;
-            current = p[2];
-            break;
-        }
-        case NSClosePathBezierPathElement:
-            closeBack();
-            current = start;
-            break;
-        }
-    }
-    closeBack();
-    return std::abs(twice) / 2;
+    return path ? std::abs(path->signedArea()) : 0.0;
 }
 
 BezierPath rect(double x, double y, double w, double h) { return BezierPath::bezierPathWithRect({x, y, w, h}); }

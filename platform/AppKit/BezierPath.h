@@ -174,6 +174,10 @@ public:
     // Orientation in a y-up frame: true when the signed area enclosed by the subpaths (each closed
     // back to its start) is negative. Reversing a path flips the answer.
     bool isClockwise() const;
+    // The area enclosed by the subpaths, each closed back to its start, positive when they run
+    // counter-clockwise in a y-up frame (exact for cubics by Green's theorem). Crossing or nested
+    // outlines add their signed areas.
+    double signedArea() const;
 
 private:
     struct Element {

@@ -218,6 +218,11 @@ double BezierPath::lengthToSegment(int segment, double parameter, double* totalL
 
 bool BezierPath::isClockwise() const
 {
+    return signedArea() < 0;
+}
+
+double BezierPath::signedArea() const
+{
     // Twice the signed area by Green's theorem: the integral of x dy - y dx round each subpath,
     // exact per cubic segment, plus the straight closing segment back to the subpath's start.
     auto segmentArea = [](const QPointF c[4]) {
@@ -257,5 +262,5 @@ bool BezierPath::isClockwise() const
         }
     }
     closeSubpath();
-    return area < 0;
+    return area / 2;
 }
