@@ -9,6 +9,7 @@
 #include "AppKit/TextContainer.h"
 #include "AppKit/TextStorage.h"
 
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,6 +49,14 @@ struct LayoutManager::Paragraph {
         QPointF offset;
     };
     std::vector<Attachment> attachments;
+    // Runs drawn above or below the baseline, which lines must make room for.
+    struct Raised {
+        qsizetype from; // relative characters [from, to)
+        qsizetype to;
+        qreal ascent;   // room needed above and below the baseline, points
+        qreal descent;
+    };
+    std::vector<Raised> raised;
     bool hasRightToLeft = false; // any right-to-left character
 
     qsizetype end() const { return start + length; }
@@ -69,6 +78,9 @@ constexpr qreal kFallbackTabInterval = 28.0;     // points, past the last stop w
 constexpr qreal kSuperscriptStep = 0.4;          // ems raised per superscript level
 constexpr qreal kShadowFitEpsilon = 0.01;        // points of tolerance when lines meet the bottom
 constexpr int kShadowBlurSteps = 4;              // translucent copies that soften a blurred shadow
+// The shaper keeps ligatures whenever letters are not spaced; the least spacing it represents
+// (1/64 point per character, invisible) is what turns them off.
+constexpr qreal kNoLigatureSpacing = 1.0 / 64;
 constexpr char16_t kSoftHyphen = 0x00AD;
 // Stands for an attachment in the laid-out text: QTextLayout gives U+FFFC no width of its own,
 // while a private-use character takes the width its format asks for.
@@ -111,6 +123,32 @@ double numberValue(const TextAttributes& attributes, const QString& name, double
     return ok && std::isfinite(d) ? d : fallback;
 }
 
+// How far a run's baseline is raised (points, up positive): the explicit offset plus the
+// superscript levels in steps of the font size.
+qreal baselineRaise(const TextAttributes& attributes, const Font& font)
+{
+    return numberValue(attributes, NSBaselineOffsetAttributeName)
+        + numberValue(attributes, NSSuperscriptAttributeName) * kSuperscriptStep * font.pointSize();
+}
+
+// The outlines of the glyphs a line draws for layout positions [from, from + length), in the
+// layout's coordinates, raised and slanted as the run asks. The slant leans the glyphs about
+// the line's baseline: positive obliqueness leans the tops to the right.
+QPainterPath glyphOutlines(const QTextLine& line, int from, int length, qreal baseline, qreal raise,
+                           qreal obliqueness)
+{
+    QPainterPath path;
+    for (const QGlyphRun& glyphRun : line.glyphRuns(from, length)) {
+        const QRawFont font = glyphRun.rawFont();
+        const QList<quint32> indexes = glyphRun.glyphIndexes();
+        const QList<QPointF> positions = glyphRun.positions();
+        for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i)
+            path.addPath(font.pathForGlyph(indexes[i]).translated(positions[i]));
+    }
+    const QTransform slant(1, 0, -obliqueness, 1, obliqueness * baseline, -raise);
+    return slant.map(path);
+}
+
 Ref<TextAttachment> attachmentValue(const TextAttributes& attributes)
 {
     const QVariant v = attributes.value(NSAttachmentAttributeName);
@@ -150,6 +188,8 @@ QTextCharFormat charFormat(const TextAttributes& attributes, QSizeF attachmentSi
     const double kern = numberValue(attributes, NSKernAttributeName);
     if (kern != 0)
         qfont.setLetterSpacing(QFont::AbsoluteSpacing, kern);
+    else if (numberValue(attributes, NSLigatureAttributeName, 1) == 0)
+        qfont.setLetterSpacing(QFont::AbsoluteSpacing, kNoLigatureSpacing);
     const double expansion = numberValue(attributes, NSExpansionAttributeName);
     if (expansion != 0)
         qfont.setStretch(std::clamp(int(std::lround(100 * std::exp(expansion))), 1, 4000));
@@ -173,11 +213,17 @@ QTextCharFormat charFormat(const TextAttributes& attributes, QSizeF attachmentSi
     } else {
         format.setForeground(foreground);
     }
-    const double superscript = numberValue(attributes, NSSuperscriptAttributeName);
-    const double offset = numberValue(attributes, NSBaselineOffsetAttributeName);
-    const double raise = offset + superscript * kSuperscriptStep * font.pointSize();
-    if (raise != 0 && font.pointSize() > 0)
-        format.setBaselineOffset(100.0 * raise / font.pointSize());
+    if (numberValue(attributes, NSObliquenessAttributeName) != 0) {
+        // Slanted glyphs are drawn from their outlines (the layout draws them upright).
+        format.setForeground(Qt::transparent);
+        format.setTextOutline(Qt::NoPen);
+        return format;
+    }
+    // The layout takes the offset as a percentage of the font's line height.
+    const qreal raise = baselineRaise(attributes, font);
+    const qreal height = QFontMetricsF(qfont).height();
+    if (raise != 0 && height > 0)
+        format.setBaselineOffset(100.0 * raise / height);
     return format;
 }
 
@@ -378,6 +424,7 @@ void LayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qreal pa
     p.hyphens.clear();
     p.hyphenLayout.clear();
     p.attachments.clear();
+    p.raised.clear();
     p.lines.clear();
     if (factor > 0) {
         for (qsizetype i = 0; i < content.size();) {
@@ -409,6 +456,9 @@ void LayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qreal pa
         m_storage->enumerateAttributesInRange({p.start, content.size()}, [&](const TextAttributes& attributes, NSRange run, bool*) {
             const Ref<TextAttachment> attachment = attachmentValue(attributes);
             const qsizetype from = run.location - p.start;
+            const Font font = fontValue(attributes);
+            if (const qreal raise = baselineRaise(attributes, font); raise != 0)
+                p.raised.push_back({from, from + run.length, font.ascender() + raise, -font.descender() - raise});
             for (qsizetype i = from; i < from + run.length;) {
                 // Attachment characters get a format each (their width); others one per run.
                 const bool isAttachment = attachment && content[i].unicode() == NSAttachmentCharacter;
@@ -487,6 +537,12 @@ void LayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qreal pa
             if (l >= line.textStart() && l < line.textStart() + line.textLength()) {
                 ascent = std::max(ascent, a.size.height() + a.offset.y());
                 descent = std::max(descent, -a.offset.y());
+            }
+        }
+        for (const auto& r : p.raised) {
+            if (p.toLayout(r.to) > line.textStart() && p.toLayout(r.from) < line.textStart() + line.textLength()) {
+                ascent = std::max(ascent, r.ascent);
+                descent = std::max(descent, r.descent);
             }
         }
         const qreal natural = ascent + descent + leading;
@@ -988,20 +1044,16 @@ void LayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, 
 
         // Shadows under the glyphs of shadowed runs.
         if (content.length > 0) {
-            m_storage->enumerateAttribute(NSShadowAttributeName, content, [&](const QVariant& value, NSRange run, bool*) {
+            m_storage->enumerateAttributesInRange(content, [&](const TextAttributes& attributes, NSRange run, bool*) {
+                const QVariant value = attributes.value(NSShadowAttributeName);
                 if (value.metaType() != QMetaType::fromType<Shadow>())
                     return;
                 const Shadow shadow = value.value<Shadow>();
-                QPainterPath path;
                 const int from = p->toLayout(run.location - p->start);
                 const int to = p->toLayout(run.end() - p->start);
-                for (const QGlyphRun& glyphRun : ql.glyphRuns(from, to - from)) {
-                    const QRawFont font = glyphRun.rawFont();
-                    const QList<quint32> indexes = glyphRun.glyphIndexes();
-                    const QList<QPointF> positions = glyphRun.positions();
-                    for (qsizetype i = 0; i < indexes.size(); ++i)
-                        path.addPath(font.pathForGlyph(indexes[i]).translated(positions[i]));
-                }
+                const QPainterPath path = glyphOutlines(ql, from, to - from, line->baseline,
+                                                        baselineRaise(attributes, fontValue(attributes)),
+                                                        numberValue(attributes, NSObliquenessAttributeName));
                 // Offsets are stored y up; the blur is approximated by translucent copies.
                 const QPointF offset(shadow.shadowOffset().width(), -shadow.shadowOffset().height());
                 QColor color = shadow.shadowColor();
@@ -1021,6 +1073,29 @@ void LayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, 
 
         ql.draw(painter, position);
 
+        // Slanted runs, drawn from their outlines with the fill and stroke the layout would use.
+        if (content.length > 0) {
+            m_storage->enumerateAttributesInRange(content, [&](const TextAttributes& attributes, NSRange run, bool*) {
+                const double obliqueness = numberValue(attributes, NSObliquenessAttributeName);
+                if (obliqueness == 0 || attachmentValue(attributes))
+                    return;
+                const Font font = fontValue(attributes);
+                const int from = p->toLayout(run.location - p->start);
+                const int to = p->toLayout(run.end() - p->start);
+                const QPainterPath path = glyphOutlines(ql, from, to - from, line->baseline,
+                                                        baselineRaise(attributes, font), obliqueness)
+                                              .translated(position);
+                const QColor foreground = colorValue(attributes.value(NSForegroundColorAttributeName), Qt::black);
+                const double stroke = numberValue(attributes, NSStrokeWidthAttributeName);
+                if (stroke <= 0)
+                    painter->fillPath(path, foreground);
+                if (stroke != 0) {
+                    const QColor strokeColor = colorValue(attributes.value(NSStrokeColorAttributeName), foreground);
+                    painter->strokePath(path, QPen(strokeColor, std::abs(stroke) * font.pointSize() / 100.0));
+                }
+            });
+        }
+
         // Underlines and strikethroughs, drawn here so that their styles and colours hold.
         if (content.length > 0) {
             m_storage->enumerateAttributesInRange(content, [&](const TextAttributes& attributes, NSRange run, bool*) {
@@ -1030,7 +1105,7 @@ void LayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, 
                     return;
                 const Font font = fontValue(attributes);
                 const QColor foreground = colorValue(attributes.value(NSForegroundColorAttributeName), Qt::black);
-                const qreal baseline = position.y() + line->baseline;
+                const qreal baseline = position.y() + line->baseline - baselineRaise(attributes, font);
                 // Pieces of the run: whole, or word by word.
                 QList<NSRange> pieces;
                 const QString& text = m_storage->string();

@@ -299,4 +299,99 @@ TEST(LayoutManager, DrawsDecorationsShadowsBackgroundsAndAttachments)
     EXPECT_EQ(image.pixelColor((background.topLeft() + QPointF(1, 1)).toPoint()), QColor(Qt::yellow));
 }
 
+// The ink (non-white pixels) of an image within the columns [x0, x1): its top and bottom rows
+// and the mean column of its topmost and bottommost quarter.
+struct Ink {
+    int top = -1, bottom = -1;
+    qreal topX = 0, bottomX = 0;
+};
+
+Ink inkBetween(const QImage& image, int x0, int x1)
+{
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = std::max(0, x0); x < std::min(image.width(), x1); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (ink.top < 0)
+                    ink.top = y;
+                ink.bottom = y;
+            }
+    const auto meanX = [&](int from, int to) {
+        qreal sum = 0;
+        int n = 0;
+        for (int y = from; y <= to; ++y)
+            for (int x = std::max(0, x0); x < std::min(image.width(), x1); ++x)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    sum += x;
+                    ++n;
+                }
+        return n ? sum / n : 0.0;
+    };
+    const int quarter = (ink.bottom - ink.top) / 4;
+    ink.topX = meanX(ink.top, ink.top + quarter);
+    ink.bottomX = meanX(ink.bottom - quarter, ink.bottom);
+    return ink;
+}
+
+QImage drawn(Layout& layout, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    layout.manager->drawGlyphsForGlyphRange(layout.manager->glyphRangeForTextContainer(layout.container.get()), {0, 0}, &painter);
+    return image;
+}
+
+TEST(LayoutManager, RaisedRunsAreDrawnRaisedAndMakeRoomInTheLine)
+{
+    Layout plain(QStringLiteral("HH"), 300, ParagraphStyle(), 20);
+    const qreal plainHeight = plain.manager->lineFragmentUsedRectForGlyphAtIndex(0).height();
+    // Superscript one level (0.4 em = 8 points up), subscript, and an explicit offset of 12 points.
+    const struct { QString name; QVariant value; qreal raise; } cases[] = {
+        {NSSuperscriptAttributeName, 1, 8}, {NSSuperscriptAttributeName, -1, -8}, {NSBaselineOffsetAttributeName, 12.0, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raise);
+        Layout layout(QStringLiteral("HH"), 300, ParagraphStyle(), 20);
+        layout.storage->addAttribute(c.name, c.value, {1, 1});
+        EXPECT_NEAR(layout.manager->lineFragmentUsedRectForGlyphAtIndex(0).height(), plainHeight + std::abs(c.raise), 1.0);
+        const QImage image = drawn(layout, {120, 80});
+        const QRectF first = layout.manager->rectsForCharacterRange({0, 1})[0];
+        const QRectF second = layout.manager->rectsForCharacterRange({1, 1})[0];
+        const Ink upright = inkBetween(image, int(first.left()), int(first.right()));
+        const Ink raised = inkBetween(image, int(second.left()), int(second.right()));
+        EXPECT_NEAR(upright.top - raised.top, c.raise, 1.5);
+        EXPECT_NEAR(upright.bottom - raised.bottom, c.raise, 1.5);
+    }
+}
+
+TEST(LayoutManager, ObliqueRunsLeanAboutTheBaseline)
+{
+    for (const qreal obliqueness : {0.0, 0.5, -0.25}) {
+        SCOPED_TRACE(obliqueness);
+        Layout layout(QStringLiteral("I"), 300, ParagraphStyle(), 40);
+        layout.storage->addAttribute(NSObliquenessAttributeName, obliqueness, {0, 1});
+        const Ink ink = inkBetween(drawn(layout, {100, 80}), 0, 100);
+        ASSERT_GE(ink.top, 0);
+        // The top quarter's centre moves right by the slant times its height above the bottom one.
+        const qreal rise = 0.75 * (ink.bottom - ink.top);
+        EXPECT_NEAR(ink.topX - ink.bottomX, obliqueness * rise, 1.5);
+    }
+}
+
+TEST(LayoutManager, LigaturesCanBeTurnedOff)
+{
+    // The serif face shapes "ffi" and "fl" as ligatures, which are narrower than their letters.
+    const auto width = [](const QVariant& ligature) {
+        Layout layout(QStringLiteral("office fluffy"), kTextContainerUnlimitedSize, ParagraphStyle(), 20);
+        layout.storage->addAttribute(NSFontAttributeName, QVariant::fromValue(Font::fontWithName(QStringLiteral("DejaVuSerif"), 20)),
+                                     {0, layout.storage->length()});
+        if (ligature.isValid())
+            layout.storage->addAttribute(NSLigatureAttributeName, ligature, {0, layout.storage->length()});
+        return layout.manager->usedRectForTextContainer(layout.container.get()).width();
+    };
+    const qreal standard = width(QVariant());
+    EXPECT_NEAR(width(1), standard, 0.01);
+    EXPECT_GT(width(0), standard + 1);
+}
+
 } // namespace LayoutManagerTestDetail
