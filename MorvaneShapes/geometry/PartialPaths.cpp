@@ -252,9 +252,12 @@ QPointF addPartialPathFromPosition(const BezierPath& path, KABezierPathPosition 
     int index = start.segment;
     // Each element is visited at most once per turn of its subpath; a walk longer than the path
     // cannot reach the end place (it lies in another subpath before this one).
+    // The subpath's last element, found again only when the walk jumps (finding it at every step
+    // made long walks quadratic).
+    int last = subpathLastElement(path, index);
     for (int visited = 0; visited <= count; ++visited) {
         int next = index + 1;
-        const int last = subpathLastElement(path, index);
+        bool jumped = false;
         if (path.elementAtIndex(index) == NSClosePathBezierPathElement || index == last) {
             const int move = subpathMoveBefore(path, index);
             if (move < 0)
@@ -269,6 +272,7 @@ QPointF addPartialPathFromPosition(const BezierPath& path, KABezierPathPosition 
                 warn(__LINE__, "start.segment before subpath");
                 next = start.segment;
             }
+            jumped = true;
         }
         SegmentRecord piece = makeRecord(path, next);
         if (next == end.segment) {
@@ -281,6 +285,8 @@ QPointF addPartialPathFromPosition(const BezierPath& path, KABezierPathPosition 
         }
         appendSegment(piece, toPath, includeMove);
         index = next;
+        if (jumped)
+            last = subpathLastElement(path, index);
     }
     warn(__LINE__, "end.segment before subpath");
     return path.getPointForPosition(end);

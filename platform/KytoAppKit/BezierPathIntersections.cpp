@@ -19,7 +19,8 @@ constexpr double kAspectAngleTolerance = 1e-9;
 // Parameters within this of an element end are at the end.
 constexpr double kEndParameter = 1e-12;
 
-double norm(const QPointF& a) { return std::hypot(a.x(), a.y()); }
+// Coordinates come from 32-bit floats, so squares cannot overflow and hypot's care is not needed.
+double norm(const QPointF& a) { return std::sqrt(a.x() * a.x() + a.y() * a.y()); }
 double cross(const QPointF& a, const QPointF& b) { return a.x() * b.y() - a.y() * b.x(); }
 double dot(const QPointF& a, const QPointF& b) { return a.x() * b.x() + a.y() * b.y(); }
 
@@ -91,6 +92,87 @@ PathModel buildModel(const BezierPath& path)
     }
     link(current == subpathStart);
     return model;
+}
+
+// Control points of neighbouring elements must lie at least this far (as a fraction of their
+// distance from the joint) on their own side of the line that separates them there.
+constexpr double kJointSeparation = 1e-2;
+// Below this length of the summed unit tangents the path turns back on itself at the joint.
+constexpr double kTurnBackLength = 1e-3;
+
+// True when two neighbouring elements, `before` ending where `after` starts, can meet nowhere but
+// at that joint: a line through the joint, across the bisector of the two directions, has every
+// other control point of `before` strictly on one side and of `after` strictly on the other, so
+// their hulls (which hold the curves) share only the joint. Most neighbours of smooth outlines
+// pass this test, which spares the full intersection of every joint.
+bool meetOnlyAtJoint(const BezierSegment& before, const BezierSegment& after)
+{
+    const QPointF joint = before.p[3];
+    if (after.p[0] != joint)
+        return false;
+    QPointF in, out;
+    for (int k = 2; k >= 0 && in.isNull(); --k)
+        in = joint - before.p[k];
+    for (int k = 1; k <= 3 && out.isNull(); ++k)
+        out = after.p[k] - joint;
+    if (in.isNull() || out.isNull())
+        return false;
+    QPointF normal = in / norm(in) + out / norm(out);
+    const double length = norm(normal);
+    if (length < kTurnBackLength)
+        return false;
+    normal /= length;
+    for (int k = 0; k < 3; ++k) {
+        const QPointF d = before.p[k] - joint;
+        if (!d.isNull() && dot(d, normal) >= -kJointSeparation * norm(d))
+            return false;
+    }
+    for (int k = 1; k < 4; ++k) {
+        const QPointF d = after.p[k] - joint;
+        if (!d.isNull() && dot(d, normal) <= kJointSeparation * norm(d))
+            return false;
+    }
+    return true;
+}
+
+// The pairs (index in a, index in b) of segments whose boxes come within the tolerance of each
+// other, in increasing order; for a path against itself each pair once, first index smaller. A
+// sweep over the boxes' left edges keeps this near linear where testing every pair was quadratic.
+std::vector<std::pair<int, int>> candidatePairs(const PathModel& a, const PathModel& b, bool self,
+                                                double tolerance)
+{
+    struct Entry {
+        QRectF box;
+        int index;
+        bool fromA;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(a.segments.size() + (self ? 0 : b.segments.size())));
+    for (int i = 0; i < a.segments.size(); ++i)
+        entries.push_back({a.segments[i].box, i, true});
+    if (!self)
+        for (int j = 0; j < b.segments.size(); ++j)
+            entries.push_back({b.segments[j].box, j, false});
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& x, const Entry& y) { return x.box.left() < y.box.left(); });
+    std::vector<const Entry*> activeA, activeB;
+    std::vector<std::pair<int, int>> pairs;
+    for (const Entry& e : entries) {
+        std::vector<const Entry*>& others = self || !e.fromA ? activeA : activeB;
+        // Boxes that end left of this one end left of every later one too.
+        std::erase_if(others, [&](const Entry* k) { return k->box.right() + tolerance < e.box.left(); });
+        for (const Entry* k : others) {
+            if (e.box.top() > k->box.bottom() + tolerance || k->box.top() > e.box.bottom() + tolerance)
+                continue;
+            if (self)
+                pairs.emplace_back(std::min(e.index, k->index), std::max(e.index, k->index));
+            else
+                pairs.emplace_back(e.fromA ? e.index : k->index, e.fromA ? k->index : e.index);
+        }
+        (self || e.fromA ? activeA : activeB).push_back(&e);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
 }
 
 // A place on a modelled path.
@@ -253,13 +335,15 @@ QList<KABezierPathIntersection> allIntersectionsWithPath(const BezierPath& recei
         return sj.next == i && norm(si.curve.pointAt(x.t1) - si.curve.p[0]) <= snap
             && norm(sj.curve.pointAt(x.t2) - sj.curve.p[3]) <= snap;
     };
+    const std::vector<std::pair<int, int>> pairs = candidatePairs(a, b, self, tolerance);
+    size_t nextPair = 0;
     for (int i = 0; i < a.segments.size(); ++i) {
         const DrawnSegment& si = a.segments[i];
-        for (int j = self ? i + 1 : 0; j < b.segments.size(); ++j) {
+        for (; nextPair < pairs.size() && pairs[nextPair].first == i; ++nextPair) {
+            const int j = pairs[nextPair].second;
             const DrawnSegment& sj = b.segments[j];
-            if (si.box.left() > sj.box.right() + tolerance || sj.box.left() > si.box.right() + tolerance
-                || si.box.top() > sj.box.bottom() + tolerance
-                || sj.box.top() > si.box.bottom() + tolerance)
+            if (self && ((si.next == j && meetOnlyAtJoint(si.curve, sj.curve))
+                         || (sj.next == i && meetOnlyAtJoint(sj.curve, si.curve))))
                 continue;
             const SegmentIntersections found =
                 BezierSegmentIntersection::intersect(si.curve, sj.curve, tolerance);

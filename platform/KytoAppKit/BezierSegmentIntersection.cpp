@@ -28,7 +28,8 @@ constexpr double kCoincidenceFactor = 100.0;
 
 double cross(const QPointF& a, const QPointF& b) { return a.x() * b.y() - a.y() * b.x(); }
 double dot(const QPointF& a, const QPointF& b) { return a.x() * b.x() + a.y() * b.y(); }
-double norm(const QPointF& a) { return std::hypot(a.x(), a.y()); }
+// Coordinates come from 32-bit floats, so squares cannot overflow and hypot's care is not needed.
+double norm(const QPointF& a) { return std::sqrt(a.x() * a.x() + a.y() * a.y()); }
 
 bool boxesMeet(const QRectF& a, const QRectF& b, double tolerance)
 {
