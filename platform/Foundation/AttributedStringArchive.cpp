@@ -399,8 +399,7 @@ bool Decoder::decodeArray(QVariant* out)
     qint64 count = 0;
     if (!readCount(&count, 2))
         return false;
-    QVariantList array;
-    array.reserve(count);
+    QVariantList array; // not reserved: the count is only checked against the bytes left
     for (qint64 i = 0; i < count; ++i) {
         QVariant value;
         if (!decodeObjectGroup(&value))
@@ -729,22 +728,49 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
+// A hash consistent with sameValue, spread over contents wherever that is cheap, so that
+// looking up what was written stays near constant time on long texts with many runs.
 size_t shareHash(const QVariant& v)
 {
-    const size_t type = size_t(v.metaType().id());
-    switch (v.metaType().id()) {
-    case QMetaType::QString: return qHash(v.toString(), type);
+    const QMetaType type = v.metaType();
+    const size_t seed = size_t(type.id());
+    switch (type.id()) {
+    case QMetaType::QString: return qHash(v.toString(), seed);
     case QMetaType::QVariantMap: {
-        size_t h = qHash(v.toMap().size(), type);
-        for (const QString& key : v.toMap().keys())
-            h = qHash(key, h);
+        const QVariantMap map = v.toMap();
+        size_t h = qHash(map.size(), seed);
+        for (auto it = map.begin(); it != map.end(); ++it)
+            h = qHash(it.key(), h) ^ shareHash(it.value());
         return h;
     }
+    case QMetaType::QVariantList: {
+        size_t h = seed;
+        for (const QVariant& element : v.toList())
+            h = qHash(h, shareHash(element));
+        return h;
+    }
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::Float:
+    case QMetaType::Double: return qHash(v.toDouble(), seed);
     default: break;
     }
-    if (v.metaType() == QMetaType::fromType<Font>())
-        return qHash(v.value<Font>(), type);
-    return type;
+    if (type == QMetaType::fromType<Font>())
+        return qHash(v.value<Font>(), seed);
+    if (type == QMetaType::fromType<Color>()) {
+        const Color c = v.value<Color>();
+        size_t h = qHash(int(c.colorSpace()), seed);
+        for (int i = 0; i <= c.numberOfComponents(); ++i)
+            h = qHash(c.component(i), h);
+        return h;
+    }
+    return seed;
 }
 
 class Encoder {
