@@ -45,11 +45,11 @@
 #include "AppKit/TextStorage.h"
 #include "Foundation/TypedStreamReader.h"
 #include "Foundation/TypedStreamWriter.h"
+#include "Graphics/BitmapImageRep.h"
 
 #include <QBuffer>
 #include <QHash>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QUrl>
 
 #include <cmath>
@@ -140,12 +140,7 @@ QString safeFileName(const QString& name)
 
 QByteArray pngData(const QImage& image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.write(image);
-    return bytes;
+    return BitmapImageRep(image).representationUsingType(BitmapImageRep::FileType::PNG);
 }
 
 // ---------------------------------------------------------------------------------------------

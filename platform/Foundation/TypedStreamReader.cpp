@@ -132,43 +132,29 @@ bool TypedStreamReader::readUnsigned(int bits, quint64* value)
     return true;
 }
 
-bool TypedStreamReader::readFloat(float* value)
+template <typename Real, typename Bits>
+bool TypedStreamReader::readReal(Real* value)
 {
+    static_assert(sizeof(Real) == sizeof(Bits));
     quint8 head = 0;
     if (!readByte(&head))
         return false;
     if (qint8(head) == TypedStream::kTagReal) {
-        if (bytesLeft() < 4)
+        if (bytesLeft() < qsizetype(sizeof(Real)))
             return fail(QStringLiteral("The archive ends inside a real number"));
-        const quint32 bits = quint32(readBytesAsNumber(4));
+        const Bits bits = Bits(readBytesAsNumber(sizeof(Real)));
         std::memcpy(value, &bits, sizeof bits);
         return true;
     }
     qint64 integral = 0;
     if (!readCompactInteger(head, &integral, true))
         return false;
-    *value = float(integral);
+    *value = Real(integral);
     return true;
 }
 
-bool TypedStreamReader::readDouble(double* value)
-{
-    quint8 head = 0;
-    if (!readByte(&head))
-        return false;
-    if (qint8(head) == TypedStream::kTagReal) {
-        if (bytesLeft() < 8)
-            return fail(QStringLiteral("The archive ends inside a real number"));
-        const quint64 bits = readBytesAsNumber(8);
-        std::memcpy(value, &bits, sizeof bits);
-        return true;
-    }
-    qint64 integral = 0;
-    if (!readCompactInteger(head, &integral, true))
-        return false;
-    *value = double(integral);
-    return true;
-}
+bool TypedStreamReader::readFloat(float* value) { return readReal<float, quint32>(value); }
+bool TypedStreamReader::readDouble(double* value) { return readReal<double, quint64>(value); }
 
 bool TypedStreamReader::readRawBytes(qsizetype count, QByteArray* bytes)
 {
@@ -181,15 +167,20 @@ bool TypedStreamReader::readRawBytes(qsizetype count, QByteArray* bytes)
     return true;
 }
 
+bool TypedStreamReader::readStringHead(quint8* head, std::optional<QByteArray>* string)
+{
+    if (!readByte(head))
+        return false;
+    if (qint8(*head) == TypedStream::kTagNil)
+        string->reset();
+    return true;
+}
+
 bool TypedStreamReader::readUnsharedString(std::optional<QByteArray>* string)
 {
     quint8 head = 0;
-    if (!readByte(&head))
-        return false;
-    if (qint8(head) == TypedStream::kTagNil) {
-        string->reset();
-        return true;
-    }
+    if (!readStringHead(&head, string) || qint8(head) == TypedStream::kTagNil)
+        return !failed();
     qint64 length = 0;
     if (!readCompactInteger(head, &length, false))
         return false;
@@ -217,12 +208,8 @@ bool TypedStreamReader::readSharedString(std::optional<QByteArray>* string)
 {
     using namespace TypedStream;
     quint8 head = 0;
-    if (!readByte(&head))
-        return false;
-    if (qint8(head) == kTagNil) {
-        string->reset();
-        return true;
-    }
+    if (!readStringHead(&head, string) || qint8(head) == kTagNil)
+        return !failed();
     if (qint8(head) == kTagNew) {
         std::optional<QByteArray> value;
         if (!readUnsharedString(&value))
@@ -248,12 +235,8 @@ bool TypedStreamReader::readCString(std::optional<QByteArray>* string)
 {
     using namespace TypedStream;
     quint8 head = 0;
-    if (!readByte(&head))
-        return false;
-    if (qint8(head) == kTagNil) {
-        string->reset();
-        return true;
-    }
+    if (!readStringHead(&head, string) || qint8(head) == kTagNil)
+        return !failed();
     if (qint8(head) != kTagNew)
         return fail(QStringLiteral("A C string does not start with its pointer marker"));
     return readSharedString(string);

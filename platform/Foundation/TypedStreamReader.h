@@ -88,9 +88,12 @@ private:
     };
 
     bool readByte(quint8* byte);
+    // The head byte of a string value; a nil head also empties *string.
+    bool readStringHead(quint8* head, std::optional<QByteArray>* string);
     // The integer that follows a compact head byte already read.
     bool readCompactInteger(quint8 head, qint64* value, bool isSigned);
     quint64 readBytesAsNumber(int width);
+    template <typename Real, typename Bits> bool readReal(Real* value);
     bool readReference(quint8 head, qsizetype tableSize, const char* table, qsizetype* index);
     bool reserveSlot(SlotKind kind, qsizetype* slot);
 

@@ -66,29 +66,22 @@ bool isCompactIntegral(double value)
 
 } // namespace TypedStreamWriterDetail
 
-void TypedStreamWriter::writeFloat(float value)
+template <typename Real, typename Bits>
+void TypedStreamWriter::writeReal(Real value)
 {
+    static_assert(sizeof(Real) == sizeof(Bits));
     if (TypedStreamWriterDetail::isCompactIntegral(value)) {
         writeSigned(qint64(value));
         return;
     }
-    quint32 bits = 0;
+    Bits bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     m_data.append(char(TypedStream::tagByte(TypedStream::kTagReal)));
-    TypedStreamWriterDetail::appendLittleEndian(&m_data, bits, 4);
+    TypedStreamWriterDetail::appendLittleEndian(&m_data, bits, sizeof bits);
 }
 
-void TypedStreamWriter::writeDouble(double value)
-{
-    if (TypedStreamWriterDetail::isCompactIntegral(value)) {
-        writeSigned(qint64(value));
-        return;
-    }
-    quint64 bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    m_data.append(char(TypedStream::tagByte(TypedStream::kTagReal)));
-    TypedStreamWriterDetail::appendLittleEndian(&m_data, bits, 8);
-}
+void TypedStreamWriter::writeFloat(float value) { writeReal<float, quint32>(value); }
+void TypedStreamWriter::writeDouble(double value) { writeReal<double, quint64>(value); }
 
 void TypedStreamWriter::writeUnsharedString(QByteArrayView string)
 {

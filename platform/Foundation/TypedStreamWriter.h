@@ -44,6 +44,7 @@ public:
 
 private:
     void writeReference(qsizetype index);
+    template <typename Real, typename Bits> void writeReal(Real value);
     void writeClassChain(const QList<ClassInfo>& chain, qsizetype from);
 
     QByteArray m_data;

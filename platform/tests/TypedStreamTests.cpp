@@ -295,16 +295,28 @@ QByteArray handMadeArchive(const QList<TypedStreamWriter::ClassInfo>& chain,
 
 // Attributed-string contents: the string "Hi" and one run with an empty dictionary, or with
 // whatever dictionary writer the test gives.
-void hiContents(TypedStreamWriter& w, const std::function<void(TypedStreamWriter&)>& dictionaryEntries = {})
+// A string object in a group of its own.
+void writeString(TypedStreamWriter& w, QByteArrayView utf8)
 {
     w.writeEncoding("@");
     w.beginObject({{"NSString", 1}, {"NSObject", 0}});
     w.writeEncoding("+");
-    w.writeUnsharedString("Hi");
+    w.writeUnsharedString(utf8);
     w.endObject();
+}
+
+// The string "Hi" of an attributed string and one run of the given dictionary number and length.
+void hiAndRun(TypedStreamWriter& w, qint64 dictionaryNumber, quint64 runLength)
+{
+    writeString(w, "Hi");
     w.writeEncoding("iI");
-    w.writeSigned(1);
-    w.writeUnsigned(2);
+    w.writeSigned(dictionaryNumber);
+    w.writeUnsigned(runLength);
+}
+
+void hiContents(TypedStreamWriter& w, const std::function<void(TypedStreamWriter&)>& dictionaryEntries = {})
+{
+    hiAndRun(w, 1, 2);
     w.writeEncoding("@");
     w.beginObject({{"NSDictionary", 0}, {"NSObject", 0}});
     w.writeEncoding("i");
@@ -340,11 +352,7 @@ TEST(TypedStream, OtherClassesAreRefusedWithAnErrorNamingThem)
         // Deep inside: an attribute value of a class never read.
         {"NSImage", handMadeArchive({{"NSAttributedString", 0}, {"NSObject", 0}}, [](TypedStreamWriter& w) {
              hiContents(w, [](TypedStreamWriter& w) {
-                 w.writeEncoding("@");
-                 w.beginObject({{"NSString", 1}, {"NSObject", 0}});
-                 w.writeEncoding("+");
-                 w.writeUnsharedString("NSAttachment");
-                 w.endObject();
+                 writeString(w, "NSAttachment");
                  w.writeEncoding("@");
                  w.beginObject({{"NSImage", 0}, {"NSObject", 0}});
                  w.endObject();
@@ -385,26 +393,8 @@ TEST(TypedStream, DamagedStructureGivesAnErrorNeverACrash)
         {"not an archive", QByteArray("{\\rtf1 hello}"), TypedStreamCorruptError},
         {"truncated inside", valid.left(valid.size() - 5), TypedStreamCorruptError},
         {"trailing bytes", valid + bytes({0x00}), TypedStreamCorruptError},
-        {"run longer than the text", handMadeArchive({{"NSAttributedString", 0}, {"NSObject", 0}}, [](TypedStreamWriter& w) {
-             w.writeEncoding("@");
-             w.beginObject({{"NSString", 1}, {"NSObject", 0}});
-             w.writeEncoding("+");
-             w.writeUnsharedString("Hi");
-             w.endObject();
-             w.writeEncoding("iI");
-             w.writeSigned(1);
-             w.writeUnsigned(3);
-         }), TypedStreamCorruptError},
-        {"run names a dictionary never read", handMadeArchive({{"NSAttributedString", 0}, {"NSObject", 0}}, [](TypedStreamWriter& w) {
-             w.writeEncoding("@");
-             w.beginObject({{"NSString", 1}, {"NSObject", 0}});
-             w.writeEncoding("+");
-             w.writeUnsharedString("Hi");
-             w.endObject();
-             w.writeEncoding("iI");
-             w.writeSigned(7);
-             w.writeUnsigned(2);
-         }), TypedStreamCorruptError},
+        {"run longer than the text", handMadeArchive({{"NSAttributedString", 0}, {"NSObject", 0}}, [](TypedStreamWriter& w) { hiAndRun(w, 1, 3); }), TypedStreamCorruptError},
+        {"run names a dictionary never read", handMadeArchive({{"NSAttributedString", 0}, {"NSObject", 0}}, [](TypedStreamWriter& w) { hiAndRun(w, 7, 2); }), TypedStreamCorruptError},
         {"object refers to itself", handMadeArchive({{"NSArray", 0}, {"NSObject", 0}}, [](TypedStreamWriter& w) {
              w.writeEncoding("i");
              w.writeSigned(1);
