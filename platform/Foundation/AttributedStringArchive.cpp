@@ -886,9 +886,12 @@ bool Encoder::encodeContents(const QVariant& value)
         index = begin({{"NSDictionary", 0}});
         m_writer.writeEncoding("i");
         m_writer.writeSigned(map.size());
-        for (auto it = map.begin(); it != map.end(); ++it)
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            if (!it.value().isValid())
+                return fail(QStringLiteral("The dictionary value for \"%1\" is nil").arg(it.key()));
             if (!encodeObjectGroup(it.key()) || !encodeObjectGroup(it.value()))
                 return false;
+        }
         return finish();
     }
     if (type == QMetaType::fromType<QVariantList>()) {

@@ -469,6 +469,7 @@ TEST(TypedStream, ValuesWithoutAnArchivedFormAreRefusedWhenWriting)
         QVariant(QPointF(1, 2)),
         QVariant::fromValue(qint64(1) << 40),
         QVariant(QVariantList{QVariant()}),
+        QVariant(QVariantMap{{QStringLiteral("k"), QVariant()}}),
         QVariant::fromValue(AttributedString(QStringLiteral("x"), {{QStringLiteral("k"), QSizeF(1, 1)}})),
     };
     for (const QVariant& value : cases) {
