@@ -2,7 +2,7 @@
 // Archived attributed text: the platform archiver's "typedstream" form of attributed strings and
 // text storages and of the values their attributes hold, written and read without the platform.
 // Documents keep a graphic's text in this form when RTF cannot carry it (attachments, colours
-// outside RGB and grey, transparency). Only the classes listed in AttributedStringArchive.cpp
+// outside RGB and grey, transparency). Only the classes listed in ArchivedTextClasses.h
 // are ever made from archive data; any other class is refused with an error naming it.
 #include "Foundation/AttributedString.h"
 #include "Foundation/KMError.h"
