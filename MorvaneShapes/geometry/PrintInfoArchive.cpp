@@ -1,6 +1,7 @@
 #include "geometry/PrintInfoArchive.h"
 
 #include "AppKit/PrintInfo.h"
+#include "Foundation/AttributedStringArchive.h"
 #include "Foundation/PropertyList.h"
 
 #include <QDebug>
@@ -86,11 +87,15 @@ QSizeF sizeFromString(const QString& text)
     return QSizeF(double(float(width)), double(float(height)));
 }
 
-// A value with no entry type of its own travels as a property list, Base64 encoded.
+// A value with no entry type of its own travels archived, Base64 encoded. Values the archive
+// has no form for (integers beyond 32 bits) travel as a property list instead, which the reader
+// tells apart by the archive's signature.
 std::optional<QVariantList> codedEntry(const QString& key, const QVariant& value)
 {
     KMError error;
-    const QByteArray data = PropertyList::writeXML(value, &error);
+    QByteArray data = archivedDataWithRootObject(value);
+    if (data.isEmpty())
+        data = PropertyList::writeXML(value, &error);
     if (data.isEmpty()) {
         qWarning().noquote() << QStringLiteral("Not archiving print info key '%1': %2")
                                     .arg(key, error.displayString());
@@ -146,9 +151,17 @@ std::optional<QVariant> decodeCoded(const QString& key, const QVariant& text)
         logIgnored(key, QStringLiteral("empty coded data"));
         return std::nullopt;
     }
-    const QVariant value = PropertyList::read(data);
+    // The streamer version and the signature's length come before the signature.
+    const QByteArray signature = data.mid(2, TypedStream::kSignatureLength);
+    const bool archived = signature == TypedStream::kSignatureLittleEndian
+        || signature == TypedStream::kSignatureBigEndian;
+    const QVariant value = archived ? unarchiveObjectWithData(data) : PropertyList::read(data);
     switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
     case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
     case QMetaType::Double:
     case QMetaType::Bool:
     case QMetaType::QString:

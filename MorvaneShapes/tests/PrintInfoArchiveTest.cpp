@@ -1,6 +1,7 @@
 #include "geometry/PrintInfoArchive.h"
 
 #include "AppKit/PrintInfo.h"
+#include "Foundation/AttributedStringArchive.h"
 #include "Foundation/PropertyList.h"
 
 #include <QStringList>
@@ -45,7 +46,8 @@ TEST(PrintInfoArchive, NonDefaultSettingsRoundTripExactly)
     d.insert(NSPrintScalingFactor, 0.75f);
     d.insert(NSPrintHorizontallyCentered, false);
     d.insert(NSPrintReverseOrientation, QVariant::fromValue<signed char>(-3));
-    d.insert(QStringLiteral("MorvaneCopies"), QVariant(qint64(1) << 40)); // coded
+    d.insert(QStringLiteral("MorvaneCopies"), QVariant(qint64(1) << 40)); // coded as a property list
+    d.insert(QStringLiteral("MorvaneTray"), QVariant(7u));                 // coded as an archive
     d.remove(NSPrintVerticallyCentered);
     d.insert(NSPrintSavePath, QStringLiteral("/tmp/never-written"));
 
@@ -55,6 +57,9 @@ TEST(PrintInfoArchive, NonDefaultSettingsRoundTripExactly)
     EXPECT_EQ(archive.value(NSPrintReverseOrientation), QVariant(entry("char", "-3")));
     EXPECT_EQ(archive.value(QStringLiteral("MorvaneCopies")).toList().value(0),
               QVariant(QStringLiteral("coded")));
+    const QVariantList tray = archive.value(QStringLiteral("MorvaneTray")).toList();
+    EXPECT_EQ(tray.value(0), QVariant(QStringLiteral("coded")));
+    EXPECT_EQ(unarchiveObjectWithData(QByteArray::fromBase64(tray.value(1).toString().toLatin1())), QVariant(7u));
 
     // Through the file format and back.
     KMError error;
@@ -106,6 +111,11 @@ TEST(PrintInfoArchive, UnusableEntriesKeepTheSharedValue)
         {NSPrintPaperName, coded(QVariantList{1, 2}),
          "Ignoring unrecognized print info key 'NSPaperName' with coded data that is not a "
          "number, string or size"},
+        {NSPrintHorizontalPagination,
+         QVariantList{QStringLiteral("coded"),
+                      QString::fromLatin1(archivedDataWithRootObject(QVariantList{1, 2}).toBase64())},
+         "Ignoring unrecognized print info key 'NSHorizontalPagination' with coded data that is "
+         "not a number, string or size"},
         {NSPrintOrientation, entry("coded", "bm90IGEgcHJvcGVydHkgbGlzdA=="),
          "Ignoring unrecognized print info key 'NSOrientation' with coded data that is not a "
          "number, string or size"},
