@@ -494,8 +494,6 @@ void Parser::controlWord(std::string_view name, bool hasParameter, qint64 parame
             m_groups.pop_back();
             skipRestOfGroup();
         }
-        if (name == "bin" && parameter > 0)
-            skipBinary(parameter);
         return;
     }
     const WordEntry& entry = found->second;
@@ -626,16 +624,15 @@ void Parser::controlWord(std::string_view name, bool hasParameter, qint64 parame
     case Word::Tab: addCharacter(u'\t'); break;
     case Word::Cell:
         addCharacter(u'\t');
-        m_cellEnd = m_text.size();
+        if (group.destination == Destination::Text)
+            m_cellEnd = m_text.size();
         break;
     case Word::Row:
-        // A row reads as one paragraph whose cells are separated by tabs.
-        if (group.destination == Destination::Text && m_cellEnd == m_text.size() && m_cellEnd > 0) {
+        // A row reads as one paragraph whose cells are separated by tabs: the tab of its last
+        // cell becomes the paragraph's end.
+        if (group.destination == Destination::Text && m_cellEnd == m_text.size() && m_text.endsWith(u'\t'))
             m_text.chop(1);
-            paragraphBreak();
-        } else {
-            paragraphBreak();
-        }
+        paragraphBreak();
         break;
     case Word::AlignLeft: para.alignment = NSLeftTextAlignment; break;
     case Word::AlignRight: para.alignment = NSRightTextAlignment; break;

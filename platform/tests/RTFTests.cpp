@@ -307,6 +307,24 @@ TEST(RTFReader, SkipsFallbacksBinaryDataAndUnknownDestinations)
     EXPECT_FALSE(read->attributeAtIndex(NSLinkAttributeName, link + 4).isValid());
 }
 
+TEST(RTFReader, ReadsThePlatformsLineEndsAndEscapes)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\cocoartf1038\\cocoasubrtf360\n"
+                           "{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;}\n"
+                           "{\\colortbl;\\red255\\green255\\blue255;}\n{\\*\\expandedcolortbl;;}\n"
+                           "\\paperw11900\\paperh16840\\margl1440\\margr1440\\vieww9000\\viewh8400\\viewkind0\n"
+                           "\\pard\\tx560\\tx1120\\pardirnatural\\ql\\qnatural\\partightenfactor0\n\n"
+                           "\\f0\\fs24 \\cf0 line one\\\nline\\~two\\\r\n\\uc0\\u8232 x\\tab y\\'e9\\'80 \\{\\}\\\\}";
+    const std::optional<AttributedString> read = attributedStringFromRTF(rtf);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->string(), QStringLiteral(u"line one\nline\u00a0two\n\u2028x\ty\u00e9\u20ac {}\\"));
+    const ParagraphStyle style = paragraphAt(*read, 0);
+    EXPECT_EQ(style.alignment(), NSNaturalTextAlignment);
+    EXPECT_EQ(style.tabStops(), (QList<TextTab>{TextTab(NSLeftTabStopType, 28), TextTab(NSLeftTabStopType, 56)}));
+    EXPECT_FALSE(read->attributeAtIndex(NSForegroundColorAttributeName, 0).isValid());
+    EXPECT_EQ(fontAt(*read, 0), Font::fontWithName(QStringLiteral("Helvetica"), 12));
+}
+
 TEST(RTFReader, MalformedInputGivesTextOrAnError)
 {
     const QByteArray deep = "{\\rtf1 " + QByteArray(100000, '{') + "x" + QByteArray(100000, '}') + "y}";
@@ -332,6 +350,7 @@ TEST(RTFReader, MalformedInputGivesTextOrAnError)
          QStringLiteral(u"\uFFFDbig\n")},
         {"{\\rtf1 \\u-10179?lone \\u-8704?\\u7?\\u9?}", QStringLiteral(u"\uFFFDlone \uFFFD\t")},
         {"{\\rtf1 {\\colortbl;\\red999\\green-5\\blue;}\\cf1 c \\cf7 d}", QStringLiteral("c d")},
+        {"{\\rtf1 ab{\\*\\fldinst \\cell}\\row}", QStringLiteral("ab\n")},
         {"{\\rtf1 {\\fonttbl\\f0 " + QByteArray(5000, 'N') + "} n\\bin99999999999 abc}", QStringLiteral(" n")},
         {deep, QStringLiteral("y")},
         {open, QStringLiteral("a")},
