@@ -4,6 +4,7 @@
 #include "AppKit/Font.h"
 #include "AppKit/FontManager.h"
 #include "AppKit/ParagraphStyle.h"
+#include "AppKit/Shadow.h"
 #include "AppKit/TextAttributeNames.h"
 
 #include <QList>
@@ -35,7 +36,10 @@ constexpr int kMaximumControlWordLength = 32;    // letters; longer words are un
 constexpr int kMaximumFallbackSkip = 16;         // characters a \uc may ask to skip
 constexpr int kMaximumTabStops = 1024;           // per paragraph; later \tx are ignored
 constexpr int kMaximumTwips = 20 * 1'000'000;    // lengths beyond a million points are clamped
+constexpr int kStrokeWidthUnit = 20;             // \strokewidth: twentieths of a percent
+constexpr qreal kSkewUnit = 1000.0;              // \obliqueness and \expansion: thousandths
 const QString kFallbackFontName = QStringLiteral("Helvetica");
+const quint64 kDefaultShadowColor = Shadow().shadowColor().rgba64();
 
 enum class Destination : quint8 {
     Text,
@@ -60,6 +64,15 @@ struct CharState {
     int superscript = 0;
     int baselineHalfPoints = 0;
     int kernTwips = 0;
+    int strokeWidth = 0;   // twentieths of a percent of the font size; 0: none
+    int strokeColor = 0;
+    int obliqueness = 0;   // thousandths
+    int expansion = 0;     // thousandths of the log scale
+    bool shadow = false;
+    int shadowX = 0;       // twips, y up
+    int shadowY = 0;
+    int shadowBlur = 0;
+    quint64 shadowColor = kDefaultShadowColor; // QRgba64's value
     int link = -1; // index into the links of field instructions; -1: none
     friend auto operator<=>(const CharState&, const CharState&) = default;
 };
@@ -100,7 +113,8 @@ enum class Word : quint8 {
     UnderlineDashDotDot, UnderlineDouble, UnderlineThick, UnderlineThickDotted,
     UnderlineThickDash, UnderlineThickDashDot, UnderlineThickDashDotDot, UnderlineWord,
     UnderlineColor, Strike, StrikeDouble, StrikeColor, Super, Sub, NoSuperSub, Up, Down,
-    Expand, ExpandTwips,
+    Expand, ExpandTwips, StrokeWidth, StrokeColor, Obliqueness, Expansion, ShadowOn, ShadowX,
+    ShadowY, ShadowBlur, ShadowRed, ShadowGreen, ShadowBlue, ShadowAlpha,
     Pard, Par, Line, Tab, Cell, Row,
     AlignLeft, AlignRight, AlignCenter, AlignJustified, AlignNatural,
     LeftIndent, RightIndent, FirstIndent, SpaceLine, SpaceLineMultiple, SpaceLeading,
@@ -143,7 +157,12 @@ const std::unordered_map<std::string_view, WordEntry>& wordTable()
             {"striked", {Word::StrikeDouble}}, {"strikec", {Word::StrikeColor}},
             {"super", {Word::Super}}, {"sub", {Word::Sub}}, {"nosupersub", {Word::NoSuperSub}},
             {"up", {Word::Up}}, {"dn", {Word::Down}}, {"expnd", {Word::Expand}},
-            {"expndtw", {Word::ExpandTwips}},
+            {"expndtw", {Word::ExpandTwips}}, {"strokewidth", {Word::StrokeWidth}},
+            {"strokec", {Word::StrokeColor}}, {"obliqueness", {Word::Obliqueness}},
+            {"expansion", {Word::Expansion}}, {"shad", {Word::ShadowOn}},
+            {"shadx", {Word::ShadowX}}, {"shady", {Word::ShadowY}}, {"shadr", {Word::ShadowBlur}},
+            {"shadcr", {Word::ShadowRed}}, {"shadcg", {Word::ShadowGreen}},
+            {"shadcb", {Word::ShadowBlue}}, {"shadca", {Word::ShadowAlpha}},
             {"pard", {Word::Pard}}, {"par", {Word::Par}}, {"sect", {Word::Par}},
             {"page", {Word::Par}}, {"line", {Word::Line}}, {"tab", {Word::Tab}},
             {"cell", {Word::Cell}}, {"nestcell", {Word::Cell}}, {"row", {Word::Row}},
@@ -618,6 +637,32 @@ void Parser::controlWord(std::string_view name, bool hasParameter, qint64 parame
     case Word::Down: chars.baselineHalfPoints = -(hasParameter ? value : 6); break;
     case Word::Expand: chars.kernTwips = value * 5; break; // quarter points
     case Word::ExpandTwips: chars.kernTwips = value; break;
+    case Word::StrokeWidth: chars.strokeWidth = value; break;
+    case Word::StrokeColor: chars.strokeColor = std::max(0, value); break;
+    case Word::Obliqueness: chars.obliqueness = value; break;
+    case Word::Expansion: chars.expansion = value; break;
+    case Word::ShadowOn: chars.shadow = on; break;
+    case Word::ShadowX: chars.shadowX = value; break;
+    case Word::ShadowY: chars.shadowY = value; break;
+    case Word::ShadowBlur: chars.shadowBlur = std::max(0, value); break;
+    case Word::ShadowRed:
+    case Word::ShadowGreen:
+    case Word::ShadowBlue:
+    case Word::ShadowAlpha: {
+        // Sixteen bits a channel, so that any colour of a shadow comes back exactly.
+        QRgba64 color = QRgba64::fromRgba64(chars.shadowColor);
+        const quint16 channel = quint16(clampInt(parameter, 0, 0xFFFF));
+        if (entry.word == Word::ShadowRed)
+            color.setRed(channel);
+        else if (entry.word == Word::ShadowGreen)
+            color.setGreen(channel);
+        else if (entry.word == Word::ShadowBlue)
+            color.setBlue(channel);
+        else
+            color.setAlpha(channel);
+        chars.shadowColor = color;
+        break;
+    }
     case Word::Pard: para = ParaState{}; break;
     case Word::Par: paragraphBreak(); break;
     case Word::Line: addCharacter(0x2028); break;
@@ -982,6 +1027,21 @@ const TextAttributes& Parser::attributesFor(const CharState& state)
         attributes.insert(NSBaselineOffsetAttributeName, state.baselineHalfPoints / kHalfPointsPerPoint);
     if (state.kernTwips != 0)
         attributes.insert(NSKernAttributeName, state.kernTwips / kTwipsPerPoint);
+    // A stroke colour means nothing without a width (the platform states one for all text).
+    if (state.strokeWidth != 0) {
+        attributes.insert(NSStrokeWidthAttributeName, double(state.strokeWidth) / kStrokeWidthUnit);
+        addColor(NSStrokeColorAttributeName, state.strokeColor);
+    }
+    if (state.obliqueness != 0)
+        attributes.insert(NSObliquenessAttributeName, state.obliqueness / kSkewUnit);
+    if (state.expansion != 0)
+        attributes.insert(NSExpansionAttributeName, state.expansion / kSkewUnit);
+    if (state.shadow) {
+        const Shadow shadow(QSizeF(state.shadowX / kTwipsPerPoint, state.shadowY / kTwipsPerPoint),
+                            state.shadowBlur / kTwipsPerPoint,
+                            QColor::fromRgba64(QRgba64::fromRgba64(state.shadowColor)));
+        attributes.insert(NSShadowAttributeName, QVariant::fromValue(shadow));
+    }
     if (state.link >= 0 && size_t(state.link) < m_links.size())
         attributes.insert(NSLinkAttributeName, m_links[size_t(state.link)]);
     return m_attributeCache.emplace(state, std::move(attributes)).first->second;

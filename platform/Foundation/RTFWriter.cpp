@@ -3,6 +3,7 @@
 #include "AppKit/Color.h"
 #include "AppKit/Font.h"
 #include "AppKit/ParagraphStyle.h"
+#include "AppKit/Shadow.h"
 #include "AppKit/TextAttributeNames.h"
 #include "KytoFoundation/KFRTFGenerator.h"
 
@@ -20,14 +21,19 @@ constexpr qreal kHalfPointsPerPoint = 2.0;
 constexpr qreal kLineMultipleUnit = 240.0;     // \sl with \slmult1: 240 is single spacing
 constexpr qreal kExpandedColorUnit = 100000.0; // full scale of \c in the expanded colour table
 constexpr qreal kDefaultFontSize = 12.0;       // points, for text without a font
+constexpr qreal kStrokeWidthUnit = 20.0;       // \strokewidth: twentieths of a percent
+constexpr qreal kSkewUnit = 1000.0;            // \obliqueness and \expansion: thousandths
 const QString kDefaultFontName = QStringLiteral("Helvetica");
 
-// Every length is written in whole twips, so it reads back as exactly this value.
-int twips(qreal points)
+// A value in whole units of 1/unitsPerOne, which is what reads back.
+int wholeUnits(qreal value, qreal unitsPerOne)
 {
-    const qreal t = std::round(points * kTwipsPerPoint);
-    return std::isfinite(t) ? int(std::clamp<qreal>(t, -1e9, 1e9)) : 0;
+    constexpr qreal kLimit = 1e9; // the reader clamps larger parameters anyway
+    const qreal t = std::round(value * unitsPerOne);
+    return std::isfinite(t) ? int(std::clamp<qreal>(t, -kLimit, kLimit)) : 0;
 }
+
+int twips(qreal points) { return wholeUnits(points, kTwipsPerPoint); }
 
 QByteArray number(qint64 n) { return QByteArray::number(n); }
 
@@ -46,6 +52,11 @@ struct CharFormat {
     int superscript = 0;
     int baselineHalfPoints = 0;
     int kernTwips = 0;
+    int strokeWidth = 0;
+    int strokeColor = 0;
+    int obliqueness = 0;
+    int expansion = 0;
+    std::optional<Shadow> shadow;
     friend bool operator==(const CharFormat&, const CharFormat&) = default;
 };
 
@@ -229,6 +240,26 @@ QByteArray characterControls(const CharFormat& from, const CharFormat& to)
                                          : "\\up" + number(to.baselineHalfPoints);
     if (to.kernTwips != from.kernTwips)
         out += "\\expnd" + number(qRound(to.kernTwips / 5.0)) + "\\expndtw" + number(to.kernTwips);
+    if (to.strokeWidth != from.strokeWidth)
+        out += (to.strokeWidth ? "\\outl0\\strokewidth" : "\\strokewidth") + number(to.strokeWidth);
+    if (to.strokeColor != from.strokeColor)
+        out += "\\strokec" + number(to.strokeColor);
+    if (to.obliqueness != from.obliqueness)
+        out += "\\obliqueness" + number(to.obliqueness);
+    if (to.expansion != from.expansion)
+        out += "\\expansion" + number(to.expansion);
+    if (to.shadow != from.shadow) {
+        if (const auto& shadow = to.shadow) {
+            const QRgba64 c = shadow->shadowColor().rgba64();
+            out += "\\shad\\shadx" + number(twips(shadow->shadowOffset().width())) + "\\shady"
+                   + number(twips(shadow->shadowOffset().height())) + "\\shadr"
+                   + number(twips(shadow->shadowBlurRadius())) + "\\shadcr" + number(c.red())
+                   + "\\shadcg" + number(c.green()) + "\\shadcb" + number(c.blue()) + "\\shadca"
+                   + number(c.alpha());
+        } else {
+            out += "\\shad0";
+        }
+    }
     if (!out.isEmpty())
         out += ' ';
     return out;
@@ -310,9 +341,16 @@ CharFormat Writer::formatOf(const TextAttributes& attributes)
         format.strikethrough = NSUnderlineStyleNone;
     const double superscript = numberOf(attributes, NSSuperscriptAttributeName);
     format.superscript = superscript > 0 ? 1 : superscript < 0 ? -1 : 0;
-    format.baselineHalfPoints = int(std::clamp(std::round(numberOf(attributes, NSBaselineOffsetAttributeName)
-                                                          * kHalfPointsPerPoint), -1e9, 1e9));
+    format.baselineHalfPoints = wholeUnits(numberOf(attributes, NSBaselineOffsetAttributeName), kHalfPointsPerPoint);
     format.kernTwips = twips(numberOf(attributes, NSKernAttributeName));
+    format.strokeWidth = wholeUnits(numberOf(attributes, NSStrokeWidthAttributeName), kStrokeWidthUnit);
+    if (format.strokeWidth != 0)
+        format.strokeColor = colorIndex(attributes.value(NSStrokeColorAttributeName));
+    format.obliqueness = wholeUnits(numberOf(attributes, NSObliquenessAttributeName), kSkewUnit);
+    format.expansion = wholeUnits(numberOf(attributes, NSExpansionAttributeName), kSkewUnit);
+    const QVariant shadow = attributes.value(NSShadowAttributeName);
+    if (shadow.metaType() == QMetaType::fromType<Shadow>())
+        format.shadow = shadow.value<Shadow>();
     return format;
 }
 

@@ -1,6 +1,7 @@
 #include "AppKit/Color.h"
 #include "AppKit/Font.h"
 #include "AppKit/ParagraphStyle.h"
+#include "AppKit/Shadow.h"
 #include "AppKit/TextAttributeNames.h"
 #include "Foundation/RTFReader.h"
 #include "Foundation/RTFWriter.h"
@@ -154,6 +155,14 @@ TEST(RTFRoundTrip, StyledTextsReadBackWithEqualAttributes)
                      {"lowered", {{NSBaselineOffsetAttributeName, -3.0}}},
                      {"wide", {{NSKernAttributeName, 1.5}}},
                      {"tight", {{NSKernAttributeName, -0.25}}},
+                     {"outlined", {{NSStrokeWidthAttributeName, 3.0},
+                                   {NSStrokeColorAttributeName, colorValue(red)}}},
+                     {"filled outline", {{NSStrokeWidthAttributeName, -1.5},
+                                         {NSStrokeColorAttributeName, colorValue(gray)},
+                                         {NSForegroundColorAttributeName, colorValue(rgb)}}},
+                     {"slanted", {{NSObliquenessAttributeName, 0.25}, {NSExpansionAttributeName, -0.125}}},
+                     {"shadowed", {{NSShadowAttributeName, QVariant::fromValue(Shadow(QSizeF(2, -3.5), 4, QColor(10, 20, 30, 128)))}}},
+                     {"default shadow", {{NSShadowAttributeName, QVariant::fromValue(Shadow())}}},
                      {"plain", {}}})},
         {"link",
          styledText({{"see ", {}},
