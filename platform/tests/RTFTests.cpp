@@ -323,14 +323,15 @@ TEST(RTFReader, ReadsThePlatformsLineEndsAndEscapes)
                            "{\\colortbl;\\red255\\green255\\blue255;}\n{\\*\\expandedcolortbl;;}\n"
                            "\\paperw11900\\paperh16840\\margl1440\\margr1440\\vieww9000\\viewh8400\\viewkind0\n"
                            "\\pard\\tx560\\tx1120\\pardirnatural\\ql\\qnatural\\partightenfactor0\n\n"
-                           "\\f0\\fs24 \\cf0 line one\\\nline\\~two\\\r\n\\uc0\\u8232 x\\tab y\\'e9\\'80 \\{\\}\\\\}";
+                           "\\f0\\fs24 \\cf0 \\expnd0\\expndtw0\\kerning0\\up0 \\nosupersub \\ulnone \\outl0\\strokewidth0 \\strokec1 line one\\\nline\\~two\\\r\n\\uc0\\u8232 x\\tab y\\'e9\\'80 \\{\\}\\\\}";
     const std::optional<AttributedString> read = attributedStringFromRTF(rtf);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->string(), QStringLiteral(u"line one\nline\u00a0two\n\u2028x\ty\u00e9\u20ac {}\\"));
     const ParagraphStyle style = paragraphAt(*read, 0);
     EXPECT_EQ(style.alignment(), NSNaturalTextAlignment);
     EXPECT_EQ(style.tabStops(), (QList<TextTab>{TextTab(NSLeftTabStopType, 28), TextTab(NSLeftTabStopType, 56)}));
-    EXPECT_FALSE(read->attributeAtIndex(NSForegroundColorAttributeName, 0).isValid());
+    // Zero kerning, shifts and strokes, stated for every run, add no attributes.
+    EXPECT_EQ(read->attributesAtIndex(0).keys(), (QStringList{NSFontAttributeName, NSParagraphStyleAttributeName}));
     EXPECT_EQ(fontAt(*read, 0), Font::fontWithName(QStringLiteral("Helvetica"), 12));
 }
 
