@@ -18,6 +18,9 @@ public:
 
     // The whole RTF document.
     QByteArray rtfData() const;
+    // What was appended, without the document's header and closing brace, for writers that
+    // build their own header (font and colour tables).
+    const QByteArray& rtfBody() const { return m_body; }
     // The plain text of the characters added.
     const QString& asciiString() const { return m_plain; }
     bool isEmpty() const { return m_body.isEmpty(); }
