@@ -6,6 +6,7 @@
 #include "AppKit/Shadow.h"
 #include "AppKit/TextAttachment.h"
 #include "AppKit/TextAttributeNames.h"
+#include "AppKit/TextAttributeValues.h"
 #include "AppKit/TextContainer.h"
 #include "AppKit/TextStorage.h"
 
@@ -73,7 +74,6 @@ struct LayoutManager::Paragraph {
 
 namespace LayoutManagerDetail {
 
-constexpr qreal kDefaultFontSize = 12.0;         // points, for text without a font
 constexpr qreal kFallbackTabInterval = 28.0;     // points, past the last stop when none is set
 constexpr qreal kSuperscriptStep = 0.4;          // ems raised per superscript level
 constexpr qreal kShadowFitEpsilon = 0.01;        // points of tolerance when lines meet the bottom
@@ -86,49 +86,21 @@ constexpr char16_t kSoftHyphen = 0x00AD;
 // while a private-use character takes the width its format asks for.
 constexpr char16_t kAttachmentPlaceholder = 0xE000;
 
-Font fontValue(const TextAttributes& attributes)
-{
-    const QVariant v = attributes.value(NSFontAttributeName);
-    if (v.metaType() == QMetaType::fromType<Font>()) {
-        const Font f = v.value<Font>();
-        if (!f.isNull())
-            return f;
-    }
-    return Font::fontWithName(QStringLiteral("Helvetica"), kDefaultFontSize);
-}
-
-ParagraphStyle paragraphStyleValue(const TextAttributes& attributes)
-{
-    const QVariant v = attributes.value(NSParagraphStyleAttributeName);
-    if (v.metaType() == QMetaType::fromType<ParagraphStyle>())
-        return v.value<ParagraphStyle>();
-    return ParagraphStyle::defaultParagraphStyle();
-}
-
-// Colours may be stored as Color or as QColor; anything else counts as absent.
+// Colours as the painter takes them.
 QColor colorValue(const QVariant& v, const QColor& fallback)
 {
-    if (v.metaType() == QMetaType::fromType<Color>())
-        return v.value<Color>().toQColor();
     if (v.metaType() == QMetaType::fromType<QColor>() && v.value<QColor>().isValid())
         return v.value<QColor>();
-    return fallback;
-}
-
-double numberValue(const TextAttributes& attributes, const QString& name, double fallback = 0)
-{
-    bool ok = false;
-    const QVariant v = attributes.value(name);
-    const double d = v.isValid() && v.metaType() != QMetaType::fromType<QString>() ? v.toDouble(&ok) : 0;
-    return ok && std::isfinite(d) ? d : fallback;
+    const std::optional<Color> color = colorAttribute(v);
+    return color ? color->toQColor() : fallback;
 }
 
 // How far a run's baseline is raised (points, up positive): the explicit offset plus the
 // superscript levels in steps of the font size.
 qreal baselineRaise(const TextAttributes& attributes, const Font& font)
 {
-    return numberValue(attributes, NSBaselineOffsetAttributeName)
-        + numberValue(attributes, NSSuperscriptAttributeName) * kSuperscriptStep * font.pointSize();
+    return numberAttribute(attributes, NSBaselineOffsetAttributeName)
+        + numberAttribute(attributes, NSSuperscriptAttributeName) * kSuperscriptStep * font.pointSize();
 }
 
 // The outlines of the glyphs a line draws for layout positions [from, from + length), in the
@@ -183,14 +155,14 @@ QTextOption::Tab qtTab(const TextTab& tab)
 QTextCharFormat charFormat(const TextAttributes& attributes, QSizeF attachmentSize, bool isAttachment)
 {
     QTextCharFormat format;
-    const Font font = fontValue(attributes);
+    const Font font = fontAttribute(attributes);
     QFont qfont = font.qFont();
-    const double kern = numberValue(attributes, NSKernAttributeName);
+    const double kern = numberAttribute(attributes, NSKernAttributeName);
     if (kern != 0)
         qfont.setLetterSpacing(QFont::AbsoluteSpacing, kern);
-    else if (numberValue(attributes, NSLigatureAttributeName, 1) == 0)
+    else if (numberAttribute(attributes, NSLigatureAttributeName, 1) == 0)
         qfont.setLetterSpacing(QFont::AbsoluteSpacing, kNoLigatureSpacing);
-    const double expansion = numberValue(attributes, NSExpansionAttributeName);
+    const double expansion = numberAttribute(attributes, NSExpansionAttributeName);
     if (expansion != 0)
         qfont.setStretch(std::clamp(int(std::lround(100 * std::exp(expansion))), 1, 4000));
     if (isAttachment) {
@@ -204,7 +176,7 @@ QTextCharFormat charFormat(const TextAttributes& attributes, QSizeF attachmentSi
     }
     format.setFont(qfont, QTextCharFormat::FontPropertiesAll);
     const QColor foreground = colorValue(attributes.value(NSForegroundColorAttributeName), Qt::black);
-    const double stroke = numberValue(attributes, NSStrokeWidthAttributeName);
+    const double stroke = numberAttribute(attributes, NSStrokeWidthAttributeName);
     if (stroke != 0) {
         // Percent of the font size; positive outlines only, negative outlines and fills.
         const QColor strokeColor = colorValue(attributes.value(NSStrokeColorAttributeName), foreground);
@@ -213,7 +185,7 @@ QTextCharFormat charFormat(const TextAttributes& attributes, QSizeF attachmentSi
     } else {
         format.setForeground(foreground);
     }
-    if (numberValue(attributes, NSObliquenessAttributeName) != 0) {
+    if (numberAttribute(attributes, NSObliquenessAttributeName) != 0) {
         // Slanted glyphs are drawn from their outlines (the layout draws them upright).
         format.setForeground(Qt::transparent);
         format.setTextOutline(Qt::NoPen);
@@ -417,8 +389,8 @@ void LayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qreal pa
     const QString& text = m_storage->string();
     const QString content = text.mid(p.start, p.contentLength());
     const TextAttributes first = m_storage->attributesAtIndex(p.start);
-    const ParagraphStyle style = paragraphStyleValue(first);
-    const Font baseFont = fontValue(first);
+    const ParagraphStyle style = paragraphStyleAttribute(first);
+    const Font baseFont = fontAttribute(first);
     const float factor = style.hyphenationFactor() > 0 ? style.hyphenationFactor() : m_hyphenationFactor;
 
     p.hyphens.clear();
@@ -456,7 +428,7 @@ void LayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qreal pa
         m_storage->enumerateAttributesInRange({p.start, content.size()}, [&](const TextAttributes& attributes, NSRange run, bool*) {
             const Ref<TextAttachment> attachment = attachmentValue(attributes);
             const qsizetype from = run.location - p.start;
-            const Font font = fontValue(attributes);
+            const Font font = fontAttribute(attributes);
             if (const qreal raise = baselineRaise(attributes, font); raise != 0)
                 p.raised.push_back({from, from + run.length, font.ascender() + raise, -font.descender() - raise});
             for (qsizetype i = from; i < from + run.length;) {
@@ -618,8 +590,8 @@ void LayoutManager::stack(qreal containerHeight)
     const QString& text = m_storage->string();
     if (!full && (text.isEmpty() || isParagraphSeparatorAt(text, text.size() - 1))) {
         const TextAttributes attributes = text.isEmpty() ? TextAttributes() : m_storage->attributesAtIndex(text.size() - 1);
-        const Font font = fontValue(attributes);
-        const ParagraphStyle style = paragraphStyleValue(attributes);
+        const Font font = fontAttribute(attributes);
+        const ParagraphStyle style = paragraphStyleAttribute(attributes);
         qreal h = font.ascender() - font.descender() + font.leading();
         if (style.lineHeightMultiple() > 0)
             h *= style.lineHeightMultiple();
@@ -1052,8 +1024,8 @@ void LayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, 
                 const int from = p->toLayout(run.location - p->start);
                 const int to = p->toLayout(run.end() - p->start);
                 const QPainterPath path = glyphOutlines(ql, from, to - from, line->baseline,
-                                                        baselineRaise(attributes, fontValue(attributes)),
-                                                        numberValue(attributes, NSObliquenessAttributeName));
+                                                        baselineRaise(attributes, fontAttribute(attributes)),
+                                                        numberAttribute(attributes, NSObliquenessAttributeName));
                 // Offsets are stored y up; the blur is approximated by translucent copies.
                 const QPointF offset(shadow.shadowOffset().width(), -shadow.shadowOffset().height());
                 QColor color = shadow.shadowColor();
@@ -1076,17 +1048,17 @@ void LayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, 
         // Slanted runs, drawn from their outlines with the fill and stroke the layout would use.
         if (content.length > 0) {
             m_storage->enumerateAttributesInRange(content, [&](const TextAttributes& attributes, NSRange run, bool*) {
-                const double obliqueness = numberValue(attributes, NSObliquenessAttributeName);
+                const double obliqueness = numberAttribute(attributes, NSObliquenessAttributeName);
                 if (obliqueness == 0 || attachmentValue(attributes))
                     return;
-                const Font font = fontValue(attributes);
+                const Font font = fontAttribute(attributes);
                 const int from = p->toLayout(run.location - p->start);
                 const int to = p->toLayout(run.end() - p->start);
                 const QPainterPath path = glyphOutlines(ql, from, to - from, line->baseline,
                                                         baselineRaise(attributes, font), obliqueness)
                                               .translated(position);
                 const QColor foreground = colorValue(attributes.value(NSForegroundColorAttributeName), Qt::black);
-                const double stroke = numberValue(attributes, NSStrokeWidthAttributeName);
+                const double stroke = numberAttribute(attributes, NSStrokeWidthAttributeName);
                 if (stroke <= 0)
                     painter->fillPath(path, foreground);
                 if (stroke != 0) {
@@ -1099,11 +1071,11 @@ void LayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, 
         // Underlines and strikethroughs, drawn here so that their styles and colours hold.
         if (content.length > 0) {
             m_storage->enumerateAttributesInRange(content, [&](const TextAttributes& attributes, NSRange run, bool*) {
-                const int underline = int(numberValue(attributes, NSUnderlineStyleAttributeName));
-                const int strike = int(numberValue(attributes, NSStrikethroughStyleAttributeName));
+                const int underline = int(numberAttribute(attributes, NSUnderlineStyleAttributeName));
+                const int strike = int(numberAttribute(attributes, NSStrikethroughStyleAttributeName));
                 if (!(underline & kUnderlineStyleMask) && !(strike & kUnderlineStyleMask))
                     return;
-                const Font font = fontValue(attributes);
+                const Font font = fontAttribute(attributes);
                 const QColor foreground = colorValue(attributes.value(NSForegroundColorAttributeName), Qt::black);
                 const qreal baseline = position.y() + line->baseline - baselineRaise(attributes, font);
                 // Pieces of the run: whole, or word by word.

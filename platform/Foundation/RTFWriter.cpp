@@ -4,6 +4,7 @@
 #include "AppKit/Font.h"
 #include "AppKit/ParagraphStyle.h"
 #include "AppKit/Shadow.h"
+#include "AppKit/TextAttributeValues.h"
 #include "AppKit/TextAttributeNames.h"
 #include "KytoFoundation/KFRTFGenerator.h"
 
@@ -20,10 +21,8 @@ constexpr qreal kTwipsPerPoint = 20.0;
 constexpr qreal kHalfPointsPerPoint = 2.0;
 constexpr qreal kLineMultipleUnit = 240.0;     // \sl with \slmult1: 240 is single spacing
 constexpr qreal kExpandedColorUnit = 100000.0; // full scale of \c in the expanded colour table
-constexpr qreal kDefaultFontSize = 12.0;       // points, for text without a font
 constexpr qreal kStrokeWidthUnit = 20.0;       // \strokewidth: twentieths of a percent
 constexpr qreal kSkewUnit = 1000.0;            // \obliqueness and \expansion: thousandths
-const QString kDefaultFontName = QStringLiteral("Helvetica");
 
 // A value in whole units of 1/unitsPerOne, which is what reads back.
 int wholeUnits(qreal value, qreal unitsPerOne)
@@ -59,39 +58,6 @@ struct CharFormat {
     std::optional<Shadow> shadow;
     friend bool operator==(const CharFormat&, const CharFormat&) = default;
 };
-
-Font fontOf(const TextAttributes& attributes)
-{
-    const QVariant v = attributes.value(NSFontAttributeName);
-    if (v.metaType() == QMetaType::fromType<Font>() && !v.value<Font>().isNull())
-        return v.value<Font>();
-    return Font::fontWithName(kDefaultFontName, kDefaultFontSize);
-}
-
-ParagraphStyle paragraphStyleOf(const TextAttributes& attributes)
-{
-    const QVariant v = attributes.value(NSParagraphStyleAttributeName);
-    if (v.metaType() == QMetaType::fromType<ParagraphStyle>())
-        return v.value<ParagraphStyle>();
-    return ParagraphStyle::defaultParagraphStyle();
-}
-
-std::optional<Color> colorOf(const QVariant& v)
-{
-    if (v.metaType() == QMetaType::fromType<Color>())
-        return v.value<Color>();
-    if (v.metaType() == QMetaType::fromType<QColor>() && v.value<QColor>().isValid())
-        return Color::fromQColor(v.value<QColor>());
-    return std::nullopt;
-}
-
-double numberOf(const TextAttributes& attributes, const QString& name)
-{
-    const QVariant v = attributes.value(name);
-    bool ok = false;
-    const double d = v.isValid() && v.metaType() != QMetaType::fromType<QString>() ? v.toDouble(&ok) : 0;
-    return ok && std::isfinite(d) ? d : 0;
-}
 
 QUrl linkOf(const TextAttributes& attributes)
 {
@@ -305,7 +271,7 @@ int Writer::fontIndex(const Font& font)
 
 int Writer::colorIndex(const QVariant& value)
 {
-    const std::optional<Color> color = colorOf(value);
+    const std::optional<Color> color = colorAttribute(value);
     if (!color)
         return 0;
     const ColorEntry entry = colorEntry(*color);
@@ -322,32 +288,32 @@ int Writer::colorIndex(const QVariant& value)
 CharFormat Writer::formatOf(const TextAttributes& attributes)
 {
     CharFormat format;
-    const Font font = fontOf(attributes);
+    const Font font = fontAttribute(attributes);
     format.font = fontIndex(font);
     format.halfPoints = std::max(1, int(std::round(font.pointSize() * kHalfPointsPerPoint)));
     format.bold = font.traits() & NSBoldFontMask;
     format.italic = font.traits() & NSItalicFontMask;
     format.foreground = colorIndex(attributes.value(NSForegroundColorAttributeName));
     format.background = colorIndex(attributes.value(NSBackgroundColorAttributeName));
-    format.underline = int(numberOf(attributes, NSUnderlineStyleAttributeName));
+    format.underline = int(numberAttribute(attributes, NSUnderlineStyleAttributeName));
     if ((format.underline & kUnderlineStyleMask) != NSUnderlineStyleNone)
         format.underlineColor = colorIndex(attributes.value(NSUnderlineColorAttributeName));
     else
         format.underline = NSUnderlineStyleNone;
-    format.strikethrough = int(numberOf(attributes, NSStrikethroughStyleAttributeName));
+    format.strikethrough = int(numberAttribute(attributes, NSStrikethroughStyleAttributeName));
     if ((format.strikethrough & kUnderlineStyleMask) != NSUnderlineStyleNone)
         format.strikethroughColor = colorIndex(attributes.value(NSStrikethroughColorAttributeName));
     else
         format.strikethrough = NSUnderlineStyleNone;
-    const double superscript = numberOf(attributes, NSSuperscriptAttributeName);
+    const double superscript = numberAttribute(attributes, NSSuperscriptAttributeName);
     format.superscript = superscript > 0 ? 1 : superscript < 0 ? -1 : 0;
-    format.baselineHalfPoints = wholeUnits(numberOf(attributes, NSBaselineOffsetAttributeName), kHalfPointsPerPoint);
-    format.kernTwips = twips(numberOf(attributes, NSKernAttributeName));
-    format.strokeWidth = wholeUnits(numberOf(attributes, NSStrokeWidthAttributeName), kStrokeWidthUnit);
+    format.baselineHalfPoints = wholeUnits(numberAttribute(attributes, NSBaselineOffsetAttributeName), kHalfPointsPerPoint);
+    format.kernTwips = twips(numberAttribute(attributes, NSKernAttributeName));
+    format.strokeWidth = wholeUnits(numberAttribute(attributes, NSStrokeWidthAttributeName), kStrokeWidthUnit);
     if (format.strokeWidth != 0)
         format.strokeColor = colorIndex(attributes.value(NSStrokeColorAttributeName));
-    format.obliqueness = wholeUnits(numberOf(attributes, NSObliquenessAttributeName), kSkewUnit);
-    format.expansion = wholeUnits(numberOf(attributes, NSExpansionAttributeName), kSkewUnit);
+    format.obliqueness = wholeUnits(numberAttribute(attributes, NSObliquenessAttributeName), kSkewUnit);
+    format.expansion = wholeUnits(numberAttribute(attributes, NSExpansionAttributeName), kSkewUnit);
     const QVariant shadow = attributes.value(NSShadowAttributeName);
     if (shadow.metaType() == QMetaType::fromType<Shadow>())
         format.shadow = shadow.value<Shadow>();
@@ -390,7 +356,7 @@ QByteArray Writer::write()
         while (end < length && !isParagraphSeparatorAt(s, end))
             ++end;
         end = std::min(length, end + 1);
-        const ParagraphStyle style = paragraphStyleOf(m_text.attributesAtIndex(start));
+        const ParagraphStyle style = paragraphStyleAttribute(m_text.attributesAtIndex(start));
         if (!paragraph || *paragraph != style) {
             m_body.appendRTFData(paragraphControls(style) + '\n');
             paragraph = style;
