@@ -117,12 +117,15 @@ TEST(SimpleShape, RecognisesLinesRectanglesCirclesAndEllipses)
         if (c.kind == KMSimpleShape::Line || c.kind == KMSimpleShape::Rectangle) {
             EXPECT_EQ(shape.points[1], c.p1) << c.name;
         }
-        if (c.kind != KMSimpleShape::Line)
+        if (c.kind != KMSimpleShape::Line) {
             EXPECT_NEAR(shape.radius1, c.radius1, 1e-3) << c.name;
-        if (c.kind == KMSimpleShape::Ellipse || c.kind == KMSimpleShape::Rectangle)
+        }
+        if (c.kind == KMSimpleShape::Ellipse || c.kind == KMSimpleShape::Rectangle) {
             EXPECT_NEAR(shape.radius2, c.radius2, 1e-3) << c.name;
-        if (c.kind == KMSimpleShape::Circle)
+        }
+        if (c.kind == KMSimpleShape::Circle) {
             EXPECT_EQ(shape.radius2, -1) << c.name;
+        }
     }
     KMSimpleShape shape;
     EXPECT_FALSE(isSimpleShape(BezierPath(), &shape));

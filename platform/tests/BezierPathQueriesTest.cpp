@@ -97,8 +97,9 @@ TEST(BezierPathQueries, StrokeAndSegmentHitsWidenWithPadding)
         EXPECT_EQ(p.isStrokeHitByPoint(c.point, c.padding), c.segment != 0);
         float position = -1;
         EXPECT_EQ(p._segmentHitByPoint(c.point, &position, c.padding), c.segment);
-        if (c.segment)
+        if (c.segment) {
             EXPECT_NEAR(position, c.parameter, 1e-5);
+        }
     }
     p.setLineWidth(20); // a wide stroke is hit anywhere on it
     EXPECT_TRUE(p.isStrokeHitByPoint({5, 9}));

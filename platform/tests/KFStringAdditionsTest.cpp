@@ -23,8 +23,9 @@ TEST(KFStringAdditions, DecimalTextHasNoExponent)
     };
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(KFASCIIDecimalStringFromDouble(value), text) << value;
-        if (std::isfinite(value))
+        if (std::isfinite(value)) {
             EXPECT_EQ(KFASCIIDecimalStringFromDouble(value).toDouble(), value == 0 ? 0.0 : value);
+        }
     }
 }
 

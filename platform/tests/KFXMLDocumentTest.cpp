@@ -129,8 +129,9 @@ TEST(KFXMLDocument, RejectsMalformedAndHostileInput)
     KMError error;
     Ref<KFXMLDocument> doc = KFXMLDocument::createFromData(
         "<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a>[&x;]</a>", {}, &error);
-    if (doc)
+    if (doc) {
         EXPECT_EQ(KFCharacterDataFromElement(doc->rootElement()), "[]");
+    }
 }
 
 TEST(KFXMLCursor, WalksOpensAndClosesElements)

@@ -65,8 +65,9 @@ TEST(LayoutManager, WrapsAtWordsIntoMoreLinesAsTheWidthShrinks)
             EXPECT_EQ(line.location, next); // lines cover the text without gaps
             next = line.end();
             // Every line but the first starts a word.
-            if (line.location > 0)
+            if (line.location > 0) {
                 EXPECT_EQ(kPangram[line.location - 1], QLatin1Char(' ')) << c.width;
+            }
             const QRectF used = layout.manager->lineFragmentUsedRectForGlyphAtIndex(line.location);
             EXPECT_LE(used.right(), c.width + 0.01);
         }
@@ -117,8 +118,9 @@ TEST(LayoutManager, AlignedLinesMeetTheContainerEdges)
             switch (alignment) {
             case NSRightTextAlignment: EXPECT_NEAR(used.right(), kWidth, kTolerance) << k; break;
             case NSJustifiedTextAlignment:
-                if (!last)
+                if (!last) {
                     EXPECT_NEAR(used.right(), kWidth, kTolerance) << k;
+                }
                 EXPECT_NEAR(used.left(), 0, kTolerance);
                 break;
             case NSLeftTextAlignment: EXPECT_NEAR(used.left(), 0, kTolerance); break;

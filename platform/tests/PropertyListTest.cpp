@@ -495,8 +495,9 @@ TEST(PropertyListRead, ReadsThePropertyListsOfTheSharedCorpus)
                 continue;
             }
             EXPECT_TRUE(value.isValid()) << path.toStdString() << ": " << error.displayString().toStdString();
-            if (it.fileName() == QStringLiteral("index.eomodeld"))
+            if (it.fileName() == QStringLiteral("index.eomodeld")) {
                 EXPECT_TRUE(value.toMap().contains(QStringLiteral("EOModelVersion"))) << path.toStdString();
+            }
             ++read;
         }
     }

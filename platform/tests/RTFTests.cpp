@@ -414,9 +414,10 @@ TEST(RTFReader, MutatedDocumentsNeverCrash)
                 }
             }
             const std::optional<AttributedString> read = attributedStringFromRTF(mutated);
-            if (read) // every character has its attributes
+            if (read) { // every character has its attributes
                 for (qsizetype k = 0; k < read->length(); k += 7)
                     EXPECT_TRUE(read->attributesAtIndex(k).contains(NSFontAttributeName));
+            }
         }
     }
 }
