@@ -24,11 +24,12 @@
 //       1 calibrated RGB, 2 device RGB      "ffff" red green blue alpha
 //       3 calibrated white, 4 device white  "ff" white alpha
 //       5 device CMYK                       "fffff" cyan magenta yellow black alpha
-//       6 named                             "@" list name, "@" entry name, "ffff" its RGB and
-//                                           alpha
+//       6 named                             "@@@" list name, entry name, and the colour it
+//                                           stands for (an NSColor)
 //       7 pattern                           "@" data: the pattern image as PNG
-//   NSFont (0)                              "%fcc" PostScript name, size in points and two
-//       flag bytes (written 0, read past)
+//   NSFont (30)                             "i" length of the name blob, "[<length>c]" the
+//       name blob (fontNameBlob below), "f" size in points, then four "c" flag bytes, each its
+//       own group
 //   NSParagraphStyle (0; NSMutableParagraphStyle)
 //       "c" alignment; "fffffffffff" line spacing, paragraph spacing after and before, head,
 //       tail and first-line head indents, minimum and maximum line height, line height
@@ -41,6 +42,8 @@
 // Every class chain ends in NSObject (0).
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace ArchivedText {
 
@@ -102,5 +105,18 @@ enum ColorCode : qint64 {
 };
 
 constexpr int kParagraphFloatCount = 11;
+
+// Fonts: the class version written, and the four flag bytes after the size (what archives
+// written elsewhere hold in them varies; nothing here depends on them).
+constexpr qint64 kFontVersion = 30;
+constexpr int kFontFlagCount = 4;
+constexpr qint64 kFontFlags[kFontFlagCount] = {0, 1, 0, 0};
+
+// A font's name as the font keeps it inside its archive: a 32-bit little-endian kind (5: one
+// byte per character; 6: UTF-16 after a byte-order mark), a 32-bit little-endian byte count,
+// the bytes, and zeros up to a multiple of four. Names are written as kind 6, big-endian.
+QByteArray fontNameBlob(const QString& name);
+// The name, or nothing when the blob is damaged.
+std::optional<QString> fontNameFromBlob(const QByteArray& blob);
 
 } // namespace ArchivedText

@@ -255,12 +255,18 @@ bool AttributedStringArchiver::encodeContents(const QVariant& value)
         const Font font = value.value<Font>();
         if (font.isNull())
             return fail(QStringLiteral("A font is null"));
-        index = begin({{"NSFont", 0}});
-        m_writer.writeEncoding("%fcc");
-        m_writer.writeSharedString(font.fontName().toUtf8());
+        index = begin({{"NSFont", kFontVersion}});
+        const QByteArray name = fontNameBlob(font.fontName());
+        m_writer.writeEncoding("i");
+        m_writer.writeSigned(name.size());
+        m_writer.writeEncoding(QByteArray("[") + QByteArray::number(name.size()) + "c]");
+        m_writer.writeRawBytes(name);
+        m_writer.writeEncoding("f");
         m_writer.writeFloat(float(font.pointSize()));
-        m_writer.writeSigned(0);
-        m_writer.writeSigned(0);
+        for (const qint64 flag : kFontFlags) {
+            m_writer.writeEncoding("c");
+            m_writer.writeSigned(flag);
+        }
         return finish();
     }
     if (type == QMetaType::fromType<ParagraphStyle>()) {
@@ -434,12 +440,12 @@ bool AttributedStringArchiver::encodeColor(const Color& color)
                               color.blackComponent(), alpha});
         return true;
     case Color::ColorSpace::Named: {
+        // The list, the entry, and the colour the entry stands for, in one group.
         m_writer.writeSigned(kNamedCode);
-        const Color rgb = color.calibratedRGBColor().value_or(Color());
-        if (!encodeObjectGroup(color.catalogNameComponent()) || !encodeObjectGroup(color.colorNameComponent()))
-            return false;
-        writeFloats("ffff", {rgb.redComponent(), rgb.greenComponent(), rgb.blueComponent(), alpha});
-        return true;
+        const Color rgb = color.calibratedRGBColor().value_or(Color()).colorWithAlphaComponent(alpha);
+        m_writer.writeEncoding("@@@");
+        return encodeObject(color.catalogNameComponent()) && encodeObject(color.colorNameComponent())
+            && encodeObject(QVariant::fromValue(rgb));
     }
     case Color::ColorSpace::Pattern:
         m_writer.writeSigned(kPatternCode);

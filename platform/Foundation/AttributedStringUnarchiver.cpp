@@ -393,12 +393,15 @@ bool AttributedStringUnarchiver::decodeColor(QVariant* out)
         *out = QVariant::fromValue(Color::colorWithDeviceCyan(c[0], c[1], c[2], c[3], c[4]));
         return true;
     case kNamedCode: {
-        QString list;
-        QString name;
-        if (!decodeObjectOf(&list, "colour list name") || !decodeObjectOf(&name, "colour name")
-            || !readFloats("ffff", c, false))
+        // The list, the entry, and the colour the entry stands for, in one group.
+        QVariant list, name, color;
+        if (!m_reader.expectEncoding("@@@") || !decodeObject(&list, Expect::Any) || !decodeObject(&name, Expect::Any)
+            || !decodeObject(&color, Expect::Any))
             return false;
-        *out = QVariant::fromValue(Color::namedColor(list, name, Color::colorWithCalibratedRed(c[0], c[1], c[2], c[3])));
+        if (list.metaType() != QMetaType::fromType<QString>() || name.metaType() != QMetaType::fromType<QString>()
+            || color.metaType() != QMetaType::fromType<Color>())
+            return fail(QStringLiteral("A named colour is damaged"));
+        *out = QVariant::fromValue(Color::namedColor(list.toString(), name.toString(), color.value<Color>()));
         return true;
     }
     case kPatternCode: {
@@ -424,15 +427,25 @@ bool AttributedStringUnarchiver::decodeColor(QVariant* out)
 
 bool AttributedStringUnarchiver::decodeFont(QVariant* out)
 {
-    std::optional<QByteArray> name;
+    qint64 length = 0;
+    QByteArray blob;
     float size = 0;
-    qint64 flag = 0;
-    if (!m_reader.expectEncoding("%fcc") || !m_reader.readSharedString(&name) || !m_reader.readFloat(&size)
-        || !m_reader.readSigned(8, &flag) || !m_reader.readSigned(8, &flag))
+    if (!readCount(&length, 1) || !m_reader.expectEncoding(QByteArray("[") + QByteArray::number(length) + "c]")
+        || !m_reader.readRawBytes(qsizetype(length), &blob) || !m_reader.expectEncoding("f")
+        || !m_reader.readFloat(&size))
         return false;
+    // The flag bytes that follow carry nothing a font here keeps.
+    for (int i = 0; i < kFontFlagCount; ++i) {
+        qint64 flag = 0;
+        if (!m_reader.expectEncoding("c") || !m_reader.readSigned(8, &flag))
+            return false;
+    }
     if (!std::isfinite(size))
         return fail(QStringLiteral("A font size is not a finite number"));
-    const Font font = name ? Font::fontWithName(QString::fromUtf8(*name), size) : Font();
+    const std::optional<QString> name = fontNameFromBlob(blob);
+    if (!name)
+        return fail(QStringLiteral("A font name is damaged"));
+    const Font font = Font::fontWithName(*name, size);
     if (font.isNull())
         return fail(QStringLiteral("A font has no name"));
     *out = QVariant::fromValue(font);

@@ -371,6 +371,11 @@ bool TypedStreamReader::objectForReference(qsizetype reference, QVariant* value)
     return true;
 }
 
+bool TypedStreamReader::atEndOfObject() const
+{
+    return m_error.isNull() && m_pos < m_size && qint8(m_bytes[m_pos]) == TypedStream::kTagEndOfObject;
+}
+
 bool TypedStreamReader::readEndOfObject()
 {
     quint8 byte = 0;

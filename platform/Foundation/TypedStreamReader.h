@@ -74,6 +74,8 @@ public:
     // The object a back-reference names; fails for classes and for objects still being read.
     bool objectForReference(qsizetype reference, QVariant* value);
     bool readEndOfObject();
+    // True when the next byte closes the object being read (so no further group follows).
+    bool atEndOfObject() const;
 
 private:
     enum class SlotKind : quint8 { PendingObject, Object, Class };

@@ -5,6 +5,7 @@
 #include "AppKit/TextAttachment.h"
 #include "AppKit/TextAttributeNames.h"
 #include "AppKit/TextStorage.h"
+#include "Foundation/ArchivedTextClasses.h"
 #include "Foundation/AttributedStringArchive.h"
 #include "Foundation/TypedStreamFormat.h"
 #include "Foundation/TypedStreamReader.h"
@@ -192,7 +193,7 @@ TEST(TypedStream, SharedObjectsAreWrittenOnceAndReferencedAfter)
     s.addAttribute(NSKernAttributeName, 2.0, {5, 1});
     QByteArray archive;
     const AttributedString read = roundTrip(QVariant::fromValue(s), &archive).value<AttributedString>();
-    EXPECT_EQ(archive.count("Courier"), 1);
+    EXPECT_EQ(archive.count(ArchivedText::fontNameBlob(QStringLiteral("Courier"))), 1);
     EXPECT_EQ(archive.count("NSAttachment"), 1);
     EXPECT_EQ(archive.count("a.png"), 1);
     const auto first = read.attributeAtIndex(NSAttachmentAttributeName, 2).value<Ref<TextAttachment>>();
@@ -516,6 +517,25 @@ TEST(TypedStream, MutatedArchivesNeverCrash)
     // Most changes to text bytes and numbers still read; most structural ones do not.
     EXPECT_GT(readable, 0);
     EXPECT_LT(readable, kIterations);
+}
+
+TEST(TypedStream, FontNamesReadInTheirStoredForms)
+{
+    using ArchivedText::fontNameFromBlob;
+    const auto blob = [](const char* bytes, qsizetype size) { return QByteArray(bytes, size); };
+    // As archives written elsewhere hold them: one byte per character, UTF-16 big-endian after
+    // its mark, both padded to four bytes; and the little-endian mark.
+    EXPECT_EQ(fontNameFromBlob(blob("\x05\0\0\0\x09\0\0\0Helvetica\0\0\0", 20)), QStringLiteral("Helvetica"));
+    EXPECT_EQ(fontNameFromBlob(blob("\x06\0\0\0\x08\0\0\0\xfe\xff\0G\0i\0l", 16)), QStringLiteral("Gil"));
+    EXPECT_EQ(fontNameFromBlob(blob("\x06\0\0\0\x06\0\0\0\xff\xfeG\0i\0\0\0", 16)), QStringLiteral("Gi"));
+    EXPECT_EQ(fontNameFromBlob(ArchivedText::fontNameBlob(QStringLiteral("Zapf Dingbats \u00e9"))),
+              QStringLiteral("Zapf Dingbats \u00e9"));
+    EXPECT_EQ(ArchivedText::fontNameBlob(QStringLiteral("Gil")).size() % 4, 0);
+    // Damaged: too short, a count beyond the bytes, an odd UTF-16 count, an unknown kind.
+    EXPECT_FALSE(fontNameFromBlob(blob("\x05\0\0\0", 4)));
+    EXPECT_FALSE(fontNameFromBlob(blob("\x05\0\0\0\xff\0\0\0Hel", 11)));
+    EXPECT_FALSE(fontNameFromBlob(blob("\x06\0\0\0\x03\0\0\0\xfe\xff\0\0", 12)));
+    EXPECT_FALSE(fontNameFromBlob(blob("\x09\0\0\0\x01\0\0\0H\0\0\0", 12)));
 }
 
 } // namespace TypedStreamTestsDetail
