@@ -17,6 +17,21 @@ QString sourcePath(const char* sourceDir, const QString& relative)
     return QDir(QString::fromUtf8(sourceDir)).filePath(relative);
 }
 
+QString corpusPath(const char* sourceDir, const QString& folder)
+{
+    QStringList roots;
+    if (const QByteArray env = qgetenv("MORVANE_CORPUS"); !env.isEmpty())
+        roots.append(QString::fromLocal8Bit(env));
+    roots.append(QDir(QString::fromUtf8(sourceDir)).filePath(QStringLiteral("../shared/corpus")));
+    roots.append(QStringLiteral("/work/shared/corpus"));
+    for (const QString& root : roots) {
+        const QString path = QDir(root).filePath(folder);
+        if (QFileInfo(path).isDir())
+            return QDir::cleanPath(path);
+    }
+    return {};
+}
+
 double imageDifference(const QImage& actual, const QImage& reference, int channelTolerance)
 {
     if (actual.size() != reference.size() || actual.isNull())

@@ -12,6 +12,10 @@ QString dataPath(const char* testDataDir, const QString& name);
 // Absolute path below the repository root.
 QString sourcePath(const char* sourceDir, const QString& relative);
 
+// A folder of the shared corpus of files written by other programs: $MORVANE_CORPUS, else the
+// corpus beside the repository, else the workplace's copy. Empty when none exists (tests skip).
+QString corpusPath(const char* sourceDir, const QString& folder);
+
 // Fraction (0..1) of pixels whose channels differ from the reference by more than
 // channelTolerance; images of different sizes differ completely (1.0).
 double imageDifference(const QImage& actual, const QImage& reference, int channelTolerance = 24);

@@ -2,7 +2,9 @@
 
 #include "AppKit/PrintInfo.h"
 #include "Foundation/AttributedStringArchive.h"
+#include "Foundation/GeometryStrings.h"
 #include "Foundation/PropertyList.h"
+#include "KytoFoundation/KFFloatString.h"
 
 #include <QDebug>
 #include <QSet>
@@ -30,17 +32,11 @@ bool isAlwaysArchived(const QString& key)
         || key == NSPrintTopMargin || key == NSPrintBottomMargin;
 }
 
-QString shortestFloat(float value)
-{
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ec == std::errc() ? QString::fromLatin1(buffer, end - buffer) : QStringLiteral("0");
-}
-
+// "{w, h}" with the shortest text that reads back as the same 32-bit floats.
 QString sizeString(const QSizeF& size)
 {
-    return QStringLiteral("{%1, %2}").arg(shortestFloat(float(size.width())),
-                                          shortestFloat(float(size.height())));
+    return QStringLiteral("{%1, %2}").arg(KFShortestFloatString(float(size.width())),
+                                          KFShortestFloatString(float(size.height())));
 }
 
 // The number at the start of text (after white space), as the platform's string-to-number
@@ -73,18 +69,11 @@ int saturatedInt(long long value)
                                      std::numeric_limits<int>::max()));
 }
 
-// "{w, h}" (white space and a missing brace tolerated); 0 for what is missing.
-QSizeF sizeFromString(const QString& text)
+// "{w, h}" as the platform's size strings read, at 32-bit precision.
+QSizeF sizeAsStored(const QString& text)
 {
-    QString body = text.trimmed();
-    if (body.startsWith(QLatin1Char('{')))
-        body.remove(0, 1);
-    if (body.endsWith(QLatin1Char('}')))
-        body.chop(1);
-    const QStringList parts = body.split(QLatin1Char(','));
-    const double width = parts.size() > 0 ? leadingDouble(parts.at(0)) : 0;
-    const double height = parts.size() > 1 ? leadingDouble(parts.at(1)) : 0;
-    return QSizeF(double(float(width)), double(float(height)));
+    const QSizeF size = ::sizeFromString(text);
+    return QSizeF(double(float(size.width())), double(float(size.height())));
 }
 
 // A value with no entry type of its own travels archived, Base64 encoded. Values the archive
@@ -196,7 +185,7 @@ std::optional<QVariant> valueFor(const QString& key, const QString& type, const 
     if (type == QLatin1String("char"))
         return QVariant::fromValue(static_cast<signed char>(saturatedInt(leadingInteger(string))));
     if (type == QLatin1String("size"))
-        return QVariant(sizeFromString(string));
+        return QVariant(sizeAsStored(string));
     if (type == QLatin1String("string"))
         return QVariant(string);
     if (type == QLatin1String("uint")) {

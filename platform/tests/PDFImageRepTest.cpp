@@ -14,7 +14,7 @@ namespace PDFImageRepTestDetail {
 
 using ImageTestSupport::near;
 
-const QString kCorpus = QStringLiteral("/work/shared/corpus/pdf");
+const QString kCorpus = TestSupport::corpusPath(MORVANE_SOURCE_DIR, QStringLiteral("pdf"));
 
 // A 200 × 100 point page: a red square at (20, 10, 40, 40), a blue bar along the bottom.
 QByteArray twoShapePDF()

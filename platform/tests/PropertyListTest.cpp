@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -476,8 +478,8 @@ TEST(PropertyListRead, SurvivesRandomMutations)
 // in all three forms. Files of other archive formats beside them must give an error.
 TEST(PropertyListRead, ReadsThePropertyListsOfTheSharedCorpus)
 {
-    const QString corpus = QStringLiteral("/work/shared/corpus");
-    if (!QDir(corpus).exists())
+    const QString corpus = TestSupport::corpusPath(MORVANE_SOURCE_DIR, QString());
+    if (corpus.isEmpty())
         GTEST_SKIP() << "no shared corpus on this machine";
     const QStringList notPropertyLists{QStringLiteral("designable.nib"), QStringLiteral("objects.nib"),
                                        QStringLiteral("keyedobjects-101300.nib"),

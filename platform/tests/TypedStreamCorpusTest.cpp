@@ -5,6 +5,7 @@
 #include "Foundation/AttributedStringArchive.h"
 #include "Foundation/TypedStreamFormat.h"
 #include "Foundation/TypedStreamReader.h"
+#include "TestSupport.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -14,7 +15,7 @@
 
 namespace TypedStreamCorpusTestDetail {
 
-const QString kCorpus = QStringLiteral("/work/shared/corpus/nib");
+const QString kCorpus = TestSupport::corpusPath(MORVANE_SOURCE_DIR, QStringLiteral("nib"));
 
 // Reads values by their type encodings alone, knowing no class.
 struct Skimmer {
@@ -165,6 +166,8 @@ struct Skimmer {
 
 TEST(TypedStreamCorpus, ArchivesWrittenElsewhereAreWalkedToTheEnd)
 {
+    if (kCorpus.isEmpty())
+        GTEST_SKIP() << "no corpus";
     QStringList files;
     for (QDirIterator it(kCorpus, {QStringLiteral("objects.nib")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
         files.append(it.next());
