@@ -4,6 +4,11 @@
 
 #include "TestSupport.h"
 
+#include "MorvaneShapes.h"
+
+#include "Foundation/Bundle.h"
+#include "Foundation/PropertyList.h"
+
 #include "Graphics/GraphicsContext.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +47,16 @@ constexpr float kEndScale = 2;
 TEST(ShapeContactSheet, MatchesTheReferenceSheet)
 {
     using namespace ShapeContactSheetTestDetail;
-    const QStringList names = Shape::allShapeNames();
-    const QList<Ref<LineEnd>>& ends = LineEnd::allLineEnds();
+    // The library's own entries only, whatever else tests registered.
+    const QVariantMap root = PropertyList::readFile(
+        Bundle::bundleWithIdentifier(MorvaneShapesBundleIdentifier)->pathForResource("Morvane", "morvaneshapes")).toMap();
+    QStringList names;
+    for (const QVariant& entry : root.value("shapes").toList())
+        names.append(entry.toMap().value("ShapeName").toString());
+    QList<Ref<LineEnd>> ends;
+    for (const QVariant& entry : root.value("arrowheads").toList())
+        ends.append(LineEnd::lineEndWithName(entry.toMap().value("Name").toString()));
+    ASSERT_FALSE(names.isEmpty());
     const int shapeRows = int((names.size() + kShapeColumns - 1) / kShapeColumns);
     const int endRows = int((ends.size() + kEndColumns - 1) / kEndColumns);
     QImage sheet(kShapeColumns * kShapeCell, shapeRows * kShapeCell + endRows * kEndCellHeight,
@@ -59,6 +72,7 @@ TEST(ShapeContactSheet, MatchesTheReferenceSheet)
         host.bounds = QRectF(cell + QPointF(8, 8), QSizeF(kShapeCell - 16, kShapeCell - 16));
         shape->setGraphic(&host);
         shape->resetPath();
+        ASSERT_NE(shape->path(), nullptr) << names[i].toStdString();
         shape->fillPath()->fill(painter, QColor(150, 190, 240));
         shape->path()->stroke(painter, Qt::black);
         painter.fillRect(QRectF(host.transform().map(shape->connectionCenter()), QSizeF(2, 2)).translated(-1, -1),
@@ -69,7 +83,7 @@ TEST(ShapeContactSheet, MatchesTheReferenceSheet)
     GraphicsContext context(&painter);
     const qreal top = shapeRows * kShapeCell;
     for (qsizetype i = 0; i < ends.size(); ++i) {
-        const Ref<LineEnd> end = ends[i]->copy();
+        const Ref<LineEnd>& end = ends[i];
         const qreal x = qreal(i % kEndColumns * kEndCellWidth);
         const qreal y = top + qreal(i / kEndColumns * kEndCellHeight) + kEndCellHeight / 2.0;
         const QPointF tail(x + 10, y);
