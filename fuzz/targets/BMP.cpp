@@ -6,6 +6,8 @@
 
 #include "Graphics/BitmapImageRep.h"
 
+#include <cstdio>
+
 int fuzzBMP(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = fuzzBytes(data, size);
@@ -20,8 +22,12 @@ int fuzzBMP(const uint8_t* data, size_t size)
         const QByteArray written = bitmap->bmpDataWithBackgroundColor(Qt::white, &error);
         FUZZ_CHECK(!written.isEmpty(), "a decoded BMP writes as BMP");
         const Ref<BitmapImageRep> again = BitmapImageRep::imageRepWithData(written, &error);
-        FUZZ_CHECK(again && again->pixelsWide() == bitmap->pixelsWide() && again->pixelsHigh() == bitmap->pixelsHigh(),
-                   "the BMP written decodes to the same size");
+        if (!again || again->pixelsWide() != bitmap->pixelsWide() || again->pixelsHigh() != bitmap->pixelsHigh()) {
+            std::fprintf(stderr, "decoded %dx%d, written %lld bytes, decoded again %dx%d: %s\n", bitmap->pixelsWide(),
+                         bitmap->pixelsHigh(), qlonglong(written.size()), again ? again->pixelsWide() : -1,
+                         again ? again->pixelsHigh() : -1, qPrintable(error.displayString()));
+            FUZZ_CHECK(false, "the BMP written decodes to the same size");
+        }
     }
     return 0;
 }
