@@ -54,6 +54,19 @@ private:
     qsizetype m_used = 0;
 };
 
+// An unpaired surrogate has no UTF-8 form (the conversion would put '?' in its place): it becomes
+// U+FFFD, like the other characters XML cannot carry.
+QString withoutUnpairedSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
 // U+FFFD stands in for characters XML 1.0 cannot carry at all (controls other than tab, line
 // feed and carriage return); a carriage return is written as a reference so it survives the
 // line-end normalisation of every XML reader.
@@ -74,7 +87,7 @@ void appendEscaped(OutputBuffer& out, const QString& text)
             d[i] = char(units[i]);
         return;
     }
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = withoutUnpairedSurrogates(text).toUtf8();
     const char* p = utf8.constData();
     const qsizetype n = utf8.size();
     qsizetype run = 0;

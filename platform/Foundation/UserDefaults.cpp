@@ -204,7 +204,9 @@ void UserDefaults::changed(const QString& key, const QVariant& before)
         return;
     // A copy, so observers may add or remove observers while being called.
     const auto observers = m_observers;
-    for (const auto& [observer, callback] : observers) {
+    for (const auto& observed : observers) {
+        // Not a structured binding: clang 14 (the fuzzing build's compiler) cannot capture one.
+        const auto& callback = observed.second;
         const bool stillRegistered = std::any_of(m_observers.cbegin(), m_observers.cend(),
                                                  [&](const auto& entry) { return entry.second == callback; });
         if (stillRegistered)

@@ -56,6 +56,13 @@ KMError decodeError(ImageErrorCode code, const QString& reason)
     return imageError(code, QStringLiteral("The image could not be read."), reason);
 }
 
+// Over the pixel count or either side's limit.
+bool exceedsLimits(QSize size)
+{
+    return qint64(size.width()) * size.height() > ImageSource::kMaxImagePixels
+           || size.width() > ImageSource::kMaxImageSide || size.height() > ImageSource::kMaxImageSide;
+}
+
 } // namespace ImageSourceDetail
 
 ImageSource::ImageSource(const QByteArray& data)
@@ -198,8 +205,7 @@ QImage ImageSource::decode(int index, KMError* error) const
             setError(error, decodeError(ImageErrorCorrupt, QStringLiteral("The image declares no pixels.")));
             return {};
         }
-        if (qint64(declared.width()) * declared.height() > kMaxImagePixels || declared.width() > kMaxImageSide
-            || declared.height() > kMaxImageSide) {
+        if (exceedsLimits(declared)) {
             setError(error, decodeError(ImageErrorTooLarge, QStringLiteral("The image declares %1 × %2 pixels.")
                                                                 .arg(declared.width()).arg(declared.height())));
             return {};
@@ -208,6 +214,14 @@ QImage ImageSource::decode(int index, KMError* error) const
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         setError(error, decodeError(ImageErrorCorrupt, reader.errorString()));
+        return {};
+    }
+    // A reader that could not tell the size beforehand (a BMP stored top-down declares a negative
+    // height) is held to the same limits afterwards, so that no image this source gives is one
+    // it would refuse to read back.
+    if (!declared.isValid() && exceedsLimits(image.size())) {
+        setError(error, decodeError(ImageErrorTooLarge, QStringLiteral("The image holds %1 × %2 pixels.")
+                                                            .arg(image.width()).arg(image.height())));
         return {};
     }
     if (declared.isValid() && image.size() != declared) {

@@ -133,6 +133,10 @@ TEST(ImageRepRegistry, DamagedAndHostileInputsGiveErrors)
         {"png declaring more rows than it holds", pngWithHeader(64, 64, true), "", ImageErrorCorrupt},
         {"zero-size tiff", greyTIFF(0, 0, 4), "", ImageErrorCorrupt},
         {"tiff declaring huge dimensions", greyTIFF(60000, 60000, 64), "", ImageErrorTooLarge},
+        // Stored top-down (negative height), so no size is known before decoding; still refused.
+        {"top-down bmp wider than the side limit",
+         QByteArray::fromHex("424d4a00000000000000c9ff00002800000005001000feffffff01000100000000000c"
+                             "000000e10e0000c40e00000200000002000000ffff0040000000bef0be000300"), "", ImageErrorTooLarge},
         {"tiff with missing pixel data", greyTIFF(40, 40, 10), "", ImageErrorCorrupt},
         {"pdf with a broken xref",
          QByteArray("%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\nxref\n0 3\ngarbage\n"

@@ -96,6 +96,29 @@ TEST(PropertyListXML, RoundTripsEveryValueType)
     EXPECT_TRUE(PropertyListTestDetail::sameTree(nan, std::nan("")));
 }
 
+// Characters XML 1.0 cannot carry (controls, unpaired surrogates) are written as U+FFFD, never
+// as a '?' or a byte no reader accepts; a pair of surrogates stays one character.
+TEST(PropertyListXML, WritesUnsayableCharactersAsReplacementCharacters)
+{
+    const QChar high(0xD83D), low(0xDE00);
+    const struct {
+        QString written;
+        QString readBack;
+    } cases[] = {
+        {QStringLiteral("a") + QChar(0x18) + QStringLiteral("b"), QStringLiteral("a\uFFFDb")},
+        {QStringLiteral("x") + high, QStringLiteral("x\uFFFD")},
+        {QString(low) + QStringLiteral("y"), QStringLiteral("\uFFFDy")},
+        {QString(low) + high, QStringLiteral("\uFFFD\uFFFD")},
+        {QString(high) + low, QString(high) + low},
+    };
+    for (const auto& c : cases) {
+        KMError error;
+        const QVariant back = PropertyList::read(PropertyList::writeXML(QVariantList{c.written}), &error);
+        ASSERT_TRUE(error.isNull()) << error.displayString().toStdString();
+        EXPECT_EQ(back, QVariant(QVariantList{c.readBack})) << c.written.toStdString();
+    }
+}
+
 TEST(PropertyListXML, WritesTheTextOtherWritersWrite)
 {
     const QByteArray theirs = PropertyListTestDetail::runPython(PropertyListTestDetail::kPythonTree,

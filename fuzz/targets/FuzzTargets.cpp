@@ -1,0 +1,22 @@
+#include "FuzzTargets.h"
+
+std::span<const FuzzTarget> fuzzTargets()
+{
+    static const FuzzTarget kTargets[] = {
+        {"PlistXml", fuzzPlistXml},
+        {"PlistBinary", fuzzPlistBinary},
+        {"PlistOpenStep", fuzzPlistOpenStep},
+        {"TypedStream", fuzzTypedStream},
+        {"ArchivedText", fuzzArchivedText},
+        {"RTF", fuzzRTF},
+        {"RTFLayout", fuzzRTFLayout},
+        {"TIFF", fuzzTIFF},
+        {"BMP", fuzzBMP},
+        {"ImageSniff", fuzzImageSniff},
+        {"Pict", fuzzPict},
+        {"ScaleGrammar", fuzzScaleGrammar},
+        {"PathArchive", fuzzPathArchive},
+        {"PointArray", fuzzPointArray},
+    };
+    return kTargets;
+}

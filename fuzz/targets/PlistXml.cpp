@@ -1,0 +1,7 @@
+#include "FuzzTargets.h"
+#include "PlistRoundTrip.h"
+
+int fuzzPlistXml(const uint8_t* data, size_t size)
+{
+    return fuzzPropertyListRoundTrip(data, size, PropertyList::Format::XML);
+}
