@@ -26,6 +26,12 @@ constexpr int kNearestSamples = 16;
 // Coincident stretches: the restricted pieces' control points agree within this many tolerances.
 constexpr double kCoincidenceFactor = 100.0;
 
+// Control points of neighbouring elements must lie at least this far (as a fraction of their
+// distance from the joint) on their own side of the line that separates them there.
+constexpr double kJointSeparation = 1e-2;
+// Below this length of the summed unit tangents the path turns back on itself at the joint.
+constexpr double kTurnBackLength = 1e-3;
+
 double cross(const QPointF& a, const QPointF& b) { return a.x() * b.y() - a.y() * b.x(); }
 double dot(const QPointF& a, const QPointF& b) { return a.x() * b.x() + a.y() * b.y(); }
 // Coordinates come from 32-bit floats, so squares cannot overflow and hypot's care is not needed.
@@ -644,6 +650,46 @@ double nearestParameter(const BezierSegment& segment, const QPointF& point, doub
     }
     *distance = bestDistance;
     return best;
+}
+
+double toleranceForBounds(const QRectF& bounds)
+{
+    const double extent = std::max(bounds.width(), bounds.height());
+    const double magnitude = std::max({std::abs(bounds.left()), std::abs(bounds.right()),
+                                       std::abs(bounds.top()), std::abs(bounds.bottom())});
+    return std::max({kRelativeTolerance * extent, kCoordinateResolution * magnitude,
+                     double(std::numeric_limits<float>::min())});
+}
+
+bool meetOnlyAtJoint(const BezierSegment& before, const BezierSegment& after)
+{
+    using namespace BezierSegmentIntersectionDetail;
+    const QPointF joint = before.p[3];
+    if (after.p[0] != joint)
+        return false;
+    QPointF in, out;
+    for (int k = 2; k >= 0 && in.isNull(); --k)
+        in = joint - before.p[k];
+    for (int k = 1; k <= 3 && out.isNull(); ++k)
+        out = after.p[k] - joint;
+    if (in.isNull() || out.isNull())
+        return false;
+    QPointF normal = in / norm(in) + out / norm(out);
+    const double length = norm(normal);
+    if (length < kTurnBackLength)
+        return false;
+    normal /= length;
+    for (int k = 0; k < 3; ++k) {
+        const QPointF d = before.p[k] - joint;
+        if (!d.isNull() && dot(d, normal) >= -kJointSeparation * norm(d))
+            return false;
+    }
+    for (int k = 1; k < 4; ++k) {
+        const QPointF d = after.p[k] - joint;
+        if (!d.isNull() && dot(d, normal) <= kJointSeparation * norm(d))
+            return false;
+    }
+    return true;
 }
 
 } // namespace BezierSegmentIntersection
