@@ -16,6 +16,9 @@ namespace PathArrangementDetail {
 // Places closer than this many intersection tolerances are one place (the distance under which
 // the segment intersection merges its own candidates).
 constexpr double kSnapFactor = BezierSegmentIntersection::kMergeDistanceFactor;
+// Outlines closer than this many intersection tolerances at a piece's middle run along it: its
+// copies (the segment intersection finds shared stretches to the same closeness).
+constexpr double kCoincidentFactor = 100.0;
 // Cells per filed stretch of outline in the grid.
 constexpr qsizetype kCellsPerStretch = 2;
 // Most boxes one monotone stretch is filed under; longer stretches take larger boxes.
@@ -117,6 +120,7 @@ PathArrangement::PathArrangement(const QList<BezierPath>& operands)
         splitMonotone(e);
     fileElements();
     findCuts();
+    mergeNearbyVertices();
     cutIntoPieces();
     dropCoincidentPieces();
 }
@@ -273,6 +277,28 @@ void PathArrangement::findCuts()
     }
 }
 
+void PathArrangement::mergeNearbyVertices()
+{
+    // Places within the snap distance are one, whichever outlines they were found on: copies of
+    // an outline cross themselves at places no intersection of the two relates.
+    std::unordered_map<quint64, std::vector<int>> cells;
+    auto key = [](qint64 x, qint64 y) { return (quint64(quint32(x)) << 32) | quint32(y); };
+    for (int v = 0; v < int(m_vertexPoint.size()); ++v) {
+        const QPointF& p = m_vertexPoint[size_t(v)];
+        const qint64 cx = qint64(std::floor(p.x() / m_snap)), cy = qint64(std::floor(p.y() / m_snap));
+        for (qint64 dx = -1; dx <= 1; ++dx)
+            for (qint64 dy = -1; dy <= 1; ++dy) {
+                const auto found = cells.find(key(cx + dx, cy + dy));
+                if (found == cells.end())
+                    continue;
+                for (int u : found->second)
+                    if (PathArrangementDetail::norm(m_vertexPoint[size_t(u)] - p) <= m_snap)
+                        merge(u, v);
+            }
+        cells[key(cx, cy)].push_back(v);
+    }
+}
+
 void PathArrangement::cutIntoPieces()
 {
     for (int i = 0; i < int(m_elements.size()); ++i) {
@@ -363,6 +389,7 @@ void PathArrangement::windingsBeside(const Piece& piece, std::vector<int>& left,
     const QPointF pf = frame(p);
     const double pu = pf.x(), v0 = pf.y();
     std::vector<int> beyond(size_t(m_operandCount), 0), at(size_t(m_operandCount), 0);
+    const double atPiece = kCoincidentFactor * m_tolerance;
     m_grid->itemsOnRay(p, choice.ray, m_rayItems);
     for (int item : m_rayItems) {
         const Element& e = m_elements[size_t(item)];
@@ -374,9 +401,9 @@ void PathArrangement::windingsBeside(const Piece& piece, std::vector<int>& left,
                 continue;
             const int sign = b.y() > a.y() ? 1 : -1;
             double u;
-            if (std::min(a.x(), b.x()) > pu + m_snap)
+            if (std::min(a.x(), b.x()) > pu + atPiece)
                 u = std::min(a.x(), b.x());
-            else if (std::max(a.x(), b.x()) < pu - m_snap)
+            else if (std::max(a.x(), b.x()) < pu - atPiece)
                 u = std::max(a.x(), b.x());
             else if (e.curve.isLine) {
                 u = a.x() + (b.x() - a.x()) * (v0 - a.y()) / (b.y() - a.y());
@@ -392,7 +419,7 @@ void PathArrangement::windingsBeside(const Piece& piece, std::vector<int>& left,
                 }
                 u = frame(e.curve.pointAt(0.5 * (lo + hi))).x();
             }
-            if (std::abs(u - pu) <= m_snap)
+            if (std::abs(u - pu) <= atPiece)
                 at[size_t(e.operand)] += sign;
             else if (choice.plus ? u > pu : u < pu)
                 beyond[size_t(e.operand)] += sign;

@@ -70,6 +70,7 @@ private:
     void splitMonotone(Element& element);
     void fileElements();
     void findCuts();
+    void mergeNearbyVertices();
     void cutIntoPieces();
     void dropCoincidentPieces();
     int newVertex(const QPointF& point);
