@@ -19,6 +19,9 @@ constexpr double kSnapFactor = BezierSegmentIntersection::kMergeDistanceFactor;
 // Outlines closer than this many intersection tolerances at a piece's middle run along it: its
 // copies (the segment intersection finds shared stretches to the same closeness).
 constexpr double kCoincidentFactor = 100.0;
+// Below this sine of the angle between two outlines at a crossing, the windings beyond it are
+// found by a ray rather than carried across.
+constexpr double kCleanCrossing = 0.05;
 // Cells per filed stretch of outline in the grid.
 constexpr qsizetype kCellsPerStretch = 2;
 // Most boxes one monotone stretch is filed under; longer stretches take larger boxes.
@@ -180,7 +183,9 @@ void PathArrangement::splitMonotone(Element& element)
         n = extremaInUnit(c.p[0].y(), c.p[1].y(), c.p[2].y(), c.p[3].y(), roots);
         for (int k = 0; k < n; ++k)
             knots[count++] = roots[k];
-        std::sort(knots + 1, knots + count);
+        for (int i = 2; i < count; ++i) // at most four: insertion order
+            for (int j = i; j > 1 && knots[j - 1] > knots[j]; --j)
+                std::swap(knots[j - 1], knots[j]);
     }
     knots[count++] = 1.0;
     element.firstMonotone = int(m_monotone.size());
@@ -346,6 +351,7 @@ void PathArrangement::dropCoincidentPieces()
         for (size_t other : same)
             if (PathArrangementDetail::norm(middles[other] - middles[k]) <= 2 * m_snap) {
                 keep[k] = false;
+                m_pieces[other].hasCopies = true;
                 break;
             }
         if (keep[k])
@@ -435,13 +441,82 @@ void PathArrangement::windingsBeside(const Piece& piece, std::vector<int>& left,
     }
 }
 
+bool PathArrangement::windingsCarryOver(const Piece& before, const Piece& after,
+                                        const std::vector<int>& incidenceStart,
+                                        const std::vector<int>& incidence, int* operand, int* change) const
+{
+    using namespace PathArrangementDetail;
+    *operand = -1;
+    *change = 0;
+    const int v = before.to;
+    // Copies dropped from the arrangement would change windings unseen.
+    if (after.from != v || before.hasCopies || after.hasCopies)
+        return false;
+    const bool sameElement = before.element == after.element && before.t1 == after.t0;
+    const bool joint = after.element == m_elements[size_t(before.element)].next && before.t1 == 1.0 && after.t0 == 0.0;
+    if (!sameElement && !joint)
+        return false;
+    const int degree = incidenceStart[size_t(v) + 1] - incidenceStart[size_t(v)];
+    if (degree == 2)
+        return true; // nothing else passes: each side runs on into the next piece
+    if (degree != 4 || !sameElement)
+        return false;
+    // One other outline crossing cleanly: the windings of its operand change by one on both sides.
+    const Piece* arriving = nullptr;
+    const Piece* leaving = nullptr;
+    for (int k = incidenceStart[size_t(v)]; k < incidenceStart[size_t(v) + 1]; ++k) {
+        const Piece& p = m_pieces[size_t(incidence[size_t(k)] / 2)];
+        if (&p == &before || &p == &after)
+            continue;
+        (incidence[size_t(k)] % 2 ? arriving : leaving) = &p;
+    }
+    if (!arriving || !leaving || arriving == leaving || arriving->element != leaving->element
+        || arriving->t1 != leaving->t0 || arriving->hasCopies || leaving->hasCopies)
+        return false;
+    const QPointF along = m_elements[size_t(before.element)].curve.derivativeAt(before.t1);
+    const QPointF across = m_elements[size_t(arriving->element)].curve.derivativeAt(arriving->t1);
+    const double sine = cross(along, across) / (norm(along) * norm(across));
+    if (!(std::abs(sine) >= kCleanCrossing))
+        return false;
+    // Crossing an outline from its left to its right lowers its winding by one.
+    *operand = m_elements[size_t(arriving->element)].operand;
+    *change = sine > 0 ? -1 : 1;
+    return true;
+}
+
 QList<BezierPath> PathArrangement::outlines(const Membership& inside)
 {
     using namespace PathArrangementDetail;
+    // The pieces meeting at each place: 2 k + 1 where piece k ends there, 2 k where it starts.
+    std::vector<int> incidenceStart(m_vertexPoint.size() + 1, 0), incidence(2 * m_pieces.size());
+    for (const Piece& p : m_pieces) {
+        ++incidenceStart[size_t(p.from) + 1];
+        ++incidenceStart[size_t(p.to) + 1];
+    }
+    for (size_t v = 1; v < incidenceStart.size(); ++v)
+        incidenceStart[v] += incidenceStart[v - 1];
+    {
+        std::vector<int> fill(incidenceStart.begin(), incidenceStart.end() - 1);
+        for (size_t k = 0; k < m_pieces.size(); ++k) {
+            incidence[size_t(fill[size_t(m_pieces[k].from)]++)] = int(2 * k);
+            incidence[size_t(fill[size_t(m_pieces[k].to)]++)] = int(2 * k + 1);
+        }
+    }
     std::vector<Edge> edges;
     std::vector<int> left(size_t(m_operandCount), 0), right(size_t(m_operandCount), 0);
-    for (const Piece& piece : m_pieces) {
-        windingsBeside(piece, left, right);
+    for (size_t k = 0; k < m_pieces.size(); ++k) {
+        const Piece& piece = m_pieces[k];
+        // Windings pass from piece to piece along an outline through plain joints and clean
+        // crossings; a ray decides them anywhere else.
+        int operand, change;
+        if (k > 0 && windingsCarryOver(m_pieces[k - 1], piece, incidenceStart, incidence, &operand, &change)) {
+            if (operand >= 0) {
+                left[size_t(operand)] += change;
+                right[size_t(operand)] += change;
+            }
+        } else {
+            windingsBeside(piece, left, right);
+        }
         const bool inLeft = inside(left), inRight = inside(right);
         if (inLeft == inRight)
             continue;

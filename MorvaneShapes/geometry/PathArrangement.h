@@ -57,6 +57,7 @@ private:
         int element;
         double t0, t1;
         int from, to; // vertices
+        bool hasCopies = false; // coincident pieces were dropped in its favour
     };
     struct Edge {
         int element;
@@ -78,6 +79,10 @@ private:
     void merge(int a, int b);
     // Winding numbers of every operand just left and just right of the piece's middle.
     void windingsBeside(const Piece& piece, std::vector<int>& left, std::vector<int>& right);
+    // Whether the windings beside `after` follow from those beside `before`, the piece before it
+    // on its outline: unchanged, or with *change added for *operand (-1 for none).
+    bool windingsCarryOver(const Piece& before, const Piece& after, const std::vector<int>& incidenceStart,
+                           const std::vector<int>& incidence, int* operand, int* change) const;
     void traceEdges(std::vector<Edge>& edges, QList<BezierPath>& result) const;
 
     int m_operandCount = 0;

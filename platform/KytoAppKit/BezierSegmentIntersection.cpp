@@ -554,8 +554,16 @@ SegmentIntersections intersect(const BezierSegment& a, const BezierSegment& b, d
         intersectLineCurve(a.isLine ? a : b, a.isLine ? b : a, tolerance, !a.isLine, out);
         return out;
     }
+    // A shared stretch needs two ends of one curve on the other; an end outside the other's
+    // control box lies on nothing of it, which spares the nearest-point searches.
+    const QRectF boxA = a.controlBounds().adjusted(-tolerance, -tolerance, tolerance, tolerance);
+    const QRectF boxB = b.controlBounds().adjusted(-tolerance, -tolerance, tolerance, tolerance);
+    auto within = [](const QRectF& box, const QPointF& p) {
+        return p.x() >= box.left() && p.x() <= box.right() && p.y() >= box.top() && p.y() <= box.bottom();
+    };
+    const int endsOnOther = within(boxB, a.p[0]) + within(boxB, a.p[3]) + within(boxA, b.p[0]) + within(boxA, b.p[3]);
     SegmentOverlap overlap;
-    if (curveOverlap(a, b, tolerance, &overlap)) {
+    if (endsOnOther >= 2 && curveOverlap(a, b, tolerance, &overlap)) {
         out.overlaps.append(overlap);
         // Crossings outside the shared stretch are still possible (a cubic meeting another part of
         // itself); they are found on the remaining pieces of a.
