@@ -176,15 +176,16 @@ BezierPath zigzag(int segments)
     return path;
 }
 
-// A closed curve of `cubics` smooth arcs round a circle whose radius wanders by a few percent.
+// A closed curve of `cubics` smooth arcs round a circle whose radius waves (20 waves, phase by
+// seed) and wanders at random by a third of an arc's length.
 BezierPath noisyRing(int cubics, QPointF centre, unsigned seed)
 {
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> noise(-0.03, 0.03);
-    std::vector<double> radii(size_t(cubics), 0.0);
-    for (double& r : radii)
-        r = 100.0 * (1 + noise(random));
     const double step = 2 * std::numbers::pi / cubics;
+    std::uniform_real_distribution<double> noise(-step * 100 / 3, step * 100 / 3);
+    std::vector<double> radii(size_t(cubics), 0.0);
+    for (int k = 0; k < cubics; ++k)
+        radii[size_t(k)] = 100.0 + 5.0 * std::sin(20 * k * step + seed) + noise(random);
     auto at = [&](int k) {
         const double a = k * step;
         return centre + radii[size_t(k % cubics)] * QPointF(std::cos(a), std::sin(a));
@@ -207,9 +208,10 @@ std::pair<BezierPath, BezierPath> operands(Figure figure, int n)
     case CircleAndStar:
         return {BezierPath::bezierPathWithOvalInRect({-45, -75, 150, 150}), star(n)};
     case ZigzagAndSquare:
-        return {zigzag(n), BezierPath::bezierPathWithRect({n / 8.0, -5, n / 4.0, 10})};
+        // The square's edge passes between the zigzag's own crossings (at height 5).
+        return {zigzag(n), BezierPath::bezierPathWithRect({n / 8.0, -5, n / 4.0, 12})};
     case TwoNoisyRings:
-        return {noisyRing(n, {0, 0}, 1), noisyRing(n, {30, 0}, 2)};
+        return {noisyRing(n, {0, 0}, 1), noisyRing(n, {3, 0}, 2)};
     }
     return {};
 }

@@ -40,28 +40,47 @@ void BoundsGrid::insert(int item, const QRectF& box)
 
 void BoundsGrid::finish(int itemCount)
 {
-    std::sort(m_filings.begin(), m_filings.end());
-    m_filings.erase(std::unique(m_filings.begin(), m_filings.end()), m_filings.end());
+    // Counting sorts by cell and by item; an item filed twice in a cell (by neighbouring boxes)
+    // is kept once.
     const int cells = m_columns * m_rows;
-    m_cellStart.assign(size_t(cells) + 1, 0);
-    m_itemStart.assign(size_t(itemCount) + 1, 0);
-    for (const auto& [cell, item] : m_filings) {
-        ++m_cellStart[size_t(cell) + 1];
-        ++m_itemStart[size_t(item) + 1];
-    }
-    for (size_t i = 1; i < m_cellStart.size(); ++i)
-        m_cellStart[i] += m_cellStart[i - 1];
-    for (size_t i = 1; i < m_itemStart.size(); ++i)
-        m_itemStart[i] += m_itemStart[i - 1];
-    m_cellItems.resize(m_filings.size());
-    m_itemCells.resize(m_filings.size());
-    std::vector<int> fill(m_itemStart.begin(), m_itemStart.end() - 1);
-    for (size_t k = 0; k < m_filings.size(); ++k) {
-        const auto& [cell, item] = m_filings[k];
-        m_cellItems[k] = item; // already in cell order
-        m_itemCells[size_t(fill[size_t(item)]++)] = cell;
+    m_stamp.assign(size_t(itemCount), -1);
+    std::vector<int> start(size_t(cells) + 1, 0);
+    for (const auto& [cell, item] : m_filings)
+        ++start[size_t(cell) + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<int> byCell(m_filings.size());
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (const auto& [cell, item] : m_filings)
+            byCell[size_t(fill[size_t(cell)]++)] = item;
     }
     m_filings = {};
+    m_cellStart.assign(size_t(cells) + 1, 0);
+    m_cellItems.clear();
+    m_cellItems.reserve(byCell.size());
+    for (int cell = 0; cell < cells; ++cell) {
+        for (int k = start[size_t(cell)]; k < start[size_t(cell) + 1]; ++k) {
+            const int item = byCell[size_t(k)];
+            if (m_stamp[size_t(item)] != cell) {
+                m_stamp[size_t(item)] = cell;
+                m_cellItems.push_back(item);
+            }
+        }
+        m_cellStart[size_t(cell) + 1] = int(m_cellItems.size());
+    }
+    m_itemStart.assign(size_t(itemCount) + 1, 0);
+    for (int item : m_cellItems)
+        ++m_itemStart[size_t(item) + 1];
+    for (size_t i = 1; i < m_itemStart.size(); ++i)
+        m_itemStart[i] += m_itemStart[i - 1];
+    m_itemCells.resize(m_cellItems.size());
+    {
+        std::vector<int> fill(m_itemStart.begin(), m_itemStart.end() - 1);
+        for (int cell = 0; cell < cells; ++cell)
+            for (int k = m_cellStart[size_t(cell)]; k < m_cellStart[size_t(cell) + 1]; ++k)
+                m_itemCells[size_t(fill[size_t(m_cellItems[size_t(k)])]++)] = cell;
+    }
     m_rowPrefix.assign(size_t(m_rows) * size_t(m_columns + 1), 0);
     m_columnPrefix.assign(size_t(m_columns) * size_t(m_rows + 1), 0);
     for (int r = 0; r < m_rows; ++r)
@@ -72,7 +91,8 @@ void BoundsGrid::finish(int itemCount)
             m_columnPrefix[size_t(c) * size_t(m_rows + 1) + size_t(r) + 1] =
                 m_columnPrefix[size_t(c) * size_t(m_rows + 1) + size_t(r)] + count;
         }
-    m_stamp.assign(size_t(itemCount), -1);
+    std::fill(m_stamp.begin(), m_stamp.end(), -1);
+    m_query = 0;
 }
 
 bool BoundsGrid::firstSight(int item)

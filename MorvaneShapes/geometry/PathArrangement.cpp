@@ -23,7 +23,7 @@ constexpr double kCoincidentFactor = 100.0;
 // found by a ray rather than carried across.
 constexpr double kCleanCrossing = 0.05;
 // Cells per filed stretch of outline in the grid.
-constexpr qsizetype kCellsPerStretch = 2;
+constexpr double kCellsPerStretch = 0.5;
 // Most boxes one monotone stretch is filed under; longer stretches take larger boxes.
 constexpr int kMaxBoxesPerStretch = 4096;
 // A ray is cast across a piece only where it meets the piece at least this steeply (sine of the
@@ -202,7 +202,7 @@ void PathArrangement::fileElements()
     using namespace PathArrangementDetail;
     const double margin = 2 * m_snap;
     m_grid = std::make_unique<BoundsGrid>(m_bounds.adjusted(-margin, -margin, margin, margin),
-                                          kCellsPerStretch * qsizetype(m_monotone.size()));
+                                          qsizetype(kCellsPerStretch * double(m_monotone.size())));
     const double cell = m_grid->cellSize();
     for (int i = 0; i < int(m_elements.size()); ++i) {
         const Element& e = m_elements[size_t(i)];
@@ -320,8 +320,13 @@ void PathArrangement::cutIntoPieces()
             if (PathArrangementDetail::norm(point - previousPoint) <= m_snap) {
                 const QRectF box = e.curve.restricted(previous.t, cut.t).controlBounds();
                 if (std::max(box.width(), box.height()) <= 2 * m_snap) {
+                    // The stretch between is negligible: the next piece starts at the earlier
+                    // place, and the last one ends at the element's end, where the next begins.
                     merge(previous.vertex, cut.vertex);
-                    continue; // the stretch between is negligible: the next piece starts here
+                    if (cut.t == 1.0 && !m_pieces.empty() && m_pieces.back().element == i
+                        && m_pieces.back().t1 == previous.t)
+                        m_pieces.back().t1 = 1.0;
+                    continue;
                 }
             }
             m_pieces.push_back({i, previous.t, cut.t, previous.vertex, cut.vertex});

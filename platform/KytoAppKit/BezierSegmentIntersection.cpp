@@ -561,7 +561,9 @@ SegmentIntersections intersect(const BezierSegment& a, const BezierSegment& b, d
     auto within = [](const QRectF& box, const QPointF& p) {
         return p.x() >= box.left() && p.x() <= box.right() && p.y() >= box.top() && p.y() <= box.bottom();
     };
-    const int endsOnOther = within(boxB, a.p[0]) + within(boxB, a.p[3]) + within(boxA, b.p[0]) + within(boxA, b.p[3]);
+    // A joint of neighbouring curves is one place, however many boxes hold it.
+    const int endsOnOther = within(boxB, a.p[0]) + within(boxB, a.p[3]) + within(boxA, b.p[0])
+                          + within(boxA, b.p[3]) - (a.p[3] == b.p[0]) - (a.p[0] == b.p[3]);
     SegmentOverlap overlap;
     if (endsOnOther >= 2 && curveOverlap(a, b, tolerance, &overlap)) {
         out.overlaps.append(overlap);
