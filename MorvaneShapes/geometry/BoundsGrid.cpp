@@ -38,6 +38,35 @@ void BoundsGrid::insert(int item, const QRectF& box)
             m_filings.emplace_back(cellIndex(c, r), item);
 }
 
+void BoundsGrid::insertSegment(int item, const QPointF& a, const QPointF& b, double margin)
+{
+    // Along the longer axis one band of cells at a time, with the rows (or columns) that the
+    // segment, widened by margin, reaches within the band: the cells it passes and no others.
+    const bool alongX = std::abs(b.x() - a.x()) >= std::abs(b.y() - a.y());
+    const double a0 = alongX ? a.x() : a.y(), b0 = alongX ? b.x() : b.y();
+    const double a1 = alongX ? a.y() : a.x(), b1 = alongX ? b.y() : b.x();
+    const double lo = std::min(a0, b0), hi = std::max(a0, b0);
+    const double origin = alongX ? m_bounds.left() : m_bounds.top();
+    const double crossOrigin = alongX ? m_bounds.top() : m_bounds.left();
+    const int bands = alongX ? m_columns : m_rows, crossBands = alongX ? m_rows : m_columns;
+    auto band = [&](double v, double from, int count) {
+        return int(std::clamp(std::floor((v - from) / m_cell), 0.0, double(count - 1)));
+    };
+    auto crossAt = [&](double v) { // the other coordinate where the main one is v
+        if (b0 == a0)
+            return a1;
+        return a1 + (b1 - a1) * (std::clamp(v, lo, hi) - a0) / (b0 - a0);
+    };
+    for (int k = band(lo - margin, origin, bands); k <= band(hi + margin, origin, bands); ++k) {
+        const double from = std::max(lo, origin + k * m_cell), to = std::min(hi, origin + (k + 1) * m_cell);
+        const double c0 = crossAt(from), c1 = crossAt(to);
+        const int first = band(std::min(c0, c1) - margin, crossOrigin, crossBands);
+        const int last = band(std::max(c0, c1) + margin, crossOrigin, crossBands);
+        for (int j = first; j <= last; ++j)
+            m_filings.emplace_back(alongX ? cellIndex(k, j) : cellIndex(j, k), item);
+    }
+}
+
 void BoundsGrid::finish(int itemCount)
 {
     // Counting sorts by cell and by item; an item filed twice in a cell (by neighbouring boxes)

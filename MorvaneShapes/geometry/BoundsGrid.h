@@ -19,6 +19,8 @@ public:
     double cellSize() const { return m_cell; }
     // Files item in every cell that box meets; items are numbered 0 .. itemCount - 1.
     void insert(int item, const QRectF& box);
+    // Files item in every cell that comes within margin of the straight segment from a to b.
+    void insertSegment(int item, const QPointF& a, const QPointF& b, double margin);
     // Ends filing; queries need it.
     void finish(int itemCount);
 

@@ -23,7 +23,7 @@ constexpr double kCoincidentFactor = 100.0;
 // found by a ray rather than carried across.
 constexpr double kCleanCrossing = 0.05;
 // Cells per filed stretch of outline in the grid.
-constexpr double kCellsPerStretch = 0.5;
+constexpr double kCellsPerStretch = 1.0;
 // Most boxes one monotone stretch is filed under; longer stretches take larger boxes.
 constexpr int kMaxBoxesPerStretch = 4096;
 // A ray is cast across a piece only where it meets the piece at least this steeply (sine of the
@@ -111,9 +111,9 @@ PathArrangement::PathArrangement(const QList<BezierPath>& operands)
         addOperand(operands[operand], operand);
     if (m_elements.empty())
         return;
-    QRectF bounds = m_elements.front().curve.controlBounds();
+    QRectF bounds = m_elements.front().box;
     for (const Element& e : m_elements)
-        bounds = bounds.united(e.curve.controlBounds());
+        bounds = bounds.united(e.box);
     m_bounds = bounds;
     m_tolerance = BezierSegmentIntersection::toleranceForBounds(bounds);
     m_snap = m_tolerance * kSnapFactor;
@@ -142,6 +142,7 @@ void PathArrangement::addOperand(const BezierPath& path, int operand)
                 return; // a zero-length element: its neighbours meet directly
             Element e;
             e.curve = curve;
+            e.box = b;
             e.operand = operand;
             m_elements.push_back(e);
         };
@@ -208,6 +209,10 @@ void PathArrangement::fileElements()
         const Element& e = m_elements[size_t(i)];
         for (int m = e.firstMonotone; m < e.firstMonotone + e.monotoneCount; ++m) {
             const Monotone& piece = m_monotone[size_t(m)];
+            if (e.curve.isLine) {
+                m_grid->insertSegment(i, piece.a, piece.b, margin);
+                continue;
+            }
             const double extent = std::max(std::abs(piece.b.x() - piece.a.x()), std::abs(piece.b.y() - piece.a.y()));
             const int boxes = int(std::clamp(std::ceil(extent / cell), 1.0, double(kMaxBoxesPerStretch)));
             // Both coordinates are monotone, so the box of two points holds the stretch between.
@@ -260,7 +265,8 @@ void PathArrangement::findCuts()
     m_grid->forEachPair([&](int i, int j) {
         const Element& a = m_elements[size_t(i)];
         const Element& b = m_elements[size_t(j)];
-        const QRectF ba = a.curve.controlBounds(), bb = b.curve.controlBounds();
+        const QRectF& ba = a.box;
+        const QRectF& bb = b.box;
         if (ba.left() > bb.right() + m_tolerance || bb.left() > ba.right() + m_tolerance
             || ba.top() > bb.bottom() + m_tolerance || bb.top() > ba.bottom() + m_tolerance)
             return;

@@ -38,6 +38,7 @@ public:
 private:
     struct Element {
         BezierSegment curve;
+        QRectF box; // of its control points
         int operand = 0;
         int next = -1;        // the element after it in its subpath
         int startVertex = -1; // the place where it starts
