@@ -163,19 +163,6 @@ Case randomCase(Random& random)
     return c;
 }
 
-// Every subpath ends with a close-path.
-bool allClosed(const BezierPath& path)
-{
-    bool open = false;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const NSBezierPathElement kind = path.elementAtIndex(i);
-        if (kind == NSMoveToBezierPathElement && open)
-            return false;
-        open = kind == NSMoveToBezierPathElement ? true : kind != NSClosePathBezierPathElement;
-    }
-    return !open;
-}
-
 // The path in SVG-like notation (y as stored), with its winding rule, for failure messages.
 std::string svg(const BezierPath& path)
 {
@@ -269,7 +256,7 @@ TEST(BooleanPathDifferential, RandomOperandsMatchTheWindingReference)
             const PathWindingReference resultReference({result.value_or(BezierPath())},
                                                         PathWindingReference::Role::Result);
             if (result) {
-                EXPECT_TRUE(allClosed(*result));
+                EXPECT_TRUE(PathWindingReference::allSubpathsClosed(*result));
             }
             for (const Sample& s : samples)
                 EXPECT_EQ(resultReference.contains(0, s.point), op.truth(s.inA, s.inB))

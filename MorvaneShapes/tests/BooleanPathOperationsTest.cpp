@@ -221,19 +221,6 @@ TEST(BooleanPathOperations, CombinedPathCutsAHoleInItsContainer)
 
 namespace BooleanPathOperationsFaultSupport {
 
-// Every subpath ends with a close-path.
-bool allClosed(const BezierPath& path)
-{
-    bool open = false;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const NSBezierPathElement kind = path.elementAtIndex(i);
-        if (kind == NSMoveToBezierPathElement && open)
-            return false;
-        open = kind == NSMoveToBezierPathElement ? true : kind != NSClosePathBezierPathElement;
-    }
-    return !open;
-}
-
 BezierPath polygon(const QList<QPointF>& points, NSWindingRule rule = NSNonZeroWindingRule)
 {
     BezierPath path;
@@ -316,7 +303,7 @@ TEST(BooleanPathOperations, ResultsOfDifficultOperandsAreRightAndClosed)
         EXPECT_NEAR(enclosedArea(result), c.area, 1e-6 * c.area + c.flattening);
         EXPECT_EQ(result.has_value(), c.area > 0);
         if (result) {
-            EXPECT_TRUE(allClosed(*result));
+            EXPECT_TRUE(PathWindingReference::allSubpathsClosed(*result));
         }
     }
     EXPECT_GT(area(pentagram) - area(evenOddPentagram), 100); // the centre

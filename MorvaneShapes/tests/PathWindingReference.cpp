@@ -228,3 +228,15 @@ std::vector<double> PathWindingReference::areas(const std::vector<Combination>& 
     }
     return totals;
 }
+
+bool PathWindingReference::allSubpathsClosed(const BezierPath& path)
+{
+    bool open = false;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const NSBezierPathElement kind = path.elementAtIndex(i);
+        if (kind == NSMoveToBezierPathElement && open)
+            return false;
+        open = kind == NSMoveToBezierPathElement ? true : kind != NSClosePathBezierPathElement;
+    }
+    return !open;
+}

@@ -40,6 +40,9 @@ public:
     // curves: the area swept between every curve piece and its chord.
     double flatteningBound() const { return m_bound; }
 
+    // Every subpath of path ends with a close-path.
+    static bool allSubpathsClosed(const BezierPath& path);
+
     static Operand flatten(const BezierPath& path, bool dropTiny, double* bound);
 
 private:
