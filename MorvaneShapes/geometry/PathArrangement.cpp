@@ -291,22 +291,31 @@ void PathArrangement::findCuts()
 void PathArrangement::mergeNearbyVertices()
 {
     // Places within the snap distance are one, whichever outlines they were found on: copies of
-    // an outline cross themselves at places no intersection of the two relates.
-    std::unordered_map<quint64, std::vector<int>> cells;
+    // an outline cross themselves at places no intersection of the two relates. Places are sorted
+    // by the snap-sized cell they lie in, and each is compared with those of its cell and the
+    // eight around it.
     auto key = [](qint64 x, qint64 y) { return (quint64(quint32(x)) << 32) | quint32(y); };
+    auto cellOf = [&](const QPointF& p) {
+        return std::pair{qint64(std::floor(p.x() / m_snap)), qint64(std::floor(p.y() / m_snap))};
+    };
+    std::vector<std::pair<quint64, int>> byCell;
+    byCell.reserve(m_vertexPoint.size());
     for (int v = 0; v < int(m_vertexPoint.size()); ++v) {
+        const auto [cx, cy] = cellOf(m_vertexPoint[size_t(v)]);
+        byCell.emplace_back(key(cx, cy), v);
+    }
+    std::sort(byCell.begin(), byCell.end());
+    for (const auto& [ownKey, v] : byCell) {
         const QPointF& p = m_vertexPoint[size_t(v)];
-        const qint64 cx = qint64(std::floor(p.x() / m_snap)), cy = qint64(std::floor(p.y() / m_snap));
+        const auto [cx, cy] = cellOf(p);
         for (qint64 dx = -1; dx <= 1; ++dx)
             for (qint64 dy = -1; dy <= 1; ++dy) {
-                const auto found = cells.find(key(cx + dx, cy + dy));
-                if (found == cells.end())
-                    continue;
-                for (int u : found->second)
-                    if (PathArrangementDetail::norm(m_vertexPoint[size_t(u)] - p) <= m_snap)
-                        merge(u, v);
+                const quint64 k = key(cx + dx, cy + dy);
+                for (auto it = std::lower_bound(byCell.begin(), byCell.end(), std::pair{k, 0});
+                     it != byCell.end() && it->first == k; ++it)
+                    if (it->second != v && PathArrangementDetail::norm(m_vertexPoint[size_t(it->second)] - p) <= m_snap)
+                        merge(it->second, v);
             }
-        cells[key(cx, cy)].push_back(v);
     }
 }
 
