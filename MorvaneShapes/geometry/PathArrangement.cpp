@@ -294,7 +294,10 @@ void PathArrangement::mergeNearbyVertices()
     // an outline cross themselves at places no intersection of the two relates. Places are sorted
     // by the snap-sized cell they lie in, and each is compared with those of its cell and the
     // eight around it.
-    auto key = [](qint64 x, qint64 y) { return (quint64(quint32(x)) << 32) | quint32(y); };
+    // Cells of one column are consecutive keys, so three runs hold the nine cells.
+    auto key = [](qint64 x, qint64 y) {
+        return (quint64(quint32(x) ^ 0x80000000u) << 32) | (quint32(y) ^ 0x80000000u);
+    };
     auto cellOf = [&](const QPointF& p) {
         return std::pair{qint64(std::floor(p.x() / m_snap)), qint64(std::floor(p.y() / m_snap))};
     };
@@ -305,17 +308,17 @@ void PathArrangement::mergeNearbyVertices()
         byCell.emplace_back(key(cx, cy), v);
     }
     std::sort(byCell.begin(), byCell.end());
-    for (const auto& [ownKey, v] : byCell) {
+    for (const auto& [ownCell, v] : byCell) {
+        Q_UNUSED(ownCell);
         const QPointF& p = m_vertexPoint[size_t(v)];
         const auto [cx, cy] = cellOf(p);
-        for (qint64 dx = -1; dx <= 1; ++dx)
-            for (qint64 dy = -1; dy <= 1; ++dy) {
-                const quint64 k = key(cx + dx, cy + dy);
-                for (auto it = std::lower_bound(byCell.begin(), byCell.end(), std::pair{k, 0});
-                     it != byCell.end() && it->first == k; ++it)
-                    if (it->second != v && PathArrangementDetail::norm(m_vertexPoint[size_t(it->second)] - p) <= m_snap)
-                        merge(it->second, v);
-            }
+        for (qint64 dx = -1; dx <= 1; ++dx) {
+            const quint64 last = key(cx + dx, cy + 1);
+            for (auto it = std::lower_bound(byCell.begin(), byCell.end(), std::pair{key(cx + dx, cy - 1), 0});
+                 it != byCell.end() && it->first <= last; ++it)
+                if (it->second != v && PathArrangementDetail::norm(m_vertexPoint[size_t(it->second)] - p) <= m_snap)
+                    merge(it->second, v);
+        }
     }
 }
 
