@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace BooleanPathBench {
 
@@ -143,3 +144,104 @@ void CircleChainUnionQPainterPath(benchmark::State& state)
 BENCHMARK(CircleChainUnionQPainterPath)->Unit(benchmark::kMillisecond);
 
 } // namespace BooleanPathBench
+
+namespace BooleanPathLargeBench {
+
+// A star of `points` vertices alternating between two radii.
+BezierPath star(int points)
+{
+    BezierPath path;
+    for (int k = 0; k < points; ++k) {
+        const double a = 2 * std::numbers::pi * k / points, r = k % 2 ? 50.0 : 100.0;
+        const QPointF p(r * std::cos(a), r * std::sin(a));
+        k == 0 ? path.moveToPoint(p) : path.lineToPoint(p);
+    }
+    path.closePath();
+    return path;
+}
+
+// A closed zigzag of `segments` lines: out along one zigzag and back along its mirror image, so
+// that every step crosses the way back once (segments / 2 loops).
+BezierPath zigzag(int segments)
+{
+    const int steps = segments / 2;
+    BezierPath path;
+    for (int i = 0; i <= steps; ++i) {
+        const QPointF p(i, i % 2 ? 10.0 : 0.0);
+        i == 0 ? path.moveToPoint(p) : path.lineToPoint(p);
+    }
+    for (int i = steps - 1; i >= 1; --i)
+        path.lineToPoint(QPointF(i, i % 2 ? 0.0 : 10.0));
+    path.closePath();
+    return path;
+}
+
+// A closed curve of `cubics` smooth arcs round a circle whose radius waves (20 waves, phase by
+// seed) and wanders at random by a third of an arc's length.
+BezierPath noisyRing(int cubics, QPointF centre, unsigned seed)
+{
+    std::mt19937 random(seed);
+    const double step = 2 * std::numbers::pi / cubics;
+    std::uniform_real_distribution<double> noise(-step * 100 / 3, step * 100 / 3);
+    std::vector<double> radii(size_t(cubics), 0.0);
+    for (int k = 0; k < cubics; ++k)
+        radii[size_t(k)] = 100.0 + 5.0 * std::sin(20 * k * step + seed) + noise(random);
+    auto at = [&](int k) {
+        const double a = k * step;
+        return centre + radii[size_t(k % cubics)] * QPointF(std::cos(a), std::sin(a));
+    };
+    // Catmull-Rom tangents keep the joints smooth.
+    auto tangent = [&](int k) { return (at(k + 1) - at(k + cubics - 1)) / 6.0; };
+    BezierPath path;
+    path.moveToPoint(at(0));
+    for (int k = 0; k < cubics; ++k)
+        path.curveToPoint(at(k + 1), at(k) + tangent(k), at(k + 1) - tangent(k + 1));
+    path.closePath();
+    return path;
+}
+
+enum Figure { CircleAndStar, ZigzagAndSquare, TwoNoisyRings };
+
+std::pair<BezierPath, BezierPath> operands(Figure figure, int n)
+{
+    switch (figure) {
+    case CircleAndStar:
+        return {BezierPath::bezierPathWithOvalInRect({-45, -75, 150, 150}), star(n)};
+    case ZigzagAndSquare:
+        // The square's edge passes between the zigzag's own crossings (at height 5).
+        return {zigzag(n), BezierPath::bezierPathWithRect({n / 8.0, -5, n / 4.0, 12})};
+    case TwoNoisyRings:
+        return {noisyRing(n, {0, 0}, 1), noisyRing(n, {3, 0}, 2)};
+    }
+    return {};
+}
+
+void LargeUnion(benchmark::State& state)
+{
+    const auto [a, b] = operands(Figure(state.range(0)), int(state.range(1)));
+    std::optional<BezierPath> result;
+    for (auto _ : state) {
+        result = unionPath(a, b);
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["area"] = result ? std::abs(result->signedArea()) : 0.0;
+}
+BENCHMARK(LargeUnion)
+    ->ArgsProduct({{CircleAndStar, ZigzagAndSquare, TwoNoisyRings}, {1000, 10000}})
+    ->Unit(benchmark::kMillisecond);
+
+void LargeUnionQPainterPath(benchmark::State& state)
+{
+    const auto [a, b] = operands(Figure(state.range(0)), int(state.range(1)));
+    const QPainterPath qa = a.toQPainterPath(), qb = b.toQPainterPath();
+    QPainterPath result;
+    for (auto _ : state) {
+        result = qa.united(qb);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(LargeUnionQPainterPath)
+    ->ArgsProduct({{CircleAndStar, ZigzagAndSquare, TwoNoisyRings}, {1000, 10000}})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace BooleanPathLargeBench

@@ -1,8 +1,8 @@
 #pragma once
-// Union, intersection and difference of the areas of filled paths. Operands are split into simple
-// closed loops, the loops cut into stretches at their intersections, each stretch kept or dropped
-// by the winding of every loop on both of its sides, and the kept stretches linked into outlines.
-// Curves are cut at parameters, never flattened.
+// Union, intersection and difference of the areas of filled paths, each operand filled by its own
+// winding rule. The operands' outlines are cut into stretches at every place where they meet, each
+// stretch kept or dropped by the winding of every operand on both of its sides, and the kept
+// stretches linked into outlines (PathArrangement). Curves are cut at parameters, never flattened.
 #include "KytoAppKit/KABezierPathPosition.h"
 
 #include <QList>
@@ -24,7 +24,8 @@ std::optional<BezierPath> subtractPath(const BezierPath& receiver, const BezierP
 
 // Combines the paths in order (the first minus all others for a subtraction). nullopt for an empty
 // array or an empty result; an array of one path gives that path. An unknown combination raises
-// NSInvalidArgumentException "Unrecognized path combination selector (...)".
+// NSInvalidArgumentException "Unrecognized path combination selector (...)"; so does a path with
+// an infinite or NaN coordinate. The result fills by the non-zero rule.
 std::optional<BezierPath> formPathFromComplexPaths(const QList<BezierPath>& paths,
                                                    PathCombination combination);
 
@@ -41,11 +42,12 @@ BezierPath combinePath(const BezierPath& first, const BezierPath& second);
 // Stroke outlines take no part in the combinations: the path comes back unchanged.
 BezierPath _bezierPathByAddingStrokePaths(const BezierPath& path, const BezierPath& strokePath);
 
-// One loop's part in a combination: +1 when it was clockwise, -1 when it was reversed; and which
-// operand it came from.
+// One loop's part in a combination: +1 when it was clockwise, -1 when it was reversed; which
+// operand it came from; and whether that operand fills by the even-odd rule.
 struct ComponentContext {
     int orientation = 1;
     unsigned operand = 0;
+    bool evenOdd = false;
 };
 
 // Classification codes of a stretch against each loop: 0 outside, 1 inside, 2 along it in the same

@@ -76,3 +76,38 @@ bool containsPath(const BezierPath& path, const BezierPath& other)
     }
     return true;
 }
+
+QList<BezierPath> closedSubpaths(const BezierPath& path)
+{
+    QList<BezierPath> subpaths;
+    BezierPath current;
+    auto finish = [&]() {
+        if (current.elementCount() > 1) {
+            if (current.elementAtIndex(current.elementCount() - 1) != NSClosePathBezierPathElement)
+                current.closePath();
+            subpaths.append(current);
+        }
+        current = BezierPath();
+    };
+    QPointF points[3];
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const NSBezierPathElement kind = path.elementAtIndex(i, points);
+        if (kind == NSMoveToBezierPathElement) {
+            finish();
+            current.moveToPoint(points[0]);
+            continue;
+        }
+        if (current.isEmpty())
+            current.moveToPoint(path.currentpointForSegment(i));
+        switch (kind) {
+        case NSLineToBezierPathElement: current.lineToPoint(points[0]); break;
+        case NSCurveToBezierPathElement: current.curveToPoint(points[2], points[0], points[1]); break;
+        default:
+            current.closePath();
+            finish();
+            break;
+        }
+    }
+    finish();
+    return subpaths;
+}

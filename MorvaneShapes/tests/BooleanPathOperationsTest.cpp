@@ -1,12 +1,15 @@
 #include "geometry/BooleanPathOperations.h"
 
 #include "AppKit/BezierPath.h"
+#include "KytoAppKit/BezierPathIntersections.h"
 #include "KytoBase/KBAssert.h"
+#include "PathWindingReference.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -214,4 +217,148 @@ TEST(BooleanPathOperations, CombinedPathCutsAHoleInItsContainer)
     const BezierPath both = combinePath(apart.bezierPathByReversingPath(), outer);
     EXPECT_TRUE(both.containsPoint({205, 5}));
     EXPECT_TRUE(both.containsPoint({50, 50}));
+}
+
+namespace BooleanPathOperationsFaultSupport {
+
+BezierPath polygon(const QList<QPointF>& points, NSWindingRule rule = NSNonZeroWindingRule)
+{
+    BezierPath path;
+    path.appendBezierPathWithPoints(points);
+    path.closePath();
+    path.setWindingRule(rule);
+    return path;
+}
+
+// A regular star polygon: every vertex joined to the one `step` further round.
+BezierPath starPolygon(int vertices, int step, double radius, NSWindingRule rule)
+{
+    QList<QPointF> points;
+    for (int k = 0; k < vertices; ++k) {
+        const double a = 2 * std::numbers::pi * (k * step % vertices) / vertices;
+        points.append(radius * QPointF(std::cos(a), std::sin(a)));
+    }
+    return polygon(points, rule);
+}
+
+BezierPath repeated(const BezierPath& path, int times)
+{
+    BezierPath result;
+    for (int k = 0; k < times; ++k)
+        result.appendBezierPath(path);
+    return result;
+}
+
+} // namespace BooleanPathOperationsFaultSupport
+
+// Operands users draw that once came out wrong or open: crossing subpaths of opposite directions,
+// curves with self-loops, duplicated outlines, zero-area outlines and even-odd operands.
+TEST(BooleanPathOperations, ResultsOfDifficultOperandsAreRightAndClosed)
+{
+    using namespace BooleanPathOperationsTestSupport;
+    using namespace BooleanPathOperationsFaultSupport;
+    BezierPath squareAndReversedTab = rect(0, 0, 100, 100);
+    squareAndReversedTab.appendBezierPath(polygon({{30, 90}, {30, 110}, {70, 110}, {70, 90}}));
+    BezierPath selfLooping;
+    selfLooping.moveToPoint({-184.737045, -52.3749237});
+    selfLooping.curveToPoint({-193.028961, -110.216522}, {-170.450806, -11.7667007}, {-218.78186, -84.270546});
+    selfLooping.curveToPoint({-202.088593, -121.080765}, {-217.682083, -93.877388}, {-214.45993, -70.9400864});
+    selfLooping.curveToPoint({-184.737045, -52.3749237}, {-241.667648, -130.696442}, {-233.257751, -35.3175392});
+    selfLooping.closePath();
+    BezierPath evenOddHoled = rect(0, 0, 100, 100);
+    evenOddHoled.appendBezierPath(rect(25, 25, 50, 50));
+    evenOddHoled.setWindingRule(NSEvenOddWindingRule);
+    const BezierPath far = rect(1000, 1000, 10, 10);
+    const BezierPath pentagram = starPolygon(5, 2, 50, NSNonZeroWindingRule);
+    const BezierPath evenOddPentagram = starPolygon(5, 2, 50, NSEvenOddWindingRule);
+    const BezierPath decagon = starPolygon(10, 3, 50, NSNonZeroWindingRule);
+    // Areas of filled regions by the independent reference (exact for polygons; for curves within
+    // its flattening bound, far below the tolerance here).
+    auto area = [](const BezierPath& path) {
+        return PathWindingReference({path}).area([](const std::vector<bool>& in) { return bool(in[0]); });
+    };
+    struct Case {
+        const char* name;
+        Operation operation;
+        BezierPath a, b;
+        double area;
+        double flattening = 0.0; // the reference's bound for curves
+    } cases[] = {
+        {"crossing subpaths of opposite directions", unionPath, rect(-10, 10, 20, 20), squareAndReversedTab, 10200},
+        {"a cubic with a self-loop", unionPath, selfLooping, far, area(selfLooping) + 100,
+         PathWindingReference({selfLooping}).flatteningBound()},
+        {"a square twice in one path", unionPath, repeated(rect(0, 0, 10, 10), 2), rect(5, 5, 10, 10), 175},
+        {"a square three times in one path", unionPath, repeated(rect(0, 0, 10, 10), 3), rect(5, 5, 10, 10), 175},
+        {"a self-intersecting outline minus itself", subtractPath, pentagram, pentagram, 0},
+        {"a self-intersecting outline with itself", unionPath, decagon, decagon, area(decagon)},
+        {"a zero-area outline with itself", unionPath, polygon({{0, 0}, {10, 0}, {5, 0}}), polygon({{0, 0}, {10, 0}, {5, 0}}), 0},
+        {"an even-odd hole", unionPath, evenOddHoled, far, 7600},
+        {"an even-odd pentagram", unionPath, evenOddPentagram, far, area(evenOddPentagram) + 100},
+    };
+    EXPECT_NEAR(area(selfLooping), 1625.34, 0.01); // all three lobes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<BezierPath> result = c.operation(c.a, c.b);
+        // Result points are 32-bit floats: about 1e-7 of the coordinates.
+        EXPECT_NEAR(enclosedArea(result), c.area, 1e-6 * c.area + c.flattening);
+        EXPECT_EQ(result.has_value(), c.area > 0);
+        if (result) {
+            EXPECT_TRUE(PathWindingReference::allSubpathsClosed(*result));
+        }
+    }
+    EXPECT_GT(area(pentagram) - area(evenOddPentagram), 100); // the centre
+    EXPECT_FALSE(unionPath(evenOddPentagram, far)->containsPoint({0, 0}));
+    EXPECT_TRUE(unionPath(pentagram, far)->containsPoint({0, 0}));
+}
+
+// Tolerances follow the operands' size: tiny drawings keep places a fraction of a point apart, and
+// huge coordinates keep their detail.
+TEST(BooleanPathOperations, TolerancesHoldFromTinyToHugeCoordinates)
+{
+    using namespace BooleanPathOperationsTestSupport;
+    using namespace BooleanPathOperationsFaultSupport;
+    // Near 1e-4 points: a sliver 2.6e-7 wide crossing a triangle's edges gives four crossings.
+    const BezierPath triangle = polygon({{0, 5e-5}, {2e-4, 5e-5}, {2e-4, 7e-5}});
+    const BezierPath sliver = rect(5e-5, 0, 2.6e-7, 1e-4);
+    const QList<KABezierPathIntersection> found = allIntersectionsWithPath(triangle, sliver);
+    EXPECT_EQ(found.size(), 4);
+    for (const KABezierPathIntersection& x : found) {
+        const QPointF onTriangle = triangle.getPointForPosition(x.receiver.position());
+        const QPointF onSliver = sliver.getPointForPosition(x.argument.position());
+        EXPECT_LT(std::hypot(onTriangle.x() - x.point.x(), onTriangle.y() - x.point.y()), 1e-12);
+        EXPECT_LT(std::hypot(onSliver.x() - x.point.x(), onSliver.y() - x.point.y()), 1e-12);
+    }
+    const double common = PathWindingReference({triangle, sliver}).area([](const std::vector<bool>& in) { return in[0] && in[1]; });
+    EXPECT_NEAR(enclosedArea(intersectionPath(triangle, sliver)), common, 1e-6 * common);
+
+    // Squares near the largest float coordinates, and a small detail far from the origin (whose
+    // coordinates the floats round: the reference reads the same floats).
+    for (const auto& [a, b] : {std::pair{rect(-3e38, -3e38, 2e38, 2e38), rect(-2e38, -2e38, 2e38, 2e38)},
+                               std::pair{rect(1e30, 1e30, 1e25, 1e25), rect(1e30 + 5e24, 1e30, 1e25, 1e25)}}) {
+        const std::vector<double> expected = PathWindingReference({a, b}).areas(
+            {[](const std::vector<bool>& in) { return in[0] || in[1]; }, [](const std::vector<bool>& in) { return in[0] && in[1]; },
+             [](const std::vector<bool>& in) { return in[0] && !in[1]; }});
+        EXPECT_NEAR(enclosedArea(unionPath(a, b)), expected[0], 1e-6 * expected[0]);
+        EXPECT_NEAR(enclosedArea(intersectionPath(a, b)), expected[1], 1e-6 * expected[1]);
+        EXPECT_NEAR(enclosedArea(subtractPath(a, b)), expected[2], 1e-6 * expected[2]);
+    }
+}
+
+TEST(BooleanPathOperations, NonFiniteOperandsAreRefused)
+{
+    using namespace BooleanPathOperationsTestSupport;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const QPointF& bad : {QPointF(nan, 0), QPointF(0, inf), QPointF(-inf, -inf)}) {
+        BezierPath path = rect(0, 0, 10, 10);
+        path.lineToPoint(bad);
+        EXPECT_TRUE(allIntersectionsWithPath(path, rect(5, 5, 10, 10)).isEmpty());
+        for (Operation op : {Operation(unionPath), Operation(intersectionPath), Operation(subtractPath)}) {
+            try {
+                op(rect(5, 5, 10, 10), path);
+                ADD_FAILURE() << "no exception";
+            } catch (const KBException& e) {
+                EXPECT_EQ(e.name(), NSInvalidArgumentException);
+            }
+        }
+    }
 }

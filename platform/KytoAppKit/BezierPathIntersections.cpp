@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -37,7 +38,8 @@ struct DrawnSegment {
 
 struct PathModel {
     QList<DrawnSegment> segments;
-    double magnitude = 0.0; // largest coordinate, for the tolerance
+    QRectF bounds;      // of every point, for the tolerance
+    bool finite = true; // false when a coordinate is infinite or NaN
 };
 
 PathModel buildModel(const BezierPath& path)
@@ -66,6 +68,8 @@ PathModel buildModel(const BezierPath& path)
         model.segments.append(segment);
     };
     QPointF points[3];
+    constexpr double kHuge = std::numeric_limits<double>::infinity();
+    QPointF low(kHuge, kHuge), high(-kHuge, -kHuge);
     for (int i = 0; i < path.elementCount(); ++i) {
         switch (path.elementAtIndex(i, points)) {
         case NSMoveToBezierPathElement:
@@ -86,53 +90,16 @@ PathModel buildModel(const BezierPath& path)
             current = subpathStart;
             break;
         }
-        for (int k = 0; k < 3; ++k)
-            model.magnitude = std::max({model.magnitude, std::abs(points[k].x()),
-                                        std::abs(points[k].y())});
+        for (int k = 0; k < (path.elementAtIndex(i) == NSCurveToBezierPathElement ? 3 : 1); ++k) {
+            model.finite = model.finite && std::isfinite(points[k].x()) && std::isfinite(points[k].y());
+            low = QPointF(std::min(low.x(), points[k].x()), std::min(low.y(), points[k].y()));
+            high = QPointF(std::max(high.x(), points[k].x()), std::max(high.y(), points[k].y()));
+        }
     }
+    if (low.x() <= high.x())
+        model.bounds = QRectF(low, high);
     link(current == subpathStart);
     return model;
-}
-
-// Control points of neighbouring elements must lie at least this far (as a fraction of their
-// distance from the joint) on their own side of the line that separates them there.
-constexpr double kJointSeparation = 1e-2;
-// Below this length of the summed unit tangents the path turns back on itself at the joint.
-constexpr double kTurnBackLength = 1e-3;
-
-// True when two neighbouring elements, `before` ending where `after` starts, can meet nowhere but
-// at that joint: a line through the joint, across the bisector of the two directions, has every
-// other control point of `before` strictly on one side and of `after` strictly on the other, so
-// their hulls (which hold the curves) share only the joint. Most neighbours of smooth outlines
-// pass this test, which spares the full intersection of every joint.
-bool meetOnlyAtJoint(const BezierSegment& before, const BezierSegment& after)
-{
-    const QPointF joint = before.p[3];
-    if (after.p[0] != joint)
-        return false;
-    QPointF in, out;
-    for (int k = 2; k >= 0 && in.isNull(); --k)
-        in = joint - before.p[k];
-    for (int k = 1; k <= 3 && out.isNull(); ++k)
-        out = after.p[k] - joint;
-    if (in.isNull() || out.isNull())
-        return false;
-    QPointF normal = in / norm(in) + out / norm(out);
-    const double length = norm(normal);
-    if (length < kTurnBackLength)
-        return false;
-    normal /= length;
-    for (int k = 0; k < 3; ++k) {
-        const QPointF d = before.p[k] - joint;
-        if (!d.isNull() && dot(d, normal) >= -kJointSeparation * norm(d))
-            return false;
-    }
-    for (int k = 1; k < 4; ++k) {
-        const QPointF d = after.p[k] - joint;
-        if (!d.isNull() && dot(d, normal) <= kJointSeparation * norm(d))
-            return false;
-    }
-    return true;
 }
 
 // The pairs (index in a, index in b) of segments whose boxes come within the tolerance of each
@@ -319,8 +286,10 @@ QList<KABezierPathIntersection> allIntersectionsWithPath(const BezierPath& recei
     PathModel modelB = self ? PathModel() : buildModel(other);
     PathModel& b = self ? modelA : modelB;
     PathModel& a = modelA;
-    const double tolerance = BezierPathIntersections::kRelativeTolerance
-                           * std::max({1.0, a.magnitude, b.magnitude});
+    if (!a.finite || !b.finite)
+        return {};
+    const double tolerance = BezierSegmentIntersection::toleranceForBounds(
+        self || b.bounds.isNull() ? a.bounds : a.bounds.isNull() ? b.bounds : a.bounds | b.bounds);
     const double snap = tolerance * BezierSegmentIntersection::kMergeDistanceFactor;
 
     QList<RawCrossing> crossings;
@@ -342,8 +311,8 @@ QList<KABezierPathIntersection> allIntersectionsWithPath(const BezierPath& recei
         for (; nextPair < pairs.size() && pairs[nextPair].first == i; ++nextPair) {
             const int j = pairs[nextPair].second;
             const DrawnSegment& sj = b.segments[j];
-            if (self && ((si.next == j && meetOnlyAtJoint(si.curve, sj.curve))
-                         || (sj.next == i && meetOnlyAtJoint(sj.curve, si.curve))))
+            if (self && ((si.next == j && BezierSegmentIntersection::meetOnlyAtJoint(si.curve, sj.curve))
+                         || (sj.next == i && BezierSegmentIntersection::meetOnlyAtJoint(sj.curve, si.curve))))
                 continue;
             const SegmentIntersections found =
                 BezierSegmentIntersection::intersect(si.curve, sj.curve, tolerance);

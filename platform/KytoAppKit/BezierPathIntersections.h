@@ -38,14 +38,6 @@ struct KABezierPathIntersection {
     QPointF point;                         // where it is (the start of a shared stretch)
 };
 
-namespace BezierPathIntersections {
-
-// Distances below this fraction of the paths' coordinate magnitude (at least 1 point) are zero:
-// the tolerance of tangencies, coincidence and of points on both paths.
-constexpr double kRelativeTolerance = 1e-9;
-
-} // namespace BezierPathIntersections
-
 // All intersections of receiver with other, ordered by place on the receiver. Passing the same
 // object twice gives its self-intersections, each once, with the earlier place as the receiver
 // half; an element's shared end with the next element of its subpath is not an intersection.

@@ -26,6 +26,12 @@ constexpr int kNearestSamples = 16;
 // Coincident stretches: the restricted pieces' control points agree within this many tolerances.
 constexpr double kCoincidenceFactor = 100.0;
 
+// Control points of neighbouring elements must lie at least this far (as a fraction of their
+// distance from the joint) on their own side of the line that separates them there.
+constexpr double kJointSeparation = 1e-2;
+// Below this length of the summed unit tangents the path turns back on itself at the joint.
+constexpr double kTurnBackLength = 1e-3;
+
 double cross(const QPointF& a, const QPointF& b) { return a.x() * b.y() - a.y() * b.x(); }
 double dot(const QPointF& a, const QPointF& b) { return a.x() * b.x() + a.y() * b.y(); }
 // Coordinates come from 32-bit floats, so squares cannot overflow and hypot's care is not needed.
@@ -548,8 +554,18 @@ SegmentIntersections intersect(const BezierSegment& a, const BezierSegment& b, d
         intersectLineCurve(a.isLine ? a : b, a.isLine ? b : a, tolerance, !a.isLine, out);
         return out;
     }
+    // A shared stretch needs two ends of one curve on the other; an end outside the other's
+    // control box lies on nothing of it, which spares the nearest-point searches.
+    const QRectF boxA = a.controlBounds().adjusted(-tolerance, -tolerance, tolerance, tolerance);
+    const QRectF boxB = b.controlBounds().adjusted(-tolerance, -tolerance, tolerance, tolerance);
+    auto within = [](const QRectF& box, const QPointF& p) {
+        return p.x() >= box.left() && p.x() <= box.right() && p.y() >= box.top() && p.y() <= box.bottom();
+    };
+    // A joint of neighbouring curves is one place, however many boxes hold it.
+    const int endsOnOther = within(boxB, a.p[0]) + within(boxB, a.p[3]) + within(boxA, b.p[0])
+                          + within(boxA, b.p[3]) - (a.p[3] == b.p[0]) - (a.p[0] == b.p[3]);
     SegmentOverlap overlap;
-    if (curveOverlap(a, b, tolerance, &overlap)) {
+    if (endsOnOther >= 2 && curveOverlap(a, b, tolerance, &overlap)) {
         out.overlaps.append(overlap);
         // Crossings outside the shared stretch are still possible (a cubic meeting another part of
         // itself); they are found on the remaining pieces of a.
@@ -644,6 +660,46 @@ double nearestParameter(const BezierSegment& segment, const QPointF& point, doub
     }
     *distance = bestDistance;
     return best;
+}
+
+double toleranceForBounds(const QRectF& bounds)
+{
+    const double extent = std::max(bounds.width(), bounds.height());
+    const double magnitude = std::max({std::abs(bounds.left()), std::abs(bounds.right()),
+                                       std::abs(bounds.top()), std::abs(bounds.bottom())});
+    return std::max({kRelativeTolerance * extent, kCoordinateResolution * magnitude,
+                     double(std::numeric_limits<float>::min())});
+}
+
+bool meetOnlyAtJoint(const BezierSegment& before, const BezierSegment& after)
+{
+    using namespace BezierSegmentIntersectionDetail;
+    const QPointF joint = before.p[3];
+    if (after.p[0] != joint)
+        return false;
+    QPointF in, out;
+    for (int k = 2; k >= 0 && in.isNull(); --k)
+        in = joint - before.p[k];
+    for (int k = 1; k <= 3 && out.isNull(); ++k)
+        out = after.p[k] - joint;
+    if (in.isNull() || out.isNull())
+        return false;
+    QPointF normal = in / norm(in) + out / norm(out);
+    const double length = norm(normal);
+    if (length < kTurnBackLength)
+        return false;
+    normal /= length;
+    for (int k = 0; k < 3; ++k) {
+        const QPointF d = before.p[k] - joint;
+        if (!d.isNull() && dot(d, normal) >= -kJointSeparation * norm(d))
+            return false;
+    }
+    for (int k = 1; k < 4; ++k) {
+        const QPointF d = after.p[k] - joint;
+        if (!d.isNull() && dot(d, normal) <= kJointSeparation * norm(d))
+            return false;
+    }
+    return true;
 }
 
 } // namespace BezierSegmentIntersection

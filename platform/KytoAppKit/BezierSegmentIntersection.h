@@ -48,6 +48,10 @@ struct SegmentIntersections {
 
 namespace BezierSegmentIntersection {
 
+// Tolerances as fractions of the outlines' size and of their largest coordinate.
+constexpr double kRelativeTolerance = 1e-9;
+constexpr double kCoordinateResolution = 1e-12;
+
 // Parameter width below which a clipped interval counts as one point.
 constexpr double kParameterResolution = 1e-10;
 // Clipped pieces within this many points of each other (times the tolerance scale) are one
@@ -63,5 +67,17 @@ bool selfIntersection(const BezierSegment& curve, double* s, double* t);
 
 // The parameter of the segment point nearest to point; *distance receives the distance.
 double nearestParameter(const BezierSegment& segment, const QPointF& point, double* distance);
+
+// True when two neighbouring elements, `before` ending where `after` starts, can meet nowhere but
+// at that joint: a line through the joint, across the bisector of the two directions, has every
+// other control point of `before` strictly on one side and of `after` strictly on the other, so
+// their hulls (which hold the curves) share only the joint. Most neighbours of smooth outlines
+// pass this test, which spares the full intersection of every joint.
+bool meetOnlyAtJoint(const BezierSegment& before, const BezierSegment& after);
+
+// The distance (points) under which two places on outlines within bounds count as one: a
+// fraction of the outlines' size, never below what double arithmetic resolves at their largest
+// coordinate, so that it holds from the smallest to the largest drawings.
+double toleranceForBounds(const QRectF& bounds);
 
 } // namespace BezierSegmentIntersection
