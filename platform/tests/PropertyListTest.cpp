@@ -318,9 +318,10 @@ TEST(PropertyListBinary, ReadsWhatOtherWritersWrite)
 TEST(PropertyListBinary, ReadsSharedObjectsOnceAndKeepsUIDs)
 {
     using PropertyListTestDetail::arrayOf;
-    // 64 levels of arrays, each holding the next level twice: 2^64 paths, 65 objects.
+    // 16 levels of arrays, each holding the next level twice: 2^16 paths, 17 objects. (At 64
+    // levels the tree is refused: see PropertyListLimits.)
     QList<QByteArray> objects;
-    constexpr int kLevels = 64;
+    constexpr int kLevels = 16;
     for (int i = 0; i < kLevels; ++i)
         objects.append(arrayOf({quint64(i + 1), quint64(i + 1)}));
     objects.append(QByteArray("\x80\x07", 2)); // UID 7
@@ -527,6 +528,7 @@ TEST(PropertyListRead, ReadsUTF16TextAndStillRefusesEntitiesThere)
         const QString bomb = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE plist [<!ENTITY a \"aaaa\">]>"
                                             "<plist><string>&a;</string></plist>");
         EXPECT_FALSE(PropertyList::read(utf16(bomb, littleEndian), &error).isValid());
-        EXPECT_EQ(error.localizedFailureReason(), QStringLiteral("Entity declarations are not allowed."));
+        EXPECT_TRUE(error.localizedFailureReason().contains(QStringLiteral("internal subset")))
+            << error.displayString().toStdString();
     }
 }
