@@ -139,7 +139,7 @@ TEST(PropertyListLimits, WriteXMLStopsOnTreesBeyondItsLimits)
 
 TEST(PropertyListLimits, XMLAcceptsOnlyUTF8AndUTF16AndNoInternalSubset)
 {
-    // Entities ten deep, ten wide, with '<' spelt "+ADw-" as UTF-7 does.
+    // Entities five deep, ten wide, with '<' spelt "+ADw-" as UTF-7 does.
     QByteArray body = "+ADw-!DOCTYPE plist [+ADw-!ENTITY e0 \"lol\">";
     for (int level = 1; level <= 5; ++level) {
         body += "+ADw-!ENTITY e" + QByteArray::number(level) + " \"";
@@ -147,7 +147,8 @@ TEST(PropertyListLimits, XMLAcceptsOnlyUTF8AndUTF16AndNoInternalSubset)
             body += "&e" + QByteArray::number(level - 1) + ";";
         body += "\">";
     }
-    body += "]>+ADw-plist>+ADw-string>&e5;+ADw-/string>+ADw-/plist>";
+    // Attribute values are expanded even where references in text are not.
+    body += "]>+ADw-plist version=\"&e5;\">+ADw-string>x+ADw-/string>+ADw-/plist>";
     const QByteArray plain = "<plist><string>x</string></plist>";
     struct Case {
         const char* name;

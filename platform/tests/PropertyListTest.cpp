@@ -480,8 +480,7 @@ TEST(PropertyListRead, SurvivesRandomMutations)
 TEST(PropertyListRead, ReadsThePropertyListsOfTheSharedCorpus)
 {
     const QString corpus = TestSupport::corpusPath(MORVANE_SOURCE_DIR, QString());
-    if (corpus.isEmpty())
-        GTEST_SKIP() << "no shared corpus on this machine";
+    MORVANE_REQUIRE_CORPUS(corpus);
     const QStringList notPropertyLists{QStringLiteral("designable.nib"), QStringLiteral("objects.nib"),
                                        QStringLiteral("keyedobjects-101300.nib"),
                                        QStringLiteral("keyedobjects-110000.nib")};
