@@ -75,8 +75,15 @@ void BM_RTFWrite(benchmark::State& state)
 }
 BENCHMARK(BM_RTFWrite)->Arg(100'000)->Arg(700'000)->Unit(benchmark::kMillisecond);
 
+// Bytes malloc has handed out and not had back: small blocks and the large ones it maps whole.
+size_t heapBytesInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // Hostile shape: a formatting run for every character, "{\\b x}{\\i y}" repeated. Reports the
-// memory the result keeps per run (malloc's count of bytes in use, before and after) and the
+// memory the result keeps per run (malloc's bytes in use, before and after, text included) and the
 // peak resident size of the process; run one size alone
 // (--benchmark_filter=BM_RTFReadTinyRuns/1800000) for a peak that is this read's own.
 void BM_RTFReadTinyRuns(benchmark::State& state)
@@ -85,10 +92,10 @@ void BM_RTFReadTinyRuns(benchmark::State& state)
     double bytesPerRun = 0;
     qsizetype runs = 0;
     for (auto _ : state) {
-        const size_t before = mallinfo2().uordblks;
+        const size_t before = heapBytesInUse();
         const auto read = attributedStringFromRTF(rtf);
         runs = read ? read->runCount() : 0;
-        bytesPerRun = runs ? double(mallinfo2().uordblks - before) / double(runs) : 0;
+        bytesPerRun = runs ? double(heapBytesInUse() - before) / double(runs) : 0;
         benchmark::DoNotOptimize(read);
     }
     struct rusage usage {};

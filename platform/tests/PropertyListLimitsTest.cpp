@@ -2,6 +2,8 @@
 // and with values at the edges of what each form can carry.
 #include "Foundation/PropertyList.h"
 
+#include "BinaryPropertyListBuilder.h"
+
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -10,46 +12,13 @@
 
 namespace PropertyListLimitsTestDetail {
 
-QByteArray be(quint64 value, int width)
-{
-    QByteArray out;
-    for (int i = width - 1; i >= 0; --i)
-        out.append(char((value >> (8 * i)) & 0xFF));
-    return out;
-}
+using BinaryPropertyListBuilder::counted;
 
-// A binary list of the given objects, 4-byte offsets, references `refWidth` wide, top object 0.
-QByteArray binaryList(const QList<QByteArray>& objects, int refWidth = 2)
-{
-    QByteArray out = "bplist00";
-    QList<quint64> offsets;
-    for (const QByteArray& object : objects) {
-        offsets.append(quint64(out.size()));
-        out.append(object);
-    }
-    const quint64 table = quint64(out.size());
-    for (quint64 offset : offsets)
-        out.append(be(offset, 4));
-    out.append(QByteArray(6, '\0')).append(char(4)).append(char(refWidth));
-    out.append(be(quint64(objects.size()), 8)).append(be(0, 8)).append(be(table, 8));
-    return out;
-}
+QByteArray be(quint64 value, int width) { return BinaryPropertyListBuilder::bigEndian(value, width); }
 
-// An array (marker 0xA) or other counted object: marker nibble, then the count.
-QByteArray counted(quint8 marker, quint64 count)
-{
-    if (count < 15)
-        return QByteArray(1, char((marker << 4) | count));
-    return QByteArray(1, char((marker << 4) | 0xF)) + char(0x13) + be(count, 8);
-}
-
-QByteArray arrayOf(const QList<quint64>& refs, int refWidth = 2)
-{
-    QByteArray out = counted(0xA, quint64(refs.size()));
-    for (quint64 ref : refs)
-        out.append(be(ref, refWidth));
-    return out;
-}
+// References two bytes wide throughout.
+QByteArray binaryList(const QList<QByteArray>& objects) { return BinaryPropertyListBuilder::bplist(objects, 2); }
+QByteArray arrayOf(const QList<quint64>& refs) { return BinaryPropertyListBuilder::arrayOf(refs, 2); }
 
 // An array object 0 holding `references` references to object 1.
 QByteArray manyReferencesTo(const QByteArray& object, int references)

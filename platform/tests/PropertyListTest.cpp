@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BinaryPropertyListBuilder.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -258,48 +259,9 @@ TEST(PropertyListFile, AtomicWriteReplacesOrKeepsThePreviousFile)
 
 namespace PropertyListTestDetail {
 
-QByteArray bigEndian(quint64 value, int width)
-{
-    QByteArray out;
-    for (int i = width - 1; i >= 0; --i)
-        out.append(char((value >> (8 * i)) & 0xFF));
-    return out;
-}
-
-// A binary property list of the given encoded objects (references `refWidth` bytes wide).
-// tableShift moves the offset table's start as the trailer records it; offsetDelta is added to
-// every object offset.
-QByteArray bplist(const QList<QByteArray>& objects, int refWidth = 1, quint64 top = 0,
-                  qint64 tableShift = 0, quint64 offsetDelta = 0)
-{
-    QByteArray out = "bplist00";
-    QList<quint64> offsets;
-    for (const QByteArray& object : objects) {
-        offsets.append(quint64(out.size()) + offsetDelta);
-        out.append(object);
-    }
-    const quint64 table = quint64(out.size());
-    for (quint64 offset : offsets)
-        out.append(bigEndian(offset, 4));
-    out.append(QByteArray(6, '\0'));
-    out.append(char(4));
-    out.append(char(refWidth));
-    out.append(bigEndian(quint64(objects.size()), 8));
-    out.append(bigEndian(top, 8));
-    out.append(bigEndian(table + quint64(tableShift), 8));
-    return out;
-}
-
-// An array object holding the given references.
-QByteArray arrayOf(const QList<quint64>& refs, int refWidth = 1)
-{
-    QByteArray out(1, char(0xA0 | (refs.size() < 15 ? refs.size() : 0xF)));
-    if (refs.size() >= 15)
-        out.append(char(0x13)).append(bigEndian(quint64(refs.size()), 8));
-    for (quint64 ref : refs)
-        out.append(bigEndian(ref, refWidth));
-    return out;
-}
+using BinaryPropertyListBuilder::arrayOf;
+using BinaryPropertyListBuilder::bigEndian;
+using BinaryPropertyListBuilder::bplist;
 
 } // namespace PropertyListTestDetail
 
