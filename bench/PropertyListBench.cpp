@@ -6,12 +6,15 @@
 #include "Foundation/GeometryStrings.h"
 #include "Foundation/PropertyList.h"
 
+#include <QDataStream>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryFile>
 
 #include <benchmark/benchmark.h>
 #include <libxml/xmlreader.h>
+
+#include <sys/resource.h>
 
 namespace PropertyListBenchDetail {
 
@@ -155,3 +158,60 @@ static void BM_PropertyListWriteXML(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * doc.xml.size());
 }
 BENCHMARK(BM_PropertyListWriteXML)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+namespace PropertyListBenchDetail {
+
+// Input built to cost far more than its size. 0: a binary list of 2,000 references to one
+// 1 MiB string; 1: entities in a document declared UTF-7, where "<!ENTITY" is spelt
+// "+ADw-!ENTITY".
+QByteArray hostileInput(int which)
+{
+    if (which == 0) {
+        constexpr int kReferences = 2000;
+        QByteArray out = "bplist00";
+        QDataStream stream(&out, QIODevice::Append); // big-endian
+        stream.writeRawData("\xAF\x11", 2);
+        stream << quint16(kReferences);
+        for (int i = 0; i < kReferences; ++i)
+            stream << quint8(1);
+        const quint32 stringAt = quint32(out.size());
+        stream.writeRawData("\x5F\x12", 2);
+        stream << quint32(1 << 20);
+        stream.writeRawData(QByteArray(1 << 20, 'A').constData(), 1 << 20);
+        const quint64 table = quint64(out.size());
+        stream << quint32(8) << stringAt;                            // the offset table
+        stream << quint32(0) << quint16(0) << quint8(4) << quint8(1); // widths: offsets, refs
+        stream << quint64(2) << quint64(0) << table;                  // objects, top, table
+        return out;
+    }
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADw-!DOCTYPE plist [+ADw-!ENTITY e0 \"lollollollol\">";
+    for (int level = 1; level <= 7; ++level) {
+        xml += "+ADw-!ENTITY e" + QByteArray::number(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            xml += "&e" + QByteArray::number(level - 1) + ";";
+        xml += "\">";
+    }
+    // Attribute values are expanded even when entity references in text are not.
+    return xml + "]>+ADw-plist version=\"&e7;\">+ADw-string>x+ADw-/string>+ADw-/plist>";
+}
+
+} // namespace PropertyListBenchDetail
+
+// Run one case alone (--benchmark_filter=BM_PropertyListHostile/0) for a peak that is its own.
+static void BM_PropertyListHostile(benchmark::State& state)
+{
+    const QByteArray input = PropertyListBenchDetail::hostileInput(int(state.range(0)));
+    bool refused = false;
+    for (auto _ : state) {
+        KMError error;
+        QVariant tree = PropertyList::read(input, &error);
+        refused = !tree.isValid();
+        benchmark::DoNotOptimize(tree);
+    }
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["input_bytes"] = double(input.size());
+    state.counters["refused"] = refused;
+    state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_PropertyListHostile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -9,6 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 namespace RTFBench {
 
 // Paragraphs of about 400 characters with a style run every 37 characters cycling through
@@ -71,5 +74,37 @@ void BM_RTFWrite(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RTFWrite)->Arg(100'000)->Arg(700'000)->Unit(benchmark::kMillisecond);
+
+// Bytes malloc has handed out and not had back: small blocks and the large ones it maps whole.
+size_t heapBytesInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Hostile shape: a formatting run for every character, "{\\b x}{\\i y}" repeated. Reports the
+// memory the result keeps per run (malloc's bytes in use, before and after, text included) and the
+// peak resident size of the process; run one size alone
+// (--benchmark_filter=BM_RTFReadTinyRuns/1800000) for a peak that is this read's own.
+void BM_RTFReadTinyRuns(benchmark::State& state)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi " + QByteArray("{\\b x}{\\i y}").repeated(state.range(0)) + "}";
+    double bytesPerRun = 0;
+    qsizetype runs = 0;
+    for (auto _ : state) {
+        const size_t before = heapBytesInUse();
+        const auto read = attributedStringFromRTF(rtf);
+        runs = read ? read->runCount() : 0;
+        bytesPerRun = runs ? double(heapBytesInUse() - before) / double(runs) : 0;
+        benchmark::DoNotOptimize(read);
+    }
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["rtf_mb"] = double(rtf.size()) / 1e6;
+    state.counters["runs"] = double(runs);
+    state.counters["bytes_per_run"] = bytesPerRun;
+    state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_RTFReadTinyRuns)->Arg(100'000)->Arg(1'800'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace RTFBench

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <cstdlib>
@@ -17,19 +18,47 @@ QString sourcePath(const char* sourceDir, const QString& relative)
     return QDir(QString::fromUtf8(sourceDir)).filePath(relative);
 }
 
+// The working tree of the repository sourceDir belongs to: sourceDir itself, or for a linked
+// worktree (whose .git is a file naming <main>/.git/worktrees/<name>) the main one.
+QString mainWorkingTree(const QString& sourceDir)
+{
+    QFile dotGit(QDir(sourceDir).filePath(QStringLiteral(".git")));
+    if (!QFileInfo(dotGit).isFile() || !dotGit.open(QIODevice::ReadOnly))
+        return sourceDir;
+    const QByteArray line = dotGit.readLine().trimmed();
+    if (!line.startsWith("gitdir:"))
+        return sourceDir;
+    QDir gitDir(QString::fromLocal8Bit(line.mid(7).trimmed()));
+    if (gitDir.isRelative())
+        gitDir.setPath(QDir(sourceDir).filePath(gitDir.path()));
+    // <main>/.git/worktrees/<name> -> <main>
+    return QDir::cleanPath(gitDir.absoluteFilePath(QStringLiteral("../../..")));
+}
+
 QString corpusPath(const char* sourceDir, const QString& folder)
 {
+    const QByteArray env = qgetenv("MORVANE_CORPUS");
+    if (env == "none")
+        return {};
     QStringList roots;
-    if (const QByteArray env = qgetenv("MORVANE_CORPUS"); !env.isEmpty())
+    if (!env.isEmpty()) {
         roots.append(QString::fromLocal8Bit(env));
-    roots.append(QDir(QString::fromUtf8(sourceDir)).filePath(QStringLiteral("../shared/corpus")));
-    roots.append(QStringLiteral("/work/shared/corpus"));
+    } else {
+        const QString source = QString::fromUtf8(sourceDir);
+        roots.append(QDir(source).filePath(QStringLiteral("../shared/corpus")));
+        roots.append(QDir(mainWorkingTree(source)).filePath(QStringLiteral("../shared/corpus")));
+    }
     for (const QString& root : roots) {
         const QString path = QDir(root).filePath(folder);
         if (QFileInfo(path).isDir())
             return QDir::cleanPath(path);
     }
     return {};
+}
+
+bool corpusDeclaredAbsent()
+{
+    return qgetenv("MORVANE_CORPUS") == "none";
 }
 
 double imageDifference(const QImage& actual, const QImage& reference, int channelTolerance)

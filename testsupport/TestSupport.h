@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the test programs: fixture paths and tolerant image comparison.
+#include <QFileInfo>
 #include <QString>
 
 class QImage;
@@ -12,9 +13,12 @@ QString dataPath(const char* testDataDir, const QString& name);
 // Absolute path below the repository root.
 QString sourcePath(const char* sourceDir, const QString& relative);
 
-// A folder of the shared corpus of files written by other programs: $MORVANE_CORPUS, else the
-// corpus beside the repository, else the workplace's copy. Empty when none exists (tests skip).
+// A folder of the shared corpus of files written by other programs: below $MORVANE_CORPUS when
+// set, else in shared/corpus beside the repository (beside the main working tree for a linked
+// worktree). Empty when there is none, or when MORVANE_CORPUS is "none".
 QString corpusPath(const char* sourceDir, const QString& folder);
+// Whether MORVANE_CORPUS=none says this machine has no corpus, so tests that need it may skip.
+bool corpusDeclaredAbsent();
 
 // Fraction (0..1) of pixels whose channels differ from the reference by more than
 // channelTolerance; images of different sizes differ completely (1.0).
@@ -26,3 +30,15 @@ bool matchesReferenceImage(const QImage& actual, const QString& referencePath,
                            double maxFraction = 0.01, int channelTolerance = 24);
 
 } // namespace TestSupport
+
+// In a test that needs the corpus: fails when it is missing, skips only when MORVANE_CORPUS=none.
+#define MORVANE_REQUIRE_CORPUS(path)                                                                \
+    do {                                                                                            \
+        if (!(path).isEmpty() && QFileInfo::exists(path))                                           \
+            break;                                                                                  \
+        if (TestSupport::corpusDeclaredAbsent())                                                    \
+            GTEST_SKIP() << "MORVANE_CORPUS=none: no corpus on this machine";                       \
+        FAIL() << "the shared corpus is missing (" << (path).toStdString()                           \
+               << "); put it in shared/corpus beside the repository, set MORVANE_CORPUS to it, or " \
+                  "set MORVANE_CORPUS=none";                                                        \
+    } while (false)

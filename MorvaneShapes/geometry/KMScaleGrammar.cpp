@@ -291,7 +291,8 @@ public:
         case Outcome::Exhausted:
             return KMParseExhausted;
         case Outcome::SyntaxError:
-            yyerror("syntax error");
+            if (m_context.logsErrors)
+                yyerror("syntax error");
             return KMParseRejected;
         default:
             return KMParseRejected;
@@ -701,7 +702,13 @@ bool KMScaleParse(KMScale* scale, const QString& string, bool localized)
 
 bool KMDistanceParse(double* value, int* units, const QString& string, bool localized)
 {
+    return KMDistanceParseQuietly(value, units, string, localized, true);
+}
+
+bool KMDistanceParseQuietly(double* value, int* units, const QString& string, bool localized, bool logsErrors)
+{
     KMParseContext context;
+    context.logsErrors = logsErrors;
     context.startMarker = KMDistanceMarker;
     context.localizedUnits = localized;
     context.decimalSeparator = KMParseDecimalSeparator();

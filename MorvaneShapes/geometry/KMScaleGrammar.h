@@ -31,6 +31,8 @@ struct KMParseContext {
     // Decimal separator accepted besides "."; empty keeps only ".". The entry points fill it
     // from the current locale, fixed at the first parse of the process.
     QString decimalSeparator;
+    // Logs a syntax error (yyerror); off where partial text is expected, as while typing.
+    bool logsErrors = true;
 };
 
 // Results of KMRunParser.
@@ -47,6 +49,8 @@ bool KMScaleParse(KMScale* scale, const QString& string, bool localized = true);
 // Parses a distance. *units, when given, is the default unit on entry and receives the result's
 // unit on success; *value receives the value. Nothing is written when the text is rejected.
 bool KMDistanceParse(double* value, int* units, const QString& string, bool localized = true);
+// The same, logging a syntax error only when logsErrors is set.
+bool KMDistanceParseQuietly(double* value, int* units, const QString& string, bool localized, bool logsErrors);
 
 // Runs the parser over string with the context's marker: 0 accepted, 1 rejected, 2 when the
 // parser's stack or step limit was reached.

@@ -130,7 +130,9 @@ void logIgnored(const QString& key, const QString& why)
                                 .arg(key, why);
 }
 
-// Only plain values come out of a coded entry: numbers, strings and sizes.
+// Only plain values come out of a coded entry: numbers, strings and sizes. An archive is read by
+// a reader that makes nothing else (fonts, colours and their pattern images are refused by class
+// name, undecoded).
 std::optional<QVariant> decodeCoded(const QString& key, const QVariant& text)
 {
     const QByteArray data = text.typeId() == QMetaType::QByteArray
@@ -144,7 +146,12 @@ std::optional<QVariant> decodeCoded(const QString& key, const QVariant& text)
     const QByteArray signature = data.mid(2, TypedStream::kSignatureLength);
     const bool archived = signature == TypedStream::kSignatureLittleEndian
         || signature == TypedStream::kSignatureBigEndian;
-    const QVariant value = archived ? unarchiveObjectWithData(data) : PropertyList::read(data);
+    KMError error;
+    const QVariant value = archived ? unarchivePlainValueWithData(data, &error) : PropertyList::read(data);
+    if (const QString refused = error.userInfo().value(TypedStreamClassNameKey).toString(); !refused.isEmpty()) {
+        logIgnored(key, QStringLiteral("with coded data of class '%1', which is not a number, string or size").arg(refused));
+        return std::nullopt;
+    }
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:

@@ -1,5 +1,7 @@
 #include "geometry/UnitFormatter.h"
 
+#include "geometry/KMScaleGrammar.h"
+
 namespace UnitFormatterDetail {
 
 bool isValidCharacter(QChar c)
@@ -22,5 +24,9 @@ bool UnitFormatter::isPartialStringValid(const QString& partialString, QString*,
 
 QValidator::State UnitFormatter::validate(QString& input, int&) const
 {
-    return isPartialStringValid(input, nullptr, nullptr) ? Intermediate : Invalid;
+    if (!isPartialStringValid(input, nullptr, nullptr))
+        return Invalid;
+    int units = m_defaultUnits;
+    // Partial entries are the rule while typing: their syntax errors are not logged.
+    return !input.isEmpty() && KMDistanceParseQuietly(nullptr, &units, input, true, false) ? Acceptable : Intermediate;
 }

@@ -174,6 +174,12 @@ TEST(PathMeasurement, ZeroLengthPathsAndTheVeryEndConvertSoundly)
         const BezierPath p = randomPath(random, 1 + trial);
         EXPECT_GT(convertToOldPosition(p, almostOne), 0.99f);
     }
+    // A target left over after the last segment. The total and the target are summed in the same
+    // order, so finite lengths leave no such sliver; lengths that are no number (a point that is
+    // none, or infinity less infinity) do: every comparison with the target fails. The end too.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const BezierPath& p : {polyline({{0, 0}, {10, 0}, {nan, 0}}), polyline({{0, 0}, {inf, 0}, {inf, 0}})})
+        EXPECT_EQ(convertToOldPosition(p, almostOne), 1.0f);
 }
 
 TEST(PathMeasurement, OldToNewToOldReturnsTheStart)

@@ -1,9 +1,12 @@
 #include "geometry/PrintInfoArchive.h"
 
+#include "AppKit/Color.h"
+#include "AppKit/Font.h"
 #include "AppKit/PrintInfo.h"
 #include "AppKit/AttributedStringArchive.h"
 #include "Foundation/PropertyList.h"
 
+#include <QImage>
 #include <QStringList>
 
 #include "LogCapture.h"
@@ -94,6 +97,12 @@ TEST(PrintInfoArchive, UnusableEntriesKeepTheSharedValue)
         return QVariant(QVariantList{QStringLiteral("coded"),
                                      QString::fromLatin1(PropertyList::writeXML(value).toBase64())});
     };
+    const auto archived = [](const QVariant& value) {
+        return QVariant(QVariantList{QStringLiteral("coded"),
+                                     QString::fromLatin1(archivedDataWithRootObject(value).toBase64())});
+    };
+    QImage pattern(4, 4, QImage::Format_ARGB32);
+    pattern.fill(Qt::red);
     struct Case {
         QString key;
         QVariant value;
@@ -111,11 +120,16 @@ TEST(PrintInfoArchive, UnusableEntriesKeepTheSharedValue)
         {NSPrintPaperName, coded(QVariantList{1, 2}),
          "Ignoring unrecognized print info key 'NSPaperName' with coded data that is not a "
          "number, string or size"},
-        {NSPrintHorizontalPagination,
-         QVariantList{QStringLiteral("coded"),
-                      QString::fromLatin1(archivedDataWithRootObject(QVariantList{1, 2}).toBase64())},
-         "Ignoring unrecognized print info key 'NSHorizontalPagination' with coded data that is "
-         "not a number, string or size"},
+        {NSPrintHorizontalPagination, archived(QVariantList{1, 2}),
+         "Ignoring unrecognized print info key 'NSHorizontalPagination' with coded data of class "
+         "'NSArray', which is not a number, string or size"},
+        // Refused by its class name: the font and the pattern image are never decoded.
+        {NSPrintVerticalPagination, archived(QVariant::fromValue(Font::fontWithName(QStringLiteral("Helvetica"), 12))),
+         "Ignoring unrecognized print info key 'NSVerticalPagination' with coded data of class "
+         "'NSFont', which is not a number, string or size"},
+        {NSPrintScalingFactor, archived(QVariant::fromValue(Color::colorWithPatternImage(pattern))),
+         "Ignoring unrecognized print info key 'NSScalingFactor' with coded data of class "
+         "'NSColor', which is not a number, string or size"},
         {NSPrintOrientation, entry("coded", "bm90IGEgcHJvcGVydHkgbGlzdA=="),
          "Ignoring unrecognized print info key 'NSOrientation' with coded data that is not a "
          "number, string or size"},

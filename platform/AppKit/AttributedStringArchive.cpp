@@ -20,6 +20,12 @@ QVariant unarchiveObjectWithData(const QByteArray& data, KMError* error)
     return ArchivedText::AttributedStringUnarchiver(data).run(error);
 }
 
+QVariant unarchivePlainValueWithData(const QByteArray& data, KMError* error)
+{
+    return ArchivedText::AttributedStringUnarchiver(data, ArchivedText::AttributedStringUnarchiver::Scope::PlainValues)
+        .run(error);
+}
+
 std::optional<AttributedString> unarchiveAttributedString(const QByteArray& data, KMError* error)
 {
     const QVariant root = unarchiveObjectWithData(data, error);

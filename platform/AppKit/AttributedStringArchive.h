@@ -32,6 +32,11 @@ QByteArray archivedDataWithRootObject(const AttributedString& string, KMError* e
 // and an error, never a crash.
 QVariant unarchiveObjectWithData(const QByteArray& data, KMError* error = nullptr);
 
+// The root object of an archive that should hold one plain value: a number or a string. Any
+// other class is refused (TypedStreamUnsupportedClassError, its name under
+// TypedStreamClassNameKey) as soon as its name is read, so nothing else is ever decoded.
+QVariant unarchivePlainValueWithData(const QByteArray& data, KMError* error = nullptr);
+
 // The attributed string an archive holds (an attributed string or a text storage); anything
 // else is an error.
 std::optional<AttributedString> unarchiveAttributedString(const QByteArray& data, KMError* error = nullptr);

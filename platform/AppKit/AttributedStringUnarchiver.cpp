@@ -92,11 +92,13 @@ bool AttributedStringUnarchiver::decodeObject(QVariant* out, Expect expect)
     for (const ClassName& entry : kReadableClasses)
         if (name == entry.name)
             known = &entry;
-    if (!known) {
+    const bool plain = known && (known->kind == ArchivedClass::String || known->kind == ArchivedClass::Number);
+    if (!known || (m_scope == Scope::PlainValues && !plain)) {
         const QString shown = AttributedStringUnarchiverDetail::displayedClassName(name);
+        const QString reason = known ? QStringLiteral("The archive holds an object of class \"%1\" where only a number or a string is read.")
+                                     : QStringLiteral("The archive holds an object of class \"%1\", which is never read from archives.");
         return m_reader.fail(KMError(TypedStreamErrorDomain, TypedStreamUnsupportedClassError,
-                                     QStringLiteral("The archived text could not be read."),
-                                     QStringLiteral("The archive holds an object of class \"%1\", which is never read from archives.").arg(shown),
+                                     QStringLiteral("The archived text could not be read."), reason.arg(shown),
                                      {{TypedStreamClassNameKey, shown}}));
     }
     if ((known->kind == ArchivedClass::FileWrapper) != (expect == Expect::FileWrapper))

@@ -15,7 +15,14 @@ namespace ArchivedText {
 
 class AttributedStringUnarchiver {
 public:
-    explicit AttributedStringUnarchiver(const QByteArray& data) : m_reader(data) {}
+    // Which classes are made: every readable one, or only strings and numbers (any other class
+    // is refused as soon as its name is read, before any of its contents are decoded).
+    enum class Scope { ReadableClasses, PlainValues };
+
+    explicit AttributedStringUnarchiver(const QByteArray& data, Scope scope = Scope::ReadableClasses)
+        : m_reader(data), m_scope(scope)
+    {
+    }
 
     // The root object, or a null QVariant and *error.
     QVariant run(KMError* error);
@@ -48,6 +55,7 @@ private:
     bool readFloats(QByteArrayView encoding, float* values, bool finiteOnly);
 
     TypedStreamReader m_reader;
+    Scope m_scope;
     int m_depth = 0;
 };
 

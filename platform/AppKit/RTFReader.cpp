@@ -291,8 +291,10 @@ private:
     void skipBinary(qint64 count);
     int codePageForState(const CharState& state) const;
     void decodeInto(QString& out, const QByteArray& bytes, int codePage);
-    ParagraphStyle paragraphStyle(const ParaState& para);
-    const TextAttributes& attributesFor(const CharState& state);
+    quint32 paragraphStyle(const ParaState& para);
+    quint32 internState(const CharState& state);
+    const TextAttributes& attributesFor(quint32 state);
+    const TextAttributes& runAttributes(quint32 state, quint32 style);
     Font fontFor(const CharState& state);
     QVariant colorAt(int index) const;
     AttributedString result();
@@ -326,19 +328,28 @@ private:
     std::vector<QUrl> m_links;
     QString m_fieldInstruction;
 
-    // Output: the characters, then runs of character states and the ends of paragraphs.
+    // Output: the characters, then runs of character states and the ends of paragraphs. A text
+    // may hold a run for every character, so runs and paragraphs hold indexes into tables of the
+    // distinct states and styles, and runs with the same state and style share one dictionary.
     QString m_text;
     QByteArray m_pendingBytes; // text bytes not yet decoded, all in the current state
     struct CharRun {
         qsizetype start;
-        CharState state;
+        quint32 state; // into m_states
     };
     std::vector<CharRun> m_charRuns;
-    std::vector<std::pair<qsizetype, ParagraphStyle>> m_paragraphEnds;
+    std::vector<CharState> m_states;
+    std::map<CharState, quint32> m_stateIndexes;
+    std::vector<std::optional<TextAttributes>> m_stateAttributes; // by state, made when first used
+    std::vector<std::pair<qsizetype, quint32>> m_paragraphEnds;   // end, index into m_styles
     qsizetype m_cellEnd = -1; // where the text stood after the last \cell
     ParaState m_finalParagraph; // the formatting in force when the document's group closed
-    std::optional<std::pair<ParaState, ParagraphStyle>> m_lastStyle;
-    std::map<CharState, TextAttributes> m_attributeCache;
+    struct Style {
+        ParaState para;
+        ParagraphStyle style;
+    };
+    std::vector<Style> m_styles;
+    std::map<std::pair<quint32, quint32>, TextAttributes> m_runAttributes; // by state and style
     std::map<std::tuple<int, int, bool, bool>, Font> m_fontCache;
     std::unordered_map<int, std::unique_ptr<QStringDecoder>> m_decoders;
 };
@@ -898,13 +909,24 @@ void Parser::decodeInto(QString& out, const QByteArray& bytes, int codePage)
 
 void Parser::beginText()
 {
-    const CharState& state = current().chars;
-    if (!m_charRuns.empty() && m_charRuns.back().state == state)
+    const CharState& chars = current().chars;
+    if (!m_charRuns.empty() && m_states[m_charRuns.back().state] == chars)
         return;
+    const quint32 state = internState(chars);
     if (!m_charRuns.empty() && m_charRuns.back().start == m_text.size())
         m_charRuns.back().state = state;
     else
         m_charRuns.push_back({m_text.size(), state});
+}
+
+quint32 Parser::internState(const CharState& state)
+{
+    const auto [at, added] = m_stateIndexes.try_emplace(state, quint32(m_states.size()));
+    if (added) {
+        m_states.push_back(state);
+        m_stateAttributes.emplace_back();
+    }
+    return at->second;
 }
 
 void Parser::flushText()
@@ -924,10 +946,14 @@ void Parser::paragraphBreak()
     m_paragraphEnds.emplace_back(m_text.size(), paragraphStyle(current().para));
 }
 
-ParagraphStyle Parser::paragraphStyle(const ParaState& para)
+quint32 Parser::paragraphStyle(const ParaState& para)
 {
-    if (m_lastStyle && m_lastStyle->first == para)
-        return m_lastStyle->second;
+    // Documents mostly repeat the last few paragraph formats; only those are looked for.
+    constexpr size_t kRecentStyles = 8;
+    for (size_t i = m_styles.size(); i > 0 && i + kRecentStyles > m_styles.size(); --i) {
+        if (m_styles[i - 1].para == para)
+            return quint32(i - 1);
+    }
     ParagraphStyle style;
     style.setAlignment(para.alignment);
     style.setHeadIndent(para.leftIndent / kTwipsPerPoint);
@@ -954,8 +980,8 @@ ParagraphStyle Parser::paragraphStyle(const ParaState& para)
     const int defaultTab = para.defaultTab >= 0 ? para.defaultTab : m_defaultTabTwips;
     style.setDefaultTabInterval(std::max(0, defaultTab) / kTwipsPerPoint);
     style.setBaseWritingDirection(para.direction);
-    m_lastStyle.emplace(para, style);
-    return style;
+    m_styles.push_back({para, style});
+    return quint32(m_styles.size() - 1);
 }
 
 Font Parser::fontFor(const CharState& state)
@@ -999,11 +1025,21 @@ QVariant Parser::colorAt(int index) const
     return QVariant::fromValue(*m_colors[size_t(index)]);
 }
 
-const TextAttributes& Parser::attributesFor(const CharState& state)
+const TextAttributes& Parser::runAttributes(quint32 state, quint32 style)
 {
-    const auto cached = m_attributeCache.find(state);
-    if (cached != m_attributeCache.end())
+    const auto cached = m_runAttributes.find({state, style});
+    if (cached != m_runAttributes.end())
         return cached->second;
+    TextAttributes attributes = attributesFor(state);
+    attributes.insert(NSParagraphStyleAttributeName, QVariant::fromValue(m_styles[style].style));
+    return m_runAttributes.emplace(std::make_pair(state, style), std::move(attributes)).first->second;
+}
+
+const TextAttributes& Parser::attributesFor(quint32 index)
+{
+    if (m_stateAttributes[index])
+        return *m_stateAttributes[index];
+    const CharState& state = m_states[index];
     TextAttributes attributes;
     attributes.insert(NSFontAttributeName, QVariant::fromValue(fontFor(state)));
     const auto addColor = [&](const QString& name, int index) {
@@ -1044,7 +1080,7 @@ const TextAttributes& Parser::attributesFor(const CharState& state)
     }
     if (state.link >= 0 && size_t(state.link) < m_links.size())
         attributes.insert(NSLinkAttributeName, m_links[size_t(state.link)]);
-    return m_attributeCache.emplace(state, std::move(attributes)).first->second;
+    return m_stateAttributes[index].emplace(std::move(attributes));
 }
 
 AttributedString Parser::result()
@@ -1076,10 +1112,9 @@ AttributedString Parser::result()
             ++paragraph;
         const qsizetype runEnd = run + 1 < m_charRuns.size() ? m_charRuns[run + 1].start : length;
         const qsizetype end = std::min(runEnd, m_paragraphEnds[paragraph].first);
-        TextAttributes attributes = attributesFor(m_charRuns.empty() ? CharState{} : m_charRuns[run].state);
-        attributes.insert(NSParagraphStyleAttributeName,
-                          QVariant::fromValue(m_paragraphEnds[paragraph].second));
-        out.setAttributes(attributes, NSMakeRange(position, end - position));
+        const quint32 state = m_charRuns.empty() ? internState(CharState{}) : m_charRuns[run].state;
+        out.setAttributes(runAttributes(state, m_paragraphEnds[paragraph].second),
+                          NSMakeRange(position, end - position));
         position = end;
     }
     return out;

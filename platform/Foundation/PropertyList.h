@@ -21,19 +21,42 @@ enum ErrorCode {
     UnsupportedValueError,  // a value in the tree has no property-list form (writing)
     FileReadError,          // the file could not be opened or read
     FileWriteError,         // the file could not be written; the previous one is intact
+    TooLargeError,          // writing: the tree is larger than kMaxWrittenValues / kMaxWrittenBytes
 };
 
-// Deepest nesting of dictionaries and arrays any reader accepts; deeper input is an error.
-constexpr int kMaxNestingDepth = 512;
+// Deepest nesting of dictionaries and arrays any reader accepts; deeper input is an error. It
+// stays within the 256 levels of elements libxml2 parses under its default limits, counting the
+// <plist> element and the innermost value.
+constexpr int kMaxNestingDepth = 250;
+
+// A binary list may reference one string, data or container many times, and the reader shares
+// what it decoded rather than copying it. The tree counted with every reference followed (bytes of
+// strings and data, one for every other value) may be at most kMaxExpansionFactor times the
+// input, or kMinExpansionBudget when that is more; beyond it the read fails, so no walk of a tree
+// read from outside (writing it, comparing it) can run away.
+constexpr quint64 kMaxExpansionFactor = 16;
+constexpr quint64 kMinExpansionBudget = quint64(32) << 20;
+
+// writeXML visits at most this many values (a shared value counts at each place it appears) and
+// writes at most this many bytes; a larger tree is an error, not an endless write.
+constexpr quint64 kMaxWrittenValues = quint64(1) << 24;
+constexpr qsizetype kMaxWrittenBytes = qsizetype(1) << 30;
 
 // Reads any of the three forms, recognised by content. On failure returns a null QVariant and
 // fills *error.
 QVariant read(const QByteArray& data, KMError* error = nullptr, Format* formatOut = nullptr);
 QVariant readFile(const QString& path, KMError* error = nullptr);
 
+// How much one writeXML may visit and write; a caller may ask for less.
+struct WriteLimits {
+    quint64 maxValues = kMaxWrittenValues;
+    qsizetype maxBytes = kMaxWrittenBytes;
+};
+
 // Writes the XML form exactly as the platform writes it (keys sorted, tab indentation).
-// A tree holding a null or a value with no property-list form gives an empty result and *error.
-QByteArray writeXML(const QVariant& plist, KMError* error = nullptr);
+// A tree holding a null or a value with no property-list form gives an empty result and *error;
+// so does a tree beyond the limits (TooLargeError).
+QByteArray writeXML(const QVariant& plist, KMError* error = nullptr, const WriteLimits& limits = {});
 
 // Writes atomically: a temporary file in the same folder, fsync, rename. The previous file stays
 // intact on any failure.

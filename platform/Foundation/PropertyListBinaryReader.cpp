@@ -1,13 +1,15 @@
 // The binary form ("bplist00"): a header, the objects, a table of object offsets and a 32-byte
 // trailer. Every offset, count and reference is checked against the bytes before use; objects
-// already being read on the current path (cycles) are refused; containers referenced more than
-// once are read once and shared.
+// already being read on the current path (cycles) are refused; objects referenced more than once
+// are read once and shared (QString, QByteArray and the containers share their data), and the
+// tree as it stands with every reference followed is bounded relative to the input.
 #include "Foundation/PropertyList.h"
 #include "Foundation/PropertyListReaders.h"
 
 #include <QDateTime>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -21,6 +23,10 @@ constexpr qsizetype kTrailerBytes = 32;
 // Dates count seconds from 2001-01-01T00:00:00Z; beyond this many seconds QDateTime (and any
 // sensible document) has no use for them.
 constexpr double kMaxDateSeconds = 1e14;
+// Years the XML form can spell (four digits, no year 0); a date outside them could be read here
+// but not written and read back.
+constexpr int kMinDateYear = 1;
+constexpr int kMaxDateYear = 9999;
 
 enum Marker : quint8 {
     kMarkerSimple = 0x0,
@@ -53,8 +59,11 @@ private:
     }
     // Big-endian unsigned integer of `width` (1..8) bytes at `pos` within the object area.
     bool readUInt(quint64 pos, int width, quint64* out, quint64 limit);
-    bool readObject(quint64 index, int depth, QVariant* out);
-    bool readObjectAt(quint64 offset, int depth, QVariant* out);
+    bool readObject(quint64 index, int depth, QVariant* out, quint64* weight);
+    bool readObjectAt(quint64 offset, int depth, QVariant* out, quint64* weight);
+    bool readContainer(quint64 offset, quint8 high, quint8 low, int depth, QVariant* out, quint64* weight);
+    // Adds a child's weight to its container's, failing once the expanded tree passes the budget.
+    bool addWeight(quint64* total, quint64 weight);
     bool readCount(quint64 pos, quint8 low, quint64* count, quint64* next);
     bool readRefs(quint64 pos, quint64 count, std::vector<quint64>* refs);
 
@@ -67,8 +76,26 @@ private:
     quint64 m_objectCount = 0;
     quint64 m_offsetTable = 0; // also the end of the object area
     std::vector<bool> m_open;  // objects being read on the current path
-    QHash<quint64, QVariant> m_containers;
+    // Every object read so far, with its weight: one per value plus the bytes of strings and data,
+    // counted through every reference.
+    struct Decoded {
+        QVariant value;
+        quint64 weight = 0;
+    };
+    QHash<quint64, Decoded> m_decoded;
+    quint64 m_budget = 0;
 };
+
+bool Reader::addWeight(quint64* total, quint64 weight)
+{
+    *total = weight > m_budget - std::min(*total, m_budget) ? m_budget + 1 : *total + weight;
+    if (*total > m_budget)
+        return fail(QStringLiteral("The objects, with every reference followed, come to more than %1 bytes "
+                                   "(%2 times the input).")
+                        .arg(m_budget)
+                        .arg(PropertyList::kMaxExpansionFactor));
+    return true;
+}
 
 bool Reader::readUInt(quint64 pos, int width, quint64* out, quint64 limit)
 {
@@ -113,13 +140,14 @@ bool Reader::readRefs(quint64 pos, quint64 count, std::vector<quint64>* refs)
     return true;
 }
 
-bool Reader::readObject(quint64 index, int depth, QVariant* out)
+bool Reader::readObject(quint64 index, int depth, QVariant* out, quint64* weight)
 {
     if (index >= m_objectCount)
         return fail(QStringLiteral("An object reference (%1) is out of range.").arg(index));
-    auto cached = m_containers.constFind(index);
-    if (cached != m_containers.cend()) {
-        *out = cached.value();
+    auto cached = m_decoded.constFind(index);
+    if (cached != m_decoded.cend()) {
+        *out = cached->value;
+        *weight = cached->weight;
         return true;
     }
     if (m_open[index])
@@ -130,14 +158,15 @@ bool Reader::readObject(quint64 index, int depth, QVariant* out)
     if (offset < quint64(kMagicBytes) || offset >= m_offsetTable)
         return fail(QStringLiteral("Object %1 has an offset (%2) outside the objects.").arg(index).arg(offset));
     m_open[index] = true;
-    const bool ok = readObjectAt(offset, depth, out);
+    *weight = 1;
+    const bool ok = readObjectAt(offset, depth, out, weight);
     m_open[index] = false;
-    if (ok && (out->typeId() == QMetaType::QVariantList || out->typeId() == QMetaType::QVariantMap))
-        m_containers.insert(index, *out);
+    if (ok)
+        m_decoded.insert(index, Decoded{*out, *weight});
     return ok;
 }
 
-bool Reader::readObjectAt(quint64 offset, int depth, QVariant* out)
+bool Reader::readObjectAt(quint64 offset, int depth, QVariant* out, quint64* weight)
 {
     const quint8 marker = m_bytes[offset];
     const quint8 high = marker >> 4, low = marker & 0xF;
@@ -201,7 +230,13 @@ bool Reader::readObjectAt(quint64 offset, int depth, QVariant* out)
         if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxDateSeconds)
             return fail(QStringLiteral("A date at offset %1 is out of range.").arg(offset));
         static const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-        *out = epoch.addMSecs(qint64(std::llround(seconds * 1000.0)));
+        const QDateTime date = epoch.addMSecs(qint64(std::llround(seconds * 1000.0)));
+        if (date.date().year() < kMinDateYear || date.date().year() > kMaxDateYear)
+            return fail(QStringLiteral("A date at offset %1 lies outside the years %2 to %3.")
+                            .arg(offset)
+                            .arg(kMinDateYear)
+                            .arg(kMaxDateYear));
+        *out = date;
         return true;
     }
     case kMarkerData:
@@ -213,6 +248,8 @@ bool Reader::readObjectAt(quint64 offset, int depth, QVariant* out)
         const quint64 unit = high == kMarkerUTF16String ? 2 : 1;
         if (start > m_offsetTable || count > (m_offsetTable - start) / unit)
             return fail(QStringLiteral("An object at offset %1 runs past the objects.").arg(offset));
+        if (!addWeight(weight, count * unit))
+            return false;
         const char* p = reinterpret_cast<const char*>(m_bytes + start);
         if (high == kMarkerData) {
             *out = QByteArray(p, qsizetype(count));
@@ -231,52 +268,61 @@ bool Reader::readObjectAt(quint64 offset, int depth, QVariant* out)
         quint64 value = 0;
         if (!readUInt(body, low + 1, &value, m_offsetTable))
             return false;
-        // The same shape the XML form gives a UID.
-        *out = QVariantMap{{QStringLiteral("CF$UID"), QVariant::fromValue(qint64(value))}};
+        // The same shape the XML form gives a UID; an unsigned number, as large integers are there.
+        const QVariant number = value > quint64(std::numeric_limits<qint64>::max()) ? QVariant::fromValue(value)
+                                                                                      : QVariant::fromValue(qint64(value));
+        *out = QVariantMap{{QStringLiteral("CF$UID"), number}};
         return true;
     }
     case kMarkerArray:
     case kMarkerSet:
-    case kMarkerDict: {
-        if (depth >= PropertyList::kMaxNestingDepth)
-            return fail(QStringLiteral("Nesting deeper than %1 levels.").arg(PropertyList::kMaxNestingDepth));
-        quint64 count = 0, start = 0;
-        if (!readCount(body, low, &count, &start))
-            return false;
-        std::vector<quint64> refs;
-        if (high == kMarkerDict && count > std::numeric_limits<quint64>::max() / 2)
-            return fail(QStringLiteral("A dictionary at offset %1 is too large.").arg(offset));
-        if (!readRefs(start, high == kMarkerDict ? count * 2 : count, &refs))
-            return false;
-        if (high != kMarkerDict) {
-            QVariantList list;
-            list.reserve(qsizetype(count));
-            for (quint64 ref : refs) {
-                QVariant item;
-                if (!readObject(ref, depth + 1, &item))
-                    return false;
-                list.append(std::move(item));
-            }
-            *out = std::move(list);
-            return true;
-        }
-        QVariantMap dict;
-        for (quint64 i = 0; i < count; ++i) {
-            QVariant key, value;
-            if (!readObject(refs[i], depth + 1, &key))
-                return false;
-            if (key.typeId() != QMetaType::QString)
-                return fail(QStringLiteral("A dictionary key at offset %1 is not a string.").arg(offset));
-            if (!readObject(refs[count + i], depth + 1, &value))
-                return false;
-            dict.insert(key.toString(), std::move(value));
-        }
-        *out = std::move(dict);
-        return true;
-    }
+    case kMarkerDict:
+        return readContainer(offset, high, low, depth, out, weight);
     default:
         return fail(QStringLiteral("Object at offset %1 has the unknown type 0x%2.").arg(offset).arg(marker, 2, 16, QLatin1Char('0')));
     }
+}
+
+bool Reader::readContainer(quint64 offset, quint8 high, quint8 low, int depth, QVariant* out, quint64* weight)
+{
+    const quint64 body = offset + 1;
+    if (depth >= PropertyList::kMaxNestingDepth)
+        return fail(QStringLiteral("Nesting deeper than %1 levels.").arg(PropertyList::kMaxNestingDepth));
+    quint64 count = 0, start = 0;
+    if (!readCount(body, low, &count, &start))
+        return false;
+    std::vector<quint64> refs;
+    if (high == kMarkerDict && count > std::numeric_limits<quint64>::max() / 2)
+        return fail(QStringLiteral("A dictionary at offset %1 is too large.").arg(offset));
+    if (!readRefs(start, high == kMarkerDict ? count * 2 : count, &refs))
+        return false;
+    if (high != kMarkerDict) {
+        QVariantList list;
+        list.reserve(qsizetype(count));
+        for (quint64 ref : refs) {
+            QVariant item;
+            quint64 itemWeight = 0;
+            if (!readObject(ref, depth + 1, &item, &itemWeight) || !addWeight(weight, itemWeight))
+                return false;
+            list.append(std::move(item));
+        }
+        *out = std::move(list);
+        return true;
+    }
+    QVariantMap dict;
+    for (quint64 i = 0; i < count; ++i) {
+        QVariant key, value;
+        quint64 keyWeight = 0, valueWeight = 0;
+        if (!readObject(refs[i], depth + 1, &key, &keyWeight) || !addWeight(weight, keyWeight))
+            return false;
+        if (key.typeId() != QMetaType::QString)
+            return fail(QStringLiteral("A dictionary key at offset %1 is not a string.").arg(offset));
+        if (!readObject(refs[count + i], depth + 1, &value, &valueWeight) || !addWeight(weight, valueWeight))
+            return false;
+        dict.insert(key.toString(), std::move(value));
+    }
+    *out = std::move(dict);
+    return true;
 }
 
 QVariant Reader::run()
@@ -304,8 +350,10 @@ QVariant Reader::run()
         m_objectCount > (tableEnd - m_offsetTable) / quint64(m_offsetWidth))
         return PropertyListDetail::fail(m_error, QStringLiteral("The binary offset table lies outside the data."));
     m_open.assign(m_objectCount, false);
+    m_budget = std::max(PropertyList::kMinExpansionBudget, PropertyList::kMaxExpansionFactor * m_size);
     QVariant result;
-    if (!readObject(top, 0, &result))
+    quint64 weight = 0;
+    if (!readObject(top, 0, &result, &weight))
         return {};
     return result;
 }

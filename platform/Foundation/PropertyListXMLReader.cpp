@@ -18,6 +18,7 @@ namespace PropertyListXMLReaderDetail {
 
 // libxml2 takes the length as an int.
 constexpr qsizetype kMaxXMLInputBytes = std::numeric_limits<int>::max();
+const QString kSubsetRefused = QStringLiteral("A document type with an internal subset (entity declarations) is not allowed.");
 
 enum class Tag { Plist, Dict, Array, Key, String, Integer, Real, Date, Data, True, False, Unknown };
 
@@ -168,63 +169,92 @@ QVariant parseData(const std::string& text)
     return result.decoded;
 }
 
-// libxml2 reports entity declarations only after expanding them; refusing an internal subset
-// that declares entities keeps expansion bombs out. Only the prolog can hold one. The scan reads
-// the text in its own encoding: ASCII-compatible ones directly, UTF-16 and UTF-32 decoded.
-enum class Prolog { Plain, DeclaresEntities, UnsupportedEncoding };
+// libxml2 expands entities as it meets them and reports the declarations only afterwards, so a
+// document type with an internal subset (where entities are declared) is refused before libxml2
+// sees the text. The scan reads the text decoded; only UTF-8 and UTF-16 are accepted, told by the
+// byte-order mark or a NUL beside the first '<', and named so (or not at all) in the declaration:
+// in any other encoding the markup could be spelt in bytes this scan does not recognise.
+enum class Prolog { Plain, HasInternalSubset, UnsupportedEncoding };
+
+bool isAcceptedEncodingName(QByteArrayView name)
+{
+    for (const char* accepted : {"utf-8", "utf8", "utf-16", "utf-16le", "utf-16be"}) {
+        if (name.compare(QByteArrayView(accepted), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The encoding="..." of an XML declaration at the start of `text`; empty when there is none.
+std::optional<QByteArrayView> declaredEncoding(QByteArrayView text)
+{
+    if (!text.startsWith(QByteArrayView("<?xml")))
+        return std::nullopt;
+    const qsizetype close = text.indexOf(QByteArrayView("?>"));
+    const QByteArrayView declaration = text.first(close < 0 ? text.size() : close);
+    const qsizetype at = declaration.indexOf(QByteArrayView("encoding"));
+    if (at < 0)
+        return std::nullopt;
+    qsizetype pos = at + 8;
+    while (pos < declaration.size() && (declaration[pos] == ' ' || declaration[pos] == '=' ||
+                                        declaration[pos] == '\t' || declaration[pos] == '\r' ||
+                                        declaration[pos] == '\n'))
+        ++pos;
+    if (pos >= declaration.size() || (declaration[pos] != '"' && declaration[pos] != '\''))
+        return QByteArrayView();
+    const qsizetype end = declaration.indexOf(declaration[pos], pos + 1);
+    if (end < 0)
+        return QByteArrayView();
+    return declaration.sliced(pos + 1, end - pos - 1);
+}
 
 Prolog scanProlog(const QByteArray& data)
 {
     auto startsWith = [&data](const char* bytes, qsizetype n) { return data.startsWith(QByteArrayView(bytes, n)); };
     std::optional<QStringConverter::Encoding> wide;
-    if (startsWith("\x00\x00\xFE\xFF", 4) || startsWith("\x00\x00\x00<", 4))
-        wide = QStringConverter::Utf32BE;
-    else if (startsWith("\xFF\xFE\x00\x00", 4) || startsWith("<\x00\x00\x00", 4))
-        wide = QStringConverter::Utf32LE;
-    else if (startsWith("\xFE\xFF", 2) || startsWith("\x00<", 2))
+    if (startsWith("\x00\x00\xFE\xFF", 4) || startsWith("\x00\x00\x00<", 4) || startsWith("\xFF\xFE\x00\x00", 4) ||
+        startsWith("<\x00\x00\x00", 4))
+        return Prolog::UnsupportedEncoding; // UTF-32
+    if (startsWith("\xFE\xFF", 2) || startsWith("\x00<", 2))
         wide = QStringConverter::Utf16BE;
     else if (startsWith("\xFF\xFE", 2) || startsWith("<\x00", 2))
         wide = QStringConverter::Utf16LE;
-    else if (startsWith("\x4C\x6F\xA7\x94", 4))
-        return Prolog::UnsupportedEncoding; // EBCDIC
     QByteArray converted;
     if (wide) {
         QStringDecoder decoder(*wide);
         converted = QString(decoder(data)).toUtf8();
     }
-    const QByteArrayView text = wide ? QByteArrayView(converted) : QByteArrayView(data);
-    // A DOCTYPE ends at the first '>' outside quotes, comments, processing instructions and its
-    // [internal subset]. Every "<!DOCTYPE" is followed, so one quoted in a comment hides nothing.
-    qsizetype end = 0;
-    for (qsizetype doctype; (doctype = text.indexOf(QByteArrayView("<!DOCTYPE"), end)) >= 0;) {
-        end = doctype + 9;
-        int subsetDepth = 0;
-        while (end < text.size()) {
+    QByteArrayView text = wide ? QByteArrayView(converted) : QByteArrayView(data);
+    if (text.startsWith(QByteArrayView("\xEF\xBB\xBF")))
+        text = text.sliced(3);
+    if (const auto name = declaredEncoding(text); name && !isAcceptedEncodingName(*name))
+        return Prolog::UnsupportedEncoding;
+    // A DOCTYPE ends at the first '>' outside quotes; a '[' before it opens an internal subset.
+    // Every "<!DOCTYPE" is followed, so one quoted in a comment hides nothing.
+    for (qsizetype doctype, end = 0; (doctype = text.indexOf(QByteArrayView("<!DOCTYPE"), end)) >= 0;) {
+        for (end = doctype + 9; end < text.size() && text[end] != '>'; ++end) {
             const char c = text[end];
-            const QByteArrayView rest = text.sliced(end);
+            if (c == '[')
+                return Prolog::HasInternalSubset;
             if (c == '"' || c == '\'') {
                 const qsizetype close = text.indexOf(c, end + 1);
-                end = close < 0 ? text.size() : close + 1;
-            } else if (rest.startsWith(QByteArrayView("<!--"))) {
-                const qsizetype close = text.indexOf(QByteArrayView("-->"), end + 4);
-                end = close < 0 ? text.size() : close + 3;
-            } else if (rest.startsWith(QByteArrayView("<?"))) {
-                const qsizetype close = text.indexOf(QByteArrayView("?>"), end + 2);
-                end = close < 0 ? text.size() : close + 2;
-            } else if (rest.startsWith(QByteArrayView("<!ENTITY"))) {
-                return Prolog::DeclaresEntities;
-            } else {
-                ++end;
-                if (c == '[')
-                    ++subsetDepth;
-                else if (c == ']')
-                    --subsetDepth;
-                else if (c == '>' && subsetDepth <= 0)
-                    break;
+                end = close < 0 ? text.size() : close;
             }
         }
     }
     return Prolog::Plain;
+}
+
+// Text as it stands in the document. QString::fromUtf8 drops a leading U+FEFF as a byte-order
+// mark, but inside an element it is a character of the value.
+QString decodeText(const char* text, size_t length)
+{
+    if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                            QStringConverter::Flag::Stateless);
+        return decoder(QByteArrayView(text, qsizetype(length)));
+    }
+    return QString::fromUtf8(text, qsizetype(length));
 }
 
 // Documents repeat the same keys and short values ("Class", "ShapedGraphic", "YES") thousands of
@@ -248,7 +278,7 @@ public:
     QString get(const char* text, size_t length)
     {
         if (length > kMaxCachedBytes)
-            return QString::fromUtf8(text, qsizetype(length));
+            return decodeText(text, length);
         size_t hash = 14695981039346656037ull; // FNV-1a
         for (size_t i = 0; i < length; ++i)
             hash = (hash ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
@@ -257,7 +287,7 @@ public:
             std::memcpy(slot.bytes, text, length);
             slot.length = length;
             slot.used = true;
-            slot.string = QString::fromUtf8(text, qsizetype(length));
+            slot.string = decodeText(text, length);
         }
         return slot.string;
     }
@@ -456,18 +486,17 @@ QVariant Reader::run()
     if (m_data.size() > kMaxXMLInputBytes)
         return PropertyListDetail::fail(m_error, QStringLiteral("The XML is too large."));
     switch (scanProlog(m_data)) {
-    case Prolog::DeclaresEntities:
-        return PropertyListDetail::fail(m_error, QStringLiteral("Entity declarations are not allowed."));
+    case Prolog::HasInternalSubset:
+        return PropertyListDetail::fail(m_error, kSubsetRefused);
     case Prolog::UnsupportedEncoding:
         return PropertyListDetail::fail(m_error, QStringLiteral("The XML is in an unsupported encoding."));
     case Prolog::Plain:
         break;
     }
-    // No network, no entity substitution, no DTD loading; HUGE lifts libxml2's 10 MB text-node
-    // cap (large embedded images) while depth stays bounded by kMaxNestingDepth below.
+    // No network, no entity substitution, no DTD loading, and libxml2's own limits on text and
+    // expansion left in force (no XML_PARSE_HUGE).
     m_reader = xmlReaderForMemory(m_data.constData(), int(m_data.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR |
-                                      XML_PARSE_NOWARNING);
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!m_reader)
         return PropertyListDetail::fail(m_error, QStringLiteral("The XML reader could not start."));
     xmlTextReaderSetStructuredErrorHandler(m_reader, &Reader::onError, this);
@@ -509,9 +538,17 @@ QVariant Reader::run()
                 ok = failAt(QStringLiteral("text outside any value"));
             break;
         }
+        case XML_READER_TYPE_DOCUMENT_TYPE: {
+            // Declarations the scan above missed show as children of the document type.
+            const xmlNodePtr node = xmlTextReaderCurrentNode(m_reader);
+            if (node && node->children) {
+                PropertyListDetail::fail(m_error, kSubsetRefused);
+                ok = false;
+            }
+            break;
+        }
         case XML_READER_TYPE_COMMENT:
         case XML_READER_TYPE_PROCESSING_INSTRUCTION:
-        case XML_READER_TYPE_DOCUMENT_TYPE:
         case XML_READER_TYPE_XML_DECLARATION:
             break;
         default:

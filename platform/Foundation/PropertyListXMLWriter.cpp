@@ -42,6 +42,7 @@ public:
     void append(const char* text) { append(text, qsizetype(std::strlen(text))); }
     void append(const QByteArray& bytes) { append(bytes.constData(), bytes.size()); }
     void append(char c) { *grow(1) = c; }
+    qsizetype size() const { return m_used; }
     QByteArray take()
     {
         m_bytes.truncate(m_used);
@@ -68,7 +69,7 @@ QString withoutUnpairedSurrogates(QString text)
 }
 
 // U+FFFD stands in for characters XML 1.0 cannot carry at all (controls other than tab, line
-// feed and carriage return); a carriage return is written as a reference so it survives the
+// feed and carriage return, and the non-characters U+FFFE and U+FFFF); a carriage return is written as a reference so it survives the
 // line-end normalisation of every XML reader.
 void appendEscaped(OutputBuffer& out, const QString& text)
 {
@@ -106,9 +107,15 @@ void appendEscaped(OutputBuffer& out, const QString& text)
                 replacement = "\xEF\xBF\xBD";
             break;
         }
+        // U+FFFE and U+FFFF: EF BF BE and EF BF BF.
+        const bool nonCharacter = c == 0xEF && i + 2 < n && static_cast<unsigned char>(p[i + 1]) == 0xBF &&
+                                  (static_cast<unsigned char>(p[i + 2]) & 0xFE) == 0xBE;
+        if (nonCharacter)
+            replacement = "\xEF\xBF\xBD";
         if (replacement) {
             out.append(p + run, i - run);
             out.append(replacement);
+            i += nonCharacter ? 2 : 0;
             run = i + 1;
         }
     }
@@ -142,7 +149,7 @@ void appendInteger(OutputBuffer& out, Int value)
 
 class Writer {
 public:
-    explicit Writer(KMError* error) : m_error(error) {}
+    Writer(KMError* error, const PropertyList::WriteLimits& limits) : m_error(error), m_limits(limits) {}
     bool write(const QVariant& value, int level);
     OutputBuffer out;
 
@@ -157,12 +164,49 @@ private:
         out.append(tabs.constData(), level);
     }
     static constexpr int kTabRun = 64;
+    // What one value can add to the text beyond its own characters: tags and indentation.
+    static constexpr qsizetype kMarkupBytes = 64;
+    // The longest spelling of one UTF-16 unit ("&amp;").
+    static constexpr qsizetype kMaxEscapedBytesPerUnit = 5;
+    static qsizetype dataTextBytes(qsizetype size, int level)
+    {
+        const qsizetype encoded = (size + 2) / 3 * 4;
+        const qsizetype lines = encoded / base64LineLength(level) + 1;
+        return encoded + lines * (level + 1);
+    }
+    static int base64LineLength(int level)
+    {
+        return std::max(kBase64MinLineLength, kBase64LineLength - kTabWidth * level) / 4 * 4;
+    }
     bool unsupported(const QVariant& value);
+    bool tooLarge(const QString& reason);
+    // Counts one more value about to be written, which adds at most `bytes` to the text.
+    bool visit(qsizetype bytes);
     void writeData(const QByteArray& data, int level);
     bool writeDict(const QVariantMap& dict, int level);
 
     KMError* m_error;
+    PropertyList::WriteLimits m_limits;
+    quint64 m_visited = 0;
 };
+
+bool Writer::tooLarge(const QString& reason)
+{
+    return setError(m_error, KMError(PropertyList::PropertyListErrorDomain, PropertyList::TooLargeError,
+                                     QCoreApplication::translate("PropertyList",
+                                                                 "The data is too large to be written as a property list."),
+                                     reason));
+}
+
+bool Writer::visit(qsizetype bytes)
+{
+    if (++m_visited > m_limits.maxValues)
+        return tooLarge(QStringLiteral("The tree holds more than %1 values, counting a shared value at each place.")
+                            .arg(m_limits.maxValues));
+    if (bytes > m_limits.maxBytes - out.size())
+        return tooLarge(QStringLiteral("The text would pass %1 bytes.").arg(m_limits.maxBytes));
+    return true;
+}
 
 bool Writer::unsupported(const QVariant& value)
 {
@@ -179,8 +223,7 @@ void Writer::writeData(const QByteArray& data, int level)
 {
     indent(level);
     out.append("<data>\n");
-    const int lineLength =
-        std::max(kBase64MinLineLength, kBase64LineLength - kTabWidth * level) / 4 * 4;
+    const int lineLength = base64LineLength(level);
     const QByteArray encoded = data.toBase64();
     for (qsizetype pos = 0; pos < encoded.size(); pos += lineLength) {
         indent(level);
@@ -200,6 +243,8 @@ bool Writer::writeDict(const QVariantMap& dict, int level)
     }
     out.append("<dict>\n");
     for (auto it = dict.cbegin(); it != dict.cend(); ++it) {
+        if (!visit(kMarkupBytes + level + kMaxEscapedBytesPerUnit * it.key().size()))
+            return false;
         indent(level + 1);
         out.append("<key>");
         appendEscaped(out, it.key());
@@ -214,6 +259,13 @@ bool Writer::writeDict(const QVariantMap& dict, int level)
 
 bool Writer::write(const QVariant& value, int level)
 {
+    qsizetype bytes = kMarkupBytes + level;
+    if (value.typeId() == QMetaType::QString)
+        bytes += kMaxEscapedBytesPerUnit * static_cast<const QString*>(value.constData())->size();
+    else if (value.typeId() == QMetaType::QByteArray)
+        bytes += dataTextBytes(static_cast<const QByteArray*>(value.constData())->size(), level);
+    if (!visit(bytes))
+        return false;
     switch (value.typeId()) {
     case QMetaType::QVariantMap:
         return writeDict(*static_cast<const QVariantMap*>(value.constData()), level);
@@ -301,9 +353,9 @@ bool Writer::write(const QVariant& value, int level)
 
 namespace PropertyList {
 
-QByteArray writeXML(const QVariant& plist, KMError* error)
+QByteArray writeXML(const QVariant& plist, KMError* error, const WriteLimits& limits)
 {
-    PropertyListXMLWriterDetail::Writer writer(error);
+    PropertyListXMLWriterDetail::Writer writer(error, limits);
     writer.out.append(PropertyListXMLWriterDetail::kHeader);
     if (!writer.write(plist, 0))
         return {};

@@ -199,7 +199,10 @@ int lineCrossings(const QPointF c[4], const QPointF& a, const QPointF& b, double
     } else if (qb != 0) {
         addCut(-qc / qb);
     }
-    std::sort(cuts + 1, cuts + cutCount);
+    // At most two cuts between the ends: order them by hand (the compiler cannot see that a
+    // general sort stays inside the array).
+    if (cutCount == 3 && cuts[2] < cuts[1])
+        std::swap(cuts[1], cuts[2]);
     cuts[cutCount++] = 1;
     int found = 0;
     for (int i = 0; i + 1 < cutCount && found < 3; ++i) {

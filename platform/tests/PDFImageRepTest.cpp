@@ -93,8 +93,7 @@ TEST(PDFImageRep, ChoosesPagesAndRejectsEncryptedFiles)
 {
     using namespace PDFImageRepTestDetail;
     const QString minimal = kCorpus + QStringLiteral("/qpdf__minimal.pdf");
-    if (!QFile::exists(minimal))
-        GTEST_SKIP() << "no corpus";
+    MORVANE_REQUIRE_CORPUS(minimal);
     KMError error;
     Ref<Image> image = Image::imageWithContentsOfFile(minimal, &error);
     ASSERT_TRUE(image) << error.displayString().toStdString();
@@ -112,9 +111,9 @@ TEST(PDFImageRep, ChoosesPagesAndRejectsEncryptedFiles)
 TEST(PDFImageRep, EveryCorpusFileLoadsOrFailsWithAnError)
 {
     using namespace PDFImageRepTestDetail;
+    MORVANE_REQUIRE_CORPUS(kCorpus);
     const QStringList files = QDir(kCorpus).entryList({QStringLiteral("*.pdf")}, QDir::Files);
-    if (files.isEmpty())
-        GTEST_SKIP() << "no corpus";
+    ASSERT_FALSE(files.isEmpty()) << "no PDF files in " << kCorpus.toStdString();
     int drawn = 0;
     for (const QString& name : files) {
         KMError error;
@@ -201,8 +200,7 @@ TEST(PDFImageRep, TextAndFontsStayVectorInAWrittenPDF)
 {
     using namespace PDFImageRepTestDetail;
     const QString withFonts = kCorpus + QStringLiteral("/pypdf-samples__minimal-document.pdf");
-    if (!QFile::exists(withFonts))
-        GTEST_SKIP() << "no corpus";
+    MORVANE_REQUIRE_CORPUS(withFonts);
     Ref<Image> image = Image::imageWithContentsOfFile(withFonts);
     ASSERT_TRUE(image);
     const QByteArray out = PDFDataFromDrawing(QRectF(QPointF(0, 0), image->size()), [&](QPainter& p) {

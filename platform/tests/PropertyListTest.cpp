@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BinaryPropertyListBuilder.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -281,48 +282,9 @@ TEST(PropertyListFile, AtomicWriteReplacesOrKeepsThePreviousFile)
 
 namespace PropertyListTestDetail {
 
-QByteArray bigEndian(quint64 value, int width)
-{
-    QByteArray out;
-    for (int i = width - 1; i >= 0; --i)
-        out.append(char((value >> (8 * i)) & 0xFF));
-    return out;
-}
-
-// A binary property list of the given encoded objects (references `refWidth` bytes wide).
-// tableShift moves the offset table's start as the trailer records it; offsetDelta is added to
-// every object offset.
-QByteArray bplist(const QList<QByteArray>& objects, int refWidth = 1, quint64 top = 0,
-                  qint64 tableShift = 0, quint64 offsetDelta = 0)
-{
-    QByteArray out = "bplist00";
-    QList<quint64> offsets;
-    for (const QByteArray& object : objects) {
-        offsets.append(quint64(out.size()) + offsetDelta);
-        out.append(object);
-    }
-    const quint64 table = quint64(out.size());
-    for (quint64 offset : offsets)
-        out.append(bigEndian(offset, 4));
-    out.append(QByteArray(6, '\0'));
-    out.append(char(4));
-    out.append(char(refWidth));
-    out.append(bigEndian(quint64(objects.size()), 8));
-    out.append(bigEndian(top, 8));
-    out.append(bigEndian(table + quint64(tableShift), 8));
-    return out;
-}
-
-// An array object holding the given references.
-QByteArray arrayOf(const QList<quint64>& refs, int refWidth = 1)
-{
-    QByteArray out(1, char(0xA0 | (refs.size() < 15 ? refs.size() : 0xF)));
-    if (refs.size() >= 15)
-        out.append(char(0x13)).append(bigEndian(quint64(refs.size()), 8));
-    for (quint64 ref : refs)
-        out.append(bigEndian(ref, refWidth));
-    return out;
-}
+using BinaryPropertyListBuilder::arrayOf;
+using BinaryPropertyListBuilder::bigEndian;
+using BinaryPropertyListBuilder::bplist;
 
 } // namespace PropertyListTestDetail
 
@@ -341,9 +303,10 @@ TEST(PropertyListBinary, ReadsWhatOtherWritersWrite)
 TEST(PropertyListBinary, ReadsSharedObjectsOnceAndKeepsUIDs)
 {
     using PropertyListTestDetail::arrayOf;
-    // 64 levels of arrays, each holding the next level twice: 2^64 paths, 65 objects.
+    // 16 levels of arrays, each holding the next level twice: 2^16 paths, 17 objects. (At 64
+    // levels the tree is refused: see PropertyListLimits.)
     QList<QByteArray> objects;
-    constexpr int kLevels = 64;
+    constexpr int kLevels = 16;
     for (int i = 0; i < kLevels; ++i)
         objects.append(arrayOf({quint64(i + 1), quint64(i + 1)}));
     objects.append(QByteArray("\x80\x07", 2)); // UID 7
@@ -502,8 +465,7 @@ TEST(PropertyListRead, SurvivesRandomMutations)
 TEST(PropertyListRead, ReadsThePropertyListsOfTheSharedCorpus)
 {
     const QString corpus = TestSupport::corpusPath(MORVANE_SOURCE_DIR, QString());
-    if (corpus.isEmpty())
-        GTEST_SKIP() << "no shared corpus on this machine";
+    MORVANE_REQUIRE_CORPUS(corpus);
     const QStringList notPropertyLists{QStringLiteral("designable.nib"), QStringLiteral("objects.nib"),
                                        QStringLiteral("keyedobjects-101300.nib"),
                                        QStringLiteral("keyedobjects-110000.nib")};
@@ -550,6 +512,7 @@ TEST(PropertyListRead, ReadsUTF16TextAndStillRefusesEntitiesThere)
         const QString bomb = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE plist [<!ENTITY a \"aaaa\">]>"
                                             "<plist><string>&a;</string></plist>");
         EXPECT_FALSE(PropertyList::read(utf16(bomb, littleEndian), &error).isValid());
-        EXPECT_EQ(error.localizedFailureReason(), QStringLiteral("Entity declarations are not allowed."));
+        EXPECT_TRUE(error.localizedFailureReason().contains(QStringLiteral("internal subset")))
+            << error.displayString().toStdString();
     }
 }

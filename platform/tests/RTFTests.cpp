@@ -388,6 +388,27 @@ TEST(RTFReader, RejectsInputBeyondTheSizeLimit)
     EXPECT_EQ(error.code(), RTFTooLargeError);
 }
 
+// A run for every character: runs with the same formatting share one attribute dictionary,
+// through paragraphs that alternate between two formats as well.
+TEST(RTFReader, RunsWithEqualFormattingShareOneDictionary)
+{
+    constexpr int kPairs = 2000;
+    const QByteArray rtf = "{\\rtf1\\ansi " + QByteArray("{\\b x}{\\i y}\\qc\\par\\ql\\par ").repeated(kPairs) + "}";
+    const auto read = attributedStringFromRTF(rtf);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->length(), 4 * kPairs);
+    const TextAttributes bold = read->attributesAtIndex(0), italic = read->attributesAtIndex(1);
+    const TextAttributes centred = read->attributesAtIndex(2), left = read->attributesAtIndex(3);
+    EXPECT_TRUE(bold.value(NSFontAttributeName).value<Font>().traits() & NSBoldFontMask);
+    EXPECT_EQ(centred.value(NSParagraphStyleAttributeName).value<ParagraphStyle>().alignment(), NSCenterTextAlignment);
+    for (qsizetype at = 4; at < read->length(); at += 4) {
+        ASSERT_TRUE(read->attributesAtIndex(at).isSharedWith(bold)) << at;
+        ASSERT_TRUE(read->attributesAtIndex(at + 1).isSharedWith(italic)) << at;
+        ASSERT_TRUE(read->attributesAtIndex(at + 2).isSharedWith(centred)) << at;
+        ASSERT_TRUE(read->attributesAtIndex(at + 3).isSharedWith(left)) << at;
+    }
+}
+
 TEST(RTFReader, MutatedDocumentsNeverCrash)
 {
     const AttributedString styled = styledText({{"x\ty\n", {{NSUnderlineStyleAttributeName, 1}}},

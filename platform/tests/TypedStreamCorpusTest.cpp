@@ -166,13 +166,11 @@ struct Skimmer {
 
 TEST(TypedStreamCorpus, ArchivesWrittenElsewhereAreWalkedToTheEnd)
 {
-    if (kCorpus.isEmpty())
-        GTEST_SKIP() << "no corpus";
+    MORVANE_REQUIRE_CORPUS(kCorpus);
     QStringList files;
     for (QDirIterator it(kCorpus, {QStringLiteral("objects.nib")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
         files.append(it.next());
-    if (files.isEmpty())
-        GTEST_SKIP() << "no corpus";
+    ASSERT_FALSE(files.isEmpty()) << "no objects.nib in " << kCorpus.toStdString();
     for (const QString& path : files) {
         SCOPED_TRACE(path.toStdString());
         QFile file(path);
