@@ -35,6 +35,13 @@ QString mainWorkingTree(const QString& sourceDir)
     return QDir::cleanPath(gitDir.absoluteFilePath(QStringLiteral("../../..")));
 }
 
+int randomCaseCount(int defaultCount)
+{
+    bool ok = false;
+    const int requested = qEnvironmentVariableIntValue("MORVANE_RANDOM_CASES", &ok);
+    return ok && requested > 0 ? requested : defaultCount;
+}
+
 QString corpusPath(const char* sourceDir, const QString& folder)
 {
     const QByteArray env = qgetenv("MORVANE_CORPUS");

@@ -20,6 +20,10 @@ QString corpusPath(const char* sourceDir, const QString& folder);
 // Whether MORVANE_CORPUS=none says this machine has no corpus, so tests that need it may skip.
 bool corpusDeclaredAbsent();
 
+// The number of cases a randomized test runs: $MORVANE_RANDOM_CASES when it is a positive number,
+// else defaultCount.
+int randomCaseCount(int defaultCount);
+
 // Fraction (0..1) of pixels whose channels differ from the reference by more than
 // channelTolerance; images of different sizes differ completely (1.0).
 double imageDifference(const QImage& actual, const QImage& reference, int channelTolerance = 24);
