@@ -4,13 +4,12 @@
 // shared or copied directly (shapes, line ends, image references) it travels itself instead of
 // a name. The unique IDs of the source graphics map to their copies, so that copied connections
 // point at the copies.
-#include "archiving/KMModelExportContext.h"
 #include "archiving/ImportContextBase.h"
+#include "archiving/KMModelExportContext.h"
 
 #include "KytoFoundation/KFObject.h"
 #include "KytoFoundation/Ref.h"
 
-#include <optional>
 #include <utility>
 
 class GraphDocument;
