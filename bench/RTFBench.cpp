@@ -4,8 +4,8 @@
 #include "AppKit/Font.h"
 #include "AppKit/ParagraphStyle.h"
 #include "AppKit/TextAttributeNames.h"
-#include "Foundation/RTFReader.h"
-#include "Foundation/RTFWriter.h"
+#include "AppKit/RTFReader.h"
+#include "AppKit/RTFWriter.h"
 
 #include <benchmark/benchmark.h>
 

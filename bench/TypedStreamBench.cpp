@@ -4,7 +4,7 @@
 #include "AppKit/Font.h"
 #include "AppKit/ParagraphStyle.h"
 #include "AppKit/TextAttributeNames.h"
-#include "Foundation/AttributedStringArchive.h"
+#include "AppKit/AttributedStringArchive.h"
 
 #include <benchmark/benchmark.h>
 

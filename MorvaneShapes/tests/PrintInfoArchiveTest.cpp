@@ -1,7 +1,7 @@
 #include "geometry/PrintInfoArchive.h"
 
 #include "AppKit/PrintInfo.h"
-#include "Foundation/AttributedStringArchive.h"
+#include "AppKit/AttributedStringArchive.h"
 #include "Foundation/PropertyList.h"
 
 #include <QStringList>

@@ -3,6 +3,7 @@
 // form that reads back as the same 32-bit float, so every point survives exactly.
 #include "AppKit/BezierPath.h"
 
+#include "KytoFoundation/KFDictionary.h"
 #include "KytoFoundation/KFFloatString.h"
 
 #include <QStringList>
@@ -91,10 +92,13 @@ bool BezierPath::loadPropertyListRepresentation(const QVariant& plist)
     }
     const QVariant rule = dict.value(kWindingRuleKey);
     if (rule.isValid()) {
+        // Text too: the old ASCII property-list form stores every number as a string.
+        const bool textual = rule.typeId() == QMetaType::QString;
         const bool integral = rule.typeId() == QMetaType::LongLong || rule.typeId() == QMetaType::Int;
-        if (!integral || (rule.toLongLong() != 0 && rule.toLongLong() != 1))
+        const std::optional<qint64> value = integral || textual ? integerFromValue(rule) : std::nullopt;
+        if (!value || (*value != 0 && *value != 1))
             return false;
-        m_windingRule = NSWindingRule(rule.toLongLong());
+        m_windingRule = NSWindingRule(*value);
     } else {
         m_windingRule = NSNonZeroWindingRule;
     }

@@ -3,8 +3,8 @@
 #include "AppKit/ParagraphStyle.h"
 #include "AppKit/Shadow.h"
 #include "AppKit/TextAttributeNames.h"
-#include "Foundation/RTFReader.h"
-#include "Foundation/RTFWriter.h"
+#include "AppKit/RTFReader.h"
+#include "AppKit/RTFWriter.h"
 
 #include <QFile>
 #include <QUrl>

@@ -1,8 +1,8 @@
 // Archives written by other programs (interface files of two platforms, both byte orders): the
 // reader's primitives must walk every value of them to the last byte, and the unarchiver must
 // refuse their classes by name rather than call them damaged.
-#include "Foundation/ArchivedTextClasses.h"
-#include "Foundation/AttributedStringArchive.h"
+#include "AppKit/ArchivedTextClasses.h"
+#include "AppKit/AttributedStringArchive.h"
 #include "Foundation/TypedStreamFormat.h"
 #include "Foundation/TypedStreamReader.h"
 #include "TestSupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Reads the root object of an archive of attributed text (see ArchivedTextClasses.h) on a
 // bounds-checked cursor, with the nesting of objects limited; every failure is a KMError.
-#include "Foundation/ArchivedTextClasses.h"
+#include "AppKit/ArchivedTextClasses.h"
 #include "Foundation/KMError.h"
 #include "Foundation/TypedStreamReader.h"
 

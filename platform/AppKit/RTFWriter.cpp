@@ -1,4 +1,4 @@
-#include "Foundation/RTFWriter.h"
+#include "AppKit/RTFWriter.h"
 
 #include "AppKit/Color.h"
 #include "AppKit/Font.h"

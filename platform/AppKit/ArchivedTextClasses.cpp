@@ -1,4 +1,4 @@
-#include "Foundation/ArchivedTextClasses.h"
+#include "AppKit/ArchivedTextClasses.h"
 
 #include <QtEndian>
 

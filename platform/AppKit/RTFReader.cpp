@@ -1,4 +1,4 @@
-#include "Foundation/RTFReader.h"
+#include "AppKit/RTFReader.h"
 
 #include "AppKit/Color.h"
 #include "AppKit/Font.h"

@@ -1,4 +1,4 @@
-#include "Foundation/AttributedStringUnarchiver.h"
+#include "AppKit/AttributedStringUnarchiver.h"
 
 #include "AppKit/Color.h"
 #include "AppKit/Font.h"
@@ -6,7 +6,7 @@
 #include "AppKit/Shadow.h"
 #include "AppKit/TextAttachment.h"
 #include "AppKit/TextStorage.h"
-#include "Foundation/AttributedStringArchive.h"
+#include "AppKit/AttributedStringArchive.h"
 #include "Foundation/TypedStreamFormat.h"
 
 #include <QBuffer>

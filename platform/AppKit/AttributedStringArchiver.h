@@ -1,7 +1,7 @@
 #pragma once
 // Writes one root object as an archive of attributed text (see ArchivedTextClasses.h), sharing
 // equal values through back-references so that what is read back writes the same bytes again.
-#include "Foundation/ArchivedTextClasses.h"
+#include "AppKit/ArchivedTextClasses.h"
 #include "Foundation/KMError.h"
 #include "Foundation/TypedStreamWriter.h"
 

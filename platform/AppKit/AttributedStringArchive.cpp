@@ -1,8 +1,8 @@
-#include "Foundation/AttributedStringArchive.h"
+#include "AppKit/AttributedStringArchive.h"
 
 #include "AppKit/TextStorage.h"
-#include "Foundation/AttributedStringArchiver.h"
-#include "Foundation/AttributedStringUnarchiver.h"
+#include "AppKit/AttributedStringArchiver.h"
+#include "AppKit/AttributedStringUnarchiver.h"
 #include "KytoFoundation/Ref.h"
 
 QByteArray archivedDataWithRootObject(const QVariant& rootObject, KMError* error)

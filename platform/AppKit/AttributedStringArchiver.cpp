@@ -1,4 +1,4 @@
-#include "Foundation/AttributedStringArchiver.h"
+#include "AppKit/AttributedStringArchiver.h"
 
 #include "AppKit/Color.h"
 #include "AppKit/Font.h"
@@ -6,10 +6,11 @@
 #include "AppKit/Shadow.h"
 #include "AppKit/TextAttachment.h"
 #include "AppKit/TextStorage.h"
-#include "Foundation/AttributedStringArchive.h"
+#include "AppKit/AttributedStringArchive.h"
 #include "Foundation/TypedStreamFormat.h"
-#include "Graphics/BitmapImageRep.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QUrl>
 
 #include <cstring>
@@ -104,9 +105,16 @@ size_t shareHash(const QVariant& v)
     return seed;
 }
 
+// PNG through Qt's writer directly: the text system sits below the image layer.
 QByteArray pngData(const QImage& image)
 {
-    return BitmapImageRep(image).representationUsingType(BitmapImageRep::FileType::PNG);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (image.isNull() || !writer.write(image))
+        return {};
+    return bytes;
 }
 
 } // namespace AttributedStringArchiverDetail

@@ -1,0 +1,141 @@
+#pragma once
+// Shape: the outline of a shaped graphic. It turns the graphic's bounds, rotation, flips and
+// corner radius into an outline to stroke and an area to fill, and answers the graphic's
+// questions about its connection centre, text rectangle, preview and own knobs. The class side is
+// the process-wide shape registry: named prototypes, of which graphics get copies by name.
+#include "KytoFoundation/KFObject.h"
+#include "KytoFoundation/Ref.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BezierPath;
+class Bundle;
+class Image;
+class KMPointArray;
+class QTransform;
+class ShapeHost;
+
+class Shape : public KFObject {
+public:
+    // Names longer than this are generated (custom shapes) and are shown as "Custom".
+    static constexpr qsizetype kMaxDisplayedNameLength = 40; // characters
+    // Knobs 1 to 10 are the graphic's own; a shape's knobs are numbered from here.
+    static constexpr int kFirstShapeKnob = 11;
+
+    Shape();
+    ~Shape() override;
+
+    // A fresh instance of the same class; subclasses copy their own fields. Cached paths and the
+    // graphic are not copied.
+    virtual Ref<Shape> copy() const;
+
+    // --- Knob images, drawn once per combination and kept: a diamond, red for control knobs,
+    // blue for plain ones, filled when highlighted.
+    static Ref<Image> controlHandle(bool highlighted, bool small);
+    static Ref<Image> handle(bool highlighted, bool small);
+
+    // --- Description and identity
+    QString shortHumanReadableDescription() const;
+    // The registry name; the base class answers its class name.
+    virtual QString shapeName() const;
+    virtual void resetShapeName(const QString& name);
+    virtual bool isEqual(const Shape& other) const;
+    // Same class or a subclass of this one, and the same name.
+    bool isSimilarToShape(const Shape& other) const;
+
+    // --- Geometry. Paths are in canvas coordinates and valid after resetPath.
+    virtual QPointF connectionCenter() const { return {}; }
+    virtual QRectF scaleRect() const { return {0, 0, 1, 1}; }
+    virtual float inspectorPosition() const { return 1000; }
+    virtual QRectF imageShapeRect() const { return {2, 2, 22, 22}; }
+    virtual bool shouldExport() const { return false; }
+    // Only loadable shapes can travel in documents.
+    virtual bool canExport() const { return false; }
+    // The outline; null before the first resetPath.
+    BezierPath* path() const { return m_path.get(); }
+    virtual BezierPath* fillPath() const { return m_fillPath.get(); }
+    // The fill area without corner rounding.
+    virtual std::shared_ptr<BezierPath> nonRoundedFillPath() const { return m_fillPath; }
+    // Rebuilds path and fill path from the graphic's current geometry (nothing in the base).
+    virtual void resetPath() {}
+    // A new copy of the path transformed by transform().
+    BezierPath transformElements(const BezierPath& path) const;
+    // The graphic's unit-to-canvas transform; identity without a graphic.
+    QTransform transform() const;
+    // The corner radius of the graphic's stroke; 0 without a graphic.
+    float cornerRadius() const;
+
+    // --- Own knobs (none in the base class). Knob 11 is element 0 of knobs().
+    virtual Ref<KMPointArray> knobs() const;
+    virtual int knobUnderPoint(const QPointF& point, float knobScale, int* knobType) const;
+    virtual bool areKnobsOverlapping(float knobScale) const;
+
+    // --- Parameters stored with the graphic as "ShapeData" (none in the base class).
+    virtual std::optional<QVariantMap> shapeData() const { return std::nullopt; }
+    virtual void loadShapeData(const std::optional<QVariantMap>& data);
+
+    ShapeHost* graphic() const { return m_graphic; }
+    // The owning graphic, not owned; it clears this before letting the shape go.
+    void setGraphic(ShapeHost* graphic) { m_graphic = graphic; }
+
+    // --- The registry
+    // Loads the library's own shape-definition files, once per process.
+    static void initialize();
+    // Reads a shape-definition file (any property-list encoding) and registers its "shapes" and
+    // "arrowheads"; a bad entry is logged and skipped. False when the file cannot be read as a
+    // dictionary.
+    static bool loadShapesInFile(const QString& path);
+    // Registers a prototype under its name. Null when it was registered under its own name or an
+    // equal shape already holds the name; otherwise the "base.N" name it was registered under
+    // (or the name of an equal shape found there).
+    static QString registerShape(const Ref<Shape>& shape);
+    // A new shape of the name: "Bezier" a fresh free-form shape, "RoundedRectangle" a rectangle,
+    // "Star" the adjustable star; a name not registered gives the first listed shape.
+    static Ref<Shape> shapeWithShapeName(const QString& name);
+    static bool knownShapeName(const QString& name);
+    // Names of the registered shapes with a position of 0 or more, ascending by position.
+    static const QStringList& allShapeNames();
+    static int indexForShapeName(const QString& name); // -1 when not listed
+    static Ref<Shape> shapeAtIndex(qsizetype index);   // the prototype itself; null past the end
+    static QString shapeNameAtIndex(qsizetype index);  // null past the end
+    static QString shortHumanReadableDescriptionForShapeName(const QString& name);
+    // The name of a registered loadable shape with these outlines (in canvas coordinates), or
+    // null. Both paths are normalised in place to unit coordinates; the union of their bounds is
+    // stored through outBounds. Paths whose bounds have no width or height have no name.
+    static QString nameForPath(BezierPath* fillPath, BezierPath* strokePath, QRectF* outBounds);
+
+    // Shape classes that enter the registry by name from plug-in registrations.
+    using ShapeFactory = std::function<Ref<Shape>()>;
+    static void registerShapeClass(const QString& className, ShapeFactory factory);
+    // Registers a new instance of the description's "className" (or of itemName); prints
+    // "Could not find <name>" when no such class is known.
+    static void registerItemName(const QString& itemName, const Bundle* bundle,
+                                 const QVariantMap& description);
+
+protected:
+    Shape(const Shape&) = delete;
+    // True when other is an instance of this shape's class or of a subclass of it; every
+    // subclass answers for its own class.
+    virtual bool isKindOfMyClass(const Shape& other) const;
+    void setPaths(std::shared_ptr<BezierPath> path, std::shared_ptr<BezierPath> fillPath);
+    // Steps shared with the custom-shape maker: drops empty paths (and a fill equal to the
+    // stroke), stores the united bounds, and maps the paths left onto the unit square. False when
+    // nothing is left or the bounds have no width or height.
+    static bool normalizeOutlines(BezierPath*& fillPath, BezierPath*& strokePath, QRectF* outBounds);
+    static QString registeredNameForUnitOutlines(const BezierPath* fillPath, const BezierPath* strokePath);
+    const std::shared_ptr<BezierPath>& sharedPath() const { return m_path; }
+    const std::shared_ptr<BezierPath>& sharedFillPath() const { return m_fillPath; }
+
+private:
+    std::shared_ptr<BezierPath> m_path;
+    std::shared_ptr<BezierPath> m_fillPath; // may be the same object as m_path
+    ShapeHost* m_graphic = nullptr;
+};

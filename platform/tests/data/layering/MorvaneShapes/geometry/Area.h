@@ -1,0 +1,4 @@
+#pragma once
+#include "AppKit/BezierPath.h"
+#include <vector>
+#include "Local.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "KytoBase/Assert.h"
+#include "KytoAppKit/Curve.h"

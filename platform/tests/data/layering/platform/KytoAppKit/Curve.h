@@ -1,0 +1,3 @@
+#pragma once
+#include "AppKit/BezierPath.h"
+#include "geometry/Area.h"

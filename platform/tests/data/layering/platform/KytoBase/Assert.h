@@ -1,0 +1,3 @@
+#pragma once
+#include "Foundation/Value.h"
+#include "AppKit/Font.h"
