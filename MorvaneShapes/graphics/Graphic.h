@@ -341,8 +341,6 @@ public:
     static Ref<Graphic> graphicWithPropertyListRepresentation(const QVariantMap& dictionary,
                                                              KMImportContext* context);
     virtual void restoreFromArchiveWithContext(KMImportContext* context) { Q_UNUSED(context); }
-    // A copy through the archive: everything archived, off any canvas.
-    Ref<Graphic> copy() const;
 
 protected:
     struct Flags {

@@ -19,6 +19,7 @@ namespace {
 constexpr qreal kDiagonalTolerance = 0.06;
 // Below this, a sine or cosine counts as zero and the solved size is taken as it stands.
 constexpr qreal kAxisTolerance = 0.0000001;
+constexpr double kDiagonalAngle = 45.0; // degrees
 
 QRectF centeredRect(QPointF center, QSizeF size)
 {
@@ -120,7 +121,7 @@ float Graphic::getNewRotationInGroup(Graphic* group, QSizeF boxSize)
         double folded = std::fmod(relative, 90.0);
         if (folded > 45)
             folded = 90 - folded;
-        if (folded != 45) {
+        if (folded != kDiagonalAngle) {
             const QSizeF start = originalGroupBounds(group).size();
             const qreal q = start.width() > 0 ? start.height() / start.width() : 1.0;
             if (q > 0 && std::isfinite(q))
@@ -129,9 +130,10 @@ float Graphic::getNewRotationInGroup(Graphic* group, QSizeF boxSize)
         m_maxGroupRotation = float(folded);
     }
     double angle = m_maxGroupRotation;
-    // A box of zero width stretches nothing: its ratio counts as 1.
+    // A member on the diagonal stays on it, which keeps its ratio; any other angle leans
+    // towards the longer side of the box. A box of zero width counts as square.
     const qreal s = boxSize.width() != 0 ? boxSize.height() / boxSize.width() : 1.0;
-    if (std::isfinite(s) && s > 0)
+    if (angle != kDiagonalAngle && std::isfinite(s) && s > 0)
         angle = s > 1 ? angle / s : angle * s;
     if (relative > 45) {
         const double n = std::floor(relative / 45.0);
