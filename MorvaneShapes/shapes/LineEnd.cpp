@@ -1,5 +1,6 @@
 #include "shapes/LineEnd.h"
 
+#include "shapes/ArchivePrecision.h"
 #include "shapes/Shape.h"
 
 #include "Graphics/GraphicsContext.h"
@@ -39,11 +40,6 @@ constexpr qreal kPreviewPixelsPerPoint = 2;     // the preview bitmap's resoluti
 constexpr qreal kPreviewLineY = 8;               // points from the top
 constexpr qreal kDrawingBoundsMargin = 1;        // points beyond the stroke's own reach
 constexpr float kPreviewLineWidth = 1;           // points, a line's default width
-
-QPointF floatPoint(const QPointF& p)
-{
-    return QPointF(float(p.x()), float(p.y()));
-}
 
 } // namespace LineEndDetail
 
@@ -102,7 +98,7 @@ Ref<LineEnd> LineEnd::lineEndForType(qint32 type)
 
 void LineEnd::setOrigin(const QPointF& origin)
 {
-    const QPointF stored = LineEndDetail::floatPoint(origin);
+    const QPointF stored = archivePrecisionPoint(origin);
     if (stored == m_origin)
         return;
     m_origin = stored;
@@ -111,7 +107,7 @@ void LineEnd::setOrigin(const QPointF& origin)
 
 void LineEnd::setSlope(const QPointF& slope)
 {
-    const QPointF stored = LineEndDetail::floatPoint(slope);
+    const QPointF stored = archivePrecisionPoint(slope);
     if (stored == m_slope)
         return;
     m_slope = stored;

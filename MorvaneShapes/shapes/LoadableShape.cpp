@@ -1,5 +1,6 @@
 #include "shapes/LoadableShape.h"
 
+#include "shapes/ArchivePrecision.h"
 #include "shapes/ShapeHost.h"
 
 #include "Foundation/GeometryStrings.h"
@@ -25,17 +26,6 @@ const QString kStrokePathKey = QStringLiteral("StrokePath");
 const QString kFillPathKey = QStringLiteral("FillPath");
 const QString kShouldExportKey = QStringLiteral("ShouldExport");
 const QString kYes = QStringLiteral("YES");
-
-// Stored geometry keeps the archive's 32-bit precision.
-QRectF floatRect(const QRectF& r)
-{
-    return QRectF(float(r.x()), float(r.y()), float(r.width()), float(r.height()));
-}
-
-QPointF floatPoint(const QPointF& p)
-{
-    return QPointF(float(p.x()), float(p.y()));
-}
 
 bool samePath(const std::shared_ptr<const BezierPath>& a, const std::shared_ptr<const BezierPath>& b)
 {
@@ -181,11 +171,11 @@ void LoadableShape::loadPropertyListRepresentation(const QVariantMap& dict)
     if (std::isfinite(position))
         m_inspectorPosition = position;
     if (dict.contains(kCenterPointKey))
-        m_connectionCenter = floatPoint(pointFromString(stringForKey(dict, kCenterPointKey)));
+        m_connectionCenter = archivePrecisionPoint(pointFromString(stringForKey(dict, kCenterPointKey)));
     if (dict.contains(kTextBoundsKey))
-        m_scaleRect = floatRect(rectFromString(stringForKey(dict, kTextBoundsKey)));
+        m_scaleRect = archivePrecisionRect(rectFromString(stringForKey(dict, kTextBoundsKey)));
     if (dict.contains(kShapeImageRectKey))
-        m_imageShapeRect = floatRect(rectFromString(stringForKey(dict, kShapeImageRectKey)));
+        m_imageShapeRect = archivePrecisionRect(rectFromString(stringForKey(dict, kShapeImageRectKey)));
     if (dict.contains(kShouldExportKey))
         m_shouldExport = stringForKey(dict, kShouldExportKey) == kYes;
 }

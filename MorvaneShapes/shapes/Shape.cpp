@@ -229,7 +229,7 @@ Ref<Shape> Shape::shapeWithShapeName(const QString& name)
     Ref<Shape> prototype = registry.prototype(key);
     if (!prototype && !registry.listedNames().isEmpty())
         prototype = registry.prototype(registry.listedNames().first());
-    // With nothing listed there is nothing to stand in: a plain rectangle-less base shape.
+    // With nothing listed there is nothing to stand in for the name: an empty base shape.
     return prototype ? prototype->copy() : makeRef<Shape>();
 }
 

@@ -1,10 +1,13 @@
 #include "shapes/LoadableShape.h"
 #include "shapes/Shape.h"
 
+#include "Graphics/Image.h"
 #include "KytoBase/KBAssert.h"
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include <cstdio>
 
@@ -175,4 +178,34 @@ TEST(ShapeRegistry, SimilarShapesShareClassAndName)
     EXPECT_FALSE(a->isSimilarToShape(*squareShape("Other", 0.2f)));
     Shape plain;
     EXPECT_FALSE(a->isSimilarToShape(plain));
+}
+
+TEST(ShapeKnobImages, AreDiamondsMadeOncePerKind)
+{
+    const struct {
+        bool control;
+        bool highlighted;
+        bool small;
+        QColor centre; // the filling, at three quarters opacity
+    } cases[] = {
+        {true, true, false, QColor(255, 0, 0)},
+        {true, false, true, QColor(255, 255, 255)},
+        {false, true, true, QColor(0, 0, 255)},
+        {false, false, false, QColor(255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.control << c.highlighted << c.small);
+        const Ref<Image> image = c.control ? Shape::controlHandle(c.highlighted, c.small)
+                                           : Shape::handle(c.highlighted, c.small);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image, c.control ? Shape::controlHandle(c.highlighted, c.small) : Shape::handle(c.highlighted, c.small));
+        const qreal size = c.small ? 7 : 9;
+        EXPECT_EQ(image->size(), QSizeF(size, size));
+        const QImage pixels = image->renderedBitmap(QSize(int(size) * 4, int(size) * 4)).convertToFormat(QImage::Format_ARGB32);
+        const QColor centre = pixels.pixelColor(pixels.width() / 2, pixels.height() / 2);
+        EXPECT_NEAR(centre.alphaF(), 0.75, 0.02);
+        EXPECT_NEAR(centre.redF(), c.centre.redF(), 0.02);
+        EXPECT_NEAR(centre.blueF(), c.centre.blueF(), 0.02);
+        EXPECT_EQ(pixels.pixelColor(1, 1).alpha(), 0); // outside the diamond
+    }
 }
