@@ -341,6 +341,8 @@ public:
     static Ref<Graphic> graphicWithPropertyListRepresentation(const QVariantMap& dictionary,
                                                              KMImportContext* context);
     virtual void restoreFromArchiveWithContext(KMImportContext* context) { Q_UNUSED(context); }
+    // A copy through the archive, off any canvas; null for a class the archive cannot make.
+    Ref<Graphic> copy() const;
 
 protected:
     struct Flags {
