@@ -43,6 +43,7 @@ class GraphDocument;
 class KMExportContext;
 class KMImportContext;
 class KMLayer;
+class LinelikeConnectingGraphic;
 class Link;
 class BezierPath;
 class QColor;
@@ -379,6 +380,8 @@ private:
     // Registers inverse with the document's undo manager (nothing off a canvas), after the
     // document's display hook unless told otherwise.
     void registerUndo(std::function<void()> inverse, bool displayHook = true);
+    void walkAlongLines(QList<Graphic*>& array, void (Graphic::*step)(QList<Graphic*>&),
+                        Graphic* (LinelikeConnectingGraphic::*endOnThis)() const);
 
     Ref<MorvaneStyle> m_style;
     QRectF m_bounds;

@@ -102,18 +102,18 @@ void Graphic::addRelativesToArray(QList<Graphic*>& array)
 
 void Graphic::addAncestorsToArray(QList<Graphic*>& array)
 {
-    if (array.contains(this))
-        return;
-    array.append(this);
-    const QList<Graphic*> lines = connectedLines();
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        const LinelikeConnectingGraphic* ends = linelike(*it);
-        if (ends && ends->headGraphic() == this)
-            (*it)->addAncestorsToArray(array);
-    }
+    walkAlongLines(array, &Graphic::addAncestorsToArray, &LinelikeConnectingGraphic::headGraphic);
 }
 
 void Graphic::addDescendentsToArray(QList<Graphic*>& array)
+{
+    walkAlongLines(array, &Graphic::addDescendentsToArray, &LinelikeConnectingGraphic::tailGraphic);
+}
+
+// Adds this graphic once and goes on through the connected lines, last to first, whose end
+// (chosen by endOnThis) lies on this graphic.
+void Graphic::walkAlongLines(QList<Graphic*>& array, void (Graphic::*step)(QList<Graphic*>&),
+                             Graphic* (LinelikeConnectingGraphic::*endOnThis)() const)
 {
     if (array.contains(this))
         return;
@@ -121,8 +121,8 @@ void Graphic::addDescendentsToArray(QList<Graphic*>& array)
     const QList<Graphic*> lines = connectedLines();
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         const LinelikeConnectingGraphic* ends = linelike(*it);
-        if (ends && ends->tailGraphic() == this)
-            (*it)->addDescendentsToArray(array);
+        if (ends && (ends->*endOnThis)() == this)
+            ((*it)->*step)(array);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 #include "LogCapture.h"
+#include "TestSupport.h"
 
 #include "archiving/PropertyListImportContext.h"
 #include "graphics/GraphicClassRegistry.h"
@@ -24,13 +25,6 @@ using namespace CanvasTest;
 namespace {
 
 constexpr int kDefaultRandomCases = 300; // MORVANE_RANDOM_CASES raises it
-
-int randomCaseCount()
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("MORVANE_RANDOM_CASES", &ok);
-    return ok && n > 0 ? n : kDefaultRandomCases;
-}
 
 // A graphic of a named class with a style of its own, as the subclasses have.
 class NamedGraphic : public Graphic {
@@ -293,7 +287,7 @@ TEST(GraphicArchive, MutatedArchivesGiveAGraphicOrAnError)
         default: return QVariant();
         }
     };
-    const int cases = randomCaseCount();
+    const int cases = TestSupport::randomCaseCount(kDefaultRandomCases);
     Reading reading; // one context for all, so identifiers cycle and repeat
     LogCapture log;
     for (int i = 0; i < cases; ++i) {
