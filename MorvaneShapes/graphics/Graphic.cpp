@@ -4,16 +4,20 @@
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "document/KMModelNotifications.h"
+#include "graphics/Connection.h"
+#include "graphics/Link.h"
 #include "shapes/MorvaneStyle.h"
 #include "shapes/ShadowStyleElement.h"
 #include "shapes/StrokeStyleElement.h"
 
+#include "Foundation/AttributedString.h"
 #include "Foundation/NotificationCenter.h"
 
 #include <QDebug>
 #include <QTransform>
 
 #include <cmath>
+#include <utility>
 
 namespace GraphicDetail {
 // How far a miter join can reach beyond the stroke, in line widths.
@@ -35,6 +39,11 @@ Graphic::Graphic()
 
 Graphic::~Graphic()
 {
+    // Ends still attached let go of their target; the list is taken first so that nothing they
+    // do on the way finds it.
+    const QList<Ref<Connection>> incoming = std::exchange(m_connections, {});
+    for (const Ref<Connection>& connection : incoming)
+        connection->setTarget(nullptr);
     // The style's back pointer is weak and reads null from now on; the canvas's identifier
     // table holds the graphic weakly too.
 }
@@ -124,21 +133,6 @@ void Graphic::reallySetBounds(const QRectF& r)
         ++m_offsetChangeCount;
     m_flags.drawingBoundsIsValid = false;
     m_bounds = stored;
-}
-
-void Graphic::setBounds(const QRectF& r)
-{
-    if (r == m_bounds)
-        return;
-    const QRectF old = m_bounds;
-    willChange();
-    reallySetBounds(r);
-    qint32 bits = 0;
-    if (m_bounds.size() != old.size())
-        bits |= GraphicChangedAll;
-    if (m_bounds.topLeft() != old.topLeft())
-        bits |= GraphicChangedOffset;
-    didChange(bits);
 }
 
 QRectF Graphic::frame() const
@@ -278,12 +272,4 @@ int Graphic::highlightStyleForPoint(QPointF point, MorvaneView* view) const
     Q_UNUSED(point);
     Q_UNUSED(view);
     return 1;
-}
-
-void Graphic::deleteGraphic()
-{
-    if (Graphic* enclosing = group())
-        enclosing->removeGraphic(this);
-    else if (KMModel* canvas = model())
-        canvas->removeGraphic(this);
 }

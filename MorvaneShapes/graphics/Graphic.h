@@ -25,14 +25,30 @@
 
 #include <QList>
 #include <QMetaType>
+#include <QSet>
+#include <QVariant>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+#include <memory>
+
+class AttributedString;
+class Connection;
+class FontChangeSender;
 class GraphDocument;
+class KMExportContext;
+class KMImportContext;
 class KMLayer;
+class LinelikeConnectingGraphic;
+class Link;
+class BezierPath;
+class QColor;
+class QTransform;
+class TextArea;
 class KMModel;
 class MorvaneStyle;
 class MorvaneView;
@@ -140,10 +156,10 @@ public:
     using GraphicFunction = void (*)(Graphic* graphic, void* argument, void* context);
     virtual void applyFunctionToGraphics(GraphicFunction function, void* context);
 
-    // Relatives, filled by the connection code; the base adds nothing.
-    virtual void addRelativesToArray(QList<Graphic*>& array) { Q_UNUSED(array); }
-    virtual void addAncestorsToArray(QList<Graphic*>& array) { Q_UNUSED(array); }
-    virtual void addDescendentsToArray(QList<Graphic*>& array) { Q_UNUSED(array); }
+    // Relatives: the web of graphics linked by lines, each graphic collected once.
+    virtual void addRelativesToArray(QList<Graphic*>& array);
+    virtual void addAncestorsToArray(QList<Graphic*>& array);   // upstream, against line direction
+    virtual void addDescendentsToArray(QList<Graphic*>& array); // downstream
     virtual bool isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const;
 
     // Removes the graphic from its container (its group, else its canvas). Connections are told
@@ -189,6 +205,145 @@ public:
     virtual void wasInsertedIntoView(MorvaneView* view) { Q_UNUSED(view); }
 
     static constexpr qreal kMaxOriginMagnitude = 1000000.0; // points
+    static constexpr qreal kMinimumTopLevelSide = 0.125; // points
+    static constexpr qreal kMinimumMemberSide = 0.000001; // points
+
+    // ---- Geometry and bracketed edits ----------------------------------------------------------
+    QPointF center() const { return m_bounds.center(); }
+    virtual QRectF trueFrame() const { return frame(); }
+    // The rectangle circumscribing rect turned by rotation about its centre (rect for 0).
+    static QRectF boundsWithRotation(const QRectF& rect, float rotation);
+    // The box in group's frame: the bounds at the rotation relative to the group.
+    QRectF groupBounds(const Graphic* group) const;
+    QTransform knobTransform() const; // unit handle positions to the canvas
+    QTransform transform() const;
+    QTransform inverseTransform() const;
+    QTransform unscaledTransform() const; // canvas points into the unrotated frame
+    int strokeLineWidth() const;
+    virtual QSizeF minimumSize() const;
+    void restoreBounds(const QRectF& bounds, float rotation);
+    void saveBoundInfo();
+    void saveUndoPositionState();
+    void scaleText(float factor);
+    void moveBy(qreal dx, qreal dy);
+    void setCenterPoint(QPointF point);
+    void setCenter(QPointF point, QSizeF size);
+    virtual bool isMovable() const { return !isLocked(); }
+    void startBoundsManipulation();
+    void stopBoundsManipulation();
+    void startManipulationByGroup();
+    void stopManipulationByGroup();
+    bool isGroupManipulation() const { return m_flags.groupManipulation; }
+    QRectF origBounds() const;  // the snapshot while a manipulation is open, else the bounds
+    float origRotation() const; // the snapshot during a group manipulation, else the rotation
+    void setRotation(float degrees);
+    void reallySetRotation(float degrees);
+    void setRotationValueButDoNotRotate(float degrees);
+    bool canRotate() const;
+    static float normalizedRotation(double degrees); // into [0, 360)
+
+    // What a group answers its members (the group class overrides them): the bounds a member
+    // may take, the notice that it took them, whether it may turn.
+    virtual QRectF containedGraphicWillChangeBounds(Graphic* member, const QRectF& bounds, float rotation);
+    virtual void containedGraphicDidChangeBounds(Graphic* member) { Q_UNUSED(member); }
+    virtual bool containedGraphicCanRotate(Graphic* member) const;
+
+    // ---- Undoable properties -------------------------------------------------------------------
+    void setIsLocked(bool locked);
+    void setPreferredTextIndex(qint32 index) { m_preferredTextIndex = index; }
+    void setGridEdges(bool gridEdges);
+    bool groupExpandedInOutline() const { return m_flags.groupExpandedInOutline; }
+    void setGroupExpandedInOutline(bool expanded) { m_flags.groupExpandedInOutline = expanded; }
+    bool childrenCollapsedInOutline() const { return m_flags.childrenCollapsedInOutline; }
+    void setChildrenCollapsedInOutline(bool collapsed) { m_flags.childrenCollapsedInOutline = collapsed; }
+    const AttributedString& notes() const;
+    void storeNotes();
+    void updateNotes(const AttributedString& notes);
+    void setNotes(const AttributedString& notes);
+    // A dictionary (values kept as strings); anything else is refused with a logged message.
+    void setUserData(const QVariant& value);
+    Link* link() const { return m_link.get(); }
+    void setLink(const Ref<Link>& link);
+    bool isLinkPressed() const { return m_flags.isLinkPressed; }
+    void setIsLinkPressed(bool pressed);
+    bool containsAppleScript() const;
+    void stripAppleScript();
+    QVariant lineWeight() const { return m_lineWeight; } // layout edge weight; null when none
+    void setLineWeight(const QVariant& weight) { m_lineWeight = weight; }
+    QVariant lineLength() const { return m_lineLength; } // preferred edge length; null when none
+    void setLineLength(const QVariant& length);
+    void setAllowConnections(bool allow);
+    // Joins or leaves a group (not retained); leaving puts the graphic on the group's layer.
+    void setGroup(Graphic* group);
+    QPointF centerOfContainingGroup() const;
+    float rotationOfContainingGroup() const;
+    Graphic* greatestAncestor();
+
+    // ---- Moves inside a transformed group (stored directly: the group's bracket records undo) --
+    void groupTranslate(Graphic* group, QPointF delta);
+    void groupRotate(Graphic* group, float degrees);
+    void groupTranslateScale(Graphic* group, QPointF delta, QSizeF scale);
+    void groupRecenterResize(Graphic* group, QPointF center, QSizeF boxSize);
+    void groupFlipped(Graphic* group, bool horizontal);
+    void groupFlippedHorizontally(Graphic* group) { groupFlipped(group, true); }
+    void groupFlippedVertically(Graphic* group) { groupFlipped(group, false); }
+    float getNewRotationInGroup(Graphic* group, QSizeF boxSize);
+    QRectF originalGroupBounds(const Graphic* group) const;
+
+    // ---- Incoming connections ------------------------------------------------------------------
+    const QList<Ref<Connection>>& connections() const { return m_connections; }
+    void addConnection(const Ref<Connection>& connection);
+    void removeConnection(Connection* connection);
+    QList<Graphic*> connectedLines() const;
+    void addConnectedLinesToSet(QSet<Graphic*>& set, bool outgoing) const;
+    void resetConnections();
+    virtual void connectionDidMove(Connection* connection) { Q_UNUSED(connection); }
+    virtual void connectionDidDelete(Connection* connection) { Q_UNUSED(connection); }
+    virtual bool findCrossing(QPointF* crossing, Connection* connection);
+    bool findCrossingFromPoint(QPointF* crossing, QPointF point, Connection* connection,
+                               bool orthogonally, qreal* score);
+    QPointF connectionPointForOutsidePoint(QPointF point, Connection* connection);
+    virtual int orthogonalBiasAtCrossing(QPointF crossing, QPointF outsidePoint, Connection* connection);
+
+    // ---- Grouping filters ----------------------------------------------------------------------
+    virtual bool canGroupWith(const QSet<Graphic*>& candidates, const QSet<Graphic*>& rejected) const;
+    void filterUngroupables(const QSet<Graphic*>& candidates, QSet<Graphic*>& rejected);
+    void propagateUngroupable(const QSet<Graphic*>& candidates, QSet<Graphic*>& rejected);
+
+    // ---- Style transfer ------------------------------------------------------------------------
+    bool canApplyStyle(const QVariantMap& styleDictionary) const;
+    virtual void applyStyle(const QVariantMap& styleDictionary);
+    virtual void addStyleToDictionary(quint32 filterMask, QVariantMap& dictionary) const;
+    bool hasEquivalentPrototypeAsGraphic(const Graphic* other) const;
+
+    // ---- Text ----------------------------------------------------------------------------------
+    virtual void addText(QList<TextArea*>& texts) { Q_UNUSED(texts); }
+    virtual void addEditableText(QList<TextArea*>& texts) { Q_UNUSED(texts); }
+    void changeFont(FontChangeSender& sender);
+    void changeAttributes(FontChangeSender& sender);
+    void changeTextColor(const QColor& color);
+    void underline(FontChangeSender& sender);
+    void outline(FontChangeSender& sender);
+    TextArea* textAreaAtPoint(QPointF point);
+    Graphic* hitTextAtPoint(QPointF point, int* targetInfo, bool* wouldCreate);
+    bool textClick(QPointF point, MorvaneView* view);
+    virtual bool doubleClick(QPointF point, MorvaneView* view) { return textClick(point, view); }
+    void updateDisplayContents() { updateDisplayContentsForModel(model()); }
+    virtual QString shortHumanReadableDescription() const;
+    // The point lies in the frame; outlines of subclasses use the padding.
+    virtual bool isHitByPoint(QPointF point, qreal padding) const;
+    virtual const BezierPath* bezierPath() const { return nullptr; }
+
+    // ---- Archive -------------------------------------------------------------------------------
+    virtual QVariantMap propertyListRepresentation(KMExportContext* context) const;
+    virtual void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context);
+    // A graphic of the class the dictionary names, read through the context; null (and an
+    // error collected by the context) when the class is unknown or reading failed.
+    static Ref<Graphic> graphicWithPropertyListRepresentation(const QVariantMap& dictionary,
+                                                             KMImportContext* context);
+    virtual void restoreFromArchiveWithContext(KMImportContext* context) { Q_UNUSED(context); }
+    // A copy through the archive, off any canvas; null for a class the archive cannot make.
+    Ref<Graphic> copy() const;
 
 protected:
     struct Flags {
@@ -222,6 +377,11 @@ public:
 private:
     friend class KMGraphicList;
     void bumpCounters(qint32 bits);
+    // Registers inverse with the document's undo manager (nothing off a canvas), after the
+    // document's display hook unless told otherwise.
+    void registerUndo(std::function<void()> inverse, bool displayHook = true);
+    void walkAlongLines(QList<Graphic*>& array, void (Graphic::*step)(QList<Graphic*>&),
+                        Graphic* (LinelikeConnectingGraphic::*endOnThis)() const);
 
     Ref<MorvaneStyle> m_style;
     QRectF m_bounds;
@@ -248,6 +408,11 @@ private:
     qint32 m_preferredTextIndex = -1;
     Ref<Graphic> m_prototype;
     KMGraphicListChunk* m_listChunk = nullptr; // set only by the canvas's graphics list
+    QList<Ref<Connection>> m_connections; // incoming, in the order added, each once
+    Ref<Link> m_link;
+    std::unique_ptr<AttributedString> m_notes; // null: no notes
+    QVariant m_lineWeight;
+    QVariant m_lineLength;
 };
 
 Q_DECLARE_METATYPE(Graphic*)

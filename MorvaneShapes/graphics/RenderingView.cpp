@@ -1,5 +1,6 @@
 #include "graphics/RenderingView.h"
 
+#include "document/GraphDocument.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"

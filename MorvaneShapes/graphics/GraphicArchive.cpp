@@ -1,0 +1,189 @@
+// The base keys every graphic writes and reads, and the factory that makes a graphic of the
+// archived class. Reading never stops on one bad graphic: problems become non-fatal errors of
+// the context and the caller skips a null graphic.
+#include "graphics/Graphic.h"
+
+#include "archiving/KMExportContext.h"
+#include "archiving/KMImportContext.h"
+#include "archiving/NonFatalErrors.h"
+#include "graphics/GraphicClassRegistry.h"
+#include "graphics/Link.h"
+#include "shapes/MorvaneStyle.h"
+
+#include "AppKit/RTFReader.h"
+#include "AppKit/RTFWriter.h"
+#include "Foundation/AttributedString.h"
+#include "Foundation/GeometryStrings.h"
+#include "KytoFoundation/KFDictionary.h"
+
+#include <QDebug>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+const QString ClassKey = QStringLiteral("Class");
+const QString IDKey = QStringLiteral("ID");
+const QString NotesKey = QStringLiteral("Notes");
+const QString UserInfoKey = QStringLiteral("UserInfo");
+const QString IsLockedKey = QStringLiteral("IsLocked");
+const QString GridCenterKey = QStringLiteral("GridCenter");
+const QString AllowConnectionsKey = QStringLiteral("AllowConnections");
+const QString StyleKey = QStringLiteral("Style");
+const QString PreferredLengthKey = QStringLiteral("PreferredLength");
+const QString BoundsKey = QStringLiteral("Bounds");
+const QString RotationKey = QStringLiteral("Rotation");
+const QString LinkKey = QStringLiteral("Link");
+const QString FontInfoKey = QStringLiteral("FontInfo");
+
+constexpr int kExceptionLoadingErrorCode = 1;
+constexpr int kUnreadableGraphicErrorCode = 4;
+
+// An archived rotation is stored as read, but only a finite value a float can hold is a rotation.
+std::optional<float> archivedRotation(const QVariantMap& dictionary)
+{
+    const std::optional<double> value = realForKey(dictionary, RotationKey);
+    if (!value || !std::isfinite(*value) || std::abs(*value) > std::numeric_limits<float>::max())
+        return std::nullopt;
+    return float(*value);
+}
+
+// An archived identifier that an int32 cannot hold names no graphic.
+std::optional<qint32> archivedID(const QVariant& value)
+{
+    const std::optional<qint64> id = integerFromValue(value);
+    if (!id || *id < std::numeric_limits<qint32>::min() || *id > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(*id);
+}
+
+QString archivedClassName(const QVariantMap& dictionary)
+{
+    QString name = stringForKey(dictionary, ClassKey);
+    if (name == QLatin1String("ShapedGraphic") && boolForKey(dictionary, QStringLiteral("isConnectedShape"), false))
+        name = QStringLiteral("ConnectedGraphic");
+    else if (name == QLatin1String("Group") && boolForKey(dictionary, QStringLiteral("isSubgraph"), false))
+        name = QStringLiteral("Subgraph");
+    if (name == QLatin1String("PolygonGraphic"))
+        name = QStringLiteral("ShapedGraphic");
+    return name;
+}
+
+} // namespace
+
+QVariantMap Graphic::propertyListRepresentation(KMExportContext* context) const
+{
+    QVariantMap dict;
+    dict.insert(ClassKey, archiveClassName());
+    dict.insert(IDKey, qint64(m_uniqueID));
+    if (m_notes && m_notes->length() > 0) {
+        const QByteArray rtf = RTFFromRange(*m_notes, NSMakeRange(0, m_notes->length()));
+        dict.insert(NotesKey, QString::fromUtf8(rtf));
+    }
+    if (!m_userData.isEmpty())
+        dict.insert(UserInfoKey, m_userData);
+    if (isLocked())
+        dict.insert(IsLockedKey, QStringLiteral("YES"));
+    if (!gridEdges())
+        dict.insert(GridCenterKey, QStringLiteral("YES"));
+    if (!allowConnections())
+        dict.insert(AllowConnectionsKey, QStringLiteral("NO"));
+    if (m_style) {
+        const QVariantMap style = m_style->propertyListRepresentation(context, defaultStyle());
+        if (!style.isEmpty())
+            dict.insert(StyleKey, style);
+    }
+    if (m_lineLength.isValid() && !m_lineLength.isNull())
+        dict.insert(PreferredLengthKey, m_lineLength);
+    if (!isBoundsComputed())
+        dict.insert(BoundsKey, stringFromRect(m_bounds));
+    if (m_rotation != 0)
+        dict.insert(RotationKey, double(m_rotation));
+    if (m_link)
+        dict.insert(LinkKey, m_link->propertyListRepresentation(context));
+    if (!m_defaultFontInfo.isEmpty())
+        dict.insert(FontInfoKey, m_defaultFontInfo);
+    return dict;
+}
+
+void Graphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImportContext* context)
+{
+    const QString notes = stringForKey(dict, NotesKey);
+    if (!notes.isEmpty())
+        if (std::optional<AttributedString> text = attributedStringFromRTF(notes.toUtf8()))
+            setNotes(*text);
+    if (dict.contains(AllowConnectionsKey))
+        setAllowConnections(boolForKey(dict, AllowConnectionsKey, true));
+    if (dict.contains(IsLockedKey))
+        setIsLocked(boolForKey(dict, IsLockedKey, false));
+    if (dict.contains(GridCenterKey))
+        setGridEdges(!boolForKey(dict, GridCenterKey, false));
+    if (m_style && dict.contains(StyleKey))
+        m_style->loadPropertyListRepresentation(dictionaryForKey(dict, StyleKey), context);
+    if (const std::optional<double> length = realForKey(dict, PreferredLengthKey))
+        setLineLength(double(float(std::isfinite(*length) && std::abs(*length) <= std::numeric_limits<float>::max() ? *length : 0.0)));
+    if (dict.contains(IDKey)) {
+        const QVariant archived = dict.value(IDKey);
+        const std::optional<qint32> id = archivedID(archived);
+        m_uniqueID = id.value_or(0);
+        if (id && context) {
+            const QVariant identifier = qint64(*id);
+            if (context->graphicFromIDIdentifier(identifier)) {
+                context->nonFatalError(NonFatalErrors::error(
+                    kUnreadableGraphicErrorCode,
+                    QStringLiteral("More than one graphic in the saved document has an ID=%@. Changing the id of one of them."),
+                    {QString::number(*id)}));
+                // The canvas issues a new identifier when the graphic is put on it.
+                m_uniqueID = 0;
+            }
+            context->setGraphicForID(this, identifier);
+        }
+    }
+    if (const std::optional<float> rotation = archivedRotation(dict))
+        m_rotation = *rotation;
+    const QString bounds = stringForKey(dict, BoundsKey);
+    if (!bounds.isNull())
+        reallySetBounds(rectFromString(bounds));
+    if (dict.contains(LinkKey))
+        m_link = Link::linkWithPropertyList(dictionaryForKey(dict, LinkKey));
+    if (dict.contains(UserInfoKey))
+        setUserData(dict.value(UserInfoKey));
+    const QVariantMap fontInfo = dictionaryForKey(dict, FontInfoKey);
+    for (auto it = fontInfo.cbegin(); it != fontInfo.cend(); ++it)
+        m_defaultFontInfo.insert(it.key(), it.value());
+    m_flags.drawingBoundsIsValid = false;
+}
+
+Ref<Graphic> Graphic::graphicWithPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
+{
+    const GraphicClassRegistry& registry = GraphicClassRegistry::shared();
+    QVariantMap dict = dictionary;
+    QString name = archivedClassName(dict);
+    if (name == QLatin1String("MultiTextGraphic")) {
+        dict = registry.convertMultiText(dict);
+        name = archivedClassName(dict);
+    }
+    Ref<Graphic> graphic = registry.makeGraphic(name);
+    if (!graphic) {
+        const QString shown = name.isNull() ? QStringLiteral("(null)") : name;
+        qWarning().noquote() << QStringLiteral("Unknown graphic type %1").arg(shown);
+        if (context)
+            context->nonFatalError(NonFatalErrors::error(kUnreadableGraphicErrorCode,
+                                                         QStringLiteral("Unknown graphic type %@"), {shown}));
+        return {};
+    }
+    try {
+        graphic->disallowNotifications();
+        graphic->loadPropertyListRepresentation(dict, context);
+        graphic->allowNotifications();
+    } catch (const std::exception& exception) {
+        if (context)
+            context->nonFatalError(NonFatalErrors::error(kExceptionLoadingErrorCode,
+                                                         QStringLiteral("Exception loading %@: %@"),
+                                                         {name, QString::fromUtf8(exception.what())}));
+        return {};
+    }
+    return graphic;
+}

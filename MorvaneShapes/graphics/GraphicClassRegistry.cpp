@@ -1,0 +1,35 @@
+#include "graphics/GraphicClassRegistry.h"
+
+#include "graphics/Graphic.h"
+
+GraphicClassRegistry& GraphicClassRegistry::shared()
+{
+    static GraphicClassRegistry registry;
+    return registry;
+}
+
+GraphicClassRegistry::GraphicClassRegistry()
+{
+    registerClass(QStringLiteral("Graphic"), [] { return Graphic::create<Graphic>(); });
+}
+
+void GraphicClassRegistry::registerClass(const QString& name, Maker maker)
+{
+    m_makers.insert(name, std::move(maker));
+}
+
+void GraphicClassRegistry::unregisterClass(const QString& name)
+{
+    m_makers.remove(name);
+}
+
+Ref<Graphic> GraphicClassRegistry::makeGraphic(const QString& name) const
+{
+    const auto it = m_makers.constFind(name);
+    return it == m_makers.cend() ? Ref<Graphic>() : it.value()();
+}
+
+QVariantMap GraphicClassRegistry::convertMultiText(const QVariantMap& dictionary) const
+{
+    return m_multiTextConverter ? m_multiTextConverter(dictionary) : dictionary;
+}

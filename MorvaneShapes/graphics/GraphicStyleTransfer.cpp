@@ -1,0 +1,45 @@
+// Copying a style from graphic to graphic (style brush, style clipboard) with undo.
+#include "graphics/Graphic.h"
+
+#include "shapes/MorvaneStyle.h"
+
+namespace {
+
+const QString kStyleKey = QStringLiteral("Style");
+// The style filter bits that concern a graphic's own style elements.
+constexpr quint32 kOwnStyleFilterBits = 0xD7;
+constexpr quint32 kAllStyleFilters = 0xFFFFFF;
+
+} // namespace
+
+bool Graphic::canApplyStyle(const QVariantMap& styleDictionary) const
+{
+    return !isLocked() && m_style && styleDictionary.contains(kStyleKey);
+}
+
+void Graphic::applyStyle(const QVariantMap& styleDictionary)
+{
+    if (!m_style || isLocked() || styleDictionary.isEmpty())
+        return;
+    if (undoManager()) {
+        // Every element is written, so the inverse restores those the dictionary leaves alone.
+        const QVariantMap inverse{{kStyleKey, m_style->propertyListRepresentation(nullptr, nullptr)}};
+        registerUndo([self = Ref<Graphic>(this), inverse] { self->applyStyle(inverse); });
+    }
+    m_style->loadPropertyListRepresentation(styleDictionary.value(kStyleKey).toMap(), nullptr);
+    didChange(GraphicChangedAll);
+}
+
+void Graphic::addStyleToDictionary(quint32 filterMask, QVariantMap& dictionary) const
+{
+    if (!(filterMask & kOwnStyleFilterBits) || !m_style)
+        return;
+    QVariantMap styles = dictionary.value(kStyleKey).toMap();
+    m_style->addStyleToDictionary(filterMask, styles);
+    dictionary.insert(kStyleKey, styles);
+}
+
+bool Graphic::hasEquivalentPrototypeAsGraphic(const Graphic* other) const
+{
+    return m_style && m_style->isSimilarToStyle(other ? other->style() : nullptr, kAllStyleFilters);
+}
