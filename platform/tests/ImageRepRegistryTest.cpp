@@ -133,6 +133,9 @@ TEST(ImageRepRegistry, DamagedAndHostileInputsGiveErrors)
         {"png declaring more rows than it holds", pngWithHeader(64, 64, true), "", ImageErrorCorrupt},
         {"zero-size tiff", greyTIFF(0, 0, 4), "", ImageErrorCorrupt},
         {"tiff declaring huge dimensions", greyTIFF(60000, 60000, 64), "", ImageErrorTooLarge},
+        // 400 megapixels: over the default limit, refused before a reader allocates.
+        {"192-byte tiff declaring 20000 × 20000", greyTIFF(20000, 20000, 70), "", ImageErrorTooLarge},
+        {"png declaring 20000 × 20000", pngWithHeader(20000, 20000, true), "", ImageErrorTooLarge},
         {"tiff with missing pixel data", greyTIFF(40, 40, 10), "", ImageErrorCorrupt},
         {"pdf with a broken xref",
          QByteArray("%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\nxref\n0 3\ngarbage\n"
