@@ -86,7 +86,7 @@ QString PageRenderer::helperPath()
     using namespace PageRendererDetail;
     QStringList candidates;
     if (const QString folder = libraryFolder(); !folder.isEmpty())
-        candidates << QDir(folder).filePath(QStringLiteral("../") + QStringLiteral(MORVANE_PAGE_RENDERER_INSTALLED_PATH));
+        candidates << QDir(folder).filePath(QStringLiteral(MORVANE_PAGE_RENDERER_FROM_LIBRARY));
     candidates << QStringLiteral(MORVANE_PAGE_RENDERER_BUILD_PATH);
     for (const QString& path : candidates) {
         const QFileInfo info(path);

@@ -39,7 +39,8 @@ struct PageRendering::State {
         int expected = PageRenderingDetail::Queued;
         if (!state->phase.compare_exchange_strong(expected, PageRenderingDetail::Running))
             return;
-        Output made = state->producer(state->cancelled);
+        // A page dropped before its turn came is not drawn at all.
+        Output made = state->cancelled ? Output() : state->producer(state->cancelled);
         // Queued before the waiters wake, so that events they process next include it.
         if (QCoreApplication* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(app, [state] {

@@ -45,6 +45,19 @@ private:
     std::unique_ptr<UserDefaults> m_defaults;
 };
 
+// Deterministic xorshift, so a failing mutation can be replayed.
+struct Random {
+    quint64 state;
+    quint32 next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return quint32(state);
+    }
+    int below(int n) { return n > 0 ? int(next() % quint32(n)) : 0; }
+};
+
 // A 4 × 2 GIF: top row black, bottom row white (uncompressed LZW codes).
 QByteArray tinyGIF();
 

@@ -228,5 +228,6 @@ TEST(PDFImageRep, TextAndFontsStayVectorInAWrittenPDF)
         for (int x = 0; x < original.width(); ++x)
             inked += qAlpha(original.pixel(x, y)) > 64;
     EXPECT_GT(inked, 1000);
-    EXPECT_LT(TestSupport::imageDifference(written, original), 0.01);
+    EXPECT_LT(TestSupport::imageDifference(written, original), 0.01)
+        << back->representations().first()->renderingError().displayString().toStdString();
 }

@@ -66,18 +66,7 @@ QImage drawn(const Image& image, const QSize& size)
     return canvas;
 }
 
-// Deterministic xorshift, so a failing mutation can be replayed from its seed.
-struct Random {
-    quint64 state;
-    quint32 next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return quint32(state);
-    }
-    int below(int n) { return n > 0 ? int(next() % quint32(n)) : 0; }
-};
+using ImageTestSupport::Random;
 
 QByteArray mutate(const QByteArray& data, Random& random)
 {
@@ -158,13 +147,10 @@ TEST(PageRendering, MutatedCorpusPDFsDrawOrFailWithAnErrorAndTheProgramSurvives)
         });
     }
     workers.waitForDone();
-    rusage self{}, children{};
+    rusage self{};
     getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    std::printf("%d mutations: %d loaded, %d drawn, %d drawn as the error placeholder; peak memory %ld MB here, "
-                "%ld MB in the largest helper\n",
-                cases, loaded.load(), drawnPages.load(), failedPages.load(), self.ru_maxrss / 1024,
-                children.ru_maxrss / 1024);
+    std::printf("%d mutations: %d loaded, %d drawn, %d drawn as the error placeholder; peak memory %ld MB\n", cases,
+                loaded.load(), drawnPages.load(), failedPages.load(), self.ru_maxrss / 1024);
     EXPECT_GT(drawnPages.load(), 0);
 }
 
