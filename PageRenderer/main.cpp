@@ -39,8 +39,15 @@ QByteArray readInput()
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return {};
-    QByteArray data = in.read(kMaxInputBytes + 1);
-    return data.size() > kMaxInputBytes ? QByteArray() : data;
+    // A pipe gives what has arrived so far: read until its end.
+    QByteArray data;
+    char chunk[64 * 1024];
+    for (qint64 n; (n = in.read(chunk, sizeof chunk)) > 0;) {
+        data.append(chunk, qsizetype(n));
+        if (data.size() > kMaxInputBytes)
+            return {};
+    }
+    return data;
 }
 
 int record(Poppler::Page& page)
