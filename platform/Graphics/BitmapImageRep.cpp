@@ -86,7 +86,7 @@ QList<Ref<ImageRep>> BitmapImageRep::imageRepsWithData(const QByteArray& data, K
             break;
         }
         totalPixels += qint64(image.width()) * image.height();
-        if (totalPixels > ImageSource::kMaxImagePixels)
+        if (totalPixels > ImageSource::maximumImagePixels())
             break;
         reps.append(Ref<ImageRep>(new BitmapImageRep(image, source.type())));
     }

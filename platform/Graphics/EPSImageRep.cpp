@@ -64,12 +64,23 @@ QRectF boxFor(const QByteArray& postScript, const QByteArray& key)
 
 } // namespace EPSImageRepDetail
 
-EPSImageRep::EPSImageRep(const QByteArray& data, const QRectF& boundingBox, Ref<PDFImageRep> pdf)
+EPSImageRep::EPSImageRep(const QByteArray& data, const QByteArray& postScript, const QRectF& boundingBox)
     : m_data(data)
     , m_boundingBox(boundingBox)
-    , m_pdf(std::move(pdf))
 {
     setSize(boundingBox.size());
+    const QSizeF pageSize = boundingBox.size();
+    m_rendering = std::make_unique<PageRendering>(
+        [postScript, pageSize](const std::atomic<bool>& cancelled) {
+            PageRendering::Output out;
+            out.document = EPSToPDFConverter::convert(postScript, &out.error, &cancelled);
+            if (out.document.isEmpty())
+                return out;
+            PageRendering::Output page = PDFImageRep::renderPage(out.document, 0, pageSize, cancelled);
+            page.document = out.document;
+            return page;
+        },
+        this);
 }
 
 EPSImageRep::~EPSImageRep() = default;
@@ -125,21 +136,21 @@ Ref<EPSImageRep> EPSImageRep::imageRepWithData(const QByteArray& data, KMError* 
     const QRectF box = parseBoundingBox(postScript);
     if (box.isEmpty())
         return fail(QStringLiteral("The PostScript declares no usable bounding box."));
-    const QByteArray pdfData = EPSToPDFConverter::convert(postScript, error);
-    if (pdfData.isEmpty())
-        return {};
-    Ref<PDFImageRep> pdf = PDFImageRep::imageRepWithData(pdfData, error);
-    if (!pdf)
-        return {};
-    return Ref<EPSImageRep>(new EPSImageRep(data, box, pdf));
+    return Ref<EPSImageRep>(new EPSImageRep(data, postScript, box));
 }
 
 QByteArray EPSImageRep::PDFRepresentation() const
 {
-    return m_pdf->PDFRepresentation();
+    m_rendering->wait();
+    return m_rendering->output().document;
 }
 
 bool EPSImageRep::drawInRect(QPainter& painter, const QRectF& rect) const
 {
-    return m_pdf->drawInRect(painter, rect);
+    return m_rendering->draw(painter, rect, size());
+}
+
+KMError EPSImageRep::renderingError() const
+{
+    return m_rendering->isFinished() ? m_rendering->output().error : KMError();
 }

@@ -1,16 +1,16 @@
 #include "Graphics/EPSToPDFConverter.h"
 
+#include "Graphics/GraphicsDefaults.h"
 #include "Graphics/ImageRep.h"
+#include "Graphics/LimitedProcess.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace EPSToPDFConverterDetail {
 
-constexpr int kStartTimeoutMilliseconds = 10000;
 // How much of the program's messages goes into an error's reason.
 constexpr qint64 kMaxMessageBytes = 2048;
 
@@ -35,7 +35,7 @@ QString lastMessages(const QString& path)
 
 } // namespace EPSToPDFConverterDetail
 
-QByteArray EPSToPDFConverter::convert(const QByteArray& postScript, KMError* error)
+QByteArray EPSToPDFConverter::convert(const QByteArray& postScript, KMError* error, const std::atomic<bool>* cancelled)
 {
     using namespace EPSToPDFConverterDetail;
     const QString program = QStandardPaths::findExecutable(QStringLiteral("gs"));
@@ -55,42 +55,37 @@ QByteArray EPSToPDFConverter::convert(const QByteArray& postScript, KMError* err
     }
     input.close();
 
-    QProcess process;
-    process.setProgram(program);
+    LimitedProcess::Request request;
+    request.program = program;
     // Fixed names relative to the scratch folder: nothing from the document reaches the
     // arguments, and "%" in a folder name cannot become an output-file pattern.
-    process.setArguments({
+    request.arguments = {
         QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
         QStringLiteral("-dNOPROMPT"), QStringLiteral("-sDEVICE=pdfwrite"), QStringLiteral("-dEPSCrop"),
         QStringLiteral("-dAutoRotatePages=/None"), QStringLiteral("-sOutputFile=") + kOutputName,
         QStringLiteral("-f"), kInputName,
-    });
-    process.setWorkingDirectory(scratch.path());
+    };
+    request.workingDirectory = scratch.path();
     // A clean environment: GS_OPTIONS and the like could otherwise undo -dSAFER.
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("PATH"), QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH")));
-    environment.insert(QStringLiteral("HOME"), scratch.path());
-    environment.insert(QStringLiteral("TMPDIR"), scratch.path());
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(scratch.filePath(kMessagesName));
-
-    process.start();
-    if (!process.waitForStarted(kStartTimeoutMilliseconds)) {
-        setError(error, conversionError(ImageErrorConverterMissing, process.errorString()));
+    request.environment.insert(QStringLiteral("PATH"), QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH")));
+    request.environment.insert(QStringLiteral("HOME"), scratch.path());
+    request.environment.insert(QStringLiteral("TMPDIR"), scratch.path());
+    request.errorFile = scratch.filePath(kMessagesName);
+    request.timeLimitMilliseconds = GraphicsDefaults::pageRenderTimeLimit() * 1000;
+    request.memoryLimitBytes = GraphicsDefaults::pageRenderMemoryLimitBytes();
+    request.cancelled = cancelled;
+    const LimitedProcess::Result result = LimitedProcess::run(request);
+    if (result.outcome == LimitedProcess::Outcome::FailedToStart) {
+        setError(error, conversionError(ImageErrorConverterMissing, result.startError));
         return {};
     }
-    if (!process.waitForFinished(kTimeoutMilliseconds)) {
-        process.kill();
-        process.waitForFinished(kStartTimeoutMilliseconds);
-        setError(error, conversionError(ImageErrorConverterFailed,
-                                        QStringLiteral("Ghostscript did not finish within %1 seconds.")
-                                            .arg(kTimeoutMilliseconds / 1000)));
-        return {};
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (result.outcome == LimitedProcess::Outcome::Finished && result.exitCode != 0) {
         setError(error, conversionError(ImageErrorConverterFailed, lastMessages(scratch.filePath(kMessagesName))));
+        return {};
+    }
+    if (!result.succeeded()) {
+        setError(error, conversionError(ImageErrorConverterFailed,
+                                        result.failureReason(QStringLiteral("Ghostscript"), request.timeLimitMilliseconds)));
         return {};
     }
     QFile output(scratch.filePath(kOutputName));

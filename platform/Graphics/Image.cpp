@@ -1,8 +1,11 @@
 #include "Graphics/Image.h"
 
 #include "Graphics/BitmapImageRep.h"
+#include "Graphics/PageRendering.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ImageDetail {
 
@@ -145,7 +148,8 @@ QImage Image::cachedRendering(const ImageRep& rep, const QSize& pixelSize) const
     if (m_cache.size() == pixelSize)
         return m_cache;
     QImage rendering = ImageDetail::render(rep, pixelSize);
-    if (m_cacheMode == CacheMode::Always)
+    // A rendering holding a placeholder is not kept.
+    if (m_cacheMode == CacheMode::Always && !rep.isRenderingPending())
         m_cache = rendering;
     return rendering;
 }
@@ -168,6 +172,10 @@ void Image::drawUpright(QPainter& painter, const QRectF& rect, const QRectF& fro
     if (!rep)
         return;
 
+    // A widget's paint never waits for a page; so neither do the bitmaps made for it.
+    std::optional<PageRendering::NoWaitScope> noWait;
+    if (!PageRendering::mayWait(painter))
+        noWait.emplace();
     painter.save();
     painter.setCompositionMode(operation);
     painter.setOpacity(painter.opacity() * std::min<qreal>(fraction, 1.0));
@@ -196,6 +204,18 @@ void Image::drawInRect(QPainter& painter, const QRectF& rect, const QRectF& from
     painter.scale(1, -1);
     drawUpright(painter, rect, fromRect, operation, fraction);
     painter.restore();
+}
+
+bool Image::isRenderingPending() const
+{
+    return std::any_of(m_representations.cbegin(), m_representations.cend(),
+                       [](const Ref<ImageRep>& rep) { return rep->isRenderingPending(); });
+}
+
+void Image::finishRendering() const
+{
+    for (const Ref<ImageRep>& rep : m_representations)
+        rep->finishRendering();
 }
 
 QImage Image::renderedBitmap(const QSize& pixelSize) const

@@ -61,6 +61,12 @@ public:
                     QPainter::CompositionMode operation = QPainter::CompositionMode_SourceOver,
                     qreal fraction = 1.0) const;
 
+    // Representations drawn in the background (PDF, PostScript): whether any is still being
+    // made, and waiting until none is. Drawing into a widget never waits (a placeholder shows
+    // until ImageRep::RenderingDidFinishNotification); other drawing waits.
+    bool isRenderingPending() const;
+    void finishRendering() const;
+
     // The image rendered into a bitmap of pixelSize (premultiplied ARGB, transparent ground).
     QImage renderedBitmap(const QSize& pixelSize) const;
 

@@ -83,6 +83,8 @@ KMError imageError(ImageErrorCode code, const QString& description, const QStrin
     return KMError(KMErrorDomain, code, description, reason);
 }
 
+const QString ImageRep::RenderingDidFinishNotification = QStringLiteral("ImageRepRenderingDidFinish");
+
 ImageRep::~ImageRep() = default;
 
 void ImageRep::registerImageRepClass(const ImageRepKind& kind)

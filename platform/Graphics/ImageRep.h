@@ -64,8 +64,17 @@ public:
     virtual QString fileType() const = 0;
 
     // Draws the whole representation stretched into rect of the painter's y-down coordinates,
-    // first row at the top. False when nothing could be drawn.
+    // first row at the top. False when nothing could be drawn (or only a placeholder).
     virtual bool drawInRect(QPainter& painter, const QRectF& rect) const = 0;
+
+    // Kinds drawn in the background (PDF pages, PostScript): whether the drawing of the current
+    // page is still being made, waiting for it, and the error that stopped it (null when it
+    // was made or is not finished). Posted with the representation as sender when a drawing is
+    // done, so that views that drew a placeholder draw again.
+    virtual bool isRenderingPending() const { return false; }
+    virtual void finishRendering() const {}
+    virtual KMError renderingError() const { return {}; }
+    static const QString RenderingDidFinishNotification;
 
     // The registry. Kinds are consulted in registration order; registering a kind whose name is
     // already present replaces it in place.

@@ -1,6 +1,8 @@
 #include "Graphics/ImageSource.h"
 
+#include "Graphics/GraphicsDefaults.h"
 #include "Graphics/ImageRep.h"
+#include "Graphics/TIFFImageCodec.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -43,12 +45,26 @@ quint16 littleEndian16(const QByteArray& data, qsizetype offset)
     return quint16(p[0] | p[1] << 8);
 }
 
-// Qt's allocation limit is process-wide; it is raised once to the decoding limit so that the
-// explicit pixel limit, not Qt's smaller default, decides.
-void applyAllocationLimit()
+// The widest pixels Qt's readers make (64-bit RGBA), in bytes.
+constexpr qint64 kMaxBytesPerPixel = 8;
+
+// Qt's allocation limit is process-wide; it follows the pixel limit at the widest pixels, as a
+// second line behind the declared-size check, so that the explicit pixel limit decides.
+void applyAllocationLimit(qint64 maxPixels)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { QImageReader::setAllocationLimit(ImageSource::kDecodedMegabytesLimit); });
+    static std::mutex mutex;
+    static qint64 applied = -1;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (applied == maxPixels)
+        return;
+    applied = maxPixels;
+    const qint64 megabytes = (maxPixels * kMaxBytesPerPixel + (1 << 20) - 1) >> 20;
+    QImageReader::setAllocationLimit(int(std::min<qint64>(megabytes, std::numeric_limits<int>::max())));
+}
+
+bool isTIFF(const QString& type)
+{
+    return type == QLatin1String("tiff");
 }
 
 KMError decodeError(ImageErrorCode code, const QString& reason)
@@ -57,13 +73,24 @@ KMError decodeError(ImageErrorCode code, const QString& reason)
 }
 
 // Over the pixel count or either side's limit.
-bool exceedsLimits(QSize size)
+bool exceedsLimits(QSize size, qint64 maxPixels)
 {
-    return qint64(size.width()) * size.height() > ImageSource::kMaxImagePixels
+    return qint64(size.width()) * size.height() > maxPixels
            || size.width() > ImageSource::kMaxImageSide || size.height() > ImageSource::kMaxImageSide;
 }
 
 } // namespace ImageSourceDetail
+
+qint64 ImageSource::maximumImagePixels()
+{
+    return GraphicsDefaults::maximumImagePixels();
+}
+
+QString ImageSource::tooLargeReason(qint64 width, qint64 height, qint64 maxPixels)
+{
+    return QStringLiteral("The image declares %1 × %2 pixels; at most %3 megapixels are read (the setting \"%4\").")
+        .arg(width).arg(height).arg(double(maxPixels) / 1e6, 0, 'f', 1).arg(GraphicsDefaults::MaximumImagePixelsKey);
+}
 
 ImageSource::ImageSource(const QByteArray& data)
     : m_data(data)
@@ -144,6 +171,10 @@ int ImageSource::count() const
     m_count = 0;
     if (status() != Status::Complete)
         return m_count;
+    if (ImageSourceDetail::isTIFF(m_type)) {
+        m_count = std::clamp(TIFFImageCodec::pageCount(m_data), 1, kMaxImageCount);
+        return m_count;
+    }
     QBuffer buffer;
     buffer.setData(m_data);
     buffer.open(QIODevice::ReadOnly);
@@ -175,7 +206,12 @@ QImage ImageSource::decode(int index, KMError* error) const
         setError(error, decodeError(ImageErrorCorrupt, QStringLiteral("There is no image %1.").arg(index)));
         return {};
     }
-    applyAllocationLimit();
+    const qint64 maxPixels = maximumImagePixels();
+    if (isTIFF(m_type) && !TIFFImageCodec::hasFloatingPointSamples(m_data, index)) {
+        TIFFImageCodec::Page page = TIFFImageCodec::decode(m_data, index, error);
+        return page.image;
+    }
+    applyAllocationLimit(maxPixels);
     QBuffer buffer;
     buffer.setData(m_data);
     buffer.open(QIODevice::ReadOnly);
@@ -188,7 +224,7 @@ QImage ImageSource::decode(int index, KMError* error) const
     for (int skipped = 0; !positioned && skipped < index; ++skipped) {
         QImage frame;
         const QSize declared = reader.size();
-        if (declared.isValid() && qint64(declared.width()) * declared.height() > kMaxImagePixels)
+        if (declared.isValid() && qint64(declared.width()) * declared.height() > maxPixels)
             break;
         if (!reader.read(&frame))
             break;
@@ -205,9 +241,8 @@ QImage ImageSource::decode(int index, KMError* error) const
             setError(error, decodeError(ImageErrorCorrupt, QStringLiteral("The image declares no pixels.")));
             return {};
         }
-        if (exceedsLimits(declared)) {
-            setError(error, decodeError(ImageErrorTooLarge, QStringLiteral("The image declares %1 × %2 pixels.")
-                                                                .arg(declared.width()).arg(declared.height())));
+        if (exceedsLimits(declared, maxPixels)) {
+            setError(error, decodeError(ImageErrorTooLarge, tooLargeReason(declared.width(), declared.height(), maxPixels)));
             return {};
         }
     }
@@ -219,7 +254,7 @@ QImage ImageSource::decode(int index, KMError* error) const
     // A reader that could not tell the size beforehand (a BMP stored top-down declares a negative
     // height) is held to the same limits afterwards, so that no image this source gives is one
     // it would refuse to read back.
-    if (!declared.isValid() && exceedsLimits(image.size())) {
+    if (!declared.isValid() && exceedsLimits(image.size(), maxPixels)) {
         setError(error, decodeError(ImageErrorTooLarge, QStringLiteral("The image holds %1 × %2 pixels.")
                                                             .arg(image.width()).arg(image.height())));
         return {};

@@ -1,6 +1,6 @@
 #pragma once
-// Bounded decoding of bitmap files (PNG, JPEG, GIF, BMP, ICO, TIFF, WebP) through Qt's image
-// readers: the format is told by the bytes, every declared size is checked against the limits
+// Bounded decoding of bitmap files (PNG, JPEG, GIF, BMP, ICO, WebP) through Qt's image readers,
+// TIFF through our own libtiff decoder (Qt's keeps a second copy and drops grey alpha): the format is told by the bytes, every declared size is checked against the limits
 // before pixels are allocated, and a decoded image must match the size its header declared.
 #include "Foundation/KMError.h"
 
@@ -12,12 +12,13 @@
 
 class ImageSource {
 public:
-    // Images with more pixels than this are refused unread.
-    static constexpr qint64 kMaxImagePixels = 500'000'000;
+    // Images with more pixels than this are refused unread: the user default
+    // "MaximumImagePixels" (see GraphicsDefaults).
+    static qint64 maximumImagePixels();
     // Neither side may exceed this many pixels (Qt's own coordinate range).
     static constexpr int kMaxImageSide = 1 << 20;
-    // The most memory one decoded image may take: the pixel limit at 4 bytes a pixel.
-    static constexpr int kDecodedMegabytesLimit = 2000;
+    // The reason given when an image of width × height is over the pixel limit.
+    static QString tooLargeReason(qint64 width, qint64 height, qint64 maxPixels);
     // Multi-image files (TIFF pages, icon sizes, animation frames) beyond this are cut.
     static constexpr int kMaxImageCount = 64;
 

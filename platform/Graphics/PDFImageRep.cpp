@@ -1,8 +1,9 @@
 #include "Graphics/PDFImageRep.h"
 
 #include "Graphics/PDFDocument.h"
+#include "Graphics/PageRenderer.h"
 
-#include <QPainter>
+#include <cmath>
 
 namespace PDFImageRepDetail {
 
@@ -20,6 +21,18 @@ bool plausibleSize(const QSizeF& size)
 {
     return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0 && size.height() > 0
         && size.width() <= kMaxPageSide && size.height() <= kMaxPageSide;
+}
+
+// Pages drawn by the raster renderer get this many pixels a point, within its pixel cap.
+constexpr qreal kRasterPixelsPerPoint = 2.0;
+
+QSize rasterSize(const QSizeF& points)
+{
+    QSizeF pixels = points * kRasterPixelsPerPoint;
+    const qreal area = pixels.width() * pixels.height();
+    if (area > qreal(PageRenderer::kMaxRasterPixels))
+        pixels *= std::sqrt(qreal(PageRenderer::kMaxRasterPixels) / area);
+    return QSize(std::max(1, int(pixels.width())), std::max(1, int(pixels.height())));
 }
 
 } // namespace PDFImageRepDetail
@@ -88,16 +101,53 @@ void PDFImageRep::setCurrentPage(int page)
     setSize(pageSize);
 }
 
+PageRendering::Output PDFImageRep::renderPage(const QByteArray& pdf, int page, const QSizeF& pageSize,
+                                              const std::atomic<bool>& cancelled)
+{
+    PageRendering::Output out;
+    bool crashed = false;
+    out.picture = PageRenderer::recordPage(pdf, page, &cancelled, &out.error, &crashed);
+    if (!out.picture && crashed && !cancelled) {
+        KMError rasterError;
+        out.pixels = PageRenderer::rasterPage(pdf, page, PDFImageRepDetail::rasterSize(pageSize), &cancelled, &rasterError);
+        if (!out.pixels.isNull())
+            out.error = KMError();
+    }
+    return out;
+}
+
+PageRendering& PDFImageRep::rendering() const
+{
+    std::lock_guard<std::mutex> lock(m_renderingsMutex);
+    std::shared_ptr<PageRendering>& slot = m_renderings[m_currentPage];
+    if (!slot) {
+        const QByteArray pdf = m_data;
+        const int page = m_currentPage;
+        const QSizeF pageSize = size();
+        slot = std::make_shared<PageRendering>(
+            [pdf, page, pageSize](const std::atomic<bool>& cancelled) { return renderPage(pdf, page, pageSize, cancelled); },
+            this);
+    }
+    return *slot;
+}
+
 bool PDFImageRep::drawInRect(QPainter& painter, const QRectF& rect) const
 {
-    const QSizeF natural = size();
-    if (rect.isEmpty() || natural.isEmpty())
-        return false;
-    painter.save();
-    painter.translate(rect.topLeft());
-    painter.scale(rect.width() / natural.width(), rect.height() / natural.height());
-    painter.setClipRect(QRectF(QPointF(0, 0), natural), Qt::IntersectClip);
-    const bool drawn = m_document->drawPage(m_currentPage, painter);
-    painter.restore();
-    return drawn;
+    return rendering().draw(painter, rect, size());
+}
+
+bool PDFImageRep::isRenderingPending() const
+{
+    return !rendering().isFinished();
+}
+
+void PDFImageRep::finishRendering() const
+{
+    rendering().wait();
+}
+
+KMError PDFImageRep::renderingError() const
+{
+    PageRendering& page = rendering();
+    return page.isFinished() ? page.output().error : KMError();
 }

@@ -1,9 +1,14 @@
 #pragma once
-// A PDF page as an image representation: drawn as vector drawing commands into any QPainter
-// (so a PDF written around it stays vector), with its page box as natural size.
+// A PDF page as an image representation, with its page box as natural size. Pages are drawn
+// by the page renderer in a helper process, in the background, and kept as drawing commands
+// that play back into any QPainter (so a PDF written around it stays vector); a page the
+// helper cannot draw shows the error placeholder.
 #include "Graphics/ImageRep.h"
+#include "Graphics/PageRendering.h"
 
+#include <QHash>
 #include <memory>
+#include <mutex>
 
 class PDFDocument;
 
@@ -26,12 +31,24 @@ public:
     bool isVector() const override { return true; }
     QString fileType() const override { return QStringLiteral("pdf"); }
     bool drawInRect(QPainter& painter, const QRectF& rect) const override;
+    bool isRenderingPending() const override;
+    void finishRendering() const override;
+    KMError renderingError() const override;
+
+    // Draws page of pdf (pageSize in points) through the helper: its recording, else, when the
+    // recording crashed, its pixels at twice the natural resolution (within the helper's cap).
+    static PageRendering::Output renderPage(const QByteArray& pdf, int page, const QSizeF& pageSize,
+                                            const std::atomic<bool>& cancelled);
 
 private:
+    PageRendering& rendering() const;
+
     PDFImageRep(const QByteArray& data, std::unique_ptr<PDFDocument> document);
 
     QByteArray m_data;
     std::unique_ptr<PDFDocument> m_document;
     int m_pageCount = 0;
     int m_currentPage = 0;
+    mutable std::mutex m_renderingsMutex;
+    mutable QHash<int, std::shared_ptr<PageRendering>> m_renderings; // by page, made on first draw
 };

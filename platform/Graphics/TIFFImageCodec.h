@@ -1,7 +1,7 @@
 #pragma once
 // TIFF reading and writing through libtiff, in memory: the encoder writes 1-bit, 8-bit grey,
 // RGB and RGBA pages with a chosen compression; the decoder reads a page back with its header
-// facts, within the decoding limits.
+// facts, within the decoding limits, converting strips and tiles straight into the image.
 #include "Foundation/KMError.h"
 
 #include <QByteArray>
@@ -22,7 +22,10 @@ class TIFFImageCodec {
 public:
     // What a decoded page declared about itself.
     struct Page {
-        QImage image;            // RGBA, premultiplied, first row at the top
+        // First row at the top. Bilevel pages are Mono, grey ones Grayscale8/16, RGB ones
+        // RGBX8888/RGBX64; pages with alpha (grey or colour) and every other layout (palettes,
+        // YCbCr, CMYK…) premultiplied RGBA8888, or RGBA64 for 16-bit samples.
+        QImage image;
         int bitsPerSample = 0;
         int samplesPerPixel = 0;
         int compression = 0;     // the Compression tag's code
@@ -37,6 +40,9 @@ public:
     // Number of pages (directories); 0 when the data is not a readable TIFF.
     static int pageCount(const QByteArray& data);
 
-    // Decodes page index; an empty page (null image) with an error when it cannot.
+    // Decodes page index; an empty page (null image) with an error when it cannot. Pages over
+    // ImageSource::maximumImagePixels() are refused before any pixel memory is taken. Floating-
+    // point samples are not read here.
     static Page decode(const QByteArray& data, int index = 0, KMError* error = nullptr);
+    static bool hasFloatingPointSamples(const QByteArray& data, int index);
 };

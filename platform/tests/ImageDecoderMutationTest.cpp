@@ -11,18 +11,7 @@
 
 namespace ImageDecoderMutationTestDetail {
 
-// Deterministic xorshift, so a failing mutation can be replayed.
-struct Random {
-    quint64 state;
-    quint32 next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return quint32(state);
-    }
-    int below(int n) { return n > 0 ? int(next() % quint32(n)) : 0; }
-};
+using ImageTestSupport::Random;
 
 QByteArray mutate(const QByteArray& data, Random& random)
 {

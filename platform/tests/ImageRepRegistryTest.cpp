@@ -137,6 +137,9 @@ TEST(ImageRepRegistry, DamagedAndHostileInputsGiveErrors)
         {"top-down bmp wider than the side limit",
          QByteArray::fromHex("424d4a00000000000000c9ff00002800000005001000feffffff01000100000000000c"
                              "000000e10e0000c40e00000200000002000000ffff0040000000bef0be000300"), "", ImageErrorTooLarge},
+        // 400 megapixels: over the default limit, refused before a reader allocates.
+        {"192-byte tiff declaring 20000 × 20000", greyTIFF(20000, 20000, 70), "", ImageErrorTooLarge},
+        {"png declaring 20000 × 20000", pngWithHeader(20000, 20000, true), "", ImageErrorTooLarge},
         {"tiff with missing pixel data", greyTIFF(40, 40, 10), "", ImageErrorCorrupt},
         {"pdf with a broken xref",
          QByteArray("%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\nxref\n0 3\ngarbage\n"

@@ -1,7 +1,11 @@
 #include "ImageTestSupport.h"
 
+#include "Foundation/UserDefaults.h"
+#include "Graphics/GraphicsDefaults.h"
+
 #include <QBuffer>
 #include <QDataStream>
+#include <algorithm>
 
 namespace ImageTestSupport {
 
@@ -87,6 +91,94 @@ QByteArray greyTIFF(quint32 w, quint32 h, int dataBytes)
     return tiff;
 }
 
+QByteArray sampleTIFF(quint32 w, quint32 h, int samples, int photometric, int extraSample,
+                      const QByteArray& pixels, quint32 tileSide)
+{
+    // Pixel data, cut into tiles (padded with zeros at the right and bottom edges) when asked.
+    QList<QByteArray> chunks;
+    if (tileSide == 0) {
+        chunks.append(pixels);
+    } else {
+        for (quint32 ty = 0; ty < h; ty += tileSide)
+            for (quint32 tx = 0; tx < w; tx += tileSide) {
+                QByteArray tile(qsizetype(tileSide) * tileSide * samples, '\0');
+                for (quint32 y = ty; y < std::min(h, ty + tileSide); ++y)
+                    for (quint32 x = tx; x < std::min(w, tx + tileSide); ++x)
+                        for (int s = 0; s < samples; ++s)
+                            tile[((y - ty) * tileSide + (x - tx)) * samples + s] = pixels[(y * w + x) * samples + s];
+                chunks.append(tile);
+            }
+    }
+    struct Entry {
+        quint16 tag;
+        quint16 type; // 3 short, 4 long
+        QList<quint32> values;
+    };
+    QList<quint32> offsets, counts;
+    QList<Entry> entries = {
+        {256, 4, {w}},
+        {257, 4, {h}},
+        {258, 3, QList<quint32>(samples, 8)},
+        {259, 3, {1}},
+        {262, 3, {quint32(photometric)}},
+        {277, 3, {quint32(samples)}},
+    };
+    const quint16 entryCount = quint16(entries.size() + (extraSample ? 1 : 0) + (tileSide ? 4 : 3));
+    // Layout: header, directory, out-of-line values, pixel chunks.
+    const quint32 directoryEnd = 8 + 2 + entryCount * 12 + 4;
+    QByteArray values;
+    quint32 dataStart = directoryEnd + 4 * quint32(chunks.size()) * 2 + 2 * quint32(samples) + 16;
+    for (const QByteArray& chunk : chunks) {
+        offsets.append(dataStart);
+        counts.append(quint32(chunk.size()));
+        dataStart += quint32(chunk.size());
+    }
+    if (tileSide) {
+        entries += {{322, 4, {tileSide}}, {323, 4, {tileSide}}, {324, 4, offsets}, {325, 4, counts}};
+    } else {
+        entries += {{273, 4, offsets}, {278, 4, {h}}, {279, 4, counts}};
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    }
+    if (extraSample)
+        entries.append({338, 3, {quint32(extraSample)}});
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+
+    QByteArray tiff;
+    QDataStream out(&tiff, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("II", 2);
+    out << quint16(42) << quint32(8) << entryCount;
+    QByteArray outOfLine;
+    QDataStream extra(&outOfLine, QIODevice::WriteOnly);
+    extra.setByteOrder(QDataStream::LittleEndian);
+    for (const Entry& e : entries) {
+        out << e.tag << e.type << quint32(e.values.size());
+        const int size = e.type == 3 ? 2 : 4;
+        const auto write = [&](QDataStream& stream) {
+            for (quint32 v : e.values) {
+                if (size == 2)
+                    stream << quint16(v);
+                else
+                    stream << v;
+            }
+        };
+        if (e.values.size() * size <= 4) {
+            write(out);
+            for (int pad = int(e.values.size()) * size; pad < 4; ++pad)
+                out << quint8(0);
+        } else {
+            out << quint32(directoryEnd + outOfLine.size());
+            write(extra);
+        }
+    }
+    out << quint32(0);
+    tiff += outOfLine;
+    tiff.append(QByteArray(qsizetype(offsets.value(0, quint32(tiff.size()))) - tiff.size(), '\0'));
+    for (const QByteArray& chunk : chunks)
+        tiff += chunk;
+    return tiff;
+}
+
 QByteArray tinyGIF()
 {
     QByteArray gif("GIF89a");
@@ -119,6 +211,26 @@ QByteArray tinyGIF()
     gif += char(0);  // block terminator
     gif += char(0x3b);
     return gif;
+}
+
+} // namespace ImageTestSupport
+
+namespace ImageTestSupport {
+
+ScopedGraphicsDefaults::ScopedGraphicsDefaults()
+    : m_defaults(std::make_unique<UserDefaults>(QStringLiteral("GraphicsTest"), m_folder.path()))
+{
+    GraphicsDefaults::followUserDefaults(*m_defaults);
+}
+
+ScopedGraphicsDefaults::~ScopedGraphicsDefaults()
+{
+    GraphicsDefaults::followUserDefaults(UserDefaults::standardUserDefaults());
+}
+
+void ScopedGraphicsDefaults::set(const QString& key, const QVariant& value)
+{
+    m_defaults->setObject(value, key);
 }
 
 } // namespace ImageTestSupport

@@ -170,9 +170,18 @@ TEST(EPSImageRep, PostScriptCannotReachFilesOutsideItsSandbox)
                                 "(/etc/passwd) (r) file 100 string readstring pop pop\n"
                                 "(/tmp/morvane-eps-escape) (w) file closefile\n%%EOF\n";
     KMError error;
-    EXPECT_FALSE(Image::imageWithData(snooping, QStringLiteral("eps"), &error));
-    EXPECT_EQ(error.code(), ImageErrorConverterFailed);
+    Ref<Image> image = Image::imageWithData(snooping, QStringLiteral("eps"), &error);
+    ASSERT_TRUE(image) << error.displayString().toStdString();
+    // The conversion fails when the image is drawn, which then shows the error placeholder.
+    QImage canvas = PDFImageRepTestDetail::whiteCanvas(40, 40);
+    QPainter painter(&canvas);
+    image->drawFlippedInRect(painter, QRectF(0, 0, 40, 40));
+    painter.end();
+    EXPECT_EQ(image->representations().first()->renderingError().code(), ImageErrorConverterFailed);
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/morvane-eps-escape")));
+    // The placeholder's cross runs through the middle; its ground is pale.
+    EXPECT_GT(canvas.pixelColor(20, 20).red(), canvas.pixelColor(20, 20).green() + 40);
+    EXPECT_TRUE(ImageTestSupport::near(canvas.pixelColor(10, 25), QColor(225, 225, 225), 20));
 }
 
 TEST(EPSImageRep, ParsesBoundingBoxComments)
@@ -217,5 +226,6 @@ TEST(PDFImageRep, TextAndFontsStayVectorInAWrittenPDF)
         for (int x = 0; x < original.width(); ++x)
             inked += qAlpha(original.pixel(x, y)) > 64;
     EXPECT_GT(inked, 1000);
-    EXPECT_LT(TestSupport::imageDifference(written, original), 0.01);
+    EXPECT_LT(TestSupport::imageDifference(written, original), 0.01)
+        << back->representations().first()->renderingError().displayString().toStdString();
 }

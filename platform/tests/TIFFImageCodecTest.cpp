@@ -1,8 +1,11 @@
+#include "Graphics/BitmapImageRep.h"
+#include "Graphics/Image.h"
 #include "Graphics/ImageRep.h"
 #include "Graphics/ImageSource.h"
 #include "Graphics/TIFFImageCodec.h"
 #include "ImageTestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace TIFFImageCodecTestDetail {
@@ -107,4 +110,100 @@ TEST(TIFFImageCodec, RefusesWhatItCannotWriteOrRead)
         EXPECT_TRUE(TIFFImageCodec::decode(c.data, c.index, &caseError).image.isNull()) << c.name;
         EXPECT_FALSE(caseError.isNull()) << c.name;
     }
+}
+
+namespace TIFFImageCodecTestDetail {
+
+// A w × h image whose pixel (x, y) is pixel(x, y) as (r, g, b, a), for any layout's samples.
+QByteArray samplesOf(int w, int h, int samples, const std::function<QList<int>(int, int)>& pixel)
+{
+    QByteArray bytes;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QList<int> p = pixel(x, y);
+            for (int s = 0; s < samples; ++s)
+                bytes.append(char(p[s]));
+        }
+    return bytes;
+}
+
+} // namespace TIFFImageCodecTestDetail
+
+TEST(TIFFImageCodec, StripsAndTilesOfEveryDirectLayoutLandInThePixels)
+{
+    using namespace TIFFImageCodecTestDetail;
+    constexpr int kW = 37, kH = 21; // neither a multiple of the 16-pixel tiles
+    constexpr int kMinIsBlack = 1, kRGB = 2, kAssociated = 1, kUnassociated = 2;
+    // Samples of (x, y): grey or r, g, b, then alpha; the expected colour, unpremultiplied.
+    const auto grey = [](int x, int y) { return (x * 7 + y * 3) % 256; };
+    const auto alpha = [](int x, int y) { return 64 + (x * y) % 192; };
+    struct Layout {
+        const char* name;
+        int samples, photometric, extra;
+        std::function<QList<int>(int, int)> samples_;
+        std::function<QColor(int, int)> expected;
+    };
+    const Layout layouts[] = {
+        {"grey", 1, kMinIsBlack, 0, [&](int x, int y) { return QList<int>{grey(x, y)}; },
+         [&](int x, int y) { return QColor(grey(x, y), grey(x, y), grey(x, y)); }},
+        {"grey+unassociated alpha", 2, kMinIsBlack, kUnassociated,
+         [&](int x, int y) { return QList<int>{grey(x, y), alpha(x, y)}; },
+         [&](int x, int y) { return QColor(grey(x, y), grey(x, y), grey(x, y), alpha(x, y)); }},
+        {"grey+associated alpha", 2, kMinIsBlack, kAssociated,
+         [&](int x, int y) { return QList<int>{grey(x, y) * alpha(x, y) / 255, alpha(x, y)}; },
+         [&](int x, int y) { return QColor(grey(x, y), grey(x, y), grey(x, y), alpha(x, y)); }},
+        {"rgb", 3, kRGB, 0, [&](int x, int y) { return QList<int>{x * 6, y * 12, grey(x, y)}; },
+         [&](int x, int y) { return QColor(x * 6, y * 12, grey(x, y)); }},
+        {"rgb+unassociated alpha", 4, kRGB, kUnassociated,
+         [&](int x, int y) { return QList<int>{x * 6, y * 12, grey(x, y), alpha(x, y)}; },
+         [&](int x, int y) { return QColor(x * 6, y * 12, grey(x, y), alpha(x, y)); }},
+    };
+    for (const Layout& layout : layouts) {
+        const QByteArray pixels = samplesOf(kW, kH, layout.samples, layout.samples_);
+        for (quint32 tileSide : {0u, 16u}) {
+            SCOPED_TRACE(std::string(layout.name) + (tileSide ? " in tiles" : " in a strip"));
+            const QByteArray tiff = ImageTestSupport::sampleTIFF(kW, kH, layout.samples, layout.photometric,
+                                                                 layout.extra, pixels, tileSide);
+            KMError error;
+            const TIFFImageCodec::Page page = TIFFImageCodec::decode(tiff, 0, &error);
+            ASSERT_FALSE(page.image.isNull()) << error.displayString().toStdString();
+            EXPECT_EQ(page.samplesPerPixel, layout.samples);
+            // The image layer reads TIFF through the same decoder.
+            Ref<Image> image = Image::imageWithData(tiff, {}, &error);
+            ASSERT_TRUE(image) << error.displayString().toStdString();
+            const auto* rep = image->imageRepOfClass<BitmapImageRep>();
+            ASSERT_NE(rep, nullptr);
+            EXPECT_EQ(rep->hasAlpha(), layout.extra != 0);
+            int wrong = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    // Premultiplied 8-bit storage loses up to 255 / alpha of the colour.
+                    const int tolerance = layout.extra ? 2 + 255 / alpha(x, y) : 0;
+                    const QColor want = layout.expected(x, y);
+                    const bool ok = ImageTestSupport::near(page.image.pixelColor(x, y), want, tolerance)
+                        && page.image.pixelColor(x, y).alpha() == want.alpha()
+                        && ImageTestSupport::near(rep->colorAt(x, y), want, tolerance);
+                    wrong += ok ? 0 : 1;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+TEST(TIFFImageCodec, GreyWithUnassociatedAlphaKeepsItsAlphaAndColour)
+{
+    // The two faults met: the image layer dropped the alpha ((13, α15) read as (13, α255)), and
+    // the decoder left the colour unmultiplied in a premultiplied image (read back as 221).
+    const QByteArray tiff = ImageTestSupport::sampleTIFF(2, 1, 2, 1, 2, QByteArray::fromHex("0d0fc880"));
+    Ref<Image> image = Image::imageWithData(tiff);
+    ASSERT_TRUE(image);
+    const QColor loaded = image->imageRepOfClass<BitmapImageRep>()->colorAt(0, 0);
+    const QColor decoded = TIFFImageCodec::decode(tiff).image.pixelColor(0, 0);
+    for (const QColor& c : {loaded, decoded}) {
+        EXPECT_EQ(c.alpha(), 15);
+        EXPECT_NEAR(c.red(), 13, 6); // 13 × 15 / 255 rounds to 1, which reads back as 17
+    }
+    const QColor second = TIFFImageCodec::decode(tiff).image.pixelColor(1, 0);
+    EXPECT_EQ(second.alpha(), 128);
+    EXPECT_NEAR(second.red(), 200, 2);
 }
