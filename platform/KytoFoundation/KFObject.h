@@ -4,6 +4,27 @@
 #include <QVariantMap>
 #include <atomic>
 
+class KFObject;
+
+// The block an object shares with its weak references (KFWeakRef): it outlives the object and
+// answers null once the object is gone.
+class KFWeakBlock {
+public:
+    explicit KFWeakBlock(const KFObject* object) : m_object(object) {}
+    const KFObject* object() const noexcept { return m_object.load(std::memory_order_acquire); }
+    void clear() noexcept { m_object.store(nullptr, std::memory_order_release); }
+    void retain() noexcept { m_count.fetch_add(1, std::memory_order_relaxed); }
+    void release() noexcept
+    {
+        if (m_count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+private:
+    std::atomic<const KFObject*> m_object;
+    std::atomic<int> m_count{1};
+};
+
 class KFObject {
 public:
     KFObject() = default;
@@ -14,14 +35,23 @@ public:
     void retain() const noexcept { m_refCount.fetch_add(1, std::memory_order_relaxed); }
     void release() const noexcept
     {
-        if (m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            clearWeakReferences(); // before any destructor runs: no one reads a half-dead object
             delete this;
+        }
     }
     int retainCount() const noexcept { return m_refCount.load(std::memory_order_relaxed); }
 
     // A description of the object's state for diagnostics; subclasses add their own entries.
     virtual QVariantMap debugDictionary() const;
 
+    // The block shared with weak references, made on first use; the caller receives one
+    // reference to it.
+    KFWeakBlock* weakBlock() const;
+
 private:
+    void clearWeakReferences() const noexcept;
+
     mutable std::atomic<int> m_refCount{0};
+    mutable std::atomic<KFWeakBlock*> m_weakBlock{nullptr};
 };

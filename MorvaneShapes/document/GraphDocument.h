@@ -1,0 +1,56 @@
+#pragma once
+// The document: its canvases and master canvases, its one undo manager, and the hooks that the
+// application's document classes fill (showing the canvas a change is undone on, read-only and
+// editing state, the system beep).
+#include "KytoFoundation/KFObject.h"
+#include "KytoFoundation/Ref.h"
+
+#include <QList>
+
+#include <memory>
+
+class KMModel;
+class UndoManager;
+
+class GraphDocument : public KFObject {
+public:
+    GraphDocument();
+    ~GraphDocument() override;
+    GraphDocument(const GraphDocument&) = delete;
+    GraphDocument& operator=(const GraphDocument&) = delete;
+
+    UndoManager* undoManager() const { return m_undoManager.get(); }
+
+    // Canvas lists (the document owns its canvases; each canvas knows it without retaining it).
+    const QList<Ref<KMModel>>& models() const { return m_models; }
+    const QList<Ref<KMModel>>& masterModels() const { return m_masterModels; }
+    void addModel(const Ref<KMModel>& model);
+    void addMasterModel(const Ref<KMModel>& master);
+    // Takes a canvas out of either list; a master first loses its dependents.
+    void removeModel(KMModel* model);
+    // One canvas with one own layer: its only layer may not be made unprintable.
+    bool hasOnlyOneModelAndOneLayer() const;
+
+    // Notifications of the document's canvases ("ModelDidChangeNotification") are posted only
+    // while allowed; loading and bulk refreshes turn them off.
+    bool allowsNotifications() const { return m_allowsNotifications; }
+    void allowNotifications() { m_allowsNotifications = true; }
+    void disallowNotifications() { m_allowsNotifications = false; }
+
+    // Hooks the application's documents fill.
+    // Registers an undo step that shows the canvas where the change happened; the model library
+    // shows nothing.
+    virtual void prepareUndoToDisplayTheActiveDocument() {}
+    virtual bool editingDisabled() const { return false; }
+    virtual bool readOnly() const { return editingDisabled(); }
+    // Whether magnets are shown (passed along with a layer's lock change).
+    virtual bool magnetsVisible() const { return false; }
+    // Sounds the system beep when an edit is refused; the model library has no sound to make.
+    virtual void beep() {}
+
+private:
+    std::unique_ptr<UndoManager> m_undoManager;
+    QList<Ref<KMModel>> m_models;
+    QList<Ref<KMModel>> m_masterModels;
+    bool m_allowsNotifications = true;
+};

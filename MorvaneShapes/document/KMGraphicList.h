@@ -1,0 +1,76 @@
+#pragma once
+// The flat front-to-back graphics array of a canvas, stored as a list of chunks so that inserting,
+// removing and finding a graphic's index cost O(chunk size + chunk count), about O(sqrt N),
+// instead of O(N): a canvas of 100,000 graphics edits as fast per graphic as one of 1,000.
+// Each graphic knows the chunk that holds it (set here only), so its index is found without a
+// scan of the whole array. The list retains its graphics.
+#include "KytoFoundation/Ref.h"
+
+#include <QList>
+#include <memory>
+#include <vector>
+
+class Graphic;
+class KMGraphicList;
+
+struct KMGraphicListChunk {
+    const KMGraphicList* list = nullptr;
+    qsizetype position = 0; // index of this chunk in the list's chunks
+    qsizetype start = 0;    // flat index of its first graphic
+    std::vector<Ref<Graphic>> items;
+};
+
+
+class KMGraphicList {
+public:
+    KMGraphicList();
+    ~KMGraphicList();
+    KMGraphicList(const KMGraphicList&) = delete;
+    KMGraphicList& operator=(const KMGraphicList&) = delete;
+
+    qsizetype count() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+    Graphic* at(qsizetype index) const;
+    // The index of graphic, or -1 when it is not in this list.
+    qsizetype indexOf(const Graphic* graphic) const;
+    bool contains(const Graphic* graphic) const { return indexOf(graphic) >= 0; }
+
+    // index must lie in 0..count.
+    void insert(qsizetype index, const Ref<Graphic>& graphic);
+    // index must lie in 0..count-1.
+    Ref<Graphic> takeAt(qsizetype index);
+    void clear();
+
+    // The whole array front to back; kept until the next edit, so repeated reads are cheap.
+    QList<Ref<Graphic>> toList() const;
+
+    template <typename F>
+    void forEach(F&& f) const
+    {
+        for (const auto& chunk : m_chunks)
+            for (const Ref<Graphic>& g : chunk->items)
+                f(g.get());
+    }
+
+private:
+    // Chunk k holding index, and the offset within it (index == count: the end of the last).
+    std::pair<qsizetype, qsizetype> locate(qsizetype index) const;
+    void shiftStarts(qsizetype fromChunk, qsizetype delta);
+    void split(qsizetype chunk);
+    void mergeIfSmall(qsizetype chunk);
+    void renumberFrom(qsizetype chunk);
+    // Drops the cached array (its cost was paid by the read that built it).
+    void edited()
+    {
+        if (m_cacheValid) {
+            m_cache = {};
+            m_cacheValid = false;
+        }
+    }
+
+    std::vector<std::unique_ptr<KMGraphicListChunk>> m_chunks;
+    qsizetype m_count = 0;
+    mutable QList<Ref<Graphic>> m_cache;
+    mutable bool m_cacheValid = false;
+};
+

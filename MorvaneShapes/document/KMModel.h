@@ -1,0 +1,212 @@
+#pragma once
+// One canvas of a document. It owns everything placed on it in one flat, front-to-back graphics
+// array cut into one contiguous run per own layer (in the order of the layers, top first), the
+// clones through which it shows the shared layers of master canvases, and the combined order of
+// both kinds of layer. It turns the changes of its graphics into the canvas notifications, can
+// collect the changes of one edit and announce them once, and applies deferred constraints
+// members first.
+//
+// Invariant (layer runs): graphics is the concatenation of the own layers' runs in layer order;
+// each graphic's layer is the layer whose run holds it; the counts add up to the array's length.
+// Debug builds check it after every mutation.
+#include "document/KMCanvas.h"
+#include "document/KMGraphicList.h"
+
+#include "KytoFoundation/KFWeakRef.h"
+#include "KytoFoundation/Ref.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+class GraphDocument;
+class Graphic;
+class KMLayer;
+class KMLayerClone;
+class UndoManager;
+
+class KMModel : public KMCanvas {
+public:
+    explicit KMModel(bool isMasterModel = false);
+    ~KMModel() override;
+    // A master canvas: one layer, named as a master layer, which is made active.
+    static Ref<KMModel> createMasterModel();
+
+    // Identity and owner.
+    GraphDocument* document() const { return m_document.get(); }
+    void setDocument(GraphDocument* document); // not retained
+    int uniqueID() const { return m_modelUniqueID; }
+    void setUniqueID(int uniqueID) { m_modelUniqueID = uniqueID; }
+    UndoManager* undoManager() const;
+    bool isMasterModel() const { return m_isMasterModel; }
+    void setIsMasterModel(bool master) { m_isMasterModel = master; }
+    QVariantMap userData() const { return m_userData; }
+    void setUserData(const QVariantMap& userData);
+    // The title of a master canvas is its shared layer's display name.
+    QString sheetTitle() const { return m_sheetTitle; }
+    void setSheetTitle(const QString& title);
+
+    // The graphics array, front to back.
+    QList<Ref<Graphic>> graphics() const { return m_graphics.toList(); }
+    qsizetype graphicCount() const { return m_graphics.count(); }
+    Graphic* graphicAtIndex(qsizetype index) const { return m_graphics.at(index); }
+    // Index of graphic in the array (by identity), or NSNotFound.
+    qsizetype indexOfGraphic(const Graphic* graphic) const;
+    // Every graphic the canvas shows: with clones, each combined layer's graphics in order.
+    QList<Ref<Graphic>> allGraphics() const;
+
+    void insertGraphics(const QList<Ref<Graphic>>& graphics, qsizetype index, KMLayer* layer);
+    void insertGraphic(const Ref<Graphic>& graphic, qsizetype index, KMLayer* layer);
+    void addGraphicsToLayerIndex(const QList<Ref<Graphic>>& graphics, qsizetype layerIndex);
+    void addGraphicToLayerIndex(const Ref<Graphic>& graphic, qsizetype layerIndex);
+    void addGraphicToFirstVisibleUnlockedLayer(const Ref<Graphic>& graphic);
+    void removeGraphicAtIndex(qsizetype index);
+    void removeGraphic(Graphic* graphic);
+    void replaceGraphic(Graphic* old, const Ref<Graphic>& replacement);
+    void moveGraphicToIndexLayer(Graphic* graphic, qsizetype index, KMLayer* layer);
+    void moveGraphicToIndex(Graphic* graphic, qsizetype index);
+    void moveGraphicsToLayer(const QList<Graphic*>& graphics, KMLayer* layer);
+    void sendGraphicRemovalNotification(Graphic* graphic);
+    // The own layer whose run covers index (the last own layer at or past the end).
+    KMLayer* layerAtIndex(qsizetype index) const;
+
+    // Layers.
+    const QList<Ref<KMLayer>>& layers() const { return m_layers; }
+    const QList<Ref<KMLayerClone>>& layerClones() const { return m_layerClones; }
+    const QList<Ref<KMLayer>>& combinedLayers();
+    KMLayer* activeLayer();
+    void setActiveLayer(KMLayer* layer) { m_activeLayer = layer; }
+    void insertLayer(const Ref<KMLayer>& layer, qsizetype index);
+    void insertLayerAtCombinedIndex(const Ref<KMLayer>& layer, qsizetype combinedIndex);
+    Ref<KMLayer> addLayerAtIndex(qsizetype index);
+    Ref<KMLayer> addLayerAtCombinedIndex(qsizetype combinedIndex);
+    void removeLayer(KMLayer* layer);
+    void moveCombinedLayer(KMLayer* layer, qsizetype combinedIndex);
+    void mergeLayerDown(KMLayer* layer);
+    QString uniqueName(const QString& proposed, const KMLayer* layer) const;
+    qsizetype layerIndexInCombinedLayers(const KMLayer* layer);
+
+    // Identifiers of graphics.
+    qint32 getUniqueIDForGraphic(Graphic* graphic);
+    Graphic* getGraphicForUniqueID(qint32 uniqueID) const;
+    void removeUniqueIDForGraphic(Graphic* graphic);
+    qint32 unusedUniqueID() const { return m_uniqueIDCounter + 1; }
+    static qint32 findMaxUIDInArray(const QList<Graphic*>& graphics);
+    static void assignMissingUIDs(const QList<Graphic*>& graphics);
+    void validateUIDs();
+
+    // Queries.
+    static constexpr int kIncludeMasterCanvasLayers = 0x1;
+    static constexpr int kFrameInsideRect = 0x20;
+    int addGraphicsInRect(const QRectF& rect, int options, QSet<Graphic*>& set);
+    QList<Graphic*> relatedGraphics(const QList<Graphic*>& graphics) const;
+    QList<Graphic*> ancestorGraphics(const QList<Graphic*>& graphics) const;
+    QList<Graphic*> descendentGraphics(const QList<Graphic*>& graphics) const;
+    QList<Graphic*> similarGraphics(const QList<Graphic*>& graphics) const;
+    void applyFunctionToGraphics(void (*function)(Graphic*, void*, void*), void* context);
+    void didChangeAll();
+
+    // Settings that a master canvas passes on to the dependents that still follow it.
+    float rowSpacing() const { return m_rowSpacing; }
+    void setRowSpacing(float spacing);
+    float columnSpacing() const { return m_columnSpacing; }
+    void setColumnSpacing(float spacing);
+    int rowAlignment() const { return m_rowAlignment; }
+    void setRowAlignment(int alignment);
+    int columnAlignment() const { return m_columnAlignment; }
+    void setColumnAlignment(int alignment);
+    bool autoAdjustCanvasSize() const { return m_autoAdjustCanvasSize; }
+    void setAutoAdjustCanvasSize(bool adjust);
+    QColor canvasColor() const { return m_canvasColor; }
+    void setCanvasColor(QColor color);
+    QString outlineStyleName() const { return m_outlineStyleName; }
+    void setOutlineStyleName(QString name);
+    static int defaultRowAlignment() { return 1; }
+    static int defaultColumnAlignment() { return 1; }
+    static bool defaultAutoAdjustCanvasSize() { return false; }
+
+    // Change batching and notifications.
+    void invalidateGraphic(Graphic* graphic);
+    void invalidateGraphics(const QList<Graphic*>& graphics);
+    void graphicWillChange(Graphic* graphic);
+    void graphicsWillChange(const QList<Graphic*>& graphics);
+    void graphicDidChange(Graphic* graphic);
+    void accumulateGraphicChanges();
+    void flushGraphicChanges();
+    bool isAccumlatingGraphicChanges() const { return m_isAccumulatingGraphicChanges; }
+    void reInvalidateAccumulatedGraphics();
+    void graphicNeedsApplyConstraints(Graphic* graphic);
+    void applyConstraints();
+    void structuralChange(Graphic* graphic);
+    void clearStructuralChange() { m_structuralChangeOccurred = false; }
+    bool structuralChangeOccurred() const { return m_structuralChangeOccurred; }
+    void delayedStructuralChange();
+    void postModelChangeNotification();
+    // -1, 0 or 1: the graphic nested more deeply in groups first; equal depths compare equal.
+    static int objectDepthReverseCompare(const Graphic* p, const Graphic* q);
+
+    // Master canvases and shared layers.
+    Ref<KMLayerClone> addCloneForLayer(KMLayer* masterLayer);
+    KMLayerClone* addMasterModel(KMModel* master, qsizetype combinedIndex);
+    KMLayerClone* addMasterModel(KMModel* master);
+    void removeMasterModel(KMModel* master);
+    void clearMasterModels();
+    QList<KMModel*> masterModels() const;
+    QList<KMModel*> dependentModels() const;
+    void clearDependentModels();
+    void setClonedLayers(const QList<KMLayer*>& masterLayers, const QList<qsizetype>& indices);
+    void saveCombinedLayerInfo();
+
+    // Debug builds: throws when the layer runs do not add up (see the invariant above).
+    void checkLayerRuns() const;
+
+private:
+    friend class KMLayer;
+    void prepareUndo() const;
+    void registerUndo(std::function<void()> inverse) const;
+    bool undoRegistrationEnabled() const;
+    void postDocumentChange() const;
+    void moveOwnLayer(qsizetype from, qsizetype to);
+    void removeDependent(KMModel* dependent);
+    void discardGraphicIcons(Graphic* graphic);
+    void assertRuns() const;
+    // The pattern of every canvas setting: nothing when unchanged; a master first passes the
+    // change to each dependent that still holds its old value; undo; assign; announce.
+    template <typename T>
+    void changeSetting(T KMModel::*field, T value, void (KMModel::*setter)(T));
+    void moveRun(qsizetype from, qsizetype count, qsizetype to);
+
+    KFWeakRef<GraphDocument> m_document;
+    int m_modelUniqueID = 0;
+    KMGraphicList m_graphics;
+    QList<Ref<KMLayer>> m_layers;
+    QList<Ref<KMLayerClone>> m_layerClones;
+    QList<Ref<KMLayer>> m_combinedLayers;
+    KFWeakRef<KMLayer> m_activeLayer;
+    qint32 m_uniqueIDCounter = 1;
+    QHash<qint32, KFWeakRef<Graphic>> m_uniqueDictionary;
+    int m_rowAlignment = defaultRowAlignment();
+    int m_columnAlignment = defaultColumnAlignment();
+    float m_rowSpacing = 36;
+    float m_columnSpacing = 36;
+    bool m_autoAdjustCanvasSize = defaultAutoAdjustCanvasSize();
+    QColor m_canvasColor = Qt::white;
+    QVariantMap m_userData;
+    QString m_sheetTitle;
+    QString m_outlineStyleName;
+    bool m_isAccumulatingGraphicChanges = false;
+    QSet<Graphic*> m_accumulatedGraphics;
+    QList<Ref<Graphic>> m_accumulatedHold; // keeps the batch's graphics alive until the flush
+    std::optional<QSet<Graphic*>> m_deferredConstraints;
+    QList<Ref<Graphic>> m_deferredHold;
+    bool m_structuralChangeOccurred = false;
+    QList<KFWeakRef<KMModel>> m_dependentModels;
+    bool m_isMasterModel = false;
+};

@@ -1,0 +1,228 @@
+// KMModel: change batching, constraint order and the canvas notifications.
+#include "document/KMModel.h"
+
+#include "document/GraphDocument.h"
+#include "document/KMLayer.h"
+#include "document/KMModelNotifications.h"
+#include "graphics/Graphic.h"
+
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/UndoManager.h"
+
+#include <queue>
+
+namespace KMModelChangesDetail {
+
+// The union of the graphics' drawing areas, empty ones skipped.
+template <typename Collection>
+QRectF unionOfDrawingBounds(const Collection& graphics)
+{
+    QRectF area;
+    for (Graphic* g : graphics) {
+        const QRectF r = g->drawingBounds();
+        if (r.isEmpty())
+            continue;
+        area = area.isEmpty() ? r : area.united(r);
+    }
+    return area;
+}
+
+} // namespace
+
+using namespace KMModelChangesDetail;
+
+void KMModel::invalidateGraphic(Graphic* graphic)
+{
+    if (!graphic)
+        return;
+    QVariantMap info{{GraphicNotificationKey, QVariant::fromValue(graphic)}};
+    if (const QRectF area = graphic->drawingBounds(); !area.isEmpty())
+        info.insert(DrawingBoundsNotificationKey, area);
+    NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, this, info);
+}
+
+void KMModel::invalidateGraphics(const QList<Graphic*>& graphics)
+{
+    const KMGraphicSet set(graphics.begin(), graphics.end());
+    QVariantMap info{{GraphicsNotificationKey, graphicsVariant(set)}};
+    if (const QRectF area = unionOfDrawingBounds(graphics); !area.isEmpty())
+        info.insert(DrawingBoundsNotificationKey, area);
+    NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, this, info);
+}
+
+void KMModel::discardGraphicIcons(Graphic* graphic)
+{
+    discardOwnCachedIcon();
+    if (KMLayer* layer = graphic->layer())
+        layer->discardCachedIcon();
+}
+
+void KMModel::graphicWillChange(Graphic* graphic)
+{
+    if (m_isMasterModel) {
+        for (KMModel* dependent : dependentModels())
+            dependent->graphicWillChange(graphic);
+        return;
+    }
+    if (m_isAccumulatingGraphicChanges) {
+        if (m_accumulatedGraphics.contains(graphic))
+            return;
+        m_accumulatedGraphics.insert(graphic);
+        m_accumulatedHold.append(Ref<Graphic>(graphic));
+    }
+    invalidateGraphic(graphic);
+}
+
+void KMModel::graphicsWillChange(const QList<Graphic*>& graphics)
+{
+    if (m_isMasterModel) {
+        for (KMModel* dependent : dependentModels())
+            dependent->graphicsWillChange(graphics);
+        return;
+    }
+    if (m_isAccumulatingGraphicChanges && !m_accumulatedGraphics.isEmpty()) {
+        QList<Graphic*> fresh;
+        for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
+            if (m_accumulatedGraphics.contains(*it))
+                continue;
+            m_accumulatedGraphics.insert(*it);
+            m_accumulatedHold.append(Ref<Graphic>(*it));
+            fresh.append(*it);
+        }
+        if (!fresh.isEmpty())
+            invalidateGraphics(fresh);
+        return;
+    }
+    if (m_isAccumulatingGraphicChanges) {
+        for (Graphic* g : graphics) {
+            m_accumulatedGraphics.insert(g);
+            m_accumulatedHold.append(Ref<Graphic>(g));
+        }
+    }
+    invalidateGraphics(graphics);
+}
+
+void KMModel::graphicDidChange(Graphic* graphic)
+{
+    if (m_isMasterModel) {
+        for (KMModel* dependent : dependentModels())
+            dependent->graphicDidChange(graphic);
+        return;
+    }
+    discardGraphicIcons(graphic);
+    if (m_isAccumulatingGraphicChanges) {
+        if (m_accumulatedGraphics.contains(graphic))
+            return;
+        m_accumulatedGraphics.insert(graphic);
+        m_accumulatedHold.append(Ref<Graphic>(graphic));
+        invalidateGraphic(graphic);
+        return;
+    }
+    invalidateGraphic(graphic);
+    if (!graphic->isManipulatingBounds())
+        NotificationCenter::defaultCenter().post(GraphicsDidChangeNotification, this,
+                      {{GraphicNotificationKey, QVariant::fromValue(graphic)}});
+}
+
+void KMModel::accumulateGraphicChanges()
+{
+    // Batches do not nest: a second call only starts a new deferred set.
+    m_isAccumulatingGraphicChanges = true;
+    m_deferredConstraints.emplace();
+    m_deferredHold.clear();
+}
+
+void KMModel::flushGraphicChanges()
+{
+    applyConstraints();
+    m_isAccumulatingGraphicChanges = false;
+    if (m_accumulatedGraphics.isEmpty())
+        return;
+    const KMGraphicSet changed = m_accumulatedGraphics;
+    const QList<Ref<Graphic>> hold = std::exchange(m_accumulatedHold, {});
+    NotificationCenter::defaultCenter().post(GraphicsDidChangeNotification, this, {{GraphicsNotificationKey, graphicsVariant(changed)}});
+    invalidateGraphics(changed.values());
+    m_accumulatedGraphics.clear();
+}
+
+void KMModel::reInvalidateAccumulatedGraphics()
+{
+    invalidateGraphics(m_accumulatedGraphics.values());
+}
+
+void KMModel::graphicNeedsApplyConstraints(Graphic* graphic)
+{
+    if (m_deferredConstraints) {
+        if (!m_deferredConstraints->contains(graphic)) {
+            m_deferredConstraints->insert(graphic);
+            m_deferredHold.append(Ref<Graphic>(graphic));
+        }
+        return;
+    }
+    graphic->applyConstraints();
+}
+
+int KMModel::objectDepthReverseCompare(const Graphic* p, const Graphic* q)
+{
+    while (true) {
+        if (p == q)
+            return 0;
+        const Graphic* pUp = p->group();
+        const Graphic* qUp = q->group();
+        if (!pUp && !qUp)
+            return 0;
+        if (!pUp)
+            return 1; // q is deeper
+        if (!qUp)
+            return -1; // p is deeper
+        p = pUp;
+        q = qUp;
+    }
+}
+
+void KMModel::applyConstraints()
+{
+    const auto later = [](const Ref<Graphic>& a, const Ref<Graphic>& b) {
+        return objectDepthReverseCompare(a.get(), b.get()) > 0;
+    };
+    std::priority_queue<Ref<Graphic>, std::vector<Ref<Graphic>>, decltype(later)> queue(later);
+    while (true) {
+        if (m_deferredConstraints && !m_deferredConstraints->isEmpty()) {
+            for (Graphic* g : std::as_const(*m_deferredConstraints))
+                queue.push(Ref<Graphic>(g));
+            m_deferredConstraints->clear();
+            m_deferredHold.clear();
+        }
+        if (queue.empty())
+            break;
+        const Ref<Graphic> next = queue.top();
+        queue.pop();
+        next->applyConstraints();
+    }
+    m_deferredConstraints.reset();
+    m_deferredHold.clear();
+}
+
+void KMModel::structuralChange(Graphic* graphic)
+{
+    Q_UNUSED(graphic);
+    UndoManager* undo = undoManager();
+    if (m_structuralChangeOccurred || (undo && (undo->isUndoing() || undo->isRedoing())))
+        return;
+    m_structuralChangeOccurred = true;
+    NotificationCenter::defaultCenter().post(StructuralChangeNotification, this);
+}
+
+void KMModel::delayedStructuralChange()
+{
+    // The pending change is consumed here; automatic layout, which then lays the canvas out,
+    // is not part of this library yet.
+    m_structuralChangeOccurred = false;
+}
+
+void KMModel::postModelChangeNotification()
+{
+    GraphDocument* doc = document();
+    if (doc && doc->allowsNotifications())
+        NotificationCenter::defaultCenter().post(ModelDidChangeNotification, this);
+}

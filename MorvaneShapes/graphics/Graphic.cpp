@@ -1,0 +1,289 @@
+#include "graphics/Graphic.h"
+
+#include "document/GraphDocument.h"
+#include "document/KMLayer.h"
+#include "document/KMModel.h"
+#include "document/KMModelNotifications.h"
+#include "shapes/MorvaneStyle.h"
+#include "shapes/ShadowStyleElement.h"
+#include "shapes/StrokeStyleElement.h"
+
+#include "Foundation/NotificationCenter.h"
+
+#include <QDebug>
+#include <QTransform>
+
+#include <cmath>
+
+namespace GraphicDetail {
+// How far a miter join can reach beyond the stroke, in line widths.
+constexpr qreal kMiterGrowthPerLineWidth = 2.8;
+} // namespace
+
+using namespace GraphicDetail;
+
+Graphic::Graphic()
+{
+    // The first bounds count as a change like any other; nothing is announced because the
+    // graphic is on no canvas and may not announce yet.
+    reallySetBounds(QRectF(0, 0, 1, 1));
+    bumpCounters(GraphicChangedAll);
+    m_flags.allowConnections = true;
+    m_flags.gridEdges = true;
+    m_allowNotifications = true;
+}
+
+Graphic::~Graphic()
+{
+    // The style's back pointer is weak and reads null from now on; the canvas's identifier
+    // table holds the graphic weakly too.
+}
+
+Ref<MorvaneStyle> Graphic::createDefaultStyle()
+{
+    return {};
+}
+
+void Graphic::finishInit()
+{
+    setStyle(createDefaultStyle());
+}
+
+void Graphic::setStyle(const Ref<MorvaneStyle>& style)
+{
+    if (m_style && m_style->graphic() == this)
+        m_style->setGraphic(nullptr);
+    m_style = style;
+    if (m_style)
+        m_style->setGraphic(this);
+}
+
+QString Graphic::graphicType() const
+{
+    return QStringLiteral("Graphic");
+}
+
+QString Graphic::shortDescription() const
+{
+    return QStringLiteral("<%1: %2>").arg(graphicType()).arg(quintptr(this), 0, 16);
+}
+
+void Graphic::getUID()
+{
+    KMModel* canvas = model();
+    m_uniqueID = canvas ? canvas->getUniqueIDForGraphic(this) : 0;
+}
+
+KMModel* Graphic::model() const
+{
+    KMLayer* onLayer = layer();
+    return onLayer ? onLayer->model() : nullptr;
+}
+
+GraphDocument* Graphic::graphDocument() const
+{
+    KMModel* canvas = model();
+    return canvas ? canvas->document() : nullptr;
+}
+
+UndoManager* Graphic::undoManager() const
+{
+    KMModel* canvas = model();
+    return canvas ? canvas->undoManager() : nullptr;
+}
+
+void Graphic::setLayer(KMLayer* newLayer)
+{
+    KMModel* oldCanvas = model();
+    KMModel* newCanvas = newLayer ? newLayer->model() : nullptr;
+    // The old canvas forgets the identifier whenever the graphic leaves it, so that its table
+    // never answers a graphic that lies on another canvas.
+    if (oldCanvas && oldCanvas != newCanvas)
+        oldCanvas->removeUniqueIDForGraphic(this);
+    m_layer = newLayer;
+    m_uniqueID = newCanvas ? newCanvas->getUniqueIDForGraphic(this) : 0;
+}
+
+void Graphic::reallySetBounds(const QRectF& r)
+{
+    if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width())
+        || !std::isfinite(r.height())) {
+        qWarning("ERROR SETTING BOUNDS");
+        return;
+    }
+    QRectF stored = r;
+    if (std::abs(stored.x()) > kMaxOriginMagnitude)
+        stored.moveLeft(0);
+    if (std::abs(stored.y()) > kMaxOriginMagnitude)
+        stored.moveTop(0);
+    if (stored.size() != m_bounds.size()) {
+        ++m_drawingChangeCount;
+        ++m_pathChangeCount;
+    }
+    if (stored.topLeft() != m_bounds.topLeft())
+        ++m_offsetChangeCount;
+    m_flags.drawingBoundsIsValid = false;
+    m_bounds = stored;
+}
+
+void Graphic::setBounds(const QRectF& r)
+{
+    if (r == m_bounds)
+        return;
+    const QRectF old = m_bounds;
+    willChange();
+    reallySetBounds(r);
+    qint32 bits = 0;
+    if (m_bounds.size() != old.size())
+        bits |= GraphicChangedAll;
+    if (m_bounds.topLeft() != old.topLeft())
+        bits |= GraphicChangedOffset;
+    didChange(bits);
+}
+
+QRectF Graphic::frame() const
+{
+    if (m_rotation == 0)
+        return m_bounds;
+    QTransform turn;
+    const QPointF c = m_bounds.center();
+    turn.translate(c.x(), c.y());
+    turn.rotate(m_rotation);
+    turn.translate(-c.x(), -c.y());
+    return turn.mapRect(m_bounds);
+}
+
+void Graphic::willChange()
+{
+    if (KMModel* canvas = model())
+        canvas->graphicWillChange(this);
+    if (Graphic* enclosing = group())
+        enclosing->willChange();
+}
+
+void Graphic::bumpCounters(qint32 bits)
+{
+    if (bits & GraphicChangedAll) {
+        ++m_drawingChangeCount;
+        ++m_shadowChangeCount;
+        ++m_pathChangeCount;
+    }
+    if (bits & GraphicChangedOffset)
+        ++m_offsetChangeCount;
+    if (bits & GraphicChangedShadow)
+        ++m_shadowChangeCount;
+    if (bits & GraphicChangedShadowOffset)
+        ++m_shadowOffsetChangeCount;
+    if (bits & GraphicChangedDrawing)
+        ++m_drawingChangeCount;
+    if (bits & GraphicChangedPath)
+        ++m_pathChangeCount;
+}
+
+void Graphic::didChange(qint32 bits)
+{
+    bumpCounters(bits);
+    if (m_computingBounds != 0)
+        return;
+    m_flags.drawingBoundsIsValid = false;
+    if (Graphic* enclosing = group())
+        enclosing->didChange(bits);
+    if (KMModel* canvas = model()) {
+        if (m_allowNotifications)
+            canvas->graphicDidChange(this);
+        else
+            canvas->invalidateGraphic(this);
+        if (bits & GraphicChangedStructure)
+            canvas->structuralChange(this);
+    } else if (m_allowNotifications) {
+        NotificationCenter::defaultCenter().post(
+            GraphicsDidChangeNotification, nullptr,
+            {{GraphicNotificationKey, QVariant::fromValue(this)}});
+    }
+}
+
+void Graphic::didChangeAll()
+{
+    bumpCounters(GraphicChangedAll);
+}
+
+void Graphic::needsApplyConstraints()
+{
+    if (KMModel* canvas = model())
+        canvas->graphicNeedsApplyConstraints(this);
+}
+
+QRectF Graphic::drawingBounds()
+{
+    if (!m_flags.drawingBoundsIsValid) {
+        m_drawingBounds = computeDrawingBounds();
+        m_flags.drawingBoundsIsValid = true;
+    }
+    return m_drawingBounds;
+}
+
+QRectF Graphic::drawingBoundsWithoutShadow()
+{
+    drawingBounds();
+    return m_drawingBoundsWithoutShadow;
+}
+
+QRectF Graphic::computeDrawingBoundsWithoutShadow()
+{
+    ++m_computingBounds;
+    QRectF r = frame();
+    const StrokeStyleElement* stroke = m_style ? m_style->strokeStyle() : nullptr;
+    if (stroke && stroke->draws()) {
+        const qreal outset = std::ceil(stroke->lineWidth() / 2.0 + 1.0);
+        r.adjust(-outset, -outset, outset, outset);
+        if (stroke->lineJoin() == StrokeStyleElement::kMiterJoin) {
+            const qreal miter = std::ceil(kMiterGrowthPerLineWidth * stroke->lineWidth());
+            r.adjust(-miter, -miter, miter, miter);
+        }
+    }
+    --m_computingBounds;
+    return r;
+}
+
+QRectF Graphic::computeDrawingBounds()
+{
+    ++m_computingBounds;
+    m_drawingBoundsWithoutShadow = computeDrawingBoundsWithoutShadow();
+    QRectF r = m_drawingBoundsWithoutShadow;
+    const ShadowStyleElement* shadow = m_style ? m_style->shadowStyle() : nullptr;
+    if (shadow && shadow->draws()) {
+        const qreal blur = shadow->fuzziness() + 1.0;
+        const QRectF cast = m_drawingBoundsWithoutShadow.translated(shadow->shadowVector())
+                                .adjusted(-blur, -blur, blur, blur);
+        r = r.united(cast);
+    }
+    --m_computingBounds;
+    return r;
+}
+
+void Graphic::applyFunctionToGraphics(GraphicFunction function, void* context)
+{
+    function(this, nullptr, context);
+}
+
+bool Graphic::isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const
+{
+    Q_UNUSED(other);
+    Q_UNUSED(filterStyles);
+    return false;
+}
+
+int Graphic::highlightStyleForPoint(QPointF point, MorvaneView* view) const
+{
+    Q_UNUSED(point);
+    Q_UNUSED(view);
+    return 1;
+}
+
+void Graphic::deleteGraphic()
+{
+    if (Graphic* enclosing = group())
+        enclosing->removeGraphic(this);
+    else if (KMModel* canvas = model())
+        canvas->removeGraphic(this);
+}

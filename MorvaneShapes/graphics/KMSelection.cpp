@@ -1,0 +1,172 @@
+#include "graphics/KMSelection.h"
+
+#include "document/KMLayer.h"
+#include "document/KMModel.h"
+#include "graphics/Graphic.h"
+
+#include "Foundation/NSRange.h"
+#include "Foundation/NotificationCenter.h"
+
+#include <algorithm>
+
+const QString KMGraphicSelectionWillChangeNotification = QStringLiteral("KMGraphicSelectionWillChange");
+const QString KMGraphicSelectionDidChangeNotification = QStringLiteral("KMGraphicSelectionDidChange");
+const QString KIInspectorSelectionDidChangeNotification =
+    QStringLiteral("KIInspectorSelectionDidChangeNotification");
+
+namespace KMSelectionDetail {
+KMSelection::FontManagerUpdate& fontManagerUpdate()
+{
+    static KMSelection::FontManagerUpdate update;
+    return update;
+}
+} // namespace
+
+using namespace KMSelectionDetail;
+
+KMSelection::KMSelection() = default;
+KMSelection::~KMSelection() = default;
+
+void KMSelection::setFontManagerUpdate(FontManagerUpdate update)
+{
+    fontManagerUpdate() = std::move(update);
+}
+
+void KMSelection::purge() const
+{
+    if (std::all_of(m_selectedGraphics.cbegin(), m_selectedGraphics.cend(),
+                    [](const KFWeakRef<Graphic>& g) { return g.get() != nullptr; }))
+        return;
+    m_selectedGraphics.removeIf([](const KFWeakRef<Graphic>& g) { return !g.get(); });
+    m_selectedGraphicsSet.removeIf([](const auto& entry) { return !entry.value().get(); });
+    m_orderedSelectedGraphics.reset();
+}
+
+void KMSelection::postSelectionChange()
+{
+    if (m_massSelectionDepth > 0)
+        return;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.post(KMGraphicSelectionDidChangeNotification, this);
+    center.post(KIInspectorSelectionDidChangeNotification, nullptr);
+    if (fontManagerUpdate())
+        fontManagerUpdate()(orderedSelectedGraphics());
+}
+
+void KMSelection::beginSelectionChange()
+{
+    if (m_massSelectionDepth == 0)
+        NotificationCenter::defaultCenter().post(KMGraphicSelectionWillChangeNotification, this);
+    ++m_massSelectionDepth;
+}
+
+void KMSelection::endSelectionChange()
+{
+    m_orderedSelectedGraphics.reset();
+    if (m_massSelectionDepth > 0) {
+        --m_massSelectionDepth;
+        if (m_massSelectionDepth > 0)
+            return;
+    }
+    postSelectionChange();
+}
+
+QList<Graphic*> KMSelection::selectedGraphics() const
+{
+    purge();
+    QList<Graphic*> graphics;
+    graphics.reserve(m_selectedGraphics.size());
+    for (const KFWeakRef<Graphic>& g : m_selectedGraphics)
+        graphics.append(g.get());
+    return graphics;
+}
+
+QList<Graphic*> KMSelection::orderedSelectedGraphics() const
+{
+    purge();
+    if (!m_orderedSelectedGraphics) {
+        KMModel* model = graphModel();
+        QList<std::pair<qsizetype, Graphic*>> keyed;
+        for (Graphic* g : selectedGraphics()) {
+            const qsizetype index = model ? model->indexOfGraphic(g) : NSNotFound;
+            keyed.append({index == NSNotFound ? -1 : index, g});
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        QList<Graphic*> ordered;
+        for (const auto& [index, g] : keyed)
+            ordered.append(g);
+        m_orderedSelectedGraphics = ordered;
+    }
+    return *m_orderedSelectedGraphics;
+}
+
+bool KMSelection::graphicIsSelected(const Graphic* graphic) const
+{
+    const auto it = m_selectedGraphicsSet.constFind(graphic);
+    return graphic && it != m_selectedGraphicsSet.cend() && it->get() == graphic;
+}
+
+void KMSelection::removeAt(qsizetype index)
+{
+    m_selectedGraphicsSet.remove(m_selectedGraphics[index].get());
+    m_selectedGraphics.removeAt(index);
+}
+
+void KMSelection::selectGraphics(const QList<Graphic*>& graphics)
+{
+    if (graphics.isEmpty())
+        return;
+    purge();
+    beginSelectionChange();
+    const Graphic* group = graphics.first() ? graphics.first()->group() : nullptr;
+    for (qsizetype i = m_selectedGraphics.size() - 1; i >= 0; --i)
+        if (m_selectedGraphics[i]->group() != group)
+            removeAt(i);
+    for (Graphic* g : graphics) {
+        if (!g || g->group() != group || graphicIsSelected(g))
+            continue;
+        KMLayer* layer = g->layer();
+        if (!layer || !layer->isVisible() || layer->isLocked())
+            continue;
+        m_selectedGraphics.append(KFWeakRef<Graphic>(g));
+        m_selectedGraphicsSet.insert(g, KFWeakRef<Graphic>(g));
+    }
+    endSelectionChange();
+}
+
+void KMSelection::deselectGraphics(const QList<Graphic*>& graphics)
+{
+    purge();
+    beginSelectionChange();
+    for (Graphic* g : graphics) {
+        if (!graphicIsSelected(g))
+            continue;
+        for (qsizetype i = 0; i < m_selectedGraphics.size(); ++i) {
+            if (m_selectedGraphics[i].get() == g) {
+                removeAt(i);
+                break;
+            }
+        }
+    }
+    endSelectionChange();
+}
+
+void KMSelection::clearSelection()
+{
+    purge();
+    if (m_selectedGraphics.isEmpty())
+        return;
+    beginSelectionChange();
+    m_selectedGraphics.clear();
+    m_selectedGraphicsSet.clear();
+    endSelectionChange();
+}
+
+void KMSelection::clearAndSelectGraphics(const QList<Graphic*>& graphics)
+{
+    beginSelectionChange();
+    clearSelection();
+    selectGraphics(graphics);
+    endSelectionChange();
+}

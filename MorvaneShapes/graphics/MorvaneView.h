@@ -1,0 +1,22 @@
+#pragma once
+// What graphics draw through: the painter, the scale between canvas units and device pixels, and
+// whether the drawing goes to a printer or a vector format. The canvas views of the application
+// and the off-screen RenderingView implement it.
+class QPainter;
+
+class MorvaneView {
+public:
+    virtual ~MorvaneView() = default;
+
+    // The painter of the drawing pass in progress, in canvas coordinates (null outside one).
+    virtual QPainter* painter() const = 0;
+    // Device pixels (window points) per canvas unit.
+    virtual double pixelsPerPoint() const = 0;
+    // The width in canvas units of one device pixel: handle sizes and reach scale with it.
+    double knobScale() const { return 1.0 / pixelsPerPoint(); }
+    // The width of the thinnest line the view can show, in canvas units.
+    virtual double thinnestPossibleLine() const { return knobScale(); }
+    // Interactive views answer NO to both.
+    virtual bool isPrinting() const { return false; }
+    virtual bool isRenderingVectorGraphics() const { return false; }
+};

@@ -1,0 +1,65 @@
+#include "KytoFoundation/KFWeakRef.h"
+#include "KytoFoundation/Ref.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Node : KFObject {
+    KFWeakRef<Node> peer;
+    const Node** seenPeerAtDeath = nullptr;
+    ~Node() override
+    {
+        if (seenPeerAtDeath)
+            *seenPeerAtDeath = peer.get();
+    }
+};
+
+} // namespace
+
+TEST(KFWeakRef, ReadsNullOnceTheObjectIsGoneAndNeverRetains)
+{
+    KFWeakRef<Node> weak;
+    EXPECT_EQ(weak.get(), nullptr);
+    KFWeakRef<Node> copy;
+    {
+        Ref<Node> node = makeRef<Node>();
+        weak = node.get();
+        copy = weak;
+        EXPECT_EQ(weak.get(), node.get());
+        EXPECT_EQ(node->retainCount(), 1);
+        EXPECT_TRUE(weak == node.get());
+    }
+    EXPECT_EQ(weak.get(), nullptr);
+    EXPECT_EQ(copy.get(), nullptr);
+    EXPECT_FALSE(copy);
+}
+
+TEST(KFWeakRef, ObjectsThatPointAtEachOtherSeeTheFirstOneGoBeforeTheirDestructorRuns)
+{
+    const Node* seen = reinterpret_cast<const Node*>(1);
+    Ref<Node> a = makeRef<Node>();
+    {
+        Ref<Node> b = makeRef<Node>();
+        a->peer = b.get();
+        b->peer = a.get();
+        a->seenPeerAtDeath = &seen;
+    }
+    EXPECT_EQ(a->peer.get(), nullptr);
+    a.reset();
+    EXPECT_EQ(seen, nullptr);
+}
+
+TEST(KFWeakRef, AnObjectNotHeldByRefClearsItsWeakReferencesWhenDestroyed)
+{
+    KFWeakRef<Node> weak;
+    {
+        Node onStack;
+        weak = &onStack;
+        EXPECT_EQ(weak.get(), &onStack);
+        KFWeakRef<Node> moved = std::move(weak);
+        EXPECT_EQ(weak.get(), nullptr);
+        weak = moved;
+    }
+    EXPECT_EQ(weak.get(), nullptr);
+}
