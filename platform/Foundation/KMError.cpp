@@ -1,6 +1,8 @@
 #include "Foundation/KMError.h"
 
 const QString KMErrorDomain = QStringLiteral("com.morvane.ErrorDomain");
+const QString NSLocalizedDescriptionKey = QStringLiteral("NSLocalizedDescription");
+const QString NSLocalizedFailureReasonErrorKey = QStringLiteral("NSLocalizedFailureReason");
 
 KMError::KMError(QString domain, int code, QString localizedDescription, QString failureReason,
                  QVariantMap userInfo)
@@ -14,4 +16,10 @@ QString KMError::displayString() const
     if (m_failureReason.isEmpty())
         return m_description;
     return m_description + QStringLiteral(": ") + m_failureReason;
+}
+
+KMError KMError::withUserInfo(const QString& domain, int code, const QVariantMap& userInfo)
+{
+    return KMError(domain, code, userInfo.value(NSLocalizedDescriptionKey).toString(),
+                   userInfo.value(NSLocalizedFailureReasonErrorKey).toString(), userInfo);
 }

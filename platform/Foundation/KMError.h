@@ -7,11 +7,19 @@
 // The one error domain of the application, the document-model library and the import plug-ins.
 extern const QString KMErrorDomain;
 
+// User-info keys of an error's texts, under the platform's own key strings.
+extern const QString NSLocalizedDescriptionKey;
+extern const QString NSLocalizedFailureReasonErrorKey;
+
 class KMError {
 public:
     KMError() = default;
     KMError(QString domain, int code, QString localizedDescription, QString failureReason = {},
             QVariantMap userInfo = {});
+
+    // An error whose texts are taken from its user info (the two keys above); the user info is
+    // kept whole.
+    static KMError withUserInfo(const QString& domain, int code, const QVariantMap& userInfo);
 
     bool isNull() const { return m_domain.isEmpty(); }
     explicit operator bool() const { return !isNull(); }

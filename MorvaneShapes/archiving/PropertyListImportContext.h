@@ -1,0 +1,92 @@
+#pragma once
+// The import context of files, the clipboard and other transfers: it loads the custom shapes and
+// line ends that travelled with each canvas, turns stored identifiers back into objects,
+// collects non-fatal errors, and carries the format version of the archive being read.
+#include "archiving/KMModelImportContext.h"
+
+#include "KytoFoundation/KFObject.h"
+#include "KytoFoundation/Ref.h"
+#include "Foundation/KMError.h"
+
+#include <QHash>
+#include <QMap>
+
+#include <optional>
+#include <utility>
+
+class PropertyListImportContext : public KFObject, public KMModelImportContext {
+public:
+    // The format version of archives written now.
+    static constexpr qint32 kCurrentLoadingVersion = 6;
+    // Codes of the non-fatal errors this context reports itself.
+    static constexpr int kCustomDefinitionErrorCode = 1; // a custom shape or line end unreadable
+    static constexpr int kUnknownShapeErrorCode = 5;     // a shape name the registry lacks
+
+    PropertyListImportContext();
+    ~PropertyListImportContext() override;
+    PropertyListImportContext(const PropertyListImportContext&) = delete;
+    PropertyListImportContext& operator=(const PropertyListImportContext&) = delete;
+
+    qint32 loadingVersion() const { return m_loadingVersion; }
+    void setLoadingVersion(qint32 version) { m_loadingVersion = version; }
+
+    void setImageReference(ImageReference* reference, const QVariant& identifier);
+    Ref<ImageReference> imageReferenceFromIdentifier(const QVariant& identifier) override;
+
+    // Canvas registrations keep the canvases alive for the load; this context looks none up.
+    void setModelForIdentifier(KMModel* model, const QVariant& identifier) override;
+    void setModelForIndex(KMModel* model, quint32 index);
+    void flushModelIdentifiers();
+    // Not offered: canvas and graphic-index references are resolved by the document once every
+    // canvas exists. Raises.
+    KMModel* modelFromIdentifier(const QVariant& identifier) override;
+    Graphic* graphicFromIndexIdentifier(const QVariant& identifier) override;
+
+    // Loads the canvas's "ExportShapes" and "ExportLineEnds" (registering them) before anything
+    // else of the canvas is read; one bad entry is reported and skipped.
+    void beginModelImport(const QVariantMap& modelDictionary, KMModel* model) override;
+    void finishModelImport() override;
+
+    void setGraphicForID(Graphic* graphic, const QVariant& identifier) override;
+    Graphic* graphicFromIDIdentifier(const QVariant& identifier) override;
+
+    void setLayersByIndex(const QList<Ref<KMLayer>>& layers, bool amongShared) override;
+    // A null identifier is layer 0; an index past the layers (or before any were handed in)
+    // is no layer.
+    KMLayer* layerFromIdentifier(const QVariant& identifier, bool amongShared) override;
+
+    // A custom shape that travelled with the canvas (a copy), else the registry's shape of the
+    // name; an unknown name gives the registry's replacement shape and a non-fatal error.
+    Ref<Shape> shapeFromIdentifier(const QVariant& identifier) override;
+    // A custom line end that travelled with the canvas (a copy), a legacy arrow number, or the
+    // registry's line end of the name; none for "0" or an unknown name.
+    Ref<LineEnd> lineEndFromIdentifier(const QVariant& identifier) override;
+
+    void setLabelOffsetsMayBeReversed(bool flag);
+    bool labelOffsetsMayBeReversed() const override { return m_labelOffsetsMayBeReversed; }
+    void labelOffsetMayBeReversed(KMLabelConnection* connection, const QPointF& savedLocation) override;
+    void fixReversedLabelOffsets() override;
+
+    void nonFatalError(const KMError& error) override;
+    void nonFatalErrorWithDomain(const QString& domain, int code, const QVariantMap& userInfo) override;
+    // Every non-fatal error reported during the load, in order; empty when there was none.
+    const QList<KMError>& errors() const { return m_accumulatedErrors; }
+
+private:
+    void loadCustomShapes(const QVariantList& entries);
+    void loadCustomLineEnds(const QVariantList& entries);
+
+    QHash<qint64, Ref<ImageReference>> m_imageReferences;
+    QHash<qint64, Ref<KMModel>> m_modelsByIdentifier;
+    QMap<quint32, Ref<KMModel>> m_modelsByIndex;
+    // Per-canvas tables, present between beginModelImport and finishModelImport.
+    QHash<QString, Ref<Shape>> m_importShapes;
+    QHash<QString, Ref<LineEnd>> m_importLineEnds;
+    QHash<qint64, Ref<Graphic>> m_importGraphics;
+    std::optional<QList<Ref<KMLayer>>> m_importNonSharedLayers;
+    std::optional<QList<Ref<KMLayer>>> m_importCombinedLayers;
+    QList<KMError> m_accumulatedErrors;
+    bool m_labelOffsetsMayBeReversed = false;
+    std::optional<QList<std::pair<Ref<KMLabelConnection>, QPointF>>> m_labelConnectionsToCheck;
+    qint32 m_loadingVersion = kCurrentLoadingVersion;
+};
