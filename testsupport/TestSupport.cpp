@@ -17,6 +17,13 @@ QString sourcePath(const char* sourceDir, const QString& relative)
     return QDir(QString::fromUtf8(sourceDir)).filePath(relative);
 }
 
+int randomCaseCount(int defaultCount)
+{
+    bool ok = false;
+    const int requested = qEnvironmentVariableIntValue("MORVANE_RANDOM_CASES", &ok);
+    return ok && requested > 0 ? requested : defaultCount;
+}
+
 QString corpusPath(const char* sourceDir, const QString& folder)
 {
     QStringList roots;

@@ -16,6 +16,10 @@ QString sourcePath(const char* sourceDir, const QString& relative);
 // corpus beside the repository, else the workplace's copy. Empty when none exists (tests skip).
 QString corpusPath(const char* sourceDir, const QString& folder);
 
+// The number of cases a randomized test runs: $MORVANE_RANDOM_CASES when it is a positive number,
+// else defaultCount.
+int randomCaseCount(int defaultCount);
+
 // Fraction (0..1) of pixels whose channels differ from the reference by more than
 // channelTolerance; images of different sizes differ completely (1.0).
 double imageDifference(const QImage& actual, const QImage& reference, int channelTolerance = 24);

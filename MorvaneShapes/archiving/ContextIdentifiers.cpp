@@ -1,5 +1,7 @@
 #include "archiving/ContextIdentifiers.h"
 
+#include "Foundation/NSRange.h"
+
 #include <limits>
 
 const QString ExportShapesKey = QStringLiteral("ExportShapes");
@@ -11,14 +13,14 @@ namespace ContextIdentifiers {
 
 QVariant indexIdentifier(qsizetype index)
 {
-    if (index < 0 || index >= kAbsentIndexIdentifier)
+    if (index < 0 || index >= NSNotFound)
         return qint64(kAbsentIndexIdentifier);
     return qint64(index);
 }
 
 QVariant unsignedIndexIdentifier(qsizetype index)
 {
-    if (index < 0 || index >= kAbsentLayerIdentifier)
+    if (index < 0 || index >= NSNotFound)
         return qint64(kAbsentLayerIdentifier);
     return qint64(index);
 }

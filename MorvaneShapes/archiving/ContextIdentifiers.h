@@ -27,9 +27,10 @@ Q_DECLARE_METATYPE(Ref<KFObject>)
 
 namespace ContextIdentifiers {
 
-// A signed 32-bit index identifier: kAbsentIndexIdentifier for a negative (not found) index.
+// A signed 32-bit index identifier: kAbsentIndexIdentifier for a not-found index (negative or
+// NSNotFound).
 QVariant indexIdentifier(qsizetype index);
-// An unsigned 32-bit index identifier: kAbsentLayerIdentifier for a negative index.
+// An unsigned 32-bit index identifier: kAbsentLayerIdentifier for a not-found index.
 QVariant unsignedIndexIdentifier(qsizetype index);
 
 // The integer a stored identifier holds: integer numbers, reals (truncated) and decimal strings;

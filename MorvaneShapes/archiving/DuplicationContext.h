@@ -16,6 +16,8 @@
 #include <optional>
 #include <utility>
 
+class GraphDocument;
+
 class DuplicationContext : public KFObject, public KMModelExportContext, public KMModelImportContext {
 public:
     // Code of the error reported for a layer identifier that no longer names a layer.
@@ -75,6 +77,8 @@ public:
     const QList<KMError>& errors() const { return m_accumulatedErrors; }
 
 private:
+    static Ref<ImageReference> adoptImageReference(GraphDocument* destination, ImageReference* reference);
+
     Ref<KMModel> m_sourceModel;
     Ref<KMModel> m_destinationModel;
     bool m_withLayers = false;

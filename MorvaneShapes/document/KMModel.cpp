@@ -404,7 +404,13 @@ void KMModel::insertLayerAtCombinedIndex(const Ref<KMLayer>& layer, qsizetype co
             m_layers.insert(target, layer);
     }
     prepareUndo();
-    registerUndo([self = Ref<KMModel>(this), layer] { self->removeLayer(layer.get()); });
+    if (present >= 0) {
+        // A layer that was already shown goes back to where it stood, not out of the canvas.
+        const qsizetype back = present > combinedIndex ? present + 1 : present;
+        registerUndo([self = Ref<KMModel>(this), layer, back] { self->insertLayerAtCombinedIndex(layer, back); });
+    } else {
+        registerUndo([self = Ref<KMModel>(this), layer] { self->removeLayer(layer.get()); });
+    }
     assertRuns();
     postModelChangeNotification();
     postDocumentChange();

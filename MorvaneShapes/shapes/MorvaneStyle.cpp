@@ -1,5 +1,8 @@
 #include "shapes/MorvaneStyle.h"
 
+#include "document/GraphDocument.h"
+#include "document/KMLayer.h"
+#include "document/KMModel.h"
 #include "graphics/Graphic.h"
 #include "shapes/ShadowStyleElement.h"
 #include "shapes/StrokeStyleElement.h"

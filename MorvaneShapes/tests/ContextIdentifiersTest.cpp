@@ -1,6 +1,8 @@
 #include "archiving/ContextIdentifiers.h"
 #include "archiving/NonFatalErrors.h"
 
+#include "Foundation/NSRange.h"
+
 #include <gtest/gtest.h>
 
 TEST(ContextIdentifiers, ReadsStoredNumbersAndRejectsEverythingElse)
@@ -36,6 +38,8 @@ TEST(ContextIdentifiers, NotFoundIndicesBecomeTheAbsentIdentifiers)
     EXPECT_EQ(ContextIdentifiers::indexIdentifier(-1), QVariant(qint64(2147483647)));
     EXPECT_EQ(ContextIdentifiers::indexIdentifier(5), QVariant(qint64(5)));
     EXPECT_EQ(ContextIdentifiers::unsignedIndexIdentifier(-1), QVariant(qint64(4294967295)));
+    EXPECT_EQ(ContextIdentifiers::unsignedIndexIdentifier(NSNotFound), QVariant(qint64(4294967295)));
+    EXPECT_EQ(ContextIdentifiers::indexIdentifier(NSNotFound), QVariant(qint64(2147483647)));
     EXPECT_EQ(ContextIdentifiers::unsignedIndexIdentifier(0), QVariant(qint64(0)));
 }
 

@@ -1,0 +1,252 @@
+#include "archiving/PropertyListImportContext.h"
+
+#include "archiving/ContextIdentifiers.h"
+#include "archiving/NonFatalErrors.h"
+#include "document/KMLayer.h"
+#include "document/KMModel.h"
+#include "graphics/Graphic.h"
+#include "lines/KMLabelConnection.h"
+#include "shapes/ImageReference.h"
+#include "shapes/LoadableLineEnd.h"
+#include "shapes/LoadableShape.h"
+
+#include "KytoBase/KBAssert.h"
+
+#include <QVariantList>
+
+#include <limits>
+
+using ContextIdentifiers::integerValue;
+
+namespace {
+
+// The leading decimal integer of a string, as archives of legacy arrow numbers are read: spaces
+// skipped, an optional sign, then digits; 0 when there are none; clamped to 32 bits.
+qint32 leadingIntValue(const QString& string)
+{
+    qsizetype i = 0;
+    while (i < string.size() && string[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < string.size() && (string[i] == u'-' || string[i] == u'+'))
+        negative = string[i++] == u'-';
+    qint64 value = 0;
+    constexpr qint64 kLimit = qint64(std::numeric_limits<qint32>::max()) + 1;
+    for (; i < string.size() && string[i] >= u'0' && string[i] <= u'9'; ++i)
+        value = std::min(kLimit, value * 10 + (string[i].unicode() - u'0'));
+    value = negative ? -value : std::min(value, kLimit - 1);
+    return qint32(value);
+}
+
+// Identifiers stored as names: strings, and numbers in their decimal form; null otherwise.
+QString nameValue(const QVariant& identifier)
+{
+    if (identifier.typeId() == QMetaType::QString)
+        return identifier.toString();
+    if (const std::optional<qint64> number = integerValue(identifier))
+        return QString::number(*number);
+    return {};
+}
+
+} // namespace
+
+PropertyListImportContext::PropertyListImportContext() = default;
+PropertyListImportContext::~PropertyListImportContext() = default;
+
+void PropertyListImportContext::setImageReference(ImageReference* reference, const QVariant& identifier)
+{
+    if (const std::optional<qint64> key = integerValue(identifier))
+        m_imageReferences.insert(*key, Ref<ImageReference>(reference));
+}
+
+Ref<ImageReference> PropertyListImportContext::imageReferenceFromIdentifier(const QVariant& identifier)
+{
+    const std::optional<qint64> key = integerValue(identifier);
+    return key ? m_imageReferences.value(*key) : Ref<ImageReference>();
+}
+
+void PropertyListImportContext::setModelForIdentifier(KMModel* model, const QVariant& identifier)
+{
+    if (const std::optional<qint64> key = integerValue(identifier))
+        m_modelsByIdentifier.insert(*key, Ref<KMModel>(model));
+}
+
+void PropertyListImportContext::setModelForIndex(KMModel* model, quint32 index)
+{
+    m_modelsByIndex.insert(index, Ref<KMModel>(model));
+}
+
+void PropertyListImportContext::flushModelIdentifiers()
+{
+    m_modelsByIdentifier.clear();
+    m_modelsByIndex.clear();
+}
+
+KMModel* PropertyListImportContext::modelFromIdentifier(const QVariant&)
+{
+    KBRejectUnusedImplementation("PropertyListImportContext", "modelFromIdentifier");
+}
+
+Graphic* PropertyListImportContext::graphicFromIndexIdentifier(const QVariant&)
+{
+    KBRejectUnusedImplementation("PropertyListImportContext", "graphicFromIndexIdentifier");
+}
+
+void PropertyListImportContext::beginModelImport(const QVariantMap& modelDictionary, KMModel*)
+{
+    m_importShapes.clear();
+    m_importLineEnds.clear();
+    m_importGraphics.clear();
+    // A value of the wrong type is absent.
+    const QVariant shapes = modelDictionary.value(ExportShapesKey);
+    if (shapes.typeId() == QMetaType::QVariantList)
+        loadCustomShapes(shapes.toList());
+    const QVariant lineEnds = modelDictionary.value(ExportLineEndsKey);
+    if (lineEnds.typeId() == QMetaType::QVariantList)
+        loadCustomLineEnds(lineEnds.toList());
+}
+
+void PropertyListImportContext::loadCustomShapes(const QVariantList& entries)
+{
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        try {
+            if (entries[i].typeId() != QMetaType::QVariantMap)
+                KBRaise(NSInvalidArgumentException, QStringLiteral("the entry is not a dictionary"));
+            Ref<LoadableShape> shape = makeRef<LoadableShape>();
+            shape->loadPropertyListRepresentation(entries[i].toMap());
+            const QString archivedName = shape->shapeName();
+            // The registry answers with another name when the archived one belongs to a
+            // different outline; the graphics of this canvas then get the renamed shape.
+            const QString registeredName = Shape::registerShape(shape);
+            m_importShapes.insert(archivedName, registeredName.isNull()
+                                                    ? Ref<Shape>(shape)
+                                                    : Shape::shapeWithShapeName(registeredName));
+        } catch (const KBException& exception) {
+            qWarning().noquote() << "Error loading custom shape:" << exception.reason();
+            nonFatalError(NonFatalErrors::error(kCustomDefinitionErrorCode,
+                                                QStringLiteral("Error while loading custom shape (#%d): %@"),
+                                                {QString::number(i), exception.reason()}));
+        }
+    }
+}
+
+void PropertyListImportContext::loadCustomLineEnds(const QVariantList& entries)
+{
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        try {
+            if (entries[i].typeId() != QMetaType::QVariantMap)
+                KBRaise(NSInvalidArgumentException, QStringLiteral("the entry is not a dictionary"));
+            Ref<LoadableLineEnd> lineEnd = makeRef<LoadableLineEnd>();
+            lineEnd->loadPropertyListRepresentation(entries[i].toMap());
+            // A name already registered keeps its first definition; this canvas still gets the
+            // definition it carried.
+            LineEnd::registerLineEnd(lineEnd);
+            m_importLineEnds.insert(lineEnd->lineEndName(), lineEnd);
+        } catch (const KBException& exception) {
+            qWarning().noquote() << "Error loading custom line ending:" << exception.reason();
+            nonFatalError(NonFatalErrors::error(kCustomDefinitionErrorCode,
+                                                QStringLiteral("Error while loading custom line ending (#%d): %@"),
+                                                {QString::number(i), exception.reason()}));
+        }
+    }
+}
+
+void PropertyListImportContext::finishModelImport()
+{
+    m_importShapes.clear();
+    m_importLineEnds.clear();
+    m_importGraphics.clear();
+    m_importNonSharedLayers.reset();
+    m_importCombinedLayers.reset();
+}
+
+void PropertyListImportContext::setGraphicForID(Graphic* graphic, const QVariant& identifier)
+{
+    if (const std::optional<qint64> key = integerValue(identifier))
+        m_importGraphics.insert(*key, Ref<Graphic>(graphic));
+}
+
+Graphic* PropertyListImportContext::graphicFromIDIdentifier(const QVariant& identifier)
+{
+    const std::optional<qint64> key = integerValue(identifier);
+    return key ? m_importGraphics.value(*key).get() : nullptr;
+}
+
+void PropertyListImportContext::setLayersByIndex(const QList<Ref<KMLayer>>& layers, bool amongShared)
+{
+    (amongShared ? m_importCombinedLayers : m_importNonSharedLayers) = layers;
+}
+
+KMLayer* PropertyListImportContext::layerFromIdentifier(const QVariant& identifier, bool amongShared)
+{
+    const std::optional<QList<Ref<KMLayer>>>& layers =
+        amongShared ? m_importCombinedLayers : m_importNonSharedLayers;
+    const std::optional<quint32> index =
+        identifier.isNull() ? std::optional<quint32>(0) : ContextIdentifiers::unsignedIndexValue(identifier);
+    if (!layers || !index || *index >= quint64(layers->size()))
+        return nullptr;
+    return layers->at(*index).get();
+}
+
+Ref<Shape> PropertyListImportContext::shapeFromIdentifier(const QVariant& identifier)
+{
+    const QString name = nameValue(identifier);
+    if (const Ref<Shape> custom = m_importShapes.value(name))
+        return custom->copy();
+    Ref<Shape> shape = Shape::shapeWithShapeName(name);
+    if (!Shape::knownShapeName(name)) {
+        nonFatalError(NonFatalErrors::error(kUnknownShapeErrorCode,
+                                            QStringLiteral("Unknown shape \"%@\", will replace with %@"),
+                                            {name, shape ? shape->shapeName() : QString()}));
+    }
+    return shape;
+}
+
+Ref<LineEnd> PropertyListImportContext::lineEndFromIdentifier(const QVariant& identifier)
+{
+    const QString name = nameValue(identifier);
+    if (name.isEmpty() || name == NoLineEndIdentifier)
+        return {};
+    if (const Ref<LineEnd> custom = m_importLineEnds.value(name))
+        return custom->copy();
+    if (const qint32 oldIndex = leadingIntValue(name))
+        return LineEnd::lineEndForOldIndex(oldIndex);
+    if (name.size() > 1)
+        return LineEnd::lineEndWithName(name);
+    return {};
+}
+
+void PropertyListImportContext::setLabelOffsetsMayBeReversed(bool flag)
+{
+    m_labelOffsetsMayBeReversed = flag;
+    if (flag && !m_labelConnectionsToCheck)
+        m_labelConnectionsToCheck.emplace();
+}
+
+void PropertyListImportContext::labelOffsetMayBeReversed(KMLabelConnection* connection,
+                                                         const QPointF& savedLocation)
+{
+    if (m_labelConnectionsToCheck && connection)
+        m_labelConnectionsToCheck->append({Ref<KMLabelConnection>(connection), savedLocation});
+}
+
+void PropertyListImportContext::fixReversedLabelOffsets()
+{
+    if (!m_labelConnectionsToCheck)
+        return;
+    // Taken first, so that a connection queueing itself again lands in a fresh queue.
+    const auto queue = std::exchange(*m_labelConnectionsToCheck, {});
+    for (const auto& [connection, savedLocation] : queue)
+        connection->fixReversedOffset(savedLocation);
+}
+
+void PropertyListImportContext::nonFatalError(const KMError& error)
+{
+    m_accumulatedErrors.append(error);
+}
+
+void PropertyListImportContext::nonFatalErrorWithDomain(const QString& domain, int code,
+                                                        const QVariantMap& userInfo)
+{
+    nonFatalError(KMError::withUserInfo(domain, code, userInfo));
+}

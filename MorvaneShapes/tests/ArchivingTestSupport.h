@@ -1,0 +1,89 @@
+#pragma once
+// Stand-ins and fixtures shared by the archiving-context tests: an image reference and a label
+// connection that record what the contexts ask of them, custom shape and line-end definitions,
+// and a document with two canvases, a master canvas and graphics on their layers.
+#include "document/GraphDocument.h"
+#include "document/KMLayer.h"
+#include "document/KMModel.h"
+#include "graphics/Graphic.h"
+#include "lines/KMLabelConnection.h"
+#include "shapes/ImageReference.h"
+
+#include "AppKit/BezierPath.h"
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QVariantMap>
+
+namespace ArchivingTestSupport {
+
+// Equal when they show the same (named) image.
+class TestImageReference : public ImageReference {
+public:
+    TestImageReference(qint32 id, QString image) : m_id(id), m_image(std::move(image)) {}
+    qint32 uniqueID() const override { return m_id; }
+    bool isEqual(const ImageReference& other) const override
+    {
+        const auto* test = dynamic_cast<const TestImageReference*>(&other);
+        return test && test->m_image == m_image;
+    }
+
+private:
+    qint32 m_id;
+    QString m_image;
+};
+
+class TestLabelConnection : public KMLabelConnection {
+public:
+    explicit TestLabelConnection(QList<std::pair<TestLabelConnection*, QPointF>>* log) : m_log(log) {}
+    void fixReversedOffset(const QPointF& savedLocation) override { m_log->append({this, savedLocation}); }
+
+private:
+    QList<std::pair<TestLabelConnection*, QPointF>>* m_log;
+};
+
+// A custom shape entry, exported, whose outline is a polygon through the points.
+inline QVariantMap customShapeEntry(const QString& name, const QList<QPointF>& points)
+{
+    BezierPath path;
+    path.appendBezierPathWithPoints(points);
+    path.closePath();
+    return {{"ShapeName", name}, {"StrokePath", path.propertyListRepresentation()}, {"ShouldExport", "YES"}};
+}
+
+inline QVariantMap customLineEndEntry(const QString& name)
+{
+    BezierPath path;
+    path.appendBezierPathWithPoints({{0, 0}, {-4, 2}, {-4, -2}});
+    path.closePath();
+    return {{"Name", name}, {"Width", 4.0}, {"Path", path.propertyListRepresentation()}, {"ShouldExport", "YES"}};
+}
+
+// A document with canvases "first" (two own layers, then the master's shared layer) and
+// "second", and one master canvas; a graphic on each own layer of the first canvas and one on
+// the master's layer.
+struct ArchivingCanvas {
+    Ref<GraphDocument> document = makeRef<GraphDocument>();
+    Ref<KMModel> master = KMModel::createMasterModel();
+    Ref<KMModel> first = makeRef<KMModel>();
+    Ref<KMModel> second = makeRef<KMModel>();
+    Ref<Graphic> onTopLayer = Graphic::create<Graphic>();
+    Ref<Graphic> onSecondLayer = Graphic::create<Graphic>();
+    Ref<Graphic> onMasterLayer = Graphic::create<Graphic>();
+
+    ArchivingCanvas()
+    {
+        document->addMasterModel(master);
+        document->addModel(first);
+        document->addModel(second);
+        first->addLayerAtIndex(1);
+        first->addMasterModel(master.get());
+        first->addGraphicToLayerIndex(onTopLayer, 0);
+        first->addGraphicToLayerIndex(onSecondLayer, 1);
+        master->addGraphicToLayerIndex(onMasterLayer, 0);
+    }
+    KMLayer* masterLayer() const { return master->layers().first().get(); }
+};
+
+} // namespace ArchivingTestSupport
