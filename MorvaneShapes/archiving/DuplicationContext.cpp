@@ -15,7 +15,6 @@
 #include <QVariantList>
 
 using ContextIdentifiers::indexIdentifier;
-using ContextIdentifiers::integerValue;
 using ContextIdentifiers::objectFromIdentifier;
 using ContextIdentifiers::objectIdentifier;
 
@@ -131,21 +130,9 @@ Ref<ImageReference> DuplicationContext::adoptImageReference(GraphDocument*, Imag
     KBRequestConcreteImplementation("GraphDocument", "addImageFromReference");
 }
 
-void DuplicationContext::setGraphicForID(Graphic* graphic, const QVariant& identifier)
-{
-    if (const std::optional<qint64> key = integerValue(identifier))
-        m_graphicMap.insert(*key, Ref<Graphic>(graphic));
-}
-
 Graphic* DuplicationContext::graphicFromIndexIdentifier(const QVariant& identifier)
 {
     return graphicFromIDIdentifier(identifier);
-}
-
-Graphic* DuplicationContext::graphicFromIDIdentifier(const QVariant& identifier)
-{
-    const std::optional<qint64> key = integerValue(identifier);
-    return key ? m_graphicMap.value(*key).get() : nullptr;
 }
 
 Ref<Shape> DuplicationContext::shapeFromIdentifier(const QVariant& identifier)
@@ -158,11 +145,6 @@ Ref<LineEnd> DuplicationContext::lineEndFromIdentifier(const QVariant& identifie
 {
     const auto* lineEnd = dynamic_cast<const LineEnd*>(objectFromIdentifier(identifier));
     return lineEnd ? lineEnd->copy() : Ref<LineEnd>();
-}
-
-void DuplicationContext::setLayersByIndex(const QList<Ref<KMLayer>>& layers, bool amongShared)
-{
-    (amongShared ? m_destinationLayersByCombinedIndex : m_destinationLayersByIndex) = layers;
 }
 
 KMLayer* DuplicationContext::layerFromIdentifier(const QVariant& identifier, bool amongShared)
@@ -181,19 +163,5 @@ KMLayer* DuplicationContext::layerFromIdentifier(const QVariant& identifier, boo
                                             {identifier.toString()}));
         return nullptr;
     }
-    const std::optional<QList<Ref<KMLayer>>>& layers =
-        amongShared ? m_destinationLayersByCombinedIndex : m_destinationLayersByIndex;
-    if (!layers || !index || *index >= quint64(layers->size()))
-        return nullptr;
-    return layers->at(*index).get();
-}
-
-void DuplicationContext::nonFatalError(const KMError& error)
-{
-    m_accumulatedErrors.append(error);
-}
-
-void DuplicationContext::nonFatalErrorWithDomain(const QString& domain, int code, const QVariantMap& userInfo)
-{
-    nonFatalError(KMError::withUserInfo(domain, code, userInfo));
+    return handedInLayer(index, amongShared);
 }

@@ -4,21 +4,17 @@
 // shared or copied directly (shapes, line ends, image references) it travels itself instead of
 // a name. The unique IDs of the source graphics map to their copies, so that copied connections
 // point at the copies.
+#include "archiving/ImportContextBase.h"
 #include "archiving/KMModelExportContext.h"
-#include "archiving/KMModelImportContext.h"
 
-#include "Foundation/KMError.h"
 #include "KytoFoundation/KFObject.h"
 #include "KytoFoundation/Ref.h"
 
-#include <QHash>
-
-#include <optional>
 #include <utility>
 
 class GraphDocument;
 
-class DuplicationContext : public KFObject, public KMModelExportContext, public KMModelImportContext {
+class DuplicationContext : public KFObject, public KMModelExportContext, public ImportContextBase {
 public:
     // Code of the error reported for a layer identifier that no longer names a layer.
     static constexpr int kMissingLayerErrorCode = 4;
@@ -57,13 +53,10 @@ public:
     // The reference itself within one document (or without a destination document); otherwise
     // the destination document's own reference for the image, adopted once per context.
     Ref<ImageReference> imageReferenceFromIdentifier(const QVariant& identifier) override;
-    void setGraphicForID(Graphic* graphic, const QVariant& identifier) override;
-    // Both look up the copy registered under the source graphic's ID; null when not copied.
+    // The same lookup as by ID: the copy registered under the source graphic's ID.
     Graphic* graphicFromIndexIdentifier(const QVariant& identifier) override;
-    Graphic* graphicFromIDIdentifier(const QVariant& identifier) override;
     Ref<Shape> shapeFromIdentifier(const QVariant& identifier) override;
     Ref<LineEnd> lineEndFromIdentifier(const QVariant& identifier) override;
-    void setLayersByIndex(const QList<Ref<KMLayer>>& layers, bool amongShared) override;
     // Within the source canvas, its own (or combined) layers; otherwise the layers handed in for
     // the destination. An index past the layers is no layer; within the source canvas it is also
     // reported as a non-fatal error (layers removed between writing and reading).
@@ -72,20 +65,12 @@ public:
     void labelOffsetMayBeReversed(KMLabelConnection*, const QPointF&) override {}
     void fixReversedLabelOffsets() override {}
 
-    void nonFatalError(const KMError& error) override;
-    void nonFatalErrorWithDomain(const QString& domain, int code, const QVariantMap& userInfo) override;
-    const QList<KMError>& errors() const { return m_accumulatedErrors; }
-
 private:
     static Ref<ImageReference> adoptImageReference(GraphDocument* destination, ImageReference* reference);
 
     Ref<KMModel> m_sourceModel;
     Ref<KMModel> m_destinationModel;
     bool m_withLayers = false;
-    QHash<qint64, Ref<Graphic>> m_graphicMap;
-    std::optional<QList<Ref<KMLayer>>> m_destinationLayersByIndex;
-    std::optional<QList<Ref<KMLayer>>> m_destinationLayersByCombinedIndex;
     // Source references and the destination document's references adopted for them.
     QList<std::pair<Ref<ImageReference>, Ref<ImageReference>>> m_adoptedImages;
-    QList<KMError> m_accumulatedErrors;
 };

@@ -15,6 +15,32 @@
 using ContextIdentifiers::indexIdentifier;
 using ContextIdentifiers::unsignedIndexIdentifier;
 
+namespace {
+
+// Records a definition under its name unless one is recorded there already: the first wins.
+template <typename T>
+void recordFirst(QHash<QString, Ref<T>>& table, QStringList& order, const QString& name, T* definition)
+{
+    if (table.contains(name))
+        return;
+    table.insert(name, Ref<T>(definition));
+    order.append(name);
+}
+
+// The archived entries of the recorded definitions, in the order they were met.
+template <typename Loadable, typename T>
+QVariantList entries(const QHash<QString, Ref<T>>& table, const QStringList& order)
+{
+    QVariantList list;
+    for (const QString& name : order) {
+        if (const auto* loadable = dynamic_cast<const Loadable*>(table.value(name).get()))
+            list.append(loadable->propertyListRepresentation());
+    }
+    return list;
+}
+
+} // namespace
+
 PropertyListExportContext::PropertyListExportContext(GraphDocument* document)
     : m_document(document), m_includeLayerInfo(true), m_isDocumentContext(true)
 {
@@ -43,11 +69,7 @@ void PropertyListExportContext::beginModelExport(KMModel* model)
 void PropertyListExportContext::beginExport(KMModel* model)
 {
     m_model = model;
-    m_exportShapes.clear();
-    m_exportShapeNames.clear();
-    m_exportLineEnds.clear();
-    m_exportLineEndNames.clear();
-    m_exportLayers.reset();
+    clearCanvasTables();
     if (m_includeLayerInfo && model)
         m_exportLayers = m_includeClones ? model->combinedLayers() : model->layers();
     else if (m_includeLayerInfo)
@@ -56,22 +78,10 @@ void PropertyListExportContext::beginExport(KMModel* model)
 
 void PropertyListExportContext::finishModelExport(QVariantMap& modelDictionary)
 {
-    if (!m_exportShapeNames.isEmpty()) {
-        QVariantList shapes;
-        for (const QString& name : std::as_const(m_exportShapeNames)) {
-            if (const auto* shape = dynamic_cast<const LoadableShape*>(m_exportShapes.value(name).get()))
-                shapes.append(shape->propertyListRepresentation());
-        }
-        modelDictionary.insert(ExportShapesKey, shapes);
-    }
-    if (!m_exportLineEndNames.isEmpty()) {
-        QVariantList lineEnds;
-        for (const QString& name : std::as_const(m_exportLineEndNames)) {
-            if (const auto* end = dynamic_cast<const LoadableLineEnd*>(m_exportLineEnds.value(name).get()))
-                lineEnds.append(end->propertyListRepresentation());
-        }
-        modelDictionary.insert(ExportLineEndsKey, lineEnds);
-    }
+    if (!m_exportShapeNames.isEmpty())
+        modelDictionary.insert(ExportShapesKey, entries<LoadableShape>(m_exportShapes, m_exportShapeNames));
+    if (!m_exportLineEndNames.isEmpty())
+        modelDictionary.insert(ExportLineEndsKey, entries<LoadableLineEnd>(m_exportLineEnds, m_exportLineEndNames));
     if (m_includeLayerInfo) {
         QVariantList layers;
         if (m_exportLayers) {
@@ -80,13 +90,18 @@ void PropertyListExportContext::finishModelExport(QVariantMap& modelDictionary)
         }
         modelDictionary.insert(LayersKey, layers);
     }
+    clearCanvasTables();
+    if (m_isDocumentContext)
+        m_model.reset();
+}
+
+void PropertyListExportContext::clearCanvasTables()
+{
     m_exportShapes.clear();
     m_exportShapeNames.clear();
     m_exportLineEnds.clear();
     m_exportLineEndNames.clear();
     m_exportLayers.reset();
-    if (m_isDocumentContext)
-        m_model.reset();
 }
 
 QVariant PropertyListExportContext::identifierForModel(KMModel* model)
@@ -132,10 +147,8 @@ QVariant PropertyListExportContext::identifierForShape(Shape* shape)
     if (!shape)
         return {};
     const QString name = shape->shapeName();
-    if (shape->canExport() && shape->shouldExport() && !m_exportShapes.contains(name)) {
-        m_exportShapes.insert(name, Ref<Shape>(shape));
-        m_exportShapeNames.append(name);
-    }
+    if (shape->canExport() && shape->shouldExport())
+        recordFirst(m_exportShapes, m_exportShapeNames, name, shape);
     return name;
 }
 
@@ -144,10 +157,8 @@ QVariant PropertyListExportContext::identifierForLineEnd(LineEnd* lineEnd)
     if (!lineEnd)
         return NoLineEndIdentifier;
     const QString name = lineEnd->lineEndName();
-    if (lineEnd->shouldExport() && !m_exportLineEnds.contains(name)) {
-        m_exportLineEnds.insert(name, Ref<LineEnd>(lineEnd));
-        m_exportLineEndNames.append(name);
-    }
+    if (lineEnd->shouldExport())
+        recordFirst(m_exportLineEnds, m_exportLineEndNames, name, lineEnd);
     return name;
 }
 

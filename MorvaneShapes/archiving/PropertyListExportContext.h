@@ -49,6 +49,7 @@ public:
 
 private:
     void beginExport(KMModel* model);
+    void clearCanvasTables();
 
     Ref<GraphDocument> m_document;
     QList<Ref<ImageReference>> m_exportImages;

@@ -96,96 +96,71 @@ void PropertyListImportContext::beginModelImport(const QVariantMap& modelDiction
 {
     m_importShapes.clear();
     m_importLineEnds.clear();
-    m_importGraphics.clear();
+    forgetGraphics();
     // A value of the wrong type is absent.
     const QVariant shapes = modelDictionary.value(ExportShapesKey);
     if (shapes.typeId() == QMetaType::QVariantList)
-        loadCustomShapes(shapes.toList());
+        loadEntries(shapes.toList(), &PropertyListImportContext::loadCustomShape,
+                    QStringLiteral("Error while loading custom shape (#%d): %@"), "Error loading custom shape:");
     const QVariant lineEnds = modelDictionary.value(ExportLineEndsKey);
     if (lineEnds.typeId() == QMetaType::QVariantList)
-        loadCustomLineEnds(lineEnds.toList());
+        loadEntries(lineEnds.toList(), &PropertyListImportContext::loadCustomLineEnd,
+                    QStringLiteral("Error while loading custom line ending (#%d): %@"),
+                    "Error loading custom line ending:");
 }
 
-void PropertyListImportContext::loadCustomShapes(const QVariantList& entries)
+void PropertyListImportContext::loadEntries(const QVariantList& entries,
+                                            void (PropertyListImportContext::*load)(const QVariantMap&),
+                                            const QString& errorFormat, const char* logPrefix)
 {
     for (qsizetype i = 0; i < entries.size(); ++i) {
         try {
             if (entries[i].typeId() != QMetaType::QVariantMap)
                 KBRaise(NSInvalidArgumentException, QStringLiteral("the entry is not a dictionary"));
-            Ref<LoadableShape> shape = makeRef<LoadableShape>();
-            shape->loadPropertyListRepresentation(entries[i].toMap());
-            const QString archivedName = shape->shapeName();
-            // The registry answers with another name when the archived one belongs to a
-            // different outline; the graphics of this canvas then get the renamed shape.
-            const QString registeredName = Shape::registerShape(shape);
-            m_importShapes.insert(archivedName, registeredName.isNull()
-                                                    ? Ref<Shape>(shape)
-                                                    : Shape::shapeWithShapeName(registeredName));
+            (this->*load)(entries[i].toMap());
         } catch (const KBException& exception) {
-            qWarning().noquote() << "Error loading custom shape:" << exception.reason();
-            nonFatalError(NonFatalErrors::error(kCustomDefinitionErrorCode,
-                                                QStringLiteral("Error while loading custom shape (#%d): %@"),
+            qWarning().noquote() << logPrefix << exception.reason();
+            nonFatalError(NonFatalErrors::error(kCustomDefinitionErrorCode, errorFormat,
                                                 {QString::number(i), exception.reason()}));
         }
     }
 }
 
-void PropertyListImportContext::loadCustomLineEnds(const QVariantList& entries)
+void PropertyListImportContext::loadCustomShape(const QVariantMap& entry)
 {
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        try {
-            if (entries[i].typeId() != QMetaType::QVariantMap)
-                KBRaise(NSInvalidArgumentException, QStringLiteral("the entry is not a dictionary"));
-            Ref<LoadableLineEnd> lineEnd = makeRef<LoadableLineEnd>();
-            lineEnd->loadPropertyListRepresentation(entries[i].toMap());
-            // A name already registered keeps its first definition; this canvas still gets the
-            // definition it carried.
-            LineEnd::registerLineEnd(lineEnd);
-            m_importLineEnds.insert(lineEnd->lineEndName(), lineEnd);
-        } catch (const KBException& exception) {
-            qWarning().noquote() << "Error loading custom line ending:" << exception.reason();
-            nonFatalError(NonFatalErrors::error(kCustomDefinitionErrorCode,
-                                                QStringLiteral("Error while loading custom line ending (#%d): %@"),
-                                                {QString::number(i), exception.reason()}));
-        }
-    }
+    Ref<LoadableShape> shape = makeRef<LoadableShape>();
+    shape->loadPropertyListRepresentation(entry);
+    const QString archivedName = shape->shapeName();
+    // The registry answers with another name when the archived one belongs to a different
+    // outline; the graphics of this canvas then get the renamed shape.
+    const QString registeredName = Shape::registerShape(shape);
+    m_importShapes.insert(archivedName,
+                          registeredName.isNull() ? Ref<Shape>(shape) : Shape::shapeWithShapeName(registeredName));
+}
+
+void PropertyListImportContext::loadCustomLineEnd(const QVariantMap& entry)
+{
+    Ref<LoadableLineEnd> lineEnd = makeRef<LoadableLineEnd>();
+    lineEnd->loadPropertyListRepresentation(entry);
+    // A name already registered keeps its first definition; this canvas still gets the
+    // definition it carried.
+    LineEnd::registerLineEnd(lineEnd);
+    m_importLineEnds.insert(lineEnd->lineEndName(), lineEnd);
 }
 
 void PropertyListImportContext::finishModelImport()
 {
     m_importShapes.clear();
     m_importLineEnds.clear();
-    m_importGraphics.clear();
-    m_importNonSharedLayers.reset();
-    m_importCombinedLayers.reset();
-}
-
-void PropertyListImportContext::setGraphicForID(Graphic* graphic, const QVariant& identifier)
-{
-    if (const std::optional<qint64> key = integerValue(identifier))
-        m_importGraphics.insert(*key, Ref<Graphic>(graphic));
-}
-
-Graphic* PropertyListImportContext::graphicFromIDIdentifier(const QVariant& identifier)
-{
-    const std::optional<qint64> key = integerValue(identifier);
-    return key ? m_importGraphics.value(*key).get() : nullptr;
-}
-
-void PropertyListImportContext::setLayersByIndex(const QList<Ref<KMLayer>>& layers, bool amongShared)
-{
-    (amongShared ? m_importCombinedLayers : m_importNonSharedLayers) = layers;
+    forgetGraphics();
+    forgetLayers();
 }
 
 KMLayer* PropertyListImportContext::layerFromIdentifier(const QVariant& identifier, bool amongShared)
 {
-    const std::optional<QList<Ref<KMLayer>>>& layers =
-        amongShared ? m_importCombinedLayers : m_importNonSharedLayers;
-    const std::optional<quint32> index =
-        identifier.isNull() ? std::optional<quint32>(0) : ContextIdentifiers::unsignedIndexValue(identifier);
-    if (!layers || !index || *index >= quint64(layers->size()))
-        return nullptr;
-    return layers->at(*index).get();
+    return handedInLayer(identifier.isNull() ? std::optional<quint32>(0)
+                                             : ContextIdentifiers::unsignedIndexValue(identifier),
+                         amongShared);
 }
 
 Ref<Shape> PropertyListImportContext::shapeFromIdentifier(const QVariant& identifier)
@@ -238,15 +213,4 @@ void PropertyListImportContext::fixReversedLabelOffsets()
     const auto queue = std::exchange(*m_labelConnectionsToCheck, {});
     for (const auto& [connection, savedLocation] : queue)
         connection->fixReversedOffset(savedLocation);
-}
-
-void PropertyListImportContext::nonFatalError(const KMError& error)
-{
-    m_accumulatedErrors.append(error);
-}
-
-void PropertyListImportContext::nonFatalErrorWithDomain(const QString& domain, int code,
-                                                        const QVariantMap& userInfo)
-{
-    nonFatalError(KMError::withUserInfo(domain, code, userInfo));
 }

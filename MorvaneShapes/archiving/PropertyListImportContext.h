@@ -2,11 +2,10 @@
 // The import context of files, the clipboard and other transfers: it loads the custom shapes and
 // line ends that travelled with each canvas, turns stored identifiers back into objects,
 // collects non-fatal errors, and carries the format version of the archive being read.
-#include "archiving/KMModelImportContext.h"
+#include "archiving/ImportContextBase.h"
 
 #include "KytoFoundation/KFObject.h"
 #include "KytoFoundation/Ref.h"
-#include "Foundation/KMError.h"
 
 #include <QHash>
 #include <QMap>
@@ -14,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-class PropertyListImportContext : public KFObject, public KMModelImportContext {
+class PropertyListImportContext : public KFObject, public ImportContextBase {
 public:
     // The format version of archives written now.
     static constexpr qint32 kCurrentLoadingVersion = 6;
@@ -47,10 +46,6 @@ public:
     void beginModelImport(const QVariantMap& modelDictionary, KMModel* model) override;
     void finishModelImport() override;
 
-    void setGraphicForID(Graphic* graphic, const QVariant& identifier) override;
-    Graphic* graphicFromIDIdentifier(const QVariant& identifier) override;
-
-    void setLayersByIndex(const QList<Ref<KMLayer>>& layers, bool amongShared) override;
     // A null identifier is layer 0; an index past the layers (or before any were handed in)
     // is no layer.
     KMLayer* layerFromIdentifier(const QVariant& identifier, bool amongShared) override;
@@ -67,14 +62,12 @@ public:
     void labelOffsetMayBeReversed(KMLabelConnection* connection, const QPointF& savedLocation) override;
     void fixReversedLabelOffsets() override;
 
-    void nonFatalError(const KMError& error) override;
-    void nonFatalErrorWithDomain(const QString& domain, int code, const QVariantMap& userInfo) override;
-    // Every non-fatal error reported during the load, in order; empty when there was none.
-    const QList<KMError>& errors() const { return m_accumulatedErrors; }
-
 private:
-    void loadCustomShapes(const QVariantList& entries);
-    void loadCustomLineEnds(const QVariantList& entries);
+    void loadCustomShape(const QVariantMap& entry);
+    void loadCustomLineEnd(const QVariantMap& entry);
+    // Loads each dictionary of entries; one that raises is logged, reported and skipped.
+    void loadEntries(const QVariantList& entries, void (PropertyListImportContext::*load)(const QVariantMap&),
+                     const QString& errorFormat, const char* logPrefix);
 
     QHash<qint64, Ref<ImageReference>> m_imageReferences;
     QHash<qint64, Ref<KMModel>> m_modelsByIdentifier;
@@ -82,10 +75,6 @@ private:
     // Per-canvas tables, present between beginModelImport and finishModelImport.
     QHash<QString, Ref<Shape>> m_importShapes;
     QHash<QString, Ref<LineEnd>> m_importLineEnds;
-    QHash<qint64, Ref<Graphic>> m_importGraphics;
-    std::optional<QList<Ref<KMLayer>>> m_importNonSharedLayers;
-    std::optional<QList<Ref<KMLayer>>> m_importCombinedLayers;
-    QList<KMError> m_accumulatedErrors;
     bool m_labelOffsetsMayBeReversed = false;
     std::optional<QList<std::pair<Ref<KMLabelConnection>, QPointF>>> m_labelConnectionsToCheck;
     qint32 m_loadingVersion = kCurrentLoadingVersion;

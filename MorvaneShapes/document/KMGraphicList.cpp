@@ -26,6 +26,7 @@ void KMGraphicList::clear()
         for (const Ref<Graphic>& g : chunk->items)
             g->m_listChunk = nullptr;
     m_chunks.clear();
+    m_starts.clear();
     m_count = 0;
     edited();
 }
@@ -37,10 +38,9 @@ std::pair<qsizetype, qsizetype> KMGraphicList::locate(qsizetype index) const
     if (index >= m_count)
         return {qsizetype(m_chunks.size()) - 1, qsizetype(m_chunks.back()->items.size())};
     // The last chunk that starts at or before index.
-    auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), index,
-                               [](qsizetype i, const auto& chunk) { return i < chunk->start; });
-    const qsizetype k = qsizetype(it - m_chunks.begin()) - 1;
-    return {k, index - m_chunks[size_t(k)]->start};
+    const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), index);
+    const qsizetype k = qsizetype(it - m_starts.begin()) - 1;
+    return {k, index - m_starts[size_t(k)]};
 }
 
 Graphic* KMGraphicList::at(qsizetype index) const
@@ -58,21 +58,22 @@ qsizetype KMGraphicList::indexOf(const Graphic* graphic) const
     const KMGraphicListChunk* chunk = graphic->m_listChunk;
     for (size_t i = 0; i < chunk->items.size(); ++i)
         if (chunk->items[i].get() == graphic)
-            return chunk->start + qsizetype(i);
+            return m_starts[size_t(chunk->position)] + qsizetype(i);
     return -1;
 }
 
 void KMGraphicList::shiftStarts(qsizetype fromChunk, qsizetype delta)
 {
-    for (size_t k = size_t(fromChunk); k < m_chunks.size(); ++k)
-        m_chunks[k]->start += delta;
+    for (size_t k = size_t(fromChunk); k < m_starts.size(); ++k)
+        m_starts[k] += delta;
 }
 
 void KMGraphicList::renumberFrom(qsizetype chunk)
 {
+    m_starts.resize(m_chunks.size());
     for (size_t k = size_t(std::max<qsizetype>(chunk, 0)); k < m_chunks.size(); ++k) {
         m_chunks[k]->position = qsizetype(k);
-        m_chunks[k]->start = k == 0 ? 0 : m_chunks[k - 1]->start + qsizetype(m_chunks[k - 1]->items.size());
+        m_starts[k] = k == 0 ? 0 : m_starts[k - 1] + qsizetype(m_chunks[k - 1]->items.size());
     }
 }
 
@@ -83,6 +84,7 @@ void KMGraphicList::insert(qsizetype index, const Ref<Graphic>& graphic)
         auto chunk = std::make_unique<KMGraphicListChunk>();
         chunk->list = this;
         m_chunks.push_back(std::move(chunk));
+        m_starts.push_back(0);
     }
     const auto [k, offset] = locate(index);
     KMGraphicListChunk* chunk = m_chunks[size_t(k)].get();

@@ -15,8 +15,7 @@ class KMGraphicList;
 
 struct KMGraphicListChunk {
     const KMGraphicList* list = nullptr;
-    qsizetype position = 0; // index of this chunk in the list's chunks
-    qsizetype start = 0;    // flat index of its first graphic
+    qsizetype position = 0; // index of this chunk in the list's chunks (and starts)
     std::vector<Ref<Graphic>> items;
 };
 
@@ -69,6 +68,9 @@ private:
     }
 
     std::vector<std::unique_ptr<KMGraphicListChunk>> m_chunks;
+    // The flat index of each chunk's first graphic, kept in one contiguous array: every edit
+    // updates the starts after it, and that pass must not chase a pointer per chunk.
+    std::vector<qsizetype> m_starts;
     qsizetype m_count = 0;
     mutable QList<Ref<Graphic>> m_cache;
     mutable bool m_cacheValid = false;

@@ -367,7 +367,8 @@ KMLayer* KMModel::activeLayer()
 
 void KMModel::insertLayer(const Ref<KMLayer>& layer, qsizetype index)
 {
-    combinedLayers();
+    if (!layer || combinedLayers().contains(layer))
+        KBRaise(NSInvalidArgumentException, QStringLiteral("insertLayer: the layer is missing or already shown"));
     index = std::clamp<qsizetype>(index, 0, m_layers.size());
     if (index == 0) {
         m_combinedLayers.insert(0, layer);

@@ -268,7 +268,11 @@ TEST(PropertyListContexts, ImportResolvesGraphicsAndLayersOfTheCanvasBeingRead)
     EXPECT_THROW(context.modelFromIdentifier(qint64(0)), KBException);
     EXPECT_THROW(context.graphicFromIndexIdentifier(qint64(0)), KBException);
 
+    const qsizetype shapeCount = Shape::allShapeNames().size();
+    const qsizetype lineEndCount = LineEnd::allLineEnds().size();
     context.beginModelImport({}, fixture.first.get());
+    EXPECT_EQ(Shape::allShapeNames().size(), shapeCount) << "nothing travelled, nothing registered";
+    EXPECT_EQ(LineEnd::allLineEnds().size(), lineEndCount);
     EXPECT_EQ(context.layerFromIdentifier(QVariant(), false), nullptr) << "no layers handed in yet";
     context.setLayersByIndex(fixture.first->layers(), false);
     context.setLayersByIndex(fixture.first->combinedLayers(), true);

@@ -1,0 +1,49 @@
+#include "archiving/ImportContextBase.h"
+
+#include "archiving/ContextIdentifiers.h"
+#include "document/KMLayer.h"
+#include "graphics/Graphic.h"
+
+ImportContextBase::ImportContextBase() = default;
+ImportContextBase::~ImportContextBase() = default;
+
+void ImportContextBase::setGraphicForID(Graphic* graphic, const QVariant& identifier)
+{
+    if (const std::optional<qint64> key = ContextIdentifiers::integerValue(identifier))
+        m_graphicsByID.insert(*key, Ref<Graphic>(graphic));
+}
+
+Graphic* ImportContextBase::graphicFromIDIdentifier(const QVariant& identifier)
+{
+    const std::optional<qint64> key = ContextIdentifiers::integerValue(identifier);
+    return key ? m_graphicsByID.value(*key).get() : nullptr;
+}
+
+void ImportContextBase::setLayersByIndex(const QList<Ref<KMLayer>>& layers, bool amongShared)
+{
+    (amongShared ? m_layersByCombinedIndex : m_layersByIndex) = layers;
+}
+
+KMLayer* ImportContextBase::handedInLayer(std::optional<quint32> index, bool amongShared) const
+{
+    const std::optional<QList<Ref<KMLayer>>>& layers = amongShared ? m_layersByCombinedIndex : m_layersByIndex;
+    if (!layers || !index || *index >= quint64(layers->size()))
+        return nullptr;
+    return layers->at(*index).get();
+}
+
+void ImportContextBase::forgetLayers()
+{
+    m_layersByIndex.reset();
+    m_layersByCombinedIndex.reset();
+}
+
+void ImportContextBase::nonFatalError(const KMError& error)
+{
+    m_accumulatedErrors.append(error);
+}
+
+void ImportContextBase::nonFatalErrorWithDomain(const QString& domain, int code, const QVariantMap& userInfo)
+{
+    nonFatalError(KMError::withUserInfo(domain, code, userInfo));
+}

@@ -1,0 +1,37 @@
+#pragma once
+// What both import contexts keep alike: the graphics registered under their archived IDs, the
+// layer arrays the canvas reader hands in, and the non-fatal errors in the order reported.
+#include "archiving/KMModelImportContext.h"
+
+#include "Foundation/KMError.h"
+
+#include <QHash>
+
+#include <optional>
+
+class ImportContextBase : public KMModelImportContext {
+public:
+    ~ImportContextBase() override;
+
+    void setGraphicForID(Graphic* graphic, const QVariant& identifier) override;
+    Graphic* graphicFromIDIdentifier(const QVariant& identifier) override;
+    void setLayersByIndex(const QList<Ref<KMLayer>>& layers, bool amongShared) override;
+
+    void nonFatalError(const KMError& error) override;
+    void nonFatalErrorWithDomain(const QString& domain, int code, const QVariantMap& userInfo) override;
+    // Every non-fatal error reported, in order; empty when there was none.
+    const QList<KMError>& errors() const { return m_accumulatedErrors; }
+
+protected:
+    ImportContextBase();
+    // The handed-in layer at index; null when none was handed in or the index is past them.
+    KMLayer* handedInLayer(std::optional<quint32> index, bool amongShared) const;
+    void forgetGraphics() { m_graphicsByID.clear(); }
+    void forgetLayers();
+
+private:
+    QHash<qint64, Ref<Graphic>> m_graphicsByID;
+    std::optional<QList<Ref<KMLayer>>> m_layersByIndex;
+    std::optional<QList<Ref<KMLayer>>> m_layersByCombinedIndex;
+    QList<KMError> m_accumulatedErrors;
+};

@@ -1,0 +1,53 @@
+#include "TestSupport.h"
+
+#include "document/KMGraphicList.h"
+#include "graphics/Graphic.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+// Long random runs of insertions and removals, enough to split chunks and fold them together
+// again, against a plain list: the same order, and every graphic finds its index.
+TEST(KMGraphicList, MatchesAPlainListThroughSplitsAndMerges)
+{
+    const int runs = TestSupport::randomCaseCount(4);
+    for (int run = 0; run < runs; ++run) {
+        std::mt19937 random(unsigned(run) + 77);
+        KMGraphicList list;
+        QList<Ref<Graphic>> reference;
+        const auto check = [&] {
+            ASSERT_EQ(list.count(), reference.size());
+            ASSERT_EQ(list.toList(), reference);
+            for (qsizetype i = 0; i < reference.size(); i += 1 + reference.size() / 97) {
+                ASSERT_EQ(list.indexOf(reference[i].get()), i);
+                ASSERT_EQ(list.at(i), reference[i].get());
+            }
+        };
+        // Grow to a few thousand, shrink to a few, grow again.
+        for (int phase = 0; phase < 3; ++phase) {
+            const bool growing = phase != 1;
+            for (int step = 0; step < 3000; ++step) {
+                const qsizetype n = reference.size();
+                if (growing || n == 0 || random() % 8 == 0) {
+                    const qsizetype at = std::uniform_int_distribution<qsizetype>(0, n)(random);
+                    Ref<Graphic> g = makeRef<Graphic>();
+                    list.insert(at, g);
+                    reference.insert(at, g);
+                } else {
+                    const qsizetype at = std::uniform_int_distribution<qsizetype>(0, n - 1)(random);
+                    EXPECT_EQ(list.takeAt(at), reference.takeAt(at));
+                }
+                if (step % 500 == 0)
+                    check();
+            }
+            check();
+        }
+        Ref<Graphic> outsider = makeRef<Graphic>();
+        EXPECT_EQ(list.indexOf(outsider.get()), -1);
+        EXPECT_EQ(list.at(list.count()), nullptr);
+        Graphic* kept = reference.first().get();
+        list.clear();
+        EXPECT_FALSE(kept->isInGraphicsList());
+    }
+}
