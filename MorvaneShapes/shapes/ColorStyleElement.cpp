@@ -9,8 +9,8 @@ const QString DrawsKey = QStringLiteral("Draws");
 namespace {
 const QString kDrawsAttribute = QStringLiteral("draws");
 const QString kColorAttribute = QStringLiteral("color");
-const QString kYes = QStringLiteral("YES");
-const QString kNo = QStringLiteral("NO");
+const QString kDrawsYes = QStringLiteral("YES");
+const QString kDrawsNo = QStringLiteral("NO");
 } // namespace
 
 ColorStyleElement::ColorStyleElement() = default;
@@ -76,7 +76,7 @@ void ColorStyleElement::loadPropertyListRepresentation(const QVariantMap& dictio
         if (const std::optional<Color> color = KAColor::colorFromPropertyListRepresentation(dictionary.value(ColorKey)))
             setColor(*color);
     if (dictionary.contains(DrawsKey))
-        setDraws(stringForKey(dictionary, DrawsKey) == kYes);
+        setDraws(stringForKey(dictionary, DrawsKey) == kDrawsYes);
 }
 
 QVariantMap ColorStyleElement::propertyListRepresentation(KMStyleExportContext* context,
@@ -85,7 +85,7 @@ QVariantMap ColorStyleElement::propertyListRepresentation(KMStyleExportContext* 
     QVariantMap dictionary = StyleElement::propertyListRepresentation(context, defaultElement);
     const auto* base = dynamic_cast<const ColorStyleElement*>(defaultElement);
     if (!base || base->m_draws != m_draws)
-        dictionary.insert(DrawsKey, m_draws ? kYes : kNo);
+        dictionary.insert(DrawsKey, m_draws ? kDrawsYes : kDrawsNo);
     if (!base || !(base->m_color == m_color))
         dictionary.insert(ColorKey, KAColor::propertyListRepresentation(m_color));
     return dictionary;
@@ -94,7 +94,7 @@ QVariantMap ColorStyleElement::propertyListRepresentation(KMStyleExportContext* 
 void ColorStyleElement::addStyle(quint32 filterMask, QVariantMap& dictionary) const
 {
     Q_UNUSED(filterMask);
-    dictionary.insert(DrawsKey, m_draws ? kYes : kNo);
+    dictionary.insert(DrawsKey, m_draws ? kDrawsYes : kDrawsNo);
     dictionary.insert(ColorKey, KAColor::propertyListRepresentation(m_color));
 }
 

@@ -1,5 +1,7 @@
 #include "shapes/FillStyleElement.h"
 
+#include "document/GraphDocument.h"
+#include "document/KMLayer.h" // KMModel.h uses both inline
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
 #include "shapes/StyleText.h"

@@ -1,5 +1,7 @@
 #include "shapes/StrokeStyleElement.h"
 
+#include "document/GraphDocument.h"
+#include "document/KMLayer.h" // KMModel.h uses both inline
 #include "document/KMModel.h"
 #include "geometry/KMQuickDraw.h"
 #include "geometry/RoundedCorners.h"

@@ -17,6 +17,26 @@ namespace {
 const QString kExportShapesKey = QStringLiteral("ExportShapes");
 const QString kExportLineEndsKey = QStringLiteral("ExportLineEnds");
 const QString kNoLineEnd = QStringLiteral("0");
+
+// One custom definition read from the dictionary; a damaged clipboard or brush dictionary must
+// not take its reader down, so one that cannot be read is recorded and gives none.
+template <typename Definition>
+Ref<Definition> readDefinition(const QVariant& entry, const QString& errorFormat, const QString& which,
+                               QList<KMError>& errors)
+{
+    try {
+        if (entry.typeId() != QMetaType::QVariantMap)
+            KBRaise(NSInvalidArgumentException, QStringLiteral("the entry is not a dictionary"));
+        Ref<Definition> definition = makeRef<Definition>();
+        definition->loadPropertyListRepresentation(entry.toMap());
+        return definition;
+    } catch (const KBException& exception) {
+        qWarning().noquote() << "Error loading a custom definition of a style dictionary:" << exception.reason();
+        errors.append(NonFatalErrors::error(PropertyListImportContext::kCustomDefinitionErrorCode, errorFormat,
+                                            {which, exception.reason()}));
+        return {};
+    }
+}
 } // namespace
 
 StyleDictionaryHelper::StyleDictionaryHelper(QVariantMap dictionary) : m_styleDictionary(std::move(dictionary)) {}
@@ -62,25 +82,14 @@ Ref<Shape> StyleDictionaryHelper::shapeFromIdentifier(const QVariant& identifier
     const QString name = identifier.toString();
     const QVariantList entries = arrayForKey(m_styleDictionary, kExportShapesKey);
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        // A damaged clipboard or brush dictionary must not take its reader down: an unreadable
-        // definition is skipped and recorded.
-        try {
-            if (entries[i].typeId() != QMetaType::QVariantMap)
-                KBRaise(NSInvalidArgumentException, QStringLiteral("the entry is not a dictionary"));
-            Ref<LoadableShape> shape = makeRef<LoadableShape>();
-            shape->loadPropertyListRepresentation(entries[i].toMap());
-            if (shape->shapeName() != name)
-                continue;
-            const QString registered = Shape::registerShape(shape);
-            if (!registered.isNull())
-                if (Ref<Shape> answer = Shape::shapeWithShapeName(registered))
-                    return answer;
-        } catch (const KBException& exception) {
-            qWarning().noquote() << "Error loading custom shape:" << exception.reason();
-            m_errors.append(NonFatalErrors::error(PropertyListImportContext::kCustomDefinitionErrorCode,
-                                                  QStringLiteral("Error while loading custom shape (#%d): %@"),
-                                                  {QString::number(i), exception.reason()}));
-        }
+        const Ref<LoadableShape> shape = readDefinition<LoadableShape>(
+            entries[i], QStringLiteral("Error while loading custom shape (#%d): %@"), QString::number(i), m_errors);
+        if (!shape || shape->shapeName() != name)
+            continue;
+        const QString registered = Shape::registerShape(shape);
+        if (!registered.isNull())
+            if (Ref<Shape> answer = Shape::shapeWithShapeName(registered))
+                return answer;
     }
     return Shape::shapeWithShapeName(name);
 }
@@ -95,18 +104,11 @@ Ref<LineEnd> StyleDictionaryHelper::lineEndFromIdentifier(const QVariant& identi
     const QVariantMap lineEnds = dictionaryForKey(m_styleDictionary, kExportLineEndsKey);
     const auto entry = lineEnds.constFind(name);
     if (entry != lineEnds.cend()) {
-        try {
-            if (entry->typeId() != QMetaType::QVariantMap)
-                KBRaise(NSInvalidArgumentException, QStringLiteral("the entry is not a dictionary"));
-            Ref<LoadableLineEnd> lineEnd = makeRef<LoadableLineEnd>();
-            lineEnd->loadPropertyListRepresentation(entry->toMap());
+        const Ref<LoadableLineEnd> lineEnd = readDefinition<LoadableLineEnd>(
+            *entry, QStringLiteral("Error while loading custom line ending \"%@\": %@"), name, m_errors);
+        // The registry refuses ends without a name.
+        if (lineEnd && !lineEnd->lineEndName().isEmpty())
             LineEnd::registerLineEnd(lineEnd);
-        } catch (const KBException& exception) {
-            qWarning().noquote() << "Error loading custom line ending:" << exception.reason();
-            m_errors.append(NonFatalErrors::error(PropertyListImportContext::kCustomDefinitionErrorCode,
-                                                  QStringLiteral("Error while loading custom line ending \"%@\": %@"),
-                                                  {name, exception.reason()}));
-        }
     }
     return LineEnd::lineEndWithName(name);
 }

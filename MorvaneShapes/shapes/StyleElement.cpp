@@ -2,6 +2,7 @@
 
 #include "archiving/PropertyListImportContext.h"
 #include "document/GraphDocument.h"
+#include "document/KMLayer.h" // KMModel.h uses both inline
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
 #include "shapes/MorvaneStyle.h"

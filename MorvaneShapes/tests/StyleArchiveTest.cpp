@@ -317,4 +317,10 @@ TEST(StyleDictionaryHelper, LineEndsEmbedOnlyIntoAnExistingDictionary)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->lineEndName(), end->lineEndName());
     EXPECT_THROW(helper->identifierForImageReference(nullptr), KBException);
+
+    Ref<StyleDictionaryHelper> damaged = makeRef<StyleDictionaryHelper>(
+        QVariantMap{{"ExportLineEnds", QVariantMap{{"Bad", "not a definition"}, {"Nameless", QVariantMap{}}}}});
+    EXPECT_FALSE(damaged->lineEndFromIdentifier(QStringLiteral("Bad")));
+    EXPECT_FALSE(damaged->lineEndFromIdentifier(QStringLiteral("Nameless")));
+    EXPECT_EQ(damaged->errors().size(), 1);
 }
