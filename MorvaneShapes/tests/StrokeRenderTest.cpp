@@ -1,6 +1,8 @@
 #include "StyleTestSupport.h"
 #include "TestSupport.h"
 
+#include "Graphics/PictReader.h"
+#include "geometry/KMQuickDraw.h"
 #include "graphics/MorvaneView.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +54,71 @@ void drawStroke(ImageView& view, const BezierPath& path, float width, qint32 pat
     stroke->drawInView(&view);
 }
 
+// Logs the pen and colour changes of a played picture.
+class PenLog : public QuickDrawPort {
+public:
+    QStringList log;
+    void penSize(QuickDraw::Point size) override { log << QStringLiteral("pen %1x%2").arg(size.h).arg(size.v); }
+    void penPattern(const QuickDraw::Pattern&) override {}
+    void penMode(int16_t) override {}
+    void foreColor(const QuickDraw::RGBColor& c) override
+    {
+        log << QStringLiteral("colour %1 %2 %3").arg(c.red).arg(c.green).arg(c.blue);
+    }
+    void backColor(const QuickDraw::RGBColor&) override {}
+    void clipRect(const QuickDraw::Rect&) override {}
+    void line(QuickDraw::Point, QuickDraw::Point) override { log << QStringLiteral("line"); }
+    void frameRect(const QuickDraw::Rect&) override {}
+    void paintRect(const QuickDraw::Rect&) override {}
+    void frameOval(const QuickDraw::Rect&) override {}
+    void paintOval(const QuickDraw::Rect&) override {}
+    void framePoly(const QuickDraw::Polygon&) override {}
+    void paintPoly(const QuickDraw::Polygon&) override {}
+};
+
+// Strokes one line with the current pen.
+class LineStroker : public RecordingGraphic {
+public:
+    void quickdrawStrokePaths() override
+    {
+        KMQuickDrawMoveTo(10, 10);
+        KMQuickDrawLineTo(50, 10);
+    }
+};
+
+QStringList recordStroke(float width, float gap, std::optional<Color> gapColor)
+{
+    Ref<LineStroker> graphic = Graphic::create<LineStroker>();
+    graphic->setStyle(solidStyle());
+    StrokeStyleElement* stroke = graphic->style()->strokeStyle();
+    stroke->setColor(kRed);
+    stroke->setLineWidth(width);
+    stroke->setGapWidth(gap);
+    stroke->setGapColor(gapColor);
+    QuickDraw::OpenCPicParams params;
+    params.srcRect = {0, 0, 100 << 16, 100 << 16};
+    QuickDraw::PicHandle picture = KMQuickDrawOpenCPicture(&params);
+    stroke->drawQuickdraw();
+    KMQuickDrawClosePicture();
+    PenLog log;
+    EXPECT_TRUE(PictReader::play(picture->data, log));
+    KMQuickDrawKillPicture(picture);
+    return log.log;
+}
+
 } // namespace
+
+// Picture output: the pen is at least one pixel, widths are truncated, and a double stroke
+// strokes again in the gap colour (white without one and without a canvas).
+TEST(StrokeQuickDraw, PenSizesAndTheGapStroke)
+{
+    EXPECT_EQ(recordStroke(0.5f, 0, std::nullopt), (QStringList{"colour 65535 0 0", "pen 1x1", "line"}));
+    EXPECT_EQ(recordStroke(3.7f, 0, std::nullopt), (QStringList{"colour 65535 0 0", "pen 3x3", "line"}));
+    EXPECT_EQ(recordStroke(10, 0.4f, std::nullopt),
+              (QStringList{"colour 65535 0 0", "pen 10x10", "line", "colour 65535 65535 65535", "pen 4x4", "line"}));
+    EXPECT_EQ(recordStroke(10, 0.5f, kBlue),
+              (QStringList{"colour 65535 0 0", "pen 10x10", "line", "colour 0 0 65535", "pen 5x5", "line"}));
+}
 
 // Every dash pattern, and every join with every cap, at widths 1 and 6, plus a double stroke
 // whose gap shows the view's canvas colour, drawn side by side and compared with a picture.
