@@ -74,7 +74,9 @@ void BM_CanvasInsertOneAtATime(benchmark::State& state)
     perGraphic(state);
 }
 
-void BM_CanvasMove(benchmark::State& state)
+// Times edit(canvas, random) on a freshly filled canvas of state.range(0) graphics.
+template <typename Edit>
+void onFilledCanvas(benchmark::State& state, Edit edit)
 {
     const qsizetype n = state.range(0);
     for (auto _ : state) {
@@ -82,10 +84,8 @@ void BM_CanvasMove(benchmark::State& state)
         Canvas c;
         c.fill(n);
         std::mt19937 random(kSeed);
-        std::uniform_int_distribution<qsizetype> index(0, n - 1);
         state.ResumeTiming();
-        for (qsizetype i = 0; i < n; ++i)
-            c.canvas->moveGraphicToIndex(c.canvas->graphicAtIndex(index(random)), index(random));
+        edit(*c.canvas, random);
         state.PauseTiming();
         c.document->undoManager()->removeAllActions();
         state.ResumeTiming();
@@ -93,24 +93,21 @@ void BM_CanvasMove(benchmark::State& state)
     perGraphic(state);
 }
 
+void BM_CanvasMove(benchmark::State& state)
+{
+    onFilledCanvas(state, [n = state.range(0)](KMModel& canvas, std::mt19937& random) {
+        std::uniform_int_distribution<qsizetype> index(0, n - 1);
+        for (qsizetype i = 0; i < n; ++i)
+            canvas.moveGraphicToIndex(canvas.graphicAtIndex(index(random)), index(random));
+    });
+}
+
 void BM_CanvasDeleteOneAtATime(benchmark::State& state)
 {
-    const qsizetype n = state.range(0);
-    for (auto _ : state) {
-        state.PauseTiming();
-        Canvas c;
-        c.fill(n);
-        std::mt19937 random(kSeed);
-        state.ResumeTiming();
-        for (qsizetype left = n; left > 0; --left) {
-            Graphic* g = c.canvas->graphicAtIndex(std::uniform_int_distribution<qsizetype>(0, left - 1)(random));
-            c.canvas->removeGraphic(g);
-        }
-        state.PauseTiming();
-        c.document->undoManager()->removeAllActions();
-        state.ResumeTiming();
-    }
-    perGraphic(state);
+    onFilledCanvas(state, [n = state.range(0)](KMModel& canvas, std::mt19937& random) {
+        for (qsizetype left = n; left > 0; --left)
+            canvas.removeGraphic(canvas.graphicAtIndex(std::uniform_int_distribution<qsizetype>(0, left - 1)(random)));
+    });
 }
 
 void BM_CanvasBatchedChangeOfEveryGraphic(benchmark::State& state)

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -180,6 +181,10 @@ private:
     void moveOwnLayer(qsizetype from, qsizetype to);
     void removeDependent(KMModel* dependent);
     void discardGraphicIcons(Graphic* graphic);
+    // On a master canvas: change runs for every dependent canvas and the answer is YES.
+    bool forwardToDependents(const std::function<void(KMModel*)>& change);
+    // Records graphic in the open batch; NO when it was recorded already.
+    bool accumulate(Graphic* graphic);
     void assertRuns() const;
     // The pattern of every canvas setting: nothing when unchanged; a master first passes the
     // change to each dependent that still holds its old value; undo; assign; announce.

@@ -57,65 +57,61 @@ void KMModel::discardGraphicIcons(Graphic* graphic)
         layer->discardCachedIcon();
 }
 
+bool KMModel::forwardToDependents(const std::function<void(KMModel*)>& change)
+{
+    // A master canvas announces nothing itself: each canvas showing its layer does.
+    if (!m_isMasterModel)
+        return false;
+    for (KMModel* dependent : dependentModels())
+        change(dependent);
+    return true;
+}
+
+bool KMModel::accumulate(Graphic* graphic)
+{
+    if (m_accumulatedGraphics.contains(graphic))
+        return false;
+    m_accumulatedGraphics.insert(graphic);
+    m_accumulatedHold.append(Ref<Graphic>(graphic));
+    return true;
+}
+
 void KMModel::graphicWillChange(Graphic* graphic)
 {
-    if (m_isMasterModel) {
-        for (KMModel* dependent : dependentModels())
-            dependent->graphicWillChange(graphic);
+    if (forwardToDependents([graphic](KMModel* dependent) { dependent->graphicWillChange(graphic); }))
         return;
-    }
-    if (m_isAccumulatingGraphicChanges) {
-        if (m_accumulatedGraphics.contains(graphic))
-            return;
-        m_accumulatedGraphics.insert(graphic);
-        m_accumulatedHold.append(Ref<Graphic>(graphic));
-    }
+    if (m_isAccumulatingGraphicChanges && !accumulate(graphic))
+        return;
     invalidateGraphic(graphic);
 }
 
 void KMModel::graphicsWillChange(const QList<Graphic*>& graphics)
 {
-    if (m_isMasterModel) {
-        for (KMModel* dependent : dependentModels())
-            dependent->graphicsWillChange(graphics);
+    if (forwardToDependents([&graphics](KMModel* dependent) { dependent->graphicsWillChange(graphics); }))
         return;
-    }
     if (m_isAccumulatingGraphicChanges && !m_accumulatedGraphics.isEmpty()) {
         QList<Graphic*> fresh;
-        for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
-            if (m_accumulatedGraphics.contains(*it))
-                continue;
-            m_accumulatedGraphics.insert(*it);
-            m_accumulatedHold.append(Ref<Graphic>(*it));
-            fresh.append(*it);
-        }
+        for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
+            if (accumulate(*it))
+                fresh.append(*it);
         if (!fresh.isEmpty())
             invalidateGraphics(fresh);
         return;
     }
-    if (m_isAccumulatingGraphicChanges) {
-        for (Graphic* g : graphics) {
-            m_accumulatedGraphics.insert(g);
-            m_accumulatedHold.append(Ref<Graphic>(g));
-        }
-    }
+    if (m_isAccumulatingGraphicChanges)
+        for (Graphic* g : graphics)
+            accumulate(g);
     invalidateGraphics(graphics);
 }
 
 void KMModel::graphicDidChange(Graphic* graphic)
 {
-    if (m_isMasterModel) {
-        for (KMModel* dependent : dependentModels())
-            dependent->graphicDidChange(graphic);
+    if (forwardToDependents([graphic](KMModel* dependent) { dependent->graphicDidChange(graphic); }))
         return;
-    }
     discardGraphicIcons(graphic);
     if (m_isAccumulatingGraphicChanges) {
-        if (m_accumulatedGraphics.contains(graphic))
-            return;
-        m_accumulatedGraphics.insert(graphic);
-        m_accumulatedHold.append(Ref<Graphic>(graphic));
-        invalidateGraphic(graphic);
+        if (accumulate(graphic))
+            invalidateGraphic(graphic);
         return;
     }
     invalidateGraphic(graphic);
