@@ -59,6 +59,17 @@ KMModel::~KMModel()
     for (const Ref<KMLayer>& layer : m_layers)
         layer->setModel(nullptr);
     m_graphics.forEach([](Graphic* g) { g->setLayer(nullptr); });
+    if (m_backgroundGraphic)
+        m_backgroundGraphic->setLayer(nullptr);
+}
+
+void KMModel::setBackgroundGraphic(const Ref<Graphic>& graphic)
+{
+    if (m_backgroundGraphic)
+        m_backgroundGraphic->setLayer(nullptr);
+    m_backgroundGraphic = graphic;
+    if (m_backgroundGraphic)
+        m_backgroundGraphic->setLayer(m_layers.isEmpty() ? nullptr : m_layers.first().get());
 }
 
 void KMModel::setDocument(GraphDocument* document)

@@ -126,6 +126,10 @@ public:
     bool autoAdjustCanvasSize() const { return m_autoAdjustCanvasSize; }
     void setAutoAdjustCanvasSize(bool adjust);
     QColor canvasColor() const { return m_canvasColor; }
+    // The graphic that paints the canvas (its fill, stroke and shadow), or none. It lies on no
+    // layer's run; it reaches the canvas through the canvas's first own layer.
+    Graphic* backgroundGraphic() const { return m_backgroundGraphic.get(); }
+    void setBackgroundGraphic(const Ref<Graphic>& graphic);
     void setCanvasColor(QColor color);
     QString outlineStyleName() const { return m_outlineStyleName; }
     void setOutlineStyleName(QString name);
@@ -214,4 +218,5 @@ private:
     bool m_structuralChangeOccurred = false;
     QList<KFWeakRef<KMModel>> m_dependentModels;
     bool m_isMasterModel = false;
+    Ref<Graphic> m_backgroundGraphic;
 };

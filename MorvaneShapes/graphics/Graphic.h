@@ -39,6 +39,7 @@
 class AttributedString;
 class Connection;
 class FontChangeSender;
+class Color;
 class GraphDocument;
 class KMExportContext;
 class KMImportContext;
@@ -201,6 +202,19 @@ public:
     virtual void setTextBounds() {}
     virtual void lineStyleChanged() {}
     virtual void resetPath() {}
+    // Lines re-route the lines attached to them; other graphics have nothing to reset.
+    virtual void resetConnections() {}
+    // What the style's stroke draws: the path to stroke (null for nothing), the same paths
+    // stroked with the current QuickDraw pen for pictures, and a line's ends in the stroke's
+    // colour and drawn width.
+    virtual BezierPath* pathForStroke() { return nullptr; }
+    virtual void quickdrawStrokePaths() {}
+    virtual void drawLineEndings(MorvaneView* view, const Color& color, float lineWidth)
+    {
+        Q_UNUSED(view);
+        Q_UNUSED(color);
+        Q_UNUSED(lineWidth);
+    }
     virtual void updateDisplayContentsForModel(KMModel* model) { Q_UNUSED(model); }
     virtual void wasInsertedIntoView(MorvaneView* view) { Q_UNUSED(view); }
 

@@ -2,6 +2,7 @@
 #include "graphics/Graphic.h"
 
 #include "shapes/MorvaneStyle.h"
+#include "shapes/StyleDictionaryHelper.h"
 
 namespace {
 
@@ -22,11 +23,16 @@ void Graphic::applyStyle(const QVariantMap& styleDictionary)
     if (!m_style || isLocked() || styleDictionary.isEmpty())
         return;
     if (undoManager()) {
-        // Every element is written, so the inverse restores those the dictionary leaves alone.
-        const QVariantMap inverse{{kStyleKey, m_style->propertyListRepresentation(nullptr, nullptr)}};
+        // Every element is written (no default), so the inverse restores those the dictionary
+        // leaves alone; the helper embeds the shared resources the elements refer to.
+        StyleDictionaryHelper writer{QVariantMap()};
+        const QVariantMap style = m_style->propertyListRepresentation(&writer, nullptr);
+        QVariantMap inverse = writer.styleDictionary();
+        inverse.insert(kStyleKey, style);
         registerUndo([self = Ref<Graphic>(this), inverse] { self->applyStyle(inverse); });
     }
-    m_style->loadPropertyListRepresentation(styleDictionary.value(kStyleKey).toMap(), nullptr);
+    StyleDictionaryHelper reader(styleDictionary);
+    m_style->loadPropertyListRepresentation(styleDictionary.value(kStyleKey).toMap(), &reader);
     didChange(GraphicChangedAll);
 }
 
@@ -35,7 +41,7 @@ void Graphic::addStyleToDictionary(quint32 filterMask, QVariantMap& dictionary) 
     if (!(filterMask & kOwnStyleFilterBits) || !m_style)
         return;
     QVariantMap styles = dictionary.value(kStyleKey).toMap();
-    m_style->addStyleToDictionary(filterMask, styles);
+    m_style->addStyle(filterMask, styles);
     dictionary.insert(kStyleKey, styles);
 }
 

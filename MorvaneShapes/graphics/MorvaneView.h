@@ -2,6 +2,8 @@
 // What graphics draw through: the painter, the scale between canvas units and device pixels, and
 // whether the drawing goes to a printer or a vector format. The canvas views of the application
 // and the off-screen RenderingView implement it.
+#include <QColor>
+
 class QPainter;
 
 class MorvaneView {
@@ -19,4 +21,6 @@ public:
     // Interactive views answer NO to both.
     virtual bool isPrinting() const { return false; }
     virtual bool isRenderingVectorGraphics() const { return false; }
+    // The colour the canvas is painted in; invalid when the view has none.
+    virtual QColor canvasColor() const { return {}; }
 };
