@@ -202,8 +202,6 @@ public:
     virtual void setTextBounds() {}
     virtual void lineStyleChanged() {}
     virtual void resetPath() {}
-    // Lines re-route the lines attached to them; other graphics have nothing to reset.
-    virtual void resetConnections() {}
     // What the style's stroke draws: the path to stroke (null for nothing), the same paths
     // stroked with the current QuickDraw pen for pictures, and a line's ends in the stroke's
     // colour and drawn width.
@@ -310,7 +308,8 @@ public:
     void removeConnection(Connection* connection);
     QList<Graphic*> connectedLines() const;
     void addConnectedLinesToSet(QSet<Graphic*>& set, bool outgoing) const;
-    void resetConnections();
+    // Tells every attached connection its target moved; lines also re-route themselves.
+    virtual void resetConnections();
     virtual void connectionDidMove(Connection* connection) { Q_UNUSED(connection); }
     virtual void connectionDidDelete(Connection* connection) { Q_UNUSED(connection); }
     virtual bool findCrossing(QPointF* crossing, Connection* connection);

@@ -13,6 +13,8 @@
 
 #include <QDateTime>
 
+#include "StyleTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,7 +33,7 @@ class NamedGraphic : public Graphic {
 public:
     explicit NamedGraphic(QString type) : m_type(std::move(type)) {}
     QString graphicType() const override { return m_type; }
-    Ref<MorvaneStyle> createDefaultStyle() override { return makeRef<MorvaneStyle>(); }
+    Ref<MorvaneStyle> createDefaultStyle() override { return StyleTest::solidStyle(); }
 
 private:
     QString m_type;
@@ -92,7 +94,8 @@ Ref<Graphic> fullyDressed()
     g->setLink(Link::linkWithPropertyList({{"url", "https://example.org/"}}));
     g->defaultFontInfo().insert("Font", "Helvetica");
     g->defaultFontInfo().insert("Size", 12.0);
-    g->style()->loadPropertyListRepresentation({{"fill", QVariantMap{{"Color", "red"}}}}, nullptr);
+    g->setStyle(StyleTest::solidStyle());
+    g->style()->fillStyle()->setColor(Color::colorWithCalibratedRed(1, 0, 0, 1));
     g->setUniqueID(12);
     return g;
 }

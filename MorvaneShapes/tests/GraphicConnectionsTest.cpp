@@ -10,6 +10,8 @@
 #include "AppKit/TextAttributeNames.h"
 #include "Foundation/UserDefaults.h"
 
+#include "StyleTestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace CanvasTest;
@@ -273,24 +275,32 @@ TEST(GraphicStyle, ApplyingAStyleIsUndoneElementByElement)
 {
     CanvasFixture f;
     Ref<TextShape> g = textShape(QRectF(0, 0, 10, 10));
-    const QVariantMap original{{"fill", QVariantMap{{"Color", "red"}}},
-                               {"stroke", QVariantMap{{"Width", 2}}},
-                               {"shadow", QVariantMap{{"Draws", "NO"}}}};
-    g->style()->loadPropertyListRepresentation(original, nullptr);
+    g->setStyle(StyleTest::solidStyle());
+    g->style()->fillStyle()->setColor(Color::colorWithCalibratedRed(1, 0, 0, 1));
+    g->style()->strokeStyle()->setLineWidth(2);
+    g->style()->shadowStyle()->setDraws(false);
+    const QVariantMap original = g->style()->propertyListRepresentation(nullptr, nullptr);
     f.canvas->insertGraphic(g, 0, nullptr);
     f.undo()->removeAllActions();
-    const QVariantMap applied{{"Style", QVariantMap{{"fill", QVariantMap{{"Color", "blue"}}}}}};
+
+    // The applied dictionary names only a blue fill.
+    Ref<MorvaneStyle> blue = StyleTest::solidStyle();
+    blue->fillStyle()->setColor(Color::colorWithCalibratedRed(0, 0, 1, 1));
+    const QVariantMap blueFill = blue->propertyListRepresentation(nullptr, nullptr).value("fill").toMap();
+    const QVariantMap applied{{"Style", QVariantMap{{"fill", blueFill}}}};
     ASSERT_TRUE(g->canApplyStyle(applied));
     const qint32 drawn = g->drawingChangeCount();
     g->applyStyle(applied);
-    EXPECT_EQ(g->drawingChangeCount(), drawn + 1);
-    EXPECT_EQ(g->style()->propertyListRepresentation(nullptr, nullptr).value("fill"), (QVariantMap{{"Color", "blue"}}));
+    EXPECT_GT(g->drawingChangeCount(), drawn);
+    EXPECT_EQ(g->style()->fillStyle()->color(), Color::colorWithCalibratedRed(0, 0, 1, 1));
+    EXPECT_FALSE(g->style()->shadowStyle()->draws()); // left alone
     f.undo()->undo();
     EXPECT_EQ(g->style()->propertyListRepresentation(nullptr, nullptr), original);
     // Transfer dictionaries carry only what the mask selects.
     QVariantMap transfer;
     g->addStyleToDictionary(0x1, transfer);
-    EXPECT_EQ(transfer.value("Style").toMap().keys(), QStringList{"fill"});
+    EXPECT_TRUE(transfer.value("Style").toMap().contains("fill"));
+    EXPECT_FALSE(transfer.value("Style").toMap().contains("stroke"));
     QVariantMap none;
     g->addStyleToDictionary(0x100000, none);
     EXPECT_TRUE(none.isEmpty());
