@@ -46,6 +46,19 @@ TextAttributes styled()
             {NSForegroundColorAttributeName, QVariant::fromValue(Color::redColor())}};
 }
 
+// A styled storage with both delegates recording.
+struct Watched {
+    KMTextStorage storage;
+    EditLog log;
+    FastDelegate fast;
+    explicit Watched(const QString& text) : storage(text, styled())
+    {
+        storage.setDelegate(&log);
+        storage.setFastDelegate(&fast);
+        fast.storage = &storage;
+    }
+};
+
 TEST(KMTextStorage, DeletingAllTextKeepsItsAttributesForTheNextInsertion)
 {
     KMTextStorage storage(QStringLiteral("Label"), styled());
@@ -85,11 +98,10 @@ TEST(KMTextStorage, OnlyAWholeDeletionKeepsAttributes)
 
 TEST(KMTextStorage, WholeReplacementsReportNoEditAndKeepKeptAttributes)
 {
-    KMTextStorage storage(QStringLiteral("Label"), styled());
-    EditLog log;
-    FastDelegate fast;
-    storage.setDelegate(&log);
-    storage.setFastDelegate(&fast);
+    Watched watched(QStringLiteral("Label"));
+    KMTextStorage& storage = watched.storage;
+    EditLog& log = watched.log;
+    FastDelegate& fast = watched.fast;
     storage.replaceCharactersInRange({0, 5}, QString());
     log.edits.clear();
 
@@ -241,11 +253,10 @@ TEST(KMTextStorage, WithAMirrorOnlyTheFontIsSetAtTwelvePoints)
 
 TEST(KMTextStorage, PlatformExceptionsWhileProcessingAreContained)
 {
-    KMTextStorage storage(QStringLiteral("abc"), styled());
-    EditLog log;
-    FastDelegate fast;
-    storage.setDelegate(&log);
-    storage.setFastDelegate(&fast);
+    Watched watched(QStringLiteral("abc"));
+    KMTextStorage& storage = watched.storage;
+    EditLog& log = watched.log;
+    FastDelegate& fast = watched.fast;
     log.onWill = [] { KBRaise(NSInternalInconsistencyException, QStringLiteral("layout failed")); };
 
     LogCapture capture;
