@@ -17,6 +17,7 @@ std::span<const FuzzTarget> fuzzTargets()
         {"ScaleGrammar", fuzzScaleGrammar},
         {"PathArchive", fuzzPathArchive},
         {"PointArray", fuzzPointArray},
+        {"AliasData", fuzzAliasData},
     };
     return kTargets;
 }
