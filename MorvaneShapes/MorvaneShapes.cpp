@@ -1,6 +1,7 @@
 #include "MorvaneShapes.h"
 
 #include "Foundation/Bundle.h"
+#include "KytoFoundation/KFLocalizedString.h"
 
 const QString MorvaneShapesBundleIdentifier = QStringLiteral("com.morvane.MorvaneShapes");
 
@@ -10,3 +11,8 @@ const bool kBundleRegistered = Bundle::registerBundle(
     MorvaneShapesBundleIdentifier, QStringLiteral("MorvaneShapes"),
     QStringLiteral(MORVANE_SHAPES_RESOURCES));
 } // namespace MorvaneShapesDetail
+
+QString MorvaneUndoActionName(const QString& key)
+{
+    return KFLocalizedString(key, QStringLiteral("UndoStrings"), MorvaneShapesBundleIdentifier);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The event source of the running program: while it exists, the mouse and key input of one
+// view (and the key input of the view's window) goes into its queue instead of to the widgets,
+// and nextEventMatchingMask waits in a nested event loop. Make one when a tracking loop begins
+// (on the mouse-down) and let it go when the loop ends. The mouse is tracked while it exists,
+// so that moves without a button arrive too.
+#include "AppKit/EventSource.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QEventLoop;
+class QWidget;
+
+class QtEventSource : public QObject, public EventSource {
+public:
+    explicit QtEventSource(QWidget* view);
+    ~QtEventSource() override;
+
+    // The event for a Qt input event delivered to receiver (the view, a widget inside it, or
+    // for keys any widget of its window), or none when it is not one tracking code sees. Views
+    // use it for the mouse-down that begins a loop.
+    std::optional<Event> eventFromQtEvent(QObject* receiver, QEvent* qtEvent);
+
+    double currentTime() const override;
+    QPointF mouseLocationInWindow() const override;
+    QPointF mouseLocationInView() const override;
+    ModifierFlags currentModifierFlags() const override;
+
+    static ModifierFlags modifierFlagsFromQt(Qt::KeyboardModifiers modifiers);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void collectArrivedEvents() override;
+    bool waitForEvents(double untilDate) override;
+    void periodicScheduleChanged() override;
+
+private:
+    std::optional<Event> mouseEvent(QWidget* receiver, QEvent* qtEvent);
+    std::optional<Event> keyEvent(QWidget* receiver, QEvent* qtEvent);
+    void received(const Event& event);
+    void periodicTimerFired();
+
+    QPointer<QWidget> m_view;
+    bool m_viewTrackedMouse = false;
+    QElapsedTimer m_clock;
+    QTimer m_periodicTimer;
+    QEventLoop* m_loop = nullptr; // the nested loop while waiting
+    bool m_woken = false;
+    QPointF m_lastMouseInView;
+    ModifierFlags m_lastFlags;
+    // Click counting: the button, time and place of the last press.
+    Qt::MouseButtons m_pressedButtons;
+    Qt::MouseButton m_lastPressButton = Qt::NoButton;
+    double m_lastPressTime = -1;
+    QPointF m_lastPressLocation;
+    int m_clickCount = 0;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// An event source for tests: events written in advance arrive at their timestamps on a clock
+// that moves only when the tracking code waits, so deadlines and periodic events come out the
+// same on every run and no test sleeps. Events with timestamp 0 (or any time already passed)
+// are there at once.
+#include "AppKit/EventSource.h"
+
+#include <deque>
+
+class ScriptedEventSource : public EventSource {
+public:
+    // Adds an event to the script. Events arrive in the order added; one stamped before the
+    // previous one arrives together with it (its timestamp is raised to that time).
+    void addEvent(Event event);
+    void addEvents(std::initializer_list<Event> events);
+    // Moves the clock forward by seconds (the tracking code doing work between its waits).
+    void advanceTime(double seconds);
+    std::size_t scriptedEventsLeft() const { return m_script.size(); }
+
+    double currentTime() const override { return m_now; }
+    QPointF mouseLocationInWindow() const override { return m_mouseInWindow; }
+    QPointF mouseLocationInView() const override { return m_mouseInView; }
+    ModifierFlags currentModifierFlags() const override { return m_modifierFlags; }
+
+protected:
+    void collectArrivedEvents() override;
+    bool waitForEvents(double untilDate) override;
+    void periodicScheduleChanged() override;
+
+private:
+    void arrive(const Event& event);
+    double nextArrivalTime() const;
+
+    std::deque<Event> m_script;
+    double m_now = 0;
+    double m_lastScriptTime = 0;
+    double m_nextPeriodicTime = 0;
+    QPointF m_mouseInWindow;
+    QPointF m_mouseInView;
+    ModifierFlags m_modifierFlags;
+};
