@@ -339,3 +339,8 @@ KMLayer* KMLayer::layerFromNotification(const Notification& notification)
 {
     return notification.userInfo.value(KMNotificationUserInfoDictionaryLayerKey).value<KMLayer*>();
 }
+
+KMModel* KMLayer::model() const
+{
+    return m_model.get();
+}

@@ -73,7 +73,7 @@ public:
     virtual KMModel* graphicsModel() const { return model(); }
 
     void setModel(KMModel* canvas);
-    KMModel* model() const { return m_model.get(); }
+    KMModel* model() const;
     UndoManager* undoManager() const;
     int disableCount() const { return m_disableCount; }
 

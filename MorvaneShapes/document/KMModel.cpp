@@ -812,3 +812,8 @@ void KMModel::assertRuns() const
     checkLayerRuns();
 #endif
 }
+
+GraphDocument* KMModel::document() const
+{
+    return m_document.get();
+}

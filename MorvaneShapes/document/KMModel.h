@@ -41,7 +41,7 @@ public:
     static Ref<KMModel> createMasterModel();
 
     // Identity and owner.
-    GraphDocument* document() const { return m_document.get(); }
+    GraphDocument* document() const;
     void setDocument(GraphDocument* document); // not retained
     int uniqueID() const { return m_modelUniqueID; }
     void setUniqueID(int uniqueID) { m_modelUniqueID = uniqueID; }

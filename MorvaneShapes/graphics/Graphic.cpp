@@ -273,3 +273,20 @@ int Graphic::highlightStyleForPoint(QPointF point, MorvaneView* view) const
     Q_UNUSED(view);
     return 1;
 }
+
+// The weak back pointers are read here, where their classes are complete.
+KMLayer* Graphic::layer() const
+{
+    return m_layer.get();
+}
+
+Graphic* Graphic::group() const
+{
+    return m_group.get();
+}
+
+void Graphic::convertFromColorProfile(const KAColorProfile* from, const KAColorProfile* to)
+{
+    if (m_style)
+        m_style->convertFromColorProfile(from, to);
+}

@@ -43,6 +43,7 @@ class Color;
 class GraphDocument;
 class KMExportContext;
 class KMImportContext;
+class KAColorProfile;
 class KMLayer;
 class LinelikeConnectingGraphic;
 class Link;
@@ -85,7 +86,7 @@ public:
     QString shortDescription() const;
 
     // Place on a canvas.
-    KMLayer* layer() const { return m_layer.get(); }
+    KMLayer* layer() const;
     virtual void setLayer(KMLayer* layer);
     virtual KMModel* model() const;
     GraphDocument* graphDocument() const;
@@ -93,7 +94,7 @@ public:
 
     // The enclosing group (not retained: the group owns its members); null at the top level.
     // Typed as Graphic until the group class exists; it is always a group.
-    virtual Graphic* group() const { return m_group.get(); }
+    virtual Graphic* group() const;
     void setGroupPointer(Graphic* group) { m_group = group; }
     // The members of a group, front to back (empty for graphics that are not groups); the canvas
     // walks them for identifiers.
@@ -104,6 +105,9 @@ public:
     void setStyle(const Ref<MorvaneStyle>& style);
     virtual Ref<MorvaneStyle> createDefaultStyle(); // none in the base class
     virtual MorvaneStyle* defaultStyle() const { return nullptr; }
+    // Converts the colours this graphic shows from one colour profile to another; groups and text
+    // areas add their own.
+    virtual void convertFromColorProfile(const KAColorProfile* from, const KAColorProfile* to);
     QVariantMap& defaultFontInfo() { return m_defaultFontInfo; }
 
     // Geometry kept by this class; the undoable, group-aware editing of it is built on these.

@@ -170,3 +170,8 @@ void KMSelection::clearAndSelectGraphics(const QList<Graphic*>& graphics)
     selectGraphics(graphics);
     endSelectionChange();
 }
+
+KMModel* KMSelection::graphModel() const
+{
+    return m_graphModel.get();
+}

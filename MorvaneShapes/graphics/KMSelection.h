@@ -28,7 +28,7 @@ public:
     ~KMSelection() override;
 
     void setGraphModel(KMModel* model) { m_graphModel = model; }
-    KMModel* graphModel() const { return m_graphModel.get(); }
+    KMModel* graphModel() const;
 
     void postSelectionChange();
     void resetSelectionDepth() { m_massSelectionDepth = 0; }

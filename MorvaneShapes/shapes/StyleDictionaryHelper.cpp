@@ -81,16 +81,30 @@ Ref<Shape> StyleDictionaryHelper::shapeFromIdentifier(const QVariant& identifier
         return {};
     const QString name = identifier.toString();
     const QVariantList entries = arrayForKey(m_styleDictionary, kExportShapesKey);
+    const QString errorFormat = QStringLiteral("Error while loading custom shape (#%d): %@");
+    bool unreadable = false;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const Ref<LoadableShape> shape = readDefinition<LoadableShape>(
-            entries[i], QStringLiteral("Error while loading custom shape (#%d): %@"), QString::number(i), m_errors);
+        const Ref<LoadableShape> shape = readDefinition<LoadableShape>(entries[i], errorFormat, QString::number(i), m_errors);
+        unreadable = unreadable || !shape;
         if (!shape || shape->shapeName() != name)
             continue;
-        const QString registered = Shape::registerShape(shape);
-        if (!registered.isNull())
-            if (Ref<Shape> answer = Shape::shapeWithShapeName(registered))
-                return answer;
+        try {
+            const QString registered = Shape::registerShape(shape);
+            if (!registered.isNull())
+                if (Ref<Shape> answer = Shape::shapeWithShapeName(registered))
+                    return answer;
+        } catch (const KBException& exception) {
+            // A definition the registry refuses (an empty name, say) is as unreadable as one that
+            // cannot be parsed: the pasted or brushed graphic gets no shape rather than a wrong one.
+            m_errors.append(NonFatalErrors::error(PropertyListImportContext::kCustomDefinitionErrorCode, errorFormat,
+                                                  {QString::number(i), exception.reason()}));
+            return {};
+        }
     }
+    // An entry that could not be read may well have been the one asked for: answer no shape
+    // rather than the registry's replacement, unless the name is one the registry knows.
+    if (unreadable && !Shape::knownShapeName(name))
+        return {};
     return Shape::shapeWithShapeName(name);
 }
 

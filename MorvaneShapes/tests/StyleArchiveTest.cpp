@@ -301,6 +301,21 @@ TEST(StyleDictionaryHelper, AnUnreadableShapeDefinitionIsSkippedAndRecorded)
     EXPECT_EQ(shape->shapeName(), known);
     EXPECT_EQ(helper->errors().size(), 2);
     EXPECT_FALSE(helper->shapeFromIdentifier(QVariant()));
+
+    // A name only the unreadable entry could have held gets no shape, not the replacement.
+    EXPECT_FALSE(helper->shapeFromIdentifier(QStringLiteral("StyleArchiveTest.Lost")));
+
+    // A definition that reads but that the registry refuses (it has no name) gives no shape and
+    // an error instead of raising to the pasting code.
+    const Ref<Shape> prototype = Shape::shapeWithShapeName(known);
+    const auto* loadable = dynamic_cast<const LoadableShape*>(prototype.get());
+    ASSERT_TRUE(loadable);
+    QVariantMap nameless = loadable->propertyListRepresentation();
+    nameless.remove(QStringLiteral("ShapeName"));
+    Ref<StyleDictionaryHelper> refusing =
+        makeRef<StyleDictionaryHelper>(QVariantMap{{"ExportShapes", QVariantList{nameless}}});
+    EXPECT_NO_THROW(EXPECT_FALSE(refusing->shapeFromIdentifier(QString())));
+    EXPECT_EQ(refusing->errors().size(), 1);
 }
 
 TEST(StyleDictionaryHelper, LineEndsEmbedOnlyIntoAnExistingDictionary)

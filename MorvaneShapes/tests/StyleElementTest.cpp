@@ -3,6 +3,13 @@
 
 #include "shapes/LineEnd.h"
 
+#include "ColorSync/ICCProfile.h"
+#include "ColorSync/KAColorProfile.h"
+#include "KytoAppKit/KAColor.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -329,4 +336,38 @@ TEST(StyleElementKeyValues, EveryPropagatedKeyReadsAndWritesByName)
         line->setValueForKey(QString::fromLatin1(c.key), c.value);
         EXPECT_TRUE(StyleElement::boxedValuesEqual(line->valueForKey(QString::fromLatin1(c.key)), c.value)) << c.key;
     }
+}
+
+// Converting a graphic's colours between document profiles reaches every colour it shows (fill,
+// gradient, stroke) and leaves the colours of elements that do not draw as they are.
+TEST(StyleColorProfiles, AGraphicConvertsTheColoursItsStyleShows)
+{
+    KMError error;
+    const std::optional<ICCProfile> wideRGB = ICCProfile::fromFile(
+        QFileInfo(ICCProfile::workingCMYKPath()).dir().filePath(QStringLiteral("a98.icc")), &error);
+    ASSERT_TRUE(wideRGB) << error.displayString().toStdString();
+    ASSERT_TRUE(ICCProfile::workingCMYK());
+    const Ref<KAColorProfile> srgb = KAColorProfile::defaultDocumentProfile();
+    const Ref<KAColorProfile> wide =
+        makeRef<KAColorProfile>(*wideRGB, ICCProfile::workingCMYK(), ICCProfile::genericGray());
+
+    CanvasFixture here;
+    Ref<SolidGraphic> g = solidOn(here.canvas.get());
+    MorvaneStyle* style = g->style();
+    style->fillStyle()->setColor(kRed);
+    style->fillStyle()->setFillType(2);
+    style->fillStyle()->setGradientColor(kBlue);
+    style->strokeStyle()->setColor(kRed);
+    style->shadowStyle()->setColor(kRed);
+    style->shadowStyle()->setDraws(false);
+
+    g->convertFromColorProfile(srgb.get(), wide.get());
+    EXPECT_FALSE(KAColor::isSimilarToColor(style->fillStyle()->color(), kRed));
+    EXPECT_FALSE(KAColor::isSimilarToColor(style->fillStyle()->gradientColor(), kBlue));
+    EXPECT_FALSE(KAColor::isSimilarToColor(style->strokeStyle()->color(), kRed));
+    EXPECT_TRUE(style->shadowStyle()->color() == kRed);
+
+    g->convertFromColorProfile(wide.get(), srgb.get());
+    EXPECT_TRUE(KAColor::isSimilarToColor(style->fillStyle()->color(), kRed));
+    EXPECT_TRUE(KAColor::isSimilarToColor(style->fillStyle()->gradientColor(), kBlue));
 }
