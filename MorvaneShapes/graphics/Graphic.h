@@ -8,8 +8,8 @@
 //   document   -> its canvases               graphic -> its layer        (KFWeakRef)
 //   canvas     -> its layers, clones and     graphic -> its group        (KFWeakRef)
 //                 graphics (KMGraphicList)   layer   -> its canvas       (KFWeakRef)
-//   group      -> its members                canvas  -> its document     (plain; the document
-//   graphic    -> its style, prototype                                    clears it on release)
+//   group      -> its members                canvas  -> its document     (KFWeakRef)
+//   graphic    -> its style, prototype
 //   undo entry -> every object it touches    clone   -> its master layer (KFWeakRef)
 //                                            master  -> dependents       (KFWeakRef)
 //                                            selection -> its members    (KFWeakRef, by identity)
