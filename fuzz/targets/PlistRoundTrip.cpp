@@ -11,14 +11,16 @@
 namespace PlistRoundTripDetail {
 
 // The XML writer puts U+FFFD in place of what XML 1.0 cannot carry: the controls other than tab,
-// line feed and carriage return, and unpaired surrogates. The text as it must read back.
+// line feed and carriage return, the non-characters U+FFFE and U+FFFF, and unpaired surrogates.
+// The text as it must read back.
 QString asWrittenInXML(QString text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
-        else if (c.isSurrogate() || (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'))
+        else if (c.isSurrogate() || c.unicode() >= 0xFFFE
+                 || (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'))
             text[i] = QChar(QChar::ReplacementCharacter);
     }
     return text;
