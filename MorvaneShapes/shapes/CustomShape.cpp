@@ -10,6 +10,7 @@
 #include "AppKit/EventSource.h"
 #include "Foundation/UndoManager.h"
 #include "KytoAppKit/KAMouseTipWindow.h"
+#include "KytoFoundation/KFDictionary.h"
 #include "geometry/KMPointArray.h"
 #include "geometry/RoundedCorners.h"
 
@@ -153,6 +154,15 @@ void CustomShape::runParameterDrag(const Event&, MorvaneView* view, const Parame
     }
     if (drag.showsMouseTip)
         KAMouseTipWindow::hideMouseTipForOwner(this);
+}
+
+QVariantMap CustomShape::parameterShapeData(const std::array<ParameterKey, 2>& keys) const
+{
+    QVariantMap data;
+    const Parameters values = parameters();
+    for (size_t i = 0; i < keys.size(); ++i)
+        setFloatValue(data, values[i], keys[i].key, keys[i].archiveDefault);
+    return data;
 }
 
 void CustomShape::changeParameters(const Parameters& values)

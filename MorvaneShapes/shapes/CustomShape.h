@@ -62,6 +62,13 @@ protected:
     // every drag stores the step's parameters directly; the end puts the remembered parameters
     // back and calls the undoable setters once, named "Reshape".
     void runParameterDrag(const Event& mouseDown, MorvaneView* view, const ParameterDrag& drag);
+    // A parameter's shape-data key and the value a missing key reads as.
+    struct ParameterKey {
+        QString key;
+        float archiveDefault;
+    };
+    // The parameters as shape data, each left out when it equals its archive default.
+    QVariantMap parameterShapeData(const std::array<ParameterKey, 2>& keys) const;
     // The undoable change the setters share: registers the setters with the current parameters
     // as the inverse, stores the new ones and has the graphic rebuild its paths (the shape alone
     // without a graphic).

@@ -56,10 +56,7 @@ void KMAdjustableArrowShape::storeParameters(const Parameters& values)
 std::optional<QVariantMap> KMAdjustableArrowShape::shapeData() const
 {
     using namespace KMAdjustableArrowShapeDetail;
-    QVariantMap data;
-    setFloatValue(data, m_arrowWidth, kWidthKey, kArchiveArrowWidth);
-    setFloatValue(data, m_shaftHeightRatio, kRatioKey, kDefaultShaftHeightRatio);
-    return data;
+    return parameterShapeData({{{kWidthKey, kArchiveArrowWidth}, {kRatioKey, kDefaultShaftHeightRatio}}});
 }
 
 void KMAdjustableArrowShape::loadShapeData(const std::optional<QVariantMap>& data)

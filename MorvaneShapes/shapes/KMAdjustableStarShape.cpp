@@ -84,10 +84,7 @@ QPointF KMAdjustableStarShape::innerPointAtIndex(int index) const
 std::optional<QVariantMap> KMAdjustableStarShape::shapeData() const
 {
     using namespace KMAdjustableStarShapeDetail;
-    QVariantMap data;
-    setFloatValue(data, m_innerRadius, kInnerRadiusKey, kDefaultInnerRadius);
-    setFloatValue(data, float(m_starPoints), kStarPointsKey, float(kDefaultStarPoints));
-    return data;
+    return parameterShapeData({{{kInnerRadiusKey, kDefaultInnerRadius}, {kStarPointsKey, float(kDefaultStarPoints)}}});
 }
 
 void KMAdjustableStarShape::loadShapeData(const std::optional<QVariantMap>& data)

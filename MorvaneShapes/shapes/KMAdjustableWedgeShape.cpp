@@ -79,10 +79,7 @@ void KMAdjustableWedgeShape::storeParameters(const Parameters& values)
 std::optional<QVariantMap> KMAdjustableWedgeShape::shapeData() const
 {
     using namespace KMAdjustableWedgeShapeDetail;
-    QVariantMap data;
-    setFloatValue(data, m_startAngle, kStartAngleKey, kDefaultStartAngle);
-    setFloatValue(data, m_endAngle, kEndAngleKey, kDefaultEndAngle);
-    return data;
+    return parameterShapeData({{{kStartAngleKey, kDefaultStartAngle}, {kEndAngleKey, kDefaultEndAngle}}});
 }
 
 void KMAdjustableWedgeShape::loadShapeData(const std::optional<QVariantMap>& data)
