@@ -21,6 +21,8 @@ public:
     QTransform transform() const override { return QTransform(60, 0, 0, 40, 300, 200); }
     float cornerRadius() const override { return radius; }
     int strokeLineWidth() const override { return 1; }
+    QRectF bounds() const override { return {270, 180, 60, 40}; }
+    float rotation() const override { return 0; }
     float radius = 0;
 };
 

@@ -2,8 +2,14 @@
 // What graphics draw through: the painter, the scale between canvas units and device pixels, and
 // whether the drawing goes to a printer or a vector format. The canvas views of the application
 // and the off-screen RenderingView implement it.
-#include <QColor>
+#include "AppKit/Event.h"
 
+#include <QColor>
+#include <QList>
+
+class Cursor;
+class EventSource;
+class Graphic;
 class QPainter;
 
 class MorvaneView {
@@ -23,4 +29,27 @@ public:
     virtual bool isRenderingVectorGraphics() const { return false; }
     // The colour the canvas is painted in; invalid when the view has none.
     virtual QColor canvasColor() const { return {}; }
+
+    // --- Tracking and knob selection: canvas views answer these; other drawing views track
+    // nothing and select no knob.
+    // Where the modal tracking loops of this view take their events; null: none can be tracked.
+    virtual EventSource* eventSource() const { return nullptr; }
+    // An event's location in canvas coordinates.
+    virtual QPointF canvasPoint(const Event& event) const { return event.locationInView; }
+    // The selected knob numbers, ascending.
+    virtual QList<int> selectedKnobs() const { return {}; }
+    bool isKnobSelected(int knob) const { return selectedKnobs().contains(knob); }
+    // Selects that knob alone.
+    virtual void setSelectedKnob(int knob) { Q_UNUSED(knob); }
+    // Adds the knob to the selection when it is not selected yet.
+    virtual void addSelectedKnob(int knob) { Q_UNUSED(knob); }
+    // Whether the knob is selected and the graphic is the only selected graphic.
+    virtual bool shouldGraphicHighlightKnob(const Graphic* graphic, int knob) const
+    {
+        Q_UNUSED(graphic);
+        Q_UNUSED(knob);
+        return false;
+    }
+    // The cursor over the canvas, kept by the scroll view around it.
+    virtual void setDocumentCursor(const Cursor& cursor) { Q_UNUSED(cursor); }
 };

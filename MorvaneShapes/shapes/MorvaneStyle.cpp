@@ -1,7 +1,9 @@
 #include "shapes/MorvaneStyle.h"
 
 #include "archiving/DuplicationContext.h"
+#include "document/GraphDocument.h"
 #include "document/KMLayer.h"
+#include "document/KMModel.h"
 #include "graphics/Graphic.h"
 #include "shapes/FillStyleElement.h"
 #include "shapes/LineEnd.h"

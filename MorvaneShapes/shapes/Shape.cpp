@@ -1,5 +1,6 @@
 #include "shapes/Shape.h"
 
+#include "shapes/LibraryShapeClasses.h"
 #include "shapes/LineEnd.h"
 #include "shapes/LoadableLineEnd.h"
 #include "shapes/LoadableShape.h"
@@ -8,7 +9,11 @@
 
 #include "MorvaneShapes.h"
 
+#include "graphics/MorvaneView.h"
+
 #include "AppKit/BezierPath.h"
+#include "AppKit/Cursor.h"
+#include "Foundation/UndoManager.h"
 #include "Foundation/Bundle.h"
 #include "Foundation/PropertyList.h"
 #include "Graphics/Image.h"
@@ -22,6 +27,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <cmath>
 #include <cstdio>
 #include <typeinfo>
 
@@ -156,9 +162,54 @@ Ref<KMPointArray> Shape::knobs() const
     return {};
 }
 
-int Shape::knobUnderPoint(const QPointF&, float, int*) const
+int Shape::knobUnderPoint(const QPointF&, float, int* knobType, MorvaneView*) const
 {
+    if (knobType)
+        *knobType = 0;
     return 0;
+}
+
+bool Shape::hitKnob(const QPointF& knobLocation, const QPointF& point, const QSizeF& size)
+{
+    return std::abs(point.x() - knobLocation.x()) <= size.width() / 2
+           && std::abs(point.y() - knobLocation.y()) <= size.height() / 2;
+}
+
+QSizeF Shape::knobHitSize(float knobScale) const
+{
+    if (!m_graphic)
+        return QSizeF(ShapeHost::kResizeHandleSide, ShapeHost::kResizeHandleSide) * knobScale;
+    return m_graphic->resizeHandleSize(m_graphic->areKnobsOverlapping(knobScale)) * knobScale;
+}
+
+void Shape::drawKnob(MorvaneView* view, const QPointF& location, const Ref<Image>& image, bool highlighted) const
+{
+    if (!m_graphic || !image)
+        return;
+    if (highlighted)
+        m_graphic->drawSelectionHighlightForHandle(*image, location, view);
+    m_graphic->drawHandle(*image, location, view);
+}
+
+void Shape::nameReshapeUndoAction() const
+{
+    if (UndoManager* undo = m_graphic ? m_graphic->undoManager() : nullptr)
+        undo->setActionName(MorvaneUndoActionName(QStringLiteral("Reshape")));
+}
+
+Shape::KnobDragCursor::KnobDragCursor(const Shape& shape, MorvaneView* view)
+    : m_view(view), m_remembered(Cursor::currentCursor().qCursor())
+{
+    const Cursor creation = shape.graphic() ? shape.graphic()->creationCursor() : Cursor::crosshairCursor();
+    if (m_view)
+        m_view->setDocumentCursor(creation);
+    creation.set();
+}
+
+Shape::KnobDragCursor::~KnobDragCursor()
+{
+    if (m_view)
+        m_view->setDocumentCursor(Cursor(m_remembered));
 }
 
 bool Shape::areKnobsOverlapping(float) const
@@ -180,11 +231,11 @@ void Shape::initialize()
 {
     if (!ShapeRegistry::shared().beginInitialization())
         return;
-    const Bundle* bundle = Bundle::bundleWithIdentifier(MorvaneShapesBundleIdentifier);
-    if (!bundle)
-        return;
-    for (const QString& path : bundle->pathsForResourcesOfType(ShapeDetail::kShapeFileType))
-        loadShapesInFile(path);
+    if (const Bundle* bundle = Bundle::bundleWithIdentifier(MorvaneShapesBundleIdentifier)) {
+        for (const QString& path : bundle->pathsForResourcesOfType(ShapeDetail::kShapeFileType))
+            loadShapesInFile(path);
+    }
+    LibraryShapeClasses::registerAll();
 }
 
 bool Shape::loadShapesInFile(const QString& path)

@@ -6,8 +6,10 @@
 #include "KytoFoundation/KFObject.h"
 #include "KytoFoundation/Ref.h"
 
+#include <QCursor>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -20,6 +22,8 @@ class BezierPath;
 class Bundle;
 class Image;
 class KMPointArray;
+class MorvaneView;
+struct Event;
 class QTransform;
 class ShapeHost;
 
@@ -43,13 +47,13 @@ public:
     static Ref<Image> handle(bool highlighted, bool small);
 
     // --- Description and identity
-    QString shortHumanReadableDescription() const;
+    virtual QString shortHumanReadableDescription() const;
     // The registry name; the base class answers its class name.
     virtual QString shapeName() const;
     virtual void resetShapeName(const QString& name);
     virtual bool isEqual(const Shape& other) const;
-    // Same class or a subclass of this one, and the same name.
-    bool isSimilarToShape(const Shape& other) const;
+    // Same class or a subclass of this one, and the same name (subclasses compare their own way).
+    virtual bool isSimilarToShape(const Shape& other) const;
 
     // --- Geometry. Paths are in canvas coordinates and valid after resetPath.
     virtual QPointF connectionCenter() const { return {}; }
@@ -69,14 +73,25 @@ public:
     // A new copy of the path transformed by transform().
     BezierPath transformElements(const BezierPath& path) const;
     // The graphic's unit-to-canvas transform; identity without a graphic.
-    QTransform transform() const;
+    virtual QTransform transform() const;
     // The corner radius of the graphic's stroke; 0 without a graphic.
     float cornerRadius() const;
 
     // --- Own knobs (none in the base class). Knob 11 is element 0 of knobs().
     virtual Ref<KMPointArray> knobs() const;
-    virtual int knobUnderPoint(const QPointF& point, float knobScale, int* knobType) const;
+    // The knob whose hit square holds the point (knob type -2), or 0 (knob type 0).
+    virtual int knobUnderPoint(const QPointF& point, float knobScale, int* knobType, MorvaneView* view) const;
     virtual bool areKnobsOverlapping(float knobScale) const;
+    virtual void drawHandlesInView(MorvaneView* view) { Q_UNUSED(view); }
+    // The modal drag of one of the shape's knobs, begun by the mouse-down event in the view.
+    virtual void trackKnob(int knob, const Event& event, MorvaneView* view)
+    {
+        Q_UNUSED(knob);
+        Q_UNUSED(event);
+        Q_UNUSED(view);
+    }
+    // Whether point lies in the square of size centred on the knob location (edges count).
+    static bool hitKnob(const QPointF& knobLocation, const QPointF& point, const QSizeF& size);
 
     // --- Parameters stored with the graphic as "ShapeData" (none in the base class).
     virtual std::optional<QVariantMap> shapeData() const { return std::nullopt; }
@@ -133,6 +148,27 @@ protected:
     static QString registeredNameForUnitOutlines(const BezierPath* fillPath, const BezierPath* strokePath);
     const std::shared_ptr<BezierPath>& sharedPath() const { return m_path; }
     const std::shared_ptr<BezierPath>& sharedFillPath() const { return m_fillPath; }
+
+    // --- Shared by the shapes' own knobs
+    // The hit square of a knob: the graphic's small or normal resize handle times the knob scale.
+    QSizeF knobHitSize(float knobScale) const;
+    // Draws one knob image, with the selection highlight under it when highlighted.
+    void drawKnob(MorvaneView* view, const QPointF& location, const Ref<Image>& image, bool highlighted) const;
+    // Names the finished knob drag "Reshape" in the graphic's undo manager.
+    void nameReshapeUndoAction() const;
+    // Shows the graphic's creation cursor over the view while a knob is dragged and puts the
+    // cursor shown before back afterwards.
+    class KnobDragCursor {
+    public:
+        KnobDragCursor(const Shape& shape, MorvaneView* view);
+        ~KnobDragCursor();
+        KnobDragCursor(const KnobDragCursor&) = delete;
+        KnobDragCursor& operator=(const KnobDragCursor&) = delete;
+
+    private:
+        MorvaneView* m_view;
+        QCursor m_remembered;
+    };
 
 private:
     std::shared_ptr<BezierPath> m_path;

@@ -12,21 +12,23 @@ namespace LoadableShapeTestDetail {
 // A graphic standing in for the shaped graphic: bounds, rotation and stroke.
 class TestHost : public ShapeHost {
 public:
-    QRectF bounds{10, 20, 100, 50};
-    qreal rotation = 0;
+    QRectF box{10, 20, 100, 50};
+    qreal turn = 0;
     float radius = 0;
     int width = 3;
 
     QTransform transform() const override
     {
         QTransform t;
-        t.translate(bounds.center().x(), bounds.center().y());
-        t.rotate(rotation);
-        t.scale(bounds.width(), bounds.height());
+        t.translate(box.center().x(), box.center().y());
+        t.rotate(turn);
+        t.scale(box.width(), box.height());
         return t;
     }
     float cornerRadius() const override { return radius; }
     int strokeLineWidth() const override { return width; }
+    QRectF bounds() const override { return box; }
+    float rotation() const override { return float(turn); }
 };
 
 BezierPath unitTriangle()
@@ -118,7 +120,7 @@ TEST(LoadableShape, PlacesItsOutlineThroughTheGraphic)
     shape->setGraphic(&host);
     shape->resetPath();
     ASSERT_NE(shape->path(), nullptr);
-    EXPECT_EQ(shape->path()->bounds(), host.bounds);
+    EXPECT_EQ(shape->path()->bounds(), host.box);
     EXPECT_EQ(shape->path()->lineWidth(), 3);
     EXPECT_EQ(shape->fillPath(), shape->path()); // no fill path of its own
     EXPECT_EQ(shape->nonRoundedFillPath().get(), shape->path());
@@ -127,7 +129,7 @@ TEST(LoadableShape, PlacesItsOutlineThroughTheGraphic)
     shape->resetPath();
     EXPECT_EQ(shape->path()->elementCount() > 4, true); // corners became arcs
     EXPECT_EQ(shape->nonRoundedFillPath()->elementCount(), 4);
-    EXPECT_EQ(shape->nonRoundedFillPath()->bounds(), host.bounds);
+    EXPECT_EQ(shape->nonRoundedFillPath()->bounds(), host.box);
     shape->setGraphic(nullptr);
 }
 

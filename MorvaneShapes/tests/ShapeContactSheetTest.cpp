@@ -21,16 +21,18 @@ namespace ShapeContactSheetTestDetail {
 
 class CellHost : public ShapeHost {
 public:
-    QRectF bounds;
+    QRectF box;
     QTransform transform() const override
     {
         QTransform t;
-        t.translate(bounds.center().x(), bounds.center().y());
-        t.scale(bounds.width(), bounds.height());
+        t.translate(box.center().x(), box.center().y());
+        t.scale(box.width(), box.height());
         return t;
     }
     float cornerRadius() const override { return 0; }
     int strokeLineWidth() const override { return 1; }
+    QRectF bounds() const override { return box; }
+    float rotation() const override { return 0; }
 };
 
 constexpr int kShapeCell = 60;    // pixels
@@ -69,7 +71,7 @@ TEST(ShapeContactSheet, MatchesTheReferenceSheet)
     for (qsizetype i = 0; i < names.size(); ++i) {
         const Ref<Shape> shape = Shape::shapeWithShapeName(names[i]);
         const QPointF cell(qreal(i % kShapeColumns * kShapeCell), qreal(i / kShapeColumns * kShapeCell));
-        host.bounds = QRectF(cell + QPointF(8, 8), QSizeF(kShapeCell - 16, kShapeCell - 16));
+        host.box = QRectF(cell + QPointF(8, 8), QSizeF(kShapeCell - 16, kShapeCell - 16));
         shape->setGraphic(&host);
         shape->resetPath();
         ASSERT_NE(shape->path(), nullptr) << names[i].toStdString();

@@ -27,6 +27,8 @@ public:
     QTransform transform() const override { return QTransform::fromScale(40, 30); }
     float cornerRadius() const override { return 4; }
     int strokeLineWidth() const override { return 2; }
+    QRectF bounds() const override { return {-20, -15, 40, 30}; }
+    float rotation() const override { return 0; }
 };
 
 // A value of any property-list type, or a path archive, sometimes broken.

@@ -98,7 +98,6 @@ TEST(ShapeRegistry, ListsByPositionAndKeepsNegativePositionsUnlisted)
 
 TEST(ShapeRegistry, AnswersNamesWithAliasesAndFallbacks)
 {
-    Shape::registerShape(ShapeRegistryTestDetail::squareShape("AdjustableStar", 0.25f, -1));
     const QString first = Shape::shapeNameAtIndex(0);
     EXPECT_EQ(first, "Rectangle");
     const struct {

@@ -217,6 +217,14 @@ void setFloatValue(QVariantMap& dict, float value, const QString& key)
     dict.insert(key, double(value));
 }
 
+void setFloatValue(QVariantMap& dict, float value, const QString& key, float defaultValue)
+{
+    if (value == defaultValue)
+        dict.remove(key);
+    else
+        setFloatValue(dict, value, key);
+}
+
 void setRectValue(QVariantMap& dict, const QRectF& value, const QString& key)
 {
     dict.insert(key, stringFromRect(value));

@@ -43,4 +43,5 @@ void setBoolValue(QVariantMap& dict, bool value, const QString& key);
 void setBoolValue(QVariantMap& dict, bool value, const QString& key, bool defaultValue);
 void setIntValue(QVariantMap& dict, qint64 value, const QString& key);
 void setFloatValue(QVariantMap& dict, float value, const QString& key);
+void setFloatValue(QVariantMap& dict, float value, const QString& key, float defaultValue);
 void setRectValue(QVariantMap& dict, const QRectF& value, const QString& key);
