@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <mutex>
+#include <optional>
 
 namespace ImageSourceDetail {
 
@@ -77,6 +78,33 @@ bool exceedsLimits(QSize size, qint64 maxPixels)
 {
     return qint64(size.width()) * size.height() > maxPixels
            || size.width() > ImageSource::kMaxImageSide || size.height() > ImageSource::kMaxImageSide;
+}
+
+// What the header of a BMP says before any pixel is read: its size (rows counted whichever way
+// they are stored) and whether uncompressed pixel rows would run past the end of the data. Qt's
+// reader learns a top-down BMP's size only while decoding, after allocating the whole image.
+struct BMPHeader {
+    qint64 width = 0;
+    qint64 height = 0;
+    bool truncated = false;
+};
+
+std::optional<BMPHeader> readBMPHeader(const QByteArray& data)
+{
+    const quint32 headerSize = littleEndian32(data, 14);
+    if (headerSize < 40 || data.size() < 34)
+        return std::nullopt; // the old 12-byte header stores no negative heights
+    BMPHeader header;
+    header.width = qint32(littleEndian32(data, 18));
+    header.height = qAbs(qint64(qint32(littleEndian32(data, 22))));
+    const quint16 bitsPerPixel = littleEndian16(data, 28);
+    const quint32 compression = littleEndian32(data, 30);
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (uncompressed && header.width > 0 && bitsPerPixel > 0) {
+        const qint64 rowBytes = (header.width * bitsPerPixel + 31) / 32 * 4;
+        header.truncated = qint64(littleEndian32(data, 10)) + rowBytes * header.height > data.size();
+    }
+    return header;
 }
 
 } // namespace ImageSourceDetail
@@ -244,6 +272,18 @@ QImage ImageSource::decode(int index, KMError* error) const
         if (exceedsLimits(declared, maxPixels)) {
             setError(error, decodeError(ImageErrorTooLarge, tooLargeReason(declared.width(), declared.height(), maxPixels)));
             return {};
+        }
+    }
+    if (m_type == QLatin1String("bmp")) {
+        if (const std::optional<BMPHeader> header = readBMPHeader(m_data)) {
+            if (exceedsLimits(QSize(int(qMin<qint64>(header->width, INT_MAX)), int(qMin<qint64>(header->height, INT_MAX))), maxPixels)) {
+                setError(error, decodeError(ImageErrorTooLarge, tooLargeReason(header->width, header->height, maxPixels)));
+                return {};
+            }
+            if (header->truncated) {
+                setError(error, decodeError(ImageErrorCorrupt, QStringLiteral("The image's pixel rows run past the end of its data.")));
+                return {};
+            }
         }
     }
     QImage image;

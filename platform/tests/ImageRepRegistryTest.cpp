@@ -137,6 +137,15 @@ TEST(ImageRepRegistry, DamagedAndHostileInputsGiveErrors)
         {"top-down bmp wider than the side limit",
          QByteArray::fromHex("424d4a00000000000000c9ff00002800000005001000feffffff01000100000000000c"
                              "000000e10e0000c40e00000200000002000000ffff0040000000bef0be000300"), "", ImageErrorTooLarge},
+        // Top-down BMPs are judged by their headers before a reader allocates anything: 63 bytes
+        // declaring 5 × 50,331,902 rows are over the side limit; 1000 × 250,000 rows are within
+        // the limits but run past the data.
+        {"top-down bmp taller than the side limit",
+         QByteArray::fromHex("424d66000000000000a236000055280000000500000002fffffc010018000000000030000000c40e0000"
+                             "18000004000030fd0101010101010101010101424d"), "", ImageErrorTooLarge},
+        {"top-down bmp whose rows run past its data",
+         QByteArray::fromHex("424d66000000000000a23600000028000000e8030000702ffcff010018000000000030000000c40e0000"
+                             "18000004000030fd0101010101010101010101424d"), "", ImageErrorCorrupt},
         // 400 megapixels: over the default limit, refused before a reader allocates.
         {"192-byte tiff declaring 20000 × 20000", greyTIFF(20000, 20000, 70), "", ImageErrorTooLarge},
         {"png declaring 20000 × 20000", pngWithHeader(20000, 20000, true), "", ImageErrorTooLarge},
