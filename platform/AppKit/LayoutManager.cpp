@@ -567,6 +567,10 @@ void LayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qreal pa
 void LayoutManager::stack(qreal containerHeight)
 {
     using namespace LayoutManagerDetail;
+    // The unlimited height is a bound no text is measured against: text taller than it (huge
+    // spacing or raised runs) is still laid out whole.
+    const bool unlimited = containerHeight >= kTextContainerUnlimitedSize;
+    const auto fits = [&](qreal bottom) { return unlimited || bottom <= containerHeight + kShadowFitEpsilon; };
     qreal y = 0;
     m_usedRect = QRectF();
     m_containerEnd = 0;
@@ -577,7 +581,7 @@ void LayoutManager::stack(qreal containerHeight)
         for (const Line& line : p->lines) {
             if (full)
                 break;
-            if (p->top + line.usedTop + line.usedHeight > containerHeight + kShadowFitEpsilon) {
+            if (!fits(p->top + line.usedTop + line.usedHeight)) {
                 full = true;
                 break;
             }
@@ -600,7 +604,7 @@ void LayoutManager::stack(qreal containerHeight)
             h = std::min(h, style.maximumLineHeight());
         const qreal width = m_containers.isEmpty() ? kTextContainerUnlimitedSize : m_containers.first()->containerSize().width();
         const qreal padding = m_containers.isEmpty() ? kDefaultLineFragmentPadding : m_containers.first()->lineFragmentPadding();
-        if (y + h <= containerHeight + kShadowFitEpsilon) {
+        if (fits(y + h)) {
             m_extraRect = QRectF(0, y, width, h);
             m_extraUsedRect = QRectF(style.firstLineHeadIndent(), y, 2 * padding, h);
             m_usedRect = m_usedRect.isNull() ? m_extraUsedRect : m_usedRect.united(m_extraUsedRect);

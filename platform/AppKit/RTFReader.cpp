@@ -36,6 +36,7 @@ constexpr int kMaximumControlWordLength = 32;    // letters; longer words are un
 constexpr int kMaximumFallbackSkip = 16;         // characters a \uc may ask to skip
 constexpr int kMaximumTabStops = 1024;           // per paragraph; later \tx are ignored
 constexpr int kMaximumTwips = 20 * 1'000'000;    // lengths beyond a million points are clamped
+constexpr int kMaximumHalfPointLength = 2 * 1'000'000; // the same million points, in half points
 constexpr int kStrokeWidthUnit = 20;             // \strokewidth: twentieths of a percent
 constexpr qreal kSkewUnit = 1000.0;              // \obliqueness and \expansion: thousandths
 const QString kFallbackFontName = QStringLiteral("Helvetica");
@@ -644,9 +645,14 @@ void Parser::controlWord(std::string_view name, bool hasParameter, qint64 parame
     case Word::Super: chars.superscript = 1; break;
     case Word::Sub: chars.superscript = -1; break;
     case Word::NoSuperSub: chars.superscript = 0; break;
-    case Word::Up: chars.baselineHalfPoints = hasParameter ? value : 6; break;
-    case Word::Down: chars.baselineHalfPoints = -(hasParameter ? value : 6); break;
-    case Word::Expand: chars.kernTwips = value * 5; break; // quarter points
+    // Lengths in other units than twips are clamped to the same million points.
+    case Word::Up:
+        chars.baselineHalfPoints = hasParameter ? clampInt(parameter, -kMaximumHalfPointLength, kMaximumHalfPointLength) : 6;
+        break;
+    case Word::Down:
+        chars.baselineHalfPoints = -(hasParameter ? clampInt(parameter, -kMaximumHalfPointLength, kMaximumHalfPointLength) : 6);
+        break;
+    case Word::Expand: chars.kernTwips = clampInt(parameter * 5, -kMaximumTwips, kMaximumTwips); break; // quarter points
     case Word::ExpandTwips: chars.kernTwips = value; break;
     case Word::StrokeWidth: chars.strokeWidth = value; break;
     case Word::StrokeColor: chars.strokeColor = std::max(0, value); break;

@@ -192,6 +192,10 @@ TEST(LayoutManager, ContainerHeightLimitsTheGlyphsLaidOut)
     EXPECT_EQ(layout.manager->glyphRangeForTextContainer(layout.container.get()).length, 0);
     layout.container->setContainerSize({60, kTextContainerUnlimitedSize});
     EXPECT_EQ(layout.lines().size(), all);
+    // The unlimited height never limits: a line raised past it is still laid out.
+    layout.storage->addAttribute(NSBaselineOffsetAttributeName, 2 * kTextContainerUnlimitedSize, {kPangram.size() - 1, 1});
+    EXPECT_EQ(layout.manager->glyphRangeForTextContainer(layout.container.get()).length, kPangram.size());
+    EXPECT_EQ(layout.lines().size(), all);
 }
 
 TEST(LayoutManager, EmptyTextAndTrailingBreaksHaveAnExtraFragment)

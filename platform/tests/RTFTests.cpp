@@ -379,6 +379,23 @@ TEST(RTFReader, MalformedInputGivesTextOrAnError)
     }
 }
 
+TEST(RTFReader, HugeLengthsInAnyUnitAreClampedToAMillionPoints)
+{
+    constexpr double kMillionPoints = 1'000'000;
+    const struct { QByteArray word; QString attribute; double points; } cases[] = {
+        {"\\up99999999999", NSBaselineOffsetAttributeName, kMillionPoints},   // half points
+        {"\\dn99999999999", NSBaselineOffsetAttributeName, -kMillionPoints},
+        {"\\expnd99999999999", NSKernAttributeName, kMillionPoints},          // quarter points
+        {"\\expnd-99999999999", NSKernAttributeName, -kMillionPoints},
+        {"\\expndtw99999999999", NSKernAttributeName, kMillionPoints},        // twips
+    };
+    for (const auto& c : cases) {
+        const std::optional<AttributedString> read = attributedStringFromRTF("{\\rtf1 " + c.word + " x}");
+        ASSERT_TRUE(read) << c.word.constData();
+        EXPECT_EQ(read->attributeAtIndex(c.attribute, 0).toDouble(), c.points) << c.word.constData();
+    }
+}
+
 TEST(RTFReader, RejectsInputBeyondTheSizeLimit)
 {
     QByteArray huge(RTFReader::kMaximumInputSize + 1, ' ');
