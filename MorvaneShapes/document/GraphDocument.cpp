@@ -2,7 +2,20 @@
 
 #include "document/KMModel.h"
 
+#include "MorvaneShapes.h"
+
+#include "AppKit/PrintInfo.h"
 #include "Foundation/UndoManager.h"
+#include "KytoFoundation/KFLocalizedString.h"
+
+namespace GraphDocumentDetail {
+
+QString unknownName()
+{
+    return KFLocalizedString(QStringLiteral("Unknown"), QString(), MorvaneShapesBundleIdentifier);
+}
+
+} // namespace GraphDocumentDetail
 
 GraphDocument::GraphDocument() : m_undoManager(std::make_unique<UndoManager>()) {}
 
@@ -43,4 +56,26 @@ void GraphDocument::removeModel(KMModel* model)
 bool GraphDocument::hasOnlyOneModelAndOneLayer() const
 {
     return m_models.size() == 1 && m_models.first()->layers().size() == 1;
+}
+
+QString GraphDocument::creator() const
+{
+    return m_creator.isEmpty() ? GraphDocumentDetail::unknownName() : m_creator;
+}
+
+QString GraphDocument::lastModifier() const
+{
+    return m_lastModifier.isEmpty() ? GraphDocumentDetail::unknownName() : m_lastModifier;
+}
+
+PrintInfo* GraphDocument::printInfo() const
+{
+    if (!m_printInfo)
+        m_printInfo = PrintInfo::sharedPrintInfo()->copy();
+    return m_printInfo.get();
+}
+
+void GraphDocument::setPrintInfo(const Ref<PrintInfo>& printInfo)
+{
+    m_printInfo = printInfo;
 }

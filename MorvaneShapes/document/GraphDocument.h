@@ -5,11 +5,15 @@
 #include "KytoFoundation/KFObject.h"
 #include "KytoFoundation/Ref.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QString>
+#include <QVariantMap>
 
 #include <memory>
 
 class KMModel;
+class PrintInfo;
 class UndoManager;
 
 class GraphDocument : public KFObject {
@@ -31,6 +35,26 @@ public:
     // One canvas with one own layer: its only layer may not be made unprintable.
     bool hasOnlyOneModelAndOneLayer() const;
 
+    // Metadata shown by text variables and the document inspector. Stored as given; undo and
+    // the stamping on every edit are the document editing's business.
+    QDateTime creationDate() const { return m_creationDate; }              // null: not recorded
+    void setCreationDate(const QDateTime& date) { m_creationDate = date; }
+    QDateTime lastModificationDate() const { return m_lastModificationDate; } // null: not recorded
+    void setLastModificationDate(const QDateTime& date) { m_lastModificationDate = date; }
+    // Who created and who last saved the document; the localized "Unknown" when not recorded.
+    QString creator() const;
+    void setCreator(const QString& creator) { m_creator = creator; }
+    QString lastModifier() const;
+    void setLastModifier(const QString& modifier) { m_lastModifier = modifier; }
+    // Document properties ("kMDItemAuthors", "kMDItemKeywords" … as the metadata keys name them).
+    QVariantMap userData() const { return m_userData; }
+    void setUserData(const QVariantMap& userData) { m_userData = userData; }
+
+    // Paper, margins, orientation and scaling the canvases lay their pages out on; a copy of the
+    // application-wide settings until the document is given its own.
+    PrintInfo* printInfo() const;
+    void setPrintInfo(const Ref<PrintInfo>& printInfo);
+
     // Notifications of the document's canvases ("ModelDidChangeNotification") are posted only
     // while allowed; loading and bulk refreshes turn them off.
     bool allowsNotifications() const { return m_allowsNotifications; }
@@ -47,10 +71,19 @@ public:
     virtual bool magnetsVisible() const { return false; }
     // Sounds the system beep when an edit is refused; the model library has no sound to make.
     virtual void beep() {}
+    // The name the document is shown under (its file name, or "Untitled"); the model library
+    // has no file, so none.
+    virtual QString displayName() const { return QString(); }
 
 private:
     std::unique_ptr<UndoManager> m_undoManager;
     QList<Ref<KMModel>> m_models;
     QList<Ref<KMModel>> m_masterModels;
     bool m_allowsNotifications = true;
+    QDateTime m_creationDate;
+    QDateTime m_lastModificationDate;
+    QString m_creator;
+    QString m_lastModifier;
+    QVariantMap m_userData;
+    mutable Ref<PrintInfo> m_printInfo; // made on first use
 };

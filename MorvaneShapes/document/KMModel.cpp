@@ -5,6 +5,7 @@
 #include "document/KMLayer.h"
 #include "document/KMLayerClone.h"
 #include "document/KMModelNotifications.h"
+#include "geometry/KMScale.h"
 #include "graphics/Graphic.h"
 
 #include "Foundation/NSRange.h"
@@ -35,7 +36,7 @@ using namespace KMModelDetail;
 
 // ---- Creation and identity --------------------------------------------------------------------
 
-KMModel::KMModel(bool isMasterModel) : m_isMasterModel(isMasterModel)
+KMModel::KMModel(bool isMasterModel) : m_isMasterModel(isMasterModel), m_displayScale(makeRef<KMScale>())
 {
     // The background layer and graphic arrive with the solid graphics that paint them.
     Ref<KMLayer> first = KMLayer::createWithModel(this);
@@ -75,6 +76,9 @@ void KMModel::setBackgroundGraphic(const Ref<Graphic>& graphic)
 void KMModel::setDocument(GraphDocument* document)
 {
     m_document = document;
+    // A new canvas starts as one page of its document's paper. Not an edit: nothing to undo.
+    if (document && m_canvasSize.isNull())
+        startAsOnePage();
 }
 
 UndoManager* KMModel::undoManager() const

@@ -18,6 +18,7 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QSet>
@@ -32,6 +33,8 @@ class GraphDocument;
 class Graphic;
 class KMLayer;
 class KMLayerClone;
+class KMScale;
+class PrintInfo;
 class UndoManager;
 
 class KMModel : public KMCanvas {
@@ -141,6 +144,41 @@ public:
     static int defaultColumnAlignment() { return 1; }
     static bool defaultAutoAdjustCanvasSize() { return false; }
 
+    // Size, pages and scale. The canvas lies over printed pages of pageSize; its size is kept
+    // either in points or (page mode) as whole pages across and down. Invariants: in page mode
+    // the size is pages x page size; otherwise the counts are the size over the page size,
+    // rounded up, and never below 1.
+    QSizeF canvasSize() const { return m_canvasSize; }
+    // Each side at least kMinimumCanvasSide; leaves page mode.
+    void setCanvasSize(QSizeF size);
+    unsigned horizontalPages() const { return m_horizontalPages; }
+    unsigned verticalPages() const { return m_verticalPages; }
+    // 0 becomes 1; enters page mode.
+    void setHorizontalPagesVerticalPages(unsigned horizontal, unsigned vertical);
+    bool canvasSizeIsMeasuredInPages() const { return m_canvasSizeIsMeasuredInPages; }
+    // The point the rulers show as zero.
+    QPointF canvasOrigin() const { return m_canvasOrigin; }
+    void setCanvasOrigin(QPointF origin);
+    // 0 portrait, 1 landscape, 2 as the print info says.
+    int pageOrientation() const { return m_pageOrientation; }
+    // The canvas's own print scale factor.
+    float canvasScale() const { return m_canvasScale; }
+    // The print info's scaling factor x the canvas scale.
+    float scale() const;
+    // The document's print settings (the application-wide ones off a document).
+    PrintInfo* printInfo() const;
+    // One page in canvas points: the printable part of the paper divided by scale, turned when
+    // the canvas's orientation differs from the print info's.
+    QSizeF pageSize() const;
+    bool orientationRotatedFromPrintInfo(const PrintInfo* printInfo) const;
+    bool printCanvasOnOnePage() const { return m_printCanvasOnOnePage; }
+    void setPrintCanvasOnOnePage(bool onePage);
+    // 1 when printed on one page, else pages across x pages down.
+    unsigned printingPages() const;
+    // The drawing scale: canvas points as real-world lengths.
+    KMScale* displayScale() const { return m_displayScale.get(); }
+    static constexpr float kMinimumCanvasSide = 10; // points
+
     // Change batching and notifications.
     void invalidateGraphic(Graphic* graphic);
     void invalidateGraphics(const QList<Graphic*>& graphics);
@@ -195,6 +233,10 @@ private:
     template <typename T>
     void changeSetting(T KMModel::*field, T value, void (KMModel::*setter)(T));
     void moveRun(qsizetype from, qsizetype count, qsizetype to);
+    void updateCanvasSizePagesForNewPageSize();
+    void updateCanvasSizePointsForNewPageSizeOrPageCount();
+    void fitBackgroundGraphicToCanvas();
+    void startAsOnePage();
 
     KFWeakRef<GraphDocument> m_document;
     int m_modelUniqueID = 0;
@@ -224,4 +266,13 @@ private:
     QList<KFWeakRef<KMModel>> m_dependentModels;
     bool m_isMasterModel = false;
     Ref<Graphic> m_backgroundGraphic;
+    QSizeF m_canvasSize{0, 0};
+    unsigned m_horizontalPages = 0;
+    unsigned m_verticalPages = 0;
+    bool m_canvasSizeIsMeasuredInPages = false;
+    QPointF m_canvasOrigin{0, 0};
+    int m_pageOrientation = 2;
+    float m_canvasScale = 1;
+    bool m_printCanvasOnOnePage = false;
+    Ref<KMScale> m_displayScale;
 };

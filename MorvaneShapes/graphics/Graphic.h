@@ -357,6 +357,8 @@ public:
     // The point lies in the frame; outlines of subclasses use the padding.
     virtual bool isHitByPoint(QPointF point, qreal padding) const;
     virtual const BezierPath* bezierPath() const { return nullptr; }
+    // The line this graphic is the label of; none unless a solid graphic labels a line.
+    virtual Graphic* labelConnectionLine() const { return nullptr; }
 
     // ---- Archive -------------------------------------------------------------------------------
     virtual QVariantMap propertyListRepresentation(KMExportContext* context) const;

@@ -11,34 +11,12 @@
 
 #include "Foundation/AttributedString.h"
 #include "Foundation/UndoManager.h"
+#include "Foundation/ValueDescription.h"
 #include "KytoFoundation/KFLocalizedString.h"
 
 #include <QDebug>
 
 #include <utility>
-
-namespace {
-
-// How a value that is not a string is kept in user data: its text form.
-QString descriptionOf(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', 17);
-    default:
-        break;
-    }
-    if (value.canConvert<QString>())
-        return value.toString();
-    QString text;
-    QDebug(&text).nospace() << value;
-    return text;
-}
-
-} // namespace
 
 void Graphic::registerUndo(std::function<void()> inverse, bool displayHook)
 {
@@ -107,7 +85,7 @@ void Graphic::setUserData(const QVariant& value)
     const QVariantMap given = value.toMap();
     for (auto it = given.cbegin(); it != given.cend(); ++it) {
         const QVariant& v = it.value();
-        stored.insert(it.key(), v.metaType().id() == QMetaType::QString ? v.toString() : descriptionOf(v));
+        stored.insert(it.key(), v.metaType().id() == QMetaType::QString ? v.toString() : descriptionOfValue(v));
     }
     if (stored == m_userData)
         return;
