@@ -130,9 +130,6 @@ public:
     bool autoAdjustCanvasSize() const { return m_autoAdjustCanvasSize; }
     void setAutoAdjustCanvasSize(bool adjust);
     QColor canvasColor() const { return m_canvasColor; }
-    // The extent of the canvas in points (32-bit float precision); zero until it is given one.
-    QSizeF canvasSize() const { return m_canvasSize; }
-    void setCanvasSize(QSizeF size) { m_canvasSize = QSizeF(float(size.width()), float(size.height())); }
     // The graphic that paints the canvas (its fill, stroke and shadow), or none. It lies on no
     // layer's run; it reaches the canvas through the canvas's first own layer.
     Graphic* backgroundGraphic() const { return m_backgroundGraphic.get(); }
@@ -253,7 +250,6 @@ private:
     float m_columnSpacing = 36;
     bool m_autoAdjustCanvasSize = defaultAutoAdjustCanvasSize();
     QColor m_canvasColor = Qt::white;
-    QSizeF m_canvasSize;
     QVariantMap m_userData;
     QString m_sheetTitle;
     QString m_outlineStyleName;

@@ -207,13 +207,6 @@ KMTextStorage* TextArea::outlineContents()
     return m_outlineContents.get();
 }
 
-void TextArea::updateDisplayContentsForModel(KMModel* model)
-{
-    m_displayContents.reset();
-    if (contentsLength() == 0 || !model)
-        return;
-}
-
 void TextArea::updateDisplayContents()
 {
     Graphic* graphic = solidGraphic();

@@ -335,3 +335,60 @@ TEST(TextAreaOutline, TheOutlineCopyShowsFontsAtTwelvePointsAndNothingElse)
     EXPECT_EQ(text->outlineContents(), outline) << "made once";
     EXPECT_EQ(outline->string(), "Thin none") << "rebuilt on every call";
 }
+
+TEST(TextAreaDisplayCopy, VariablesAreReplacedOnCanvasesAndShownAsTypedOnMasters)
+{
+    CanvasFixture f;
+    f.canvas->setSheetTitle(QStringLiteral("Sheet"));
+    Ref<TextGraphic> g = textGraphicOn(f);
+    Text* text = g->text.get();
+    text->setContents(QStringLiteral("On <%Canvas%>"));
+    ASSERT_TRUE(text->hasDisplayContents());
+    EXPECT_EQ(text->displayContents()->string(), "On Sheet");
+    EXPECT_EQ(text->activeContents(), text->displayContents());
+    EXPECT_EQ(text->contents()->string(), "On <%Canvas%>");
+    EXPECT_FALSE(text->shouldCache());
+
+    for (const char* plain : {"<%Nope%> only", "no variables", "<% unfinished"}) {
+        SCOPED_TRACE(plain);
+        text->setContents(QString::fromUtf8(plain));
+        EXPECT_FALSE(text->hasDisplayContents());
+        EXPECT_TRUE(text->shouldCache());
+    }
+
+    Ref<KMModel> master = KMModel::createMasterModel();
+    f.document->addMasterModel(master);
+    Ref<TextGraphic> m = textGraphic();
+    master->addGraphicToLayerIndex(m, 0);
+    m->text->setContents(QStringLiteral("<%Nope%> and <%Canvas%>"));
+    ASSERT_TRUE(m->text->hasDisplayContents());
+    EXPECT_EQ(m->text->displayContents()->string(), "<%Nope%> and <%Canvas%>");
+
+    Ref<TextGraphic> loose = textGraphic();
+    loose->text->setContents(QStringLiteral("On <%Canvas%>"));
+    EXPECT_FALSE(loose->text->hasDisplayContents()) << "off a canvas nothing is replaced";
+}
+
+TEST(TextAreaDatePlaceholders, EachPlaceholderBecomesTheDateInItsFormat)
+{
+    const QDateTime date(QDate(2024, 3, 9), QTime(14, 5));
+    struct Case {
+        const char* text;
+        bool withDate;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Made <%D %Y-%m-%d%> here, <%D%H:%M%>", true, "Made  2024-03-09 here, 14:05"},
+        {"<%D %>", true, "03/09/24"},
+        {"<%D%>", true, "03/09/24"},
+        {"<%D%Y%>", false, "Unknown"},
+        {"<%D%Y no end", true, "<%D%Y no end"},
+        {"<%D<%D%> stays", true, "<%D stays"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        AttributedString text(QString::fromUtf8(c.text));
+        looseText()->updateStorage(text, c.withDate ? std::optional(date) : std::nullopt, QStringLiteral("<%D"));
+        EXPECT_EQ(text.string(), QString::fromUtf8(c.expected));
+    }
+}
