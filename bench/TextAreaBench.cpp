@@ -3,8 +3,12 @@
 // out by bare QTextLayout in the same run (two layouts per box in both: one to size the text,
 // one at the width it is drawn at).
 #include "AppKit/Font.h"
+#include "AppKit/LayoutManager.h"
 #include "AppKit/ParagraphStyle.h"
 #include "AppKit/TextAttributeNames.h"
+#include "document/GraphDocument.h"
+#include "document/KMLayer.h"
+#include "document/KMModel.h"
 #include "graphics/Graphic.h"
 #include "shapes/MorvaneStyle.h"
 #include "shapes/PooledTextLayout.h"
