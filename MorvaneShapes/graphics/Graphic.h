@@ -51,6 +51,7 @@ class BezierPath;
 class QColor;
 class QTransform;
 class TextArea;
+class TextPositionStyleElement;
 class KMModel;
 class MorvaneStyle;
 class MorvaneView;
@@ -342,6 +343,16 @@ public:
     void underline(FontChangeSender& sender);
     void outline(FontChangeSender& sender);
     TextArea* textAreaAtPoint(QPointF point);
+    // What a text area asks of the graphic that carries it: the text-position element of the
+    // style (null when the style has none), the angle its text is drawn at (the element's
+    // rotation, plus the graphic's own unless the element's is absolute), and the notices of a
+    // new text size and of a text left empty, on which solid graphics act.
+    TextPositionStyleElement* textPositionStyle() const;
+    float totalTextRotation() const;
+    virtual void textAreaDidChangeSize(TextArea* text) { Q_UNUSED(text); }
+    virtual void textIsEmpty(TextArea* text) { Q_UNUSED(text); }
+    // A group recomputes its bounds from its members; other graphics have nothing to do.
+    virtual void forceRecomputeBounds() {}
     Graphic* hitTextAtPoint(QPointF point, int* targetInfo, bool* wouldCreate);
     bool textClick(QPointF point, MorvaneView* view);
     virtual bool doubleClick(QPointF point, MorvaneView* view) { return textClick(point, view); }
