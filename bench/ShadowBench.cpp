@@ -2,8 +2,12 @@
 // shape drawn into an image, its alpha blurred with the tent kernel and tinted, at fuzziness 8
 // and 64, against Qt's own blur of the same silhouette (QGraphicsBlurEffect on a pixmap item,
 // rendered through a QGraphicsScene into an image) at the same radius. The "MP/s" counter is
-// megapixels of shadow image per second.
+// megapixels of shadow image per second of wall time (Qt's blur may use more than one thread).
+#include "document/GraphDocument.h" // Graphic.h uses these inline
+#include "document/KMLayer.h"
+#include "document/KMModel.h"
 #include "graphics/Graphic.h"
+#include "graphics/MorvaneView.h"
 #include "shapes/FillStyleElement.h"
 #include "shapes/MorvaneStyle.h"
 #include "shapes/ShadowStyleElement.h"
@@ -66,7 +70,7 @@ static void BM_ShadowRenderTent(benchmark::State& state)
     }
     ShadowBench::reportPixels(state, image.size());
 }
-BENCHMARK(BM_ShadowRenderTent)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShadowRenderTent)->Arg(8)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 static void BM_ShadowQtBlurEffect(benchmark::State& state)
 {
@@ -92,4 +96,4 @@ static void BM_ShadowQtBlurEffect(benchmark::State& state)
     }
     ShadowBench::reportPixels(state, size);
 }
-BENCHMARK(BM_ShadowQtBlurEffect)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShadowQtBlurEffect)->Arg(8)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);

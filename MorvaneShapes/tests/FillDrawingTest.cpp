@@ -156,6 +156,14 @@ TEST(FillBlendImage, TwoAndThreeColourBlendsAtChosenPixels)
     EXPECT_NEAR(quarter.r, 127, 6);
     EXPECT_NEAR(quarter.b, 127, 6);
 
+    // Three colours around the same centre: red to green by fraction 0.25, then on to blue.
+    Ref<PaintedGraphic> triple = gradientGraphic(3, true, 0.25f, {0, 0, 50, 50});
+    triple->style()->fillStyle()->setGradientCenter({0.5, 0.5});
+    const QImage rings = blendOf(triple.get(), true, 50, 50);
+    EXPECT_TRUE(near(bytesAt(rings, 49, 49), {234, 20, 0, 255}, 1));
+    EXPECT_TRUE(near(bytesAt(rings, 37, 37), {0, 251, 3, 255}, 1));
+    EXPECT_TRUE(near(bytesAt(rings, 0, 0), {0, 0, 255, 255}, 0));
+
     // A translucent start colour is premultiplied.
     Ref<PaintedGraphic> clear = gradientGraphic(2, false, 0.5f);
     clear->style()->fillStyle()->setColor(kHalfRed);

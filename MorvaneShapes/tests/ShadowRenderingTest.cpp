@@ -14,6 +14,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace PaintTest;
@@ -342,4 +343,59 @@ TEST(FillAndShadowThreads, OneGraphicDrawnFromSeveralThreadsAtOnce)
         for (int round = 0; round < kRounds; ++round)
             ASSERT_EQ(drawn[size_t(t)][size_t(round)], alone[size_t((t + round) % 4)])
                 << "thread " << t << ", round " << round;
+}
+
+// The same interleaving made deterministic: in the middle of a drawing (while the fill clips to
+// the outline, and while the shadow's direct drawing has the graphic drawn into its image) the
+// same graphic is drawn again at another scale, as another worker would at that moment; neither
+// drawing disturbs the other.
+TEST(FillAndShadowThreads, ADrawingInterleavedInsideAnotherIsUndisturbed)
+{
+    class Reentrant : public PaintedGraphic {
+    public:
+        bool clipPaths(QPainter& painter) override
+        {
+            if (std::exchange(interleaveFill, false))
+                nestedFill = paint({45, 45}, 0.5, [&](PainterView& v) { drawInView(&v); });
+            return PaintedGraphic::clipPaths(painter);
+        }
+        void drawInView(MorvaneView* view) override
+        {
+            if (std::exchange(interleaveShadow, false))
+                nestedShadow = paint({180, 180}, 2, [&](PainterView& v) { drawShadowInView(&v); });
+            PaintedGraphic::drawInView(view);
+        }
+        bool interleaveFill = false;
+        bool interleaveShadow = false;
+        QImage nestedFill;
+        QImage nestedShadow;
+    };
+    Ref<Reentrant> g = Graphic::create<Reentrant>();
+    g->reallySetBounds({6, 8, 60, 40});
+    g->reallySetRotation(30);
+    g->style()->strokeStyle()->setDraws(false);
+    FillStyleElement* fill = g->style()->fillStyle();
+    fill->setFillType(FillStyleElement::LinearFill);
+    fill->setColor(kHalfRed);
+    fill->setGradientColor(kBlue);
+    g->style()->shadowStyle()->setFuzziness(5);
+    g->prepareToDraw();
+
+    const auto fillAt = [&](double scale) {
+        return paint({int(90 * scale), int(90 * scale)}, scale, [&](PainterView& v) { g->drawInView(&v); });
+    };
+    const QImage fillAlone = fillAt(1);
+    const QImage fillHalf = fillAt(0.5);
+    const auto shadowAt = [&](double scale) {
+        return paint({int(90 * scale), int(90 * scale)}, scale, [&](PainterView& v) { g->drawShadowInView(&v); });
+    };
+    const QImage shadowAlone = shadowAt(1);
+    const QImage shadowDouble = shadowAt(2);
+
+    g->interleaveFill = true;
+    EXPECT_EQ(fillAt(1), fillAlone);
+    EXPECT_EQ(g->nestedFill, fillHalf);
+    g->interleaveShadow = true;
+    EXPECT_EQ(shadowAt(1), shadowAlone);
+    EXPECT_EQ(g->nestedShadow, shadowDouble);
 }
