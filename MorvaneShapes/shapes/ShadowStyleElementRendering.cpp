@@ -19,6 +19,8 @@
 namespace {
 
 const char* const kRenderingOperation = "drawWithoutVectorIntoImage";
+// A reduced scale is lowered by this much more, so that rounding each side up cannot pass a limit.
+constexpr double kReducedScaleMargin = 0.999;
 
 // The pixels per point at which the frame fits the image limits: the one asked for, or less.
 double fittingPixelsPerPoint(const QRectF& frame, double pixelsPerPoint)
@@ -32,8 +34,7 @@ double fittingPixelsPerPoint(const QRectF& frame, double pixelsPerPoint)
     const double area = width * height * scale * scale;
     if (area > double(ShadowStyleElement::kMaxShadowImagePixels))
         scale *= std::sqrt(double(ShadowStyleElement::kMaxShadowImagePixels) / area);
-    // Rounding up may add a pixel per side; keep a little room for it.
-    return scale < 1.0 ? pixelsPerPoint * scale * 0.999 : pixelsPerPoint;
+    return scale < 1.0 ? pixelsPerPoint * scale * kReducedScaleMargin : pixelsPerPoint;
 }
 
 void logException(const char* what, const Graphic* graphic, const std::exception& exception)

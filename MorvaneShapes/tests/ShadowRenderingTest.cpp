@@ -203,6 +203,17 @@ TEST(ShadowRendering, FrameAndUnblurredSilhouette)
     EXPECT_EQ(qAlpha(image.pixel(11, 5)), 0);
 }
 
+// A shadow wider than an image may be is rendered at fewer pixels per point and stretched over
+// its frame.
+TEST(ShadowRendering, OversizedFramesAreRenderedCoarser)
+{
+    Ref<PaintedGraphic> g = painted({0, 0, 50000, 10});
+    const QImage image = renderedShadow(g.get(), 2);
+    EXPECT_LE(image.width(), ShadowStyleElement::kMaxShadowImageSide);
+    EXPECT_GT(image.width(), ShadowStyleElement::kMaxShadowImageSide / 2);
+    EXPECT_EQ(image.height(), int(std::ceil(28 * image.width() / 50018.0)));
+}
+
 // A silhouette opaque up to the bitmap's edges is blurred there like anywhere else, with
 // nothing beyond the edge, and keeps the shadow colour; a bitmap of other samples is refused.
 TEST(ShadowTentBlur, EdgesAndUnsupportedBitmaps)
