@@ -48,7 +48,9 @@ class KMLayer;
 class LinelikeConnectingGraphic;
 class Link;
 class BezierPath;
+class QBrush;
 class QColor;
+class QPainter;
 class QTransform;
 class TextArea;
 class TextPositionStyleElement;
@@ -194,7 +196,21 @@ public:
     virtual bool canBeInvolvedInGuides() const { return true; }
     virtual bool canDrawStroke() const { return true; }
     virtual bool canDrawFill() const { return true; }
-    virtual bool clipPaths() const { return true; }
+    // Adds the fillable outline to painter's clip and answers true; answers false, clipping
+    // nothing, when there is nothing to fill. The base graphic answers true without clipping.
+    virtual bool clipPaths(QPainter& painter)
+    {
+        Q_UNUSED(painter);
+        return true;
+    }
+    // Fills the outline with paint; nothing in the base graphic.
+    virtual void fillPaths(QPainter& painter, const QBrush& paint)
+    {
+        Q_UNUSED(painter);
+        Q_UNUSED(paint);
+    }
+    // The filled area as a path (solid graphics give their outline); null when nothing is filled.
+    virtual BezierPath* solidPath() { return nullptr; }
     virtual bool shouldCache() const { return true; }
     virtual quint32 knobMask() const { return 0xffffffffu; }
     virtual int highlightStyleForPoint(QPointF point, MorvaneView* view) const;

@@ -27,6 +27,13 @@ public:
     // Interactive views answer NO to both.
     virtual bool isPrinting() const { return false; }
     virtual bool isRenderingVectorGraphics() const { return false; }
+    // Whether the drawing goes to encapsulated PostScript.
+    virtual bool isEPS() const { return false; }
+    // Keeps fills off the painter's own gradients: every gradient is computed as an image.
+    virtual bool useOldGradients() const { return false; }
+    // Moves the painter's transform back by the half-pixel shift a view applies so that lines
+    // fall on pixel centres; views without such a shift do nothing.
+    virtual void reverseAntialiasShift() {}
     // The colour the canvas is painted in; invalid when the view has none.
     virtual QColor canvasColor() const { return {}; }
 
