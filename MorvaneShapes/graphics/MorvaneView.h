@@ -21,6 +21,13 @@ public:
     // Interactive views answer NO to both.
     virtual bool isPrinting() const { return false; }
     virtual bool isRenderingVectorGraphics() const { return false; }
+    // Views that draw small (swatches, thumbnails) ask for the 96-point previews or the
+    // quarter-size copies of images instead of the full images.
+    virtual bool useChitImages() const { return false; }
+    virtual bool useDownscaledImages() const { return false; }
+    // Moves the painter's transform back by the shift the view applies for crisp anti-aliased
+    // lines, so that images land on whole pixels; views without such a shift do nothing.
+    virtual void reverseAntialiasShift() {}
     // The colour the canvas is painted in; invalid when the view has none.
     virtual QColor canvasColor() const { return {}; }
 };

@@ -13,7 +13,6 @@
 using ArchivingTestSupport::ArchivingCanvas;
 using ArchivingTestSupport::customLineEndEntry;
 using ArchivingTestSupport::customShapeEntry;
-using ArchivingTestSupport::TestImageReference;
 using ArchivingTestSupport::TestLabelConnection;
 
 // Definitions that the registry does not hold travel as themselves and come back as copies.
@@ -150,7 +149,7 @@ TEST(DuplicationContext, ImagesStayWithinOneDocument)
 {
     ArchivingCanvas fixture;
     const Ref<KMModel> loose = makeRef<KMModel>();
-    const Ref<ImageReference> photo = makeRef<TestImageReference>(3, "photo");
+    const Ref<ImageReference> photo = ArchivingTestSupport::imageReference(3, ArchivingTestSupport::swatchImage(Qt::red));
     const struct {
         const char* what;
         KMModel* destination;
