@@ -180,3 +180,36 @@ TEST(DuplicationContext, CollectsReportedErrorsInOrder)
     EXPECT_EQ(context.errors()[0].code(), 4);
     EXPECT_EQ(context.errors()[1].localizedDescription(), QStringLiteral("second"));
 }
+
+// Copies into another document take the image into that document once per context, under the
+// destination's next image number; a later copy finds the image already there.
+TEST(DuplicationContext, ImagesCopiedToAnotherDocumentAreAdoptedOnce)
+{
+    ArchivingCanvas fixture;
+    const Ref<ImageReference> photo = ArchivingTestSupport::imageReference(0, ArchivingTestSupport::swatchImage(Qt::red));
+    fixture.document->addImageReference(photo);
+    const Ref<GraphDocument> destination = makeRef<GraphDocument>();
+    const Ref<KMModel> canvas = makeRef<KMModel>();
+    destination->addModel(canvas);
+    destination->addImageReference(ArchivingTestSupport::imageReference(0, ArchivingTestSupport::swatchImage(Qt::blue)));
+
+    Ref<ImageReference> adopted;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        DuplicationContext context(fixture.first.get());
+        const QVariant identifier = context.identifierForImageReference(photo.get());
+        context.beginImportForModel(canvas.get());
+        const Ref<ImageReference> taken = context.imageReferenceFromIdentifier(identifier);
+        ASSERT_TRUE(taken);
+        EXPECT_NE(taken.get(), photo.get());
+        EXPECT_TRUE(taken->isEqual(*photo));
+        EXPECT_EQ(taken->uniqueID(), 2);
+        EXPECT_EQ(context.imageReferenceFromIdentifier(identifier).get(), taken.get());
+        if (adopted) {
+            EXPECT_EQ(taken.get(), adopted.get());
+        }
+        adopted = taken;
+    }
+    EXPECT_EQ(destination->imageReferences().size(), 2);
+    EXPECT_EQ(adopted->originalExtension(), QStringLiteral("tiff")) << "the image's data travels with it";
+}

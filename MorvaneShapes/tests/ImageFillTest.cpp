@@ -9,6 +9,8 @@
 #include "Graphics/PDFImageRep.h"
 
 #include <QDir>
+
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace CanvasTest;
@@ -182,6 +184,14 @@ TEST(ImageFillChanges, AStretchedFillFollowsTheImageSizeAndAlignment)
     tiled.reference->didChange();
     EXPECT_EQ(tiled.graphic->bounds(), QRectF(0, 0, 300, 150));
     EXPECT_EQ(tiled.graphic->changes, QList<qint32>{GraphicChangedAll});
+    // A fill listens to the reference it holds, and only to that one.
+    const Ref<ImageReference> previous = tiled.reference;
+    tiled.fill->setImageReference(makeRef<ImageReference>());
+    tiled.graphic->changes.clear();
+    previous->didChange();
+    EXPECT_TRUE(tiled.graphic->changes.isEmpty());
+    tiled.fill->imageReference()->didChange();
+    EXPECT_EQ(tiled.graphic->changes, QList<qint32>{GraphicChangedAll});
 }
 
 TEST(ImageFillChanges, SettersAreUndoableAndIgnoreUnchangedValues)
@@ -295,6 +305,33 @@ TEST(ImageFillDrawing, SmallViewsGetThePreviewOrTheQuarterCopy)
         EXPECT_EQ(canvas.pixelColor(50, 50), QColor(Qt::blue));
     }
     EXPECT_EQ(f.reference->chitImage()->size(), QSizeF(96, 96));
+}
+
+// Cached renderings of graphics draw on worker threads: the same PDF fill drawn from several
+// threads at once, with and without the small copies, draws the same picture everywhere.
+TEST(ImageFillDrawing, DrawsFromSeveralThreadsAtOnce)
+{
+    FillOnCanvas f(QRectF(0, 0, 40, 20));
+    f.show("photo.pdf");
+    constexpr int kThreads = 4;
+    QList<QImage> drawn(kThreads * 2);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads * 2; ++i)
+        threads.emplace_back([&f, &drawn, i] {
+            QImage image(40, 20, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            TestView view(&painter, 1.0);
+            view.printing = true;
+            view.chits = i % 2 == 1;
+            f.fill->drawInView(&view);
+            painter.end();
+            drawn[i] = image;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const QImage& image : drawn)
+        expectPhotoPixels(image, 60);
 }
 
 // The sizings, a rotated and mirrored oval, a half-transparent fill and a PDF image, drawn side by

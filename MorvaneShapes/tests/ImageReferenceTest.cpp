@@ -459,3 +459,28 @@ TEST_F(LinkedImageTest, TouchingTheFileReportsOneUpdate)
     NotificationCenter::defaultCenter().removeObserver(&posted);
     EXPECT_EQ(posted, 1);
 }
+
+// Stencils carry a bitmap rendering of each PDF image, which becomes the cached image when read.
+TEST(ImageReference, TheStencilFormCarriesARenderingOfPDFImages)
+{
+    Ref<ImageReference> pdf = makeRef<ImageReference>();
+    pdf->setFromFileWrapper(nullptr, fixturePath("photo.pdf"));
+    pdf->setUniqueID(3);
+    EXPECT_EQ(pdf->cachedImage().get(), pdf->cachedImage().get()) << "kept";
+    EXPECT_NE(pdf->cachedImage().get(), pdf->image().get());
+    const QVariantMap stencil = pdf->propertyListRepresentationWithCachedImage();
+    ASSERT_TRUE(stencil.contains("TIFFData"));
+    EXPECT_EQ(TIFFImageCodec::decode(stencil.value("TIFFData").toByteArray()).compression, int(TIFFCompression::LZW));
+    const Ref<ImageReference> reread = loaded(stencil);
+    ASSERT_TRUE(reread->cachedImage()->imageRepOfClass<BitmapImageRep>());
+    expectPhotoPixels(renderImage(*reread->cachedImage(), QSize(40, 20)), 40);
+
+    Ref<FileWrapper> package = FileWrapper::directoryWithFileWrappers();
+    reread->writeToFileWrapper(package.get(), true);
+    EXPECT_EQ(package->fileWrappers().keys(), (QStringList{"cached3.tiff", "image3.pdf"}));
+
+    Ref<ImageReference> png = makeRef<ImageReference>();
+    png->setFromFileWrapper(nullptr, fixturePath("photo.png"));
+    EXPECT_FALSE(png->propertyListRepresentationWithCachedImage().contains("TIFFData"));
+    EXPECT_EQ(png->cachedImage().get(), png->image().get());
+}
