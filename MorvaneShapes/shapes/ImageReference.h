@@ -16,6 +16,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -116,7 +117,7 @@ public:
     QVariantMap propertyListRepresentationWithoutAliases() const;
     QVariantMap propertyListRepresentationWithCachedImage() const;
     // The package member: the linked file as found, or the original data named filename().
-    Ref<FileWrapper> fileWrapper() const;
+    std::shared_ptr<FileWrapper> fileWrapper() const;
     // Adds the member (and "cached<ID>.tiff" when withCache and a cached image is kept).
     void writeToFileWrapper(FileWrapper* folder, bool withCache) const;
 

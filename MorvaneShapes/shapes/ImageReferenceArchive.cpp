@@ -168,15 +168,15 @@ QVariantMap ImageReference::propertyListRepresentationWithCachedImage() const
     return dictionary;
 }
 
-Ref<FileWrapper> ImageReference::fileWrapper() const
+std::shared_ptr<FileWrapper> ImageReference::fileWrapper() const
 {
     if (m_fileReference) {
         const QString path = m_fileReference->fullPath();
-        return path.isEmpty() ? Ref<FileWrapper>() : FileWrapper::fileWrapperWithPath(path);
+        return path.isEmpty() ? std::shared_ptr<FileWrapper>() : FileWrapper::fileWrapperWithPath(path);
     }
     if (m_fileContents.isNull())
         return {};
-    Ref<FileWrapper> member = FileWrapper::regularFileWithContents(m_fileContents);
+    std::shared_ptr<FileWrapper> member = FileWrapper::regularFileWithContents(m_fileContents);
     member->setPreferredFilename(filename());
     return member;
 }
@@ -185,7 +185,7 @@ void ImageReference::writeToFileWrapper(FileWrapper* folder, bool withCache) con
 {
     if (!folder)
         return;
-    if (Ref<FileWrapper> member = fileWrapper()) {
+    if (std::shared_ptr<FileWrapper> member = fileWrapper()) {
         member->setPreferredFilename(filename());
         folder->addFileWrapper(member);
     }

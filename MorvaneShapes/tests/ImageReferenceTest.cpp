@@ -194,7 +194,7 @@ TEST(ImageReference, AHostileExtensionNeverLeavesThePackageOrTheScratchFolder)
     const Ref<ImageReference> stored =
         loaded({{"ID", 7}, {"RawData", fixture("photo.png")}, {"Extension", hostile}});
     EXPECT_EQ(stored->filename(), QStringLiteral("image7.png"));
-    Ref<FileWrapper> package = FileWrapper::directoryWithFileWrappers();
+    std::shared_ptr<FileWrapper> package = FileWrapper::directoryWithFileWrappers();
     stored->writeToFileWrapper(package.get(), false);
     ASSERT_TRUE(package->writeToPath(root.filePath("inner/doc.morvane")));
     QStringList written;
@@ -216,7 +216,7 @@ TEST(ImageReference, AHostileExtensionNeverLeavesThePackageOrTheScratchFolder)
     EXPECT_TRUE(line.contains(QStringLiteral("<1>")));
 
     // A member name that would leave the folder is refused outright.
-    Ref<FileWrapper> member = FileWrapper::regularFileWithContents("x");
+    std::shared_ptr<FileWrapper> member = FileWrapper::regularFileWithContents("x");
     member->setPreferredFilename(QStringLiteral("../escape"));
     EXPECT_TRUE(package->addFileWrapper(member).isEmpty());
 }
@@ -316,7 +316,7 @@ TEST(ImageReference, RealFilesLoadKeepTheirBytesThroughArchivesAndDraw)
         EXPECT_EQ(reread->originalData(), fixture(c.file));
         EXPECT_EQ(reread->uniqueID(), 5);
         // Through a package member.
-        Ref<FileWrapper> package = FileWrapper::directoryWithFileWrappers();
+        std::shared_ptr<FileWrapper> package = FileWrapper::directoryWithFileWrappers();
         reference->writeToFileWrapper(package.get(), false);
         const QString name = QStringLiteral("image5.") + QLatin1String(c.extension);
         ASSERT_TRUE(package->fileWrappers().contains(name));
@@ -475,7 +475,7 @@ TEST(ImageReference, TheStencilFormCarriesARenderingOfPDFImages)
     ASSERT_TRUE(reread->cachedImage()->imageRepOfClass<BitmapImageRep>());
     expectPhotoPixels(renderImage(*reread->cachedImage(), QSize(40, 20)), 40);
 
-    Ref<FileWrapper> package = FileWrapper::directoryWithFileWrappers();
+    std::shared_ptr<FileWrapper> package = FileWrapper::directoryWithFileWrappers();
     reread->writeToFileWrapper(package.get(), true);
     EXPECT_EQ(package->fileWrappers().keys(), (QStringList{"cached3.tiff", "image3.pdf"}));
 

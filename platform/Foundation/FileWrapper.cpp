@@ -36,16 +36,16 @@ QString numberedName(const QString& name, int number)
 
 } // namespace FileWrapperDetail
 
-Ref<FileWrapper> FileWrapper::regularFileWithContents(const QByteArray& contents)
+std::shared_ptr<FileWrapper> FileWrapper::regularFileWithContents(const QByteArray& contents)
 {
-    Ref<FileWrapper> wrapper(new FileWrapper);
+    std::shared_ptr<FileWrapper> wrapper(new FileWrapper);
     wrapper->m_contents = contents;
     return wrapper;
 }
 
-Ref<FileWrapper> FileWrapper::directoryWithFileWrappers(const QMap<QString, Ref<FileWrapper>>& members)
+std::shared_ptr<FileWrapper> FileWrapper::directoryWithFileWrappers(const QMap<QString, std::shared_ptr<FileWrapper>>& members)
 {
-    Ref<FileWrapper> wrapper(new FileWrapper);
+    std::shared_ptr<FileWrapper> wrapper(new FileWrapper);
     wrapper->m_isDirectory = true;
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         if (!it.value() || !isSafeFilename(it.key()))
@@ -57,13 +57,13 @@ Ref<FileWrapper> FileWrapper::directoryWithFileWrappers(const QMap<QString, Ref<
     return wrapper;
 }
 
-Ref<FileWrapper> FileWrapper::fileWrapperWithPath(const QString& path, KMError* error)
+std::shared_ptr<FileWrapper> FileWrapper::fileWrapperWithPath(const QString& path, KMError* error)
 {
     int entries = 0;
     return read(path, 0, &entries, error);
 }
 
-Ref<FileWrapper> FileWrapper::read(const QString& path, int depth, int* entries, KMError* error)
+std::shared_ptr<FileWrapper> FileWrapper::read(const QString& path, int depth, int* entries, KMError* error)
 {
     using namespace FileWrapperDetail;
     const QFileInfo info(path);
@@ -71,7 +71,7 @@ Ref<FileWrapper> FileWrapper::read(const QString& path, int depth, int* entries,
         setError(error, readError(path, QStringLiteral("The folder holds too many files."), kTooLarge));
         return {};
     }
-    Ref<FileWrapper> wrapper;
+    std::shared_ptr<FileWrapper> wrapper;
     if (info.isDir()) {
         if (depth >= kMaxReadDepth) {
             setError(error, readError(path, QStringLiteral("The folders are nested too deeply."), kTooLarge));
@@ -80,7 +80,7 @@ Ref<FileWrapper> FileWrapper::read(const QString& path, int depth, int* entries,
         wrapper = directoryWithFileWrappers();
         const QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         for (const QString& name : names) {
-            Ref<FileWrapper> member = read(QDir(path).filePath(name), depth + 1, entries, error);
+            std::shared_ptr<FileWrapper> member = read(QDir(path).filePath(name), depth + 1, entries, error);
             if (!member)
                 return {};
             member->m_preferredFilename = name;
@@ -113,7 +113,7 @@ bool FileWrapper::isSafeFilename(const QString& name)
         && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-QString FileWrapper::addFileWrapper(const Ref<FileWrapper>& member)
+QString FileWrapper::addFileWrapper(const std::shared_ptr<FileWrapper>& member)
 {
     if (!m_isDirectory || !member || !isSafeFilename(member->m_preferredFilename))
         return {};
@@ -126,7 +126,7 @@ QString FileWrapper::addFileWrapper(const Ref<FileWrapper>& member)
 
 QString FileWrapper::addRegularFileWithContents(const QByteArray& contents, const QString& preferredFilename)
 {
-    Ref<FileWrapper> member = regularFileWithContents(contents);
+    std::shared_ptr<FileWrapper> member = regularFileWithContents(contents);
     member->setPreferredFilename(preferredFilename);
     return addFileWrapper(member);
 }

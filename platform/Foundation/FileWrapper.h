@@ -4,14 +4,14 @@
 // Member names are single path components: a name that could reach outside the folder ("..",
 // anything with "/") is refused when added and when written.
 #include "Foundation/KMError.h"
-#include "KytoFoundation/KFObject.h"
-#include "KytoFoundation/Ref.h"
 
 #include <QByteArray>
 #include <QMap>
 #include <QString>
 
-class FileWrapper : public KFObject {
+#include <memory>
+
+class FileWrapper {
 public:
     // Limits of reading a folder from disk: how deep, how many entries in all, and how large
     // a single file may be.
@@ -19,10 +19,10 @@ public:
     static constexpr int kMaxReadEntries = 10000;
     static constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
 
-    static Ref<FileWrapper> regularFileWithContents(const QByteArray& contents);
-    static Ref<FileWrapper> directoryWithFileWrappers(const QMap<QString, Ref<FileWrapper>>& members = {});
+    static std::shared_ptr<FileWrapper> regularFileWithContents(const QByteArray& contents);
+    static std::shared_ptr<FileWrapper> directoryWithFileWrappers(const QMap<QString, std::shared_ptr<FileWrapper>>& members = {});
     // The file or folder at path, read whole; empty with error set when it cannot be read.
-    static Ref<FileWrapper> fileWrapperWithPath(const QString& path, KMError* error = nullptr);
+    static std::shared_ptr<FileWrapper> fileWrapperWithPath(const QString& path, KMError* error = nullptr);
 
     // A name that stays inside a folder: not empty, not "." or "..", without "/" or NUL.
     static bool isSafeFilename(const QString& name);
@@ -38,10 +38,10 @@ public:
     QByteArray regularFileContents() const { return m_contents; }
 
     // Members of a folder by name.
-    const QMap<QString, Ref<FileWrapper>>& fileWrappers() const { return m_members; }
+    const QMap<QString, std::shared_ptr<FileWrapper>>& fileWrappers() const { return m_members; }
     // Adds member under its preferred name, made unique with a number when taken ("name 2.ext");
     // returns the name used, empty when the name is not safe or this is not a folder.
-    QString addFileWrapper(const Ref<FileWrapper>& member);
+    QString addFileWrapper(const std::shared_ptr<FileWrapper>& member);
     QString addRegularFileWithContents(const QByteArray& contents, const QString& preferredFilename);
     void removeFileWrapper(const FileWrapper* member);
 
@@ -50,11 +50,11 @@ public:
 
 private:
     FileWrapper() = default;
-    static Ref<FileWrapper> read(const QString& path, int depth, int* entries, KMError* error);
+    static std::shared_ptr<FileWrapper> read(const QString& path, int depth, int* entries, KMError* error);
 
     bool m_isDirectory = false;
     QString m_preferredFilename;
     QString m_filename;
     QByteArray m_contents;
-    QMap<QString, Ref<FileWrapper>> m_members;
+    QMap<QString, std::shared_ptr<FileWrapper>> m_members;
 };

@@ -9,16 +9,16 @@
 TEST(FileWrapper, AFolderWritesAndReadsBackItsMembers)
 {
     QTemporaryDir root;
-    Ref<FileWrapper> folder = FileWrapper::directoryWithFileWrappers();
+    std::shared_ptr<FileWrapper> folder = FileWrapper::directoryWithFileWrappers();
     EXPECT_EQ(folder->addRegularFileWithContents("one", "image1.png"), QStringLiteral("image1.png"));
     EXPECT_EQ(folder->addRegularFileWithContents("two", "image1.png"), QStringLiteral("image1 2.png"));
-    Ref<FileWrapper> inner = FileWrapper::directoryWithFileWrappers({{"data.plist", FileWrapper::regularFileWithContents("<plist/>")}});
+    std::shared_ptr<FileWrapper> inner = FileWrapper::directoryWithFileWrappers({{"data.plist", FileWrapper::regularFileWithContents("<plist/>")}});
     inner->setPreferredFilename(QStringLiteral("QuickLook"));
     EXPECT_EQ(folder->addFileWrapper(inner), QStringLiteral("QuickLook"));
     ASSERT_TRUE(folder->writeToPath(root.filePath("doc.morvane")));
 
     KMError error;
-    const Ref<FileWrapper> read = FileWrapper::fileWrapperWithPath(root.filePath("doc.morvane"), &error);
+    const std::shared_ptr<FileWrapper> read = FileWrapper::fileWrapperWithPath(root.filePath("doc.morvane"), &error);
     ASSERT_TRUE(read) << qPrintable(error.displayString());
     EXPECT_TRUE(read->isDirectory());
     EXPECT_EQ(read->fileWrappers().keys(), (QStringList{"QuickLook", "image1 2.png", "image1.png"}));
@@ -41,9 +41,9 @@ TEST(FileWrapper, NamesThatLeaveTheFolderAreRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FileWrapper::isSafeFilename(QString::fromLatin1(c.name)), c.safe);
-        Ref<FileWrapper> folder = FileWrapper::directoryWithFileWrappers();
+        std::shared_ptr<FileWrapper> folder = FileWrapper::directoryWithFileWrappers();
         EXPECT_EQ(folder->addRegularFileWithContents("x", QString::fromLatin1(c.name)).isEmpty(), !c.safe);
-        Ref<FileWrapper> given = FileWrapper::directoryWithFileWrappers({{QString::fromLatin1(c.name), FileWrapper::regularFileWithContents("x")}});
+        std::shared_ptr<FileWrapper> given = FileWrapper::directoryWithFileWrappers({{QString::fromLatin1(c.name), FileWrapper::regularFileWithContents("x")}});
         EXPECT_EQ(given->fileWrappers().size(), c.safe ? 1 : 0);
     }
     QStringList written;
