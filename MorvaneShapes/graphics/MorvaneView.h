@@ -31,8 +31,12 @@ public:
     virtual bool isEPS() const { return false; }
     // Keeps fills off the painter's own gradients: every gradient is computed as an image.
     virtual bool useOldGradients() const { return false; }
-    // Moves the painter's transform back by the half-pixel shift a view applies so that lines
-    // fall on pixel centres; views without such a shift do nothing.
+    // Views that draw small (swatches, thumbnails) ask for the 96-point previews or the
+    // quarter-size copies of images instead of the full images.
+    virtual bool useChitImages() const { return false; }
+    virtual bool useDownscaledImages() const { return false; }
+    // Moves the painter's transform back by the shift the view applies for crisp anti-aliased
+    // lines, so that images land on whole pixels; views without such a shift do nothing.
     virtual void reverseAntialiasShift() {}
     // The colour the canvas is painted in; invalid when the view has none.
     virtual QColor canvasColor() const { return {}; }
