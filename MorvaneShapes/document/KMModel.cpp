@@ -821,3 +821,8 @@ GraphDocument* KMModel::document() const
 {
     return m_document.get();
 }
+
+void KMModel::setActiveLayer(KMLayer* layer)
+{
+    m_activeLayer = layer;
+}

@@ -87,7 +87,7 @@ public:
     const QList<Ref<KMLayerClone>>& layerClones() const { return m_layerClones; }
     const QList<Ref<KMLayer>>& combinedLayers();
     KMLayer* activeLayer();
-    void setActiveLayer(KMLayer* layer) { m_activeLayer = layer; }
+    void setActiveLayer(KMLayer* layer);
     void insertLayer(const Ref<KMLayer>& layer, qsizetype index);
     void insertLayerAtCombinedIndex(const Ref<KMLayer>& layer, qsizetype combinedIndex);
     Ref<KMLayer> addLayerAtIndex(qsizetype index);

@@ -175,3 +175,8 @@ KMModel* KMSelection::graphModel() const
 {
     return m_graphModel.get();
 }
+
+void KMSelection::setGraphModel(KMModel* model)
+{
+    m_graphModel = model;
+}

@@ -27,7 +27,7 @@ public:
     KMSelection();
     ~KMSelection() override;
 
-    void setGraphModel(KMModel* model) { m_graphModel = model; }
+    void setGraphModel(KMModel* model);
     KMModel* graphModel() const;
 
     void postSelectionChange();

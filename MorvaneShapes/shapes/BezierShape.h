@@ -12,6 +12,8 @@
 
 #include "geometry/KMPointArray.h"
 
+#include "AppKit/Event.h"
+
 #include <algorithm>
 #include <functional>
 #include <optional>
