@@ -355,8 +355,8 @@ void ImageFill::drawWithPainter(QPainter& painter, MorvaneView* view)
     }
     const QRectF bounds = graphic->bounds();
     const auto* host = dynamic_cast<const ImageFillHost*>(graphic);
-    if (host) {
-        painter.setClipPath(host->solidPath().toQPainterPath(), Qt::IntersectClip);
+    if (BezierPath* outline = graphic->solidPath()) {
+        painter.setClipPath(outline->toQPainterPath(), Qt::IntersectClip);
     } else {
         painter.setClipRect(bounds, Qt::IntersectClip);
     }

@@ -26,13 +26,12 @@ class QPainter;
 // Serialises the drawing of PDF images across threads; taken only around that drawing.
 extern std::mutex stupidPDFLock;
 
-// What an image fill asks of its graphic beyond a plain graphic's geometry: the filled area and
-// the mirroring. The solid graphic implements it; a graphic without it is filled in its bounds,
-// unmirrored.
+// What an image fill asks of its graphic beyond a graphic's geometry and filled area
+// (`Graphic::solidPath`): the mirroring. The solid graphic implements it; a graphic without it
+// is filled unmirrored.
 class ImageFillHost {
 public:
     virtual ~ImageFillHost() = default;
-    virtual BezierPath solidPath() const = 0;
     // Scale (−1, 1) when flipped horizontally, (1, −1) vertically; identity otherwise.
     virtual QTransform flippednessTransform() const = 0;
 };

@@ -40,9 +40,16 @@ private:
 // A solid graphic with an elliptical outline that can be mirrored.
 class OvalGraphic : public SolidGraphic, public ImageFillHost {
 public:
-    BezierPath solidPath() const override { return BezierPath::bezierPathWithOvalInRect(bounds()); }
+    BezierPath* solidPath() override
+    {
+        m_outline = BezierPath::bezierPathWithOvalInRect(bounds());
+        return &m_outline;
+    }
     QTransform flippednessTransform() const override { return QTransform::fromScale(mirrored ? -1 : 1, 1); }
     bool mirrored = false;
+
+private:
+    BezierPath m_outline;
 };
 
 struct FillOnCanvas {
