@@ -1,12 +1,13 @@
-// Benchmarks run inside a QGuiApplication on the offscreen platform, like the tests.
-#include <QGuiApplication>
+// Benchmarks run inside a QApplication (some compare against Qt Widgets' own drawing) on the
+// offscreen platform, like the tests.
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

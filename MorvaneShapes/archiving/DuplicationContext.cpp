@@ -124,10 +124,9 @@ Ref<ImageReference> DuplicationContext::imageReferenceFromIdentifier(const QVari
     return adopted;
 }
 
-Ref<ImageReference> DuplicationContext::adoptImageReference(GraphDocument*, ImageReference*)
+Ref<ImageReference> DuplicationContext::adoptImageReference(GraphDocument* destination, ImageReference* reference)
 {
-    // Documents do not keep images yet, so no image reference exists to be copied between them.
-    KBRequestConcreteImplementation("GraphDocument", "addImageFromReference");
+    return destination->addImageFromReference(reference);
 }
 
 Graphic* DuplicationContext::graphicFromIndexIdentifier(const QVariant& identifier)

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class ImageRep;
+class ImageReference;
 class KMModel;
 class PrintInfo;
 class UndoManager;
@@ -55,6 +57,18 @@ public:
     PrintInfo* printInfo() const;
     void setPrintInfo(const Ref<PrintInfo>& printInfo);
 
+    // Images, each kept once and numbered from the document's image counter.
+    const QList<Ref<ImageReference>>& imageReferences() const { return m_imageReferences; }
+    // Gives reference the next image number and keeps it.
+    void addImageReference(const Ref<ImageReference>& reference);
+    // The reference to use here for an image of another document: an equal image already kept,
+    // else a new reference holding the same image, data, link and LinkBack data.
+    Ref<ImageReference> addImageFromReference(ImageReference* reference);
+    // Equal sizes and the same kind (PDF, EPS or bitmap) with equal data.
+    static bool isImageRepSimilarToImageRep(const ImageRep* a, const ImageRep* b);
+    // Re-reads every linked image whose file changed, last first, and announces each change.
+    void checkForExternalImageUpdates();
+
     // Notifications of the document's canvases ("ModelDidChangeNotification") are posted only
     // while allowed; loading and bulk refreshes turn them off.
     bool allowsNotifications() const { return m_allowsNotifications; }
@@ -79,6 +93,8 @@ private:
     std::unique_ptr<UndoManager> m_undoManager;
     QList<Ref<KMModel>> m_models;
     QList<Ref<KMModel>> m_masterModels;
+    QList<Ref<ImageReference>> m_imageReferences;
+    qint32 m_imageCounter = 0;
     bool m_allowsNotifications = true;
     QDateTime m_creationDate;
     QDateTime m_lastModificationDate;

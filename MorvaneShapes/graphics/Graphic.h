@@ -48,9 +48,12 @@ class KMLayer;
 class LinelikeConnectingGraphic;
 class Link;
 class BezierPath;
+class QBrush;
 class QColor;
+class QPainter;
 class QTransform;
 class TextArea;
+class TextPositionStyleElement;
 class KMModel;
 class MorvaneStyle;
 class MorvaneView;
@@ -193,7 +196,21 @@ public:
     virtual bool canBeInvolvedInGuides() const { return true; }
     virtual bool canDrawStroke() const { return true; }
     virtual bool canDrawFill() const { return true; }
-    virtual bool clipPaths() const { return true; }
+    // Adds the fillable outline to painter's clip and answers true; answers false, clipping
+    // nothing, when there is nothing to fill. The base graphic answers true without clipping.
+    virtual bool clipPaths(QPainter& painter)
+    {
+        Q_UNUSED(painter);
+        return true;
+    }
+    // Fills the outline with paint; nothing in the base graphic.
+    virtual void fillPaths(QPainter& painter, const QBrush& paint)
+    {
+        Q_UNUSED(painter);
+        Q_UNUSED(paint);
+    }
+    // The filled area as a path (solid graphics give their outline); null when nothing is filled.
+    virtual BezierPath* solidPath() { return nullptr; }
     virtual bool shouldCache() const { return true; }
     virtual quint32 knobMask() const { return 0xffffffffu; }
     virtual int highlightStyleForPoint(QPointF point, MorvaneView* view) const;
@@ -342,6 +359,16 @@ public:
     void underline(FontChangeSender& sender);
     void outline(FontChangeSender& sender);
     TextArea* textAreaAtPoint(QPointF point);
+    // What a text area asks of the graphic that carries it: the text-position element of the
+    // style (null when the style has none), the angle its text is drawn at (the element's
+    // rotation, plus the graphic's own unless the element's is absolute), and the notices of a
+    // new text size and of a text left empty, on which solid graphics act.
+    TextPositionStyleElement* textPositionStyle() const;
+    float totalTextRotation() const;
+    virtual void textAreaDidChangeSize(TextArea* text) { Q_UNUSED(text); }
+    virtual void textIsEmpty(TextArea* text) { Q_UNUSED(text); }
+    // A group recomputes its bounds from its members; other graphics have nothing to do.
+    virtual void forceRecomputeBounds() {}
     Graphic* hitTextAtPoint(QPointF point, int* targetInfo, bool* wouldCreate);
     bool textClick(QPointF point, MorvaneView* view);
     virtual bool doubleClick(QPointF point, MorvaneView* view) { return textClick(point, view); }

@@ -4,7 +4,9 @@
 
 #include "MorvaneShapes.h"
 #include "shapes/FontChangeSender.h"
+#include "shapes/MorvaneStyle.h"
 #include "shapes/TextArea.h"
+#include "shapes/TextPositionStyleElement.h"
 
 #include "AppKit/BezierPath.h"
 #include "AppKit/Color.h"
@@ -132,6 +134,19 @@ TextArea* Graphic::textAreaAtPoint(QPointF point)
             return texts.first();
     }
     return nullptr;
+}
+
+TextPositionStyleElement* Graphic::textPositionStyle() const
+{
+    return m_style ? m_style->textPositionStyle() : nullptr;
+}
+
+float Graphic::totalTextRotation() const
+{
+    const TextPositionStyleElement* element = textPositionStyle();
+    if (!element)
+        return 0;
+    return element->useAbsoluteRotation() ? element->rotation() : element->rotation() + rotation();
 }
 
 Graphic* Graphic::hitTextAtPoint(QPointF point, int* targetInfo, bool* wouldCreate)

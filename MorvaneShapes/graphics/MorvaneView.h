@@ -27,6 +27,17 @@ public:
     // Interactive views answer NO to both.
     virtual bool isPrinting() const { return false; }
     virtual bool isRenderingVectorGraphics() const { return false; }
+    // Whether the drawing goes to encapsulated PostScript.
+    virtual bool isEPS() const { return false; }
+    // Keeps fills off the painter's own gradients: every gradient is computed as an image.
+    virtual bool useOldGradients() const { return false; }
+    // Views that draw small (swatches, thumbnails) ask for the 96-point previews or the
+    // quarter-size copies of images instead of the full images.
+    virtual bool useChitImages() const { return false; }
+    virtual bool useDownscaledImages() const { return false; }
+    // Moves the painter's transform back by the shift the view applies for crisp anti-aliased
+    // lines, so that images land on whole pixels; views without such a shift do nothing.
+    virtual void reverseAntialiasShift() {}
     // The colour the canvas is painted in; invalid when the view has none.
     virtual QColor canvasColor() const { return {}; }
 

@@ -18,6 +18,8 @@ public:
     void setPrinting(bool printing) { m_printing = printing; }
     void setRenderingVectorGraphics(bool vector) { m_vector = vector; }
     void setBackground(const QColor& background) { m_background = background; }
+    void setEPS(bool eps) { m_eps = eps; }
+    void setUseOldGradients(bool old) { m_oldGradients = old; }
 
     // Draws the canvas area rect into a new image of rect's size times the scale.
     QImage imageOfModel(KMModel* model, const QRectF& rect);
@@ -26,6 +28,8 @@ public:
     double pixelsPerPoint() const override { return m_scale; }
     bool isPrinting() const override { return m_printing; }
     bool isRenderingVectorGraphics() const override { return m_vector; }
+    bool isEPS() const override { return m_eps; }
+    bool useOldGradients() const override { return m_oldGradients; }
 
     static constexpr int kMaxImageSide = 16384; // pixels
 
@@ -35,4 +39,6 @@ private:
     QColor m_background = Qt::white;
     bool m_printing = false;
     bool m_vector = false;
+    bool m_eps = false;
+    bool m_oldGradients = false;
 };

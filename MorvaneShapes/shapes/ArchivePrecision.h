@@ -3,6 +3,7 @@
 // what is stored compares equal to what is read back.
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 
 inline QPointF archivePrecisionPoint(const QPointF& p)
 {
@@ -12,4 +13,9 @@ inline QPointF archivePrecisionPoint(const QPointF& p)
 inline QRectF archivePrecisionRect(const QRectF& r)
 {
     return QRectF(float(r.x()), float(r.y()), float(r.width()), float(r.height()));
+}
+
+inline QSizeF archivePrecisionSize(const QSizeF& s)
+{
+    return QSizeF(float(s.width()), float(s.height()));
 }

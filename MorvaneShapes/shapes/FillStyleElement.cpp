@@ -4,6 +4,7 @@
 #include "document/KMLayer.h" // KMModel.h uses both inline
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
+#include "shapes/FillDrawing.h"
 #include "shapes/StyleText.h"
 
 #include "Foundation/GeometryStrings.h"
@@ -284,6 +285,18 @@ void FillStyleElement::convertFromColorProfile(const KAColorProfile* from, const
     setGradientColor(KAColor::convertFromProfile(m_gradientColor, from, to));
     if (m_tripleBlend)
         setMiddleColor(KAColor::convertFromProfile(m_middleColor, from, to));
+}
+
+void FillStyleElement::drawInView(MorvaneView* view)
+{
+    if (Graphic* g = graphic())
+        FillDrawing(*this, *g, view).draw();
+}
+
+void FillStyleElement::drawQuickdraw()
+{
+    if (Graphic* g = graphic())
+        FillDrawing::drawQuickdraw(*this, *g);
 }
 
 QVariant FillStyleElement::valueForKey(const QString& key) const

@@ -61,6 +61,12 @@ public:
     void loadPropertyListRepresentation(const QVariantMap& dictionary, KMStyleImportContext* context) override;
     void convertFromColorProfile(const KAColorProfile* from, const KAColorProfile* to) override;
 
+    // Paints the graphic's inside into the view (see FillDrawing); safe to call from several
+    // drawing threads at once, since a drawing only reads the element.
+    void drawInView(MorvaneView* view) override;
+    // Plain solid fills into the current legacy picture.
+    void drawQuickdraw() override;
+
     QVariant valueForKey(const QString& key) const override;
     void setValueForKey(const QString& key, const QVariant& value) override;
 

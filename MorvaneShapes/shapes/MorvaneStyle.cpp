@@ -6,6 +6,7 @@
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
 #include "shapes/FillStyleElement.h"
+#include "shapes/ImageFillStyleElement.h"
 #include "shapes/LineEnd.h"
 #include "shapes/LineStyleElement.h"
 #include "shapes/ShadowStyleElement.h"
@@ -55,6 +56,7 @@ void MorvaneStyle::updateShortcuts()
     m_shadowStyle = nullptr;
     m_lineStyle = nullptr;
     m_textPositionStyle = nullptr;
+    m_imageFillStyle = nullptr;
     for (const auto& entry : m_styles) {
         StyleElement* element = entry.second.get();
         if (auto* fill = dynamic_cast<FillStyleElement*>(element))
@@ -67,6 +69,8 @@ void MorvaneStyle::updateShortcuts()
             m_shadowStyle = shadow;
         else if (auto* position = dynamic_cast<TextPositionStyleElement*>(element))
             m_textPositionStyle = position;
+        else if (auto* imageFill = dynamic_cast<ImageFillStyleElement*>(element))
+            m_imageFillStyle = imageFill;
     }
 }
 

@@ -16,6 +16,7 @@ class ColorStyleElement;
 class FillStyleElement;
 class GraphDocument;
 class Graphic;
+class ImageFillStyleElement;
 class KAColorProfile;
 class KMStyleExportContext;
 class KMStyleImportContext;
@@ -54,6 +55,7 @@ public:
     ShadowStyleElement* shadowStyle() const { return m_shadowStyle; }
     LineStyleElement* lineStyle() const { return m_lineStyle; }
     TextPositionStyleElement* textPositionStyle() const { return m_textPositionStyle; }
+    ImageFillStyleElement* imageFillStyle() const { return m_imageFillStyle; }
 
     // The graphic that owns the style (not retained: the graphic owns the style).
     void setGraphic(Graphic* graphic);
@@ -93,4 +95,5 @@ private:
     ShadowStyleElement* m_shadowStyle = nullptr;
     LineStyleElement* m_lineStyle = nullptr;
     TextPositionStyleElement* m_textPositionStyle = nullptr;
+    ImageFillStyleElement* m_imageFillStyle = nullptr;
 };

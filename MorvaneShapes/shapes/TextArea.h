@@ -1,22 +1,227 @@
 #pragma once
-// The text inside a solid graphic or a label: what graphics ask of it for hit testing, in-place
-// editing and the font commands. Its storage, layout and archive are built by the text classes.
-#include "KytoFoundation/KFObject.h"
+// The text of one solid graphic (a shape or a line label): its storage, the display copy in
+// which text variables are replaced, the outline editor's copy, the layout settings read
+// through the graphic's text-position style, and the geometry and sizing of the laid-out text.
+// Every measurement lays the text out with a layout manager taken from one process-wide pool.
+//
+// The graphic owns its text area and hands it its bounds; the text area reaches the graphic
+// through a weak reference, so an undo record that outlives the graphic finds none.
+// Main thread only, except the pool and the read-only geometry that drawing uses from the
+// image-cache worker threads.
+#include "shapes/KMTextStorage.h"
 
+#include "AppKit/ParagraphStyle.h"
+#include "KytoFoundation/KFObject.h"
+#include "KytoFoundation/KFWeakRef.h"
+#include "KytoFoundation/Ref.h"
+
+#include <QDateTime>
 #include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QVariantMap>
 
+#include <functional>
+#include <optional>
+
+class AttributedString;
 class FontChangeSender;
 class Graphic;
+class KMModel;
+class LayoutManager;
 class MorvaneView;
 class QColor;
+class TextStorage;
+class TextPositionStyleElement;
+class TextView;
 
-class TextArea : public KFObject {
+class TextArea : public KFObject, public KMTextStorageFastDelegate {
 public:
-    virtual Graphic* solidGraphic() const = 0; // the owner, not retained
-    virtual qsizetype contentsLength() const = 0;
-    // Whether the text holds a character other than white space and line ends.
-    virtual bool containsVisibleCharacters() const = 0;
+    // What setContents takes: a plain string, an attributed string or a text storage (the
+    // area's own storage changes nothing). It only points at the caller's value.
+    class Contents {
+    public:
+        Contents(const QString& string) : m_plain(&string) {}
+        Contents(const AttributedString& string) : m_attributed(&string) {}
+        Contents(const TextStorage& storage) : m_storage(&storage) {}
+        const QString* plain() const { return m_plain; }
+        const AttributedString* attributed() const { return m_attributed; }
+        const TextStorage* storage() const { return m_storage; }
+
+    private:
+        const QString* m_plain = nullptr;
+        const AttributedString* m_attributed = nullptr;
+        const TextStorage* m_storage = nullptr;
+    };
+
+    // Horizontal alignment codes of the graphic's style.
+    enum : qint32 { AlignLeft = 0, AlignCenter = 1, AlignRight = 2, AlignJustified = 3 };
+    // Text flow codes: the text overflows, is clipped to the outline, or resizes the graphic.
+    enum : qint32 { FlowOverflow = 0, FlowClip = 1, FlowResizeGraphic = 2 };
+
+    // The width that stands for a line that never wraps.
+    static constexpr float kUnwrappedWidth = 1000000; // points
+    // Allowed extent of a text whose graphic is on no canvas.
+    static constexpr float kNoCanvasMaxSide = 5000; // points
+    // Size of the container of a newly made pooled layout manager.
+    static constexpr qreal kPooledContainerSide = 1000000; // points
+    // Height of the second layout when the first laid out no glyph.
+    static constexpr qreal kRetryLayoutHeight = 100000; // points
+    // Size differences up to this do not count as a new size.
+    static constexpr float kSizeChangeTolerance = 0.5f; // points
+    // A required size within this of the bounds leaves them alone.
+    static constexpr float kResizeTolerance = 1.0f; // points
+    // How far the used rectangle of a layout is inset on every side when it is kept.
+    static constexpr qreal kUsedRectInset = 0.5; // points
+    // The smallest size of a text, and the height of an empty one.
+    static constexpr float kMinimumTextWidth = 2; // points
+    static constexpr float kEmptyTextHeight = 12; // points
+    // Where the height of the tallest line element starts.
+    static constexpr float kMinimumLineHeight = 4; // points
+    // Font size of the outline editor's copy.
+    static constexpr qreal kOutlineFontSize = 12; // points
+    // Settings answered by a text area without a graphic.
+    static constexpr qint32 kNoGraphicTextFlow = FlowResizeGraphic;
+    static constexpr quint32 kNoGraphicPadding = 5;         // points
+    static constexpr quint32 kNoGraphicVerticalPadding = 0; // points
+
+    // initWithSolidGraphic: graphic may be null (the outline rows' texts).
+    explicit TextArea(Graphic* graphic = nullptr);
+    ~TextArea() override;
+    TextArea(const TextArea&) = delete;
+    TextArea& operator=(const TextArea&) = delete;
+
+    // ---- Link to the graphic -------------------------------------------------------------------
+    Graphic* solidGraphic() const { return m_graphic.get(); }
+    void setGraphicToNil() { m_graphic.reset(); }
+    bool itsMyFirstTimeEditing() const { return m_itsMyFirstTimeEditing; }
+    void setItsMyFirstTimeEditing(bool first = true) { m_itsMyFirstTimeEditing = first; }
+
+    // ---- Storages ------------------------------------------------------------------------------
+    // The storage, made empty (without undo) on first use.
+    KMTextStorage* contents();
+    // 0 without a storage; never makes one.
+    qsizetype contentsLength() const { return m_contents ? m_contents->length() : 0; }
+    virtual void setContents(const Contents& contents);
+    void undoableSetContents(const AttributedString& contents);
+    // Registers the restoring of the current text as the inverse of a change about to be made.
+    void prepareForContentsChanges();
+    // The display copy, else the storage (null when neither exists).
+    TextStorage* displayContents() const;
+    // The storage while editing, else the display copy, else the storage; never makes one.
+    TextStorage* activeContents() const;
+    // The outline copy, rebuilt from the contents on every call.
+    KMTextStorage* outlineContents();
+    // Rebuilds the display copy for canvas (null: none is kept).
+    void updateDisplayContentsForModel(KMModel* model);
+    void updateDisplayContents();
+    bool hasDisplayContents() const { return bool(m_displayContents); }
+    static const AttributedString& defaultContents();
+
+    // ---- Change propagation --------------------------------------------------------------------
+    void textStorageDidProcessEditing(KMTextStorage* storage) override;
+    // The storage asks for the stored alignment on text typed into it while empty.
+    void adjustAlignment(KMTextStorage* storage) override;
+    void _contentsChanged();
+    void _contentsChangedWhileUndoingOrRedoing();
+    void _updateGroupBounds();
+
+    // ---- Queries -------------------------------------------------------------------------------
+    // A character other than white space and line ends.
+    bool containsVisibleCharacters() const;
+    bool isWorthSaving() const;
+    // False while the text shows variables: such a graphic is not drawn from an image cache.
+    bool shouldCache() const { return !m_displayContents; }
+    virtual bool isEditable() const;
+    bool isEditing() const { return m_personalEditor != nullptr; }
+
+    // ---- Layout settings, read through the graphic's text-position style -----------------------
+    qint32 textFlow() const;
+    bool autoWrap() const;
+    quint32 paddingAroundTextInPixels() const;
+    quint32 verticalPadding() const;
+    void setPaddingAroundTextInPixels(quint32 padding);
+    void setVerticalPadding(quint32 padding);
+    float hyphenationFactor() const { return m_hyphenationFactor; }
+    void setHyphenationFactor(float factor);
+    bool allowsHyphenation() const { return m_hyphenationFactor > 0; }
+    void setAllowsHyphenation(bool allows);
+
+    // ---- Alignment -----------------------------------------------------------------------------
+    // Style codes to paragraph alignments and back (unknown codes are left aligned).
+    static NSTextAlignment textAlignment(qint32 horizontalAlignment);
+    static qint32 horizontalAlignmentFromTextAlignment(NSTextAlignment textAlignment);
+    // The alignment of the first paragraph (stored), else the stored one.
+    qint32 horizontalAlignment();
+    // Stores the alignment in the graphic's style and here, undoably.
+    void _setHorizontalAlignment(qint32 alignment);
+    void makeContentsUseHorizontalAlignment();
+    // Gives every paragraph of the storage the stored alignment, undoably.
+    void adjustAlignment();
+    void adjustAlignment(TextStorage& text);
+    // The same for a text not yet held by anything: no undo is recorded.
+    void adjustAlignment(AttributedString& text) const;
+
+    // Replaces every placeholder marker, calendar format, "%>" with the date in that format.
+    void updateStorage(AttributedString& text, const std::optional<QDateTime>& date, const QString& marker) const;
+
+    // ---- Layout-manager pool (any thread) ------------------------------------------------------
+    using LayoutManagerFactory = Ref<LayoutManager> (*)();
+    // A ready layout manager with one text container; the caller owns it until released.
+    static Ref<LayoutManager> getLayoutManager();
+    // Detaches it from its text and keeps it for the next user; null is ignored.
+    static void releaseLayoutManager(Ref<LayoutManager> manager);
+    // Makes the layout managers the pool creates from now on (null: the platform's own).
+    static void setLayoutManagerClass(LayoutManagerFactory factory);
+    // How many idle layout managers the pool holds.
+    static qsizetype pooledLayoutManagerCount();
+
+    // ---- Geometry ------------------------------------------------------------------------------
+    QRectF bounds() const { return m_bounds; }
+    void setBounds(const QRectF& bounds);
+    // Where the text is laid out and drawn, before rotation.
+    QRectF textBounds();
+    // What the laid-out text covers, before rotation.
+    QRectF usedTextBounds();
+    // The box around rect turned with the text about the graphic's centre.
+    QRectF frameWithRect(const QRectF& rect) const;
+    QRectF frame() { return frameWithRect(textBounds()); }
+
+    // The arithmetic behind textBounds: B the bounds, R the required size, U the used rectangle
+    // of the last layout (taken from R when its height is 0, which the caller keeps), the
+    // placement in force, and the settings it depends on.
+    struct TextBoundsInputs {
+        QRectF bounds;
+        QSizeF realSize;
+        QRectF usedRect;
+        qint32 placement = 1;
+        qint32 alignment = AlignLeft;
+        bool autoWrap = true;
+        qint32 textFlow = FlowOverflow;
+        qreal pad = 0;
+        qreal vpad = 0;
+    };
+    static QRectF textBoundsFor(TextBoundsInputs& inputs);
+    // The box around rect turned by degrees about centre.
+    static QRectF rotatedFrame(const QRectF& rect, QPointF centre, float degrees);
+
+    // ---- Sizing --------------------------------------------------------------------------------
+    // The size the text needs at width, paddings included (kept as realSize).
+    QSizeF requiredSize(float width);
+    // The size of the laid-out text alone at a layout width (keeps actualRectUsed).
+    QSizeF _requiredSize(float width);
+    QSizeF minSize() const;
+    QSizeF maxSize() const;
+    float _minimumHeightForRange(NSRange range) const;
+    void resizeIfNeeded() { resizeIfNeededAndKeepOrigin(false); }
+    void resizeIfNeededAndKeepOrigin(bool keepOrigin);
+    bool isLoading() const { return m_isLoading; }
+    void setIsLoading(bool loading);
+    bool isRightToLeft();
+    QSizeF realSize() const { return m_realSize; }
+    QRectF actualRectUsed() const { return m_actualRectUsed; }
+
+    // ---- Drawing, editing and attribute edits ---------------------------------------------------
     // Font, foreground colour and kerning at the start of the text; empty for empty text.
     virtual QVariantMap startingFontAttributes() const = 0;
     // Whether point lies in the rectangle used by the laid-out text.
@@ -29,4 +234,30 @@ public:
     virtual void changeTextColor(const QColor& color) = 0;
     virtual void underline(FontChangeSender& sender) = 0;
     virtual void outline(FontChangeSender& sender) = 0;
+
+protected:
+    Ref<KMTextStorage> m_contents;
+    // The in-place editor while editing, else null; in-place editing makes and frees it.
+    TextView* m_personalEditor = nullptr;
+
+private:
+    void registerUndo(std::function<void()> inverse, bool displayHook = true);
+    void paddingChanged();
+    TextPositionStyleElement* textPositionElement() const;
+    qint32 textPlacement() const;
+
+    KFWeakRef<Graphic> m_graphic;
+    qint32 m_horizontalAlignment = AlignLeft;
+    QRectF m_bounds; // held at 32-bit float precision
+    Ref<KMTextStorage> m_outlineContents;
+    Ref<TextStorage> m_displayContents;
+    bool m_itsMyFirstTimeEditing = false;
+    bool m_ignoreDidProcessEditing = false;
+    bool m_ignoreSizeChange = false;
+    float m_hyphenationFactor = 0;
+    bool m_wasRightToLeft = false;
+    QSizeF m_realSize{0, 0}; // 32-bit float precision
+    QRectF m_actualRectUsed; // 32-bit float precision
+    bool m_isLoading = false;
+    bool m_requiredSizeIsSet = false;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-ins and fixtures shared by the archiving-context tests: an image reference and a label
-// connection that record what the contexts ask of them, custom shape and line-end definitions,
+// Stand-ins and fixtures shared by the archiving-context tests: image references, a label
+// connection that records what the contexts ask of it, custom shape and line-end definitions,
 // and a document with two canvases, a master canvas and graphics on their layers.
 #include "document/GraphDocument.h"
 #include "document/KMLayer.h"
@@ -18,21 +18,22 @@
 
 namespace ArchivingTestSupport {
 
-// Equal when they show the same (named) image.
-class TestImageReference : public ImageReference {
-public:
-    TestImageReference(qint32 id, QString image) : m_id(id), m_image(std::move(image)) {}
-    qint32 uniqueID() const override { return m_id; }
-    bool isEqual(const ImageReference& other) const override
-    {
-        const auto* test = dynamic_cast<const TestImageReference*>(&other);
-        return test && test->m_image == m_image;
-    }
+// A reference numbered id showing image (references showing one image are equal).
+inline Ref<ImageReference> imageReference(qint32 id, const Ref<Image>& image)
+{
+    Ref<ImageReference> reference = makeRef<ImageReference>();
+    reference->setImage(image);
+    reference->setUniqueID(id);
+    return reference;
+}
 
-private:
-    qint32 m_id;
-    QString m_image;
-};
+// A small image of one colour, for references to show.
+inline Ref<Image> swatchImage(Qt::GlobalColor color)
+{
+    QImage pixels(4, 4, QImage::Format_ARGB32);
+    pixels.fill(color);
+    return Image::imageWithBitmap(pixels);
+}
 
 class TestLabelConnection : public KMLabelConnection {
 public:

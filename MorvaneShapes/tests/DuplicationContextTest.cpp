@@ -13,7 +13,6 @@
 using ArchivingTestSupport::ArchivingCanvas;
 using ArchivingTestSupport::customLineEndEntry;
 using ArchivingTestSupport::customShapeEntry;
-using ArchivingTestSupport::TestImageReference;
 using ArchivingTestSupport::TestLabelConnection;
 
 // Definitions that the registry does not hold travel as themselves and come back as copies.
@@ -150,7 +149,7 @@ TEST(DuplicationContext, ImagesStayWithinOneDocument)
 {
     ArchivingCanvas fixture;
     const Ref<KMModel> loose = makeRef<KMModel>();
-    const Ref<ImageReference> photo = makeRef<TestImageReference>(3, "photo");
+    const Ref<ImageReference> photo = ArchivingTestSupport::imageReference(3, ArchivingTestSupport::swatchImage(Qt::red));
     const struct {
         const char* what;
         KMModel* destination;
@@ -180,4 +179,37 @@ TEST(DuplicationContext, CollectsReportedErrorsInOrder)
     EXPECT_EQ(context.errors()[0].localizedDescription(), QStringLiteral("first"));
     EXPECT_EQ(context.errors()[0].code(), 4);
     EXPECT_EQ(context.errors()[1].localizedDescription(), QStringLiteral("second"));
+}
+
+// Copies into another document take the image into that document once per context, under the
+// destination's next image number; a later copy finds the image already there.
+TEST(DuplicationContext, ImagesCopiedToAnotherDocumentAreAdoptedOnce)
+{
+    ArchivingCanvas fixture;
+    const Ref<ImageReference> photo = ArchivingTestSupport::imageReference(0, ArchivingTestSupport::swatchImage(Qt::red));
+    fixture.document->addImageReference(photo);
+    const Ref<GraphDocument> destination = makeRef<GraphDocument>();
+    const Ref<KMModel> canvas = makeRef<KMModel>();
+    destination->addModel(canvas);
+    destination->addImageReference(ArchivingTestSupport::imageReference(0, ArchivingTestSupport::swatchImage(Qt::blue)));
+
+    Ref<ImageReference> adopted;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        DuplicationContext context(fixture.first.get());
+        const QVariant identifier = context.identifierForImageReference(photo.get());
+        context.beginImportForModel(canvas.get());
+        const Ref<ImageReference> taken = context.imageReferenceFromIdentifier(identifier);
+        ASSERT_TRUE(taken);
+        EXPECT_NE(taken.get(), photo.get());
+        EXPECT_TRUE(taken->isEqual(*photo));
+        EXPECT_EQ(taken->uniqueID(), 2);
+        EXPECT_EQ(context.imageReferenceFromIdentifier(identifier).get(), taken.get());
+        if (adopted) {
+            EXPECT_EQ(taken.get(), adopted.get());
+        }
+        adopted = taken;
+    }
+    EXPECT_EQ(destination->imageReferences().size(), 2);
+    EXPECT_EQ(adopted->originalExtension(), QStringLiteral("tiff")) << "the image's data travels with it";
 }

@@ -116,16 +116,17 @@ QList<Graphic*> walk(Graphic* start, void (Graphic::*step)(QList<Graphic*>&))
 // A text with a fixed hit area that records how editing started.
 class TestText : public TextArea {
 public:
-    TestText(Graphic* owner, QString contents, QRectF area = {})
-        : owner(owner), contents(std::move(contents)), area(area)
+    TestText(Graphic* owner, QRectF area) : TextArea(owner), area(area) {}
+    static Ref<TestText> make(Graphic* owner, const QString& contents, QRectF area = {})
     {
+        Ref<TestText> text = makeRef<TestText>(owner, area);
+        if (!contents.isEmpty())
+            text->setContents(contents);
+        return text;
     }
-    Graphic* solidGraphic() const override { return owner; }
-    qsizetype contentsLength() const override { return contents.size(); }
-    bool containsVisibleCharacters() const override { return !contents.trimmed().isEmpty(); }
     QVariantMap startingFontAttributes() const override
     {
-        if (contents.isEmpty())
+        if (contentsLength() == 0)
             return {};
         return {{NSFontAttributeName, QVariant::fromValue(Font::fontWithName(fontName, 14))}};
     }
@@ -142,8 +143,6 @@ public:
     void underline(FontChangeSender&) override {}
     void outline(FontChangeSender&) override {}
 
-    Graphic* owner;
-    QString contents;
     QRectF area;
     QString fontName = QStringLiteral("Helvetica");
     bool editing = false;
@@ -335,7 +334,7 @@ TEST(GraphicText, ClicksEnterTextsByTheRules)
         UserDefaults::standardUserDefaults().registerDefaults({{"ClickThroughUnfilledObjects", c.clickThrough}});
         Ref<TextShape> shape = textShape(QRectF(0, 0, 100, 100));
         shape->filled = c.filled;
-        shape->texts.append(makeRef<TestText>(shape.get(), c.contents, QRectF(40, 40, 20, 20)));
+        shape->texts.append(TestText::make(shape.get(), c.contents, QRectF(40, 40, 20, 20)));
         TextArea* hit = shape->textAreaAtPoint(c.point);
         EXPECT_EQ(hit != nullptr, c.hits);
         int index = -1;
@@ -356,7 +355,7 @@ TEST(GraphicText, AClickOnEmptyTextStartsEditingWithoutPlacingTheCaret)
     for (const QString& contents : {QString(), QStringLiteral("text")}) {
         Ref<TextShape> shape = textShape(QRectF(0, 0, 100, 100));
         shape->filled = true;
-        Ref<TestText> text = makeRef<TestText>(shape.get(), contents, QRectF(0, 0, 100, 100));
+        Ref<TestText> text = TestText::make(shape.get(), contents, QRectF(0, 0, 100, 100));
         shape->texts.append(text);
         EXPECT_TRUE(shape->doubleClick(QPointF(5, 5), nullptr));
         EXPECT_TRUE(text->editing);
@@ -367,8 +366,8 @@ TEST(GraphicText, AClickOnEmptyTextStartsEditingWithoutPlacingTheCaret)
 TEST(GraphicText, FontCommandsKeepTheDefaultFontOfNewText)
 {
     Ref<TextShape> shape = textShape(QRectF(0, 0, 100, 100));
-    Ref<TestText> empty = makeRef<TestText>(shape.get(), QString());
-    Ref<TestText> full = makeRef<TestText>(shape.get(), QStringLiteral("text"));
+    Ref<TestText> empty = TestText::make(shape.get(), QString());
+    Ref<TestText> full = TestText::make(shape.get(), QStringLiteral("text"));
     full->fontName = QStringLiteral("Courier");
     shape->texts = {empty, full};
     RecordingSender sender;

@@ -15,7 +15,6 @@
 using ArchivingTestSupport::ArchivingCanvas;
 using ArchivingTestSupport::customLineEndEntry;
 using ArchivingTestSupport::customShapeEntry;
-using ArchivingTestSupport::TestImageReference;
 using ArchivingTestSupport::TestLabelConnection;
 
 namespace PropertyListContextsTestDetail {
@@ -242,9 +241,10 @@ TEST(PropertyListContexts, LayerSnapshotFindsClonesAndAppendsStrangers)
 
 TEST(PropertyListContexts, ImagesAreCollectedOnceByEqualityAndNamedByTheirID)
 {
-    const Ref<ImageReference> photo = makeRef<TestImageReference>(4, "photo");
-    const Ref<ImageReference> samePhoto = makeRef<TestImageReference>(9, "photo");
-    const Ref<ImageReference> logo = makeRef<TestImageReference>(5, "logo");
+    const Ref<Image> photoImage = ArchivingTestSupport::swatchImage(Qt::red);
+    const Ref<ImageReference> photo = ArchivingTestSupport::imageReference(4, photoImage);
+    const Ref<ImageReference> samePhoto = ArchivingTestSupport::imageReference(9, photoImage);
+    const Ref<ImageReference> logo = ArchivingTestSupport::imageReference(5, ArchivingTestSupport::swatchImage(Qt::blue));
     Ref<PropertyListExportContext> context = PropertyListExportContext::createWithModel(nullptr, false);
     EXPECT_FALSE(context->identifierForImageReference(nullptr).isValid());
     for (const Ref<ImageReference>& image : {photo, logo, photo, samePhoto})

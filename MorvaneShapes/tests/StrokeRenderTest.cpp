@@ -1,3 +1,4 @@
+#include "QuickDrawLog.h"
 #include "StyleTestSupport.h"
 #include "TestSupport.h"
 
@@ -54,28 +55,6 @@ void drawStroke(ImageView& view, const BezierPath& path, float width, qint32 pat
     stroke->drawInView(&view);
 }
 
-// Logs the pen and colour changes of a played picture.
-class PenLog : public QuickDrawPort {
-public:
-    QStringList log;
-    void penSize(QuickDraw::Point size) override { log << QStringLiteral("pen %1x%2").arg(size.h).arg(size.v); }
-    void penPattern(const QuickDraw::Pattern&) override {}
-    void penMode(int16_t) override {}
-    void foreColor(const QuickDraw::RGBColor& c) override
-    {
-        log << QStringLiteral("colour %1 %2 %3").arg(c.red).arg(c.green).arg(c.blue);
-    }
-    void backColor(const QuickDraw::RGBColor&) override {}
-    void clipRect(const QuickDraw::Rect&) override {}
-    void line(QuickDraw::Point, QuickDraw::Point) override { log << QStringLiteral("line"); }
-    void frameRect(const QuickDraw::Rect&) override {}
-    void paintRect(const QuickDraw::Rect&) override {}
-    void frameOval(const QuickDraw::Rect&) override {}
-    void paintOval(const QuickDraw::Rect&) override {}
-    void framePoly(const QuickDraw::Polygon&) override {}
-    void paintPoly(const QuickDraw::Polygon&) override {}
-};
-
 // Strokes one line with the current pen.
 class LineStroker : public RecordingGraphic {
 public:
@@ -100,7 +79,7 @@ QStringList recordStroke(float width, float gap, std::optional<Color> gapColor)
     QuickDraw::PicHandle picture = KMQuickDrawOpenCPicture(&params);
     stroke->drawQuickdraw();
     KMQuickDrawClosePicture();
-    PenLog log;
+    QuickDrawLog log;
     EXPECT_TRUE(PictReader::play(picture->data, log));
     KMQuickDrawKillPicture(picture);
     return log.log;

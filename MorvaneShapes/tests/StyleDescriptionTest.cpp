@@ -85,7 +85,7 @@ TEST(StyleDescriptions, StylesAndElementsDescribeThemselves)
              s->shadowStyle()->setDraws(false);
              return s->shortHumanReadableDescription();
          }},
-        {"Fill:White, Stroke:Black", [](MorvaneStyle* s) { return s->shortHumanReadableDescription(); }},
+        {"Fill:White, Stroke:Black, Shadow:Black", [](MorvaneStyle* s) { return s->shortHumanReadableDescription(); }},
         {"Stroke:Black", [](MorvaneStyle* s) { return s->shortHumanReadableDescription(StyleFilterStroke); }},
     };
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include "AppKit/BezierPath.h"
 #include "graphics/Graphic.h"
 #include "shapes/FillStyleElement.h"
+#include "shapes/ImageFillStyleElement.h"
 #include "shapes/LineStyleElement.h"
 #include "shapes/MorvaneStyle.h"
 #include "shapes/ShadowStyleElement.h"
@@ -16,19 +17,13 @@
 
 namespace StyleTest {
 
-// The elements of the image-fill element's place are plain elements until image fills exist.
-class PlaceholderElement : public StyleElement {
-public:
-    MORVANE_STYLE_ELEMENT_FACTORY(PlaceholderElement)
-};
-
 inline Ref<MorvaneStyle> solidStyle()
 {
     Ref<MorvaneStyle> style = makeRef<MorvaneStyle>();
     style->addStyleElement(makeRef<ShadowStyleElement>(), ShadowElementName);
     style->addStyleElement(makeRef<StrokeStyleElement>(), StrokeElementName);
     style->addStyleElement(makeRef<FillStyleElement>(), FillElementName);
-    style->addStyleElement(makeRef<PlaceholderElement>(), ImageFillElementName);
+    style->addStyleElement(makeRef<ImageFillStyleElement>(), ImageFillElementName);
     style->addStyleElement(makeRef<TextPositionStyleElement>(), TextPositionElementName);
     return style;
 }

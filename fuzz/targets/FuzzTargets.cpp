@@ -18,6 +18,7 @@ std::span<const FuzzTarget> fuzzTargets()
         {"PathArchive", fuzzPathArchive},
         {"PointArray", fuzzPointArray},
         {"AliasData", fuzzAliasData},
+        {"ImageDictionary", fuzzImageDictionary},
     };
     return kTargets;
 }

@@ -32,3 +32,4 @@ int fuzzScaleGrammar(const uint8_t* data, size_t size);
 int fuzzPathArchive(const uint8_t* data, size_t size);
 int fuzzPointArray(const uint8_t* data, size_t size);
 int fuzzAliasData(const uint8_t* data, size_t size);
+int fuzzImageDictionary(const uint8_t* data, size_t size);

@@ -269,6 +269,16 @@ void TextStorage::processEditing()
         manager->textStorageEdited(this, mask, range, delta, invalidated);
 }
 
+void TextStorage::invalidateAttributesInRange(NSRange range)
+{
+    const NSRange clipped = NSIntersectionRange(range, {0, length()});
+    if (clipped.length > 0)
+        fixAttributesInRange(paragraphRangeForRange(string(), clipped));
+    const QList<LayoutManager*> managers = m_layoutManagers;
+    for (LayoutManager* manager : managers)
+        manager->invalidateLayout();
+}
+
 void TextStorage::fixAttributesInRange(NSRange range)
 {
     fixFontAttributeInRange(range);

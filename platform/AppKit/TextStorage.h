@@ -78,6 +78,10 @@ public:
     TextStorageDelegate* delegate() const { return m_delegate; }
     void setDelegate(TextStorageDelegate* delegate) { m_delegate = delegate; }
 
+    // After the contents were replaced without an edit report: repairs the attributes of range
+    // and has every attached layout manager lay the whole text out again.
+    void invalidateAttributesInRange(NSRange range);
+
     // Attribute fixing, run on the edited paragraphs while edits are processed.
     virtual void fixAttributesInRange(NSRange range);
     // Removes font values that are not fonts (hostile documents), so layout falls back.

@@ -2,6 +2,7 @@
 
 #include "Graphics/BitmapImageRep.h"
 #include "Graphics/EPSImageRep.h"
+#include "Graphics/MetafileImageKinds.h"
 #include "Graphics/PDFImageRep.h"
 
 #include <QFile>
@@ -51,6 +52,8 @@ private:
         m_kinds += BitmapImageRep::imageRepKinds();
         m_kinds += PDFImageRep::imageRepKind();
         m_kinds += EPSImageRep::imageRepKind();
+        // The outside WMF library's place; EMF's is registered by the image fill on first use.
+        m_kinds += MetafileImageKinds::wmfImageRepKind();
     }
 
     mutable QReadWriteLock m_lock;

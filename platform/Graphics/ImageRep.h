@@ -28,6 +28,7 @@ enum ImageErrorCode {
     ImageErrorConverterFailed = 2406, // a helper program failed or timed out
     ImageErrorWriteFailed = 2407,     // an encoder could not write the image
     ImageErrorFileUnreadable = 2408,  // the file could not be opened or read
+    ImageErrorUnsupported = 2409,     // a known format whose decoder is not available here
 };
 
 // Makes an image error with a user-readable description and the technical reason.

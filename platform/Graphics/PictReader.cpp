@@ -118,6 +118,29 @@ bool readFrame(const QByteArray& data, QuickDraw::Rect* frame, KMError* error)
     return true;
 }
 
+bool readResolution(const QByteArray& data, double* horizontal, double* vertical, KMError* error)
+{
+    constexpr double kDefaultDpi = 72.0;
+    constexpr uint16_t kExtendedVersion = 0xFFFE; // -2: the header carries the resolution
+    *horizontal = kDefaultDpi;
+    *vertical = kDefaultDpi;
+    qsizetype start = 0;
+    if (!PictReaderDetail::locate(data, &start, error))
+        return false;
+    PictReaderDetail::Cursor c(data, start + 14);
+    if (c.word() != PictOpcodes::HeaderOp || c.word() != kExtendedVersion)
+        return true;
+    c.skip(2);
+    const auto fixed = [&c] { const uint32_t high = c.word(); return double(int32_t(high << 16 | c.word())) / 65536.0; };
+    const double h = fixed();
+    const double v = fixed();
+    if (c.ok() && h > 0 && v > 0) {
+        *horizontal = h;
+        *vertical = v;
+    }
+    return true;
+}
+
 bool play(const QByteArray& data, QuickDrawPort& port, KMError* error)
 {
     using PictReaderDetail::pictError;

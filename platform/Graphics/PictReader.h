@@ -18,6 +18,10 @@ constexpr int kMaxOpcodes = 4 * 1024 * 1024;
 // Reads the picture frame; false with an error when the data is not a version 2 picture.
 bool readFrame(const QByteArray& data, QuickDraw::Rect* frame, KMError* error = nullptr);
 
+// The picture's resolution in dots per inch from its extended version 2 header; 72 on both axes
+// for pictures without one (or with a resolution that is not positive).
+bool readResolution(const QByteArray& data, double* horizontal, double* vertical, KMError* error = nullptr);
+
 // Plays every opcode into port. Operations before a failure have been played.
 bool play(const QByteArray& data, QuickDrawPort& port, KMError* error = nullptr);
 

@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -34,6 +36,9 @@ TipState& state()
     return tip;
 }
 
+// Installed while libraries load, before any tip is shown.
+std::atomic<KAMouseTipWindow::TextSizeFunction> textSizeFunction{nullptr};
+
 } // namespace KAMouseTipWindowDetail
 
 using namespace KAMouseTipWindowDetail;
@@ -54,8 +59,22 @@ void KAMouseTipWindow::setDisplaysTips(bool displays)
         state().label->hide();
 }
 
+void KAMouseTipWindow::setTextSizeFunction(TextSizeFunction function)
+{
+    KAMouseTipWindowDetail::textSizeFunction.store(function);
+}
+
+KAMouseTipWindow::TextSizeFunction KAMouseTipWindow::textSizeFunction()
+{
+    return KAMouseTipWindowDetail::textSizeFunction.load();
+}
+
 QSize KAMouseTipWindow::tipSizeForTitle(const QString& title)
 {
+    if (const TextSizeFunction measure = textSizeFunction()) {
+        const QSizeF size = measure(title, QGuiApplication::font());
+        return {int(std::ceil(size.width())), int(std::ceil(size.height()))};
+    }
     const QFontMetrics metrics(QGuiApplication::font());
     const QRect text = metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, title);
     return {text.width() + 2 * kPadding, text.height() + 2 * kPadding};

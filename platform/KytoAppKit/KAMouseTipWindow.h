@@ -5,8 +5,10 @@
 // offscreen platform (tests) and when MORVANE_HIDE_MOUSE_TIPS is set.
 #include <QPoint>
 #include <QRect>
+#include <QSizeF>
 #include <QString>
 
+class QFont;
 class QLabel;
 
 class KAMouseTipWindow {
@@ -32,6 +34,12 @@ public:
     static QRect tipFrameForPointer(QPoint pointer, QSize tipSize, QRect screen);
     // The size of the tip for a title.
     static QSize tipSizeForTitle(const QString& title);
+
+    // Measures the whole tip (text and margins, in points) for a title shown in font. A library
+    // installs its own text measurement here when it loads; null restores the tip's own.
+    using TextSizeFunction = QSizeF (*)(const QString& title, const QFont& font);
+    static void setTextSizeFunction(TextSizeFunction function);
+    static TextSizeFunction textSizeFunction();
 
 private:
     static void follow();

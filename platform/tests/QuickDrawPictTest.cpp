@@ -172,3 +172,20 @@ TEST(QuickDrawPicture, RendersIntoAPainter)
     EXPECT_EQ(image.pixelColor(30, 30), QColor(Qt::white));
     QuickDraw::KillPicture(pic);
 }
+
+TEST(QuickDrawPicture, ResolutionComesFromTheExtendedHeader)
+{
+    auto params = frameParams(200, 100);
+    params.hRes = 144 << 16;
+    params.vRes = 300 << 16;
+    QuickDraw::PicHandle pic = QuickDraw::OpenCPicture(&params);
+    QuickDraw::ClosePicture();
+    double h = 0;
+    double v = 0;
+    EXPECT_TRUE(PictReader::readResolution(pic->data, &h, &v));
+    EXPECT_EQ(h, 144);
+    EXPECT_EQ(v, 300);
+    QuickDraw::KillPicture(pic);
+    EXPECT_FALSE(PictReader::readResolution(QByteArray("not a picture"), &h, &v));
+    EXPECT_EQ(h, 72);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The blur that turns a rendered silhouette into a soft shadow: its alpha convolved with a tent
+// kernel of at most 64 taps whose 16.16 fixed-point weights sum to exactly 65536, across the rows
+// and then down the columns, and the result tinted with the shadow colour (premultiplied). All
+// integer arithmetic on one byte a pixel, so that a shadow is the same on every machine.
+#include <QVector>
+#include <QtGlobal>
+
+class Color;
+class QImage;
+
+class ShadowTentBlur {
+public:
+    static constexpr quint32 kMaxTaps = 64;
+    // The weights' sum: 1.0 in 16.16 fixed point.
+    static constexpr quint32 kWeightSum = 65536;
+
+    // The number of taps for a blur of blurSize pixels on a width × height bitmap: at most 64,
+    // at most what the bitmap's sides leave room for, and never 2, 4 or 6 (which become the
+    // next odd size).
+    static quint32 kernelSize(quint32 blurSize, quint32 width, quint32 height);
+    // The count tent weights 1, 2, … rising to the middle, scaled to sum to 65536; count is at
+    // most kMaxTaps.
+    static QVector<quint32> getTentDistribution(quint32 count);
+
+    // Blurs the alpha of image (premultiplied 8-bit RGBA or ARGB) with the kernel for blurSize
+    // and fills each pixel with color scaled by the blurred alpha; the alpha beyond the edges
+    // is 0. False, changing nothing, for any other pixel format.
+    static bool convertToShadowUsingTent(QImage& image, quint32 blurSize, const Color& color);
+
+    // One pass over a line of alphas (length bytes, zero beyond both ends) with the weights of
+    // getTentDistribution(taps): out[x] = ⌊Σ w[k]·in[x − taps/2 + k] / 65536⌋. in and out
+    // must not overlap.
+    static void blurLine(const quint8* in, quint8* out, int length, quint32 taps);
+};

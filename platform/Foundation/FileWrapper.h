@@ -1,0 +1,60 @@
+#pragma once
+// A file or a folder of files held in memory, as documents are saved as and read from packages:
+// a regular file's contents, or a folder's members by file name, each with the name it prefers.
+// Member names are single path components: a name that could reach outside the folder ("..",
+// anything with "/") is refused when added and when written.
+#include "Foundation/KMError.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+class FileWrapper {
+public:
+    // Limits of reading a folder from disk: how deep, how many entries in all, and how large
+    // a single file may be.
+    static constexpr int kMaxReadDepth = 16;
+    static constexpr int kMaxReadEntries = 10000;
+    static constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
+
+    static std::shared_ptr<FileWrapper> regularFileWithContents(const QByteArray& contents);
+    static std::shared_ptr<FileWrapper> directoryWithFileWrappers(const QMap<QString, std::shared_ptr<FileWrapper>>& members = {});
+    // The file or folder at path, read whole; empty with error set when it cannot be read.
+    static std::shared_ptr<FileWrapper> fileWrapperWithPath(const QString& path, KMError* error = nullptr);
+
+    // A name that stays inside a folder: not empty, not "." or "..", without "/" or NUL.
+    static bool isSafeFilename(const QString& name);
+
+    bool isRegularFile() const { return !m_isDirectory; }
+    bool isDirectory() const { return m_isDirectory; }
+
+    QString preferredFilename() const { return m_preferredFilename; }
+    void setPreferredFilename(const QString& name) { m_preferredFilename = name; }
+    // The name the wrapper was read from or last written to.
+    QString filename() const { return m_filename; }
+
+    QByteArray regularFileContents() const { return m_contents; }
+
+    // Members of a folder by name.
+    const QMap<QString, std::shared_ptr<FileWrapper>>& fileWrappers() const { return m_members; }
+    // Adds member under its preferred name, made unique with a number when taken ("name 2.ext");
+    // returns the name used, empty when the name is not safe or this is not a folder.
+    QString addFileWrapper(const std::shared_ptr<FileWrapper>& member);
+    QString addRegularFileWithContents(const QByteArray& contents, const QString& preferredFilename);
+    void removeFileWrapper(const FileWrapper* member);
+
+    // Writes the file, or the folder with its members, at path (replacing what is there).
+    bool writeToPath(const QString& path, KMError* error = nullptr);
+
+private:
+    FileWrapper() = default;
+    static std::shared_ptr<FileWrapper> read(const QString& path, int depth, int* entries, KMError* error);
+
+    bool m_isDirectory = false;
+    QString m_preferredFilename;
+    QString m_filename;
+    QByteArray m_contents;
+    QMap<QString, std::shared_ptr<FileWrapper>> m_members;
+};
