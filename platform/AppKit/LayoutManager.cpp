@@ -199,6 +199,27 @@ QTextCharFormat charFormat(const TextAttributes& attributes, QSizeF attachmentSi
     return format;
 }
 
+// Characters that are, or open, right-to-left text.
+bool isRightToLeftCharacter(QChar c)
+{
+    const QChar::Direction d = c.direction();
+    return d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI;
+}
+
+// A run whose format would only repeat the layout's own font in black: such runs take the
+// layout's font (set to the paragraph's base font) and no format of their own, which spares
+// building a font and a format per run. Drawing sets a black pen for them.
+bool isPlainRun(const TextAttributes& attributes, const Font& font, const Font& baseFont)
+{
+    return font == baseFont && numberAttribute(attributes, NSKernAttributeName) == 0
+        && numberAttribute(attributes, NSLigatureAttributeName, 1) != 0
+        && numberAttribute(attributes, NSExpansionAttributeName) == 0
+        && numberAttribute(attributes, NSStrokeWidthAttributeName) == 0
+        && numberAttribute(attributes, NSObliquenessAttributeName) == 0
+        && baselineRaise(attributes, font) == 0
+        && colorValue(attributes.value(NSForegroundColorAttributeName), Qt::black) == QColor(Qt::black);
+}
+
 void drawDecoration(QPainter* painter, const QLineF& line, int style, qreal thickness, const QColor& color)
 {
     const int pattern = style & kUnderlinePatternMask;
@@ -431,6 +452,8 @@ void LayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qreal pa
             const Font font = fontAttribute(attributes);
             if (const qreal raise = baselineRaise(attributes, font); raise != 0)
                 p.raised.push_back({from, from + run.length, font.ascender() + raise, -font.descender() - raise});
+            if (!attachment && isPlainRun(attributes, font, baseFont))
+                return;
             for (qsizetype i = from; i < from + run.length;) {
                 // Attachment characters get a format each (their width); others one per run.
                 const bool isAttachment = attachment && content[i].unicode() == NSAttachmentCharacter;
@@ -471,10 +494,7 @@ void LayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qreal pa
     option.setTabs(tabs);
     option.setTabStopDistance(style.defaultTabInterval() > 0 ? style.defaultTabInterval() : kFallbackTabInterval);
 
-    p.hasRightToLeft = std::any_of(content.begin(), content.end(), [](QChar c) {
-        const QChar::Direction d = c.direction();
-        return d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI;
-    });
+    p.hasRightToLeft = std::any_of(content.begin(), content.end(), isRightToLeftCharacter);
     p.layout = std::make_unique<QTextLayout>(layoutText, baseFont.qFont());
     p.layout->setTextOption(option);
     p.layout->setFormats(formats);
@@ -965,6 +985,17 @@ int LayoutManager::intAttribute(int attributeTag, qsizetype glyphIndex)
 {
     if (attributeTag != NSGlyphAttributeBidiLevel)
         return 0;
+    if (m_storage && glyphIndex >= 0 && glyphIndex < numberOfGlyphs()) {
+        // A paragraph without right-to-left characters, not set right to left, runs left to
+        // right throughout: no layout is needed to say so.
+        const QString& text = m_storage->string();
+        const NSRange paragraph = paragraphRangeForRange(text, {glyphIndex, 0});
+        const QStringView content = QStringView(text).mid(paragraph.location, paragraph.length);
+        if (paragraphStyleAttribute(m_storage->attributesAtIndex(paragraph.location)).baseWritingDirection()
+                != NSWritingDirectionRightToLeft
+            && std::none_of(content.begin(), content.end(), LayoutManagerDetail::isRightToLeftCharacter))
+            return 0;
+    }
     const Paragraph* p = nullptr;
     const Line* line = lineForCharacter(glyphIndex, &p);
     if (!line || line->qtLine < 0 || p->contentLength() == 0)
@@ -1043,6 +1074,7 @@ void LayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, 
             });
         }
 
+        painter->setPen(Qt::black); // runs without a format of their own
         ql.draw(painter, position);
 
         // Slanted runs, drawn from their outlines with the fill and stroke the layout would use.
