@@ -10,6 +10,7 @@
 // back to P0. A segment whose controls lie within 0.01 of their anchors is straight.
 #include "shapes/Shape.h"
 
+#include "AppKit/Event.h"
 #include "geometry/KMPointArray.h"
 
 #include "AppKit/Event.h"

@@ -349,15 +349,25 @@ int Font::weight() const { return m_face ? m_face->weight : 0; }
 
 QFont Font::qFont() const
 {
-    QFont font;
     if (!m_face)
-        return font;
+        return QFont();
+    // Kept per face and size, and per thread (a QFont is not for sharing between threads):
+    // text asks for the same few fonts over and over. Faces live as long as the process.
+    constexpr qsizetype kMaximumKeptFonts = 256;
+    thread_local QHash<std::pair<quintptr, qreal>, QFont> kept;
+    const std::pair<quintptr, qreal> key(quintptr(m_face.get()), m_size);
+    if (const auto it = kept.constFind(key); it != kept.constEnd())
+        return *it;
+    if (kept.size() >= kMaximumKeptFonts)
+        kept.clear();
+    QFont font;
     font.setFamilies({m_face->resolvedFamily});
     if (!m_face->resolvedStyle.isEmpty())
         font.setStyleName(m_face->resolvedStyle);
     font.setPointSizeF(m_size / FontDetail::pixelsPerPoint());
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferOutline);
+    kept.insert(key, font);
     return font;
 }
 

@@ -152,6 +152,21 @@ QTextOption::Tab qtTab(const TextTab& tab)
     return QTextOption::Tab(tab.location(), QTextOption::LeftTab);
 }
 
+// Paragraphs mostly share their tab stops: the last ones converted are kept.
+QList<QTextOption::Tab> qtTabs(const QList<TextTab>& stops)
+{
+    thread_local QList<TextTab> lastStops;
+    thread_local QList<QTextOption::Tab> lastTabs;
+    if (stops != lastStops) {
+        lastTabs.clear();
+        lastTabs.reserve(stops.size());
+        for (const TextTab& tab : stops)
+            lastTabs.append(qtTab(tab));
+        lastStops = stops;
+    }
+    return lastTabs;
+}
+
 QTextCharFormat charFormat(const TextAttributes& attributes, QSizeF attachmentSize, bool isAttachment)
 {
     QTextCharFormat format;
@@ -197,6 +212,38 @@ QTextCharFormat charFormat(const TextAttributes& attributes, QSizeF attachmentSi
     if (raise != 0 && height > 0)
         format.setBaselineOffset(100.0 * raise / height);
     return format;
+}
+
+// Characters that are, or open, right-to-left text.
+bool isRightToLeftCharacter(QChar c)
+{
+    if (c.unicode() < 0x0590) // no right-to-left script or mark comes earlier
+        return false;
+    const QChar::Direction d = c.direction();
+    return d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI;
+}
+
+// A run whose format would only repeat the layout's own font in black: such runs take the
+// layout's font (set to the paragraph's base font) and no format of their own, which spares
+// building a font and a format per run. Drawing sets a black pen for them.
+bool isPlainRun(const TextAttributes& attributes, const Font& font, const Font& baseFont, qreal raise)
+{
+    return raise == 0 && font == baseFont && numberAttribute(attributes, NSKernAttributeName) == 0
+        && numberAttribute(attributes, NSLigatureAttributeName, 1) != 0
+        && numberAttribute(attributes, NSExpansionAttributeName) == 0
+        && numberAttribute(attributes, NSStrokeWidthAttributeName) == 0
+        && numberAttribute(attributes, NSObliquenessAttributeName) == 0
+        && colorValue(attributes.value(NSForegroundColorAttributeName), Qt::black) == QColor(Qt::black);
+}
+
+// Runs that hold a font and a paragraph style and nothing else, the common case, are told
+// apart without looking each attribute up.
+bool holdsOnlyFontAndStyle(const TextAttributes& attributes)
+{
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+        if (it.key() != NSFontAttributeName && it.key() != NSParagraphStyleAttributeName)
+            return false;
+    return true;
 }
 
 void drawDecoration(QPainter* painter, const QLineF& line, int style, qreal thickness, const QColor& color)
@@ -412,25 +459,33 @@ void LayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qreal pa
             i = j;
         }
     }
-    QString layoutText;
-    layoutText.reserve(content.size() + qsizetype(p.hyphens.size()));
-    for (qsizetype i = 0, h = 0; i < content.size(); ++i) {
-        if (h < qsizetype(p.hyphens.size()) && p.hyphens[h] == i) {
-            p.hyphenLayout.push_back(layoutText.size());
-            layoutText += QChar(kSoftHyphen);
-            ++h;
+    QString layoutText = content; // most paragraphs are laid out as they stand
+    if (!p.hyphens.empty() || content.contains(QChar(NSAttachmentCharacter))) {
+        layoutText.clear();
+        layoutText.reserve(content.size() + qsizetype(p.hyphens.size()));
+        for (qsizetype i = 0, h = 0; i < content.size(); ++i) {
+            if (h < qsizetype(p.hyphens.size()) && p.hyphens[h] == i) {
+                p.hyphenLayout.push_back(layoutText.size());
+                layoutText += QChar(kSoftHyphen);
+                ++h;
+            }
+            layoutText += content[i].unicode() == NSAttachmentCharacter ? QChar(kAttachmentPlaceholder) : content[i];
         }
-        layoutText += content[i].unicode() == NSAttachmentCharacter ? QChar(kAttachmentPlaceholder) : content[i];
     }
 
     QList<QTextLayout::FormatRange> formats;
     if (!content.isEmpty()) {
         m_storage->enumerateAttributesInRange({p.start, content.size()}, [&](const TextAttributes& attributes, NSRange run, bool*) {
+            const Font font = fontAttribute(attributes);
+            if (holdsOnlyFontAndStyle(attributes) && font == baseFont)
+                return; // plain
             const Ref<TextAttachment> attachment = attachmentValue(attributes);
             const qsizetype from = run.location - p.start;
-            const Font font = fontAttribute(attributes);
-            if (const qreal raise = baselineRaise(attributes, font); raise != 0)
+            const qreal raise = baselineRaise(attributes, font);
+            if (raise != 0)
                 p.raised.push_back({from, from + run.length, font.ascender() + raise, -font.descender() - raise});
+            if (!attachment && isPlainRun(attributes, font, baseFont, raise))
+                return;
             for (qsizetype i = from; i < from + run.length;) {
                 // Attachment characters get a format each (their width); others one per run.
                 const bool isAttachment = attachment && content[i].unicode() == NSAttachmentCharacter;
@@ -465,16 +520,10 @@ void LayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qreal pa
     case NSLineBreakByCharWrapping: option.setWrapMode(QTextOption::WrapAnywhere); break;
     default: option.setWrapMode(QTextOption::NoWrap); break;
     }
-    QList<QTextOption::Tab> tabs;
-    for (const TextTab& tab : style.tabStops())
-        tabs.append(qtTab(tab));
-    option.setTabs(tabs);
+    option.setTabs(qtTabs(style.tabStops()));
     option.setTabStopDistance(style.defaultTabInterval() > 0 ? style.defaultTabInterval() : kFallbackTabInterval);
 
-    p.hasRightToLeft = std::any_of(content.begin(), content.end(), [](QChar c) {
-        const QChar::Direction d = c.direction();
-        return d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI;
-    });
+    p.hasRightToLeft = std::any_of(content.begin(), content.end(), isRightToLeftCharacter);
     p.layout = std::make_unique<QTextLayout>(layoutText, baseFont.qFont());
     p.layout->setTextOption(option);
     p.layout->setFormats(formats);
@@ -969,6 +1018,17 @@ int LayoutManager::intAttribute(int attributeTag, qsizetype glyphIndex)
 {
     if (attributeTag != NSGlyphAttributeBidiLevel)
         return 0;
+    if (m_storage && glyphIndex >= 0 && glyphIndex < numberOfGlyphs()) {
+        // A paragraph without right-to-left characters, not set right to left, runs left to
+        // right throughout: no layout is needed to say so.
+        const QString& text = m_storage->string();
+        const NSRange paragraph = paragraphRangeForRange(text, {glyphIndex, 0});
+        const QStringView content = QStringView(text).mid(paragraph.location, paragraph.length);
+        if (paragraphStyleAttribute(m_storage->attributesAtIndex(paragraph.location)).baseWritingDirection()
+                != NSWritingDirectionRightToLeft
+            && std::none_of(content.begin(), content.end(), LayoutManagerDetail::isRightToLeftCharacter))
+            return 0;
+    }
     const Paragraph* p = nullptr;
     const Line* line = lineForCharacter(glyphIndex, &p);
     if (!line || line->qtLine < 0 || p->contentLength() == 0)
@@ -1047,6 +1107,7 @@ void LayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, 
             });
         }
 
+        painter->setPen(Qt::black); // runs without a format of their own
         ql.draw(painter, position);
 
         // Slanted runs, drawn from their outlines with the fill and stroke the layout would use.

@@ -243,6 +243,15 @@ TEST(LayoutManager, RightToLeftTextReportsItsEmbeddingLevel)
     EXPECT_EQ(layout.manager->intAttribute(NSGlyphAttributeBidiLevel, 0), 0);
     EXPECT_EQ(layout.manager->intAttribute(NSGlyphAttributeBidiLevel, 5), 1);
     EXPECT_TRUE(layout.manager->isRightToLeftAtGlyphIndex(7));
+    // A paragraph set right to left runs its neutral characters right to left, Latin or not;
+    // a Latin paragraph after a Hebrew one stays left to right.
+    ParagraphStyle rightToLeft;
+    rightToLeft.setBaseWritingDirection(NSWritingDirectionRightToLeft);
+    Layout set(QStringLiteral("abc."), 300, rightToLeft);
+    EXPECT_EQ(set.manager->intAttribute(NSGlyphAttributeBidiLevel, 3), 1);
+    Layout mixed(QStringLiteral("\u05E9\u05DC\nabc"), 300);
+    EXPECT_EQ(mixed.manager->intAttribute(NSGlyphAttributeBidiLevel, 0), 1);
+    EXPECT_EQ(mixed.manager->intAttribute(NSGlyphAttributeBidiLevel, 4), 0);
     // Hebrew runs right to left: its first letter stands right of its last.
     EXPECT_GT(layout.manager->rectsForCharacterRange({4, 1})[0].left(), layout.manager->rectsForCharacterRange({7, 1})[0].left());
     for (qsizetype i = 4; i < 8; ++i) {
@@ -368,6 +377,37 @@ TEST(LayoutManager, RaisedRunsAreDrawnRaisedAndMakeRoomInTheLine)
         EXPECT_NEAR(upright.top - raised.top, c.raise, 1.5);
         EXPECT_NEAR(upright.bottom - raised.bottom, c.raise, 1.5);
     }
+}
+
+TEST(LayoutManager, TextIsDrawnInItsOwnColourWhateverThePainterPen)
+{
+    // Runs in the paragraph's font and the default colour are laid out without a format of their
+    // own: they must still come out black, beside a coloured run, under a painter set to blue.
+    Layout layout(QStringLiteral("HH HH"), 300, ParagraphStyle(), 30);
+    layout.storage->addAttribute(NSForegroundColorAttributeName, QColor(Qt::red), {3, 2});
+    QImage image(160, 60, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::blue);
+        layout.manager->drawGlyphsForGlyphRange({0, layout.storage->length()}, {0, 0}, &painter);
+    }
+    const auto inked = [&](const QRectF& r, auto&& matches) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = int(r.left()); x < int(r.right()) && x < image.width(); ++x)
+                count += matches(image.pixelColor(x, y)) ? 1 : 0;
+        return count;
+    };
+    const QRectF plain = layout.manager->rectsForCharacterRange({0, 2})[0];
+    const QRectF red = layout.manager->rectsForCharacterRange({3, 2})[0];
+    const auto isBlack = [](const QColor& c) { return c.red() < 60 && c.green() < 60 && c.blue() < 60; };
+    const auto isBlue = [](const QColor& c) { return c.blue() > 150 && c.red() < 100; };
+    const auto isRed = [](const QColor& c) { return c.red() > 150 && c.green() < 100 && c.blue() < 100; };
+    EXPECT_GT(inked(plain, isBlack), 50);
+    EXPECT_EQ(inked(plain, isBlue), 0);
+    EXPECT_GT(inked(red, isRed), 50);
+    EXPECT_EQ(inked(red, isBlack), 0);
 }
 
 TEST(LayoutManager, ObliqueRunsLeanAboutTheBaseline)
