@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <unordered_map>
+#include <span>
 
 namespace PathArrangementDetail {
 
@@ -23,7 +23,7 @@ constexpr double kCoincidentFactor = 100.0;
 // found by a ray rather than carried across.
 constexpr double kCleanCrossing = 0.05;
 // Cells per filed stretch of outline in the grid.
-constexpr double kCellsPerStretch = 1.0;
+constexpr double kCellsPerStretch = 0.5;
 // Most boxes one monotone stretch is filed under; longer stretches take larger boxes.
 constexpr int kMaxBoxesPerStretch = 4096;
 // A ray is cast across a piece only where it meets the piece at least this steeply (sine of the
@@ -67,6 +67,41 @@ int extremaInUnit(double v0, double v1, double v2, double v3, double out[2])
     if (r1 - r0 > kRootSeparation)
         keep(r1);
     return count;
+}
+
+// Whether the path's bounds are narrower than size both ways. Its points on the outline
+// usually settle it without the curves' extremes.
+bool narrowerThan(const BezierPath& path, double size)
+{
+    QPointF points[3];
+    double left = 0, right = 0, top = 0, bottom = 0;
+    bool any = false;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const NSBezierPathElement kind = path.elementAtIndex(i, points);
+        if (kind == NSClosePathBezierPathElement)
+            continue;
+        const QPointF& p = points[kind == NSCurveToBezierPathElement ? 2 : 0];
+        left = any ? std::min(left, p.x()) : p.x();
+        right = any ? std::max(right, p.x()) : p.x();
+        top = any ? std::min(top, p.y()) : p.y();
+        bottom = any ? std::max(bottom, p.y()) : p.y();
+        any = true;
+    }
+    if (any && (right - left >= size || bottom - top >= size))
+        return false;
+    const QRectF box = path.bounds();
+    return box.width() < size && box.height() < size;
+}
+
+// Whether line b lies wholly beyond tolerance on one side of the line through a: then the two
+// meet nowhere, which spares the full intersection of the many lines side by side in a dense
+// outline.
+bool linesApart(const BezierSegment& a, const BezierSegment& b, double tolerance)
+{
+    const QPointF d = a.p[3] - a.p[0];
+    const double reach = tolerance * std::sqrt(dot(d, d));
+    const double side0 = cross(d, b.p[0] - a.p[0]), side3 = cross(d, b.p[3] - a.p[0]);
+    return (side0 > reach && side3 > reach) || (side0 < -reach && side3 < -reach);
 }
 
 // Unit direction of a piece leaving its start: the first control point apart from the start.
@@ -131,8 +166,7 @@ PathArrangement::PathArrangement(const QList<BezierPath>& operands)
 void PathArrangement::addOperand(const BezierPath& path, int operand)
 {
     for (const BezierPath& subpath : closedSubpaths(path)) {
-        const QRectF box = subpath.bounds();
-        if (box.width() < kDegenerateLoopSize && box.height() < kDegenerateLoopSize)
+        if (PathArrangementDetail::narrowerThan(subpath, kDegenerateLoopSize))
             continue;
         const int first = int(m_elements.size());
         QPointF points[3], current, start;
@@ -167,7 +201,6 @@ void PathArrangement::addOperand(const BezierPath& path, int operand)
         for (int k = first; k <= last; ++k)
             m_elements[size_t(k)].next = k == last ? first : k + 1;
     }
-    m_cuts.resize(m_elements.size());
 }
 
 void PathArrangement::splitMonotone(Element& element)
@@ -258,8 +291,8 @@ void PathArrangement::findCuts()
     auto cutBoth = [&](int i, double t, int j, double u) {
         const int a = newVertex(m_elements[size_t(i)].curve.pointAt(t));
         const int b = newVertex(m_elements[size_t(j)].curve.pointAt(u));
-        m_cuts[size_t(i)].push_back({t, a});
-        m_cuts[size_t(j)].push_back({u, b});
+        m_cuts.push_back({t, a, i});
+        m_cuts.push_back({u, b, j});
         merge(a, b);
     };
     m_grid->forEachPair([&](int i, int j) {
@@ -269,6 +302,10 @@ void PathArrangement::findCuts()
         const QRectF& bb = b.box;
         if (ba.left() > bb.right() + m_tolerance || bb.left() > ba.right() + m_tolerance
             || ba.top() > bb.bottom() + m_tolerance || bb.top() > ba.bottom() + m_tolerance)
+            return;
+        if (a.curve.isLine && b.curve.isLine
+            && (PathArrangementDetail::linesApart(a.curve, b.curve, m_tolerance)
+                || PathArrangementDetail::linesApart(b.curve, a.curve, m_tolerance)))
             return;
         if ((a.next == j && meetOnlyAtJoint(a.curve, b.curve))
             || (b.next == i && meetOnlyAtJoint(b.curve, a.curve)))
@@ -292,9 +329,9 @@ void PathArrangement::mergeNearbyVertices()
 {
     // Places within the snap distance are one, whichever outlines they were found on: copies of
     // an outline cross themselves at places no intersection of the two relates. Places are sorted
-    // by the snap-sized cell they lie in, and each is compared with those of its cell and the
-    // eight around it.
-    // Cells of one column are consecutive keys, so three runs hold the nine cells.
+    // by the snap-sized cell they lie in, column by column, and each is compared with the later
+    // places of its own column (from its cell up one) and with those of the next column (from one
+    // cell down to one up): every pair of neighbouring cells once. Both runs only move forward.
     auto key = [](qint64 x, qint64 y) {
         return (quint64(quint32(x) ^ 0x80000000u) << 32) | (quint32(y) ^ 0x80000000u);
     };
@@ -308,28 +345,44 @@ void PathArrangement::mergeNearbyVertices()
         byCell.emplace_back(key(cx, cy), v);
     }
     std::sort(byCell.begin(), byCell.end());
-    for (const auto& [ownCell, v] : byCell) {
-        Q_UNUSED(ownCell);
+    auto compare = [&](size_t from, quint64 last, int v) {
         const QPointF& p = m_vertexPoint[size_t(v)];
-        const auto [cx, cy] = cellOf(p);
-        for (qint64 dx = -1; dx <= 1; ++dx) {
-            const quint64 last = key(cx + dx, cy + 1);
-            for (auto it = std::lower_bound(byCell.begin(), byCell.end(), std::pair{key(cx + dx, cy - 1), 0});
-                 it != byCell.end() && it->first <= last; ++it)
-                if (it->second != v && PathArrangementDetail::norm(m_vertexPoint[size_t(it->second)] - p) <= m_snap)
-                    merge(it->second, v);
-        }
+        for (size_t k = from; k < byCell.size() && byCell[k].first <= last; ++k)
+            if (PathArrangementDetail::norm(m_vertexPoint[size_t(byCell[k].second)] - p) <= m_snap)
+                merge(byCell[k].second, v);
+    };
+    size_t nextColumn = 0;
+    for (size_t k = 0; k < byCell.size(); ++k) {
+        const int v = byCell[k].second;
+        const auto [cx, cy] = cellOf(m_vertexPoint[size_t(v)]);
+        compare(k + 1, key(cx, cy + 1), v);
+        const quint64 from = key(cx + 1, cy - 1);
+        while (nextColumn < byCell.size() && byCell[nextColumn].first < from)
+            ++nextColumn;
+        compare(nextColumn, key(cx + 1, cy + 1), v);
     }
 }
 
 void PathArrangement::cutIntoPieces()
 {
+    // All cuts in one array, by element and then parameter; at one parameter the cuts found by
+    // intersection come before the element's own ends.
     for (int i = 0; i < int(m_elements.size()); ++i) {
         const Element& e = m_elements[size_t(i)];
-        std::vector<Cut>& cuts = m_cuts[size_t(i)];
-        cuts.push_back({0.0, e.startVertex});
-        cuts.push_back({1.0, m_elements[size_t(e.next)].startVertex});
-        std::stable_sort(cuts.begin(), cuts.end(), [](const Cut& x, const Cut& y) { return x.t < y.t; });
+        m_cuts.push_back({0.0, e.startVertex, i});
+        m_cuts.push_back({1.0, m_elements[size_t(e.next)].startVertex, i});
+    }
+    std::stable_sort(m_cuts.begin(), m_cuts.end(), [](const Cut& x, const Cut& y) {
+        return x.element != y.element ? x.element < y.element : x.t < y.t;
+    });
+    for (size_t first = 0; first < m_cuts.size();) {
+        const int i = m_cuts[first].element;
+        const Element& e = m_elements[size_t(i)];
+        size_t end = first;
+        while (end < m_cuts.size() && m_cuts[end].element == i)
+            ++end;
+        const auto cuts = std::span(m_cuts).subspan(first, end - first);
+        first = end;
         Cut previous = cuts.front();
         QPointF previousPoint = e.curve.pointAt(previous.t);
         for (size_t k = 1; k < cuts.size(); ++k) {
@@ -351,8 +404,8 @@ void PathArrangement::cutIntoPieces()
             previous = cut;
             previousPoint = point;
         }
-        cuts = {};
     }
+    m_cuts = {};
     for (Piece& p : m_pieces) {
         p.from = find(p.from);
         p.to = find(p.to);
@@ -363,22 +416,33 @@ void PathArrangement::dropCoincidentPieces()
 {
     // Pieces between the same two places that pass through the same middle are one stretch of
     // outline: the first stands for all, and its windings count every copy.
-    std::unordered_map<quint64, std::vector<size_t>> byEnds;
     std::vector<QPointF> middles(m_pieces.size());
     std::vector<bool> keep(m_pieces.size(), true);
+    std::vector<std::pair<quint64, size_t>> byEnds(m_pieces.size());
     for (size_t k = 0; k < m_pieces.size(); ++k) {
         const Piece& p = m_pieces[k];
         middles[k] = m_elements[size_t(p.element)].curve.pointAt(0.5 * (p.t0 + p.t1));
-        const quint64 key = (quint64(quint32(std::min(p.from, p.to))) << 32) | quint32(std::max(p.from, p.to));
-        std::vector<size_t>& same = byEnds[key];
-        for (size_t other : same)
-            if (PathArrangementDetail::norm(middles[other] - middles[k]) <= 2 * m_snap) {
-                keep[k] = false;
-                m_pieces[other].hasCopies = true;
-                break;
+        byEnds[k] = {(quint64(quint32(std::min(p.from, p.to))) << 32) | quint32(std::max(p.from, p.to)), k};
+    }
+    std::sort(byEnds.begin(), byEnds.end());
+    // Within a run of pieces between the same places, in their order: each is compared with the
+    // earlier ones kept.
+    for (size_t first = 0; first < byEnds.size();) {
+        size_t end = first + 1;
+        while (end < byEnds.size() && byEnds[end].first == byEnds[first].first)
+            ++end;
+        for (size_t m = first + 1; m < end; ++m) {
+            const size_t k = byEnds[m].second;
+            for (size_t n = first; n < m; ++n) {
+                const size_t other = byEnds[n].second;
+                if (keep[other] && PathArrangementDetail::norm(middles[other] - middles[k]) <= 2 * m_snap) {
+                    keep[k] = false;
+                    m_pieces[other].hasCopies = true;
+                    break;
+                }
             }
-        if (keep[k])
-            same.push_back(k);
+        }
+        first = end;
     }
     std::vector<Piece> kept;
     kept.reserve(m_pieces.size());
@@ -404,20 +468,24 @@ void PathArrangement::windingsBeside(const Piece& piece, std::vector<int>& left,
         bool vertical, plus;
         qsizetype cost;
     };
-    std::vector<Choice> choices;
+    Choice choices[4];
+    int choiceCount = 0;
     const double length = norm(d);
     if (std::abs(d.y()) >= kRaySteepness * length)
         for (auto [ray, plus] : {std::pair{BoundsGrid::Ray::PlusX, true}, std::pair{BoundsGrid::Ray::MinusX, false}})
-            choices.push_back({ray, false, plus, m_grid->rayCost(p, ray)});
+            choices[choiceCount++] = {ray, false, plus, m_grid->rayCost(p, ray)};
     if (std::abs(d.x()) >= kRaySteepness * length)
         for (auto [ray, plus] : {std::pair{BoundsGrid::Ray::PlusY, true}, std::pair{BoundsGrid::Ray::MinusY, false}})
-            choices.push_back({ray, true, plus, m_grid->rayCost(p, ray)});
-    const Choice choice = *std::min_element(choices.begin(), choices.end(),
+            choices[choiceCount++] = {ray, true, plus, m_grid->rayCost(p, ray)};
+    const Choice choice = *std::min_element(choices, choices + choiceCount,
                                             [](const Choice& x, const Choice& y) { return x.cost < y.cost; });
     auto frame = [&](const QPointF& q) { return choice.vertical ? QPointF(q.y(), -q.x()) : q; };
     const QPointF pf = frame(p);
     const double pu = pf.x(), v0 = pf.y();
-    std::vector<int> beyond(size_t(m_operandCount), 0), at(size_t(m_operandCount), 0);
+    std::vector<int>& beyond = m_rayBeyond;
+    std::vector<int>& at = m_rayAt;
+    beyond.assign(size_t(m_operandCount), 0);
+    at.assign(size_t(m_operandCount), 0);
     const double atPiece = kCoincidentFactor * m_tolerance;
     m_grid->itemsOnRay(p, choice.ray, m_rayItems);
     for (int item : m_rayItems) {
@@ -569,12 +637,12 @@ void PathArrangement::traceEdges(std::vector<Edge>& edges, QList<BezierPath>& re
     std::stable_sort(order.begin(), order.end(),
                      [&](int x, int y) { return edges[size_t(x)].from < edges[size_t(y)].from; });
     // The edges leaving each vertex, as a range of order.
-    std::unordered_map<int, std::pair<size_t, size_t>> leavingRange;
+    std::vector<std::pair<size_t, size_t>> leavingRange(m_vertexPoint.size(), {0, 0});
     for (size_t k = 0; k < order.size();) {
         size_t end = k;
         while (end < order.size() && edges[size_t(order[end])].from == edges[size_t(order[k])].from)
             ++end;
-        leavingRange[edges[size_t(order[k])].from] = {k, end};
+        leavingRange[size_t(edges[size_t(order[k])].from)] = {k, end};
         k = end;
     }
     for (size_t first = 0; first < edges.size(); ++first) {
@@ -586,22 +654,21 @@ void PathArrangement::traceEdges(std::vector<Edge>& edges, QList<BezierPath>& re
         bool closed = true;
         while (edges[size_t(chain.back())].to != start) {
             const Edge& arrived = edges[size_t(chain.back())];
-            const auto range = leavingRange.find(arrived.to);
+            const auto range = leavingRange[size_t(arrived.to)];
             int best = -1;
             double bestAngle = 0.0;
-            if (range != leavingRange.end())
-                for (size_t k = range->second.first; k < range->second.second; ++k) {
-                    const Edge& candidate = edges[size_t(order[k])];
-                    if (candidate.used)
-                        continue;
-                    // Hug the accepted side: the first way out turning counter-clockwise from
-                    // the way back.
-                    const double angle = counterClockwiseAngle(-arrived.endDirection, candidate.startDirection);
-                    if (best < 0 || angle < bestAngle) {
-                        best = order[k];
-                        bestAngle = angle;
-                    }
+            for (size_t k = range.first; k < range.second; ++k) {
+                const Edge& candidate = edges[size_t(order[k])];
+                if (candidate.used)
+                    continue;
+                // Hug the accepted side: the first way out turning counter-clockwise from
+                // the way back.
+                const double angle = counterClockwiseAngle(-arrived.endDirection, candidate.startDirection);
+                if (best < 0 || angle < bestAngle) {
+                    best = order[k];
+                    bestAngle = angle;
                 }
+            }
             if (best < 0) {
                 closed = false;
                 break;

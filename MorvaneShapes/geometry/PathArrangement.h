@@ -52,6 +52,7 @@ private:
     struct Cut {
         double t;
         int vertex;
+        int element;
     };
     // A stretch of one element between two consecutive places where something meets it.
     struct Piece {
@@ -89,7 +90,7 @@ private:
     int m_operandCount = 0;
     std::vector<Element> m_elements;
     std::vector<Monotone> m_monotone;
-    std::vector<std::vector<Cut>> m_cuts; // per element
+    std::vector<Cut> m_cuts;
     std::vector<QPointF> m_vertexPoint;
     std::vector<int> m_parent;
     std::vector<Piece> m_pieces;
@@ -97,5 +98,5 @@ private:
     double m_tolerance = 0.0; // points: intersection tolerance
     double m_snap = 0.0;      // points: places closer than this are one
     std::unique_ptr<BoundsGrid> m_grid;
-    std::vector<int> m_rayItems;
+    std::vector<int> m_rayItems, m_rayBeyond, m_rayAt; // windingsBeside's, kept between calls
 };
