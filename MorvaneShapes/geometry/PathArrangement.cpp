@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <span>
+#include <unordered_map>
 
 namespace PathArrangementDetail {
 
@@ -201,6 +201,7 @@ void PathArrangement::addOperand(const BezierPath& path, int operand)
         for (int k = first; k <= last; ++k)
             m_elements[size_t(k)].next = k == last ? first : k + 1;
     }
+    m_cuts.resize(m_elements.size());
 }
 
 void PathArrangement::splitMonotone(Element& element)
@@ -291,8 +292,8 @@ void PathArrangement::findCuts()
     auto cutBoth = [&](int i, double t, int j, double u) {
         const int a = newVertex(m_elements[size_t(i)].curve.pointAt(t));
         const int b = newVertex(m_elements[size_t(j)].curve.pointAt(u));
-        m_cuts.push_back({t, a, i});
-        m_cuts.push_back({u, b, j});
+        m_cuts[size_t(i)].push_back({t, a});
+        m_cuts[size_t(j)].push_back({u, b});
         merge(a, b);
     };
     m_grid->forEachPair([&](int i, int j) {
@@ -365,24 +366,12 @@ void PathArrangement::mergeNearbyVertices()
 
 void PathArrangement::cutIntoPieces()
 {
-    // All cuts in one array, by element and then parameter; at one parameter the cuts found by
-    // intersection come before the element's own ends.
     for (int i = 0; i < int(m_elements.size()); ++i) {
         const Element& e = m_elements[size_t(i)];
-        m_cuts.push_back({0.0, e.startVertex, i});
-        m_cuts.push_back({1.0, m_elements[size_t(e.next)].startVertex, i});
-    }
-    std::stable_sort(m_cuts.begin(), m_cuts.end(), [](const Cut& x, const Cut& y) {
-        return x.element != y.element ? x.element < y.element : x.t < y.t;
-    });
-    for (size_t first = 0; first < m_cuts.size();) {
-        const int i = m_cuts[first].element;
-        const Element& e = m_elements[size_t(i)];
-        size_t end = first;
-        while (end < m_cuts.size() && m_cuts[end].element == i)
-            ++end;
-        const auto cuts = std::span(m_cuts).subspan(first, end - first);
-        first = end;
+        std::vector<Cut>& cuts = m_cuts[size_t(i)];
+        cuts.push_back({0.0, e.startVertex});
+        cuts.push_back({1.0, m_elements[size_t(e.next)].startVertex});
+        std::stable_sort(cuts.begin(), cuts.end(), [](const Cut& x, const Cut& y) { return x.t < y.t; });
         Cut previous = cuts.front();
         QPointF previousPoint = e.curve.pointAt(previous.t);
         for (size_t k = 1; k < cuts.size(); ++k) {
@@ -404,8 +393,8 @@ void PathArrangement::cutIntoPieces()
             previous = cut;
             previousPoint = point;
         }
+        cuts = {};
     }
-    m_cuts = {};
     for (Piece& p : m_pieces) {
         p.from = find(p.from);
         p.to = find(p.to);
@@ -416,33 +405,22 @@ void PathArrangement::dropCoincidentPieces()
 {
     // Pieces between the same two places that pass through the same middle are one stretch of
     // outline: the first stands for all, and its windings count every copy.
+    std::unordered_map<quint64, std::vector<size_t>> byEnds;
     std::vector<QPointF> middles(m_pieces.size());
     std::vector<bool> keep(m_pieces.size(), true);
-    std::vector<std::pair<quint64, size_t>> byEnds(m_pieces.size());
     for (size_t k = 0; k < m_pieces.size(); ++k) {
         const Piece& p = m_pieces[k];
         middles[k] = m_elements[size_t(p.element)].curve.pointAt(0.5 * (p.t0 + p.t1));
-        byEnds[k] = {(quint64(quint32(std::min(p.from, p.to))) << 32) | quint32(std::max(p.from, p.to)), k};
-    }
-    std::sort(byEnds.begin(), byEnds.end());
-    // Within a run of pieces between the same places, in their order: each is compared with the
-    // earlier ones kept.
-    for (size_t first = 0; first < byEnds.size();) {
-        size_t end = first + 1;
-        while (end < byEnds.size() && byEnds[end].first == byEnds[first].first)
-            ++end;
-        for (size_t m = first + 1; m < end; ++m) {
-            const size_t k = byEnds[m].second;
-            for (size_t n = first; n < m; ++n) {
-                const size_t other = byEnds[n].second;
-                if (keep[other] && PathArrangementDetail::norm(middles[other] - middles[k]) <= 2 * m_snap) {
-                    keep[k] = false;
-                    m_pieces[other].hasCopies = true;
-                    break;
-                }
+        const quint64 key = (quint64(quint32(std::min(p.from, p.to))) << 32) | quint32(std::max(p.from, p.to));
+        std::vector<size_t>& same = byEnds[key];
+        for (size_t other : same)
+            if (PathArrangementDetail::norm(middles[other] - middles[k]) <= 2 * m_snap) {
+                keep[k] = false;
+                m_pieces[other].hasCopies = true;
+                break;
             }
-        }
-        first = end;
+        if (keep[k])
+            same.push_back(k);
     }
     std::vector<Piece> kept;
     kept.reserve(m_pieces.size());
@@ -637,12 +615,12 @@ void PathArrangement::traceEdges(std::vector<Edge>& edges, QList<BezierPath>& re
     std::stable_sort(order.begin(), order.end(),
                      [&](int x, int y) { return edges[size_t(x)].from < edges[size_t(y)].from; });
     // The edges leaving each vertex, as a range of order.
-    std::vector<std::pair<size_t, size_t>> leavingRange(m_vertexPoint.size(), {0, 0});
+    std::unordered_map<int, std::pair<size_t, size_t>> leavingRange;
     for (size_t k = 0; k < order.size();) {
         size_t end = k;
         while (end < order.size() && edges[size_t(order[end])].from == edges[size_t(order[k])].from)
             ++end;
-        leavingRange[size_t(edges[size_t(order[k])].from)] = {k, end};
+        leavingRange[edges[size_t(order[k])].from] = {k, end};
         k = end;
     }
     for (size_t first = 0; first < edges.size(); ++first) {
@@ -654,21 +632,22 @@ void PathArrangement::traceEdges(std::vector<Edge>& edges, QList<BezierPath>& re
         bool closed = true;
         while (edges[size_t(chain.back())].to != start) {
             const Edge& arrived = edges[size_t(chain.back())];
-            const auto range = leavingRange[size_t(arrived.to)];
+            const auto range = leavingRange.find(arrived.to);
             int best = -1;
             double bestAngle = 0.0;
-            for (size_t k = range.first; k < range.second; ++k) {
-                const Edge& candidate = edges[size_t(order[k])];
-                if (candidate.used)
-                    continue;
-                // Hug the accepted side: the first way out turning counter-clockwise from
-                // the way back.
-                const double angle = counterClockwiseAngle(-arrived.endDirection, candidate.startDirection);
-                if (best < 0 || angle < bestAngle) {
-                    best = order[k];
-                    bestAngle = angle;
+            if (range != leavingRange.end())
+                for (size_t k = range->second.first; k < range->second.second; ++k) {
+                    const Edge& candidate = edges[size_t(order[k])];
+                    if (candidate.used)
+                        continue;
+                    // Hug the accepted side: the first way out turning counter-clockwise from
+                    // the way back.
+                    const double angle = counterClockwiseAngle(-arrived.endDirection, candidate.startDirection);
+                    if (best < 0 || angle < bestAngle) {
+                        best = order[k];
+                        bestAngle = angle;
+                    }
                 }
-            }
             if (best < 0) {
                 closed = false;
                 break;

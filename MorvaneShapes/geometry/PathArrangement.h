@@ -52,7 +52,6 @@ private:
     struct Cut {
         double t;
         int vertex;
-        int element;
     };
     // A stretch of one element between two consecutive places where something meets it.
     struct Piece {
@@ -90,7 +89,7 @@ private:
     int m_operandCount = 0;
     std::vector<Element> m_elements;
     std::vector<Monotone> m_monotone;
-    std::vector<Cut> m_cuts;
+    std::vector<std::vector<Cut>> m_cuts; // per element
     std::vector<QPointF> m_vertexPoint;
     std::vector<int> m_parent;
     std::vector<Piece> m_pieces;
