@@ -23,7 +23,7 @@ constexpr double kCoincidentFactor = 100.0;
 // found by a ray rather than carried across.
 constexpr double kCleanCrossing = 0.05;
 // Cells per filed stretch of outline in the grid.
-constexpr double kCellsPerStretch = 1.0;
+constexpr double kCellsPerStretch = 0.5;
 // Most boxes one monotone stretch is filed under; longer stretches take larger boxes.
 constexpr int kMaxBoxesPerStretch = 4096;
 // A ray is cast across a piece only where it meets the piece at least this steeply (sine of the
@@ -67,6 +67,41 @@ int extremaInUnit(double v0, double v1, double v2, double v3, double out[2])
     if (r1 - r0 > kRootSeparation)
         keep(r1);
     return count;
+}
+
+// Whether the path's bounds are narrower than size both ways. Its points on the outline
+// usually settle it without the curves' extremes.
+bool narrowerThan(const BezierPath& path, double size)
+{
+    QPointF points[3];
+    double left = 0, right = 0, top = 0, bottom = 0;
+    bool any = false;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const NSBezierPathElement kind = path.elementAtIndex(i, points);
+        if (kind == NSClosePathBezierPathElement)
+            continue;
+        const QPointF& p = points[kind == NSCurveToBezierPathElement ? 2 : 0];
+        left = any ? std::min(left, p.x()) : p.x();
+        right = any ? std::max(right, p.x()) : p.x();
+        top = any ? std::min(top, p.y()) : p.y();
+        bottom = any ? std::max(bottom, p.y()) : p.y();
+        any = true;
+    }
+    if (any && (right - left >= size || bottom - top >= size))
+        return false;
+    const QRectF box = path.bounds();
+    return box.width() < size && box.height() < size;
+}
+
+// Whether line b lies wholly beyond tolerance on one side of the line through a: then the two
+// meet nowhere, which spares the full intersection of the many lines side by side in a dense
+// outline.
+bool linesApart(const BezierSegment& a, const BezierSegment& b, double tolerance)
+{
+    const QPointF d = a.p[3] - a.p[0];
+    const double reach = tolerance * std::sqrt(dot(d, d));
+    const double side0 = cross(d, b.p[0] - a.p[0]), side3 = cross(d, b.p[3] - a.p[0]);
+    return (side0 > reach && side3 > reach) || (side0 < -reach && side3 < -reach);
 }
 
 // Unit direction of a piece leaving its start: the first control point apart from the start.
@@ -131,8 +166,7 @@ PathArrangement::PathArrangement(const QList<BezierPath>& operands)
 void PathArrangement::addOperand(const BezierPath& path, int operand)
 {
     for (const BezierPath& subpath : closedSubpaths(path)) {
-        const QRectF box = subpath.bounds();
-        if (box.width() < kDegenerateLoopSize && box.height() < kDegenerateLoopSize)
+        if (PathArrangementDetail::narrowerThan(subpath, kDegenerateLoopSize))
             continue;
         const int first = int(m_elements.size());
         QPointF points[3], current, start;
@@ -270,6 +304,10 @@ void PathArrangement::findCuts()
         if (ba.left() > bb.right() + m_tolerance || bb.left() > ba.right() + m_tolerance
             || ba.top() > bb.bottom() + m_tolerance || bb.top() > ba.bottom() + m_tolerance)
             return;
+        if (a.curve.isLine && b.curve.isLine
+            && (PathArrangementDetail::linesApart(a.curve, b.curve, m_tolerance)
+                || PathArrangementDetail::linesApart(b.curve, a.curve, m_tolerance)))
+            return;
         if ((a.next == j && meetOnlyAtJoint(a.curve, b.curve))
             || (b.next == i && meetOnlyAtJoint(b.curve, a.curve)))
             return;
@@ -292,9 +330,9 @@ void PathArrangement::mergeNearbyVertices()
 {
     // Places within the snap distance are one, whichever outlines they were found on: copies of
     // an outline cross themselves at places no intersection of the two relates. Places are sorted
-    // by the snap-sized cell they lie in, and each is compared with those of its cell and the
-    // eight around it.
-    // Cells of one column are consecutive keys, so three runs hold the nine cells.
+    // by the snap-sized cell they lie in, column by column, and each is compared with the later
+    // places of its own column (from its cell up one) and with those of the next column (from one
+    // cell down to one up): every pair of neighbouring cells once. Both runs only move forward.
     auto key = [](qint64 x, qint64 y) {
         return (quint64(quint32(x) ^ 0x80000000u) << 32) | (quint32(y) ^ 0x80000000u);
     };
@@ -308,17 +346,21 @@ void PathArrangement::mergeNearbyVertices()
         byCell.emplace_back(key(cx, cy), v);
     }
     std::sort(byCell.begin(), byCell.end());
-    for (const auto& [ownCell, v] : byCell) {
-        Q_UNUSED(ownCell);
+    auto compare = [&](size_t from, quint64 last, int v) {
         const QPointF& p = m_vertexPoint[size_t(v)];
-        const auto [cx, cy] = cellOf(p);
-        for (qint64 dx = -1; dx <= 1; ++dx) {
-            const quint64 last = key(cx + dx, cy + 1);
-            for (auto it = std::lower_bound(byCell.begin(), byCell.end(), std::pair{key(cx + dx, cy - 1), 0});
-                 it != byCell.end() && it->first <= last; ++it)
-                if (it->second != v && PathArrangementDetail::norm(m_vertexPoint[size_t(it->second)] - p) <= m_snap)
-                    merge(it->second, v);
-        }
+        for (size_t k = from; k < byCell.size() && byCell[k].first <= last; ++k)
+            if (PathArrangementDetail::norm(m_vertexPoint[size_t(byCell[k].second)] - p) <= m_snap)
+                merge(byCell[k].second, v);
+    };
+    size_t nextColumn = 0;
+    for (size_t k = 0; k < byCell.size(); ++k) {
+        const int v = byCell[k].second;
+        const auto [cx, cy] = cellOf(m_vertexPoint[size_t(v)]);
+        compare(k + 1, key(cx, cy + 1), v);
+        const quint64 from = key(cx + 1, cy - 1);
+        while (nextColumn < byCell.size() && byCell[nextColumn].first < from)
+            ++nextColumn;
+        compare(nextColumn, key(cx + 1, cy + 1), v);
     }
 }
 
@@ -404,20 +446,24 @@ void PathArrangement::windingsBeside(const Piece& piece, std::vector<int>& left,
         bool vertical, plus;
         qsizetype cost;
     };
-    std::vector<Choice> choices;
+    Choice choices[4];
+    int choiceCount = 0;
     const double length = norm(d);
     if (std::abs(d.y()) >= kRaySteepness * length)
         for (auto [ray, plus] : {std::pair{BoundsGrid::Ray::PlusX, true}, std::pair{BoundsGrid::Ray::MinusX, false}})
-            choices.push_back({ray, false, plus, m_grid->rayCost(p, ray)});
+            choices[choiceCount++] = {ray, false, plus, m_grid->rayCost(p, ray)};
     if (std::abs(d.x()) >= kRaySteepness * length)
         for (auto [ray, plus] : {std::pair{BoundsGrid::Ray::PlusY, true}, std::pair{BoundsGrid::Ray::MinusY, false}})
-            choices.push_back({ray, true, plus, m_grid->rayCost(p, ray)});
-    const Choice choice = *std::min_element(choices.begin(), choices.end(),
+            choices[choiceCount++] = {ray, true, plus, m_grid->rayCost(p, ray)};
+    const Choice choice = *std::min_element(choices, choices + choiceCount,
                                             [](const Choice& x, const Choice& y) { return x.cost < y.cost; });
     auto frame = [&](const QPointF& q) { return choice.vertical ? QPointF(q.y(), -q.x()) : q; };
     const QPointF pf = frame(p);
     const double pu = pf.x(), v0 = pf.y();
-    std::vector<int> beyond(size_t(m_operandCount), 0), at(size_t(m_operandCount), 0);
+    std::vector<int>& beyond = m_rayBeyond;
+    std::vector<int>& at = m_rayAt;
+    beyond.assign(size_t(m_operandCount), 0);
+    at.assign(size_t(m_operandCount), 0);
     const double atPiece = kCoincidentFactor * m_tolerance;
     m_grid->itemsOnRay(p, choice.ray, m_rayItems);
     for (int item : m_rayItems) {

@@ -97,5 +97,5 @@ private:
     double m_tolerance = 0.0; // points: intersection tolerance
     double m_snap = 0.0;      // points: places closer than this are one
     std::unique_ptr<BoundsGrid> m_grid;
-    std::vector<int> m_rayItems;
+    std::vector<int> m_rayItems, m_rayBeyond, m_rayAt; // windingsBeside's, kept between calls
 };

@@ -362,3 +362,39 @@ TEST(BooleanPathOperations, NonFiniteOperandsAreRefused)
         }
     }
 }
+
+// Operands of many long straight edges side by side, where most edges pass through the same
+// places without meeting: a dense star against a circle and against a turned copy of itself.
+TEST(BooleanPathOperations, DenseStarsCombineExactly)
+{
+    using namespace BooleanPathOperationsTestSupport;
+    auto star = [](int points, double turn) {
+        BezierPath path;
+        for (int k = 0; k < points; ++k) {
+            const double a = 2 * std::numbers::pi * (k + turn) / points, r = k % 2 ? 50.0 : 100.0;
+            const QPointF p(r * std::cos(a), r * std::sin(a));
+            k == 0 ? path.moveToPoint(p) : path.lineToPoint(p);
+        }
+        path.closePath();
+        return path;
+    };
+    const BezierPath dense = star(800, 0.0);
+    const struct {
+        const char* name;
+        BezierPath other;
+    } cases[] = {{"a circle", circle(30, 0, 75)}, {"the star turned by a third of a point", star(800, 1.0 / 3)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PathWindingReference reference({dense, c.other});
+        const std::vector<double> expected = reference.areas(
+            {[](const std::vector<bool>& in) { return in[0] || in[1]; }, [](const std::vector<bool>& in) { return in[0] && in[1]; },
+             [](const std::vector<bool>& in) { return in[0] && !in[1]; }});
+        const Operation operations[] = {unionPath, intersectionPath, subtractPath};
+        for (int k = 0; k < 3; ++k) {
+            const std::optional<BezierPath> result = operations[k](dense, c.other);
+            ASSERT_TRUE(result.has_value());
+            EXPECT_NEAR(enclosedArea(result), expected[size_t(k)], 1e-6 * expected[size_t(k)] + reference.flatteningBound());
+            EXPECT_TRUE(PathWindingReference::allSubpathsClosed(*result));
+        }
+    }
+}
