@@ -215,6 +215,7 @@ private:
     friend class KMLayer;
     void prepareUndo() const;
     void registerUndo(std::function<void()> inverse) const;
+    void registerCanvasSizeUndo();
     bool undoRegistrationEnabled() const;
     void postDocumentChange() const;
     void moveOwnLayer(qsizetype from, qsizetype to);

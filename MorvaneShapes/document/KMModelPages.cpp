@@ -92,6 +92,20 @@ void KMModel::fitBackgroundGraphicToCanvas()
         m_backgroundGraphic->setBounds(QRectF(QPointF(0, 0), m_canvasSize));
 }
 
+// Undo of a change of the canvas size puts back the size in the form it was given: in pages or
+// in points. A canvas that sizes itself to its graphics records nothing.
+void KMModel::registerCanvasSizeUndo()
+{
+    prepareUndo();
+    if (m_autoAdjustCanvasSize)
+        return;
+    const Ref<KMModel> self(this);
+    if (m_canvasSizeIsMeasuredInPages)
+        registerUndo([self, h = m_horizontalPages, v = m_verticalPages] { self->setHorizontalPagesVerticalPages(h, v); });
+    else
+        registerUndo([self, old = m_canvasSize] { self->setCanvasSize(old); });
+}
+
 void KMModel::setCanvasSize(QSizeF size)
 {
     size = QSizeF(std::max<qreal>(size.width(), kMinimumCanvasSide),
@@ -105,16 +119,7 @@ void KMModel::setCanvasSize(QSizeF size)
                 && dependent->m_canvasSize == m_canvasSize
                 && dependent->m_canvasSizeIsMeasuredInPages == m_canvasSizeIsMeasuredInPages)
                 dependent->setCanvasSize(size);
-    prepareUndo();
-    if (!m_autoAdjustCanvasSize) {
-        const Ref<KMModel> self(this);
-        if (m_canvasSizeIsMeasuredInPages)
-            registerUndo([self, h = m_horizontalPages, v = m_verticalPages] {
-                self->setHorizontalPagesVerticalPages(h, v);
-            });
-        else
-            registerUndo([self, old = m_canvasSize] { self->setCanvasSize(old); });
-    }
+    registerCanvasSizeUndo();
     m_canvasSizeIsMeasuredInPages = false;
     m_canvasSize = size;
     updateCanvasSizePagesForNewPageSize();
@@ -135,16 +140,7 @@ void KMModel::setHorizontalPagesVerticalPages(unsigned horizontal, unsigned vert
                 && dependent->m_verticalPages == m_verticalPages
                 && dependent->m_canvasSizeIsMeasuredInPages == m_canvasSizeIsMeasuredInPages)
                 dependent->setHorizontalPagesVerticalPages(horizontal, vertical);
-    prepareUndo();
-    if (!m_autoAdjustCanvasSize) {
-        const Ref<KMModel> self(this);
-        if (m_canvasSizeIsMeasuredInPages)
-            registerUndo([self, h = m_horizontalPages, v = m_verticalPages] {
-                self->setHorizontalPagesVerticalPages(h, v);
-            });
-        else
-            registerUndo([self, old = m_canvasSize] { self->setCanvasSize(old); });
-    }
+    registerCanvasSizeUndo();
     m_canvasSizeIsMeasuredInPages = true;
     m_horizontalPages = horizontal;
     m_verticalPages = vertical;

@@ -253,7 +253,6 @@ private:
     Ref<TextStorage> m_displayContents;
     bool m_itsMyFirstTimeEditing = false;
     bool m_ignoreDidProcessEditing = false;
-    bool m_ignoreSizeChange = false;
     float m_hyphenationFactor = 0;
     bool m_wasRightToLeft = false;
     QSizeF m_realSize{0, 0}; // 32-bit float precision

@@ -100,7 +100,9 @@ std::optional<BMPHeader> readBMPHeader(const QByteArray& data)
     const quint16 bitsPerPixel = littleEndian16(data, 28);
     const quint32 compression = littleEndian32(data, 30);
     const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-    if (uncompressed && header.width > 0 && bitsPerPixel > 0) {
+    // Sizes over the side limit are refused as they stand; within it the product cannot overflow.
+    const bool withinSides = header.width <= ImageSource::kMaxImageSide && header.height <= ImageSource::kMaxImageSide;
+    if (uncompressed && withinSides && header.width > 0 && bitsPerPixel > 0) {
         const qint64 rowBytes = (header.width * bitsPerPixel + 31) / 32 * 4;
         header.truncated = qint64(littleEndian32(data, 10)) + rowBytes * header.height > data.size();
     }
