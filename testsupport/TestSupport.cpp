@@ -35,6 +35,28 @@ QString mainWorkingTree(const QString& sourceDir)
     return QDir::cleanPath(gitDir.absoluteFilePath(QStringLiteral("../../..")));
 }
 
+// For a clone of a repository on this machine (a test run from a fresh clone), the folder it was
+// cloned from, as its "origin" remote names it; empty otherwise.
+QString localOrigin(const QString& sourceDir)
+{
+    QFile config(QDir(sourceDir).filePath(QStringLiteral(".git/config")));
+    if (!config.open(QIODevice::ReadOnly))
+        return {};
+    bool inOrigin = false;
+    while (!config.atEnd()) {
+        const QByteArray line = config.readLine().trimmed();
+        if (line.startsWith('['))
+            inOrigin = line == "[remote \"origin\"]";
+        else if (inOrigin && line.startsWith("url")) {
+            QString url = QString::fromLocal8Bit(line.mid(line.indexOf('=') + 1).trimmed());
+            if (url.startsWith(QLatin1String("file://")))
+                url = url.mid(7);
+            return url.startsWith(QLatin1Char('/')) ? url : QString();
+        }
+    }
+    return {};
+}
+
 int randomCaseCount(int defaultCount)
 {
     bool ok = false;
@@ -54,6 +76,8 @@ QString corpusPath(const char* sourceDir, const QString& folder)
         const QString source = QString::fromUtf8(sourceDir);
         roots.append(QDir(source).filePath(QStringLiteral("../shared/corpus")));
         roots.append(QDir(mainWorkingTree(source)).filePath(QStringLiteral("../shared/corpus")));
+        if (const QString origin = localOrigin(source); !origin.isEmpty())
+            roots.append(QDir(mainWorkingTree(origin)).filePath(QStringLiteral("../shared/corpus")));
     }
     for (const QString& root : roots) {
         const QString path = QDir(root).filePath(folder);

@@ -15,7 +15,8 @@ QString sourcePath(const char* sourceDir, const QString& relative);
 
 // A folder of the shared corpus of files written by other programs: below $MORVANE_CORPUS when
 // set, else in shared/corpus beside the repository (beside the main working tree for a linked
-// worktree). Empty when there is none, or when MORVANE_CORPUS is "none".
+// worktree, or beside the repository a local clone was made from). Empty when there is none, or
+// when MORVANE_CORPUS is "none".
 QString corpusPath(const char* sourceDir, const QString& folder);
 // Whether MORVANE_CORPUS=none says this machine has no corpus, so tests that need it may skip.
 bool corpusDeclaredAbsent();
