@@ -44,15 +44,8 @@ public:
 class ChartText final : public TextArea {
 public:
     using TextArea::TextArea;
-    QVariantMap startingFontAttributes() const override { return {}; }
     bool textHitAtPoint(QPointF) const override { return false; }
     void startEditingWithEvent(const QPointF*, MorvaneView*) override {}
-    void scaleFont(float) override {}
-    void changeFont(FontChangeSender&) override {}
-    void changeAttributes(FontChangeSender&) override {}
-    void changeTextColor(const QColor&) override {}
-    void underline(FontChangeSender&) override {}
-    void outline(FontChangeSender&) override {}
 };
 
 // Names, titles, departments, telephone numbers and addresses, one to five lines per box.

@@ -10,6 +10,8 @@
 // image-cache worker threads.
 #include "shapes/KMTextStorage.h"
 
+#include "AppKit/Color.h"
+#include "AppKit/Font.h"
 #include "AppKit/ParagraphStyle.h"
 #include "KytoFoundation/KFObject.h"
 #include "KytoFoundation/KFWeakRef.h"
@@ -27,6 +29,7 @@
 class AttributedString;
 class FontChangeSender;
 class Graphic;
+class KAColorProfile;
 class KMModel;
 class LayoutManager;
 class MorvaneView;
@@ -162,6 +165,90 @@ public:
     // The same for a text not yet held by anything: no undo is recorded.
     void adjustAlignment(AttributedString& text) const;
 
+    // ---- Attribute edits, each recording its own undo ---------------------------------------------
+    // The commands of the font panel, the text menus, the inspectors and scripting. They cover the
+    // whole text (or the range given); an open in-place editor's selection and typing attributes
+    // take part once the editor exists.
+    // The alignment of the paragraph being edited, else horizontalAlignment().
+    qint32 currentHorizontalAlignment();
+    // Stores the alignment (undoably) and gives it to every paragraph.
+    void setHorizontalAlignment(qint32 alignment);
+
+    // Registers the undo of a change of attribute name over range of text: the one value the range
+    // holds, else the whole text. A range at NSNotFound stands for the whole text.
+    void _saveUndo(const TextStorage& text, const QString& name, NSRange range);
+    // Sets (a null value: removes) one attribute over range, or over the whole text, undoably.
+    void _undoableSetAttribute(const QString& name, const QVariant& value, NSRange range);
+    void _undoableSetAttribute(const QString& name, const QVariant& value);
+    // Set one value over range; undo puts back what every run of the range held. A missing
+    // colour sets black; a null font removes the font.
+    void setColor(const std::optional<Color>& color, NSRange range);
+    void _setFont(const Font& font, NSRange range);
+    // The attributes replace all attributes of range.
+    void _setAttributes(const TextAttributes& attributes, NSRange range);
+    // The same, then the text is fitted again.
+    void setFont(const Font& font, NSRange range);
+    void setAttributes(const TextAttributes& attributes, NSRange range);
+
+    // Kerning, in points added after each character.
+    static constexpr float kKerningStep = 0.5f; // points
+    NSRange trackingAndKerningRange() const;
+    void loosenKerning() { _modifyKerning(kKerningStep); }
+    void tightenKerning() { _modifyKerning(-kKerningStep); }
+    void _modifyKerning(float delta);
+    void useStandardKerning();
+    void setTracking(float points);
+    // Gives the kern to every stretch that has none; 0 turns kerning off there.
+    void setTrackingForKernedSpans(qreal kern);
+    // The one kern of the whole text (0 for none); none for empty or mixed kerning.
+    std::optional<qreal> kerning() const;
+
+    // Line spacing in points. The default range is the whole text.
+    static constexpr NSRange kDefaultSpacingRange{NSNotFound, NSNotFound};
+    static constexpr float kLineSpacingStep = 1.0f; // points
+    // A relative change adds to each paragraph's spacing, never going below 0.
+    void setInterLineSpacing(float spacing, NSRange range, bool relative);
+    void setInterLineSpacing(float spacing) { setInterLineSpacing(spacing, kDefaultSpacingRange, false); }
+    void increaseInterLineSpacing() { setInterLineSpacing(kLineSpacingStep, kDefaultSpacingRange, true); }
+    void decreaseInterLineSpacing() { setInterLineSpacing(-kLineSpacingStep, kDefaultSpacingRange, true); }
+    // The spacing of the paragraph style covering the whole text (0 without one); none for an
+    // empty text or several styles.
+    std::optional<qreal> interLineSpacing() const;
+    // None for an empty text or an index without a paragraph style.
+    std::optional<qreal> interLineSpacingAtIndex(qint32 index) const;
+
+    // Underline (single) and outline (stroke width 3) the whole text when the sender shows the
+    // setting off, remove it when on.
+    static constexpr double kOutlineStrokeWidth = 3; // percent of the font size
+    virtual void underline(FontChangeSender& sender);
+    virtual void outline(FontChangeSender& sender);
+    // The font panel's commands.
+    virtual void changeTextColor(const QColor& color);
+    virtual void changeFont(FontChangeSender& sender);
+    virtual void scaleFont(float factor);
+    virtual void changeAttributes(FontChangeSender& sender);
+
+    // ---- Font style summaries and colour conversion ---------------------------------------------
+    // A summary holds the font (when the text has one), the foreground colour (black for none) and
+    // the kern (0 for none) at a position that has at least one of them.
+    // The summary at the start of the text; empty for an empty text.
+    virtual QVariantMap startingFontAttributes() const;
+    // One summary per line ("\n"-separated) whose first character has any of the three; none for
+    // an empty text.
+    std::optional<QList<TextAttributes>> paragraphFontAttributes() const;
+    // Gives line i the font, colour and kern of summary i (the last summary to lines past the end),
+    // each undoably; values of the wrong type are skipped.
+    void applyParagraphFontAttributes(const QList<TextAttributes>& summaries);
+    // Whether the two texts start alike (font, similar colour, kern) where the style filter mask
+    // asks for text fonts (all of it by default). A null other counts as an empty text.
+    bool isSimilarToTextArea(const TextArea* other) const;
+    bool isSimilarToTextArea(const TextArea* other, quint32 mask) const;
+    // Converts every foreground colour (black where none) between the profiles; no undo.
+    void convertFromColorProfile(const KAColorProfile* from, const KAColorProfile* to);
+    // Turns foreground colours given as lists of three or four numbers (red, green, blue, alpha)
+    // into colours; every other value that is not a colour becomes black.
+    static void validateTextStorageColors(TextStorage& text);
+
     // Replaces every placeholder marker, calendar format, "%>" with the date in that format.
     void updateStorage(AttributedString& text, const std::optional<QDateTime>& date, const QString& marker) const;
 
@@ -221,19 +308,11 @@ public:
     QSizeF realSize() const { return m_realSize; }
     QRectF actualRectUsed() const { return m_actualRectUsed; }
 
-    // ---- Drawing, editing and attribute edits ---------------------------------------------------
-    // Font, foreground colour and kerning at the start of the text; empty for empty text.
-    virtual QVariantMap startingFontAttributes() const = 0;
+    // ---- Drawing and editing ---------------------------------------------------------------------
     // Whether point lies in the rectangle used by the laid-out text.
     virtual bool textHitAtPoint(QPointF point) const = 0;
     // A null click starts editing without placing the insertion point.
     virtual void startEditingWithEvent(const QPointF* click, MorvaneView* view) = 0;
-    virtual void scaleFont(float factor) = 0;
-    virtual void changeFont(FontChangeSender& sender) = 0;
-    virtual void changeAttributes(FontChangeSender& sender) = 0;
-    virtual void changeTextColor(const QColor& color) = 0;
-    virtual void underline(FontChangeSender& sender) = 0;
-    virtual void outline(FontChangeSender& sender) = 0;
 
 protected:
     Ref<KMTextStorage> m_contents;
@@ -242,6 +321,16 @@ protected:
 
 private:
     void registerUndo(std::function<void()> inverse, bool displayHook = true);
+    // What one attribute (an empty name: the whole attribute set) held over each stretch.
+    struct AttributeRun {
+        NSRange range;
+        QVariant value;
+    };
+    // Runs set over range of the storage, registering the restoring of every run it held.
+    void setRunsUndoably(const QString& name, NSRange range, const std::function<void(TextStorage&)>& set);
+    void _restoreRuns(const QString& name, const QList<AttributeRun>& runs);
+    // Fits the text, inside a bounds manipulation of a graphic that fits its text.
+    void resizeInBoundsManipulation();
     void paddingChanged();
     TextPositionStyleElement* textPositionElement() const;
     qint32 textPlacement() const;

@@ -123,12 +123,7 @@ public:
         editing = true;
         placedByClick = click != nullptr;
     }
-    void scaleFont(float) override {}
-    void changeFont(FontChangeSender&) override {}
     void changeAttributes(FontChangeSender&) override { ++attributeChanges; }
-    void changeTextColor(const QColor&) override {}
-    void underline(FontChangeSender&) override {}
-    void outline(FontChangeSender&) override {}
 
     QRectF area;
     QString fontName = QStringLiteral("Helvetica");
@@ -172,6 +167,7 @@ public:
     Font convertFont(const Font& font) const override { return font.fontWithSize(font.pointSize() * 2); }
     Font selectedFont() const override { return {}; }
     QVariantMap convertAttributes(const QVariantMap& attributes) const override { return attributes; }
+    State state() const override { return State::Off; }
 };
 
 } // namespace

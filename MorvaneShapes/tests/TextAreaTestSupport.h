@@ -1,11 +1,12 @@
 #pragma once
-// Fixtures of the text area tests: a text area whose drawing, editing and attribute edits (not
+// Fixtures of the text area tests: a text area whose drawing and editing (not
 // exercised here) do nothing, and a solid graphic with a real text-position style that holds
 // one text area and records what the text area tells it.
 #include "StyleTestSupport.h"
 
 #include "shapes/TextArea.h"
 
+#include "AppKit/Color.h"
 #include "AppKit/Font.h"
 #include "AppKit/ParagraphStyle.h"
 #include "AppKit/TextAttachment.h"
@@ -20,15 +21,8 @@ namespace TextAreaTest {
 class Text final : public TextArea {
 public:
     using TextArea::TextArea;
-    QVariantMap startingFontAttributes() const override { return {}; }
     bool textHitAtPoint(QPointF) const override { return false; }
     void startEditingWithEvent(const QPointF*, MorvaneView*) override {}
-    void scaleFont(float) override {}
-    void changeFont(FontChangeSender&) override {}
-    void changeAttributes(FontChangeSender&) override {}
-    void changeTextColor(const QColor&) override {}
-    void underline(FontChangeSender&) override {}
-    void outline(FontChangeSender&) override {}
 };
 
 // What the graphic heard while its text area told it of a new size.
@@ -80,6 +74,11 @@ inline QVariant paragraph(NSTextAlignment alignment, qreal firstLineHeadIndent =
 inline QVariant font(const QString& name, qreal size)
 {
     return QVariant::fromValue(Font::fontWithName(name, size));
+}
+
+inline QVariant color(const Color& c)
+{
+    return QVariant::fromValue(c);
 }
 
 // An attachment of a fixed cell size.
