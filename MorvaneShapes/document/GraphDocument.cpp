@@ -3,15 +3,12 @@
 #include "document/KMModel.h"
 
 #include "MorvaneShapes.h"
-#include "shapes/FileReference.h"
-#include "shapes/ImageReference.h"
 
 #include "AppKit/PrintInfo.h"
 #include "Foundation/UndoManager.h"
-#include "Graphics/BitmapImageRep.h"
-#include "Graphics/EPSImageRep.h"
-#include "Graphics/PDFImageRep.h"
 #include "KytoFoundation/KFLocalizedString.h"
+
+#include <utility>
 
 namespace GraphDocumentDetail {
 
@@ -26,6 +23,9 @@ GraphDocument::GraphDocument() : m_undoManager(std::make_unique<UndoManager>()) 
 
 GraphDocument::~GraphDocument()
 {
+    // Live edits end with the document; closing tells this document, which is still whole here.
+    for (const Ref<LinkBack>& link : std::exchange(m_activeLinkBacks, {}))
+        link->closeLink();
     // Canvases that outlive the document (held by someone else) are then on no document.
     for (const auto& list : {m_models, m_masterModels})
         for (const Ref<KMModel>& model : list)
@@ -83,55 +83,4 @@ PrintInfo* GraphDocument::printInfo() const
 void GraphDocument::setPrintInfo(const Ref<PrintInfo>& printInfo)
 {
     m_printInfo = printInfo;
-}
-
-void GraphDocument::addImageReference(const Ref<ImageReference>& reference)
-{
-    if (!reference || m_imageReferences.contains(reference))
-        return;
-    reference->setUniqueID(++m_imageCounter);
-    m_imageReferences.append(reference);
-}
-
-Ref<ImageReference> GraphDocument::addImageFromReference(ImageReference* reference)
-{
-    if (!reference)
-        return {};
-    for (const Ref<ImageReference>& mine : std::as_const(m_imageReferences))
-        if (mine.get() == reference || mine->isEqual(*reference))
-            return mine;
-    Ref<ImageReference> adopted = makeRef<ImageReference>();
-    if (FileReference* file = reference->fileReference())
-        adopted->setAliasPath(file->fullPath());
-    adopted->setLinkBackProperties(reference->linkBackProperties());
-    adopted->setOriginalData(reference->originalData(), reference->originalExtension(), reference->unconvertedImage());
-    addImageReference(adopted);
-    return adopted;
-}
-
-bool GraphDocument::isImageRepSimilarToImageRep(const ImageRep* a, const ImageRep* b)
-{
-    if (!a || !b || a->size() != b->size())
-        return false;
-    if (const auto* pdf = dynamic_cast<const PDFImageRep*>(a)) {
-        const auto* other = dynamic_cast<const PDFImageRep*>(b);
-        return other && other->PDFRepresentation() == pdf->PDFRepresentation();
-    }
-    if (const auto* eps = dynamic_cast<const EPSImageRep*>(a)) {
-        const auto* other = dynamic_cast<const EPSImageRep*>(b);
-        return other && other->EPSRepresentation() == eps->EPSRepresentation();
-    }
-    if (const auto* bitmap = dynamic_cast<const BitmapImageRep*>(a)) {
-        const auto* other = dynamic_cast<const BitmapImageRep*>(b);
-        return other && other->image() == bitmap->image();
-    }
-    return false;
-}
-
-void GraphDocument::checkForExternalImageUpdates()
-{
-    const QList<Ref<ImageReference>> references = m_imageReferences;
-    for (auto it = references.crbegin(); it != references.crend(); ++it)
-        if ((*it)->checkForExternalFileUpdates())
-            (*it)->didChange();
 }

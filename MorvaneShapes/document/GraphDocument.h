@@ -4,6 +4,7 @@
 // editing state, the system beep).
 #include "KytoFoundation/KFObject.h"
 #include "KytoFoundation/Ref.h"
+#include "LinkBack/LinkBack.h"
 
 #include <QDateTime>
 #include <QList>
@@ -12,13 +13,14 @@
 
 #include <memory>
 
+class Image;
 class ImageRep;
 class ImageReference;
 class KMModel;
 class PrintInfo;
 class UndoManager;
 
-class GraphDocument : public KFObject {
+class GraphDocument : public KFObject, public LinkBackDelegate {
 public:
     GraphDocument();
     ~GraphDocument() override;
@@ -57,17 +59,44 @@ public:
     PrintInfo* printInfo() const;
     void setPrintInfo(const Ref<PrintInfo>& printInfo);
 
-    // Images, each kept once and numbered from the document's image counter.
+    // ---- Images ---------------------------------------------------------------------------
+    // Each distinct image is kept once, numbered from the image counter (the next number to give;
+    // numbers are never given twice while the document is open).
     const QList<Ref<ImageReference>>& imageReferences() const { return m_imageReferences; }
+    qint32 imageCounter() const { return m_imageCounter; }
+    void setImageCounter(qint32 counter) { m_imageCounter = counter; }
     // Gives reference the next image number and keeps it.
     void addImageReference(const Ref<ImageReference>& reference);
-    // The reference to use here for an image of another document: an equal image already kept,
+    // The reference for image: an existing one showing it or an equal image, else a new one
+    // holding the file's bytes (re-encoded as TIFF where that is safe) or, asAlias, linked to the
+    // file. Null for a null image.
+    Ref<ImageReference> addImage(const Ref<Image>& image, const QString& path = {}, bool asAlias = false);
+    // The reference to use here for an image of another document: a similar image already kept,
     // else a new reference holding the same image, data, link and LinkBack data.
     Ref<ImageReference> addImageFromReference(ImageReference* reference);
+    // The reference for an image dictionary from a pasteboard or another archive: the one holding
+    // the same raw bytes, else the reference its image is added as.
+    Ref<ImageReference> addArchivedImageReference(const QVariantMap& dictionary);
+    // A kept reference showing image itself, else one whose first representation equals image's.
+    ImageReference* similarImage(const Image* image) const;
     // Equal sizes and the same kind (PDF, EPS or bitmap) with equal data.
     static bool isImageRepSimilarToImageRep(const ImageRep* a, const ImageRep* b);
-    // Re-reads every linked image whose file changed, last first, and announces each change.
-    void checkForExternalImageUpdates();
+    // Whether linked images are copied into the file at the next save.
+    bool isCopyingLinkedImages() const { return m_copyingLinkedImages; }
+    void setCopyingLinkedImages(bool copying) { m_copyingLinkedImages = copying; }
+    // Whether some image is stored in the document (or linked ones are being copied).
+    bool hasInternalResources() const;
+    // Re-reads every linked image whose file changed, last first, announces each change, and
+    // answers whether any changed.
+    bool checkForExternalFileUpdates();
+    // Live editing of an image by another application.
+    LinkBack* activeLinkBackForImageReference(const ImageReference* reference) const;
+    bool editLinkBackForImageReference(ImageReference* reference, KMError* error = nullptr);
+    void linkBackDidClose(LinkBack* link) override;
+    void linkBackServerDidSendEdit(LinkBack* link) override;
+    // Bracket a change of a reference's image so that it undoes (and redoes) as one step.
+    void referenceWillChange(ImageReference* reference);
+    void referenceDidChange(ImageReference* reference);
 
     // Notifications of the document's canvases ("ModelDidChangeNotification") are posted only
     // while allowed; loading and bulk refreshes turn them off.
@@ -94,7 +123,9 @@ private:
     QList<Ref<KMModel>> m_models;
     QList<Ref<KMModel>> m_masterModels;
     QList<Ref<ImageReference>> m_imageReferences;
-    qint32 m_imageCounter = 0;
+    QList<Ref<LinkBack>> m_activeLinkBacks;
+    qint32 m_imageCounter = 1;
+    bool m_copyingLinkedImages = false;
     bool m_allowsNotifications = true;
     QDateTime m_creationDate;
     QDateTime m_lastModificationDate;
