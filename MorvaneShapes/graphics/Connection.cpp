@@ -10,9 +10,9 @@
 
 namespace {
 
-const QString IDKey = QStringLiteral("ID");
-const QString InfoKey = QStringLiteral("Info");
-const QString PositionKey = QStringLiteral("Position");
+const QString ConnectionIDKey = QStringLiteral("ID");
+const QString ConnectionInfoKey = QStringLiteral("Info");
+const QString ConnectionPositionKey = QStringLiteral("Position");
 
 } // namespace
 
@@ -90,20 +90,20 @@ QVariantMap Connection::propertyListRepresentation(KMExportContext* context) con
 {
     QVariantMap dictionary;
     Graphic* target = m_target.get();
-    dictionary.insert(IDKey, target && context ? context->identifierForGraphicByID(target) : QVariant(qint64(0)));
+    dictionary.insert(ConnectionIDKey, target && context ? context->identifierForGraphicByID(target) : QVariant(qint64(0)));
     if (m_targetInfo != 0)
-        dictionary.insert(InfoKey, qint64(m_targetInfo));
+        dictionary.insert(ConnectionInfoKey, qint64(m_targetInfo));
     if (m_position != 0)
-        dictionary.insert(PositionKey, double(m_position));
+        dictionary.insert(ConnectionPositionKey, double(m_position));
     return dictionary;
 }
 
 void Connection::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
     Q_UNUSED(context);
-    setArchivedTargetID(dictionary.value(IDKey));
-    m_targetInfo = intForKey(dictionary, InfoKey, 0);
-    m_position = floatForKey(dictionary, PositionKey, 0);
+    setArchivedTargetID(dictionary.value(ConnectionIDKey));
+    m_targetInfo = intForKey(dictionary, ConnectionInfoKey, 0);
+    m_position = floatForKey(dictionary, ConnectionPositionKey, 0);
 }
 
 void Connection::restoreFromArchiveWithContext(KMImportContext* context)
