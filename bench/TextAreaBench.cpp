@@ -40,13 +40,11 @@ public:
     }
 };
 
-// What the chart's text areas are here: their drawing and editing are not measured.
+// What the chart's text areas are here: their attribute edits are not measured.
 class ChartText final : public TextArea {
 public:
     using TextArea::TextArea;
     QVariantMap startingFontAttributes() const override { return {}; }
-    bool textHitAtPoint(QPointF) const override { return false; }
-    void startEditingWithEvent(const QPointF*, MorvaneView*) override {}
     void scaleFont(float) override {}
     void changeFont(FontChangeSender&) override {}
     void changeAttributes(FontChangeSender&) override {}

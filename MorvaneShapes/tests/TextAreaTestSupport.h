@@ -1,6 +1,6 @@
 #pragma once
-// Fixtures of the text area tests: a text area whose drawing, editing and attribute edits (not
-// exercised here) do nothing, and a solid graphic with a real text-position style that holds
+// Fixtures of the text area tests: a text area whose attribute edits (not exercised here) do
+// nothing, and a solid graphic with a real text-position style that holds
 // one text area and records what the text area tells it.
 #include "StyleTestSupport.h"
 
@@ -21,8 +21,6 @@ class Text final : public TextArea {
 public:
     using TextArea::TextArea;
     QVariantMap startingFontAttributes() const override { return {}; }
-    bool textHitAtPoint(QPointF) const override { return false; }
-    void startEditingWithEvent(const QPointF*, MorvaneView*) override {}
     void scaleFont(float) override {}
     void changeFont(FontChangeSender&) override {}
     void changeAttributes(FontChangeSender&) override {}

@@ -917,6 +917,14 @@ qsizetype LayoutManager::glyphIndexForPoint(QPointF point, TextContainer* contai
     const Line* line = lineNearestY(point.y(), &p);
     if (!line || m_containers.isEmpty() || container != m_containers.first().get())
         return numberOfGlyphs() > 0 ? 0 : 0;
+    // Above the text the nearest glyph is met at its very start, below the text at its very end.
+    if (point.y() < m_usedRect.top())
+        return 0;
+    if (point.y() >= m_usedRect.bottom()) {
+        if (fraction)
+            *fraction = 1;
+        return std::max<qsizetype>(0, m_containerEnd - 1);
+    }
     if (line->qtLine < 0)
         return p->start + line->start;
     const QTextLine ql = p->layout->lineAt(line->qtLine);
