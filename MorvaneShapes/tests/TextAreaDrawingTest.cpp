@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace PaintTest;
@@ -63,6 +65,70 @@ TEST(TextAreaDrawing, TheTextBeingEditedInAViewIsLeftToItsEditor)
     EXPECT_EQ(drawProbe(g->text.get(), 1), 1) << "another view draws it";
     EXPECT_EQ(drawProbe(g->text.get(), 1, [&](ProbeView& v) { v.editing = g.get(); v.editor = other->text.get(); }), 1)
         << "the view's editor serves another text";
+}
+
+namespace TextAreaDrawingTestDetail {
+
+// An attachment whose drawing fails.
+class FailingAttachment : public BoxAttachment {
+public:
+    FailingAttachment() : BoxAttachment(QSizeF(10, 10)) {}
+    void drawWithFrame(QPainter*, const QRectF&) const override { throw std::logic_error("cannot draw"); }
+};
+
+} // namespace TextAreaDrawingTestDetail
+
+// A failure while drawing ends that text's drawing with a message; the painter, the pool and the
+// drawing lock are left as they were, so the next text draws.
+TEST(TextAreaDrawing, AFailureInsideDrawingIsLoggedAndLeavesEverythingUsable)
+{
+    AttributedString failing = helloAt(12);
+    failing.appendAttributedString(attributedStringWithAttachment(makeRef<FailingAttachment>()));
+    Ref<DrawnText> bad = drawnText(QRectF(0, 0, 200, 40), failing);
+    Ref<DrawnText> good = drawnText(QRectF(0, 0, 200, 40), helloAt(12));
+    const qsizetype idle = TextArea::pooledLayoutManagerCount();
+    QImage image(50, 50, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.translate(3, 4);
+    ProbeView view(&painter, 1);
+    LogCapture capture;
+    bad->text->drawInView(&view);
+    EXPECT_EQ(painter.worldTransform(), QTransform::fromTranslate(3, 4));
+    EXPECT_GE(TextArea::pooledLayoutManagerCount(), std::max<qsizetype>(idle, 1));
+    ASSERT_EQ(capture.lines().size(), 1);
+    EXPECT_TRUE(capture.lines().first().startsWith(QStringLiteral("Exception in [TextArea of ")));
+    EXPECT_TRUE(capture.lines().first().endsWith(QStringLiteral(" drawInView:]: cannot draw")));
+    good->text->drawInView(&view);
+    EXPECT_EQ(view.shifts, 2);
+}
+
+// Image-cache workers draw texts on several threads at once; each picture comes out as when
+// drawn alone.
+TEST(TextAreaDrawing, TextsDrawnOnSeveralThreadsAtOnceMatchTheirDrawingAlone)
+{
+    constexpr int kThreads = 4;
+    std::vector<Ref<DrawnText>> texts;
+    for (int i = 0; i < kThreads; ++i)
+        texts.push_back(drawnText(QRectF(0, 0, 120, 50),
+                                  AttributedString(QStringLiteral("thread %1").arg(i), styled(QStringLiteral("Helvetica"), 14)),
+                                  float(i * 20)));
+    const auto picture = [&](int i) {
+        return paint(QSize(120, 50), 1.0, [&](MorvaneView& view) { texts[i]->drawInView(&view); });
+    };
+    std::vector<QImage> alone;
+    for (int i = 0; i < kThreads; ++i)
+        alone.push_back(picture(i));
+    std::vector<QImage> together(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 10; ++round)
+                together[i] = picture(i);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; ++i)
+        EXPECT_EQ(together[i], alone[i]) << i;
 }
 
 TEST(TextAreaDrawing, ClippingFlowHidesTheGlyphsOutsideTheOutline)
