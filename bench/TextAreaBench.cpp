@@ -40,12 +40,10 @@ public:
     }
 };
 
-// What the chart's text areas are here: their drawing and editing are not measured.
+// The chart's text areas.
 class ChartText final : public TextArea {
 public:
     using TextArea::TextArea;
-    bool textHitAtPoint(QPointF) const override { return false; }
-    void startEditingWithEvent(const QPointF*, MorvaneView*) override {}
 };
 
 // Names, titles, departments, telephone numbers and addresses, one to five lines per box.

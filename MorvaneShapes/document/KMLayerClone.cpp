@@ -5,18 +5,16 @@
 
 #include "Foundation/NSRange.h"
 
-#include <QGuiApplication>
-#include <QPalette>
+#include <QColor>
+
+#include <cmath>
 
 namespace KMLayerCloneDetail {
-// The alternate selection colour when no application palette is available.
-const QColor kFallbackSelectionColor = QColor::fromRgbF(0.22f, 0.46f, 0.84f);
 constexpr float kLabelBrightness = 0.5f;
 
 QColor complementary(float brightness = -1)
 {
-    const QColor base = qGuiApp ? QGuiApplication::palette().color(QPalette::Highlight)
-                                : kFallbackSelectionColor;
+    const QColor base = Graphic::highlightColor();
     float hue = 0, saturation = 0, value = 0, alpha = 0;
     base.toRgb().getHsvF(&hue, &saturation, &value, &alpha);
     hue = hue < 0 ? 0.5f : std::fmod(hue + 0.5f, 1.0f); // achromatic colours report hue -1

@@ -180,6 +180,8 @@ public:
     // Drawing: the base class draws nothing; subclasses draw themselves into the view.
     virtual void drawInView(MorvaneView* view) { Q_UNUSED(view); }
     virtual void drawShadowInView(MorvaneView* view) { Q_UNUSED(view); }
+    // The colour highlights are drawn in: the platform's alternate selected control colour.
+    static QColor highlightColor();
 
     // Overridable answers whose base behaviour is trivial.
     virtual bool isBoundsComputed() const { return false; }

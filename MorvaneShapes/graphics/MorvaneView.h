@@ -11,6 +11,7 @@ class Cursor;
 class EventSource;
 class Graphic;
 class QPainter;
+class TextArea;
 
 class MorvaneView {
 public:
@@ -40,6 +41,24 @@ public:
     virtual void reverseAntialiasShift() {}
     // The colour the canvas is painted in; invalid when the view has none.
     virtual QColor canvasColor() const { return {}; }
+    // The opacity (0 to 1) of the pulsing highlight at this moment; views that do not pulse
+    // draw highlights fully.
+    virtual float highlightThrob() const { return 1.0f; }
+
+    // --- In-place text editing: the canvas view edits text over the canvas; other views never
+    // edit, so they answer none and ignore a request to start.
+    // The graphic whose text is being edited in this view.
+    virtual Graphic* editingGraphic() const { return nullptr; }
+    // The text area that the open editor of this view serves (the editor's delegate); its
+    // drawing leaves the text to the editor.
+    virtual const TextArea* editingTextArea() const { return nullptr; }
+    // Opens the in-place editor over text; with click the insertion point goes where the user
+    // clicked (canvas coordinates), without it editing starts with the whole text.
+    virtual void startEditingTextArea(TextArea* text, const QPointF* click)
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(click);
+    }
 
     // --- Tracking and knob selection: canvas views answer these; other drawing views track
     // nothing and select no knob.
@@ -68,6 +87,4 @@ public:
     // information it would attach at; the magnet so named throbs.
     virtual Graphic* targetGraphic() const { return nullptr; }
     virtual qint32 targetInfo() const { return 0; }
-    // The opacity of the pulsing highlights, 0 to 1.
-    virtual double highlightThrob() const { return 1.0; }
 };

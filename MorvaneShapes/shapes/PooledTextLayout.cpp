@@ -7,7 +7,13 @@
 #include "AppKit/TextStorage.h"
 
 PooledTextLayout::PooledTextLayout(TextStorage* text, QSizeF containerSize, float hyphenationFactor)
-    : m_manager(TextArea::getLayoutManager()), m_text(text)
+    : PooledTextLayout(TextArea::getLayoutManager(), text, containerSize, hyphenationFactor)
+{
+}
+
+PooledTextLayout::PooledTextLayout(Ref<LayoutManager> manager, TextStorage* text, QSizeF containerSize,
+                                   float hyphenationFactor)
+    : m_manager(std::move(manager)), m_text(text)
 {
     m_container = m_manager->textContainers().first().get();
     m_container->setLineFragmentPadding(0);

@@ -14,6 +14,9 @@ class TextStorage;
 class PooledTextLayout {
 public:
     PooledTextLayout(TextStorage* text, QSizeF containerSize, float hyphenationFactor);
+    // The same with a layout manager already taken from the pool (drawing takes it before the
+    // text drawing lock and prepares it inside).
+    PooledTextLayout(Ref<LayoutManager> manager, TextStorage* text, QSizeF containerSize, float hyphenationFactor);
     ~PooledTextLayout();
     PooledTextLayout(const PooledTextLayout&) = delete;
     PooledTextLayout& operator=(const PooledTextLayout&) = delete;

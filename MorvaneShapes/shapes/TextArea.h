@@ -30,6 +30,7 @@ class AttributedString;
 class FontChangeSender;
 class Graphic;
 class KAColorProfile;
+class KMImportContext;
 class KMModel;
 class LayoutManager;
 class MorvaneView;
@@ -308,11 +309,56 @@ public:
     QSizeF realSize() const { return m_realSize; }
     QRectF actualRectUsed() const { return m_actualRectUsed; }
 
-    // ---- Drawing and editing ---------------------------------------------------------------------
-    // Whether point lies in the rectangle used by the laid-out text.
-    virtual bool textHitAtPoint(QPointF point) const = 0;
-    // A null click starts editing without placing the insertion point.
-    virtual void startEditingWithEvent(const QPointF* click, MorvaneView* view) = 0;
+
+    // ---- Drawing, hit testing, run export and picture output -----------------------------------
+    // Texts smaller than a device pixel either way are not drawn.
+    static constexpr qreal kMinimumDrawnSide = 1; // device pixels
+    // Height of the container the drawn text is laid out in: tall enough for any text.
+    static constexpr qreal kDrawingContainerHeight = 1e10; // points
+    // How far the glyph highlight's glow may reach beyond the text frame, and the further margin
+    // the colouring covers.
+    static constexpr qreal kGlowReach = 9;  // points
+    static constexpr qreal kGlowMargin = 8; // points
+    // The frame highlight's clip beyond its rectangle, and the margin its colouring covers.
+    static constexpr qreal kBorderClipMargin = 1;  // points
+    static constexpr qreal kBorderColourMargin = 2; // points
+
+    // Draws the text turned with the graphic's text rotation about the graphic's centre, clipped
+    // to the outline for text flow 1. Nothing without a view, for an empty or sub-pixel text, or
+    // while this text is being edited in view. Any thread: one process-wide lock serializes the
+    // layout and drawing of every text.
+    void drawInView(MorvaneView* view);
+    // The glow around the glyphs, in the highlight colour at the view's throb.
+    void drawTextHighlightInView(MorvaneView* view);
+    // The glow around the text frame, turned with the text.
+    void drawTextBorderHighlightInView(MorvaneView* view);
+    // Whether point (canvas coordinates) lies in the rectangle used by the laid-out text.
+    virtual bool textHitAtPoint(QPointF point);
+    // Whether point lies on a glyph.
+    bool textReallyHitAtPoint(QPointF point);
+    // What an exporter is handed for each piece of a line with one set of attributes: the
+    // display text, the piece's characters, the layout manager, the piece's glyphs, the used
+    // rectangle of its line fragment (relative to the origin of textBounds), its attributes and
+    // the caller's context.
+    using RunFunction = void (*)(const TextStorage& text, NSRange characterRange, LayoutManager& layoutManager,
+                                 NSRange glyphRange, const QRectF& lineUsedRect, const TextAttributes& attributes,
+                                 void* context);
+    void applyFunctionToRuns(RunFunction function, void* context);
+    // Draws the text into the current QuickDraw port (picture export), unrotated.
+    void drawQuickdraw();
+    // Starts in-place editing in view; a null click starts it without placing the insertion
+    // point. The view does the editing: views that do not edit ignore it.
+    virtual void startEditingWithEvent(const QPointF* click, MorvaneView* view);
+
+    // ---- Property-list archive -----------------------------------------------------------------
+    // The text dictionary stored under the graphic's "Text" key.
+    QVariantMap propertyListRepresentation();
+    void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context);
+    // Writes "VerticalPad", "Pad" and "Align" where they differ from the defaults.
+    void addTextPositionAttributesToDictionary(QVariantMap& dictionary);
+    void loadTextPositionAttributesFromDictionary(const QVariantMap& dictionary, KMImportContext* context);
+    // A foreground colour that RTF cannot carry: translucent, or outside calibrated RGB and white.
+    bool containsTransparentText() const;
 
 protected:
     Ref<KMTextStorage> m_contents;
@@ -349,3 +395,8 @@ private:
     bool m_isLoading = false;
     bool m_requiredSizeIsSet = false;
 };
+
+// Keys of the text dictionary besides the text-position keys.
+extern const QString TextAreaContentsKey; // "Text": the RTF of the text
+extern const QString RTFDContentsKey;     // "RTFD": the archived attributed text
+extern const QString HyphenationKey;      // "Hyphenation": the hyphenation factor

@@ -117,7 +117,7 @@ public:
             return {};
         return {{NSFontAttributeName, QVariant::fromValue(Font::fontWithName(fontName, 14))}};
     }
-    bool textHitAtPoint(QPointF point) const override { return area.contains(point); }
+    bool textHitAtPoint(QPointF point) override { return area.contains(point); }
     void startEditingWithEvent(const QPointF* click, MorvaneView*) override
     {
         editing = true;

@@ -1,6 +1,6 @@
 #pragma once
-// Fixtures of the text area tests: a text area whose drawing and editing (not
-// exercised here) do nothing, and a solid graphic with a real text-position style that holds
+// Fixtures of the text area tests: a plain text area, and a solid graphic with a real
+// text-position style that holds
 // one text area and records what the text area tells it.
 #include "StyleTestSupport.h"
 
@@ -21,8 +21,6 @@ namespace TextAreaTest {
 class Text final : public TextArea {
 public:
     using TextArea::TextArea;
-    bool textHitAtPoint(QPointF) const override { return false; }
-    void startEditingWithEvent(const QPointF*, MorvaneView*) override {}
 };
 
 // What the graphic heard while its text area told it of a new size.

@@ -74,6 +74,19 @@ struct LayoutManager::Paragraph {
 
 namespace LayoutManagerDetail {
 
+// Saves the painter's state for a scope and restores it however the scope is left (an attachment
+// may fail while it draws).
+class PainterStateScope {
+public:
+    explicit PainterStateScope(QPainter* painter) : m_painter(painter) { m_painter->save(); }
+    ~PainterStateScope() { m_painter->restore(); }
+    PainterStateScope(const PainterStateScope&) = delete;
+    PainterStateScope& operator=(const PainterStateScope&) = delete;
+
+private:
+    QPainter* m_painter;
+};
+
 constexpr qreal kFallbackTabInterval = 28.0;     // points, past the last stop when none is set
 constexpr qreal kSuperscriptStep = 0.4;          // ems raised per superscript level
 constexpr qreal kShadowFitEpsilon = 0.01;        // points of tolerance when lines meet the bottom
@@ -917,6 +930,14 @@ qsizetype LayoutManager::glyphIndexForPoint(QPointF point, TextContainer* contai
     const Line* line = lineNearestY(point.y(), &p);
     if (!line || m_containers.isEmpty() || container != m_containers.first().get())
         return numberOfGlyphs() > 0 ? 0 : 0;
+    // Above the text the nearest glyph is met at its very start, below the text at its very end.
+    if (point.y() < m_usedRect.top())
+        return 0;
+    if (point.y() >= m_usedRect.bottom()) {
+        if (fraction)
+            *fraction = 1;
+        return std::max<qsizetype>(0, m_containerEnd - 1);
+    }
     if (line->qtLine < 0)
         return p->start + line->start;
     const QTextLine ql = p->layout->lineAt(line->qtLine);
@@ -1068,7 +1089,7 @@ void LayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, 
     if (!m_storage || m_containers.isEmpty() || glyphRange.length <= 0)
         return;
     const qreal padding = m_containers.first()->lineFragmentPadding();
-    painter->save();
+    const LayoutManagerDetail::PainterStateScope state(painter);
     enumerateLineFragmentsForGlyphRange(glyphRange, [&](const QRectF&, const QRectF&, NSRange glyphs, bool*) {
         const Paragraph* p = nullptr;
         const Line* line = lineForCharacter(glyphs.location, &p);
@@ -1190,10 +1211,8 @@ void LayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, 
                 continue;
             const qreal x = position.x() + xForCharacter(*p, a.index);
             const qreal bottom = position.y() + line->baseline - a.offset.y();
-            painter->save();
+            const LayoutManagerDetail::PainterStateScope attachmentState(painter);
             a.attachment->drawWithFrame(painter, QRectF(x, bottom - a.size.height(), a.size.width(), a.size.height()));
-            painter->restore();
         }
     });
-    painter->restore();
 }

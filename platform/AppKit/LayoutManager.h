@@ -78,7 +78,8 @@ public:
     qsizetype glyphIndexForCharacterAtIndex(qsizetype charIndex) const;
 
     // The glyph nearest the point and how far through it (0..1, in reading direction) the
-    // point lies; points past either end of a line give that end's glyph and 0 or 1.
+    // point lies; points past either end of a line give that end's glyph and 0 or 1, points above
+    // the text the first glyph and 0, points below it the last glyph and 1.
     qsizetype glyphIndexForPoint(QPointF point, TextContainer* container, qreal* fraction = nullptr);
     // The insertion point (between characters) nearest the point.
     qsizetype characterIndexForInsertionAtPoint(QPointF point, TextContainer* container);

@@ -3,7 +3,10 @@
 #include "Graphics/PictOpcodes.h"
 #include "Graphics/QuickDrawPainterPort.h"
 
+#include "Foundation/MacRomanEncoding.h"
+
 #include <QCoreApplication>
+#include <QHash>
 #include <QPainter>
 #include <QRectF>
 
@@ -31,6 +34,17 @@ public:
         const auto* p = reinterpret_cast<const uint8_t*>(m_data.constData()) + m_pos;
         m_pos += 2;
         return uint16_t((p[0] << 8) | p[1]);
+    }
+    // count bytes (0 to 255), or an empty array and failure past the end.
+    QByteArray bytes(qsizetype count)
+    {
+        if (count < 0 || count > m_data.size() - m_pos) {
+            m_ok = false;
+            return {};
+        }
+        const QByteArray out = m_data.mid(m_pos, count);
+        m_pos += count;
+        return out;
     }
     int8_t signedByte()
     {
@@ -149,6 +163,9 @@ bool play(const QByteArray& data, QuickDrawPort& port, KMError* error)
         return false;
     PictReaderDetail::Cursor c(data, start + 14); // past picSize, picFrame and the version opcode
     QuickDraw::Point pen;
+    QuickDraw::TextStyle text;
+    QuickDraw::Point textLocation;
+    QHash<int16_t, QString> familyNames; // from the picture's own FontName opcodes
     for (int count = 0; count < kMaxOpcodes; ++count) {
         // Version 2 opcodes start on even offsets from the picture's start.
         if ((c.position() - start) % 2)
@@ -246,6 +263,47 @@ bool play(const QByteArray& data, QuickDrawPort& port, KMError* error)
             if (!PictReaderDetail::readPolygon(c, &poly))
                 return setError(error, pictError(QStringLiteral("A polygon is malformed.")));
             op == PictOpcodes::FramePoly ? port.framePoly(poly) : port.paintPoly(poly);
+            break;
+        }
+        case PictOpcodes::TxFont:
+            text.font = int16_t(c.word());
+            text.family = familyNames.contains(text.font) ? familyNames.value(text.font)
+                                                          : QuickDraw::fontFamilyName(text.font);
+            break;
+        case PictOpcodes::TxFace:
+            text.face = uint8_t(c.signedByte());
+            break;
+        case PictOpcodes::TxSize:
+            text.size = int16_t(c.word());
+            break;
+        case PictOpcodes::FontName: {
+            const uint16_t size = c.word();
+            const qsizetype end = c.position() + size;
+            const int16_t number = int16_t(c.word());
+            const int length = uint8_t(c.signedByte());
+            const QByteArray name = c.bytes(length);
+            if (!c.ok() || c.position() > end)
+                return setError(error, pictError(QStringLiteral("A font name is malformed.")));
+            c.skip(end - c.position());
+            familyNames.insert(number, stringFromMacRoman(name));
+            break;
+        }
+        case PictOpcodes::LongText:
+        case PictOpcodes::DHText:
+        case PictOpcodes::DVText:
+        case PictOpcodes::DHDVText: {
+            if (op == PictOpcodes::LongText) {
+                textLocation = c.point();
+            } else {
+                const int dh = op == PictOpcodes::DVText ? 0 : uint8_t(c.signedByte());
+                const int dv = op == PictOpcodes::DHText ? 0 : uint8_t(c.signedByte());
+                textLocation.h = QuickDraw::clampCoordinate(double(textLocation.h) + dh);
+                textLocation.v = QuickDraw::clampCoordinate(double(textLocation.v) + dv);
+            }
+            const int length = uint8_t(c.signedByte());
+            const QByteArray bytes = c.bytes(length);
+            if (c.ok())
+                port.text(textLocation, text, bytes);
             break;
         }
         case PictOpcodes::ShortComment:

@@ -2,6 +2,8 @@
 
 #include "Graphics/PictOpcodes.h"
 
+#include "Foundation/MacRomanEncoding.h"
+
 PictRecorder::PictRecorder(const QuickDraw::Rect& frame, QuickDraw::Fixed hRes,
                            QuickDraw::Fixed vRes)
 {
@@ -170,4 +172,40 @@ void PictRecorder::framePoly(const QuickDraw::Polygon& poly)
 void PictRecorder::paintPoly(const QuickDraw::Polygon& poly)
 {
     polygon(PictOpcodes::PaintPoly, poly);
+}
+
+void PictRecorder::text(QuickDraw::Point location, const QuickDraw::TextStyle& style, const QByteArray& bytes)
+{
+    const auto pad = [this] {
+        if (m_bytes.size() % 2)
+            m_bytes.append('\0');
+    };
+    if (!m_textFontWritten || style.font != m_text.font || style.family != m_text.family) {
+        // The name first, so that a reader maps the number to the family this machine meant.
+        const QByteArray name = macRomanFromString(style.family).left(PictOpcodes::kMaxTextOpBytes);
+        if (!name.isEmpty() && beginOp(PictOpcodes::FontName, 2 + 2 + 1 + name.size() + 1)) {
+            word(uint16_t(2 + 1 + name.size()));
+            word(uint16_t(style.font));
+            m_bytes.append(char(name.size()));
+            m_bytes.append(name);
+            pad();
+        }
+        if (beginOp(PictOpcodes::TxFont, 2))
+            word(uint16_t(style.font));
+        m_textFontWritten = true;
+    }
+    if (style.face != m_text.face && beginOp(PictOpcodes::TxFace, 2)) {
+        m_bytes.append(char(style.face));
+        pad();
+    }
+    if (style.size != m_text.size && beginOp(PictOpcodes::TxSize, 2))
+        word(uint16_t(style.size));
+    m_text = style;
+    const QByteArray kept = bytes.left(PictOpcodes::kMaxTextOpBytes);
+    if (!beginOp(PictOpcodes::LongText, 4 + 1 + kept.size() + 1))
+        return;
+    point(location);
+    m_bytes.append(char(kept.size()));
+    m_bytes.append(kept);
+    pad();
 }

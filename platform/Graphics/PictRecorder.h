@@ -31,6 +31,9 @@ public:
     void paintOval(const QuickDraw::Rect& rect) override;
     void framePoly(const QuickDraw::Polygon& poly) override;
     void paintPoly(const QuickDraw::Polygon& poly) override;
+    // The font (with its name), face and size opcodes where they changed, then the text; at most
+    // 255 bytes are kept.
+    void text(QuickDraw::Point location, const QuickDraw::TextStyle& style, const QByteArray& bytes) override;
 
 private:
     bool beginOp(uint16_t opcode, qsizetype operandBytes);
@@ -42,6 +45,8 @@ private:
     void polygon(uint16_t opcode, const QuickDraw::Polygon& poly);
 
     QByteArray m_bytes;
+    QuickDraw::TextStyle m_text;
+    bool m_textFontWritten = false;
     bool m_overflow = false;
     bool m_finished = false;
 };

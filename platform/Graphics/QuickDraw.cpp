@@ -1,14 +1,21 @@
 #include "Graphics/QuickDraw.h"
 
+#include "Graphics/PictOpcodes.h"
 #include "Graphics/PictReader.h"
 #include "Graphics/PictRecorder.h"
 #include "Graphics/QuickDrawPainterPort.h"
 
+#include "AppKit/Font.h"
+#include "Foundation/MacRomanEncoding.h"
+
 #include <QDebug>
+#include <QFontMetricsF>
+#include <QHash>
 
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 namespace QuickDrawDetail {
 
@@ -24,6 +31,7 @@ struct ThreadState {
     QuickDraw::PicHandle recording = nullptr;
     QuickDrawPort* portBeforeRecording = nullptr;
     QuickDraw::PolyHandle openPoly = nullptr;
+    QuickDraw::TextStyle text;
 };
 
 ThreadState& state()
@@ -48,6 +56,64 @@ void growBox(QuickDraw::Polygon* poly, QuickDraw::Point p)
     box.left = qMin(box.left, p.h);
     box.bottom = qMax(box.bottom, p.v);
     box.right = qMax(box.right, p.h);
+}
+
+// Family numbers: the ones a classic system gave its families, then numbers handed out in the
+// order names are first asked for. Shared by every thread.
+class FamilyNumbers {
+public:
+    static FamilyNumbers& shared()
+    {
+        static FamilyNumbers numbers;
+        return numbers;
+    }
+    int16_t numberFor(const QString& name)
+    {
+        const QString key = name.toCaseFolded();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (const auto found = m_numbers.constFind(key); found != m_numbers.constEnd())
+            return *found;
+        if (m_nextNumber == std::numeric_limits<int16_t>::max())
+            return 0;
+        const int16_t number = m_nextNumber++;
+        m_numbers.insert(key, number);
+        m_names.insert(number, name);
+        return number;
+    }
+    QString nameFor(int16_t number)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_names.value(number);
+    }
+
+private:
+    FamilyNumbers()
+    {
+        const std::pair<const char*, int16_t> classic[] = {
+            {"New York", 2}, {"Geneva", 3}, {"Monaco", 4}, {"Times", 20}, {"Helvetica", 21}, {"Courier", 22},
+            {"Symbol", 23},
+        };
+        for (const auto& [name, number] : classic) {
+            m_numbers.insert(QString::fromLatin1(name).toCaseFolded(), number);
+            m_names.insert(number, QString::fromLatin1(name));
+        }
+    }
+    static constexpr int16_t kFirstGivenNumber = 1024;
+    std::mutex m_mutex;
+    QHash<QString, int16_t> m_numbers; // by case-folded name
+    QHash<int16_t, QString> m_names;
+    int16_t m_nextNumber = kFirstGivenNumber;
+};
+
+// The width of Mac Roman bytes in the given text style, in points: how far DrawText moves the pen.
+qreal textWidth(const QuickDraw::TextStyle& style, const QByteArray& bytes)
+{
+    const qreal size = style.size > 0 ? style.size : kDefaultFontSize;
+    const Font font = style.family.isEmpty() ? Font::systemFontOfSize(size) : Font::fontWithName(style.family, size);
+    QFont qfont = font.qFont();
+    qfont.setBold(style.face & QuickDraw::bold);
+    qfont.setItalic(style.face & QuickDraw::italic);
+    return QFontMetricsF(qfont).horizontalAdvance(stringFromMacRoman(bytes));
 }
 
 // Replays a picture with its frame mapped onto a destination rectangle (QuickDraw's picture
@@ -96,6 +162,10 @@ public:
     void paintOval(const QuickDraw::Rect& r) override { m_target.paintOval(map(r)); }
     void framePoly(const QuickDraw::Polygon& p) override { m_target.framePoly(map(p)); }
     void paintPoly(const QuickDraw::Polygon& p) override { m_target.paintPoly(map(p)); }
+    void text(QuickDraw::Point at, const QuickDraw::TextStyle& style, const QByteArray& bytes) override
+    {
+        m_target.text(map(at), style, bytes);
+    }
 
 private:
     QuickDrawPort& m_target;
@@ -315,6 +385,64 @@ void KillPoly(PolyHandle poly)
     if (poly == s.openPoly)
         s.openPoly = nullptr;
     delete poly;
+}
+
+void GetFNum(const unsigned char* name, int16_t* familyID)
+{
+    if (!familyID)
+        return;
+    *familyID = 0;
+    if (!name || name[0] == 0)
+        return;
+    const QString family = stringFromMacRoman(QByteArray(reinterpret_cast<const char*>(name + 1), name[0]));
+    if (Font::fontWithName(family, kDefaultFontSize).isSubstituted())
+        return;
+    *familyID = QuickDrawDetail::FamilyNumbers::shared().numberFor(family);
+}
+
+QString fontFamilyName(int16_t familyID)
+{
+    return familyID == 0 ? QString() : QuickDrawDetail::FamilyNumbers::shared().nameFor(familyID);
+}
+
+void TextFont(int16_t familyID)
+{
+    auto& text = QuickDrawDetail::state().text;
+    text.font = familyID;
+    text.family = fontFamilyName(familyID);
+}
+
+void TextFace(uint8_t face)
+{
+    QuickDrawDetail::state().text.face = face;
+}
+
+void TextSize(int16_t size)
+{
+    QuickDrawDetail::state().text.size = size;
+}
+
+void GetTextStyle(TextStyle* style)
+{
+    if (style)
+        *style = QuickDrawDetail::state().text;
+}
+
+void DrawText(const void* textBuf, int16_t firstByte, int16_t byteCount)
+{
+    auto& s = QuickDrawDetail::state();
+    if (!textBuf || firstByte < 0 || byteCount <= 0)
+        return;
+    const QByteArray bytes(static_cast<const char*>(textBuf) + firstByte, byteCount);
+    // A picture's text opcode holds at most 255 bytes: longer text goes in pieces, each where
+    // the one before it ended.
+    const qreal start = s.pen.pnLoc.h;
+    for (qsizetype from = 0; from < bytes.size(); from += PictOpcodes::kMaxTextOpBytes) {
+        const QByteArray piece = bytes.mid(from, PictOpcodes::kMaxTextOpBytes);
+        if (s.port)
+            s.port->text(s.pen.pnLoc, s.text, piece);
+        s.pen.pnLoc.h = clampCoordinate(start + QuickDrawDetail::textWidth(s.text, bytes.left(from + piece.size())));
+    }
 }
 
 PainterPortScope::PainterPortScope(QPainter* painter)

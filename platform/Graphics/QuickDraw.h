@@ -5,6 +5,7 @@
 // the pen state.
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <cstdint>
 
@@ -50,6 +51,27 @@ struct Polygon {
 };
 using PolyHandle = Polygon*;
 
+// Text face bits (QuickDraw's Style).
+enum : uint8_t {
+    bold = 0x01,
+    italic = 0x02,
+    underline = 0x04,
+    outline = 0x08,
+    shadow = 0x10,
+    condense = 0x20,
+    extend = 0x40,
+};
+
+// The text settings of a port: font family number, face bits and size in points (0: the
+// system's size), with the family's name, which travels with the picture because family numbers
+// belong to the machine that gave them (empty for family 0, the system font).
+struct TextStyle {
+    int16_t font = 0;
+    uint8_t face = 0;
+    int16_t size = 0;
+    QString family;
+};
+
 // The largest picture a recording may grow to: version-2 pictures keep their size in 16 bits only
 // for compatibility; the bytes themselves may be longer, but a runaway recording must stop.
 constexpr qsizetype kMaxPictureBytes = 64 * 1024 * 1024;
@@ -81,6 +103,20 @@ void ClosePoly();
 void PaintPoly(PolyHandle poly);
 void FramePoly(PolyHandle poly);
 void KillPoly(PolyHandle poly);
+
+// The family number of the font family whose length-prefixed Mac Roman name is given; 0 when no
+// installed family answers to the name. One name keeps its number for the life of the process;
+// the families a classic system numbered keep those numbers.
+void GetFNum(const unsigned char* name, int16_t* familyID);
+// The name of the family behind a number (empty for 0 and for numbers never given out).
+QString fontFamilyName(int16_t familyID);
+void TextFont(int16_t familyID);
+void TextFace(uint8_t face);
+void TextSize(int16_t size);
+void GetTextStyle(TextStyle* style);
+// Draws byteCount Mac Roman bytes of textBuf from firstByte with the baseline's left end at the
+// pen; the pen then moves past the text.
+void DrawText(const void* textBuf, int16_t firstByte, int16_t byteCount);
 
 // Makes painter the current port of this thread until the returned scope ends (QuickDraw's
 // SetPort for on-screen drawing). The painter's coordinates are QuickDraw's.

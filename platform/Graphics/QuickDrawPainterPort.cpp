@@ -1,5 +1,8 @@
 #include "Graphics/QuickDrawPainterPort.h"
 
+#include "AppKit/Font.h"
+#include "Foundation/MacRomanEncoding.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -100,4 +103,19 @@ void QuickDrawPainterPort::paintPoly(const QuickDraw::Polygon& poly)
     path.addPolygon(polygon);
     path.setFillRule(Qt::OddEvenFill);
     m_painter->fillPath(path, m_fore);
+}
+
+void QuickDrawPainterPort::text(QuickDraw::Point location, const QuickDraw::TextStyle& style, const QByteArray& bytes)
+{
+    const qreal size = style.size > 0 ? style.size : kDefaultFontSize;
+    const Font font = style.family.isEmpty() ? Font::systemFontOfSize(size) : Font::fontWithName(style.family, size);
+    QFont qfont = font.qFont();
+    qfont.setBold(style.face & QuickDraw::bold);
+    qfont.setItalic(style.face & QuickDraw::italic);
+    qfont.setUnderline(style.face & QuickDraw::underline);
+    m_painter->save();
+    m_painter->setFont(qfont);
+    m_painter->setPen(m_fore);
+    m_painter->drawText(QPointF(location.h, location.v), stringFromMacRoman(bytes));
+    m_painter->restore();
 }

@@ -19,4 +19,12 @@ public:
     virtual void paintOval(const QuickDraw::Rect& rect) = 0;
     virtual void framePoly(const QuickDraw::Polygon& poly) = 0;
     virtual void paintPoly(const QuickDraw::Polygon& poly) = 0;
+    // Mac Roman bytes drawn with the baseline's left end at location; ports that show no text
+    // ignore it.
+    virtual void text(QuickDraw::Point location, const QuickDraw::TextStyle& style, const QByteArray& bytes)
+    {
+        Q_UNUSED(location);
+        Q_UNUSED(style);
+        Q_UNUSED(bytes);
+    }
 };

@@ -102,6 +102,12 @@ TEST(LayoutManager, HitTestsAndRangeRectanglesAgree)
     NSRange line;
     layout.manager->lineFragmentRectForGlyphAtIndex(0, &line);
     EXPECT_EQ(atEnd, line.end() - 1); // the line's last glyph, its trailing space
+    // Above and below the text: its first glyph at the start and its last at the end.
+    const QRectF used = layout.manager->usedRectForTextContainer(layout.container.get());
+    EXPECT_EQ(layout.manager->glyphIndexForPoint({first.center().x(), used.top() - 5}, layout.container.get(), &fraction), 0);
+    EXPECT_EQ(fraction, 0.0);
+    EXPECT_EQ(layout.manager->glyphIndexForPoint({first.center().x(), used.bottom() + 5}, layout.container.get(), &fraction), n - 1);
+    EXPECT_EQ(fraction, 1.0);
 }
 
 TEST(LayoutManager, AlignedLinesMeetTheContainerEdges)

@@ -2,6 +2,8 @@
 #include "Graphics/PictRecorder.h"
 #include "Graphics/QuickDraw.h"
 
+#include "Foundation/MacRomanEncoding.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -36,6 +38,14 @@ public:
         for (const auto& q : p.points)
             s += " " + pt(q);
         log << s;
+    }
+    void text(QuickDraw::Point at, const QuickDraw::TextStyle& style, const QByteArray& bytes) override
+    {
+        log << QStringLiteral("text %1 %2 face %3 size %4 %5")
+                   .arg(pt(at), style.family)
+                   .arg(style.face)
+                   .arg(style.size)
+                   .arg(QString::fromLatin1(bytes.toHex()));
     }
 };
 
@@ -137,6 +147,8 @@ TEST(QuickDrawPicture, DamagedPicturesGiveErrors)
     unknownOp[unknownOp.size() - 12] = char(0x7F); // turn FrameOval's opcode into an unknown one
     QByteArray badPoly = good.left(good.size() - 12);
     badPoly.append(QByteArray::fromHex("0071" "0003" "00ff"));
+    QByteArray shortText = good.left(good.size() - 12);
+    shortText.append(QByteArray::fromHex("0028" "00000000" "05" "41")); // five bytes announced, one there
     const QByteArray cases[] = {
         QByteArray(),
         QByteArray("not a picture at all"),
@@ -144,6 +156,7 @@ TEST(QuickDrawPicture, DamagedPicturesGiveErrors)
         good.left(20),
         unknownOp,
         badPoly,
+        shortText,
     };
     for (const QByteArray& data : cases) {
         LogPort log;
@@ -188,4 +201,65 @@ TEST(QuickDrawPicture, ResolutionComesFromTheExtendedHeader)
     QuickDraw::KillPicture(pic);
     EXPECT_FALSE(PictReader::readResolution(QByteArray("not a picture"), &h, &v));
     EXPECT_EQ(h, 72);
+}
+
+TEST(QuickDrawPicture, TextKeepsItsFamilyFaceSizeAndMacRomanBytes)
+{
+    const QByteArray helvetica = QByteArray("\x09") + "Helvetica";
+    int16_t family = -1;
+    QuickDraw::GetFNum(reinterpret_cast<const unsigned char*>(helvetica.constData()), &family);
+    EXPECT_EQ(family, 21) << "the families a classic system numbered keep their numbers";
+    EXPECT_EQ(QuickDraw::fontFamilyName(family), QStringLiteral("Helvetica"));
+    const QByteArray unknown = QByteArray("\x0e") + "No Such Family";
+    QuickDraw::GetFNum(reinterpret_cast<const unsigned char*>(unknown.constData()), &family);
+    EXPECT_EQ(family, 0);
+
+    const auto params = frameParams(400, 100);
+    QuickDraw::PicHandle pic = QuickDraw::OpenCPicture(&params);
+    QuickDraw::TextFont(21);
+    QuickDraw::TextFace(QuickDraw::bold | QuickDraw::italic);
+    QuickDraw::TextSize(14);
+    QuickDraw::MoveTo(10, 20);
+    const QByteArray cafe = macRomanFromString(QStringLiteral("caf\u00e9"));
+    QuickDraw::DrawText(cafe.constData(), 0, int16_t(cafe.size()));
+    QuickDraw::PenState pen;
+    QuickDraw::GetPenState(&pen);
+    EXPECT_GT(pen.pnLoc.h, 10) << "the pen moves past the text";
+    // Longer than one opcode holds: two pieces, the second where the first ended.
+    const QByteArray line(300, 'x');
+    QuickDraw::MoveTo(0, 50);
+    QuickDraw::DrawText(line.constData(), 0, int16_t(line.size()));
+    QuickDraw::ClosePicture();
+
+    LogPort log;
+    KMError error;
+    ASSERT_TRUE(PictReader::play(pic->data, log, &error)) << error.displayString().toStdString();
+    ASSERT_EQ(log.log.size(), 3) << log.log.join('\n').toStdString();
+    EXPECT_EQ(log.log[0], QStringLiteral("text 10,20 Helvetica face 3 size 14 636166") + QStringLiteral("8e"));
+    EXPECT_TRUE(log.log[1].startsWith(QStringLiteral("text 0,50 Helvetica face 3 size 14 78787878")));
+    EXPECT_EQ(log.log[1].section(' ', -1).size(), 2 * 255);
+    const int secondStart = log.log[2].section(' ', 1, 1).section(',', 0, 0).toInt();
+    EXPECT_GT(secondStart, 255 * 3) << "about 255 glyphs of 14 points further";
+    EXPECT_EQ(log.log[2].section(' ', -1).size(), 2 * 45);
+    QuickDraw::KillPicture(pic);
+}
+
+TEST(MacRoman, CharactersMapToTheirBytesAndMissingOnesAreApproximatedOrDropped)
+{
+    const struct {
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {QStringLiteral("plain ASCII ~"), QByteArray("plain ASCII ~")},
+        {QStringLiteral("caf\u00e9 \u00c4\u00f1"), QByteArray("caf\x8e \x80\x96")},
+        {QStringLiteral("\u03a9\u03c0\u20ac\u2122\u02c7"), QByteArray("\xbd\xb9\xdb\xaa\xff")},
+        {QStringLiteral("\u0101\u0107"), QByteArray("ac")},      // accents the set lacks are dropped
+        {QStringLiteral("a\u4e2d\U0001F600b"), QByteArray("ab")}, // characters it lacks entirely go
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(macRomanFromString(c.text), c.bytes) << c.text.toStdString();
+    QByteArray every;
+    for (int b = 0; b < 256; ++b)
+        every.append(char(b));
+    EXPECT_EQ(macRomanFromString(stringFromMacRoman(every)), every);
 }
