@@ -3,7 +3,6 @@
 #include "MorvaneShapes.h"
 
 #include "ColorSync/KAColorProfile.h"
-#include "KytoFoundation/KFLocalizedString.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 
 #include <QButtonGroup>
@@ -20,10 +19,6 @@ const QString ColorSyncPanels::kConvertProfilesAutomaticallyKey = QStringLiteral
 
 namespace ColorSyncPanelsDetail {
 
-QString localized(const QString& key)
-{
-    return KFLocalizedString(key, QString(), MorvaneShapesBundleIdentifier);
-}
 
 bool preference(const QString& key)
 {
@@ -57,7 +52,7 @@ int ColorSyncPanels::convertMismatchedProfile(const KAColorProfile* stored, cons
         return preference(kConvertProfilesAutomaticallyKey) ? ConvertToDefault : KeepStoredProfile;
     Panel panel;
     panel.kind = Kind::Mismatch;
-    panel.message = localized(QStringLiteral("The document \u201c%1\u201d has a color profile that differs from the working profile.")).arg(documentName);
+    panel.message = MorvaneLocalizedString(QStringLiteral("The document \u201c%1\u201d has a color profile that differs from the working profile.")).arg(documentName);
     if (stored) {
         panel.embeddedRGB = stored->rgbName();
         panel.embeddedCMYK = stored->cmykName();
@@ -79,7 +74,7 @@ int ColorSyncPanels::assignMissingProfileForDocumentNamed(const std::optional<QS
     const Ref<KAColorProfile> working = KAColorProfile::defaultDocumentProfile();
     Panel panel;
     panel.kind = Kind::Missing;
-    panel.message = localized(QStringLiteral("The document \u201c%1\u201d has no color profile.")).arg(*documentName);
+    panel.message = MorvaneLocalizedString(QStringLiteral("The document \u201c%1\u201d has no color profile.")).arg(*documentName);
     panel.workingRGB = working->rgbName();
     panel.workingCMYK = working->cmykName();
     panel.workingGray = working->grayName();
@@ -90,7 +85,7 @@ int ColorSyncPanels::runDialog(const Panel& panel)
 {
     using namespace ColorSyncPanelsDetail;
     QDialog dialog;
-    dialog.setWindowTitle(localized(panel.kind == Kind::Mismatch ? QStringLiteral("Color Profile Mismatch")
+    dialog.setWindowTitle(MorvaneLocalizedString(panel.kind == Kind::Mismatch ? QStringLiteral("Color Profile Mismatch")
                                                                  : QStringLiteral("Missing Color Profile")));
     auto* layout = new QVBoxLayout(&dialog);
     auto* message = new QLabel(panel.message);
@@ -98,18 +93,18 @@ int ColorSyncPanels::runDialog(const Panel& panel)
     layout->addWidget(message);
     auto* names = new QFormLayout;
     if (panel.kind == Kind::Mismatch) {
-        names->addRow(localized(QStringLiteral("Embedded RGB:")), new QLabel(panel.embeddedRGB));
-        names->addRow(localized(QStringLiteral("Embedded CMYK:")), new QLabel(panel.embeddedCMYK));
-        names->addRow(localized(QStringLiteral("Embedded Gray:")), new QLabel(panel.embeddedGray));
+        names->addRow(MorvaneLocalizedString(QStringLiteral("Embedded RGB:")), new QLabel(panel.embeddedRGB));
+        names->addRow(MorvaneLocalizedString(QStringLiteral("Embedded CMYK:")), new QLabel(panel.embeddedCMYK));
+        names->addRow(MorvaneLocalizedString(QStringLiteral("Embedded Gray:")), new QLabel(panel.embeddedGray));
     }
-    names->addRow(localized(QStringLiteral("Working RGB:")), new QLabel(panel.workingRGB));
-    names->addRow(localized(QStringLiteral("Working CMYK:")), new QLabel(panel.workingCMYK));
-    names->addRow(localized(QStringLiteral("Working Gray:")), new QLabel(panel.workingGray));
+    names->addRow(MorvaneLocalizedString(QStringLiteral("Working RGB:")), new QLabel(panel.workingRGB));
+    names->addRow(MorvaneLocalizedString(QStringLiteral("Working CMYK:")), new QLabel(panel.workingCMYK));
+    names->addRow(MorvaneLocalizedString(QStringLiteral("Working Gray:")), new QLabel(panel.workingGray));
     layout->addLayout(names);
     // The buttons carry the tags the callers act on.
     QButtonGroup choices;
     const auto addChoice = [&](const QString& text, int tag, bool checked) {
-        auto* button = new QRadioButton(localized(text));
+        auto* button = new QRadioButton(MorvaneLocalizedString(text));
         button->setChecked(checked);
         choices.addButton(button, tag);
         layout->addWidget(button);

@@ -11,7 +11,6 @@
 
 #include "Foundation/FileWrapper.h"
 #include "Foundation/KMError.h"
-#include "KytoFoundation/KFLocalizedString.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -28,15 +27,11 @@ namespace GraphDocumentNativeFilesDetail {
 constexpr int kUseBackup = 1000;
 constexpr int kUseOwnFile = 1001;
 
-QString localized(const QString& key)
-{
-    return KFLocalizedString(key, QString(), MorvaneShapesBundleIdentifier);
-}
 
 KMError couldNotSave(const QString& path, const QString& reason, QVariantMap userInfo = {})
 {
     userInfo.insert(NSFilePathErrorKey, path);
-    userInfo.insert(NSLocalizedDescriptionKey, localized(QStringLiteral("Could not save")));
+    userInfo.insert(NSLocalizedDescriptionKey, MorvaneLocalizedString(QStringLiteral("Could not save")));
     if (!reason.isEmpty())
         userInfo.insert(NSLocalizedFailureReasonErrorKey, reason);
     return KMError::withUserInfo(NSCocoaErrorDomain, NSFileWriteUnknownError, userInfo);
@@ -116,7 +111,7 @@ bool GraphDocument::writeDictionaryToURL(const QVariantMap& dictionary, const QU
 {
     using namespace GraphDocumentNativeFilesDetail;
     if (!url.isLocalFile()) {
-        const QString text = localized(QStringLiteral("Cannot write to a URL which is not a \"file:\" URL"));
+        const QString text = MorvaneLocalizedString(QStringLiteral("Cannot write to a URL which is not a \"file:\" URL"));
         return setError(error, KMError::withUserInfo(NSCocoaErrorDomain, NSFileWriteUnsupportedSchemeError,
                                                      {{NSLocalizedDescriptionKey, text}, {NSURLErrorKey, url}}));
     }
@@ -145,7 +140,7 @@ bool GraphDocument::autosaveToURL(const std::function<QVariantMap()>& makeDictio
         // Saving a copy of a document whose file is gone would make the copy the only trace of
         // it, under a name the user never chose; the caller is told instead.
         const QString path = m_fileURL.toLocalFile();
-        const QString text = localized(QStringLiteral("Could not autosave %1.  File no longer exists at that location.")).arg(path);
+        const QString text = MorvaneLocalizedString(QStringLiteral("Could not autosave %1.  File no longer exists at that location.")).arg(path);
         qWarning().noquote() << text;
         return setError(error, KMError::withUserInfo(NSCocoaErrorDomain, NSFileNoSuchFileError,
                                                      {{NSLocalizedDescriptionKey, text}, {NSFilePathErrorKey, path}}));

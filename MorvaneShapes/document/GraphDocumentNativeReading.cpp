@@ -15,7 +15,6 @@
 #include "Foundation/FileWrapper.h"
 #include "Foundation/KMError.h"
 #include "Graphics/Image.h"
-#include "KytoFoundation/KFLocalizedString.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -51,8 +50,7 @@ std::optional<QVariantMap> GraphDocument::readNativeContainerFromURL(const QUrl&
 {
     using namespace GraphDocumentNativeReadingDetail;
     if (!url.isLocalFile()) {
-        const QString text = KFLocalizedString(QStringLiteral("Cannot read from a URL which is not a \"file:\" URL"), QString(),
-                                               MorvaneShapesBundleIdentifier);
+        const QString text = MorvaneLocalizedString(QStringLiteral("Cannot read from a URL which is not a \"file:\" URL"));
         setError(error, KMError::withUserInfo(NSCocoaErrorDomain, NSFileReadUnsupportedSchemeError,
                                               {{NSLocalizedDescriptionKey, text}, {NSURLErrorKey, url}}));
         return std::nullopt;
@@ -71,7 +69,7 @@ std::optional<QVariantMap> GraphDocument::readNativeContainerFromURL(const QUrl&
     const std::shared_ptr<FileWrapper> wrapper = FileWrapper::fileWrapperWithPath(path, &failure);
     if (!wrapper) {
         setError(error, KMError(KMErrorDomain, kUnknownFormatCode,
-                                KFLocalizedString(QStringLiteral("Unknown format or corrupt file"), QString(), MorvaneShapesBundleIdentifier),
+                                MorvaneLocalizedString(QStringLiteral("Unknown format or corrupt file")),
                                 failure.displayString()));
         return std::nullopt;
     }
@@ -145,14 +143,13 @@ void GraphDocument::readImagesFromWrapper(const FileWrapper& package, const QVar
 
 GraphDocument::AutosavedCopyAnswer GraphDocument::runAutosavedCopyAlert(const QString& originalDisplayName, bool originalExists)
 {
-    const auto localized = [](const QString& key) { return KFLocalizedString(key, QString(), MorvaneShapesBundleIdentifier); };
     QMessageBox alert;
-    alert.setText(localized(QStringLiteral("Opening Autosaved Document")));
-    alert.setInformativeText(localized(QStringLiteral("This is a backup of \u201c%1\u201d. Opening this file will open it as an new untitled document."))
+    alert.setText(MorvaneLocalizedString(QStringLiteral("Opening Autosaved Document")));
+    alert.setInformativeText(MorvaneLocalizedString(QStringLiteral("This is a backup of \u201c%1\u201d. Opening this file will open it as an new untitled document."))
                                  .arg(originalDisplayName));
-    QPushButton* open = alert.addButton(localized(QStringLiteral("Open")), QMessageBox::AcceptRole);
-    alert.addButton(localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
-    QPushButton* show = originalExists ? alert.addButton(localized(QStringLiteral("Show Original")), QMessageBox::ActionRole) : nullptr;
+    QPushButton* open = alert.addButton(MorvaneLocalizedString(QStringLiteral("Open")), QMessageBox::AcceptRole);
+    alert.addButton(MorvaneLocalizedString(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    QPushButton* show = originalExists ? alert.addButton(MorvaneLocalizedString(QStringLiteral("Show Original")), QMessageBox::ActionRole) : nullptr;
     alert.setDefaultButton(open);
     alert.exec();
     if (alert.clickedButton() == open)

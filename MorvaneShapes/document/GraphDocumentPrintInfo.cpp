@@ -12,7 +12,6 @@
 #include "AppKit/PrintInfo.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"
-#include "KytoFoundation/KFLocalizedString.h"
 
 namespace GraphDocumentPrintInfoDetail {
 
@@ -32,10 +31,6 @@ bool isUsable(const QRectF& imageable)
     return imageable.width() >= kMinimumUsablePage.width() && imageable.height() >= kMinimumUsablePage.height();
 }
 
-QString localized(const QString& key)
-{
-    return KFLocalizedString(key, QString(), MorvaneShapesBundleIdentifier);
-}
 
 } // namespace GraphDocumentPrintInfoDetail
 
@@ -79,13 +74,13 @@ void GraphDocument::acceptPrintInfo(const Ref<PrintInfo>& printInfo)
         offerPrinterMargins = isUsable(printInfo->imageablePageBounds());
     }
     PaperSheet sheet;
-    sheet.title = localized(QStringLiteral("The new paper size is too small to accommodate the page margins."));
+    sheet.title = MorvaneLocalizedString(QStringLiteral("The new paper size is too small to accommodate the page margins."));
     sheet.message = offerPrinterMargins
-        ? localized(QStringLiteral("You can scale the margins down to fit the new paper size, or use the minimum margins allowed by your printer settings. Page margins can be adjusted in the Document inspector."))
-        : localized(QStringLiteral("Page margins will be scaled down to fit the new paper size. They can then be adjusted in the Document inspector."));
-    sheet.buttons = {localized(QStringLiteral("Scale Margins to Fit")), localized(QStringLiteral("Don't Change Paper Size"))};
+        ? MorvaneLocalizedString(QStringLiteral("You can scale the margins down to fit the new paper size, or use the minimum margins allowed by your printer settings. Page margins can be adjusted in the Document inspector."))
+        : MorvaneLocalizedString(QStringLiteral("Page margins will be scaled down to fit the new paper size. They can then be adjusted in the Document inspector."));
+    sheet.buttons = {MorvaneLocalizedString(QStringLiteral("Scale Margins to Fit")), MorvaneLocalizedString(QStringLiteral("Don't Change Paper Size"))};
     if (offerPrinterMargins)
-        sheet.buttons.append(localized(QStringLiteral("Use Printer Margins")));
+        sheet.buttons.append(MorvaneLocalizedString(QStringLiteral("Use Printer Margins")));
     const PaperSheetRunner& runner = paperSheetRunner();
     sheetDidEndShouldChangeMargins(runner ? runner(sheet) : ScaleMarginsToFit, printInfo);
 }

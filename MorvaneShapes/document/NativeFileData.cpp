@@ -6,7 +6,6 @@
 
 #include "Foundation/PropertyList.h"
 #include "KytoFoundation/KFDataCompression.h"
-#include "KytoFoundation/KFLocalizedString.h"
 
 #include <QDebug>
 
@@ -14,14 +13,10 @@ namespace NativeFileDataDetail {
 
 constexpr int kUnreadableFileCode = 4;
 
-QString localized(const QString& key)
-{
-    return KFLocalizedString(key, QString(), MorvaneShapesBundleIdentifier);
-}
 
 KMError unparsable(const QString& reason)
 {
-    return KMError(KMErrorDomain, kUnreadableFileCode, localized(QStringLiteral("Could not parse saved plist")), reason);
+    return KMError(KMErrorDomain, kUnreadableFileCode, MorvaneLocalizedString(QStringLiteral("Could not parse saved plist")), reason);
 }
 
 KFDataCompression::Method methodOfPreference()
@@ -55,7 +50,7 @@ std::optional<QVariantMap> NativeFileData::dictionaryFromData(const QByteArray& 
 {
     using namespace NativeFileDataDetail;
     if (data.isEmpty()) {
-        const QString text = localized(QStringLiteral("File is empty or unreadable"));
+        const QString text = MorvaneLocalizedString(QStringLiteral("File is empty or unreadable"));
         setError(error, KMError(KMErrorDomain, kUnreadableFileCode, text, text));
         return std::nullopt;
     }

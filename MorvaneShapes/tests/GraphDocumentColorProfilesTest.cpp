@@ -61,34 +61,40 @@ using namespace GraphDocumentColorProfilesTest;
 TEST(GraphDocumentColorProfiles, AssignKeepsColoursConvertMovesThemAndUndoes)
 {
     CanvasFixture f;
-    const Ref<SolidGraphic> g = redSolid(f.canvas.get());
+    f.undo()->setGroupsByEvent(false); // each step below is an undo step of its own
+    Ref<SolidGraphic> g;
+    {
+        UndoStep step(f.document.get());
+        g = redSolid(f.canvas.get());
+    }
+    const Ref<KAColorProfile> srgb = KAColorProfile::defaultDocumentProfile();
     const Ref<KAColorProfile> wide = wideProfile();
     ASSERT_TRUE(wide);
     {
         UndoStep step(f.document.get());
-        f.document->assignColorProfile(wide);
+        f.document->assignColorProfile(srgb);
     }
-    EXPECT_TRUE(f.document->colorProfile()->isEqualToProfile(wide.get()));
+    EXPECT_TRUE(f.document->colorProfile()->isEqualToProfile(srgb.get()));
     EXPECT_TRUE(g->style()->fillStyle()->color() == kRed);
     EXPECT_EQ(f.undo()->undoActionName(), QStringLiteral("Color Profile Assignment"));
 
     {
         UndoStep step(f.document.get());
-        f.document->convertToColorProfile(wide);
+        f.document->convertToColorProfile(KAColorProfile::defaultDocumentProfile());
     }
     EXPECT_TRUE(g->style()->fillStyle()->color() == kRed);
     EXPECT_EQ(f.undo()->undoActionName(), QStringLiteral("Color Profile Assignment")) << "nothing registered";
 
     {
         UndoStep step(f.document.get());
-        f.document->convertToColorProfile({});
+        f.document->convertToColorProfile(wide);
     }
-    EXPECT_FALSE(f.document->colorProfile()) << "none assigned: the default document profile";
+    EXPECT_TRUE(f.document->colorProfile()->isEqualToProfile(wide.get()));
     EXPECT_FALSE(KAColor::isSimilarToColor(g->style()->fillStyle()->color(), kRed));
     EXPECT_EQ(f.undo()->undoActionName(), QStringLiteral("Color Conversion"));
 
     f.undo()->undo();
-    EXPECT_TRUE(f.document->colorProfile() && f.document->colorProfile()->isEqualToProfile(wide.get()));
+    EXPECT_TRUE(f.document->colorProfile() && f.document->colorProfile()->isEqualToProfile(srgb.get()));
     EXPECT_TRUE(KAColor::isSimilarToColor(g->style()->fillStyle()->color(), kRed));
     f.undo()->undo();
     EXPECT_FALSE(f.document->colorProfile());

@@ -61,7 +61,7 @@ TEST(GraphDocumentPrintInfo, PaperTooSmallForTheMarginsAsksTheSheet)
     const struct {
         const char* name;
         QString paperName;
-        bool imageableKnown; // the printer reports a usable imageable area
+        bool imageableUsable; // the printer's imageable area leaves at least 1 × 1 point
         GraphDocument::PaperSheetButton answer;
         bool sheet;
         int buttons;
@@ -79,8 +79,7 @@ TEST(GraphDocumentPrintInfo, PaperTooSmallForTheMarginsAsksTheSheet)
         CanvasFixture f;
         f.document->setPrintInfo(paper("Letter", letter));
         Ref<PrintInfo> next = paper(c.paperName, card, 20);
-        if (c.imageableKnown)
-            next->setImageablePageBounds(QRectF(2, 2, 26, 26));
+        next->setImageablePageBounds(c.imageableUsable ? QRectF(2, 2, 26, 26) : QRectF(15, 15, 0.5, 0.5));
         SheetScript script(c.answer);
         {
             UndoStep step(f.document.get());

@@ -26,13 +26,6 @@ namespace NativeFileContainerTest {
 const QByteArray kGzipMagic("\x1f\x8b", 2);
 const QByteArray kBzip2Magic("BZh");
 
-// {"A": "xxx…"} padded so that its XML form is exactly bytes long.
-QVariantMap dictionaryOfXMLSize(qsizetype bytes)
-{
-    const qsizetype withOne = PropertyList::writeXML(QVariantMap{{"A", QStringLiteral("x")}}).size();
-    return {{"A", QString(bytes - withOne + 1, QLatin1Char('x'))}};
-}
-
 QUrl urlIn(const QTemporaryDir& root, const QString& name)
 {
     return QUrl::fromLocalFile(root.filePath(name));
@@ -65,29 +58,41 @@ TEST(NativeFileEnumerations, NamesReadAsTheirValuesAndUnknownsAsTheDefault)
     EXPECT_EQ(KMFileCompressionTypeEnumeration().nameForValue(1), QStringLiteral("gzip"));
 }
 
-// Compression applies from 128 bytes of XML on, in the form the preference names; "none" keeps
-// the XML even when the document saves compressed.
+// Compression applies to data of 128 bytes or more, in the form the preference names; "none"
+// keeps the XML even when the document saves compressed. (The XML header alone is longer than
+// the threshold, so a whole document dictionary is always long enough.)
 TEST(NativeFileCompression, ThePreferenceAndThe128ByteThresholdDecideTheForm)
 {
     const struct {
         const char* preference;
-        qsizetype xmlBytes;
-        QByteArray startsWith;
+        qsizetype bytes;
+        QByteArray startsWith; // empty: unchanged
     } cases[] = {
-        {"gzip", 127, "<?xml"}, {"gzip", 128, kGzipMagic},   {"bzip2", 127, "<?xml"},
-        {"bzip2", 128, kBzip2Magic}, {"none", 4000, "<?xml"},
+        {"gzip", 127, {}}, {"gzip", 128, kGzipMagic}, {"bzip2", 127, {}}, {"bzip2", 128, kBzip2Magic},
+        {"auto", 127, {}}, {"none", 128, {}},         {"lzma", 128, kBzip2Magic},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.preference) + " " + std::to_string(c.xmlBytes));
+        SCOPED_TRACE(std::string(c.preference) + " " + std::to_string(c.bytes));
         DefaultScope compression(KMCompressionTypePreferenceKey, QString::fromLatin1(c.preference));
-        const QVariantMap dictionary = dictionaryOfXMLSize(c.xmlBytes);
-        ASSERT_EQ(PropertyList::writeXML(dictionary).size(), c.xmlBytes);
+        const QByteArray data(c.bytes, 'x');
+        const QByteArray stored = NativeFileData::compressData(data);
+        if (c.startsWith.isEmpty()) {
+            EXPECT_EQ(stored, data);
+        } else {
+            EXPECT_TRUE(stored.startsWith(c.startsWith)) << stored.left(4).toHex().toStdString();
+            EXPECT_EQ(KFDataCompression::decompressedData(stored), data);
+        }
+    }
+
+    for (const char* preference : {"none", "gzip"}) {
+        SCOPED_TRACE(preference);
+        DefaultScope compression(KMCompressionTypePreferenceKey, QString::fromLatin1(preference));
         KMError error;
-        const QByteArray bytes = NativeFileData::serializedDictionary(dictionary, true, &error);
-        EXPECT_TRUE(bytes.startsWith(c.startsWith)) << bytes.left(5).toHex().toStdString();
-        bool compressed = true;
-        EXPECT_EQ(NativeFileData::dictionaryFromData(bytes, &error, &compressed), dictionary);
-        EXPECT_EQ(compressed, !c.startsWith.startsWith("<?xml"));
+        const QByteArray bytes = NativeFileData::serializedDictionary(sampleDictionary(), true, &error);
+        bool compressed = false;
+        EXPECT_EQ(NativeFileData::dictionaryFromData(bytes, &error, &compressed), sampleDictionary());
+        EXPECT_EQ(compressed, QByteArray(preference) == "gzip");
+        EXPECT_EQ(bytes.startsWith("<?xml"), !compressed);
     }
 }
 
