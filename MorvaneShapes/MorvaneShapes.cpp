@@ -16,3 +16,8 @@ QString MorvaneUndoActionName(const QString& key)
 {
     return KFLocalizedString(key, QStringLiteral("UndoStrings"), MorvaneShapesBundleIdentifier);
 }
+
+QString MorvaneLocalizedString(const QString& key)
+{
+    return KFLocalizedString(key, QString(), MorvaneShapesBundleIdentifier);
+}

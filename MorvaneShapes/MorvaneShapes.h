@@ -8,3 +8,7 @@ extern const QString MorvaneShapesBundleIdentifier;
 // The name of an undoable action, from the library's "UndoStrings" table (the key itself when
 // the table has no entry for it).
 QString MorvaneUndoActionName(const QString& key);
+
+// A text shown to the user, from the library's default string table (the key itself when the
+// table has no entry for it).
+QString MorvaneLocalizedString(const QString& key);

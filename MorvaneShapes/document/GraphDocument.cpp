@@ -1,10 +1,12 @@
 #include "document/GraphDocument.h"
 
 #include "document/KMModel.h"
+#include "graphics/Graphic.h"
 
 #include "MorvaneShapes.h"
 
 #include "AppKit/PrintInfo.h"
+#include "ColorSync/KAColorProfile.h"
 #include "Foundation/UndoManager.h"
 #include "KytoFoundation/KFLocalizedString.h"
 
@@ -75,8 +77,17 @@ QString GraphDocument::lastModifier() const
 
 PrintInfo* GraphDocument::printInfo() const
 {
-    if (!m_printInfo)
+    if (!m_printInfo) {
+        // The application-wide settings get the document defaults once, and each new document
+        // starts from them with the defaults again.
+        static const bool sharedSetUp = [] {
+            setupThisPrintInfo(*PrintInfo::sharedPrintInfo());
+            return true;
+        }();
+        Q_UNUSED(sharedSetUp);
         m_printInfo = PrintInfo::sharedPrintInfo()->copy();
+        setupThisPrintInfo(*m_printInfo);
+    }
     return m_printInfo.get();
 }
 

@@ -152,14 +152,6 @@ bool GraphDocument::isImageRepSimilarToImageRep(const ImageRep* a, const ImageRe
     return false;
 }
 
-bool GraphDocument::hasInternalResources() const
-{
-    for (auto it = m_imageReferences.crbegin(); it != m_imageReferences.crend(); ++it)
-        if (m_copyingLinkedImages || !(*it)->isAlias())
-            return true;
-    return false;
-}
-
 bool GraphDocument::checkForExternalFileUpdates()
 {
     bool changed = false;

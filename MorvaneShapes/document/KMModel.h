@@ -34,6 +34,7 @@ class Graphic;
 class KMLayer;
 class KMLayerClone;
 class KMScale;
+class KAColorProfile;
 class PrintInfo;
 class UndoManager;
 
@@ -117,6 +118,8 @@ public:
     QList<Graphic*> similarGraphics(const QList<Graphic*>& graphics) const;
     void applyFunctionToGraphics(void (*function)(Graphic*, void*, void*), void* context);
     void didChangeAll();
+    // Every graphic's colours (back-most first), then the background graphic's (KMModelDocumentSettings.cpp).
+    void convertFromColorProfile(const KAColorProfile* from, const KAColorProfile* to);
 
     // Settings that a master canvas passes on to the dependents that still follow it.
     float rowSpacing() const { return m_rowSpacing; }
@@ -164,6 +167,9 @@ public:
     float scale() const;
     // The document's print settings (the application-wide ones off a document).
     PrintInfo* printInfo() const;
+    // The paper, margins or scaling changed: size or pages follow in the current mode
+    // (KMModelDocumentSettings.cpp).
+    void printInfoChanged();
     // One page in canvas points: the printable part of the paper divided by scale, turned when
     // the canvas's orientation differs from the print info's.
     QSizeF pageSize() const;

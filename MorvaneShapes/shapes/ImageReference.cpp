@@ -342,6 +342,25 @@ void ImageReference::generateAlternateImageForProfile(const KAColorProfile* prof
     m_alternateImage = converted;
 }
 
+void ImageReference::convertImageFromColorProfile(const KAColorProfile* from, const KAColorProfile* to)
+{
+    if (!m_image || !from || !to || from->isEqualToProfile(to))
+        return;
+    Ref<Image> converted = makeRef<Image>(m_image->size());
+    for (const Ref<ImageRep>& rep : m_image->representations()) {
+        if (const auto* bitmap = dynamic_cast<const BitmapImageRep*>(rep.get())) {
+            Ref<BitmapImageRep> copy = makeRef<BitmapImageRep>(KAColorProfile::convertImage(bitmap->image(), from, to), bitmap->fileType());
+            copy->setSize(bitmap->size());
+            converted->addRepresentation(copy);
+        } else {
+            converted->addRepresentation(rep);
+        }
+    }
+    const QSizeF natural = m_originalSize;
+    setImage(converted);
+    m_originalSize = natural;
+}
+
 void ImageReference::didChange()
 {
     NotificationCenter::defaultCenter().post(KMImageReferenceChangedNotification, this);

@@ -111,6 +111,9 @@ public:
     QImage cgImageRef() const;
     // Makes (or drops) the copy converted from profile to the display or printing profile.
     void generateAlternateImageForProfile(const KAColorProfile* profile, bool isPrinting);
+    // Converts the image's pixels from one document profile to another (the document's colour
+    // conversion); vector images keep their own colour spaces. The original bytes are kept.
+    void convertImageFromColorProfile(const KAColorProfile* from, const KAColorProfile* to);
 
     // ---- Writing ----------------------------------------------------------------------------
     QVariantMap propertyListRepresentation() const;

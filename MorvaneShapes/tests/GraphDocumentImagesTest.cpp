@@ -77,7 +77,7 @@ TEST(GraphDocumentImages, FilesAreLinkedOrStoredAndDecideInternalResources)
     ASSERT_TRUE(QFile::copy(fixturePath("photo.gif"), gif));
 
     Ref<GraphDocument> document = makeRef<GraphDocument>();
-    document->setCopyingLinkedImages(true);
+    document->setIsCopyingLinkedImages(true);
     EXPECT_FALSE(document->hasInternalResources()); // no images at all
 
     const Ref<ImageReference> linked = document->addImage(Image::imageWithContentsOfFile(gif), gif, true);
@@ -85,7 +85,7 @@ TEST(GraphDocumentImages, FilesAreLinkedOrStoredAndDecideInternalResources)
     EXPECT_TRUE(linked->isAlias());
     EXPECT_EQ(linked->fileReference()->fullPath(), gif);
     EXPECT_TRUE(document->hasInternalResources()); // linked, but copied into the file
-    document->setCopyingLinkedImages(false);
+    document->setIsCopyingLinkedImages(false);
     EXPECT_FALSE(document->hasInternalResources());
 
     // Stored: bytes that re-encode smaller are kept as compressed TIFF, others as they are.

@@ -19,6 +19,7 @@ std::span<const FuzzTarget> fuzzTargets()
         {"PointArray", fuzzPointArray},
         {"AliasData", fuzzAliasData},
         {"ImageDictionary", fuzzImageDictionary},
+        {"NativeFileData", fuzzNativeFileData},
     };
     return kTargets;
 }

@@ -33,3 +33,4 @@ int fuzzPathArchive(const uint8_t* data, size_t size);
 int fuzzPointArray(const uint8_t* data, size_t size);
 int fuzzAliasData(const uint8_t* data, size_t size);
 int fuzzImageDictionary(const uint8_t* data, size_t size);
+int fuzzNativeFileData(const uint8_t* data, size_t size);

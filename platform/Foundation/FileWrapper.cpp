@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
+
+#include <filesystem>
+#include <system_error>
 
 namespace FileWrapperDetail {
 
@@ -23,6 +27,20 @@ KMError writeError(const QString& path, const QString& reason, int code = kWrite
 {
     return KMError(KMErrorDomain, code, QStringLiteral("The file \u201c%1\u201d could not be written.").arg(QFileInfo(path).fileName()),
                    reason);
+}
+
+std::filesystem::path fsPath(const QString& path)
+{
+    return std::filesystem::path(path.toStdString());
+}
+
+// A name beside path that no document uses: hidden, and unique to this write.
+QString siblingPath(const QString& path, const char* purpose)
+{
+    const QFileInfo info(path);
+    return info.absoluteDir().filePath(QStringLiteral(".%1.%2-%3")
+                                           .arg(info.fileName(), QLatin1String(purpose))
+                                           .arg(QRandomGenerator::global()->generate64(), 0, 16));
 }
 
 // "name.ext" → "name 2.ext", "name 3.ext"…
@@ -46,7 +64,7 @@ std::shared_ptr<FileWrapper> FileWrapper::regularFileWithContents(const QByteArr
 std::shared_ptr<FileWrapper> FileWrapper::directoryWithFileWrappers(const QMap<QString, std::shared_ptr<FileWrapper>>& members)
 {
     std::shared_ptr<FileWrapper> wrapper(new FileWrapper);
-    wrapper->m_isDirectory = true;
+    wrapper->m_kind = Kind::Directory;
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         if (!it.value() || !isSafeFilename(it.key()))
             continue;
@@ -54,6 +72,14 @@ std::shared_ptr<FileWrapper> FileWrapper::directoryWithFileWrappers(const QMap<Q
             it.value()->m_preferredFilename = it.key();
         wrapper->m_members.insert(it.key(), it.value());
     }
+    return wrapper;
+}
+
+std::shared_ptr<FileWrapper> FileWrapper::symbolicLinkWithDestination(const QString& destination)
+{
+    std::shared_ptr<FileWrapper> wrapper(new FileWrapper);
+    wrapper->m_kind = Kind::SymbolicLink;
+    wrapper->m_linkDestination = destination;
     return wrapper;
 }
 
@@ -72,7 +98,15 @@ std::shared_ptr<FileWrapper> FileWrapper::read(const QString& path, int depth, i
         return {};
     }
     std::shared_ptr<FileWrapper> wrapper;
-    if (info.isDir()) {
+    if (depth > 0 && info.isSymLink()) {
+        std::error_code failure;
+        const std::filesystem::path destination = std::filesystem::read_symlink(fsPath(path), failure);
+        if (failure) {
+            setError(error, readError(path, QString::fromStdString(failure.message())));
+            return {};
+        }
+        wrapper = symbolicLinkWithDestination(QString::fromStdString(destination.string()));
+    } else if (info.isDir()) {
         if (depth >= kMaxReadDepth) {
             setError(error, readError(path, QStringLiteral("The folders are nested too deeply."), kTooLarge));
             return {};
@@ -115,7 +149,7 @@ bool FileWrapper::isSafeFilename(const QString& name)
 
 QString FileWrapper::addFileWrapper(const std::shared_ptr<FileWrapper>& member)
 {
-    if (!m_isDirectory || !member || !isSafeFilename(member->m_preferredFilename))
+    if (!isDirectory() || !member || !isSafeFilename(member->m_preferredFilename))
         return {};
     QString name = member->m_preferredFilename;
     for (int number = 2; m_members.contains(name); ++number)
@@ -139,7 +173,16 @@ void FileWrapper::removeFileWrapper(const FileWrapper* member)
 bool FileWrapper::writeToPath(const QString& path, KMError* error)
 {
     using namespace FileWrapperDetail;
-    if (!m_isDirectory) {
+    if (isSymbolicLink()) {
+        std::error_code failure;
+        std::filesystem::remove(fsPath(path), failure);
+        std::filesystem::create_symlink(fsPath(m_linkDestination), fsPath(path), failure);
+        if (failure)
+            return setError(error, writeError(path, QString::fromStdString(failure.message())));
+        m_filename = QFileInfo(path).fileName();
+        return true;
+    }
+    if (isRegularFile()) {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(m_contents) != m_contents.size() || !file.commit())
             return setError(error, writeError(path, file.errorString()));
@@ -158,5 +201,74 @@ bool FileWrapper::writeToPath(const QString& path, KMError* error)
             return false;
     }
     m_filename = info.fileName();
+    return true;
+}
+
+std::shared_ptr<FileWrapper> FileWrapper::regularMemberFollowingInsideLinks(const QString& name, bool* leavesFolder) const
+{
+    if (leavesFolder)
+        *leavesFolder = false;
+    if (!isDirectory())
+        return {};
+    QString current = name;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        const std::shared_ptr<FileWrapper> member = isSafeFilename(current) ? m_members.value(current) : nullptr;
+        if (!member || member->isDirectory())
+            return {};
+        if (member->isRegularFile())
+            return member;
+        // Only a plain sibling name stays inside: an absolute destination, one through a
+        // subfolder or one that climbs with ".." is refused, whatever it resolves to today.
+        const QString destination = QDir::cleanPath(member->m_linkDestination);
+        if (!isSafeFilename(destination)) {
+            if (leavesFolder)
+                *leavesFolder = true;
+            return {};
+        }
+        current = destination;
+    }
+    if (leavesFolder)
+        *leavesFolder = true;
+    return {};
+}
+
+bool FileWrapper::writeToPathAtomically(const QString& path, KMError* error)
+{
+    using namespace FileWrapperDetail;
+    const QFileInfo target(path);
+    // A file over a file is already replaced in one step by the save file's rename.
+    if (isRegularFile() && !(target.exists() && target.isDir() && !target.isSymLink()))
+        return writeToPath(path, error);
+
+    const QString staging = siblingPath(path, "saving");
+    std::error_code failure;
+    if (!writeToPath(staging, error)) {
+        std::filesystem::remove_all(fsPath(staging), failure);
+        return false;
+    }
+    if (!target.exists() && !target.isSymLink()) {
+        std::filesystem::rename(fsPath(staging), fsPath(path), failure);
+        if (failure) {
+            std::filesystem::remove_all(fsPath(staging), failure);
+            return setError(error, writeError(path, QStringLiteral("The new contents could not be moved into place.")));
+        }
+        return true;
+    }
+    // Something is in the way: move it aside, put the new contents in place, and only then let
+    // the old go; a failed second step moves the old back.
+    const QString previous = siblingPath(path, "previous");
+    std::filesystem::rename(fsPath(path), fsPath(previous), failure);
+    if (failure) {
+        std::filesystem::remove_all(fsPath(staging), failure);
+        return setError(error, writeError(path, QStringLiteral("The previous contents could not be moved aside.")));
+    }
+    std::filesystem::rename(fsPath(staging), fsPath(path), failure);
+    if (failure) {
+        std::error_code ignored;
+        std::filesystem::rename(fsPath(previous), fsPath(path), ignored);
+        std::filesystem::remove_all(fsPath(staging), ignored);
+        return setError(error, writeError(path, QStringLiteral("The new contents could not be moved into place.")));
+    }
+    std::filesystem::remove_all(fsPath(previous), failure);
     return true;
 }

@@ -2,7 +2,8 @@
 // A file or a folder of files held in memory, as documents are saved as and read from packages:
 // a regular file's contents, or a folder's members by file name, each with the name it prefers.
 // Member names are single path components: a name that could reach outside the folder ("..",
-// anything with "/") is refused when added and when written.
+// anything with "/") is refused when added and when written. Symbolic links inside a folder are
+// kept as links, never followed while reading, so a member cannot bring in a file from outside.
 #include "Foundation/KMError.h"
 
 #include <QByteArray>
@@ -21,14 +22,19 @@ public:
 
     static std::shared_ptr<FileWrapper> regularFileWithContents(const QByteArray& contents);
     static std::shared_ptr<FileWrapper> directoryWithFileWrappers(const QMap<QString, std::shared_ptr<FileWrapper>>& members = {});
-    // The file or folder at path, read whole; empty with error set when it cannot be read.
+    // A symbolic link whose destination is the text stored in the link.
+    static std::shared_ptr<FileWrapper> symbolicLinkWithDestination(const QString& destination);
+    // The file or folder at path, read whole; empty with error set when it cannot be read. path
+    // itself may be a link (the user chose it); links below it are read as links.
     static std::shared_ptr<FileWrapper> fileWrapperWithPath(const QString& path, KMError* error = nullptr);
 
     // A name that stays inside a folder: not empty, not "." or "..", without "/" or NUL.
     static bool isSafeFilename(const QString& name);
 
-    bool isRegularFile() const { return !m_isDirectory; }
-    bool isDirectory() const { return m_isDirectory; }
+    bool isRegularFile() const { return m_kind == Kind::Regular; }
+    bool isDirectory() const { return m_kind == Kind::Directory; }
+    bool isSymbolicLink() const { return m_kind == Kind::SymbolicLink; }
+    QString symbolicLinkDestination() const { return m_linkDestination; }
 
     QString preferredFilename() const { return m_preferredFilename; }
     void setPreferredFilename(const QString& name) { m_preferredFilename = name; }
@@ -44,15 +50,26 @@ public:
     QString addFileWrapper(const std::shared_ptr<FileWrapper>& member);
     QString addRegularFileWithContents(const QByteArray& contents, const QString& preferredFilename);
     void removeFileWrapper(const FileWrapper* member);
+    // The regular file named name in this folder, following links only while they stay inside
+    // it (relative destinations that never climb above it, at most kMaxLinkHops of them); null
+    // for a missing member, a folder, or a link that leads outside or nowhere. *leavesFolder
+    // (when given) tells the refused link apart from a missing member.
+    static constexpr int kMaxLinkHops = 8;
+    std::shared_ptr<FileWrapper> regularMemberFollowingInsideLinks(const QString& name, bool* leavesFolder = nullptr) const;
 
     // Writes the file, or the folder with its members, at path (replacing what is there).
     bool writeToPath(const QString& path, KMError* error = nullptr);
+    // Writes beside path first and puts the result in place only once it is whole, so that a
+    // failure leaves what was at path as it was (a file or a folder, whichever this replaces).
+    bool writeToPathAtomically(const QString& path, KMError* error = nullptr);
 
 private:
     FileWrapper() = default;
     static std::shared_ptr<FileWrapper> read(const QString& path, int depth, int* entries, KMError* error);
 
-    bool m_isDirectory = false;
+    enum class Kind { Regular, Directory, SymbolicLink };
+    Kind m_kind = Kind::Regular;
+    QString m_linkDestination;
     QString m_preferredFilename;
     QString m_filename;
     QByteArray m_contents;

@@ -3,6 +3,9 @@
 const QString KMErrorDomain = QStringLiteral("com.morvane.ErrorDomain");
 const QString NSLocalizedDescriptionKey = QStringLiteral("NSLocalizedDescription");
 const QString NSLocalizedFailureReasonErrorKey = QStringLiteral("NSLocalizedFailureReason");
+const QString NSURLErrorKey = QStringLiteral("NSURL");
+const QString NSFilePathErrorKey = QStringLiteral("NSFilePath");
+const QString NSCocoaErrorDomain = QStringLiteral("NSCocoaErrorDomain");
 
 KMError::KMError(QString domain, int code, QString localizedDescription, QString failureReason,
                  QVariantMap userInfo)

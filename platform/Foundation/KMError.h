@@ -10,6 +10,20 @@ extern const QString KMErrorDomain;
 // User-info keys of an error's texts, under the platform's own key strings.
 extern const QString NSLocalizedDescriptionKey;
 extern const QString NSLocalizedFailureReasonErrorKey;
+// User-info keys naming the location an error is about.
+extern const QString NSURLErrorKey;
+extern const QString NSFilePathErrorKey;
+
+// The platform's domain of file and document errors, with the codes the system reports.
+extern const QString NSCocoaErrorDomain;
+enum NSCocoaErrorCode {
+    NSFileNoSuchFileError = 4,
+    NSFileReadNoPermissionError = 257,
+    NSFileReadUnsupportedSchemeError = 262,
+    NSFileWriteUnknownError = 512,
+    NSFileWriteUnsupportedSchemeError = 518,
+    NSUserCancelledError = 3072,
+};
 
 class KMError {
 public:

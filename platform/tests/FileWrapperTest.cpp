@@ -51,3 +51,94 @@ TEST(FileWrapper, NamesThatLeaveTheFolderAreRefused)
         written.append(it.next());
     EXPECT_TRUE(written.isEmpty());
 }
+
+// A link inside a folder is read as a link: its destination is never opened while reading, and a
+// member is reached through links only while they stay among the folder's own members.
+TEST(FileWrapper, LinksAreReadAsLinksAndFollowedOnlyInside)
+{
+    QTemporaryDir root;
+    QFile secret(root.filePath("secret.txt"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("outside");
+    secret.close();
+    const QString package = root.filePath("doc.morvane");
+    ASSERT_TRUE(QDir().mkpath(package + "/sub"));
+    QFile image(package + "/image1.png");
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write("inside");
+    image.close();
+    const struct {
+        const char* link;
+        const char* destination;
+        bool reachesInside;
+        bool refused; // a link that leaves, as opposed to a missing member
+    } cases[] = {
+        {"sibling", "image1.png", true, false},
+        {"sibling-dotted", "./image1.png", true, false},
+        {"chain", "sibling", true, false},
+        {"parent", "../secret.txt", false, true},
+        {"absolute", "", false, true}, // destination filled in below
+        {"through-sub", "sub/../../secret.txt", false, true},
+        {"loop-a", "loop-b", false, true},
+        {"loop-b", "loop-a", false, true},
+        {"dangling", "nothing-here", false, false},
+        {"to-folder", "sub", false, false},
+    };
+    for (const auto& c : cases) {
+        const QString destination = *c.destination ? QString::fromLatin1(c.destination) : root.filePath("secret.txt");
+        ASSERT_TRUE(QFile::link(destination, package + "/" + c.link)) << c.link;
+    }
+    KMError error;
+    const std::shared_ptr<FileWrapper> read = FileWrapper::fileWrapperWithPath(package, &error);
+    ASSERT_TRUE(read) << qPrintable(error.displayString());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::shared_ptr<FileWrapper> link = read->fileWrappers().value(c.link);
+        ASSERT_TRUE(link);
+        EXPECT_TRUE(link->isSymbolicLink());
+        EXPECT_TRUE(link->regularFileContents().isEmpty());
+        bool leaves = false;
+        const std::shared_ptr<FileWrapper> member = read->regularMemberFollowingInsideLinks(c.link, &leaves);
+        EXPECT_EQ(bool(member), c.reachesInside);
+        if (member) {
+            EXPECT_EQ(member->regularFileContents(), QByteArray("inside"));
+        }
+        EXPECT_EQ(leaves, c.refused);
+    }
+    EXPECT_FALSE(read->regularMemberFollowingInsideLinks("../secret.txt"));
+}
+
+// Writing in place of an existing file or folder is all or nothing: a write that fails half way
+// leaves the old contents byte for byte, and a successful one leaves no staging folder behind.
+TEST(FileWrapper, AtomicWritesReplaceWholeOrNotAtAll)
+{
+    QTemporaryDir root;
+    const QString path = root.filePath("doc.morvane");
+    const auto package = [](const QByteArray& data) {
+        return FileWrapper::directoryWithFileWrappers({{"data.plist", FileWrapper::regularFileWithContents(data)},
+                                                       {"image1.png", FileWrapper::regularFileWithContents("png")}});
+    };
+    ASSERT_TRUE(package("old")->writeToPathAtomically(path));
+
+    // A member name longer than the file system allows fails after other members were written.
+    std::shared_ptr<FileWrapper> failing = package("new");
+    failing->addRegularFileWithContents("x", QString(300, QLatin1Char('n')));
+    KMError error;
+    EXPECT_FALSE(failing->writeToPathAtomically(path, &error));
+    EXPECT_FALSE(error.isNull());
+    const std::shared_ptr<FileWrapper> kept = FileWrapper::fileWrapperWithPath(path);
+    ASSERT_TRUE(kept && kept->isDirectory());
+    EXPECT_EQ(kept->fileWrappers().keys(), (QStringList{"data.plist", "image1.png"}));
+    EXPECT_EQ(kept->fileWrappers().value("data.plist")->regularFileContents(), QByteArray("old"));
+
+    // A flat file replaces the folder, and a folder a flat file.
+    ASSERT_TRUE(FileWrapper::regularFileWithContents("flat")->writeToPathAtomically(path, &error)) << qPrintable(error.displayString());
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    EXPECT_FALSE(failing->writeToPathAtomically(path));
+    QFile flat(path);
+    ASSERT_TRUE(flat.open(QIODevice::ReadOnly));
+    EXPECT_EQ(flat.readAll(), QByteArray("flat"));
+    ASSERT_TRUE(package("again")->writeToPathAtomically(path, &error)) << qPrintable(error.displayString());
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"doc.morvane"});
+}

@@ -1,0 +1,206 @@
+// Saving the document dictionary: flat file or package, compression, atomic writing, autosaving
+// and reopening from an autosaved copy, and what the document's location says.
+#include "document/GraphDocument.h"
+
+#include "document/NativeFileData.h"
+#include "document/NativeFileEnumerations.h"
+#include "document/NativePackage.h"
+
+#include "MorvaneShapes.h"
+#include "shapes/ImageReference.h"
+
+#include "Foundation/FileWrapper.h"
+#include "Foundation/KMError.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+#include <optional>
+
+namespace GraphDocumentNativeFilesDetail {
+
+// The answers of the backup question.
+constexpr int kUseBackup = 1000;
+constexpr int kUseOwnFile = 1001;
+
+
+KMError couldNotSave(const QString& path, const QString& reason, QVariantMap userInfo = {})
+{
+    userInfo.insert(NSFilePathErrorKey, path);
+    userInfo.insert(NSLocalizedDescriptionKey, MorvaneLocalizedString(QStringLiteral("Could not save")));
+    if (!reason.isEmpty())
+        userInfo.insert(NSLocalizedFailureReasonErrorKey, reason);
+    return KMError::withUserInfo(NSCocoaErrorDomain, NSFileWriteUnknownError, userInfo);
+}
+
+// Sets a flag for the length of a scope.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+std::optional<QString>& mainBundlePathOverride()
+{
+    static std::optional<QString> path;
+    return path;
+}
+
+QString standardized(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace GraphDocumentNativeFilesDetail
+
+int GraphDocument::preferredFileType() const
+{
+    if (m_preferredFileType != PreferenceFileType)
+        return m_preferredFileType;
+    return KMSaveAsFlatFileEnumeration().enumeratedValueForPreference(KMPrivateFlatFilePreferenceKey);
+}
+
+bool GraphDocument::useFlatFile() const
+{
+    switch (preferredFileType()) {
+    case FlatFileType: return true;
+    case PackageFileType: return false;
+    default: return !hasInternalResources();
+    }
+}
+
+bool GraphDocument::hasInternalResources() const
+{
+    for (auto it = m_imageReferences.crbegin(); it != m_imageReferences.crend(); ++it)
+        if (m_isCopyingLinkedImages || !(*it)->isAlias())
+            return true;
+    return false;
+}
+
+std::shared_ptr<FileWrapper> GraphDocument::fileWrapperForDictionary(const QVariantMap& dictionary, KMError* error)
+{
+    const QByteArray bytes = NativeFileData::serializedDictionary(dictionary, m_saveCompressed, error);
+    if (bytes.isEmpty())
+        return {};
+    if (useFlatFile())
+        return FileWrapper::regularFileWithContents(bytes);
+    NativePackage::Contents contents;
+    contents.dataPlist = bytes;
+    contents.withImageCaches = m_isPalette;
+    for (const Ref<ImageReference>& image : std::as_const(m_imageReferences))
+        if (!image->isAlias() || m_isCopyingLinkedImages)
+            contents.images.append(image);
+    if (!m_isAutoSave && m_saveQuickLookFiles) {
+        contents.previewPDF = previewPDF();
+        contents.thumbnailTIFF = thumbnailData();
+        contents.quickLookExtras = m_cvsFileWrappers.value(NativePackage::kQuickLookFolder);
+    }
+    return NativePackage::packageWrapper(contents);
+}
+
+bool GraphDocument::writeDictionaryToURL(const QVariantMap& dictionary, const QUrl& url, KMError* error)
+{
+    using namespace GraphDocumentNativeFilesDetail;
+    if (!url.isLocalFile()) {
+        const QString text = MorvaneLocalizedString(QStringLiteral("Cannot write to a URL which is not a \"file:\" URL"));
+        return setError(error, KMError::withUserInfo(NSCocoaErrorDomain, NSFileWriteUnsupportedSchemeError,
+                                                     {{NSLocalizedDescriptionKey, text}, {NSURLErrorKey, url}}));
+    }
+    const QString path = url.toLocalFile();
+    try {
+        KMError failure;
+        std::shared_ptr<FileWrapper> wrapper = fileWrapperForDictionary(dictionary, &failure);
+        if (!wrapper)
+            return setError(error, couldNotSave(path, failure.displayString()));
+        if (wrapper->isDirectory())
+            for (const std::shared_ptr<FileWrapper>& kept : m_cvsFileWrappers.value(QString()))
+                wrapper->addFileWrapper(kept);
+        if (!wrapper->writeToPathAtomically(path, &failure))
+            return setError(error, couldNotSave(path, failure.displayString()));
+        return true;
+    } catch (const std::exception& exception) {
+        qWarning().noquote() << "Exception raised while saving:" << exception.what();
+        return setError(error, couldNotSave(path, QString::fromUtf8(exception.what())));
+    }
+}
+
+bool GraphDocument::autosaveToURL(const std::function<QVariantMap()>& makeDictionary, const QUrl& autosaveURL, KMError* error)
+{
+    using namespace GraphDocumentNativeFilesDetail;
+    if (m_fileURL.isLocalFile() && !QFileInfo::exists(m_fileURL.toLocalFile())) {
+        // Saving a copy of a document whose file is gone would make the copy the only trace of
+        // it, under a name the user never chose; the caller is told instead.
+        const QString path = m_fileURL.toLocalFile();
+        const QString text = MorvaneLocalizedString(QStringLiteral("Could not autosave %1.  File no longer exists at that location.")).arg(path);
+        qWarning().noquote() << text;
+        return setError(error, KMError::withUserInfo(NSCocoaErrorDomain, NSFileNoSuchFileError,
+                                                     {{NSLocalizedDescriptionKey, text}, {NSFilePathErrorKey, path}}));
+    }
+    const FlagScope autosaving(m_isAutoSave);
+    return writeDictionaryToURL(makeDictionary(), autosaveURL, error);
+}
+
+int GraphDocument::runBackupAlert(const QString&, bool)
+{
+    return GraphDocumentNativeFilesDetail::kUseBackup;
+}
+
+bool GraphDocument::reopenFromAutosavedCopy(const QUrl& documentURL, const QUrl& autosavedURL,
+                                            const std::function<bool(const QUrl&, KMError*)>& reopen, KMError* error)
+{
+    using namespace GraphDocumentNativeFilesDetail;
+    const FlagScope reopening(m_isAutoSave);
+    const bool hasLocation = !documentURL.isEmpty();
+    if ((hasLocation && !documentURL.isLocalFile()) || !autosavedURL.isLocalFile()) {
+        qWarning() << "Cannot present backup dialog for non-file: URL";
+    } else if (runBackupAlert(QFileInfo(documentURL.toLocalFile()).fileName(), hasLocation) == kUseOwnFile) {
+        // The copy is thrown away; this platform has no Trash the model library may use.
+        QFile copy(autosavedURL.toLocalFile());
+        if (!copy.remove())
+            qWarning().noquote() << QStringLiteral("There was a problem moving the backup file to the Trash.  Error code: %1").arg(int(copy.error()));
+        if (!hasLocation)
+            return setError(error, KMError(NSCocoaErrorDomain, NSUserCancelledError, QString()));
+        if (!reopen(documentURL, error))
+            return false;
+        setFileURL(documentURL);
+        return true;
+    }
+    if (!reopen(autosavedURL, error))
+        return false;
+    setFileURL(documentURL);
+    return true;
+}
+
+QString GraphDocument::mainBundlePath()
+{
+    const std::optional<QString>& path = GraphDocumentNativeFilesDetail::mainBundlePathOverride();
+    return path ? *path : QCoreApplication::applicationDirPath();
+}
+
+void GraphDocument::setMainBundlePath(const QString& path)
+{
+    GraphDocumentNativeFilesDetail::mainBundlePathOverride() = path;
+}
+
+void GraphDocument::setFileURL(const QUrl& url)
+{
+    using namespace GraphDocumentNativeFilesDetail;
+    const QString oldPath = m_fileURL.toLocalFile();
+    const QString newPath = url.toLocalFile();
+    m_fileURL = url;
+    if (oldPath == newPath)
+        return;
+    const QString bundle = standardized(mainBundlePath());
+    const QString path = newPath.isEmpty() ? QString() : standardized(newPath);
+    // A whole-component prefix: "/opt/app" holds "/opt/app/x", not "/opt/application".
+    m_loadWasFromAppWrapper = !path.isEmpty() && (path == bundle || path.startsWith(bundle + QLatin1Char('/')));
+}

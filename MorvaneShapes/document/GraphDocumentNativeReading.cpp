@@ -1,0 +1,177 @@
+// Reading the containers of native files: the checks of a location, flat files and packages,
+// and the images a package stores as files of its own.
+#include "document/GraphDocument.h"
+
+#include "document/NativeFileData.h"
+#include "document/NativePackage.h"
+
+#include "MorvaneShapes.h"
+#include "archiving/NonFatalErrors.h"
+#include "archiving/PropertyListImportContext.h"
+#include "document/KMLayer.h"
+#include "graphics/Graphic.h"
+#include "shapes/ImageReference.h"
+
+#include "Foundation/FileWrapper.h"
+#include "Foundation/KMError.h"
+#include "Graphics/Image.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace GraphDocumentNativeReadingDetail {
+
+constexpr int kUnknownFormatCode = 2;
+constexpr int kImageErrorCode = 4;
+constexpr int kMissingImageCode = 5;
+
+// Clears the path being read on every way out.
+class ReadingScope {
+public:
+    ReadingScope(QString& field, const QString& path) : m_field(field) { m_field = path; }
+    ~ReadingScope() { m_field.clear(); }
+    ReadingScope(const ReadingScope&) = delete;
+    ReadingScope& operator=(const ReadingScope&) = delete;
+
+private:
+    QString& m_field;
+};
+
+} // namespace GraphDocumentNativeReadingDetail
+
+std::optional<QVariantMap> GraphDocument::dictionaryFromData(const QByteArray& data, KMError* error, bool* wasCompressed)
+{
+    return NativeFileData::dictionaryFromData(data, error, wasCompressed);
+}
+
+std::optional<QVariantMap> GraphDocument::readNativeContainerFromURL(const QUrl& url, PropertyListImportContext* context, KMError* error)
+{
+    using namespace GraphDocumentNativeReadingDetail;
+    if (!url.isLocalFile()) {
+        const QString text = MorvaneLocalizedString(QStringLiteral("Cannot read from a URL which is not a \"file:\" URL"));
+        setError(error, KMError::withUserInfo(NSCocoaErrorDomain, NSFileReadUnsupportedSchemeError,
+                                              {{NSLocalizedDescriptionKey, text}, {NSURLErrorKey, url}}));
+        return std::nullopt;
+    }
+    const QString path = url.toLocalFile();
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        setError(error, KMError(NSCocoaErrorDomain, NSFileNoSuchFileError, QString()));
+        return std::nullopt;
+    }
+    if (!info.isReadable()) {
+        setError(error, KMError(NSCocoaErrorDomain, NSFileReadNoPermissionError, QString()));
+        return std::nullopt;
+    }
+    KMError failure;
+    const std::shared_ptr<FileWrapper> wrapper = FileWrapper::fileWrapperWithPath(path, &failure);
+    if (!wrapper) {
+        setError(error, KMError(KMErrorDomain, kUnknownFormatCode,
+                                MorvaneLocalizedString(QStringLiteral("Unknown format or corrupt file")),
+                                failure.displayString()));
+        return std::nullopt;
+    }
+    const ReadingScope reading(m_readingFilename, path);
+    return readNativeContainerFromFileWrapper(*wrapper, context, error);
+}
+
+std::optional<QVariantMap> GraphDocument::readNativeContainerFromFileWrapper(const FileWrapper& wrapper, PropertyListImportContext* context, KMError* error)
+{
+    m_imageReferences.clear();
+    m_imageCounter = 0; // the next free ID is 1
+    if (!wrapper.isDirectory())
+        return dictionaryFromData(wrapper.regularFileContents(), error, &m_saveCompressed);
+    const std::shared_ptr<FileWrapper> data = NativePackage::dataMember(wrapper);
+    const std::optional<QVariantMap> dictionary =
+        dictionaryFromData(data ? data->regularFileContents() : QByteArray(), error, &m_saveCompressed);
+    if (!dictionary)
+        return std::nullopt;
+    if (context)
+        readImagesFromWrapper(wrapper, *dictionary, context);
+    m_loadWasFromDirectory = true;
+    return dictionary;
+}
+
+void GraphDocument::readImagesFromWrapper(const FileWrapper& package, const QVariantMap& dictionary, PropertyListImportContext* context)
+{
+    using namespace GraphDocumentNativeReadingDetail;
+    const auto listOf = [&dictionary](const QString& key) {
+        const QVariant value = dictionary.value(key);
+        return value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList();
+    };
+    const QVariantList names = listOf(QStringLiteral("ImageList"));
+    const QVariantList linkBacks = listOf(QStringLiteral("ImageLinkBack"));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i].typeId() != QMetaType::QString)
+            continue;
+        const QString name = names[i].toString();
+        const qint64 imageID = NativePackage::imageIDFromFilename(name);
+        if (context->imageReferenceFromIdentifier(imageID)) {
+            context->nonFatalError(NonFatalErrors::error(kImageErrorCode,
+                                                         QStringLiteral("More than one image in saved document has ID=%@. Ignoring one of them."),
+                                                         {QString::number(imageID)}));
+            continue;
+        }
+        KMError refusal;
+        const std::shared_ptr<FileWrapper> member = NativePackage::imageMember(package, m_readingFilename, name, &refusal);
+        if (!member) {
+            context->nonFatalError(refusal ? refusal : NonFatalErrors::error(kMissingImageCode, QStringLiteral("Image %@ not found."), {name}));
+            continue;
+        }
+        Ref<ImageReference> reference = makeRef<ImageReference>();
+        reference->setUniqueID(qint32(imageID));
+        // The member alone: its bytes are the image, and no path outside the wrapper is read.
+        reference->setFromFileWrapper(member.get(), QString());
+        if (m_isPalette && QFileInfo(name).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+            if (const std::shared_ptr<FileWrapper> cached = NativePackage::cachedRenderingMember(package, imageID))
+                if (Ref<Image> image = Image::imageWithData(cached->regularFileContents(), QStringLiteral("tiff")))
+                    reference->setCachedImage(image);
+        if (i < linkBacks.size()) {
+            const QVariantMap linkBack = linkBacks[i].typeId() == QMetaType::QVariantMap ? linkBacks[i].toMap() : QVariantMap();
+            if (!linkBack.isEmpty())
+                reference->setLinkBackProperties(linkBack);
+        }
+        const Ref<Image> image = reference->image();
+        if (!image || image->representations().isEmpty())
+            continue;
+        m_imageReferences.append(reference);
+        context->setImageReference(reference.get(), imageID);
+    }
+}
+
+GraphDocument::AutosavedCopyAnswer GraphDocument::runAutosavedCopyAlert(const QString& originalDisplayName, bool originalExists)
+{
+    QMessageBox alert;
+    alert.setText(MorvaneLocalizedString(QStringLiteral("Opening Autosaved Document")));
+    alert.setInformativeText(MorvaneLocalizedString(QStringLiteral("This is a backup of \u201c%1\u201d. Opening this file will open it as an new untitled document."))
+                                 .arg(originalDisplayName));
+    QPushButton* open = alert.addButton(MorvaneLocalizedString(QStringLiteral("Open")), QMessageBox::AcceptRole);
+    alert.addButton(MorvaneLocalizedString(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    QPushButton* show = originalExists ? alert.addButton(MorvaneLocalizedString(QStringLiteral("Show Original")), QMessageBox::ActionRole) : nullptr;
+    alert.setDefaultButton(open);
+    alert.exec();
+    if (alert.clickedButton() == open)
+        return OpenAutosavedCopy;
+    if (show && alert.clickedButton() == show)
+        return ShowOriginalOfAutosavedCopy;
+    return CancelAutosavedCopy;
+}
+
+bool GraphDocument::checkForOpeningOfAutoSavedDocument(const QVariantMap& dictionary, KMError* error)
+{
+    if (!dictionary.contains(QStringLiteral("AutosavedUrl")) || m_isAutoSave)
+        return true;
+    const QUrl original(dictionary.value(QStringLiteral("AutosavedUrl")).toString());
+    const QString originalPath = original.isLocalFile() ? original.toLocalFile() : QString();
+    const bool exists = !originalPath.isEmpty() && QFileInfo::exists(originalPath);
+    const AutosavedCopyAnswer answer = runAutosavedCopyAlert(QFileInfo(originalPath).fileName(), exists);
+    if (answer == OpenAutosavedCopy) {
+        setFileURL(QUrl());
+        return true;
+    }
+    if (answer == ShowOriginalOfAutosavedCopy && exists)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(originalPath).absolutePath()));
+    return setError(error, KMError(NSCocoaErrorDomain, NSUserCancelledError, QString()));
+}

@@ -1,0 +1,82 @@
+#include "document/NativeFileData.h"
+
+#include "document/NativeFileEnumerations.h"
+
+#include "MorvaneShapes.h"
+
+#include "Foundation/PropertyList.h"
+#include "KytoFoundation/KFDataCompression.h"
+
+#include <QDebug>
+
+namespace NativeFileDataDetail {
+
+constexpr int kUnreadableFileCode = 4;
+
+
+KMError unparsable(const QString& reason)
+{
+    return KMError(KMErrorDomain, kUnreadableFileCode, MorvaneLocalizedString(QStringLiteral("Could not parse saved plist")), reason);
+}
+
+KFDataCompression::Method methodOfPreference()
+{
+    switch (KMFileCompressionTypeEnumeration().enumeratedValueForPreference(KMCompressionTypePreferenceKey)) {
+    case 1: return KFDataCompression::Method::Gzip;
+    case 2: return KFDataCompression::Method::Bzip2;
+    case 3: return KFDataCompression::Method::Smallest;
+    default: return KFDataCompression::Method::None;
+    }
+}
+
+} // namespace NativeFileDataDetail
+
+QByteArray NativeFileData::compressData(const QByteArray& data)
+{
+    const QByteArray compressed = KFDataCompression::compressedData(data, NativeFileDataDetail::methodOfPreference());
+    // Only a failing library gives nothing back; the plain bytes are then still a valid file.
+    return compressed.isNull() ? data : compressed;
+}
+
+QByteArray NativeFileData::serializedDictionary(const QVariantMap& dictionary, bool compressed, KMError* error)
+{
+    const QByteArray xml = PropertyList::writeXML(dictionary, error);
+    if (xml.isEmpty())
+        return {};
+    return compressed ? compressData(xml) : xml;
+}
+
+std::optional<QVariantMap> NativeFileData::dictionaryFromData(const QByteArray& data, KMError* error, bool* wasCompressed, qint64 maximumBytes)
+{
+    using namespace NativeFileDataDetail;
+    if (data.isEmpty()) {
+        const QString text = MorvaneLocalizedString(QStringLiteral("File is empty or unreadable"));
+        setError(error, KMError(KMErrorDomain, kUnreadableFileCode, text, text));
+        return std::nullopt;
+    }
+    const bool compressed = KFDataCompression::compressionOf(data) != KFDataCompression::Method::None;
+    QByteArray plain = data;
+    if (compressed) {
+        KMError failure;
+        std::optional<QByteArray> inflated = KFDataCompression::decompressedData(data, &failure, maximumBytes);
+        if (!inflated) {
+            qWarning().noquote() << "Unable to decompress data that looked compressed for document (" << failure.displayString() << ")";
+            setError(error, unparsable(failure.displayString()));
+            return std::nullopt;
+        }
+        plain = std::move(*inflated);
+    }
+    KMError parseError;
+    const QVariant plist = PropertyList::read(plain, &parseError);
+    if (plist.isNull()) {
+        setError(error, unparsable(parseError.displayString()));
+        return std::nullopt;
+    }
+    if (plist.typeId() != QMetaType::QVariantMap) {
+        setError(error, unparsable(QStringLiteral("The property list is not a dictionary.")));
+        return std::nullopt;
+    }
+    if (wasCompressed)
+        *wasCompressed = compressed;
+    return plist.toMap();
+}

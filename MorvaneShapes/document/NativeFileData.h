@@ -1,0 +1,33 @@
+#pragma once
+// The bytes of a native document: the document dictionary as an XML property list, compressed
+// as the user's "CompressionType" asks, and back (compression recognised by content, inflated
+// size bounded).
+#include "Foundation/KMError.h"
+
+#include <QByteArray>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace NativeFileData {
+
+// The largest document dictionary a compressed file may inflate to. Documents of many thousands
+// of graphics stay far below it; a small crafted file cannot make the reader allocate more.
+constexpr qint64 kMaximumInflatedBytes = qint64(1) << 30;
+
+// data compressed by the preference: "none" (and unknown numbers) unchanged, "gzip" level 9,
+// "bzip2", or "auto" for the smaller of the two (a tie goes to gzip); data under 128 bytes is
+// never compressed.
+QByteArray compressData(const QByteArray& data);
+
+// The dictionary serialised, compressed when asked; null with *error when it cannot be written.
+QByteArray serializedDictionary(const QVariantMap& dictionary, bool compressed, KMError* error);
+
+// The document dictionary of a file's bytes. KMErrorDomain 4 "File is empty or unreadable" for
+// no bytes, "Could not parse saved plist" (with the reason) for data that does not decompress,
+// inflates past maximumBytes, or is no property-list dictionary. *wasCompressed is set only on
+// success.
+std::optional<QVariantMap> dictionaryFromData(const QByteArray& data, KMError* error, bool* wasCompressed = nullptr,
+                               qint64 maximumBytes = kMaximumInflatedBytes);
+
+} // namespace NativeFileData
