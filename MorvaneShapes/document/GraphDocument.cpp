@@ -7,72 +7,55 @@
 
 #include "AppKit/PrintInfo.h"
 #include "ColorSync/KAColorProfile.h"
+#include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"
-#include "KytoFoundation/KFLocalizedString.h"
 
 #include <utility>
 
-namespace GraphDocumentDetail {
-
-QString unknownName()
+// A new document holds one canvas, added with undo registration and notifications off.
+GraphDocument::GraphDocument() : m_undoManager(std::make_unique<UndoManager>())
 {
-    return KFLocalizedString(QStringLiteral("Unknown"), QString(), MorvaneShapesBundleIdentifier);
+    // Added directly: an undo entry would hold a reference to the document being made.
+    m_allowsNotifications = false;
+    const Ref<KMModel> first = makeRef<KMModel>();
+    first->setDocument(this);
+    m_models.append(first);
+    checkSheetTitleForInsertedModel(first.get());
+    m_undoManager->setChangeObserver([this](UndoManager::Change change) {
+        switch (change) {
+        case UndoManager::Change::Done:
+        case UndoManager::Change::Redone: ++m_changeCount; break;
+        case UndoManager::Change::Undone: --m_changeCount; break;
+        case UndoManager::Change::Cleared: m_changeCount = 0; break;
+        }
+    });
+    observeUndoGroups();
+    m_allowsNotifications = true;
 }
-
-} // namespace GraphDocumentDetail
-
-GraphDocument::GraphDocument() : m_undoManager(std::make_unique<UndoManager>()) {}
 
 GraphDocument::~GraphDocument()
 {
     // Live edits end with the document; closing tells this document, which is still whole here.
     for (const Ref<LinkBack>& link : std::exchange(m_activeLinkBacks, {}))
         link->closeLink();
-    // Canvases that outlive the document (held by someone else) are then on no document.
+    NotificationCenter::defaultCenter().removeObserver(this);
+    // The undo history holds canvases, layers and graphics; it goes before them.
+    m_undoManager->disableUndoRegistration();
+    m_undoManager->removeAllActions();
+    // Canvases that outlive the document (held by someone else) are then on no document; masters
+    // let their dependents go.
     for (const auto& list : {m_models, m_masterModels})
         for (const Ref<KMModel>& model : list)
             if (model->document() == this)
                 model->setDocument(nullptr);
-    // The undo history holds canvases, layers and graphics; it goes before them.
+    for (const Ref<KMModel>& master : std::as_const(m_masterModels))
+        master->clearDependentModels();
     m_undoManager.reset();
 }
 
-void GraphDocument::addModel(const Ref<KMModel>& model)
+UndoManager* GraphDocument::undoManager() const
 {
-    m_models.append(model);
-    model->setDocument(this);
-}
-
-void GraphDocument::addMasterModel(const Ref<KMModel>& master)
-{
-    m_masterModels.append(master);
-    master->setDocument(this);
-}
-
-void GraphDocument::removeModel(KMModel* model)
-{
-    const Ref<KMModel> keep(model);
-    if (model->isMasterModel())
-        model->clearDependentModels();
-    m_models.removeIf([model](const Ref<KMModel>& m) { return m.get() == model; });
-    m_masterModels.removeIf([model](const Ref<KMModel>& m) { return m.get() == model; });
-    if (model->document() == this)
-        model->setDocument(nullptr);
-}
-
-bool GraphDocument::hasOnlyOneModelAndOneLayer() const
-{
-    return m_models.size() == 1 && m_models.first()->layers().size() == 1;
-}
-
-QString GraphDocument::creator() const
-{
-    return m_creator.isEmpty() ? GraphDocumentDetail::unknownName() : m_creator;
-}
-
-QString GraphDocument::lastModifier() const
-{
-    return m_lastModifier.isEmpty() ? GraphDocumentDetail::unknownName() : m_lastModifier;
+    return readOnly() ? nullptr : m_undoManager.get();
 }
 
 PrintInfo* GraphDocument::printInfo() const

@@ -217,6 +217,8 @@ void GraphDocument::referenceWillChange(ImageReference* reference)
     // image and bytes, then the LinkBack data, then announce the change.
     const Ref<ImageReference> kept(reference);
     UndoManager* undo = undoManager();
+    if (!undo) // read-only: nothing to undo
+        return;
     undo->registerUndoWithTarget(this, [this, kept] { referenceDidChange(kept.get()); });
     undo->registerUndoWithTarget(kept.get(), [kept, properties = kept->linkBackProperties()] {
         kept->setLinkBackProperties(properties);
@@ -233,7 +235,7 @@ void GraphDocument::referenceDidChange(ImageReference* reference)
     const Ref<ImageReference> kept(reference);
     kept->didChange();
     UndoManager* undo = undoManager();
-    if (undo->isUndoing() || undo->isRedoing())
+    if (undo && (undo->isUndoing() || undo->isRedoing()))
         if (const Ref<LinkBack> link(activeLinkBackForImageReference(kept.get())); link) {
             link->closeLink();
             linkBackDidClose(link.get()); // in case it had closed already and told no one

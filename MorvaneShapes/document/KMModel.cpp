@@ -2,6 +2,7 @@
 
 #include "MorvaneShapes.h"
 #include "document/GraphDocument.h"
+#include "document/GridInfo.h"
 #include "document/KMLayer.h"
 #include "document/KMLayerClone.h"
 #include "document/KMModelNotifications.h"
@@ -36,8 +37,10 @@ using namespace KMModelDetail;
 
 // ---- Creation and identity --------------------------------------------------------------------
 
-KMModel::KMModel(bool isMasterModel) : m_isMasterModel(isMasterModel), m_displayScale(makeRef<KMScale>())
+KMModel::KMModel(bool isMasterModel)
+    : m_isMasterModel(isMasterModel), m_displayScale(makeRef<KMScale>()), m_gridInfo(std::make_unique<GridInfo>(this))
 {
+    m_displayScale->setDelegate(this);
     // The background layer and graphic arrive with the solid graphics that paint them.
     Ref<KMLayer> first = KMLayer::createWithModel(this);
     m_layers.append(first);
@@ -62,6 +65,7 @@ KMModel::~KMModel()
     m_graphics.forEach([](Graphic* g) { g->setLayer(nullptr); });
     if (m_backgroundGraphic)
         m_backgroundGraphic->setLayer(nullptr);
+    m_displayScale->setDelegate(nullptr);
 }
 
 void KMModel::setBackgroundGraphic(const Ref<Graphic>& graphic)
@@ -119,17 +123,6 @@ void KMModel::setUserData(const QVariantMap& userData)
     registerUndo([self = Ref<KMModel>(this), old = m_userData] { self->setUserData(old); });
     m_userData = userData;
     postModelChangeNotification();
-}
-
-void KMModel::setSheetTitle(const QString& title)
-{
-    if (title == m_sheetTitle)
-        return;
-    prepareUndo();
-    registerUndo([self = Ref<KMModel>(this), old = m_sheetTitle] { self->setSheetTitle(old); });
-    m_sheetTitle = title;
-    postModelChangeNotification();
-    postDocumentChange();
 }
 
 // ---- The graphics array -----------------------------------------------------------------------
@@ -567,16 +560,14 @@ QString KMModel::uniqueName(const QString& proposed, const KMLayer* layer) const
             taken.insert(own->name());
     QString base = proposed;
     QString candidate = proposed;
-    int number = 1;
+    qint64 number = 1;
     if (proposed.isEmpty()) {
         base = KFLocalizedString(QStringLiteral("Layer"), QString(), MorvaneShapesBundleIdentifier);
         candidate = base;
     } else if (const qsizetype space = proposed.lastIndexOf(u' '); space >= 0) {
-        // The text after the last space is read as a number the way the old code read it:
-        // leading digits count, anything else reads as 0.
-        static const QRegularExpression leadingNumber(QStringLiteral("^\\s*([+-]?\\d+)"));
-        const auto match = leadingNumber.match(proposed.mid(space + 1));
-        const int n = match.hasMatch() ? match.captured(1).toInt() : 0;
+        // The text after the last space is read as a number: leading digits count, anything
+        // else reads as 0.
+        const qint64 n = integerValueOfText(QStringView(proposed).mid(space + 1));
         if (n >= 1) {
             base = proposed.left(space);
             number = n;
@@ -775,16 +766,6 @@ void KMModel::setRowAlignment(int alignment)
 void KMModel::setColumnAlignment(int alignment)
 {
     changeSetting(&KMModel::m_columnAlignment, alignment, &KMModel::setColumnAlignment);
-}
-
-void KMModel::setAutoAdjustCanvasSize(bool adjust)
-{
-    changeSetting(&KMModel::m_autoAdjustCanvasSize, adjust, &KMModel::setAutoAdjustCanvasSize);
-}
-
-void KMModel::setCanvasColor(QColor color)
-{
-    changeSetting(&KMModel::m_canvasColor, color, &KMModel::setCanvasColor);
 }
 
 void KMModel::setOutlineStyleName(QString name)

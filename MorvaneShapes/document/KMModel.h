@@ -11,6 +11,7 @@
 // Debug builds check it after every mutation.
 #include "document/KMCanvas.h"
 #include "document/KMGraphicList.h"
+#include "geometry/KMScale.h"
 
 #include "KytoFoundation/KFWeakRef.h"
 #include "KytoFoundation/Ref.h"
@@ -33,12 +34,15 @@ class GraphDocument;
 class Graphic;
 class KMLayer;
 class KMLayerClone;
-class KMScale;
+class GridInfo;
 class KAColorProfile;
+class KMModelExportContext;
+class KMModelImportContext;
+class KMScale;
 class PrintInfo;
 class UndoManager;
 
-class KMModel : public KMCanvas {
+class KMModel : public KMCanvas, public KMScaleDelegate {
 public:
     explicit KMModel(bool isMasterModel = false);
     ~KMModel() override;
@@ -55,9 +59,23 @@ public:
     void setIsMasterModel(bool master) { m_isMasterModel = master; }
     QVariantMap userData() const { return m_userData; }
     void setUserData(const QVariantMap& userData);
-    // The title of a master canvas is its shared layer's display name.
+    // The title of a master canvas is its shared layer's display name. Titles are unique among
+    // the canvases of the same kind (master canvases, or ordinary ones) of the document.
     QString sheetTitle() const { return m_sheetTitle; }
+    // Made unique among the other canvases of the same kind ("Plan 3" taken gives "Plan 4");
+    // undoable; the document and the canvas announce it.
     void setSheetTitle(const QString& title);
+    // Stores the title as given, without undo: for callers that settled uniqueness.
+    void internalSetSheetTitle(const QString& title);
+    // The title as a file name, unique without regard to case among the canvases of the same
+    // kind (earlier canvases keep the plain form); null off the document's lists.
+    QString safeTitle();
+    QString internalSafeTitle() const { return m_safeTitle; }
+    void invalidateSafeTitle() { m_safeTitle = QString(); }
+    static constexpr qsizetype kMaxSafeTitleLength = 150; // characters
+    // The integer a text starts with (after blanks, with an optional sign), 0 when none: the
+    // number that title and name uniquing read from a last word.
+    static qint64 integerValueOfText(QStringView text);
 
     // The graphics array, front to back.
     QList<Ref<Graphic>> graphics() const { return m_graphics.toList(); }
@@ -137,6 +155,7 @@ public:
     // layer's run; it reaches the canvas through the canvas's first own layer.
     Graphic* backgroundGraphic() const { return m_backgroundGraphic.get(); }
     void setBackgroundGraphic(const Ref<Graphic>& graphic);
+    // Also paints the background graphic's fill in the colour, without a stroke.
     void setCanvasColor(QColor color);
     QString outlineStyleName() const { return m_outlineStyleName; }
     void setOutlineStyleName(QString name);
@@ -161,15 +180,24 @@ public:
     void setCanvasOrigin(QPointF origin);
     // 0 portrait, 1 landscape, 2 as the print info says.
     int pageOrientation() const { return m_pageOrientation; }
+    void setPageOrientation(int orientation);
     // The canvas's own print scale factor.
     float canvasScale() const { return m_canvasScale; }
+    void setCanvasScale(float factor);
+    // The total scale (print scaling x canvas scale), at least kMinimumScale; the page size
+    // follows, and with it the size (page mode) or the page counts.
+    void setScale(float total);
+    // The same, keeping the printed size: a free size is scaled by old total / new total.
+    void setScaleButNotSize(float total);
+    static constexpr float kMinimumScale = 1e-11f;
+    // The paper, margins or scaling of the document changed: size or pages follow.
+    void printInfoChanged();
+    // Some combined layer is printable and visible.
+    bool hasPrintableLayer();
     // The print info's scaling factor x the canvas scale.
     float scale() const;
     // The document's print settings (the application-wide ones off a document).
     PrintInfo* printInfo() const;
-    // The paper, margins or scaling changed: size or pages follow in the current mode
-    // (KMModelDocumentSettings.cpp).
-    void printInfoChanged();
     // One page in canvas points: the printable part of the paper divided by scale, turned when
     // the canvas's orientation differs from the print info's.
     QSizeF pageSize() const;
@@ -178,8 +206,60 @@ public:
     void setPrintCanvasOnOnePage(bool onePage);
     // 1 when printed on one page, else pages across x pages down.
     unsigned printingPages() const;
-    // The drawing scale: canvas points as real-world lengths.
+    // The drawing scale: canvas points as real-world lengths. The canvas is its delegate.
     KMScale* displayScale() const { return m_displayScale.get(); }
+    bool keepGraphicsToScale() const;
+    void setKeepGraphicsToScale(bool keep);
+    UndoManager* undoManagerForScale(KMScale* scale) override;
+    void scaleFactorChangedByProportion(KMScale* scale, float proportion) override;
+    // Every unlocked graphic, from the back, scales its bounds and text by proportion.
+    void scaleGraphicsByProportion(float proportion);
+
+    // Grows or shrinks the canvas to its graphics (at least one page) while auto-adjust is on.
+    void autoAdjustPageCount();
+    // Snaps the unlocked graphics' positions and/or sizes to the grid; YES when any was treated.
+    bool adjustGraphicsToGrid(const QList<Graphic*>& graphics, bool position, bool size);
+
+    // Grid: the settings, and points snapped with the canvas origin as the grid's origin.
+    GridInfo* gridInfo() const { return m_gridInfo.get(); }
+    QPointF gridPoint(QPointF point) const;
+    QPointF forceGridPoint(QPointF point) const;
+    void gridDidChange() { postModelChangeNotification(); }
+
+    // Bounds of graphic collections. frameForGraphics widens fractional edges to whole points.
+    static QRectF boundsForGraphics(const QList<Graphic*>& graphics);
+    static QRectF frameForGraphics(const QList<Graphic*>& graphics);
+    // Union of the drawing bounds of graphics on no layer or a visible one (hidden ones too when
+    // asked); the second form made integral outwards.
+    static QRectF nonIntegralDrawingBoundsForGraphics(const QList<Graphic*>& graphics, bool includeHidden = false);
+    static QRectF drawingBoundsForGraphics(const QList<Graphic*>& graphics, bool includeHidden = false);
+
+    // Ruler guide positions (points), each list kept sorted. A master canvas passes additions
+    // and removals on to the canvases that show its layer.
+    const QList<float>& horizontalGuides() const { return m_horizontalGuides; }
+    const QList<float>& verticalGuides() const { return m_verticalGuides; }
+    void addHorizontalGuide(float position);
+    void removeHorizontalGuide(float position);
+    void addVerticalGuide(float position);
+    void removeVerticalGuide(float position);
+
+    // The automatic layout's settings as archived; kept as read until automatic layout reads them.
+    QVariantMap layoutInfoArchive() const { return m_layoutInfoArchive; }
+
+    // ---- Archive ----------------------------------------------------------------------------
+    // The settings alone (sizes, pages, spacing, grid, layout, scale, guides).
+    QVariantMap attributesPropertyListRepresentation() const;
+    // The whole canvas: attributes, background, identity, layers, masters and graphics.
+    QVariantMap propertyListRepresentation(KMModelExportContext* context);
+    // Applied through the setters, so with undo and master propagation.
+    void loadAttributesPropertyListRepresentation(const QVariantMap& attributes);
+    // Replaces the content; merging keeps the canvas's own unique ID.
+    void loadPropertyListRepresentation(const QVariantMap& dictionary, KMModelImportContext* context, bool merging);
+    void takeAttributesFromModel(KMModel* other);
+    void copyBackgroundGraphicFromModel(KMModel* other);
+    // Non-fatal error codes of loading.
+    static constexpr int kLayerLoadErrorCode = 1;
+    static constexpr int kLayersOutOfOrderErrorCode = 4;
     static constexpr float kMinimumCanvasSide = 10; // points
 
     // Change batching and notifications.
@@ -241,6 +321,16 @@ private:
     void updateCanvasSizePointsForNewPageSizeOrPageCount();
     void fitBackgroundGraphicToCanvas();
     void startAsOnePage();
+    void changeCanvasSizePagesOrPointsDependingOnPrevailingMode();
+    void notifyEveryoneThatThePageSizeIsDifferent();
+    void generateSafeTitle();
+    QList<Ref<KMModel>> modelsOfSameKind() const;
+    void addGuide(QList<float>& guides, float position, bool vertical);
+    void removeGuide(QList<float>& guides, float position, bool vertical);
+    void addGraphicsToDictionary(QVariantMap& dictionary, KMModelExportContext* context);
+    void loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& dictionary, KMModelImportContext* context);
+    Ref<KMLayer> layerFromDocumentDictionary(const QVariantList& layers, qsizetype index, KMModelImportContext* context);
+    void resetBackgroundToCanvasColor();
 
     KFWeakRef<GraphDocument> m_document;
     int m_modelUniqueID = 0;
@@ -278,4 +368,11 @@ private:
     float m_canvasScale = 1;
     bool m_printCanvasOnOnePage = false;
     Ref<KMScale> m_displayScale;
+    bool m_ignoreAutoAdjust = false;
+    int m_loadingVersion = 6; // the format version of the archive being read, while it is read
+    QString m_safeTitle;
+    std::unique_ptr<GridInfo> m_gridInfo;
+    QList<float> m_horizontalGuides;
+    QList<float> m_verticalGuides;
+    QVariantMap m_layoutInfoArchive;
 };

@@ -3,9 +3,11 @@
 #include "document/KMModel.h"
 
 #include "document/GraphDocument.h"
+#include "document/KMLayer.h"
 #include "graphics/Graphic.h"
 
 #include "AppKit/PrintInfo.h"
+#include "Foundation/UndoManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,13 +71,48 @@ void KMModel::updateCanvasSizePagesForNewPageSize()
     const QSizeF page = pageSize();
     m_horizontalPages = pagesToCover(m_canvasSize.width(), page.width());
     m_verticalPages = pagesToCover(m_canvasSize.height(), page.height());
+    notifyEveryoneThatThePageSizeIsDifferent();
 }
 
 void KMModel::updateCanvasSizePointsForNewPageSizeOrPageCount()
 {
     const QSizeF page = pageSize();
     m_canvasSize = QSizeF(float(m_horizontalPages * page.width()), float(m_verticalPages * page.height()));
+    notifyEveryoneThatThePageSizeIsDifferent();
+}
+
+void KMModel::changeCanvasSizePagesOrPointsDependingOnPrevailingMode()
+{
+    if (m_canvasSizeIsMeasuredInPages)
+        updateCanvasSizePointsForNewPageSizeOrPageCount();
+    else
+        updateCanvasSizePagesForNewPageSize();
+}
+
+void KMModel::notifyEveryoneThatThePageSizeIsDifferent()
+{
+    discardOwnCachedIcon();
+    for (const Ref<KMLayer>& layer : combinedLayers())
+        layer->discardCachedIcon();
+    postModelChangeNotification();
+    if (!m_backgroundGraphic)
+        return;
+    // Following the canvas is not an edit of the background: nothing to announce or undo.
+    UndoManager* undo = undoManager();
+    const bool allowed = m_backgroundGraphic->notificationsAllowed();
+    m_backgroundGraphic->disallowNotifications();
+    if (undo)
+        undo->disableUndoRegistration();
     fitBackgroundGraphicToCanvas();
+    if (undo)
+        undo->enableUndoRegistration();
+    if (allowed)
+        m_backgroundGraphic->allowNotifications();
+}
+
+void KMModel::printInfoChanged()
+{
+    changeCanvasSizePagesOrPointsDependingOnPrevailingMode();
 }
 
 void KMModel::startAsOnePage()
@@ -122,7 +159,9 @@ void KMModel::setCanvasSize(QSizeF size)
     registerCanvasSizeUndo();
     m_canvasSizeIsMeasuredInPages = false;
     m_canvasSize = size;
+    m_ignoreAutoAdjust = true;
     updateCanvasSizePagesForNewPageSize();
+    m_ignoreAutoAdjust = false;
     fitBackgroundGraphicToCanvas();
     postModelChangeNotification();
 }
@@ -144,7 +183,9 @@ void KMModel::setHorizontalPagesVerticalPages(unsigned horizontal, unsigned vert
     m_canvasSizeIsMeasuredInPages = true;
     m_horizontalPages = horizontal;
     m_verticalPages = vertical;
+    m_ignoreAutoAdjust = true;
     updateCanvasSizePointsForNewPageSizeOrPageCount();
+    m_ignoreAutoAdjust = false;
     postModelChangeNotification();
 }
 

@@ -263,6 +263,8 @@ public:
     void saveBoundInfo();
     void saveUndoPositionState();
     void scaleText(float factor);
+    // Scales the size and the distance of the origin from the canvas origin by factor.
+    virtual void scaleBounds(float factor);
     void moveBy(qreal dx, qreal dy);
     void setCenterPoint(QPointF point);
     void setCenter(QPointF point, QSizeF size);

@@ -234,6 +234,14 @@ void Graphic::scaleText(float factor)
         text->scaleFont(factor);
 }
 
+void Graphic::scaleBounds(float factor)
+{
+    const KMModel* canvas = model();
+    const QPointF origin = canvas ? canvas->canvasOrigin() : QPointF();
+    const QRectF b = bounds();
+    setBounds(QRectF(origin + (b.topLeft() - origin) * factor, b.size() * factor));
+}
+
 float Graphic::normalizedRotation(double degrees)
 {
     return float(std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0));

@@ -67,7 +67,7 @@ inline QVariantMap customLineEndEntry(const QString& name)
 struct ArchivingCanvas {
     Ref<GraphDocument> document = makeRef<GraphDocument>();
     Ref<KMModel> master = KMModel::createMasterModel();
-    Ref<KMModel> first = makeRef<KMModel>();
+    Ref<KMModel> first = document->models().first();
     Ref<KMModel> second = makeRef<KMModel>();
     Ref<Graphic> onTopLayer = Graphic::create<Graphic>();
     Ref<Graphic> onSecondLayer = Graphic::create<Graphic>();
@@ -76,7 +76,6 @@ struct ArchivingCanvas {
     ArchivingCanvas()
     {
         document->addMasterModel(master);
-        document->addModel(first);
         document->addModel(second);
         first->addLayerAtIndex(1);
         first->addMasterModel(master.get());

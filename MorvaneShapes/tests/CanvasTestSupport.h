@@ -140,13 +140,12 @@ inline QStringList labels(const QList<Ref<Graphic>>& graphics)
     return list;
 }
 
-// A document with one canvas.
+// A document with one canvas (the one every new document has).
 struct CanvasFixture {
     CanvasFixture()
     {
         document = makeRef<TestDocument>();
-        canvas = makeRef<KMModel>();
-        document->addModel(canvas);
+        canvas = document->models().first();
     }
     UndoManager* undo() const { return document->undoManager(); }
     Ref<TestDocument> document;

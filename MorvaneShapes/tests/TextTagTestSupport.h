@@ -20,8 +20,10 @@ struct VariableFixture {
     VariableFixture()
     {
         document = makeRef<NamedDocument>();
-        canvas = makeRef<KMModel>();
-        document->addModel(canvas);
+        // No undo: an undoable edit would stamp the document's modifier and modification date,
+        // which the variables read.
+        document->undoManager()->disableUndoRegistration();
+        canvas = document->models().first();
         canvas->setSheetTitle(QStringLiteral("Sheet"));
         graphic = CanvasTest::box(QStringLiteral("G"), QRectF(144, 36, 72, 18));
         canvas->addGraphicToLayerIndex(graphic, 0);

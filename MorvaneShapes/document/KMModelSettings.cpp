@@ -1,0 +1,389 @@
+// KMModel: orientation, print and drawing scale, auto-adjusting size, canvas colour, grid snapping
+// of graphics, bounds of graphic collections and ruler guide positions.
+#include "document/KMModel.h"
+
+#include "document/GraphDocument.h"
+#include "document/GridInfo.h"
+#include "document/KMLayer.h"
+#include "graphics/Graphic.h"
+#include "shapes/FillStyleElement.h"
+#include "shapes/MorvaneStyle.h"
+#include "shapes/ShadowStyleElement.h"
+#include "shapes/StrokeStyleElement.h"
+
+#include "AppKit/PrintInfo.h"
+#include "Foundation/UndoManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace KMModelSettingsDetail {
+
+QList<Graphic*> raw(const QList<Ref<Graphic>>& graphics)
+{
+    QList<Graphic*> list;
+    list.reserve(graphics.size());
+    for (const Ref<Graphic>& g : graphics)
+        list.append(g.get());
+    return list;
+}
+
+// Pages for an extent: 1 when it fits on one page, else the quotient rounded up (clamped).
+unsigned pagesForExtent(qreal extent, qreal page)
+{
+    const qreal quotient = extent / page;
+    if (!(quotient > 1))
+        return 1;
+    const qreal pages = std::ceil(quotient);
+    return pages >= qreal(std::numeric_limits<unsigned>::max()) ? std::numeric_limits<unsigned>::max()
+                                                                : unsigned(pages);
+}
+
+// Opens a change batch on canvas unless one is open; flushes only the batch it opened.
+class ChangeBatch {
+public:
+    explicit ChangeBatch(KMModel* canvas) : m_canvas(canvas), m_opened(!canvas->isAccumlatingGraphicChanges())
+    {
+        if (m_opened)
+            m_canvas->accumulateGraphicChanges();
+    }
+    ~ChangeBatch()
+    {
+        if (m_opened)
+            m_canvas->flushGraphicChanges();
+    }
+    ChangeBatch(const ChangeBatch&) = delete;
+    ChangeBatch& operator=(const ChangeBatch&) = delete;
+
+private:
+    KMModel* m_canvas;
+    bool m_opened;
+};
+
+} // namespace KMModelSettingsDetail
+
+using namespace KMModelSettingsDetail;
+
+// ---- Orientation and scale ----------------------------------------------------------------------
+
+void KMModel::setPageOrientation(int orientation)
+{
+    if (orientation == m_pageOrientation)
+        return;
+    if (m_isMasterModel)
+        for (KMModel* dependent : dependentModels())
+            if (dependent->m_pageOrientation == m_pageOrientation)
+                dependent->setPageOrientation(orientation);
+    prepareUndo();
+    registerUndo([self = Ref<KMModel>(this), old = m_pageOrientation] { self->setPageOrientation(old); });
+    const QSizeF oldPage = pageSize();
+    m_pageOrientation = orientation;
+    if (pageSize() == oldPage) {
+        changeCanvasSizePagesOrPointsDependingOnPrevailingMode();
+        return;
+    }
+    if (!m_autoAdjustCanvasSize || m_canvasSizeIsMeasuredInPages)
+        changeCanvasSizePagesOrPointsDependingOnPrevailingMode();
+    if (m_autoAdjustCanvasSize)
+        autoAdjustPageCount();
+}
+
+void KMModel::setCanvasScale(float factor)
+{
+    const float old = m_canvasScale;
+    if (m_isMasterModel)
+        for (KMModel* dependent : dependentModels())
+            if (dependent->m_canvasScale == old)
+                dependent->setCanvasScale(factor);
+    registerUndo([self = Ref<KMModel>(this), old] { self->setCanvasScale(old); });
+    m_canvasScale = factor;
+    printInfoChanged();
+}
+
+void KMModel::setScale(float total)
+{
+    if (total == scale())
+        return;
+    if (!(total > kMinimumScale))
+        total = kMinimumScale;
+    setCanvasScale(total / printInfo()->scalingFactor());
+}
+
+void KMModel::setScaleButNotSize(float total)
+{
+    const float oldTotal = scale();
+    if (total == oldTotal)
+        return;
+    if (!(total > kMinimumScale))
+        total = kMinimumScale;
+    if (m_isMasterModel)
+        for (KMModel* dependent : dependentModels())
+            if (dependent->m_canvasScale == m_canvasScale)
+                dependent->setScaleButNotSize(total);
+    if (!m_canvasSizeIsMeasuredInPages) {
+        registerUndo([self = Ref<KMModel>(this), old = m_canvasSize] { self->setCanvasSize(old); });
+        const qreal ratio = qreal(oldTotal) / total;
+        m_canvasSize = QSizeF(float(m_canvasSize.width() * ratio), float(m_canvasSize.height() * ratio));
+    }
+    setCanvasScale(total / printInfo()->scalingFactor());
+}
+
+bool KMModel::hasPrintableLayer()
+{
+    for (const Ref<KMLayer>& layer : combinedLayers())
+        if (layer->isPrintable() && layer->isVisible())
+            return true;
+    return false;
+}
+
+bool KMModel::keepGraphicsToScale() const
+{
+    return m_displayScale->scaleEnabled();
+}
+
+void KMModel::setKeepGraphicsToScale(bool keep)
+{
+    m_displayScale->setScaleEnabled(keep);
+}
+
+UndoManager* KMModel::undoManagerForScale(KMScale*)
+{
+    return undoManager();
+}
+
+void KMModel::scaleFactorChangedByProportion(KMScale* scale, float proportion)
+{
+    if (scale && scale->scaleEnabled())
+        scaleGraphicsByProportion(proportion);
+}
+
+void KMModel::scaleGraphicsByProportion(float proportion)
+{
+    const QList<Ref<Graphic>> all = graphics();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        if ((*it)->isLocked())
+            continue;
+        (*it)->scaleBounds(proportion);
+        (*it)->scaleText(proportion);
+    }
+}
+
+// ---- Auto-adjust and canvas colour ------------------------------------------------------------
+
+void KMModel::setAutoAdjustCanvasSize(bool adjust)
+{
+    if (adjust == m_autoAdjustCanvasSize)
+        return;
+    if (m_isMasterModel)
+        for (KMModel* dependent : dependentModels())
+            if (dependent->m_autoAdjustCanvasSize == m_autoAdjustCanvasSize)
+                dependent->setAutoAdjustCanvasSize(adjust);
+    prepareUndo();
+    // Switching auto-adjust on resizes without undo of its own: the size it had comes back first.
+    if (!m_autoAdjustCanvasSize)
+        registerCanvasSizeUndo();
+    registerUndo([self = Ref<KMModel>(this), old = m_autoAdjustCanvasSize] { self->setAutoAdjustCanvasSize(old); });
+    m_autoAdjustCanvasSize = adjust;
+    postModelChangeNotification();
+    if (adjust)
+        autoAdjustPageCount();
+}
+
+void KMModel::autoAdjustPageCount()
+{
+    if (m_ignoreAutoAdjust)
+        return;
+    ChangeBatch batch(this);
+    const QList<Ref<Graphic>> all = allGraphics();
+    for (const Ref<Graphic>& g : all)
+        g->updateDisplayContentsForModel(this);
+    QRectF extent = drawingBoundsForGraphics(raw(all), true);
+    if (extent.x() < 0) {
+        extent.setWidth(extent.width() + extent.x());
+        extent.moveLeft(0);
+    }
+    if (extent.y() < 0) {
+        extent.setHeight(extent.height() + extent.y());
+        extent.moveTop(0);
+    }
+    const qreal right = std::max<qreal>(0, extent.x() + extent.width());
+    const qreal bottom = std::max<qreal>(0, extent.y() + extent.height());
+    const QSizeF page = pageSize();
+    if (m_canvasSizeIsMeasuredInPages)
+        setHorizontalPagesVerticalPages(pagesForExtent(right, page.width()), pagesForExtent(bottom, page.height()));
+    else
+        setCanvasSize(QSizeF(std::max(page.width(), right), std::max(page.height(), bottom)));
+}
+
+void KMModel::setCanvasColor(QColor color)
+{
+    const QColor old = m_canvasColor;
+    if (m_isMasterModel)
+        for (KMModel* dependent : dependentModels())
+            if (dependent->m_canvasColor == old)
+                dependent->setCanvasColor(color);
+    prepareUndo();
+    registerUndo([self = Ref<KMModel>(this), old] { self->setCanvasColor(old); });
+    m_canvasColor = color;
+    if (MorvaneStyle* style = m_backgroundGraphic ? m_backgroundGraphic->style() : nullptr) {
+        if (FillStyleElement* fill = style->fillStyle()) {
+            fill->setColor(Color::fromQColor(color));
+            fill->setDraws(true);
+        }
+        if (StrokeStyleElement* stroke = style->strokeStyle())
+            stroke->setDraws(false);
+    }
+    discardOwnCachedIcon();
+    for (const Ref<KMLayer>& layer : m_layers)
+        layer->discardCachedIcon();
+    postModelChangeNotification();
+}
+
+// The background without an archive of its own: a fill in the canvas colour, no stroke, no
+// shadow.
+void KMModel::resetBackgroundToCanvasColor()
+{
+    MorvaneStyle* style = m_backgroundGraphic ? m_backgroundGraphic->style() : nullptr;
+    if (!style)
+        return;
+    if (FillStyleElement* fill = style->fillStyle()) {
+        fill->setColor(Color::fromQColor(m_canvasColor));
+        fill->setDraws(true);
+    }
+    if (StrokeStyleElement* stroke = style->strokeStyle())
+        stroke->setDraws(false);
+    if (ShadowStyleElement* shadow = style->shadowStyle())
+        shadow->setDraws(false);
+}
+
+// ---- Grid -----------------------------------------------------------------------------------------
+
+QPointF KMModel::gridPoint(QPointF point) const
+{
+    return m_gridInfo->gridPoint(point, m_canvasOrigin);
+}
+
+QPointF KMModel::forceGridPoint(QPointF point) const
+{
+    return m_gridInfo->forceGridPoint(point, m_canvasOrigin);
+}
+
+bool KMModel::adjustGraphicsToGrid(const QList<Graphic*>& graphics, bool position, bool size)
+{
+    if (graphics.isEmpty())
+        return false;
+    ChangeBatch batch(this);
+    bool adjusted = false;
+    for (Graphic* g : graphics) {
+        if (!g || g->isLocked())
+            continue;
+        QRectF b = g->bounds();
+        if (position) {
+            if (g->gridEdges()) {
+                b = QRectF(forceGridPoint(b.topLeft()), forceGridPoint(b.bottomRight()));
+                g->setBounds(b);
+            } else {
+                const QPointF center = b.center();
+                const QPointF snapped = forceGridPoint(center);
+                g->moveBy(snapped.x() - center.x(), snapped.y() - center.y());
+            }
+        }
+        if (size)
+            g->setBounds(QRectF(forceGridPoint(b.topLeft()), forceGridPoint(b.bottomRight())));
+        adjusted = adjusted || position || size;
+    }
+    return adjusted;
+}
+
+// ---- Bounds of graphic collections --------------------------------------------------------------
+
+QRectF KMModel::boundsForGraphics(const QList<Graphic*>& graphics)
+{
+    QRectF bounds;
+    for (const Graphic* g : graphics)
+        bounds = bounds.united(g->frame());
+    return bounds;
+}
+
+QRectF KMModel::frameForGraphics(const QList<Graphic*>& graphics)
+{
+    QRectF frame = boundsForGraphics(graphics);
+    if (frame.x() != std::floor(frame.x())) {
+        frame.setWidth(std::floor(frame.width() + 1));
+        frame.moveLeft(std::floor(frame.x()));
+    }
+    if (frame.y() != std::floor(frame.y())) {
+        frame.setHeight(std::floor(frame.height() + 1));
+        frame.moveTop(std::floor(frame.y()));
+    }
+    return frame;
+}
+
+QRectF KMModel::nonIntegralDrawingBoundsForGraphics(const QList<Graphic*>& graphics, bool includeHidden)
+{
+    QRectF bounds;
+    for (Graphic* g : graphics) {
+        const KMLayer* layer = g->layer();
+        if (layer && !layer->isVisible() && !includeHidden)
+            continue;
+        bounds = bounds.united(g->drawingBounds());
+    }
+    return bounds;
+}
+
+QRectF KMModel::drawingBoundsForGraphics(const QList<Graphic*>& graphics, bool includeHidden)
+{
+    const QRectF b = nonIntegralDrawingBoundsForGraphics(graphics, includeHidden);
+    const qreal x = std::floor(b.x());
+    const qreal y = std::floor(b.y());
+    return QRectF(x, y, std::max<qreal>(0, std::ceil(b.x() + b.width() - x)),
+                  std::max<qreal>(0, std::ceil(b.y() + b.height() - y)));
+}
+
+// ---- Ruler guides -----------------------------------------------------------------------------
+
+void KMModel::addGuide(QList<float>& guides, float position, bool vertical)
+{
+    for (KMModel* dependent : m_isMasterModel ? dependentModels() : QList<KMModel*>())
+        vertical ? dependent->addVerticalGuide(position) : dependent->addHorizontalGuide(position);
+    registerUndo([self = Ref<KMModel>(this), position, vertical] {
+        vertical ? self->removeVerticalGuide(position) : self->removeHorizontalGuide(position);
+    });
+    guides.insert(std::upper_bound(guides.begin(), guides.end(), position), position);
+    postModelChangeNotification();
+}
+
+void KMModel::removeGuide(QList<float>& guides, float position, bool vertical)
+{
+    const qsizetype index = guides.indexOf(position);
+    if (index < 0)
+        return;
+    for (KMModel* dependent : m_isMasterModel ? dependentModels() : QList<KMModel*>())
+        vertical ? dependent->removeVerticalGuide(position) : dependent->removeHorizontalGuide(position);
+    registerUndo([self = Ref<KMModel>(this), position, vertical] {
+        vertical ? self->addVerticalGuide(position) : self->addHorizontalGuide(position);
+    });
+    guides.removeAt(index);
+    postModelChangeNotification();
+}
+
+void KMModel::addHorizontalGuide(float position)
+{
+    addGuide(m_horizontalGuides, position, false);
+}
+
+void KMModel::removeHorizontalGuide(float position)
+{
+    removeGuide(m_horizontalGuides, position, false);
+}
+
+void KMModel::addVerticalGuide(float position)
+{
+    addGuide(m_verticalGuides, position, true);
+}
+
+void KMModel::removeVerticalGuide(float position)
+{
+    removeGuide(m_verticalGuides, position, true);
+}
