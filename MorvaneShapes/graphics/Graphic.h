@@ -41,6 +41,7 @@ class Connection;
 class FontChangeSender;
 class Color;
 class GraphDocument;
+class Image;
 class KMExportContext;
 class KMImportContext;
 class KAColorProfile;
@@ -267,7 +268,9 @@ public:
     // The box in group's frame: the bounds at the rotation relative to the group.
     QRectF groupBounds(const Graphic* group) const;
     QTransform knobTransform() const; // unit handle positions to the canvas
-    QTransform transform() const;
+    // Unit space (the bounds as (-0.5, -0.5)..(0.5, 0.5)) to the canvas; magnetic graphics add
+    // their flips.
+    virtual QTransform transform() const;
     QTransform inverseTransform() const;
     QTransform unscaledTransform() const; // canvas points into the unrotated frame
     int strokeLineWidth() const;
@@ -288,7 +291,8 @@ public:
     QRectF origBounds() const;  // the snapshot while a manipulation is open, else the bounds
     float origRotation() const; // the snapshot during a group manipulation, else the rotation
     void setRotation(float degrees);
-    void reallySetRotation(float degrees);
+    // Stores the rotation without undo; magnetic graphics also rebuild their outline and re-route.
+    virtual void reallySetRotation(float degrees);
     void setRotationValueButDoNotRotate(float degrees);
     bool canRotate() const;
     static float normalizedRotation(double degrees); // into [0, 360)
@@ -352,10 +356,26 @@ public:
     virtual void connectionDidMove(Connection* connection) { Q_UNUSED(connection); }
     virtual void connectionDidDelete(Connection* connection) { Q_UNUSED(connection); }
     virtual bool findCrossing(QPointF* crossing, Connection* connection);
-    bool findCrossingFromPoint(QPointF* crossing, QPointF point, Connection* connection,
-                               bool orthogonally, qreal* score);
-    QPointF connectionPointForOutsidePoint(QPointF point, Connection* connection);
+    virtual bool findCrossingFromPoint(QPointF* crossing, QPointF point, Connection* connection,
+                                       bool orthogonally, qreal* score);
+    virtual QPointF connectionPointForOutsidePoint(QPointF point, Connection* connection);
+    // The graphic (this one, or a member for groups) that an end dropped at point attaches to,
+    // with the target information through the out argument; null: none here.
+    virtual Graphic* canConnectAtPoint(QPointF point, qint32* targetInfo, float knobScale, qreal padding);
+    // A new, not yet connected connection with this graphic as target; null: none can be made.
+    virtual Ref<Connection> newConnectionAtPoint(QPointF point, qint32 targetInfo);
+    // The shape that stands for this graphic's contents while it is a collapsed subgraph, null
+    // otherwise: ends attached inside from outside are placed on it.
+    virtual Graphic* collapsedBackground() const { return nullptr; }
     virtual int orthogonalBiasAtCrossing(QPointF crossing, QPointF outsidePoint, Connection* connection);
+
+    // ---- Handles -------------------------------------------------------------------------------
+    // Whether small handles are drawn at that knob scale (canvas units per device pixel).
+    virtual bool areKnobsOverlapping(float knobScale) const;
+    // A handle image centred on point, on whole device pixels, keeping its size on screen.
+    virtual void drawHandle(const Image& image, QPointF point, MorvaneView* view) const;
+    // The same with a focus ring round it, at the view's highlight throb as opacity.
+    virtual void drawThrobbingHandle(const Image& image, QPointF point, MorvaneView* view) const;
 
     // ---- Grouping filters ----------------------------------------------------------------------
     virtual bool canGroupWith(const QSet<Graphic*>& candidates, const QSet<Graphic*>& rejected) const;
@@ -427,6 +447,9 @@ protected:
     // The step of initialisation that needs the finished object: the style made by the class's
     // createDefaultStyle and told its owner. create() runs it.
     void finishInit();
+    // Registers inverse with the document's undo manager (nothing off a canvas), after the
+    // document's display hook unless told otherwise.
+    void registerUndo(std::function<void()> inverse, bool displayHook = true);
 
 public:
     // Makes a graphic of class T and gives it its class's default style.
@@ -441,9 +464,6 @@ public:
 private:
     friend class KMGraphicList;
     void bumpCounters(qint32 bits);
-    // Registers inverse with the document's undo manager (nothing off a canvas), after the
-    // document's display hook unless told otherwise.
-    void registerUndo(std::function<void()> inverse, bool displayHook = true);
     void walkAlongLines(QList<Graphic*>& array, void (Graphic::*step)(QList<Graphic*>&),
                         Graphic* (LinelikeConnectingGraphic::*endOnThis)() const);
 

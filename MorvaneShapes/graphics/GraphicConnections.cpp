@@ -150,3 +150,19 @@ void Graphic::propagateUngroupable(const QSet<Graphic*>& candidates, QSet<Graphi
         if (Graphic* dependent = connection->dependent())
             dependent->filterUngroupables(candidates, rejected);
 }
+
+Graphic* Graphic::canConnectAtPoint(QPointF point, qint32* targetInfo, float knobScale, qreal padding)
+{
+    Q_UNUSED(point);
+    Q_UNUSED(targetInfo);
+    Q_UNUSED(knobScale);
+    Q_UNUSED(padding);
+    return nullptr;
+}
+
+Ref<Connection> Graphic::newConnectionAtPoint(QPointF point, qint32 targetInfo)
+{
+    Q_UNUSED(point);
+    Q_UNUSED(targetInfo);
+    return {};
+}

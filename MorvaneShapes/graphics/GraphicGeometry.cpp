@@ -44,7 +44,7 @@ QTransform Graphic::transform() const
 
 QTransform Graphic::inverseTransform() const
 {
-    return knobTransform().inverted();
+    return transform().inverted();
 }
 
 QTransform Graphic::unscaledTransform() const

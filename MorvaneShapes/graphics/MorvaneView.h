@@ -63,4 +63,11 @@ public:
     }
     // The cursor over the canvas, kept by the scroll view around it.
     virtual void setDocumentCursor(const Cursor& cursor) { Q_UNUSED(cursor); }
+
+    // --- Connection feedback: while an end is dragged over a graphic, the graphic and the target
+    // information it would attach at; the magnet so named throbs.
+    virtual Graphic* targetGraphic() const { return nullptr; }
+    virtual qint32 targetInfo() const { return 0; }
+    // The opacity of the pulsing highlights, 0 to 1.
+    virtual double highlightThrob() const { return 1.0; }
 };

@@ -1,12 +1,13 @@
 #pragma once
-// The attachment of a label to a line. Only what the archiving contexts rely on is declared so
-// far: the repair of label offsets that older archives stored with the opposite sign.
-#include "KytoFoundation/KFObject.h"
+// The attachment of a label (a solid graphic) to a line: a connection whose position is the
+// place along the line's path. Its number is not a magnet's, so magnet renumbering passes it by.
+#include "graphics/Connection.h"
 
 #include <QPointF>
 
-class KMLabelConnection : public KFObject {
+class KMLabelConnection : public Connection {
 public:
+    bool isLabelConnection() const override { return true; }
     // Flips the stored offset when the flipped one places the label at (within one point of)
     // the location saved with the label; otherwise nothing.
     virtual void fixReversedOffset(const QPointF& savedLocation) = 0;

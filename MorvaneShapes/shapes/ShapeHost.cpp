@@ -49,6 +49,11 @@ bool ShapeHost::shouldHighlightKnob(MorvaneView*, int) const
 
 void ShapeHost::drawHandle(const Image& image, const QPointF& point, MorvaneView* view) const
 {
+    drawHandleImage(image, point, view);
+}
+
+void ShapeHost::drawHandleImage(const Image& image, const QPointF& point, MorvaneView* view)
+{
     QPainter* painter = view ? view->painter() : nullptr;
     if (!painter)
         return;

@@ -85,6 +85,8 @@ public:
     virtual bool shouldHighlightKnob(MorvaneView* view, int knob) const;
     // A knob image centred on a canvas point, rounded to whole device pixels.
     virtual void drawHandle(const Image& image, const QPointF& point, MorvaneView* view) const;
+    // What drawHandle does, for every graphic's handles: the image keeps its size on screen.
+    static void drawHandleImage(const Image& image, const QPointF& point, MorvaneView* view);
     // The selection highlight under a knob image.
     virtual void drawSelectionHighlightForHandle(const Image& image, const QPointF& point,
                                                  MorvaneView* view) const;

@@ -18,25 +18,12 @@ using namespace CanvasTest;
 
 namespace {
 
-// One end of a line, attached to a target that keeps it.
+// One end of a line, connected to its target; counts the moves the target relays.
 class End : public Connection {
 public:
-    End(Graphic* line, Graphic* target) : m_line(line) { setTarget(target); }
-    Graphic* dependent() const override { return m_line; }
-    Graphic* target() const override { return m_target.get(); }
-    void setTarget(Graphic* target) override
-    {
-        m_target = target;
-        if (target)
-            target->addConnection(Ref<Connection>(this));
-    }
+    End(Graphic* line, Graphic* target) : Connection(target, 0) { connect(line); }
     void targetMoved() override { ++moves; }
-    void targetDeleted() override { m_target = nullptr; }
     int moves = 0;
-
-private:
-    Graphic* m_line;
-    KFWeakRef<Graphic> m_target;
 };
 
 // A line from its tail graphic to its head graphic; it walks on to its end graphics and cannot

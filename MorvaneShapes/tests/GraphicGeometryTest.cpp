@@ -47,13 +47,8 @@ struct OnCanvas : CanvasFixture {
 // An end attached to a target that records what the target tells it.
 class RecordingConnection : public Connection {
 public:
-    Graphic* dependent() const override { return m_dependent; }
-    Graphic* target() const override { return m_target; }
-    void setTarget(Graphic* target) override { m_target = target; }
     void targetMoved() override { ++moves; }
     void targetDeleted() override { ++deletions; }
-    Graphic* m_dependent = nullptr;
-    Graphic* m_target = nullptr;
     int moves = 0;
     int deletions = 0;
 };

@@ -1,0 +1,113 @@
+#include "graphics/Connection.h"
+
+#include "archiving/KMExportContext.h"
+#include "archiving/KMImportContext.h"
+#include "graphics/Graphic.h"
+
+#include "KytoFoundation/KFDictionary.h"
+
+#include <utility>
+
+namespace {
+
+const QString IDKey = QStringLiteral("ID");
+const QString InfoKey = QStringLiteral("Info");
+const QString PositionKey = QStringLiteral("Position");
+
+} // namespace
+
+Connection::Connection(Graphic* target, qint32 targetInfo) : m_target(target), m_targetInfo(targetInfo) {}
+
+void Connection::connect(Graphic* dependent)
+{
+    m_dependent = dependent;
+    if (Graphic* target = m_target.get())
+        target->addConnection(Ref<Connection>(this));
+    m_connected = true;
+}
+
+void Connection::disconnect()
+{
+    // The target's list may hold the last other reference to this connection.
+    const Ref<Connection> keepAlive(this);
+    if (m_connected)
+        if (Graphic* target = m_target.get())
+            target->removeConnection(this);
+    m_dependent = nullptr;
+    m_connected = false;
+}
+
+void Connection::targetMoved()
+{
+    if (Graphic* dependent = m_dependent.get())
+        dependent->connectionDidMove(this);
+}
+
+void Connection::targetDeleted()
+{
+    if (Graphic* dependent = m_dependent.get())
+        dependent->connectionDidDelete(this);
+}
+
+Graphic* Connection::collapsedAncestor(const Graphic* graphic)
+{
+    for (Graphic* group = graphic ? graphic->group() : nullptr; group; group = group->group())
+        if (group->collapsedBackground())
+            return group;
+    return nullptr;
+}
+
+Graphic* Connection::effectiveTarget() const
+{
+    Graphic* target = m_target.get();
+    if (!target)
+        return nullptr;
+    Graphic* hiding = collapsedAncestor(target);
+    if (!hiding || collapsedAncestor(m_dependent.get()))
+        return target;
+    return hiding->collapsedBackground();
+}
+
+bool Connection::findCrossingFromPoint(QPointF* crossing, QPointF point, bool orthogonally, qreal* score)
+{
+    Graphic* target = effectiveTarget();
+    return target && target->findCrossingFromPoint(crossing, point, this, orthogonally, score);
+}
+
+bool Connection::findCrossing(QPointF* crossing)
+{
+    Graphic* target = effectiveTarget();
+    return target && target->findCrossing(crossing, this);
+}
+
+int Connection::orthogonalBias(QPointF crossing, QPointF outsidePoint)
+{
+    Graphic* target = m_target.get();
+    return target ? target->orthogonalBiasAtCrossing(crossing, outsidePoint, this) : 0;
+}
+
+QVariantMap Connection::propertyListRepresentation(KMExportContext* context) const
+{
+    QVariantMap dictionary;
+    Graphic* target = m_target.get();
+    dictionary.insert(IDKey, target && context ? context->identifierForGraphicByID(target) : QVariant(qint64(0)));
+    if (m_targetInfo != 0)
+        dictionary.insert(InfoKey, qint64(m_targetInfo));
+    if (m_position != 0)
+        dictionary.insert(PositionKey, double(m_position));
+    return dictionary;
+}
+
+void Connection::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
+{
+    Q_UNUSED(context);
+    setArchivedTargetID(dictionary.value(IDKey));
+    m_targetInfo = intForKey(dictionary, InfoKey, 0);
+    m_position = floatForKey(dictionary, PositionKey, 0);
+}
+
+void Connection::restoreFromArchiveWithContext(KMImportContext* context)
+{
+    const QVariant identifier = std::exchange(m_archivedTargetID, QVariant());
+    m_target = context && identifier.isValid() ? context->graphicFromIDIdentifier(identifier) : nullptr;
+}
