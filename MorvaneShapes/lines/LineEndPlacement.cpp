@@ -262,7 +262,7 @@ QRectF LineGraphic::boundsOfPoints()
 
 KMPointArray LineGraphic::pointsByRotating(float degrees) const
 {
-    const QPointF c = center();
+    const QPointF c = bounds().center();
     QList<QPointF> turned;
     for (const QPointF& p : m_points.points())
         turned.append(KMRotatePointByDegreesAboutCenter(p, degrees, c));

@@ -74,17 +74,6 @@ qint32 LineGraphic::lineType() const
     return element ? element->lineType() : LineStyleElement::StraightLine;
 }
 
-void LineGraphic::registerLineUndo(std::function<void()> inverse, bool displayHook)
-{
-    UndoManager* undo = undoManager();
-    if (!undo)
-        return;
-    if (displayHook)
-        if (GraphDocument* document = graphDocument())
-            document->prepareUndoToDisplayTheActiveDocument();
-    undo->registerUndoWithTarget(this, std::move(inverse));
-}
-
 // ---- Layer -------------------------------------------------------------------------------------
 
 void LineGraphic::setLayer(KMLayer* newLayer)
@@ -120,7 +109,7 @@ void LineGraphic::setTail(const Ref<Connection>& connection)
         return;
     willChange();
     if (!flags().isCreating)
-        registerLineUndo([self = Ref<LineGraphic>(this), old = m_tail] { self->setTail(old); });
+        registerUndo([self = Ref<LineGraphic>(this), old = m_tail] { self->setTail(old); });
     const Ref<Connection> old = std::exchange(m_tail, connection);
     if (old)
         old->disconnect();
@@ -138,7 +127,7 @@ void LineGraphic::setHead(const Ref<Connection>& connection)
         return;
     willChange();
     if (!flags().isCreating)
-        registerLineUndo([self = Ref<LineGraphic>(this), old = m_head] { self->setHead(old); });
+        registerUndo([self = Ref<LineGraphic>(this), old = m_head] { self->setHead(old); });
     const Ref<Connection> old = std::exchange(m_head, connection);
     if (old)
         old->disconnect();
@@ -401,7 +390,7 @@ void LineGraphic::setAllowConnectionsToBeMade(bool allow)
 {
     if (allow == m_allowConnectionsToBeMade)
         return;
-    registerLineUndo([self = Ref<LineGraphic>(this), old = m_allowConnectionsToBeMade] {
+    registerUndo([self = Ref<LineGraphic>(this), old = m_allowConnectionsToBeMade] {
         self->setAllowConnectionsToBeMade(old);
     });
     m_allowConnectionsToBeMade = allow;
@@ -412,7 +401,7 @@ void LineGraphic::setAllowShapesToBecomeLabels(bool allow)
 {
     if (allow == m_allowShapesToBecomeLabels)
         return;
-    registerLineUndo([self = Ref<LineGraphic>(this), old = m_allowShapesToBecomeLabels] {
+    registerUndo([self = Ref<LineGraphic>(this), old = m_allowShapesToBecomeLabels] {
         self->setAllowShapesToBecomeLabels(old);
     });
     m_allowShapesToBecomeLabels = allow;

@@ -142,6 +142,9 @@ public:
     void drawInView(MorvaneView* view) override;
     void drawShadowInView(MorvaneView* view) override;
     void drawLineEndings(MorvaneView* view, const Color& color, float lineWidth) override;
+    // The points other lines' ends may attach to, shown while an end is dragged; the one the
+    // view is about to attach to throbs.
+    void drawMagnetsInView(MorvaneView* view);
     bool isHitByPoint(QPointF point, qreal padding) const override;
     bool intersectsRect(const QRectF& rect) override;
     bool shouldCache() const override { return false; }
@@ -220,7 +223,6 @@ private:
     // area to hit and draw.
     static constexpr qreal kMinimumSide = 1.0; // points
     static QRectF withMinimumSide(QRectF r);
-    void registerLineUndo(std::function<void()> inverse, bool displayHook = true);
     void privateSetPoints(const KMPointArray& points, const KMPointArray& controlPoints);
     void privateSetRotation(float degrees);
     void replaceControlOffsets(const KMPointArray& offsets);

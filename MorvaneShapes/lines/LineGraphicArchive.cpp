@@ -77,6 +77,9 @@ void LineGraphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImpo
     if (isArchivedEnd(dict.value(HeadKey)))
         m_head = endFromArchive(dict.value(HeadKey), context);
     m_points.loadListRepresentation(dict.value(PointsKey));
+    // A line has two points at least; a damaged list gets its last point repeated.
+    while (m_points.count() < 2)
+        m_points.addPoint(m_points.pointAtIndex(m_points.count() - 1));
     const qint32 type = lineType();
     if (type == LineStyleElement::OrthogonalLine) {
         const float bar = floatForKey(dict, OrthogonalBarPositionKey, -1);

@@ -49,7 +49,7 @@ Ref<KMLabelConnection> LineGraphic::newLabelConnectionAtPoint(QPointF point)
     const BezierPath* path = bezierPath();
     float position = convertToNewPosition(*path, path->getPositionForPoint(point));
     // A line of no length has no nearest place.
-    if (!std::isfinite(position) || position < 0 || position > 1)
+    if (bezierLength(*path) == 0 || !std::isfinite(position) || position < 0 || position > 1)
         position = kMiddleOfLine;
     return newLabelConnectionAtPosition(position);
 }

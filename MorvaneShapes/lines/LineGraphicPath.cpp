@@ -7,6 +7,7 @@
 #include "geometry/PathMeasurement.h"
 #include "geometry/RoundedCorners.h"
 #include "geometry/SmoothCurves.h"
+#include "graphics/KMMagneticGraphic.h"
 #include "graphics/MorvaneView.h"
 #include "shapes/LineEnd.h"
 #include "shapes/LineStyleElement.h"
@@ -14,6 +15,7 @@
 #include "shapes/ShadowStyleElement.h"
 
 #include "Graphics/GraphicsContext.h"
+#include "Graphics/Image.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -281,6 +283,20 @@ void LineGraphic::drawLineEndings(MorvaneView* view, const Color& color, float l
         outline.setLineWidth(lineWidth);
         end->draw(context);
         outline.setLineWidth(kept);
+    }
+}
+
+void LineGraphic::drawMagnetsInView(MorvaneView* view)
+{
+    if (!view || !allowConnections())
+        return;
+    const Ref<Image> image = KMMagneticGraphic::magnetImage(areKnobsOverlapping(float(view->knobScale())));
+    const qint32 throbbing = view->targetGraphic() == this ? view->targetInfo() : -1;
+    for (int i = 0; i < pointCount(); ++i) {
+        if (i == throbbing)
+            drawThrobbingHandle(*image, pointAtIndex(i), view);
+        else
+            drawHandle(*image, pointAtIndex(i), view);
     }
 }
 

@@ -67,7 +67,7 @@ void LineGraphic::movePointAtIndex(int index, QPointF from, QPointF to)
     willChange();
     setPoint(to, index);
     if (!isManipulatingBounds())
-        registerLineUndo([self = Ref<LineGraphic>(this), index, from, to] { self->movePointAtIndex(index, to, from); });
+        registerUndo([self = Ref<LineGraphic>(this), index, from, to] { self->movePointAtIndex(index, to, from); });
     resetPath();
     resetConnections();
     didChange(GraphicChangedAll);
@@ -84,7 +84,7 @@ void LineGraphic::insertKnob(QPointF point, int index)
 {
     willChange();
     if (!isManipulatingBounds())
-        registerLineUndo([self = Ref<LineGraphic>(this), index] { self->deleteKnob(index + 1); });
+        registerUndo([self = Ref<LineGraphic>(this), index] { self->deleteKnob(index + 1); });
     insertPoint(point, index);
     for (const Ref<Connection>& connection : connections())
         if (connection->targetInfo() >= index)
@@ -116,7 +116,7 @@ void LineGraphic::deleteKnob(int knob)
     const QPointF old = pointAtIndex(index);
     removePointAtIndex(index);
     if (!isManipulatingBounds())
-        registerLineUndo([self = Ref<LineGraphic>(this), old, index] { self->insertKnob(old, index); });
+        registerUndo([self = Ref<LineGraphic>(this), old, index] { self->insertKnob(old, index); });
     resetConnections();
     didChange(GraphicChangedAll);
 }

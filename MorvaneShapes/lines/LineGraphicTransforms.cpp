@@ -109,7 +109,7 @@ void LineGraphic::reallySetRotation(float degrees)
 
 void LineGraphic::privateSetRotation(float degrees)
 {
-    registerLineUndo([self = Ref<LineGraphic>(this), old = rotation()] { self->privateSetRotation(old); });
+    registerUndo([self = Ref<LineGraphic>(this), old = rotation()] { self->privateSetRotation(old); });
     storeRotation(degrees);
 }
 
@@ -127,7 +127,7 @@ void LineGraphic::groupTranslateScale(Graphic* group, QPointF delta, QSizeF scal
 {
     const float theta = group ? group->rotation() : 0.0f;
     const QTransform linear = alongTurnedAxes(theta, scale.width(), scale.height());
-    const QPointF c = center();
+    const QPointF c = bounds().center();
     for (int i = 0; i < pointCount(); ++i)
         setPoint(c + linear.map(pointAtIndex(i) - c) + delta, i);
     transformControlOffsets(linear);
@@ -151,12 +151,12 @@ void LineGraphic::groupFlipped(Graphic* group, bool horizontal)
 void LineGraphic::saveBoundInfo()
 {
     saveUndoPositionState();
-    registerLineUndo([self = Ref<LineGraphic>(this), old = rotation()] { self->privateSetRotation(old); });
+    registerUndo([self = Ref<LineGraphic>(this), old = rotation()] { self->privateSetRotation(old); });
 }
 
 void LineGraphic::saveUndoPositionState()
 {
-    registerLineUndo([self = Ref<LineGraphic>(this), points = m_points, offsets = m_relativeControlPoints] {
+    registerUndo([self = Ref<LineGraphic>(this), points = m_points, offsets = m_relativeControlPoints] {
         self->privateSetPoints(points, offsets);
     });
 }
@@ -164,7 +164,7 @@ void LineGraphic::saveUndoPositionState()
 void LineGraphic::privateSetPoints(const KMPointArray& points, const KMPointArray& controlPoints)
 {
     willChange();
-    registerLineUndo([self = Ref<LineGraphic>(this), old = m_points, oldOffsets = m_relativeControlPoints] {
+    registerUndo([self = Ref<LineGraphic>(this), old = m_points, oldOffsets = m_relativeControlPoints] {
         self->privateSetPoints(old, oldOffsets);
     });
     m_points = points;
@@ -176,7 +176,7 @@ void LineGraphic::privateSetPoints(const KMPointArray& points, const KMPointArra
 
 void LineGraphic::replaceControlOffsets(const KMPointArray& offsets)
 {
-    registerLineUndo([self = Ref<LineGraphic>(this), old = m_relativeControlPoints] { self->replaceControlOffsets(old); });
+    registerUndo([self = Ref<LineGraphic>(this), old = m_relativeControlPoints] { self->replaceControlOffsets(old); });
     m_relativeControlPoints = offsets;
     pointsAndPathChanged();
 }
@@ -185,7 +185,7 @@ void LineGraphic::setPoints(const KMPointArray& points)
 {
     willChange();
     if (!isManipulatingBounds())
-        registerLineUndo([self = Ref<LineGraphic>(this), old = m_points] { self->setPoints(old); });
+        registerUndo([self = Ref<LineGraphic>(this), old = m_points] { self->setPoints(old); });
     const QRectF pointBounds = withMinimumSide(points.bounds());
     Graphic* enclosing = group();
     const QRectF adjusted = enclosing ? enclosing->containedGraphicWillChangeBounds(this, pointBounds, rotation())

@@ -12,12 +12,23 @@ using namespace LineTest;
 
 namespace {
 
+// Follows its line as a label does: placed again whenever the line moves.
+class LabelGraphic : public CanvasTest::BoxGraphic {
+public:
+    void connectionDidMove(Connection* connection) override
+    {
+        static_cast<KMLabelConnection*>(connection)->adjustLocationOfDependent();
+    }
+};
+
 // A label graphic on the canvas hanging on line at position.
 struct Labelled : LineCanvas {
     explicit Labelled(const QList<QPointF>& points, float position = 0.5f)
     {
         connector = add(line(points));
-        label = add(CanvasTest::box(QStringLiteral("label"), QRectF(0, 0, 20, 10)));
+        Ref<LabelGraphic> box = Graphic::create<LabelGraphic>();
+        box->reallySetBounds(QRectF(0, 0, 20, 10));
+        label = add(box);
         connection = connector->newLabelConnectionAtPosition(position);
         connection->connect(label);
     }

@@ -76,7 +76,7 @@ TEST(LinePath, SegmentUnderTheMouse)
         QPointF point;
         int segment;
     };
-    const Case cases[] = {{{50, 0}, 1}, {{94.1, 5.9}, 1}, {{100, 50}, 2}, {{5.9, 94.1}, 2}, {{50, 100}, 3}, {{50, 50}, 0}};
+    const Case cases[] = {{{50, 0}, 1}, {{94.1, 5.9}, 1}, {{100, 50}, 2}, {{94.1, 94.1}, 2}, {{50, 100}, 3}, {{50, 50}, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(l->segmentHitByPoint(c.point), c.segment) << c.point.x() << "," << c.point.y();
 

@@ -51,6 +51,13 @@ TEST(LineRendering, EveryLineEndOnEveryLineType)
             l->lineElement()->setTailArrow(ends[row]->copy());
             attachTail(l, from);
             attachHead(l, to);
+            if (types[column] == LineStyleElement::BezierLine) {
+                l->bezierPath();
+                const QPointF offsets[] = {{10, -30}, {-30, 0}, {30, 0}, {-10, -30}};
+                for (int i = 0; i < 4; ++i)
+                    l->setControlPoint(l->pointAtIndex((i + 1) / 2) + offsets[i], l->pointAtIndex((i + 1) / 2), i);
+                l->resetPath();
+            }
             drawn << from << to << l;
         }
     }

@@ -12,6 +12,7 @@
 #include "shapes/MorvaneStyle.h"
 
 #include "AppKit/BezierPath.h"
+#include "Foundation/NSRange.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -95,7 +96,7 @@ struct LineCanvas : CanvasTest::CanvasFixture {
         canvas->addGraphicToFirstVisibleUnlockedLayer(graphic);
         return graphic.get();
     }
-    bool holds(const Graphic* graphic) const { return canvas->indexOfGraphic(graphic) >= 0; }
+    bool holds(const Graphic* graphic) const { return canvas->indexOfGraphic(graphic) != NSNotFound; }
     // Forgets what setting up registered, so that the next undo step is the test's own.
     void settle() const { undo()->removeAllActions(); }
 };
