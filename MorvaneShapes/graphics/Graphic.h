@@ -383,7 +383,7 @@ public:
     void propagateUngroupable(const QSet<Graphic*>& candidates, QSet<Graphic*>& rejected);
 
     // ---- Style transfer ------------------------------------------------------------------------
-    bool canApplyStyle(const QVariantMap& styleDictionary) const;
+    virtual bool canApplyStyle(const QVariantMap& styleDictionary) const;
     virtual void applyStyle(const QVariantMap& styleDictionary);
     virtual void addStyleToDictionary(quint32 filterMask, QVariantMap& dictionary) const;
     bool hasEquivalentPrototypeAsGraphic(const Graphic* other) const;

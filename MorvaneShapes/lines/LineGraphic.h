@@ -198,6 +198,10 @@ public:
     void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context) override;
     void restoreFromArchiveWithContext(KMImportContext* context) override;
     bool isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const override;
+    bool canApplyStyle(const QVariantMap& styleDictionary) const override;
+    // Besides the style: "FontStyle" (a property list of plain text-attribute dictionaries, one
+    // a paragraph) sets the font and colour of labels made later and is handed to every label.
+    void applyStyle(const QVariantMap& styleDictionary) override;
     // The weight automatic layout gives the edge: the stroke width, halved for a dashed stroke.
     float layoutWeight() const;
 

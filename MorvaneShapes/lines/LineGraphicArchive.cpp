@@ -8,6 +8,8 @@
 #include "shapes/LineStyleElement.h"
 #include "shapes/MorvaneStyle.h"
 
+#include "Foundation/PropertyList.h"
+#include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
 
 #include <cmath>
@@ -22,6 +24,13 @@ const QString OrthogonalBarPositionKey = QStringLiteral("OrthogonalBarPosition")
 const QString OrthogonalBarAutomaticKey = QStringLiteral("OrthogonalBarAutomatic");
 const QString AllowToConnectKey = QStringLiteral("AllowToConnect");
 const QString AllowLabelDropKey = QStringLiteral("AllowLabelDrop");
+const QString FontStyleKey = QStringLiteral("FontStyle");
+// Keys of the line's default font information and of a plain text-attribute dictionary alike.
+const QString FontNameKey = QStringLiteral("Font");
+const QString FontSizeKey = QStringLiteral("Size");
+const QString FontColorKey = QStringLiteral("Color");
+// Font sizes beyond this come only from damaged data.
+constexpr double kMaxFontSize = 10000; // points
 
 // Documents up to this version kept the line's own connection flag in the graphic's one and
 // had no dropped labels.
@@ -117,6 +126,39 @@ bool LineGraphic::isSimilarToGraphic(const Graphic* other, qint32 filterStyles) 
 {
     const auto* line = dynamic_cast<const LineGraphic*>(other);
     return line && style() && style()->isSimilarToStyle(line->style(), quint32(filterStyles));
+}
+
+bool LineGraphic::canApplyStyle(const QVariantMap& styleDictionary) const
+{
+    if (isLocked())
+        return false;
+    return Graphic::canApplyStyle(styleDictionary) || styleDictionary.contains(FontStyleKey);
+}
+
+void LineGraphic::applyStyle(const QVariantMap& styleDictionary)
+{
+    if (isLocked())
+        return;
+    Graphic::applyStyle(styleDictionary);
+    const QVariant fontStyle = styleDictionary.value(FontStyleKey);
+    if (fontStyle.typeId() != QMetaType::QByteArray)
+        return;
+    // Plain dictionaries only: style data from a file or the clipboard never makes objects.
+    const QVariantList paragraphs = PropertyList::read(fontStyle.toByteArray()).toList();
+    if (paragraphs.isEmpty())
+        return;
+    const QVariantMap first = paragraphs.first().toMap();
+    const QString font = stringForKey(first, FontNameKey);
+    const std::optional<double> size = realForKey(first, FontSizeKey);
+    if (!font.isEmpty() && size && std::isfinite(*size) && *size > 0 && *size <= kMaxFontSize) {
+        defaultFontInfo().insert(FontNameKey, font);
+        defaultFontInfo().insert(FontSizeKey, *size);
+    }
+    if (KAColor::colorFromPropertyListRepresentation(first.value(FontColorKey)))
+        defaultFontInfo().insert(FontColorKey, first.value(FontColorKey));
+    for (Graphic* label : labels())
+        label->applyStyle({{FontStyleKey, fontStyle}});
+    didChange(GraphicChangedAll);
 }
 
 float LineGraphic::layoutWeight() const

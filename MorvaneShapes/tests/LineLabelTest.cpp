@@ -4,6 +4,9 @@
 #include "archiving/PropertyListImportContext.h"
 #include "lines/KMLabelConnection.h"
 
+#include "Foundation/PropertyList.h"
+#include "KytoAppKit/KAColor.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -137,4 +140,40 @@ TEST(LineLabels, SettersAreUndoable)
     EXPECT_EQ(f.connection->offset(), 0);
     EXPECT_EQ(f.connection->position(), 0.5f);
     EXPECT_TRUE(near(f.label->center(), {50, 0}, 0.01));
+}
+
+// "FontStyle" is read as plain dictionaries: the first paragraph's font and colour become the
+// font of labels made later and every label is given the data; anything else changes nothing.
+TEST(LineLabels, FontStyleIsReadAsPlainDictionaries)
+{
+    class StyledLabel : public CanvasTest::BoxGraphic {
+    public:
+        void applyStyle(const QVariantMap& style) override { applied.append(style); }
+        QList<QVariantMap> applied;
+    };
+    LineCanvas f;
+    LineGraphic* l = f.add(line({{0, 0}, {100, 0}}));
+    Ref<StyledLabel> label = Graphic::create<StyledLabel>();
+    f.add(label);
+    l->newLabelConnectionAtPosition(0.5f)->connect(label.get());
+
+    const QVariantMap red = KAColor::propertyListRepresentation(Color::colorWithCalibratedRed(1, 0, 0));
+    const QByteArray data = PropertyList::writeXML(QVariantList{QVariantMap{{"Font", "Helvetica"}, {"Size", 14.0}, {"Color", red}}});
+    EXPECT_TRUE(l->canApplyStyle({{"FontStyle", data}}));
+    l->applyStyle({{"FontStyle", data}});
+    EXPECT_EQ(l->defaultFontInfo().value("Font"), "Helvetica");
+    EXPECT_EQ(l->defaultFontInfo().value("Size").toDouble(), 14.0);
+    EXPECT_EQ(l->defaultFontInfo().value("Color").toMap(), red);
+    ASSERT_EQ(label->applied.size(), 1);
+    EXPECT_EQ(label->applied.first().value("FontStyle").toByteArray(), data);
+
+    Ref<LineGraphic> other = line({{0, 0}, {10, 0}});
+    for (const QVariant& bad : {QVariant(QByteArray("\x04\x0bstreamtyped\x81\xe8\x03", 16)), QVariant(QByteArray()),
+                                QVariant(PropertyList::writeXML(QVariantList{QVariantMap{{"Font", ""}, {"Size", -3.0}}})),
+                                QVariant(QStringLiteral("Helvetica"))}) {
+        other->applyStyle({{"FontStyle", bad}});
+        EXPECT_TRUE(other->defaultFontInfo().isEmpty());
+    }
+    l->setIsLocked(true);
+    EXPECT_FALSE(l->canApplyStyle({{"FontStyle", data}}));
 }
