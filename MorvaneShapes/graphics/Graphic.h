@@ -115,7 +115,8 @@ public:
     QVariantMap& defaultFontInfo() { return m_defaultFontInfo; }
 
     // Geometry kept by this class; the undoable, group-aware editing of it is built on these.
-    QRectF bounds() const { return m_bounds; }
+    // Lines build their path (and so their bounds) on demand.
+    virtual QRectF bounds() const { return m_bounds; }
     // Stores the bounds without undo or announcement: non-finite values are refused, an origin
     // coordinate beyond kMaxOriginMagnitude becomes 0, the counters follow what changed.
     void reallySetBounds(const QRectF& bounds);
@@ -143,6 +144,23 @@ public:
     qint32 shadowChangeCount() const { return m_shadowChangeCount; }
     qint32 shadowOffsetChangeCount() const { return m_shadowOffsetChangeCount; }
     qint32 pathChangeCount() const { return m_pathChangeCount; }
+
+protected:
+    // For graphics whose outline is derived (lines): the drawing and path counters of a change
+    // that is announced separately, the nesting of drawing-bounds computations, and the
+    // rotation stored as it stands.
+    void bumpDrawingAndPathCounters()
+    {
+        ++m_drawingChangeCount;
+        ++m_pathChangeCount;
+    }
+    bool isComputingBounds() const { return m_computingBounds != 0; }
+    void beginComputingBounds() { ++m_computingBounds; }
+    // Answers whether the outermost computation ended.
+    bool endComputingBounds() { return --m_computingBounds == 0; }
+    void storeRotation(float degrees) { m_rotation = degrees; }
+
+public:
     void allowNotifications() { m_allowNotifications = true; }
     void disallowNotifications() { m_allowNotifications = false; }
     bool notificationsAllowed() const { return m_allowNotifications; }
@@ -260,12 +278,12 @@ public:
     int strokeLineWidth() const;
     virtual QSizeF minimumSize() const;
     void restoreBounds(const QRectF& bounds, float rotation);
-    void saveBoundInfo();
-    void saveUndoPositionState();
+    virtual void saveBoundInfo();
+    virtual void saveUndoPositionState();
     void scaleText(float factor);
     // Scales the size and the distance of the origin from the canvas origin by factor.
     virtual void scaleBounds(float factor);
-    void moveBy(qreal dx, qreal dy);
+    virtual void moveBy(qreal dx, qreal dy);
     void setCenterPoint(QPointF point);
     void setCenter(QPointF point, QSizeF size);
     virtual bool isMovable() const { return !isLocked(); }
@@ -322,10 +340,10 @@ public:
 
     // ---- Moves inside a transformed group (stored directly: the group's bracket records undo) --
     void groupTranslate(Graphic* group, QPointF delta);
-    void groupRotate(Graphic* group, float degrees);
-    void groupTranslateScale(Graphic* group, QPointF delta, QSizeF scale);
+    virtual void groupRotate(Graphic* group, float degrees);
+    virtual void groupTranslateScale(Graphic* group, QPointF delta, QSizeF scale);
     void groupRecenterResize(Graphic* group, QPointF center, QSizeF boxSize);
-    void groupFlipped(Graphic* group, bool horizontal);
+    virtual void groupFlipped(Graphic* group, bool horizontal);
     void groupFlippedHorizontally(Graphic* group) { groupFlipped(group, true); }
     void groupFlippedVertically(Graphic* group) { groupFlipped(group, false); }
     float getNewRotationInGroup(Graphic* group, QSizeF boxSize);
@@ -369,7 +387,7 @@ public:
     void propagateUngroupable(const QSet<Graphic*>& candidates, QSet<Graphic*>& rejected);
 
     // ---- Style transfer ------------------------------------------------------------------------
-    bool canApplyStyle(const QVariantMap& styleDictionary) const;
+    virtual bool canApplyStyle(const QVariantMap& styleDictionary) const;
     virtual void applyStyle(const QVariantMap& styleDictionary);
     virtual void addStyleToDictionary(quint32 filterMask, QVariantMap& dictionary) const;
     bool hasEquivalentPrototypeAsGraphic(const Graphic* other) const;

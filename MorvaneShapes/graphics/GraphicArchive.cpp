@@ -25,7 +25,7 @@
 namespace {
 
 const QString ClassKey = QStringLiteral("Class");
-const QString IDKey = QStringLiteral("ID");
+const QString GraphicIDKey = QStringLiteral("ID");
 const QString NotesKey = QStringLiteral("Notes");
 const QString UserInfoKey = QStringLiteral("UserInfo");
 const QString IsLockedKey = QStringLiteral("IsLocked");
@@ -77,7 +77,7 @@ QVariantMap Graphic::propertyListRepresentation(KMExportContext* context) const
 {
     QVariantMap dict;
     dict.insert(ClassKey, archiveClassName());
-    dict.insert(IDKey, qint64(m_uniqueID));
+    dict.insert(GraphicIDKey, qint64(m_uniqueID));
     if (m_notes && m_notes->length() > 0) {
         const QByteArray rtf = RTFFromRange(*m_notes, NSMakeRange(0, m_notes->length()));
         dict.insert(NotesKey, QString::fromUtf8(rtf));
@@ -124,8 +124,8 @@ void Graphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImportCo
         m_style->loadPropertyListRepresentation(dictionaryForKey(dict, StyleKey), context);
     if (const std::optional<double> length = realForKey(dict, PreferredLengthKey))
         setLineLength(double(float(std::isfinite(*length) && std::abs(*length) <= std::numeric_limits<float>::max() ? *length : 0.0)));
-    if (dict.contains(IDKey)) {
-        const QVariant archived = dict.value(IDKey);
+    if (dict.contains(GraphicIDKey)) {
+        const QVariant archived = dict.value(GraphicIDKey);
         const std::optional<qint32> id = archivedID(archived);
         m_uniqueID = id.value_or(0);
         if (id && context) {

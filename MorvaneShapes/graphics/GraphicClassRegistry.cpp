@@ -1,6 +1,7 @@
 #include "graphics/GraphicClassRegistry.h"
 
 #include "graphics/Graphic.h"
+#include "lines/LineGraphic.h"
 
 GraphicClassRegistry& GraphicClassRegistry::shared()
 {
@@ -11,6 +12,7 @@ GraphicClassRegistry& GraphicClassRegistry::shared()
 GraphicClassRegistry::GraphicClassRegistry()
 {
     registerClass(QStringLiteral("Graphic"), [] { return Graphic::create<Graphic>(); });
+    registerClass(QStringLiteral("LineGraphic"), [] { return Graphic::create<LineGraphic>(); });
 }
 
 void GraphicClassRegistry::registerClass(const QString& name, Maker maker)

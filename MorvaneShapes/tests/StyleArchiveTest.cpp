@@ -76,7 +76,7 @@ TEST(StyleArchive, EachElementWritesOnlyWhatItsRulesAsk)
 
 TEST(StyleArchive, LineArchiveStoresBezierAsCurvedAndAlwaysNamesAMissingHead)
 {
-    Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+    Ref<RecordingLine> line = Graphic::create<RecordingLine>();
     LineStyleElement* element = line->style()->lineStyle();
     element->setLineType(LineStyleElement::BezierLine);
     const QVariantMap written = archiveOf(*line).value("stroke").toMap();
@@ -85,7 +85,7 @@ TEST(StyleArchive, LineArchiveStoresBezierAsCurvedAndAlwaysNamesAMissingHead)
     EXPECT_EQ(written.value("HeadArrow"), QVariant(QStringLiteral("0")));
     EXPECT_EQ(written.value("TailArrow"), QVariant(QStringLiteral("0")));
 
-    Ref<LineGraphic> back = Graphic::create<LineGraphic>();
+    Ref<RecordingLine> back = Graphic::create<RecordingLine>();
     back->style()->loadPropertyListRepresentation({{"stroke", written}}, nullptr);
     EXPECT_EQ(back->style()->lineStyle()->lineType(), LineStyleElement::BezierLine);
     EXPECT_EQ(back->style()->lineStyle()->previousLineType(), LineStyleElement::CurvedLine);
@@ -94,7 +94,7 @@ TEST(StyleArchive, LineArchiveStoresBezierAsCurvedAndAlwaysNamesAMissingHead)
     QVariantMap transfer;
     line->style()->addStyle(0x40, transfer);
     EXPECT_EQ(transfer.value("stroke").toMap().value("LineType"), QVariant(3));
-    Ref<LineGraphic> applied = Graphic::create<LineGraphic>();
+    Ref<RecordingLine> applied = Graphic::create<RecordingLine>();
     applied->style()->loadPropertyListRepresentation(transfer, nullptr);
     EXPECT_EQ(applied->style()->lineStyle()->previousLineType(), LineStyleElement::CurvedLine);
 }
@@ -111,7 +111,7 @@ TEST(StyleArchive, HopTypeWinsOverTheLegacyHopFlag)
         {{{"HopLines", true}, {"HopType", 3}}, 3},
     };
     for (const Case& c : cases) {
-        Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+        Ref<RecordingLine> line = Graphic::create<RecordingLine>();
         line->style()->lineStyle()->setHopType(4);
         line->style()->loadPropertyListRepresentation({{"stroke", c.stroke}}, nullptr);
         EXPECT_EQ(line->style()->lineStyle()->hopType(), c.hopType);
@@ -176,7 +176,7 @@ TEST(StyleArchive, NumbersFromADocumentAreClampedToTheirSettersRanges)
     EXPECT_EQ(s->textPositionStyle()->paddingAroundTextInPixels(), 0);
     EXPECT_EQ(s->textPositionStyle()->verticalPadding(), 0);
 
-    Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+    Ref<RecordingLine> line = Graphic::create<RecordingLine>();
     line->style()->loadPropertyListRepresentation({{"stroke", QVariantMap{{"Width", 5000}, {"HeadScale", 1e9}}}}, nullptr);
     EXPECT_EQ(line->style()->lineStyle()->lineWidth(), 1000);
     EXPECT_EQ(line->style()->lineStyle()->headScale(), LineStyleElement::kMaxArrowScale);
@@ -245,7 +245,7 @@ TEST(StyleArchive, TransferDictionariesMergeIntoExistingEntries)
 TEST(StyleArchive, SimilarityComparesOnlyElementsBothStylesHold)
 {
     Ref<SolidGraphic> shape = solid();
-    Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+    Ref<RecordingLine> line = Graphic::create<RecordingLine>();
     shape->style()->fillStyle()->setColor(kRed); // lines have no fill: not compared
     EXPECT_FALSE(shape->style()->isSimilarToStyle(line->style(), StyleFilterAll)) << "shadows differ";
     line->style()->shadowStyle()->setDraws(true);

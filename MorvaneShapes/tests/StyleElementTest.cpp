@@ -173,7 +173,7 @@ TEST(StyleElementSetters, TextPositionSettersStoreOnlyAndAlignmentAlwaysReports)
 TEST(StyleElementSetters, LineTypeOutsideTheCodesStoresStraightWithAnUndoStep)
 {
     CanvasFixture f;
-    Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+    Ref<RecordingLine> line = Graphic::create<RecordingLine>();
     f.canvas->addGraphicToLayerIndex(line, 0);
     LineStyleElement* element = line->style()->lineStyle();
     ASSERT_EQ(element, line->style()->strokeStyle());

@@ -65,7 +65,7 @@ public:
     }
 };
 
-class LineGraphic : public RecordingGraphic {
+class RecordingLine : public RecordingGraphic {
 public:
     Ref<MorvaneStyle> createDefaultStyle() override { return defaultStyle()->copy(); }
     MorvaneStyle* defaultStyle() const override

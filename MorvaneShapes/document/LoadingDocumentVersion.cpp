@@ -1,0 +1,3 @@
+#include "document/LoadingDocumentVersion.h"
+
+int LoadingDocumentVersion = kCurrentGraphDocumentVersion;

@@ -1,0 +1,261 @@
+#pragma once
+// LineGraphic: the connector of the model. A polyline of points, tail first and head last, whose
+// two ends may hang on shapes, on magnets of shapes or on other lines through Connections; the
+// drawn path is built lazily from the points by the line type of the style, with the ends placed
+// on what they are attached to and shortened for the line ends (arrowheads).
+#include "geometry/KMPointArray.h"
+#include "graphics/Graphic.h"
+#include "graphics/LinelikeConnectingGraphic.h"
+
+#include "AppKit/BezierPath.h"
+
+#include <QVariantMap>
+
+#include <optional>
+
+class KMLabelConnection;
+class LineEnd;
+class LineStyleElement;
+
+class LineGraphic : public Graphic, public LinelikeConnectingGraphic {
+public:
+    // Reach of a line's points for other lines' ends, and the least padding of that test.
+    static constexpr qreal kPointReach = 6.0;         // points
+    static constexpr qreal kMinimumConnectPadding = 3.0; // points
+    // The two paddings of the search for a target under a dragged end.
+    static constexpr qreal kNearTargetPadding = 5.0; // points
+    // Initial best score of the magnet-pair search, and the share a later pair must beat it by.
+    static constexpr float kNoScore = 1000000.0f;
+    static constexpr float kBetterPairFactor = 0.99f;
+    // The normal (not the shadow) of a line's path: how far line-end outlines and strokes grow.
+    static constexpr qreal kMiterGrowthPerLineWidth = 2.8;
+    // Where the click-action badge sits, as a position along the path.
+    static constexpr float kLinkBadgePosition = 0.6f;
+
+    LineGraphic();
+    ~LineGraphic() override;
+
+    QString graphicType() const override { return QStringLiteral("LineGraphic"); }
+    QString shortHumanReadableDescription() const override;
+
+    // --- Style: one shared default of a non-drawing shadow and a line element under "stroke".
+    Ref<MorvaneStyle> createDefaultStyle() override;
+    MorvaneStyle* defaultStyle() const override;
+    static MorvaneStyle* sharedDefaultStyle();
+    LineStyleElement* lineElement() const;
+    qint32 lineType() const;
+
+    void setLayer(KMLayer* layer) override;
+
+    // --- Ends
+    Connection* tail() const override { return m_tail.get(); }
+    Connection* head() const override { return m_head.get(); }
+    Graphic* tailGraphic() const override;
+    Graphic* headGraphic() const override;
+    void setTail(const Ref<Connection>& connection);
+    void setHead(const Ref<Connection>& connection);
+    bool isConsideredALine() const override;
+    bool isMovable() const override;
+    bool canSetBounds() const override;
+    bool canBeInvolvedInGuides() const override;
+
+    // --- Points (knob k is point k-1)
+    int pointCount() const { return int(m_points.count()); }
+    const KMPointArray& pointArray() const { return m_points; }
+    QPointF pointAtIndex(int index) const { return m_points.pointAtIndex(quint32(index)); }
+    // No undo, no path update.
+    void setPoint(QPointF point, int index);
+    QPointF knobLocation(int knob) const { return pointAtIndex(knob - 1); }
+    void addPoint(QPointF point);
+    void insertPoint(QPointF point, int index);
+    void removePointAtIndex(int index);
+    void movePointAtIndex(int index, QPointF from, QPointF to);
+    void movePointAtIndex(int index, QPointF to) { movePointAtIndex(index, pointAtIndex(index), to); }
+    void moveKnob(int knob, QPointF offset);
+    void insertKnob(QPointF point, int index);
+    // The index of the inserted point, -1 when no segment lies under the point.
+    int insertKnobAtPoint(QPointF point);
+    void deleteKnob(int knob);
+    bool isThereAConnectionAtIndex(int index) const;
+    bool canRemoveExtraPoints(bool straightenLoops) const;
+    void removeExtraPoints(bool straightenLoops);
+
+    // --- Bézier control offsets: 2n-2 for n points, the outgoing one of point i at 2i and the
+    // incoming one at 2i-1, each relative to its point.
+    const KMPointArray& relativeControlPoints() const { return m_relativeControlPoints; }
+    void setControlPoint(QPointF control, QPointF center, int index);
+    QPointF controlPointAtIndex(int index, QPointF center) const;
+
+    // --- What attached graphics tell the line
+    void connectionDidMove(Connection* connection) override;
+    void connectionDidDelete(Connection* connection) override;
+    void deleteGraphic() override;
+    void wasInsertedIntoView(MorvaneView* view) override;
+
+    // --- The line as the target of other lines' ends
+    bool canConnect() const override;
+    // The index of the point nearest to point within kPointReach (any distance inside a
+    // group); -1 for none.
+    int nearestKnobToPoint(QPointF point) const;
+    Graphic* canConnectAtPoint(QPointF point, qint32* targetInfo, float knobScale, qreal padding) override;
+    // Target information -1 asks for an attachment along the stroke at the place nearest point.
+    Ref<Connection> newConnectionAtPoint(QPointF point, qint32 targetInfo) override;
+    bool findCrossing(QPointF* crossing, Connection* connection) override;
+    int orthogonalBiasAtCrossing(QPointF crossing, QPointF outsidePoint, Connection* connection) override;
+    // A target for this line's own end dropped at point among graphics (front first); null when
+    // none accepts or when the line makes no connections.
+    Graphic* connectionUnderPoint(QPointF point, const QList<Graphic*>& graphics, qint32* targetInfo,
+                                  float knobScale);
+
+    // --- Relations
+    bool canGroupWith(const QSet<Graphic*>& candidates, const QSet<Graphic*>& rejected) const override;
+    void addRelativesToArray(QList<Graphic*>& array) override;
+    void addAncestorsToArray(QList<Graphic*>& array) override;
+    void addDescendentsToArray(QList<Graphic*>& array) override;
+
+    // --- Flags (undoable)
+    bool allowConnectionsToBeMade() const { return m_allowConnectionsToBeMade; }
+    void setAllowConnectionsToBeMade(bool allow);
+    bool allowShapesToBecomeLabels() const { return m_allowShapesToBecomeLabels; }
+    void setAllowShapesToBecomeLabels(bool allow);
+
+    // --- Path, bounds and drawing
+    const BezierPath* bezierPath() const override;
+    QRectF bounds() const override;
+    QRectF frame() const override { return bounds(); }
+    QRectF trueFrame() const override { return m_trueBounds; }
+    bool isBoundsComputed() const override { return true; }
+    bool isPathValid() const { return m_isValid; }
+    void computePath();
+    void resetPath() override;
+    void lineStyleChanged() override;
+    void createLineEnds();
+    void computeBounds();
+    QRectF computeDrawingBoundsWithoutShadow() override;
+    // The path drawn: the display path (or the hop path) with the stroke's dash, caps and joins.
+    BezierPath* bezierPathForDisplay();
+    BezierPath* pathForStroke() override;
+    // The path handed to exports that draw line ends themselves: it reaches the end points.
+    BezierPath bezierPathForVisio();
+    BezierPath presentationHighlightBezierPath();
+    QPointF linkDrawingCenter();
+    void drawInView(MorvaneView* view) override;
+    void drawShadowInView(MorvaneView* view) override;
+    void drawLineEndings(MorvaneView* view, const Color& color, float lineWidth) override;
+    // The points other lines' ends may attach to, shown while an end is dragged; the one the
+    // view is about to attach to throbs.
+    void drawMagnetsInView(MorvaneView* view);
+    bool isHitByPoint(QPointF point, qreal padding) const override;
+    bool intersectsRect(const QRectF& rect) override;
+    bool shouldCache() const override { return false; }
+    bool canDrawFill() const override { return false; }
+    bool hasNaturalSize() const override { return false; }
+    bool isEditable() const override { return false; }
+
+    // --- End placement and display path
+    // Moves the first and last points onto what the ends are attached to.
+    void findCrossings();
+    // Tells the incoming connections attached at that point index that it moved.
+    void resetConnectionsAtIndex(int index);
+    // path shortened so that the line ends sit on its ends (which are placed on the way); null
+    // when nothing is to be cut, an empty path when the ends leave nothing of it.
+    std::optional<BezierPath> adjustedPathForLineEndings(const BezierPath& path);
+    const BezierPath& baseDisplayPath();
+    // Where a point clicked on the line is inserted; 0 when no segment lies under it.
+    int segmentHitByPoint(QPointF point);
+    QRectF boundsOfPoints();
+    KMPointArray pointsByRotating(float degrees) const;
+
+    // --- Hooks filled by orthogonal routing and hops. Until they are built, orthogonal lines
+    // route straight, share no trunk and do not hop.
+    // Places the ends and works out the directions in which an orthogonal route leaves and
+    // reaches them.
+    void computeBiases();
+    // Builds the orthogonal route through the points into path.
+    void routeOrthogonalPath(BezierPath& path);
+    // Where a click on element `hit` of an orthogonal route inserts a point.
+    int orthogonalSegmentForHit(int hit) const;
+    // Whether the line draws a trunk shared with the other lines of its set.
+    bool hasSharedOrthogonalDrawingPath() const { return false; }
+    // The path an orthogonal line draws (its own path unless it shares a trunk).
+    const BezierPath& orthogonalDrawingPath() const { return m_path; }
+    // The path with hops where it crosses other lines; the base display path while none are made.
+    const BezierPath& findLineHops() { return baseDisplayPath(); }
+    // The number of the straight stretch of the route that path element `element` belongs to
+    // (rounded corners and stand-offs belong to the stretch before them).
+    int lineSegmentCountToSegment(int element) const;
+
+    // --- Labels
+    QList<Graphic*> labels() const;
+    Graphic* labelAtIndex(int index) const;
+    void addLabelGraphics(QList<Graphic*>& graphics) const;
+    Ref<KMLabelConnection> newLabelConnectionAtPosition(float position);
+    Ref<KMLabelConnection> newLabelConnectionAtPoint(QPointF point);
+    void computeLabelLocations();
+
+    // --- Archive and style
+    QVariantMap propertyListRepresentation(KMExportContext* context) const override;
+    void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context) override;
+    void restoreFromArchiveWithContext(KMImportContext* context) override;
+    bool isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const override;
+    bool canApplyStyle(const QVariantMap& styleDictionary) const override;
+    // Besides the style: "FontStyle" (a property list of plain text-attribute dictionaries, one
+    // a paragraph) sets the font and colour of labels made later and is handed to every label.
+    void applyStyle(const QVariantMap& styleDictionary) override;
+    // The weight automatic layout gives the edge: the stroke width, halved for a dashed stroke.
+    float layoutWeight() const;
+
+    // --- Geometry edits and transforms
+    void moveBy(qreal dx, qreal dy) override;
+    void setBounds(const QRectF& bounds) override;
+    void reallySetBoundsOfPoints(const QRectF& bounds);
+    void rotate(float degrees);
+    void reallySetRotation(float degrees) override;
+    void groupRotate(Graphic* group, float degrees) override;
+    void groupTranslateScale(Graphic* group, QPointF delta, QSizeF scale) override;
+    void groupFlipped(Graphic* group, bool horizontal) override;
+    void saveBoundInfo() override;
+    void saveUndoPositionState() override;
+    void setPoints(const KMPointArray& points);
+    void setBezierPath(const BezierPath& path);
+    // Runs the other way with the same attachments: points, and for Bézier lines the control
+    // offsets, reversed; the head's connection becomes the tail's and the other way round.
+    void reverseLine();
+
+private:
+    // Bounds are never thinner than this, so that a straight horizontal or vertical line has an
+    // area to hit and draw.
+    static constexpr qreal kMinimumSide = 1.0; // points
+    static QRectF withMinimumSide(QRectF r);
+    void privateSetPoints(const KMPointArray& points, const KMPointArray& controlPoints);
+    void privateSetRotation(float degrees);
+    void replaceControlOffsets(const KMPointArray& offsets);
+    void transformControlOffsets(const QTransform& linear);
+    void afterGroupTransform();
+    void pointsAndPathChanged();
+    void setEndPoint(int index, QPointF point);
+    bool placeOnMagnetPair();
+    void placeOnOutlines();
+    void placeEnd(LineEnd* end, const BezierPath& path, QPointF endPoint, float fromPosition,
+                  float distance, float* position);
+    void buildPath(LineStyleElement* element);
+
+    KMPointArray m_points;
+    KMPointArray m_relativeControlPoints;
+    BezierPath m_path;
+    std::optional<BezierPath> m_baseDisplayPath;
+    BezierPath m_displayPath;
+    Ref<Connection> m_head;
+    Ref<Connection> m_tail;
+    QRectF m_trueBounds;
+    float m_orthogonalBarPosition = -1;
+    bool m_automaticBarPosition = true;
+    bool m_isValid = false;
+    bool m_computingPath = false;
+    bool m_isDrawingPathValid = false;
+    bool m_notifyConnectionsAfterComputingBounds = false;
+    bool m_groupFlip = false;
+    bool m_flaggingConnectionLoop = false;
+    bool m_allowShapesToBecomeLabels = false;
+    bool m_allowConnectionsToBeMade = true;
+};

@@ -1,0 +1,170 @@
+// A line in the native file: its points, ends, control offsets and bar settings after the keys
+// of every graphic; the second pass that attaches the ends once every graphic exists; its part
+// in style transfer and similarity, and the weight layout gives it.
+#include "lines/LineGraphic.h"
+
+#include "document/LoadingDocumentVersion.h"
+#include "graphics/Connection.h"
+#include "shapes/LineStyleElement.h"
+#include "shapes/MorvaneStyle.h"
+
+#include "Foundation/PropertyList.h"
+#include "KytoAppKit/KAColor.h"
+#include "KytoFoundation/KFDictionary.h"
+
+#include <cmath>
+
+namespace LineArchiveDetail {
+
+const QString PointsKey = QStringLiteral("Points");
+const QString HeadKey = QStringLiteral("Head");
+const QString TailKey = QStringLiteral("Tail");
+const QString ControlPointsKey = QStringLiteral("ControlPoints");
+const QString OrthogonalBarPositionKey = QStringLiteral("OrthogonalBarPosition");
+const QString OrthogonalBarAutomaticKey = QStringLiteral("OrthogonalBarAutomatic");
+const QString AllowToConnectKey = QStringLiteral("AllowToConnect");
+const QString AllowLabelDropKey = QStringLiteral("AllowLabelDrop");
+const QString FontStyleKey = QStringLiteral("FontStyle");
+// Keys of the line's default font information and of a plain text-attribute dictionary alike.
+const QString FontNameKey = QStringLiteral("Font");
+const QString FontSizeKey = QStringLiteral("Size");
+const QString FontColorKey = QStringLiteral("Color");
+// Font sizes beyond this come only from damaged data.
+constexpr double kMaxFontSize = 10000; // points
+
+// Documents up to this version kept the line's own connection flag in the graphic's one and
+// had no dropped labels.
+constexpr int kLastVersionWithoutLineFlags = 4;
+
+// An end as the file has it: a dictionary, or (older files) the target's identifier alone.
+Ref<Connection> endFromArchive(const QVariant& value, KMImportContext* context)
+{
+    Ref<Connection> connection = makeRef<Connection>();
+    if (value.typeId() == QMetaType::QString)
+        connection->setArchivedTargetID(value);
+    else
+        connection->loadPropertyListRepresentation(value.toMap(), context);
+    return connection;
+}
+
+bool isArchivedEnd(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QVariantMap;
+}
+
+} // namespace LineArchiveDetail
+
+using namespace LineArchiveDetail;
+
+QVariantMap LineGraphic::propertyListRepresentation(KMExportContext* context) const
+{
+    QVariantMap dict = Graphic::propertyListRepresentation(context);
+    dict.insert(PointsKey, m_points.listRepresentation());
+    if (m_head && m_head->target())
+        dict.insert(HeadKey, m_head->propertyListRepresentation(context));
+    if (m_tail && m_tail->target())
+        dict.insert(TailKey, m_tail->propertyListRepresentation(context));
+    const qint32 type = lineType();
+    if (type == LineStyleElement::BezierLine && m_points.count() > 0
+        && m_relativeControlPoints.count() == 2 * m_points.count() - 2)
+        dict.insert(ControlPointsKey, m_relativeControlPoints.listRepresentation());
+    if (type == LineStyleElement::OrthogonalLine) {
+        dict.insert(OrthogonalBarPositionKey, double(m_orthogonalBarPosition));
+        setBoolValue(dict, m_automaticBarPosition, OrthogonalBarAutomaticKey);
+    }
+    setBoolValue(dict, m_allowConnectionsToBeMade, AllowToConnectKey, true);
+    setBoolValue(dict, m_allowShapesToBecomeLabels, AllowLabelDropKey, true);
+    return dict;
+}
+
+void LineGraphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImportContext* context)
+{
+    Graphic::loadPropertyListRepresentation(dict, context);
+    // Ends become the line's without being connected: their targets are found in the second pass.
+    if (isArchivedEnd(dict.value(TailKey)))
+        m_tail = endFromArchive(dict.value(TailKey), context);
+    if (isArchivedEnd(dict.value(HeadKey)))
+        m_head = endFromArchive(dict.value(HeadKey), context);
+    m_points.loadListRepresentation(dict.value(PointsKey));
+    // A line has two points at least; a damaged list gets its last point repeated.
+    while (m_points.count() < 2)
+        m_points.addPoint(m_points.pointAtIndex(m_points.count() - 1));
+    const qint32 type = lineType();
+    if (type == LineStyleElement::OrthogonalLine) {
+        const float bar = floatForKey(dict, OrthogonalBarPositionKey, -1);
+        m_orthogonalBarPosition = std::isfinite(bar) ? bar : -1;
+        m_automaticBarPosition = boolForKey(dict, OrthogonalBarAutomaticKey, true);
+    }
+    m_relativeControlPoints.removeAllPoints();
+    if (type == LineStyleElement::BezierLine && dict.value(ControlPointsKey).typeId() == QMetaType::QVariantList)
+        m_relativeControlPoints.loadListRepresentation(dict.value(ControlPointsKey));
+    if (LoadingDocumentVersion <= kLastVersionWithoutLineFlags) {
+        m_allowConnectionsToBeMade = allowConnections();
+    } else {
+        m_allowConnectionsToBeMade = boolForKey(dict, AllowToConnectKey, true);
+        m_allowShapesToBecomeLabels = boolForKey(dict, AllowLabelDropKey, true);
+    }
+    m_isValid = false;
+}
+
+void LineGraphic::restoreFromArchiveWithContext(KMImportContext* context)
+{
+    Graphic::restoreFromArchiveWithContext(context);
+    for (Ref<Connection>* end : {&m_head, &m_tail}) {
+        if (!*end)
+            continue;
+        (*end)->restoreFromArchiveWithContext(context);
+        if ((*end)->target())
+            (*end)->connect(this);
+        else
+            end->reset(); // the target is gone: the end stays free
+    }
+    m_isValid = false;
+}
+
+bool LineGraphic::isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const
+{
+    const auto* line = dynamic_cast<const LineGraphic*>(other);
+    return line && style() && style()->isSimilarToStyle(line->style(), quint32(filterStyles));
+}
+
+bool LineGraphic::canApplyStyle(const QVariantMap& styleDictionary) const
+{
+    if (isLocked())
+        return false;
+    return Graphic::canApplyStyle(styleDictionary) || styleDictionary.contains(FontStyleKey);
+}
+
+void LineGraphic::applyStyle(const QVariantMap& styleDictionary)
+{
+    if (isLocked())
+        return;
+    Graphic::applyStyle(styleDictionary);
+    const QVariant fontStyle = styleDictionary.value(FontStyleKey);
+    if (fontStyle.typeId() != QMetaType::QByteArray)
+        return;
+    // Plain dictionaries only: style data from a file or the clipboard never makes objects.
+    const QVariantList paragraphs = PropertyList::read(fontStyle.toByteArray()).toList();
+    if (paragraphs.isEmpty())
+        return;
+    const QVariantMap first = paragraphs.first().toMap();
+    const QString font = stringForKey(first, FontNameKey);
+    const std::optional<double> size = realForKey(first, FontSizeKey);
+    if (!font.isEmpty() && size && std::isfinite(*size) && *size > 0 && *size <= kMaxFontSize) {
+        defaultFontInfo().insert(FontNameKey, font);
+        defaultFontInfo().insert(FontSizeKey, *size);
+    }
+    if (KAColor::colorFromPropertyListRepresentation(first.value(FontColorKey)))
+        defaultFontInfo().insert(FontColorKey, first.value(FontColorKey));
+    for (Graphic* label : labels())
+        label->applyStyle({{FontStyleKey, fontStyle}});
+    didChange(GraphicChangedAll);
+}
+
+float LineGraphic::layoutWeight() const
+{
+    const LineStyleElement* element = lineElement();
+    if (!element)
+        return 1;
+    return element->linePattern() != 0 ? element->lineWidth() / 2 : element->lineWidth();
+}

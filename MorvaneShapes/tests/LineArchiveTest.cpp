@@ -1,0 +1,167 @@
+#include "LineTestSupport.h"
+
+#include "archiving/PropertyListExportContext.h"
+#include "archiving/PropertyListImportContext.h"
+#include "document/LoadingDocumentVersion.h"
+#include "lines/KMLabelConnection.h"
+
+#include <gtest/gtest.h>
+
+using namespace LineTest;
+
+namespace {
+
+// Reads graphics into one canvas's import context, as a canvas does: every graphic first, then
+// the second pass.
+struct Reading {
+    Reading() { context->beginModelImport({}, nullptr); }
+    Ref<Graphic> read(const QVariantMap& dictionary)
+    {
+        return Graphic::graphicWithPropertyListRepresentation(dictionary, context.get());
+    }
+    Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
+};
+
+Ref<LineGraphic> readLine(const QVariantMap& dictionary)
+{
+    Reading reading;
+    Ref<Graphic> g = reading.read(dictionary);
+    return Ref<LineGraphic>(dynamic_cast<LineGraphic*>(g.get()));
+}
+
+} // namespace
+
+// A Bézier line with attached ends, control offsets and two labels, and an orthogonal line
+// with a fixed bar, read back into a second canvas.
+TEST(LineArchive, RoundTrip)
+{
+    LineCanvas f;
+    OutlineGraphic* left = f.add(shape(QRectF(0, 0, 100, 100)));
+    OutlineGraphic* right = f.add(shape(QRectF(300, 0, 100, 100), false, {{-0.5, 0}, {0, 0.5}}));
+    LineGraphic* curve = f.add(line({{50, 50}, {200, 150}, {350, 50}}, LineStyleElement::BezierLine));
+    attachTail(curve, left);
+    attachHead(curve, right, 2);
+    curve->bezierPath();
+    curve->setControlPoint({230, 150}, curve->pointAtIndex(1), 2);
+    QList<Ref<KMLabelConnection>> labelConnections;
+    for (float position : {0.25f, 0.75f}) {
+        Graphic* label = f.add(CanvasTest::box(QStringLiteral("label"), QRectF(0, 0, 20, 10)));
+        Ref<KMLabelConnection> c = curve->newLabelConnectionAtPosition(position);
+        c->connect(label);
+        c->setOffset(-6);
+        labelConnections.append(c);
+    }
+    LineGraphic* elbow = f.add(line({{0, 300}, {200, 400}}, LineStyleElement::OrthogonalLine));
+    elbow->setAllowConnectionsToBeMade(false);
+
+    Ref<PropertyListExportContext> out = makeRef<PropertyListExportContext>(f.document.get());
+    QList<QVariantMap> written;
+    for (Graphic* g : QList<Graphic*>{left, right, curve, elbow})
+        written.append(g->propertyListRepresentation(out.get()));
+    QVariantMap elbowArchive = written[3];
+    elbowArchive.insert("OrthogonalBarPosition", 40.0);
+    elbowArchive.insert("OrthogonalBarAutomatic", "NO");
+    written[3] = elbowArchive;
+
+    Reading reading;
+    QList<Ref<Graphic>> read;
+    for (const QVariantMap& dictionary : written)
+        read.append(reading.read(dictionary));
+    LineCanvas g;
+    for (const Ref<Graphic>& graphic : read)
+        g.canvas->addGraphicToFirstVisibleUnlockedLayer(graphic);
+    for (const Ref<Graphic>& graphic : read)
+        graphic->restoreFromArchiveWithContext(reading.context.get());
+    auto* curveBack = dynamic_cast<LineGraphic*>(read[2].get());
+    auto* elbowBack = dynamic_cast<LineGraphic*>(read[3].get());
+    ASSERT_TRUE(curveBack && elbowBack);
+    EXPECT_EQ(curveBack->pointArray(), curve->pointArray());
+    EXPECT_EQ(curveBack->relativeControlPoints(), curve->relativeControlPoints());
+    EXPECT_EQ(curveBack->tailGraphic(), read[0].get());
+    EXPECT_EQ(curveBack->headGraphic(), read[1].get());
+    EXPECT_EQ(curveBack->head()->targetInfo(), 2);
+    EXPECT_EQ(read[1]->connections().size(), 1);
+    EXPECT_TRUE(curveBack->allowConnectionsToBeMade());
+
+    for (const Ref<KMLabelConnection>& c : labelConnections) {
+        Ref<KMLabelConnection> back = makeRef<KMLabelConnection>();
+        back->loadPropertyListRepresentation(c->propertyListRepresentation(out.get()), reading.context.get());
+        back->restoreFromArchiveWithContext(reading.context.get());
+        back->connect(g.add(CanvasTest::box()));
+        EXPECT_EQ(back->target(), curveBack);
+        EXPECT_EQ(back->position(), c->position());
+        EXPECT_EQ(back->offset(), -6);
+    }
+    EXPECT_EQ(curveBack->labels().size(), 2);
+
+    EXPECT_FALSE(elbowBack->allowConnectionsToBeMade());
+    EXPECT_EQ(elbowBack->propertyListRepresentation(nullptr).value("OrthogonalBarPosition").toDouble(), 40.0);
+    EXPECT_EQ(elbowBack->propertyListRepresentation(nullptr).value("OrthogonalBarAutomatic"), "NO");
+}
+
+// "ControlPoints" only for a Bézier line with 2n-2 offsets; the flags only when NO.
+TEST(LineArchive, KeysWrittenOnlyWhenTheyCarrySomething)
+{
+    Ref<LineGraphic> bezier = line({{0, 0}, {50, 50}, {100, 0}}, LineStyleElement::BezierLine);
+    bezier->bezierPath();
+    ASSERT_EQ(bezier->relativeControlPoints().count(), 4u);
+    QVariantMap archive = bezier->propertyListRepresentation(nullptr);
+    EXPECT_EQ(archive.value("ControlPoints").toList().size(), 4);
+    EXPECT_FALSE(archive.contains("AllowToConnect"));
+    EXPECT_EQ(archive.value("AllowLabelDrop"), "NO"); // new lines take no dropped labels
+
+    bezier->setAllowShapesToBecomeLabels(true);
+    bezier->setAllowConnectionsToBeMade(false);
+    bezier->addPoint({150, 50}); // five offsets short of 2n-2 = 6
+    archive = bezier->propertyListRepresentation(nullptr);
+    EXPECT_FALSE(archive.contains("ControlPoints"));
+    EXPECT_FALSE(archive.contains("AllowLabelDrop"));
+    EXPECT_EQ(archive.value("AllowToConnect"), "NO");
+
+    const Ref<LineGraphic> back = readLine(archive);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->relativeControlPoints().count(), 0u);
+    back->bezierPath();
+    EXPECT_EQ(back->relativeControlPoints().count(), 6u); // derived from the path
+    EXPECT_TRUE(back->allowShapesToBecomeLabels());
+
+    archive.remove("AllowToConnect");
+    EXPECT_TRUE(readLine(archive)->allowConnectionsToBeMade());
+}
+
+// Documents of version 4 and older kept the line's connection flag in the graphic's one and had
+// no dropped labels.
+TEST(LineArchive, VersionFourDocuments)
+{
+    const QVariantMap archive{{"Class", "LineGraphic"}, {"Points", QVariantList{"{0, 0}", "{10, 0}"}},
+                              {"AllowConnections", "NO"}, {"AllowToConnect", "YES"}, {"AllowLabelDrop", "YES"}};
+    LoadingDocumentVersion = 4;
+    const Ref<LineGraphic> old = readLine(archive);
+    LoadingDocumentVersion = kCurrentGraphDocumentVersion;
+    EXPECT_FALSE(old->allowConnectionsToBeMade());
+    EXPECT_FALSE(old->allowShapesToBecomeLabels());
+    const Ref<LineGraphic> current = readLine(archive);
+    EXPECT_TRUE(current->allowConnectionsToBeMade());
+    EXPECT_TRUE(current->allowShapesToBecomeLabels());
+}
+
+// An end whose target is not found stays free; a string is an older file's target identifier;
+// damaged point lists still give a line of two points.
+TEST(LineArchive, EndsResolvedInTheSecondPass)
+{
+    LineCanvas f;
+    OutlineGraphic* target = f.add(shape(QRectF(0, 0, 10, 10)));
+    Reading reading;
+    reading.context->setGraphicForID(target, qint64(target->uniqueID()));
+    Ref<Graphic> g = reading.read({{"Class", "LineGraphic"},
+                                   {"Points", QVariantList{"{0, 0}"}},
+                                   {"Head", QString::number(target->uniqueID())},
+                                   {"Tail", QVariantMap{{"ID", 999}}}});
+    auto* l = dynamic_cast<LineGraphic*>(g.get());
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->pointCount(), 2);
+    f.canvas->addGraphicToFirstVisibleUnlockedLayer(g);
+    l->restoreFromArchiveWithContext(reading.context.get());
+    EXPECT_EQ(l->headGraphic(), target);
+    EXPECT_EQ(l->tail(), nullptr);
+}
