@@ -38,6 +38,9 @@ public:
     virtual void labelOffsetMayBeReversed(KMLabelConnection* connection, const QPointF& savedLocation) = 0;
     virtual void fixReversedLabelOffsets() = 0;
 
+    // The format version of the document being read; readers of older versions convert.
+    virtual qint32 loadingVersion() const = 0;
+
     virtual void nonFatalError(const KMError& error) = 0;
     virtual void nonFatalErrorWithDomain(const QString& domain, int code, const QVariantMap& userInfo) = 0;
 };

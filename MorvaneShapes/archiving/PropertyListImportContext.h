@@ -26,7 +26,7 @@ public:
     PropertyListImportContext(const PropertyListImportContext&) = delete;
     PropertyListImportContext& operator=(const PropertyListImportContext&) = delete;
 
-    qint32 loadingVersion() const { return m_loadingVersion; }
+    qint32 loadingVersion() const override { return m_loadingVersion; }
     void setLoadingVersion(qint32 version) { m_loadingVersion = version; }
 
     void setImageReference(ImageReference* reference, const QVariant& identifier);

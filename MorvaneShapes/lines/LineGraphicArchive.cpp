@@ -3,7 +3,6 @@
 // in style transfer and similarity, and the weight layout gives it.
 #include "lines/LineGraphic.h"
 
-#include "document/LoadingDocumentVersion.h"
 #include "graphics/Connection.h"
 #include "shapes/LineStyleElement.h"
 #include "shapes/MorvaneStyle.h"
@@ -98,7 +97,7 @@ void LineGraphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImpo
     m_relativeControlPoints.removeAllPoints();
     if (type == LineStyleElement::BezierLine && dict.value(ControlPointsKey).typeId() == QMetaType::QVariantList)
         m_relativeControlPoints.loadListRepresentation(dict.value(ControlPointsKey));
-    if (LoadingDocumentVersion <= kLastVersionWithoutLineFlags) {
+    if (context && context->loadingVersion() <= kLastVersionWithoutLineFlags) {
         m_allowConnectionsToBeMade = allowConnections();
     } else {
         m_allowConnectionsToBeMade = boolForKey(dict, AllowToConnectKey, true);

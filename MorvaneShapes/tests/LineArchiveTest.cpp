@@ -2,7 +2,6 @@
 
 #include "archiving/PropertyListExportContext.h"
 #include "archiving/PropertyListImportContext.h"
-#include "document/LoadingDocumentVersion.h"
 #include "lines/KMLabelConnection.h"
 
 #include <gtest/gtest.h>
@@ -135,9 +134,11 @@ TEST(LineArchive, VersionFourDocuments)
 {
     const QVariantMap archive{{"Class", "LineGraphic"}, {"Points", QVariantList{"{0, 0}", "{10, 0}"}},
                               {"AllowConnections", "NO"}, {"AllowToConnect", "YES"}, {"AllowLabelDrop", "YES"}};
-    LoadingDocumentVersion = 4;
-    const Ref<LineGraphic> old = readLine(archive);
-    LoadingDocumentVersion = kCurrentGraphDocumentVersion;
+    Reading reading;
+    reading.context->setLoadingVersion(4);
+    const Ref<Graphic> read = reading.read(archive);
+    const Ref<LineGraphic> old(dynamic_cast<LineGraphic*>(read.get()));
+    ASSERT_TRUE(old);
     EXPECT_FALSE(old->allowConnectionsToBeMade());
     EXPECT_FALSE(old->allowShapesToBecomeLabels());
     const Ref<LineGraphic> current = readLine(archive);

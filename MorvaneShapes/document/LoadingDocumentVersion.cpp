@@ -1,3 +1,0 @@
-#include "document/LoadingDocumentVersion.h"
-
-int LoadingDocumentVersion = kCurrentGraphDocumentVersion;
