@@ -38,8 +38,10 @@ public:
     virtual void labelOffsetMayBeReversed(KMLabelConnection* connection, const QPointF& savedLocation) = 0;
     virtual void fixReversedLabelOffsets() = 0;
 
-    // The format version of the document being read; readers of older versions convert.
-    virtual qint32 loadingVersion() const = 0;
+    // The format version of the document being read; readers of older versions convert. Copies
+    // and pastes read what this library wrote.
+    static constexpr qint32 kCurrentLoadingVersion = 6;
+    virtual qint32 loadingVersion() const { return kCurrentLoadingVersion; }
 
     virtual void nonFatalError(const KMError& error) = 0;
     virtual void nonFatalErrorWithDomain(const QString& domain, int code, const QVariantMap& userInfo) = 0;

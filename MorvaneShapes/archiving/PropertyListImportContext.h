@@ -15,8 +15,6 @@
 
 class PropertyListImportContext : public KFObject, public ImportContextBase {
 public:
-    // The format version of archives written now.
-    static constexpr qint32 kCurrentLoadingVersion = 6;
     // Codes of the non-fatal errors this context reports itself.
     static constexpr int kCustomDefinitionErrorCode = 1; // a custom shape or line end unreadable
     static constexpr int kUnknownShapeErrorCode = 5;     // a shape name the registry lacks
