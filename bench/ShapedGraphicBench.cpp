@@ -18,16 +18,17 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 namespace {
 
-constexpr int kColumns = 100;
-constexpr int kRows = 100;
-constexpr qreal kCanvasSide = 2000; // points, drawn at one pixel per point
-constexpr qreal kCell = kCanvasSide / kColumns;
+constexpr int kShapedBenchColumns = 100;
+constexpr int kShapedBenchRows = 100;
+constexpr qreal kShapedBenchCanvasSide = 2000; // points, drawn at one pixel per point
+constexpr qreal kShapedBenchCell = kShapedBenchCanvasSide / kShapedBenchColumns;
 
 // The benchmark's text areas: only their geometry is used while their drawing is being built.
 class BenchText final : public TextArea {
@@ -62,10 +63,10 @@ Canvas& sharedCanvas()
         made.document->addModel(made.canvas);
         const QStringList names = {"Rectangle", "Circle", "Diamond", "Star", "Hexagon"};
         QList<Ref<Graphic>> graphics;
-        for (int i = 0; i < kColumns * kRows; ++i) {
+        for (int i = 0; i < kShapedBenchColumns * kShapedBenchRows; ++i) {
             Ref<BenchShape> g = Graphic::create<BenchShape>();
             g->setShape(Shape::shapeWithShapeName(names[i % names.size()]));
-            g->setBounds(QRectF((i % kColumns) * kCell + 2, (i / kColumns) * kCell + 2, kCell - 4, kCell - 4));
+            g->setBounds(QRectF((i % kShapedBenchColumns) * kShapedBenchCell + 2, (i / kShapedBenchColumns) * kShapedBenchCell + 2, kShapedBenchCell - 4, kShapedBenchCell - 4));
             g->style()->shadowStyle()->setDraws(false);
             g->style()->fillStyle()->setColor(Color::colorWithCalibratedRed(0.6, 0.8, 0.95));
             g->setTextContents(AttributedString(QString::number(i)));
@@ -83,10 +84,10 @@ void BM_ShapedGraphicCanvas(benchmark::State& state)
     Canvas& c = sharedCanvas();
     RenderingView view(1);
     for (auto _ : state) {
-        const QImage image = view.imageOfModel(c.canvas.get(), QRectF(0, 0, kCanvasSide, kCanvasSide));
+        const QImage image = view.imageOfModel(c.canvas.get(), QRectF(0, 0, kShapedBenchCanvasSide, kShapedBenchCanvasSide));
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.counters["per graphic"] = benchmark::Counter(double(state.iterations()) * kColumns * kRows,
+    state.counters["per graphic"] = benchmark::Counter(double(state.iterations()) * kShapedBenchColumns * kShapedBenchRows,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ShapedGraphicCanvas)->Unit(benchmark::kMillisecond);
@@ -108,7 +109,8 @@ void BM_ShapedGraphicCanvasBareQPainter(benchmark::State& state)
     const QColor fill = QColor::fromRgbF(0.6f, 0.8f, 0.95f);
     const QPen pen(Qt::black, 1);
     for (auto _ : state) {
-        QImage image(int(kCanvasSide), int(kCanvasSide), QImage::Format_ARGB32_Premultiplied);
+        const int side = static_cast<int>(kShapedBenchCanvasSide);
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -120,7 +122,7 @@ void BM_ShapedGraphicCanvasBareQPainter(benchmark::State& state)
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.counters["per graphic"] = benchmark::Counter(double(state.iterations()) * kColumns * kRows,
+    state.counters["per graphic"] = benchmark::Counter(double(state.iterations()) * kShapedBenchColumns * kShapedBenchRows,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ShapedGraphicCanvasBareQPainter)->Unit(benchmark::kMillisecond);
