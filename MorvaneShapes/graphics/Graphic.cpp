@@ -56,6 +56,15 @@ Ref<MorvaneStyle> Graphic::createDefaultStyle()
 void Graphic::finishInit()
 {
     setStyle(createDefaultStyle());
+    didFinishInit();
+}
+
+bool Graphic::isLocked() const
+{
+    if (m_flags.isLocked)
+        return true;
+    const Graphic* line = labelConnectionLine();
+    return line && line != this && line->isLocked();
 }
 
 void Graphic::setStyle(const Ref<MorvaneStyle>& style)

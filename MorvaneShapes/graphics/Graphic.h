@@ -23,6 +23,7 @@
 #include "KytoFoundation/KFWeakRef.h"
 #include "KytoFoundation/Ref.h"
 
+#include <QImage>
 #include <QList>
 #include <QMetaType>
 #include <QSet>
@@ -119,14 +120,16 @@ public:
     virtual QRectF bounds() const { return m_bounds; }
     // Stores the bounds without undo or announcement: non-finite values are refused, an origin
     // coordinate beyond kMaxOriginMagnitude becomes 0, the counters follow what changed.
-    void reallySetBounds(const QRectF& bounds);
+    // Shaped graphics add the resize rules of shapes that fit their text.
+    virtual void reallySetBounds(const QRectF& bounds);
     // Brackets reallySetBounds with willChange / didChange (0x1 when the size changed, 0x2 when
     // the origin moved). Undo and group constraints are added by the geometry editing.
     virtual void setBounds(const QRectF& bounds);
     float rotation() const { return m_rotation; }
     // The rectangle the rotated graphic occupies.
     virtual QRectF frame() const;
-    bool isLocked() const { return m_flags.isLocked; }
+    // The graphic's own lock, or for a line label the lock of its line.
+    bool isLocked() const;
     bool allowConnections() const { return m_flags.allowConnections; }
     bool gridEdges() const { return m_flags.gridEdges; }
     bool isManipulatingBounds() const { return m_flags.manipulatingBounds; }
@@ -211,6 +214,10 @@ public:
     virtual bool hasNaturalSize() const { return false; }
     virtual bool sizesToFitText() const { return false; }
     virtual bool outlineImageChitNeedsUpdate() const { return false; }
+    // The small picture of the graphic in the outline and list views; none by default.
+    virtual QImage outlineImageChit() { return {}; }
+    // The shape drawn as a subgraph's background; null for graphics that are not subgraphs.
+    virtual const Graphic* subgraphBackground() const { return nullptr; }
     virtual bool shouldCacheHighlight() const { return false; }
     virtual bool hasSolidFill() const { return false; }
     virtual bool isEditable() const { return false; }
@@ -306,6 +313,18 @@ public:
     virtual QRectF containedGraphicWillChangeBounds(Graphic* member, const QRectF& bounds, float rotation);
     virtual void containedGraphicDidChangeBounds(Graphic* member) { Q_UNUSED(member); }
     virtual bool containedGraphicCanRotate(Graphic* member) const;
+    // Whether a member that fits its text may take a size smaller than requested, and whether a
+    // member whose text was left empty may delete itself.
+    virtual bool containedGraphicCanShrink(const Graphic* member) const
+    {
+        Q_UNUSED(member);
+        return true;
+    }
+    virtual bool containedGraphicShouldImplicitlyDelete(const Graphic* member) const
+    {
+        Q_UNUSED(member);
+        return true;
+    }
 
     // ---- Undoable properties -------------------------------------------------------------------
     void setIsLocked(bool locked);
@@ -390,7 +409,7 @@ public:
     virtual bool canApplyStyle(const QVariantMap& styleDictionary) const;
     virtual void applyStyle(const QVariantMap& styleDictionary);
     virtual void addStyleToDictionary(quint32 filterMask, QVariantMap& dictionary) const;
-    bool hasEquivalentPrototypeAsGraphic(const Graphic* other) const;
+    virtual bool hasEquivalentPrototypeAsGraphic(const Graphic* other) const;
 
     // ---- Text ----------------------------------------------------------------------------------
     virtual void addText(QList<TextArea*>& texts) { Q_UNUSED(texts); }
@@ -451,6 +470,8 @@ protected:
     // The step of initialisation that needs the finished object: the style made by the class's
     // createDefaultStyle and told its owner. create() runs it.
     void finishInit();
+    // The class's own initialisation that needs the style (finishInit calls it last).
+    virtual void didFinishInit() {}
     // Registers inverse with the document's undo manager (nothing off a canvas), after the
     // document's display hook unless told otherwise.
     void registerUndo(std::function<void()> inverse, bool displayHook = true);

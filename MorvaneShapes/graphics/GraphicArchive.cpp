@@ -84,7 +84,7 @@ QVariantMap Graphic::propertyListRepresentation(KMExportContext* context) const
     }
     if (!m_userData.isEmpty())
         dict.insert(UserInfoKey, m_userData);
-    if (isLocked())
+    if (m_flags.isLocked)
         dict.insert(IsLockedKey, QStringLiteral("YES"));
     if (!gridEdges())
         dict.insert(GridCenterKey, QStringLiteral("YES"));

@@ -1,6 +1,7 @@
 #include "graphics/GraphicClassRegistry.h"
 
 #include "graphics/Graphic.h"
+#include "graphics/ShapedGraphic.h"
 #include "lines/LineGraphic.h"
 
 GraphicClassRegistry& GraphicClassRegistry::shared()
@@ -13,6 +14,7 @@ GraphicClassRegistry::GraphicClassRegistry()
 {
     registerClass(QStringLiteral("Graphic"), [] { return Graphic::create<Graphic>(); });
     registerClass(QStringLiteral("LineGraphic"), [] { return Graphic::create<LineGraphic>(); });
+    registerClass(QStringLiteral("ShapedGraphic"), [] { return Graphic::create<ShapedGraphic>(); });
 }
 
 void GraphicClassRegistry::registerClass(const QString& name, Maker maker)

@@ -10,6 +10,7 @@
 class Cursor;
 class EventSource;
 class Graphic;
+class KMSelection;
 class QPainter;
 class TextArea;
 
@@ -66,6 +67,8 @@ public:
     virtual EventSource* eventSource() const { return nullptr; }
     // An event's location in canvas coordinates.
     virtual QPointF canvasPoint(const Event& event) const { return event.locationInView; }
+    // The selection of the canvas the view shows; null for views that select nothing.
+    virtual KMSelection* selection() const { return nullptr; }
     // The selected knob numbers, ascending.
     virtual QList<int> selectedKnobs() const { return {}; }
     bool isKnobSelected(int knob) const { return selectedKnobs().contains(knob); }

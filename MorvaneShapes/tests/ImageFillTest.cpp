@@ -38,7 +38,7 @@ private:
 };
 
 // A solid graphic with an elliptical outline that can be mirrored.
-class OvalGraphic : public SolidGraphic, public ImageFillHost {
+class OvalGraphic : public SolidStyleGraphic, public ImageFillHost {
 public:
     BezierPath* solidPath() override
     {
@@ -54,11 +54,11 @@ private:
 
 struct FillOnCanvas {
     CanvasFixture canvas;
-    Ref<SolidGraphic> graphic;
+    Ref<SolidStyleGraphic> graphic;
     Ref<ImageReference> reference = makeRef<ImageReference>();
     Ref<ImageFill> fill = makeRef<ImageFill>();
 
-    explicit FillOnCanvas(const QRectF& bounds, Ref<SolidGraphic> g = solid()) : graphic(std::move(g))
+    explicit FillOnCanvas(const QRectF& bounds, Ref<SolidStyleGraphic> g = solid()) : graphic(std::move(g))
     {
         canvas.canvas->addGraphicToLayerIndex(graphic, 0);
         graphic->reallySetBounds(bounds);
@@ -293,7 +293,7 @@ TEST(ImageFillStyleElement, ArchiveSimilarityAndDescription)
     EXPECT_EQ(defaults->shortHumanReadableDescription(0), QStringLiteral("Image Fill:Opacity"));
     EXPECT_EQ(loaded->shortHumanReadableDescription(0), QStringLiteral("Image Fill:Tiled, Scaled, Offset, Opacity"));
 
-    Ref<SolidGraphic> g = solid();
+    Ref<SolidStyleGraphic> g = solid();
     EXPECT_EQ(g->style()->imageFillStyle(), g->style()->styleNamed(ImageFillElementName));
 }
 

@@ -13,7 +13,7 @@
 
 namespace PaintTest {
 
-class PaintedGraphic : public StyleTest::SolidGraphic {
+class PaintedGraphic : public StyleTest::SolidStyleGraphic {
 public:
     bool oval = false;
     bool emptyOutline = false;

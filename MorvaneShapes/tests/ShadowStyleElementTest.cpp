@@ -33,7 +33,7 @@ Ref<ShadowStyleElement> loaded(const QVariantMap& dictionary, qint32 version = 6
 TEST(ShadowStyleElementSetters, ClampReportAndUndo)
 {
     CanvasFixture f;
-    Ref<SolidGraphic> g = solid();
+    Ref<SolidStyleGraphic> g = solid();
     f.canvas->addGraphicToLayerIndex(g, 0);
     ShadowStyleElement* shadow = g->style()->shadowStyle();
     g->changes.clear();

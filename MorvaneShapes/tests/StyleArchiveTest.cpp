@@ -63,12 +63,12 @@ TEST(StyleArchive, EachElementWritesOnlyWhatItsRulesAsk)
          {{"shadow", QVariantMap{{"Draws", "NO"}}}}},
     };
     for (const Case& c : cases) {
-        Ref<SolidGraphic> g = solid();
+        Ref<SolidStyleGraphic> g = solid();
         c.edit(g->style());
         const QVariantMap written = archiveOf(*g);
         EXPECT_EQ(written, c.expected) << c.name;
         // What was written reads back into a fresh graphic as the same archive.
-        Ref<SolidGraphic> back = solid();
+        Ref<SolidStyleGraphic> back = solid();
         back->style()->loadPropertyListRepresentation(written, nullptr);
         EXPECT_EQ(archiveOf(*back), written) << c.name;
     }
@@ -132,7 +132,7 @@ TEST(StyleArchive, KeySpellingsAndBooleansAreReadAsStored)
         {"draws only for YES", {{"Draws", "yes"}}, false, false},
     };
     for (const Case& c : cases) {
-        Ref<SolidGraphic> g = solid();
+        Ref<SolidStyleGraphic> g = solid();
         g->style()->loadPropertyListRepresentation({{"fill", c.fill}}, nullptr);
         EXPECT_EQ(g->style()->fillStyle()->tripleBlend(), c.tripleBlend) << c.name;
         EXPECT_EQ(g->style()->fillStyle()->draws(), c.draws) << c.name;
@@ -141,7 +141,7 @@ TEST(StyleArchive, KeySpellingsAndBooleansAreReadAsStored)
 
 TEST(StyleArchive, LegacyFlatKeysAreReadFirstSoElementDictionariesWin)
 {
-    Ref<SolidGraphic> g = solid();
+    Ref<SolidStyleGraphic> g = solid();
     g->style()->loadPropertyListRepresentation(
         {{"DrawsFill", "NO"},
          {"StrokeLineWidth", 3},
@@ -160,7 +160,7 @@ TEST(StyleArchive, LegacyFlatKeysAreReadFirstSoElementDictionariesWin)
 // Values from a document are brought into the range the setters allow.
 TEST(StyleArchive, NumbersFromADocumentAreClampedToTheirSettersRanges)
 {
-    Ref<SolidGraphic> g = solid();
+    Ref<SolidStyleGraphic> g = solid();
     g->style()->loadPropertyListRepresentation(
         {{"stroke", QVariantMap{{"Width", -3}, {"GapRatio", 7}, {"CornerRadius", -2}, {"Join", -1}}},
          {"fill", QVariantMap{{"MiddleFraction", 4}, {"GradientAngle", "nan"}}},
@@ -218,7 +218,7 @@ TEST(StyleArchive, OldDefaultsApplyOnlyThroughTheFileImportContext)
         Ref<KFObject> context = c.context();
         auto* importContext = dynamic_cast<KMStyleImportContext*>(context.get());
         ASSERT_NE(importContext, nullptr) << c.name;
-        Ref<SolidGraphic> g = solid();
+        Ref<SolidStyleGraphic> g = solid();
         g->style()->loadPropertyListRepresentation(archive, importContext);
         MorvaneStyle* s = g->style();
         EXPECT_EQ(s->strokeStyle()->lineJoin(), c.join) << c.name;
@@ -231,7 +231,7 @@ TEST(StyleArchive, OldDefaultsApplyOnlyThroughTheFileImportContext)
 
 TEST(StyleArchive, TransferDictionariesMergeIntoExistingEntries)
 {
-    Ref<SolidGraphic> g = solid();
+    Ref<SolidStyleGraphic> g = solid();
     g->style()->fillStyle()->setColor(kRed);
     QVariantMap transfer{{"fill", QVariantMap{{"Extra", 1}, {"Color", "old"}}}};
     g->style()->addStyle(StyleFilterFill, transfer);
@@ -244,7 +244,7 @@ TEST(StyleArchive, TransferDictionariesMergeIntoExistingEntries)
 
 TEST(StyleArchive, SimilarityComparesOnlyElementsBothStylesHold)
 {
-    Ref<SolidGraphic> shape = solid();
+    Ref<SolidStyleGraphic> shape = solid();
     Ref<RecordingLine> line = Graphic::create<RecordingLine>();
     shape->style()->fillStyle()->setColor(kRed); // lines have no fill: not compared
     EXPECT_FALSE(shape->style()->isSimilarToStyle(line->style(), StyleFilterAll)) << "shadows differ";
@@ -276,12 +276,12 @@ TEST(StyleArchive, CopyStyleBetweenDocumentsCopiesEverySetting)
 {
     CanvasFixture here;
     CanvasFixture there;
-    Ref<SolidGraphic> source = solid();
+    Ref<SolidStyleGraphic> source = solid();
     here.canvas->addGraphicToLayerIndex(source, 0);
     source->style()->fillStyle()->setFillType(2);
     source->style()->fillStyle()->setGradientColor(kRed);
     source->style()->strokeStyle()->setLinePattern(3);
-    Ref<SolidGraphic> target = solid();
+    Ref<SolidStyleGraphic> target = solid();
     there.canvas->addGraphicToLayerIndex(target, 0);
     target->style()->copyStyle(source->style());
     EXPECT_EQ(target->style()->propertyListRepresentation(nullptr, nullptr),

@@ -20,9 +20,9 @@ using namespace StyleTest;
 namespace {
 
 // A solid graphic on the fixture's canvas, so that its style has a document and an undo manager.
-Ref<SolidGraphic> solidOn(KMModel* canvas)
+Ref<SolidStyleGraphic> solidOn(KMModel* canvas)
 {
-    Ref<SolidGraphic> g = solid();
+    Ref<SolidStyleGraphic> g = solid();
     canvas->addGraphicToLayerIndex(g, 0);
     return g;
 }
@@ -62,7 +62,7 @@ TEST(StyleElementChangeBits, EachSetterReportsItsBits)
         {"text alignment", nullptr, [](MorvaneStyle* s) { s->textPositionStyle()->setHorizontalAlignment(1); }, 0x1},
     };
     for (const Case& c : cases) {
-        Ref<SolidGraphic> g = solid();
+        Ref<SolidStyleGraphic> g = solid();
         if (c.prepare)
             c.prepare(g->style());
         g->changes.clear();
@@ -75,7 +75,7 @@ TEST(StyleElementChangeBits, EachSetterReportsItsBits)
 TEST(StyleElementSetters, AnUnchangedValueRegistersNoUndoAndReportsNothing)
 {
     CanvasFixture f;
-    Ref<SolidGraphic> g = solidOn(f.canvas.get());
+    Ref<SolidStyleGraphic> g = solidOn(f.canvas.get());
     MorvaneStyle* s = g->style();
     g->changes.clear();
     f.undo()->removeAllActions();
@@ -93,7 +93,7 @@ TEST(StyleElementSetters, AnUnchangedValueRegistersNoUndoAndReportsNothing)
 
 TEST(StyleElementSetters, WhiteColoursAreStoredAsRGBOfTheSameGrey)
 {
-    Ref<SolidGraphic> g = solid();
+    Ref<SolidStyleGraphic> g = solid();
     FillStyleElement* fill = g->style()->fillStyle();
     fill->setColor(Color::colorWithCalibratedWhite(0.25, 0.5));
     EXPECT_EQ(fill->color(), Color::colorWithCalibratedRed(0.25, 0.25, 0.25, 0.5));
@@ -111,7 +111,7 @@ TEST(StyleElementSetters, WhiteColoursAreStoredAsRGBOfTheSameGrey)
 TEST(StyleElementSetters, StrokeWidthAndGapAreClampedAndAClampedRepeatIsNoChange)
 {
     CanvasFixture f;
-    Ref<SolidGraphic> g = solidOn(f.canvas.get());
+    Ref<SolidStyleGraphic> g = solidOn(f.canvas.get());
     StrokeStyleElement* stroke = g->style()->strokeStyle();
     stroke->setLineWidth(-3);
     EXPECT_EQ(stroke->lineWidth(), 0);
@@ -132,7 +132,7 @@ TEST(StyleElementSetters, StrokeWidthAndGapAreClampedAndAClampedRepeatIsNoChange
 
 TEST(StyleElementSetters, StrokeWidthAndCornerRadiusTellTheGraphicToRebuild)
 {
-    Ref<SolidGraphic> g = solid();
+    Ref<SolidStyleGraphic> g = solid();
     g->style()->strokeStyle()->setLineWidth(4);
     EXPECT_EQ(g->calls, QStringList{QStringLiteral("lineStyleChanged")});
     g->calls.clear();
@@ -143,18 +143,18 @@ TEST(StyleElementSetters, StrokeWidthAndCornerRadiusTellTheGraphicToRebuild)
 TEST(StyleElementSetters, ACanvasBackgroundFillCannotBeSwitchedOff)
 {
     CanvasFixture f;
-    Ref<SolidGraphic> background = solid();
+    Ref<SolidStyleGraphic> background = solid();
     f.canvas->setBackgroundGraphic(background);
     background->style()->fillStyle()->setDraws(false);
     EXPECT_TRUE(background->style()->fillStyle()->draws());
-    Ref<SolidGraphic> other = solidOn(f.canvas.get());
+    Ref<SolidStyleGraphic> other = solidOn(f.canvas.get());
     other->style()->fillStyle()->setDraws(false);
     EXPECT_FALSE(other->style()->fillStyle()->draws());
 }
 
 TEST(StyleElementSetters, TextPositionSettersStoreOnlyAndAlignmentAlwaysReports)
 {
-    Ref<SolidGraphic> g = solid();
+    Ref<SolidStyleGraphic> g = solid();
     TextPositionStyleElement* text = g->style()->textPositionStyle();
     EXPECT_EQ(text->textFlow(), 0);
     EXPECT_EQ(text->verticalPlacement(), 1);
@@ -221,7 +221,7 @@ TEST(StyleElementSetters, ALineStrokeAlwaysDraws)
 
 TEST(StyleElementCopy, ACopyEqualsItsSourceInEverySetting)
 {
-    Ref<SolidGraphic> g = solid();
+    Ref<SolidStyleGraphic> g = solid();
     MorvaneStyle* s = g->style();
     s->strokeStyle()->setLineWidth(3.5f);
     s->strokeStyle()->setCornerRadius(7);
@@ -247,7 +247,7 @@ TEST(StyleElementMasters, ABackgroundEditReachesDependentsThatHeldTheOldValueAnd
     CanvasFixture f;
     Ref<KMModel> master = KMModel::createMasterModel();
     f.document->addMasterModel(master);
-    Ref<SolidGraphic> masterBackground = solid();
+    Ref<SolidStyleGraphic> masterBackground = solid();
     master->setBackgroundGraphic(masterBackground);
 
     QList<Ref<KMModel>> canvases{f.canvas};
@@ -255,7 +255,7 @@ TEST(StyleElementMasters, ABackgroundEditReachesDependentsThatHeldTheOldValueAnd
         canvases.append(makeRef<KMModel>());
         f.document->addModel(canvases.last());
     }
-    QList<Ref<SolidGraphic>> backgrounds;
+    QList<Ref<SolidStyleGraphic>> backgrounds;
     for (const Ref<KMModel>& canvas : canvases) {
         canvas->addMasterModel(master.get());
         backgrounds.append(solid());
@@ -279,7 +279,7 @@ TEST(StyleElementMasters, ABackgroundEditReachesDependentsThatHeldTheOldValueAnd
     EXPECT_EQ(backgrounds[0]->style()->fillStyle()->color(), Color::colorWithCalibratedRed(1, 1, 1));
     EXPECT_EQ(backgrounds[1]->style()->fillStyle()->color(), kBlue);
     EXPECT_EQ(backgrounds[2]->style()->fillStyle()->color(), Color::colorWithCalibratedRed(1, 1, 1));
-    for (const Ref<SolidGraphic>& b : backgrounds)
+    for (const Ref<SolidStyleGraphic>& b : backgrounds)
         EXPECT_EQ(b->style()->strokeStyle()->lineWidth(), 1);
 }
 
@@ -289,12 +289,12 @@ TEST(StyleElementMasters, OnlyAMasterCanvasBackgroundPropagates)
     Ref<KMModel> master = KMModel::createMasterModel();
     f.document->addMasterModel(master);
     f.canvas->addMasterModel(master.get());
-    Ref<SolidGraphic> dependentBackground = solid();
+    Ref<SolidStyleGraphic> dependentBackground = solid();
     f.canvas->setBackgroundGraphic(dependentBackground);
 
-    Ref<SolidGraphic> onMaster = solidOn(master.get()); // a graphic, not the background
+    Ref<SolidStyleGraphic> onMaster = solidOn(master.get()); // a graphic, not the background
     onMaster->style()->fillStyle()->setColor(kRed);
-    Ref<SolidGraphic> ordinaryBackground = solid();
+    Ref<SolidStyleGraphic> ordinaryBackground = solid();
     Ref<KMModel> ordinary = makeRef<KMModel>();
     f.document->addModel(ordinary);
     ordinary->setBackgroundGraphic(ordinaryBackground);
@@ -352,7 +352,7 @@ TEST(StyleColorProfiles, AGraphicConvertsTheColoursItsStyleShows)
         makeRef<KAColorProfile>(*wideRGB, ICCProfile::workingCMYK(), ICCProfile::genericGray());
 
     CanvasFixture here;
-    Ref<SolidGraphic> g = solidOn(here.canvas.get());
+    Ref<SolidStyleGraphic> g = solidOn(here.canvas.get());
     MorvaneStyle* style = g->style();
     style->fillStyle()->setColor(kRed);
     style->fillStyle()->setFillType(2);

@@ -55,7 +55,7 @@ public:
     BezierPath strokePath;
 };
 
-class SolidGraphic : public RecordingGraphic {
+class SolidStyleGraphic : public RecordingGraphic {
 public:
     Ref<MorvaneStyle> createDefaultStyle() override { return defaultStyle()->copy(); }
     MorvaneStyle* defaultStyle() const override
@@ -79,9 +79,9 @@ inline const Color kRed = Color::colorWithCalibratedRed(1, 0, 0);
 inline const Color kHalfRed = Color::colorWithCalibratedRed(1, 0, 0, 0.5);
 inline const Color kBlue = Color::colorWithCalibratedRed(0, 0, 1);
 
-inline Ref<SolidGraphic> solid()
+inline Ref<SolidStyleGraphic> solid()
 {
-    return Graphic::create<SolidGraphic>();
+    return Graphic::create<SolidStyleGraphic>();
 }
 
 } // namespace StyleTest

@@ -30,7 +30,7 @@ struct SizeNotice {
     QSizeF sizeAskedAt900;
 };
 
-class TextGraphic : public StyleTest::SolidGraphic {
+class TextGraphic : public StyleTest::SolidStyleGraphic {
 public:
     bool isEditable() const override { return !isLocked(); }
     bool sizesToFitText() const override { return textPositionStyle()->textFlow() == TextArea::FlowResizeGraphic; }

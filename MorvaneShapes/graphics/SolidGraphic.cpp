@@ -1,0 +1,247 @@
+// The solid graphic's data, life cycle, default style, paths and thumbnail.
+#include "graphics/SolidGraphic.h"
+
+#include "document/KMLayer.h"
+#include "geometry/KMQuickDraw.h"
+#include "lines/KMLabelConnection.h"
+#include "shapes/FillStyleElement.h"
+#include "shapes/ImageFillStyleElement.h"
+#include "shapes/MorvaneStyle.h"
+#include "shapes/ShadowStyleElement.h"
+#include "shapes/StrokeStyleElement.h"
+#include "shapes/TextArea.h"
+#include "shapes/TextPositionStyleElement.h"
+
+#include "AppKit/BezierPath.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace SolidGraphicDetail {
+
+SolidGraphic::ImageChitDrawer gImageChitDrawer = nullptr;
+
+} // namespace SolidGraphicDetail
+
+using namespace SolidGraphicDetail;
+
+SolidGraphic::SolidGraphic() = default;
+
+SolidGraphic::~SolidGraphic()
+{
+    m_outlineImageChit = QImage();
+    if (m_labelConnection)
+        m_labelConnection->disconnect();
+    m_labelConnection.reset();
+    if (m_text)
+        m_text->setGraphicToNil();
+    m_text.reset();
+    if (m_imageFill)
+        m_imageFill->setSolidGraphic(nullptr);
+    m_imageFill.reset();
+}
+
+QString SolidGraphic::graphicType() const
+{
+    return QStringLiteral("SolidGraphic");
+}
+
+void SolidGraphic::didFinishInit()
+{
+    KMMagneticGraphic::didFinishInit();
+    const bool wasAllowed = notificationsAllowed();
+    disallowNotifications();
+    m_textUseDefaultScale = true;
+    m_text = makeTextArea();
+    if (m_text)
+        m_text->_setHorizontalAlignment(TextArea::AlignCenter);
+    setTextBounds();
+    if (wasAllowed)
+        allowNotifications();
+}
+
+Ref<TextArea> SolidGraphic::makeTextArea()
+{
+    // waits for the text area's drawing and attribute edits, which make it a class of its own
+    return {};
+}
+
+Ref<MorvaneStyle> SolidGraphic::createDefaultStyle()
+{
+    Ref<MorvaneStyle> style = makeRef<MorvaneStyle>();
+    style->addStyleElement(makeRef<ShadowStyleElement>(), ShadowElementName);
+    style->addStyleElement(makeRef<StrokeStyleElement>(), StrokeElementName);
+    style->addStyleElement(makeRef<FillStyleElement>(), FillElementName);
+    style->addStyleElement(makeRef<ImageFillStyleElement>(), ImageFillElementName);
+    style->addStyleElement(makeRef<TextPositionStyleElement>(), TextPositionElementName);
+    return style;
+}
+
+MorvaneStyle* SolidGraphic::defaultStyle() const
+{
+    // One instance for the process, shared by every solid graphic class (none overrides
+    // createDefaultStyle); files keep only what differs from it.
+    static const Ref<MorvaneStyle> shared = const_cast<SolidGraphic*>(this)->SolidGraphic::createDefaultStyle();
+    return shared.get();
+}
+
+TextPositionStyleElement* SolidGraphic::textElement() const
+{
+    return textPositionStyle();
+}
+
+void SolidGraphic::setLayer(KMLayer* layer)
+{
+    KMMagneticGraphic::setLayer(layer);
+    if (m_labelConnection) {
+        if (!layer)
+            m_labelConnection->disconnect();
+        else if (m_labelConnection->dependent() != this)
+            m_labelConnection->connect(this);
+    }
+    if (m_text)
+        m_text->updateDisplayContents();
+}
+
+void SolidGraphic::deleteGraphic()
+{
+    setLabelConnection({});
+    KMMagneticGraphic::deleteGraphic();
+}
+
+void SolidGraphic::flipHorizontally()
+{
+    KMMagneticGraphic::flipHorizontally();
+    resetPath();
+    setTextBounds();
+    resetConnections();
+}
+
+void SolidGraphic::flipVertically()
+{
+    KMMagneticGraphic::flipVertically();
+    resetPath();
+    setTextBounds();
+    resetConnections();
+}
+
+QTransform SolidGraphic::flippednessTransform() const
+{
+    QTransform t;
+    if (isFlippedHorizontally())
+        t.scale(-1, 1);
+    if (isFlippedVertically())
+        t.scale(1, -1);
+    return t;
+}
+
+void SolidGraphic::lineStyleChanged()
+{
+    KMMagneticGraphic::lineStyleChanged();
+    const StrokeStyleElement* stroke = style() ? style()->strokeStyle() : nullptr;
+    if (BezierPath* outline = outlinePath(); outline && stroke)
+        outline->setLineWidth(stroke->lineWidth());
+    resetConnections();
+}
+
+void SolidGraphic::convertFromColorProfile(const KAColorProfile* from, const KAColorProfile* to)
+{
+    KMMagneticGraphic::convertFromColorProfile(from, to);
+    // waits for the text area's colour conversion (its font summaries)
+}
+
+bool SolidGraphic::shouldCache() const
+{
+    if (m_text)
+        return KMMagneticGraphic::shouldCache() && m_text->shouldCache();
+    return KMMagneticGraphic::shouldCache();
+}
+
+QRectF SolidGraphic::computeDrawingBoundsWithoutShadow()
+{
+    QRectF r = KMMagneticGraphic::computeDrawingBoundsWithoutShadow();
+    if (m_text && autosizing() != AutosizingClip && m_text->contentsLength() > 0)
+        r = r.united(m_text->frame());
+    return r;
+}
+
+// ---- Paths ------------------------------------------------------------------------------------
+
+BezierPath* SolidGraphic::solidPath()
+{
+    return outlinePath();
+}
+
+BezierPath* SolidGraphic::outlinePath()
+{
+    if (!m_rectPath || m_rectPath->bounds() != bounds()) {
+        m_rectPath = std::make_unique<BezierPath>(BezierPath::bezierPathWithRect(bounds()));
+        if (const StrokeStyleElement* stroke = style() ? style()->strokeStyle() : nullptr)
+            m_rectPath->setLineWidth(stroke->lineWidth());
+    }
+    return m_rectPath.get();
+}
+
+const BezierPath* SolidGraphic::bezierPath() const
+{
+    return const_cast<SolidGraphic*>(this)->outlinePath();
+}
+
+void SolidGraphic::fillPaths(QPainter& painter, const QBrush& paint)
+{
+    if (const BezierPath* path = solidPath())
+        painter.fillPath(path->toQPainterPath(), paint);
+}
+
+bool SolidGraphic::clipPaths(QPainter& painter)
+{
+    const BezierPath* path = solidPath();
+    if (!path || path->isEmpty())
+        return false;
+    painter.setClipPath(path->toQPainterPath(), painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    return true;
+}
+
+void SolidGraphic::quickdrawStrokePaths()
+{
+    if (const BezierPath* outline = outlinePath())
+        drawQuickdrawPathAndFill(*outline, false);
+}
+
+void SolidGraphic::resetPath()
+{
+    m_rectPath.reset();
+    KMMagneticGraphic::resetPath();
+}
+
+// ---- Thumbnail ---------------------------------------------------------------------------------
+
+bool SolidGraphic::isBackgroundOfSubgraph() const
+{
+    const Graphic* enclosing = group();
+    return enclosing && enclosing->subgraphBackground() == this;
+}
+
+bool SolidGraphic::outlineImageChitNeedsUpdate() const
+{
+    if (isBackgroundOfSubgraph())
+        return false;
+    return m_outlineImageChit.isNull()
+        || drawingChangeCount() + shadowChangeCount() != m_outlineImageChitDrawingCount;
+}
+
+QImage SolidGraphic::outlineImageChit()
+{
+    if (isBackgroundOfSubgraph())
+        return group()->outlineImageChit();
+    if (outlineImageChitNeedsUpdate()) {
+        m_outlineImageChitDrawingCount = drawingChangeCount() + shadowChangeCount();
+        m_outlineImageChit = gImageChitDrawer ? gImageChitDrawer(this) : QImage();
+    }
+    return m_outlineImageChit;
+}
+
+void SolidGraphic::setImageChitDrawer(ImageChitDrawer drawer)
+{
+    gImageChitDrawer = drawer;
+}

@@ -1,0 +1,218 @@
+#pragma once
+// The filled, text-bearing graphic of a canvas and the base of every box-like shape: it owns a
+// text area placed inside its bounds, an optional image drawn inside its outline, an optional
+// label connection that makes it the label of a line, and the thumbnail of the outline views.
+// Shaped and connected graphics derive from it; documents never hold a plain solid graphic.
+#include "graphics/KMMagneticGraphic.h"
+#include "shapes/ImageFill.h"
+
+#include "KytoFoundation/Ref.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QVariantMap>
+
+#include <memory>
+
+class AttributedString;
+class ImageReference;
+class KMLabelConnection;
+class TextArea;
+
+class SolidGraphic : public KMMagneticGraphic, public ImageFillHost {
+public:
+    // Autosizing codes: one number for text flow and word wrap together.
+    enum Autosizing : qint32 {
+        AutosizingFixed = 0,         // flow 0 (overflow), wrapping
+        AutosizingFitOneLine = 1,    // flow 2, no wrap: the shape fits one line per paragraph
+        AutosizingFitVertically = 2, // flow 2, wrapping: the height follows the text
+        AutosizingClip = 3,          // flow 1, wrapping: the text is clipped to the shape
+    };
+    // Highlight styles answered by highlightStyleForPoint.
+    enum : int { HighlightShape = 1, HighlightStroke = 8, HighlightText = 16, HighlightTextBorder = 32 };
+    // The fixed pulse of a magnet target's highlight.
+    static constexpr float kMagnetTargetThrob = 0.3333f;
+    // The requested height of a plain click of a creation tool.
+    static constexpr qreal kClickHeight = Graphic::kMinimumTopLevelSide; // points
+
+    SolidGraphic();
+    ~SolidGraphic() override;
+
+    QString graphicType() const override;
+
+    // ---- Style --------------------------------------------------------------------------------
+    // Shadow, stroke, fill, image fill and text position, shared by every solid graphic class.
+    Ref<MorvaneStyle> createDefaultStyle() override;
+    MorvaneStyle* defaultStyle() const override;
+
+    // ---- Life cycle and state -----------------------------------------------------------------
+    void setLayer(KMLayer* layer) override;
+    void deleteGraphic() override;
+    void flipHorizontally() override;
+    void flipVertically() override;
+    // Mirrors x when flipped horizontally, then y when flipped vertically.
+    QTransform flippednessTransform() const override;
+    void lineStyleChanged() override;
+    void convertFromColorProfile(const KAColorProfile* from, const KAColorProfile* to) override;
+    bool shouldCache() const override;
+    QRectF computeDrawingBoundsWithoutShadow() override;
+
+    // ---- Paths (the shaped graphic gives its shape's outline) ---------------------------------
+    BezierPath* solidPath() override;
+    virtual BezierPath* outlinePath();
+    const BezierPath* bezierPath() const override;
+    BezierPath* pathForStroke() override { return outlinePath(); }
+    void fillPaths(QPainter& painter, const QBrush& paint) override;
+    bool clipPaths(QPainter& painter) override;
+    void quickdrawStrokePaths() override;
+    void resetPath() override;
+
+    // ---- Thumbnail of the outline views ---------------------------------------------------------
+    bool outlineImageChitNeedsUpdate() const override;
+    // Redraws the thumbnail when the drawing or shadow counters moved since it was drawn.
+    QImage outlineImageChit();
+    // Draws the thumbnail; the canvas view part installs the drawing (none: an empty image).
+    using ImageChitDrawer = QImage (*)(SolidGraphic* graphic);
+    static void setImageChitDrawer(ImageChitDrawer drawer);
+
+    // ---- Drawing --------------------------------------------------------------------------------
+    void drawInView(MorvaneView* view) override;
+    virtual void drawTextInView(MorvaneView* view);
+    void drawShadowInView(MorvaneView* view) override;
+    // While a line end or dragged item hovers: magnet n (1-based) or the whole outline, in
+    // highlight mode; throb is the view's pulse.
+    void drawTargetHighlightInView(MorvaneView* view, int targetInfo, int mode, float throb);
+    // PICT output: what QuickDraw cannot show is rastered over the background image.
+    void drawQuickdrawWithBackgroundImage(const QImage& background, const QRectF& backgroundRect);
+    // What the PICT output rasters for the current settings (exposed for the picture writer).
+    struct QuickdrawRaster {
+        bool shadow = false;
+        bool fill = false;
+        bool text = false;
+        bool any() const { return shadow || fill || text; }
+    };
+    QuickdrawRaster quickdrawRaster() const;
+
+    // ---- Hit testing ----------------------------------------------------------------------------
+    bool isHitByPoint(QPointF point, qreal padding) const override;
+    bool intersectsRect(const QRectF& rect) override;
+    int highlightStyleForPoint(QPointF point, MorvaneView* view) const override;
+    bool hasSolidFill() const override;
+
+    // ---- Text placement ---------------------------------------------------------------------------
+    TextArea* textArea() const { return m_text.get(); }
+    QRectF textBoundsForGraphicBounds(const QRectF& bounds) const;
+    QRectF boundsForTextRect(const QRectF& textRect) const;
+    QRectF textRect() const { return textBoundsForGraphicBounds(bounds()); }
+    void setTextBounds() override;
+    QRectF textFrame() const;
+    bool sizesToFitText() const override;
+    bool hasNaturalSize() const override { return !sizesToFitText(); }
+    void sizeToFitText();
+    void textAreaDidChangeSize(TextArea* text) override;
+    QSizeF minimumSize() const override;
+    QSizeF naturalSizeIfFree() const override;
+    void textIsEmpty(TextArea* text) override;
+    virtual QRectF defaultTextScale() const { return {0, 0, 1, 1}; }
+
+    qint32 autosizing() const;
+    static qint32 autosizingForFlow(qint32 flow, bool wrap);
+    void setAutosizing(qint32 code);
+    QRectF textScale() const;
+    bool textUseDefaultScale() const { return m_textUseDefaultScale; }
+    qint32 textPlacement() const;
+    qint32 textFlow() const;
+    bool autoWrap() const;
+    float textRotation() const;
+    bool textUseRelativeRotation() const;
+    void setTextPlacement(qint32 placement);
+    void setTextFlowAutoWrap(qint32 flow, bool wrap);
+    void setTextFlow(qint32 flow);
+    void setAutoWrap(bool wrap);
+    void setTextScale(const QRectF& unitRect);
+    void setTextUseDefaultTextScale(bool flag);
+    void setTextRotation(float degrees);
+    void setTextUseRelativeRotation(bool relative);
+
+    void setTextContents(const AttributedString& contents);
+    qint32 horizontalAlignment() const;
+    bool isEditable() const override { return !isLocked(); }
+    void addText(QList<TextArea*>& texts) override;
+    void addEditableText(QList<TextArea*>& texts) override;
+    void updateDisplayContentsForModel(KMModel* model) override;
+
+    // ---- Line labels ------------------------------------------------------------------------------
+    KMLabelConnection* labelConnection() const { return m_labelConnection.get(); }
+    bool isLineLabel() const override { return bool(m_labelConnection); }
+    Graphic* labelConnectionLine() const override;
+    void setLabelConnection(const Ref<KMLabelConnection>& connection);
+    void computeLabelLocation();
+    void connectionDidMove(Connection* connection) override;
+    void connectionDidDelete(Connection* connection) override;
+    bool canGroupWith(const QSet<Graphic*>& candidates, const QSet<Graphic*>& rejected) const override;
+    // The label's new segment position when centred on its current segment of a path with
+    // elementCount elements; a path of fewer than two elements has one segment (centre 0.5).
+    static float centeredSegmentPosition(float segmentPosition, qsizetype elementCount);
+
+    // ---- Archive ----------------------------------------------------------------------------------
+    QVariantMap propertyListRepresentation(KMExportContext* context) const override;
+    void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context) override;
+    void restoreFromArchiveWithContext(KMImportContext* context) override;
+    // The seven text position keys ("FitText", "Wrap", "Flow", "TextPlacement",
+    // "AbsoluteRotation", "TextRotation", "TextRelativeArea").
+    void addTextPositionAttributesToDictionary(QVariantMap& dictionary) const;
+    void loadTextPositionAttributesFromDictionary(const QVariantMap& dictionary);
+
+    // ---- Styles -----------------------------------------------------------------------------------
+    bool canApplyStyle(const QVariantMap& styleDictionary) const override;
+    void applyStyle(const QVariantMap& styleDictionary) override;
+    void addStyleToDictionary(quint32 filterMask, QVariantMap& dictionary) const override;
+    bool isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const override;
+    bool hasEquivalentPrototypeAsGraphic(const Graphic* other) const override;
+
+    // ---- Images -----------------------------------------------------------------------------------
+    ImageFill* imageFill() const { return m_imageFill.get(); }
+    Ref<Image> image() const;
+    bool hasImageSize() const override { return bool(m_imageFill); }
+    void setImageReference(const Ref<ImageReference>& reference);
+    void setImageFillUndoable(const Ref<ImageFill>& fill);
+    void sizeToFitImage() override;
+    void makeNaturalSize() override;
+    // The size makeNaturalSize gives: the image's aspect ratio, or a square without an image.
+    static QSizeF naturalSizeForImage(const QSizeF& size, const QSizeF& imageSize);
+    bool hasLinkBack() const override;
+    bool doubleClick(QPointF point, MorvaneView* view) override;
+
+    // ---- Contextual actions -----------------------------------------------------------------------
+    // Opens the linked image's file: image and document types at once, anything else only once
+    // the workspace's confirmation agrees.
+    bool contextAliasOpen();
+    void contextAliasReveal();
+    void contextAliasEmbed();
+
+protected:
+    // The step of init that needs the style: the text area is made and placed.
+    void didFinishInit() override;
+    // The text area this graphic owns. Until the text area can be made on its own (its drawing
+    // and attribute edits are being built) graphics are given theirs by a subclass; none here.
+    virtual Ref<TextArea> makeTextArea();
+    void resetThumbnail() { m_outlineImageChit = QImage(); }
+    bool isBackgroundOfSubgraph() const;
+    // The text-position element, never null for a graphic made with its default style.
+    TextPositionStyleElement* textElement() const;
+    void setTextBoundsIfAny();
+    // Applies the canvas alignment rule to a new size and sets the bounds.
+    void setSizeKeepingAlignment(const QSizeF& size);
+
+private:
+    void storeTextFlowAutoWrap(qint32 flow, bool wrap);
+    bool drawsAsDegenerate(MorvaneView* view) const;
+
+    Ref<KMLabelConnection> m_labelConnection;
+    Ref<TextArea> m_text;
+    Ref<ImageFill> m_imageFill;
+    bool m_textUseDefaultScale = true;
+    QImage m_outlineImageChit;
+    qint32 m_outlineImageChitDrawingCount = 0;
+    std::unique_ptr<BezierPath> m_rectPath; // the bounds as a path, rebuilt by resetPath
+};

@@ -1,0 +1,483 @@
+// What a solid graphic writes into and reads from its archive, how style dictionaries are
+// collected from it and applied to it, and the image it shows.
+#include "graphics/SolidGraphic.h"
+
+#include "MorvaneShapes.h"
+#include "archiving/KMExportContext.h"
+#include "archiving/KMImportContext.h"
+#include "document/GraphDocument.h"
+#include "document/KMModel.h"
+#include "shapes/FileReference.h"
+#include "shapes/FontStyleData.h"
+#include "shapes/ImageReference.h"
+#include "shapes/MorvaneStyle.h"
+#include "shapes/TextArea.h"
+#include "shapes/TextPositionStyleElement.h"
+
+#include "AppKit/Font.h"
+#include "AppKit/TextAttributeNames.h"
+#include "AppKit/Workspace.h"
+#include "Foundation/UndoManager.h"
+#include "Foundation/GeometryStrings.h"
+#include "KytoAppKit/KAColor.h"
+#include "KytoFoundation/KFDictionary.h"
+
+#include <cmath>
+#include <limits>
+
+namespace SolidGraphicArchiveDetail {
+
+const QString kFitTextKey = QStringLiteral("FitText");
+const QString kWrapKey = QStringLiteral("Wrap");
+const QString kFlowKey = QStringLiteral("Flow");
+const QString kTextPlacementKey = QStringLiteral("TextPlacement");
+const QString kAbsoluteRotationKey = QStringLiteral("AbsoluteRotation");
+const QString kTextRotationKey = QStringLiteral("TextRotation");
+const QString kTextRelativeAreaKey = QStringLiteral("TextRelativeArea");
+const QString kTextKey = QStringLiteral("Text");
+const QString kImageIDKey = QStringLiteral("ImageID");
+const QString kLineKey = QStringLiteral("Line");
+
+const QString kTextPositionStyleKey = QStringLiteral("TextPosition");
+const QString kFontStyleKey = QStringLiteral("FontStyle");
+const QString kImageStyleKey = QStringLiteral("Image");
+const QString kStyleEntryKey = QStringLiteral("Style");
+const QString kOffsetKey = QStringLiteral("Offset");
+const QString kScaleKey = QStringLiteral("Scale");
+const QString kOpacityKey = QStringLiteral("Opacity");
+const QString kTiledImageKey = QStringLiteral("TiledImage");
+const QString kManualSizeImageKey = QStringLiteral("ManualSizeImage");
+const QString kAlignKey = QStringLiteral("Align");
+const QString kFontInfoFontKey = QStringLiteral("Font");
+const QString kFontInfoSizeKey = QStringLiteral("Size");
+const QString kFontInfoColorKey = QStringLiteral("Color");
+
+const QString kYes = QStringLiteral("YES");
+const QString kNo = QStringLiteral("NO");
+
+// Image sizing codes of the image fill.
+constexpr qint32 kManualImageSizing = 0;
+constexpr qint32 kStretchedImageSizing = 1;
+constexpr qint32 kTiledImageSizing = 2;
+// Text rotations read from archives are kept to finite values within this many degrees.
+constexpr double kMaxTextRotation = 36000; // degrees
+
+const QString kFlowNames[] = {QStringLiteral("Overflow"), QStringLiteral("Clip"), QStringLiteral("Resize")};
+
+float finiteFloat(const std::optional<double>& value, float fallback, double limit)
+{
+    if (!value || !std::isfinite(*value) || std::abs(*value) > limit)
+        return fallback;
+    return float(*value);
+}
+
+} // namespace SolidGraphicArchiveDetail
+
+using namespace SolidGraphicArchiveDetail;
+
+// ---- Text position keys ------------------------------------------------------------------------
+
+void SolidGraphic::addTextPositionAttributesToDictionary(QVariantMap& d) const
+{
+    const qint32 code = autosizing();
+    if (code == AutosizingFitOneLine)
+        d.insert(kFitTextKey, kYes);
+    else if (code == AutosizingFitVertically)
+        d.insert(kFitTextKey, QStringLiteral("Vertical"));
+    else if (code == AutosizingClip)
+        d.insert(kFitTextKey, QStringLiteral("Clip"));
+    const TextPositionStyleElement* e = textElement();
+    const bool defaultWrap = e ? e->defaultAutoWrap() : true;
+    if (autoWrap() != defaultWrap)
+        d.insert(kWrapKey, autoWrap() ? kYes : kNo);
+    const qint32 flow = textFlow();
+    if (flow != TextArea::FlowOverflow && flow >= 0 && flow <= 2)
+        d.insert(kFlowKey, kFlowNames[flow]);
+    if (textPlacement() != 1)
+        d.insert(kTextPlacementKey, qint64(textPlacement()));
+    if (!textUseRelativeRotation())
+        d.insert(kAbsoluteRotationKey, kYes);
+    if (textRotation() != 0)
+        d.insert(kTextRotationKey, double(textRotation()));
+    if (!m_textUseDefaultScale)
+        d.insert(kTextRelativeAreaKey, stringFromRect(textScale()));
+}
+
+void SolidGraphic::loadTextPositionAttributesFromDictionary(const QVariantMap& d)
+{
+    const TextPositionStyleElement* e = textElement();
+    const bool wrap = boolForKey(d, kWrapKey, e ? e->defaultAutoWrap() : true);
+    qint32 placement = 1;
+    if (const std::optional<qint64> value = integerForKey(d, kTextPlacementKey);
+        value && *value >= std::numeric_limits<qint32>::min() && *value <= std::numeric_limits<qint32>::max())
+        placement = qint32(*value);
+    setTextUseRelativeRotation(!boolForKey(d, kAbsoluteRotationKey, false));
+    setTextRotation(finiteFloat(realForKey(d, kTextRotationKey), 0, kMaxTextRotation));
+    if (d.contains(kTextRelativeAreaKey)) {
+        const QRectF area = rectFromString(stringForKey(d, kTextRelativeAreaKey));
+        if (std::isfinite(area.x()) && std::isfinite(area.y()) && std::isfinite(area.width())
+            && std::isfinite(area.height()))
+            setTextScale(area);
+    }
+    qint32 flow = TextArea::FlowOverflow;
+    bool flowWrap = wrap;
+    if (d.contains(kFlowKey)) {
+        const QString name = stringForKey(d, kFlowKey);
+        for (qint32 i = 0; i < 3; ++i)
+            if (name == kFlowNames[i])
+                flow = i;
+    } else if (d.contains(kFitTextKey)) {
+        // Files written before "Flow" existed: "Wrap" is not consulted.
+        const QString fit = stringForKey(d, kFitTextKey);
+        flowWrap = false;
+        if (fit == kYes) {
+            flow = TextArea::FlowResizeGraphic;
+        } else if (fit == QLatin1String("Vertical")) {
+            flow = TextArea::FlowResizeGraphic;
+            flowWrap = true;
+        } else if (fit == QLatin1String("Clip")) {
+            flow = TextArea::FlowClip;
+        }
+    }
+    setTextFlow(flow);
+    setAutoWrap(flowWrap);
+    setTextPlacement(placement);
+}
+
+// ---- Archive -----------------------------------------------------------------------------------
+
+QVariantMap SolidGraphic::propertyListRepresentation(KMExportContext* context) const
+{
+    QVariantMap d = KMMagneticGraphic::propertyListRepresentation(context);
+    addTextPositionAttributesToDictionary(d);
+    // waits for the text archive: "Text", the text area's own property list when not empty
+    if (m_imageFill && m_imageFill->imageReference() && context) {
+        const QVariant identifier = context->identifierForImageReference(m_imageFill->imageReference());
+        if (identifier.isValid() && !identifier.isNull()) {
+            d.insert(kImageIDKey, identifier);
+            const QVariantMap own = m_imageFill->propertyListRepresentation();
+            for (auto it = own.cbegin(); it != own.cend(); ++it)
+                d.insert(it.key(), it.value());
+        }
+    }
+    // waits for the label connection: "Line", its property list when it has a target line
+    return d;
+}
+
+void SolidGraphic::loadPropertyListRepresentation(const QVariantMap& d, KMImportContext* context)
+{
+    if (m_text)
+        m_text->setIsLoading(true);
+    // waits for the label connection: "Line" is read into a new, unconnected label connection
+    // waits for the text archive: "Text" is read by the text area with the context
+    loadTextPositionAttributesFromDictionary(d);
+    if (d.contains(kImageIDKey) && context)
+        if (Ref<ImageReference> reference = context->imageReferenceFromIdentifier(d.value(kImageIDKey))) {
+            Ref<ImageFill> fill = makeRef<ImageFill>();
+            fill->setImageReference(reference);
+            setImageFillUndoable(fill);
+            fill->loadPropertyListRepresentation(d);
+        }
+    KMMagneticGraphic::loadPropertyListRepresentation(d, context);
+    setTextBounds();
+    if (m_text)
+        m_text->setIsLoading(false);
+    resetPath();
+}
+
+void SolidGraphic::restoreFromArchiveWithContext(KMImportContext* context)
+{
+    KMMagneticGraphic::restoreFromArchiveWithContext(context);
+    // waits for the label connection: an unresolved one resolves its target through the context
+    // and is kept only when that is a line
+}
+
+// ---- Styles ------------------------------------------------------------------------------------
+
+bool SolidGraphic::canApplyStyle(const QVariantMap& styleDictionary) const
+{
+    if (isLocked())
+        return false;
+    if (KMMagneticGraphic::canApplyStyle(styleDictionary))
+        return true;
+    return styleDictionary.contains(kImageStyleKey) || styleDictionary.contains(kFontStyleKey)
+        || styleDictionary.contains(kTextPositionStyleKey);
+}
+
+void SolidGraphic::applyStyle(const QVariantMap& styleDictionary)
+{
+    if (isLocked())
+        return;
+    const bool hasImage = styleDictionary.contains(kImageStyleKey);
+    const QVariantMap imageStyle = dictionaryForKey(styleDictionary, kImageStyleKey);
+    const bool hasFont = styleDictionary.contains(kFontStyleKey);
+    const bool hasPosition = styleDictionary.contains(kTextPositionStyleKey);
+    const QVariantMap position = dictionaryForKey(styleDictionary, kTextPositionStyleKey);
+
+    if (styleDictionary.contains(kStyleEntryKey))
+        KMMagneticGraphic::applyStyle(styleDictionary);
+
+    if (hasPosition) {
+        // waits for the text archive: the text area first reads its own entries ("Pad",
+        // "VerticalPad") from the dictionary
+        loadTextPositionAttributesFromDictionary(position);
+        const TextPositionStyleElement* e = textElement();
+        qint32 alignment = e ? e->defaultHorizontalAlignment() : TextArea::AlignCenter;
+        if (const std::optional<qint64> align = integerForKey(position, kAlignKey);
+            align && *align >= TextArea::AlignLeft && *align <= TextArea::AlignJustified)
+            alignment = qint32(*align);
+        if (m_text)
+            m_text->_setHorizontalAlignment(alignment);
+    }
+
+    if (hasImage) {
+        Ref<ImageReference> reference;
+        if (imageStyle.contains(kImageStyleKey)) {
+            Ref<ImageReference> archived = makeRef<ImageReference>();
+            archived->loadPropertyListRepresentation(dictionaryForKey(imageStyle, kImageStyleKey));
+            GraphDocument* document = graphDocument();
+            // On a canvas the document shares an equal image it already has.
+            reference = document ? document->addImageFromReference(archived.get()) : archived;
+        }
+        setImageReference(reference);
+        if (m_imageFill) {
+            m_imageFill->setImageOffset(imageStyle.contains(kOffsetKey)
+                                            ? pointFromString(stringForKey(imageStyle, kOffsetKey))
+                                            : QPointF());
+            m_imageFill->setImageScale(finiteFloat(realForKey(imageStyle, kScaleKey), 1, 1e6));
+            m_imageFill->setImageOpacity(std::clamp(finiteFloat(realForKey(imageStyle, kOpacityKey), 1, 1), 0.0f, 1.0f));
+            qint32 sizing = kStretchedImageSizing;
+            if (boolForKey(imageStyle, kTiledImageKey, false))
+                sizing = kTiledImageSizing;
+            else if (boolForKey(imageStyle, kManualSizeImageKey, false))
+                sizing = kManualImageSizing;
+            m_imageFill->setImageSizing(sizing);
+        }
+    }
+
+    if (hasFont) {
+        const QVariantList paragraphs =
+            FontStyleData::attributesFromData(styleDictionary.value(kFontStyleKey).toByteArray());
+        if (!paragraphs.isEmpty()) {
+            const QVariantMap first = paragraphs.first().toMap();
+            QVariantMap& info = defaultFontInfo();
+            if (const QVariant font = first.value(NSFontAttributeName); font.canConvert<Font>()) {
+                info.insert(kFontInfoFontKey, font.value<Font>().fontName());
+                info.insert(kFontInfoSizeKey, font.value<Font>().pointSize());
+            }
+            if (const QVariant color = first.value(NSForegroundColorAttributeName); color.canConvert<Color>())
+                info.insert(kFontInfoColorKey, KAColor::propertyListRepresentation(color.value<Color>()));
+            if (first.contains(NSKernAttributeName))
+                info.insert(NSKernAttributeName, first.value(NSKernAttributeName));
+            // waits for the text area's font summaries: it applies the paragraphs
+            // (applyParagraphFontAttributes)
+            didChange(GraphicChangedAll);
+        }
+    }
+
+    if (sizesToFitText())
+        sizeToFitText();
+    else
+        setTextBounds();
+}
+
+void SolidGraphic::addStyleToDictionary(quint32 mask, QVariantMap& dictionary) const
+{
+    KMMagneticGraphic::addStyleToDictionary(mask & ~quint32(StyleFilterLineType | StyleFilterArrows), dictionary);
+    // Bit 0x8 (fonts): waits for the text area's font summaries (paragraphFontAttributes), whose
+    // data goes under "FontStyle" through FontStyleData::dataFromAttributes.
+    if (mask & StyleFilterTextPosition) {
+        QVariantMap position;
+        addTextPositionAttributesToDictionary(position);
+        // waits for the text archive: the text area adds "Pad", "VerticalPad" and "Align"
+        position.insert(kAlignKey, qint64(horizontalAlignment()));
+        dictionary.insert(kTextPositionStyleKey, position);
+    }
+    if (mask & StyleFilterImageFill)
+        dictionary.insert(kImageStyleKey, m_imageFill ? m_imageFill->propertyListRepresentationWithFullImage() : QVariantMap());
+}
+
+bool SolidGraphic::isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const
+{
+    const auto* o = dynamic_cast<const SolidGraphic*>(other);
+    if (!o || isLineLabel() != o->isLineLabel())
+        return false;
+    quint32 mask = quint32(filterStyles);
+    if (mask & StyleFilterImageFill) {
+        if (!m_imageFill && o->m_imageFill)
+            return false;
+        if (m_imageFill && (!o->m_imageFill || !m_imageFill->isSimilarToImageFill(o->m_imageFill.get())))
+            return false;
+        if (!m_imageFill && !o->m_imageFill)
+            mask &= ~quint32(StyleFilterImageFill);
+    }
+    const bool empty = !m_text || m_text->contentsLength() == 0;
+    const bool otherEmpty = !o->m_text || o->m_text->contentsLength() == 0;
+    if (empty != otherEmpty)
+        return false;
+    if (empty)
+        mask &= ~quint32(StyleFilterTextFonts | StyleFilterTextPosition);
+    // waits for the text area's own comparison (isSimilarToTextArea) under the mask
+    return style() && style()->isSimilarToStyle(o->style(), mask);
+}
+
+bool SolidGraphic::hasEquivalentPrototypeAsGraphic(const Graphic* other) const
+{
+    if (!KMMagneticGraphic::hasEquivalentPrototypeAsGraphic(other))
+        return false;
+    const auto* o = dynamic_cast<const SolidGraphic*>(other);
+    if (!o || bool(m_imageFill) != bool(o->m_imageFill))
+        return false;
+    return !m_imageFill || m_imageFill->imageReference() == o->m_imageFill->imageReference();
+}
+
+// ---- Images ------------------------------------------------------------------------------------
+
+Ref<Image> SolidGraphic::image() const
+{
+    return m_imageFill ? m_imageFill->image() : Ref<Image>();
+}
+
+void SolidGraphic::setImageReference(const Ref<ImageReference>& reference)
+{
+    if (m_imageFill) {
+        if (m_imageFill->imageReference() == reference.get())
+            return;
+        if (!reference || !reference->image()) {
+            setImageFillUndoable({});
+            return;
+        }
+        willChange();
+        registerUndo([self = Ref<SolidGraphic>(this), old = Ref<ImageReference>(m_imageFill->imageReference())] {
+            self->setImageReference(old);
+        });
+        m_imageFill->setImageReference(reference);
+        didChange(GraphicChangedAll);
+    } else if (reference) {
+        Ref<ImageFill> fill = makeRef<ImageFill>();
+        fill->setImageReference(reference);
+        setImageFillUndoable(fill);
+    }
+}
+
+void SolidGraphic::setImageFillUndoable(const Ref<ImageFill>& fill)
+{
+    if (fill == m_imageFill)
+        return;
+    willChange();
+    registerUndo([self = Ref<SolidGraphic>(this), old = m_imageFill] { self->setImageFillUndoable(old); });
+    if (m_imageFill)
+        m_imageFill->setSolidGraphic(nullptr);
+    m_imageFill = fill;
+    if (m_imageFill)
+        m_imageFill->setSolidGraphic(this);
+    didChange(GraphicChangedAll);
+}
+
+void SolidGraphic::setSizeKeepingAlignment(const QSizeF& size)
+{
+    QRectF r = bounds();
+    if (const KMModel* canvas = model()) {
+        const qreal dw = r.width() - size.width();
+        const qreal dh = r.height() - size.height();
+        if (canvas->columnAlignment() == 1)
+            r.moveLeft(r.x() + dw / 2);
+        else if (canvas->columnAlignment() == 2)
+            r.moveLeft(r.x() + dw);
+        if (canvas->rowAlignment() == 1)
+            r.moveTop(r.y() + dh / 2);
+        else if (canvas->rowAlignment() == 2)
+            r.moveTop(r.y() + dh);
+    }
+    r.setSize(size);
+    setBounds(r);
+}
+
+void SolidGraphic::sizeToFitImage()
+{
+    if (!m_imageFill || !m_imageFill->imageReference())
+        return;
+    const QSizeF original = m_imageFill->imageReference()->originalSize();
+    if (original.width() > 0 && original.height() > 0)
+        setSizeKeepingAlignment(original);
+}
+
+QSizeF SolidGraphic::naturalSizeForImage(const QSizeF& size, const QSizeF& imageSize)
+{
+    const qreal w = size.width();
+    const qreal h = size.height();
+    const qreal iw = imageSize.width();
+    const qreal ih = imageSize.height();
+    if (iw <= 0 || ih <= 0) {
+        const qreal side = std::max(w, h);
+        return {side, side};
+    }
+    // The side with the smaller scale grows to the other's.
+    if (h / ih > w / iw)
+        return {iw * h / ih, h};
+    return {w, ih * w / iw};
+}
+
+void SolidGraphic::makeNaturalSize()
+{
+    if (sizesToFitText())
+        return;
+    const QSizeF imageSize = m_imageFill && m_imageFill->imageReference() ? m_imageFill->imageReference()->originalSize()
+                                                                          : QSizeF();
+    setSizeKeepingAlignment(naturalSizeForImage(bounds().size(), imageSize));
+}
+
+bool SolidGraphic::hasLinkBack() const
+{
+    const ImageReference* reference = m_imageFill ? m_imageFill->imageReference() : nullptr;
+    return reference && !reference->linkBackProperties().isEmpty();
+}
+
+bool SolidGraphic::doubleClick(QPointF point, MorvaneView* view)
+{
+    // waits for the document's LinkBack client (editLinkBackForImageReference) for images that
+    // carry LinkBack data
+    return KMMagneticGraphic::doubleClick(point, view);
+}
+
+// ---- Linked images -----------------------------------------------------------------------------
+
+namespace SolidGraphicArchiveDetail {
+
+QString linkedImagePath(const ImageFill* fill)
+{
+    ImageReference* reference = fill ? fill->imageReference() : nullptr;
+    FileReference* file = reference && reference->isAlias() ? reference->aliasFileReference() : nullptr;
+    return file ? file->fullPath() : QString();
+}
+
+} // namespace SolidGraphicArchiveDetail
+
+using namespace SolidGraphicArchiveDetail;
+
+bool SolidGraphic::contextAliasOpen()
+{
+    // The path comes from the document: only images and documents open without asking.
+    return Workspace::sharedWorkspace().openFile(linkedImagePath(m_imageFill.get()));
+}
+
+void SolidGraphic::contextAliasReveal()
+{
+    Workspace::sharedWorkspace().selectFile(linkedImagePath(m_imageFill.get()));
+}
+
+void SolidGraphic::contextAliasEmbed()
+{
+    ImageReference* reference = m_imageFill ? m_imageFill->imageReference() : nullptr;
+    if (!reference || !reference->isAlias())
+        return;
+    willChange();
+    if (UndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(this, [held = Ref<ImageReference>(reference), path = linkedImagePath(m_imageFill.get())] {
+            held->setAliasPath(path);
+        });
+    reference->setAliasPath(QString());
+    didChange(GraphicChangedNothingDrawn);
+    if (UndoManager* undo = undoManager())
+        undo->setActionName(MorvaneUndoActionName(QStringLiteral("Image Embed")));
+}
