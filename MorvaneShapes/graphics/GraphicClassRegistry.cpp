@@ -1,6 +1,7 @@
 #include "graphics/GraphicClassRegistry.h"
 
 #include "graphics/Graphic.h"
+#include "graphics/Group.h"
 
 GraphicClassRegistry& GraphicClassRegistry::shared()
 {
@@ -11,6 +12,7 @@ GraphicClassRegistry& GraphicClassRegistry::shared()
 GraphicClassRegistry::GraphicClassRegistry()
 {
     registerClass(QStringLiteral("Graphic"), [] { return Graphic::create<Graphic>(); });
+    registerClass(QStringLiteral("Group"), [] { return Ref<Graphic>(Graphic::create<Group>()); });
 }
 
 void GraphicClassRegistry::registerClass(const QString& name, Maker maker)
