@@ -12,6 +12,8 @@
 #include "Foundation/NSRange.h"
 #include "Foundation/UndoManager.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFLocalizedString.h"
+#include "MorvaneShapes.h"
 
 #include <algorithm>
 #include <functional>
@@ -92,6 +94,8 @@ void Group::groupInto(const QList<Graphic*>& graphics, const std::function<Ref<G
     Graphic* first = graphics.first();
     Graphic* parent = first->group();
     KMModel* canvas = parent ? nullptr : first->model();
+    if (parent && !dynamic_cast<Group*>(parent))
+        throw std::invalid_argument("groupGraphics: the graphics lie in something that is not a group");
     for (Graphic* g : graphics) {
         if (!g)
             throw std::invalid_argument("groupGraphics: a graphic is missing");
@@ -531,7 +535,7 @@ void Group::applyFunctionToGraphics(GraphicFunction function, void* context)
 
 QString Group::shortHumanReadableDescription() const
 {
-    return QStringLiteral("Group");
+    return KFLocalizedString(QStringLiteral("Group (noun)"), QString(), MorvaneShapesBundleIdentifier);
 }
 
 // ---- Archive -----------------------------------------------------------------------------------
