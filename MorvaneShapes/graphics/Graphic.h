@@ -85,7 +85,7 @@ public:
     qint32 uniqueID() const { return m_uniqueID; }
     void setUniqueID(qint32 uniqueID) { m_uniqueID = uniqueID; } // as given (loading)
     // Asks the canvas for an identifier (keeping this one when it is free) and stores it.
-    void getUID();
+    virtual void getUID();
     virtual QString graphicType() const;
     virtual QString archiveClassName() const { return graphicType(); }
     QString shortDescription() const;
@@ -98,7 +98,7 @@ public:
     UndoManager* undoManager() const; // null off a canvas: nothing is registered
 
     // The enclosing group (not retained: the group owns its members); null at the top level.
-    // Typed as Graphic until the group class exists; it is always a group.
+    // Always a Group; typed as Graphic so that this header needs no subclass.
     virtual Graphic* group() const;
     void setGroupPointer(Graphic* group) { m_group = group; }
     // The members of a group, front to back (empty for graphics that are not groups); the canvas
@@ -132,7 +132,7 @@ public:
     bool isLocked() const;
     bool allowConnections() const { return m_flags.allowConnections; }
     bool gridEdges() const { return m_flags.gridEdges; }
-    bool isManipulatingBounds() const { return m_flags.manipulatingBounds; }
+    virtual bool isManipulatingBounds() const { return m_flags.manipulatingBounds; }
     qint32 preferredTextIndex() const { return m_preferredTextIndex; }
     QVariantMap userData() const { return m_userData; }
     Graphic* prototype() const { return m_prototype.get(); }
@@ -164,8 +164,8 @@ protected:
     void storeRotation(float degrees) { m_rotation = degrees; }
 
 public:
-    void allowNotifications() { m_allowNotifications = true; }
-    void disallowNotifications() { m_allowNotifications = false; }
+    virtual void allowNotifications() { m_allowNotifications = true; }
+    virtual void disallowNotifications() { m_allowNotifications = false; }
     bool notificationsAllowed() const { return m_allowNotifications; }
     void needsApplyConstraints();
     // Whether some canvas's graphics array holds the graphic.
@@ -180,7 +180,7 @@ public:
     virtual QRectF computeDrawingBounds();
     virtual QRectF computeDrawingBoundsWithoutShadow();
     void prepareToDraw() { drawingBounds(); }
-    QRectF highlightPathBounds() { return drawingBoundsWithoutShadow(); }
+    virtual QRectF highlightPathBounds() { return drawingBoundsWithoutShadow(); }
 
     // Traversal: calls function with this graphic (groups add their members).
     using GraphicFunction = void (*)(Graphic* graphic, void* argument, void* context);
@@ -294,10 +294,10 @@ public:
     void setCenterPoint(QPointF point);
     void setCenter(QPointF point, QSizeF size);
     virtual bool isMovable() const { return !isLocked(); }
-    void startBoundsManipulation();
-    void stopBoundsManipulation();
-    void startManipulationByGroup();
-    void stopManipulationByGroup();
+    virtual void startBoundsManipulation();
+    virtual void stopBoundsManipulation();
+    virtual void startManipulationByGroup();
+    virtual void stopManipulationByGroup();
     bool isGroupManipulation() const { return m_flags.groupManipulation; }
     QRectF origBounds() const;  // the snapshot while a manipulation is open, else the bounds
     float origRotation() const; // the snapshot during a group manipulation, else the rotation
@@ -305,7 +305,7 @@ public:
     // Stores the rotation without undo; magnetic graphics also rebuild their outline and re-route.
     virtual void reallySetRotation(float degrees);
     void setRotationValueButDoNotRotate(float degrees);
-    bool canRotate() const;
+    virtual bool canRotate() const;
     static float normalizedRotation(double degrees); // into [0, 360)
 
     // What a group answers its members (the group class overrides them): the bounds a member
@@ -344,8 +344,8 @@ public:
     void setLink(const Ref<Link>& link);
     bool isLinkPressed() const { return m_flags.isLinkPressed; }
     void setIsLinkPressed(bool pressed);
-    bool containsAppleScript() const;
-    void stripAppleScript();
+    virtual bool containsAppleScript() const;
+    virtual void stripAppleScript();
     QVariant lineWeight() const { return m_lineWeight; } // layout edge weight; null when none
     void setLineWeight(const QVariant& weight) { m_lineWeight = weight; }
     QVariant lineLength() const { return m_lineLength; } // preferred edge length; null when none
@@ -373,7 +373,7 @@ public:
     void addConnection(const Ref<Connection>& connection);
     void removeConnection(Connection* connection);
     QList<Graphic*> connectedLines() const;
-    void addConnectedLinesToSet(QSet<Graphic*>& set, bool outgoing) const;
+    virtual void addConnectedLinesToSet(QSet<Graphic*>& set, bool outgoing) const;
     // Tells every attached connection its target moved; lines also re-route themselves.
     virtual void resetConnections();
     virtual void connectionDidMove(Connection* connection) { Q_UNUSED(connection); }
@@ -403,7 +403,7 @@ public:
     // ---- Grouping filters ----------------------------------------------------------------------
     virtual bool canGroupWith(const QSet<Graphic*>& candidates, const QSet<Graphic*>& rejected) const;
     void filterUngroupables(const QSet<Graphic*>& candidates, QSet<Graphic*>& rejected);
-    void propagateUngroupable(const QSet<Graphic*>& candidates, QSet<Graphic*>& rejected);
+    virtual void propagateUngroupable(const QSet<Graphic*>& candidates, QSet<Graphic*>& rejected);
 
     // ---- Style transfer ------------------------------------------------------------------------
     virtual bool canApplyStyle(const QVariantMap& styleDictionary) const;
@@ -431,12 +431,17 @@ public:
     // A group recomputes its bounds from its members; other graphics have nothing to do.
     virtual void forceRecomputeBounds() {}
     Graphic* hitTextAtPoint(QPointF point, int* targetInfo, bool* wouldCreate);
-    bool textClick(QPointF point, MorvaneView* view);
+    virtual bool textClick(QPointF point, MorvaneView* view);
     virtual bool doubleClick(QPointF point, MorvaneView* view) { return textClick(point, view); }
     void updateDisplayContents() { updateDisplayContentsForModel(model()); }
     virtual QString shortHumanReadableDescription() const;
     // The point lies in the frame; outlines of subclasses use the padding.
     virtual bool isHitByPoint(QPointF point, qreal padding) const;
+    // The leaf graphic under point: this one when hit; groups answer the member hit.
+    virtual Graphic* hitGraphic(QPointF point, qreal padding) const
+    {
+        return isHitByPoint(point, padding) ? const_cast<Graphic*>(this) : nullptr;
+    }
     virtual const BezierPath* bezierPath() const { return nullptr; }
     // The line this graphic is the label of; none unless a solid graphic labels a line.
     virtual Graphic* labelConnectionLine() const { return nullptr; }
@@ -467,6 +472,10 @@ protected:
         bool isLocked : 1 = false;
     };
     Flags& flags() { return m_flags; }
+    const Flags& flags() const { return m_flags; }
+    // Raised while drawing bounds are computed (beginComputingBounds/endComputingBounds above):
+    // the didChange calls of that time only count.
+    void storeDrawingBoundsWithoutShadow(const QRectF& bounds) { m_drawingBoundsWithoutShadow = bounds; }
     // The step of initialisation that needs the finished object: the style made by the class's
     // createDefaultStyle and told its owner. create() runs it.
     void finishInit();

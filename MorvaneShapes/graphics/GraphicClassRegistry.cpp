@@ -1,6 +1,7 @@
 #include "graphics/GraphicClassRegistry.h"
 
 #include "graphics/Graphic.h"
+#include "graphics/Group.h"
 #include "graphics/ShapedGraphic.h"
 #include "lines/LineGraphic.h"
 
@@ -13,6 +14,7 @@ GraphicClassRegistry& GraphicClassRegistry::shared()
 GraphicClassRegistry::GraphicClassRegistry()
 {
     registerClass(QStringLiteral("Graphic"), [] { return Graphic::create<Graphic>(); });
+    registerClass(QStringLiteral("Group"), [] { return Ref<Graphic>(Graphic::create<Group>()); });
     registerClass(QStringLiteral("LineGraphic"), [] { return Graphic::create<LineGraphic>(); });
     registerClass(QStringLiteral("ShapedGraphic"), [] { return Graphic::create<ShapedGraphic>(); });
 }

@@ -272,8 +272,8 @@ void Graphic::setRotation(float degrees)
         startBoundsManipulation();
         willChange();
     }
-    m_rotation = angle;
-    m_flags.drawingBoundsIsValid = false;
+    // Stored through reallySetRotation so that a group turns its members with it.
+    reallySetRotation(angle);
     if (openHere)
         stopBoundsManipulation();
     didChange(GraphicChangedAll);
