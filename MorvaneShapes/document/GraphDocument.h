@@ -238,9 +238,6 @@ public:
     // The stored read-only flag; the application's documents may answer YES for other reasons.
     virtual bool readOnly() const { return m_readOnly; }
     virtual bool shouldReopenAtNextLaunch() const { return true; }
-    // Preview and thumbnail data for the writers; none in the model library.
-    virtual QByteArray thumbnailData() const { return {}; }
-    virtual QByteArray previewPDF() const { return {}; }
     // The save operation running (0 save, 1 save as, 2 save to, 3 autosave).
     virtual unsigned saveOperation() const { return 0; }
     // Sounds the system beep when an edit is refused; the model library has no sound to make.
