@@ -522,15 +522,24 @@ void PathArrangement::windingsBeside(const Piece& piece, std::vector<int>& left,
     for (auto c = copies; c != copiesEnd; ++c)
         at[size_t(c->operand)] += c->reversed ? -pieceSign : pieceSign;
     // The piece meets the ray at its middle, on the stretch of its element that holds tm; a copy
-    // where the ray passes through the band of copies round the piece (it may bend back across
-    // the ray elsewhere, and is counted there like anything else).
+    // where the ray passes through the band of copies round the piece, at the crossing nearest
+    // the piece. It may bend back across the ray elsewhere, even within the band (the far side of
+    // a loop smaller than the band), and is counted there like anything else.
     const double copyReach = kCopyDistanceFactor * m_snap / kRaySteepness;
-    auto isMember = [&](int element, const Monotone& mono, double t, double u) {
+    std::vector<CopyCrossing>& copyCrossings = m_rayCopyCrossings;
+    copyCrossings.clear();
+    auto isMember = [&](int element, const Monotone& mono, double t, double u, int sign) {
         if (element == piece.element && mono.t0 <= tm && tm <= mono.t1)
             return true;
-        return std::abs(u - pu) <= copyReach && std::any_of(copies, copiesEnd, [&](const Copy& c) {
-                   return element == c.element && c.t0 <= t && t <= c.t1;
-               });
+        if (std::abs(u - pu) > copyReach)
+            return false;
+        const auto c = std::find_if(copies, copiesEnd, [&](const Copy& copy) {
+            return element == copy.element && copy.t0 <= t && t <= copy.t1;
+        });
+        if (c == copiesEnd)
+            return false;
+        copyCrossings.push_back({int(c - copies), u, m_elements[size_t(element)].operand, sign});
+        return true;
     };
     m_grid->itemsOnRay(p, choice.ray, m_rayItems);
     for (int item : m_rayItems) {
@@ -567,12 +576,22 @@ void PathArrangement::windingsBeside(const Piece& piece, std::vector<int>& left,
                 }
                 u = e.curve.isLine ? a.x() + (b.x() - a.x()) * (v0 - a.y()) / (b.y() - a.y())
                                    : frame(e.curve.pointAt(t)).x();
-                if (mayHoldMember && isMember(item, mono, t, u))
+                if (mayHoldMember && isMember(item, mono, t, u, sign))
                     continue;
             }
             if (choice.plus ? u > pu : u < pu)
                 beyond[size_t(e.operand)] += sign;
         }
+    }
+    // Of several crossings of one copy within the band, only the nearest is the copy beside the
+    // piece.
+    std::sort(copyCrossings.begin(), copyCrossings.end(), [&](const CopyCrossing& x, const CopyCrossing& y) {
+        return x.copy != y.copy ? x.copy < y.copy : std::abs(x.u - pu) < std::abs(y.u - pu);
+    });
+    for (size_t k = 1; k < copyCrossings.size(); ++k) {
+        const CopyCrossing& c = copyCrossings[k];
+        if (c.copy == copyCrossings[k - 1].copy && (choice.plus ? c.u > pu : c.u < pu))
+            beyond[size_t(c.operand)] += c.sign;
     }
     // Winding on the ray's side, then across the piece and its copies.
     const bool plusIsRight = pieceSign > 0;

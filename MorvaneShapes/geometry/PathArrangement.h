@@ -68,6 +68,12 @@ private:
         int operand;
         bool reversed; // runs against the piece that stands for it
     };
+    // Where a ray cast across a piece meets one of its copies.
+    struct CopyCrossing {
+        int copy; // among the piece's copies
+        double u; // along the ray's line
+        int operand, sign;
+    };
     struct Edge {
         int element;
         double t0, t1; // t1 < t0 when the edge runs against its element
@@ -109,5 +115,7 @@ private:
     double m_tolerance = 0.0; // points: intersection tolerance
     double m_snap = 0.0;      // points: places closer than this are one
     std::unique_ptr<BoundsGrid> m_grid;
-    std::vector<int> m_rayItems, m_rayBeyond, m_rayAt; // windingsBeside's, kept between calls
+    // windingsBeside's, kept between calls
+    std::vector<int> m_rayItems, m_rayBeyond, m_rayAt;
+    std::vector<CopyCrossing> m_rayCopyCrossings;
 };

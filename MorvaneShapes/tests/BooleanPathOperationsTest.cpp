@@ -280,6 +280,17 @@ TEST(BooleanPathOperations, ResultsOfDifficultOperandsAreRightAndClosed)
     const BezierPath beforeTheTip = rect(-50, -50, 149.996, 100);
     const BezierPath notched = polygon({{-10, -5}, {100, -5}, {100, 0}, {0, 0}, {100, 0.016}, {100, 5}, {-10, 5}});
     const BezierPath pastTheNotchEnd = rect(0.5, -50, 199.5, 100);
+    // A closed cubic crossing itself, one of its curves with a loop smaller than the band within
+    // which copies of an outline are one, combined with itself read by the other rule.
+    BezierPath knot;
+    knot.moveToPoint({49.967996, -35.841684});
+    knot.curveToPoint({23.947382, 12.895322}, {43.431904, 26.660346}, {51.924748, 20.295390});
+    knot.curveToPoint({54.423164, 35.406196}, {20.619238, 33.845392}, {43.607316, -32.716884});
+    knot.curveToPoint({73.616728, 34.213728}, {51.493920, -21.162584}, {27.790380, -29.295234});
+    knot.curveToPoint({49.967996, -35.841684}, {64.011064, -39.674204}, {62.476772, 31.848194});
+    knot.closePath();
+    BezierPath evenOddKnot = knot;
+    evenOddKnot.setWindingRule(NSEvenOddWindingRule);
     // Areas of filled regions by the independent reference (exact for polygons; for curves within
     // its flattening bound, far below the tolerance here).
     auto area = [](const BezierPath& path) {
@@ -312,6 +323,12 @@ TEST(BooleanPathOperations, ResultsOfDifficultOperandsAreRightAndClosed)
         {"a spike's base in a square", intersectionPath, spike, beforeTheTip, intersectionArea(spike, beforeTheTip)},
         {"a notch crossed by a square near its end", intersectionPath, notched, pastTheNotchEnd,
          intersectionArea(notched, pastTheNotchEnd)},
+        {"a knot with itself by the other rule", unionPath, knot, evenOddKnot, area(knot),
+         PathWindingReference({knot}).flatteningBound()},
+        {"a knot within itself by the other rule", intersectionPath, knot, evenOddKnot, area(evenOddKnot),
+         PathWindingReference({knot}).flatteningBound()},
+        {"a knot less itself by the other rule", subtractPath, knot, evenOddKnot, area(knot) - area(evenOddKnot),
+         PathWindingReference({knot}).flatteningBound()},
     };
     EXPECT_NEAR(area(selfLooping), 1625.34, 0.01); // all three lobes
     for (const Case& c : cases) {
