@@ -528,9 +528,7 @@ void PathArrangement::windingsBeside(const Piece& piece, std::vector<int>& left,
     const double copyReach = kCopyDistanceFactor * m_snap / kRaySteepness;
     std::vector<CopyCrossing>& copyCrossings = m_rayCopyCrossings;
     copyCrossings.clear();
-    auto isMember = [&](int element, const Monotone& mono, double t, double u, int sign) {
-        if (element == piece.element && mono.t0 <= tm && tm <= mono.t1)
-            return true;
+    auto isCopy = [&](int element, double t, double u, int sign) {
         if (std::abs(u - pu) > copyReach)
             return false;
         const auto c = std::find_if(copies, copiesEnd, [&](const Copy& copy) {
@@ -552,6 +550,8 @@ void PathArrangement::windingsBeside(const Piece& piece, std::vector<int>& left,
             // Half-open in v, so that a place where two stretches join counts once.
             if (!((a.y() <= v0 && v0 < b.y()) || (b.y() <= v0 && v0 < a.y())))
                 continue;
+            if (item == piece.element && mono.t0 <= tm && tm <= mono.t1)
+                continue; // the piece itself, met at its middle
             const int sign = b.y() > a.y() ? 1 : -1;
             double u;
             if (!mayHoldMember && std::min(a.x(), b.x()) > pu)
@@ -576,7 +576,7 @@ void PathArrangement::windingsBeside(const Piece& piece, std::vector<int>& left,
                 }
                 u = e.curve.isLine ? a.x() + (b.x() - a.x()) * (v0 - a.y()) / (b.y() - a.y())
                                    : frame(e.curve.pointAt(t)).x();
-                if (mayHoldMember && isMember(item, mono, t, u, sign))
+                if (mayHoldMember && isCopy(item, t, u, sign))
                     continue;
             }
             if (choice.plus ? u > pu : u < pu)
