@@ -754,13 +754,12 @@ void PathArrangement::traceEdges(std::vector<Edge>& edges, QList<BezierPath>& re
         // quite meet: each stretch keeps its own ends, on its own curve, and a short line bridges
         // the gap. Moving a long edge's end onto another outline instead would tilt the edge,
         // and the area with it, by up to half its length times the gap.
-        auto placed = [&](int element, double t, int vertex) {
-            const QPointF own = m_elements[size_t(element)].curve.pointAt(t);
+        auto placed = [&](const QPointF& own, int vertex) {
             const QPointF& shared = m_vertexPoint[size_t(vertex)];
             return norm(own - shared) <= m_tolerance ? shared : own;
         };
         const Edge& head = edges[size_t(chain.front())];
-        const QPointF startPoint = placed(head.element, head.t0, head.from);
+        const QPointF startPoint = placed(m_elements[size_t(head.element)].curve.pointAt(head.t0), head.from);
         BezierPath outline;
         outline.moveToPoint(startPoint);
         QPointF current = startPoint;
@@ -778,16 +777,17 @@ void PathArrangement::traceEdges(std::vector<Edge>& edges, QList<BezierPath>& re
                 to = e.to;
             }
             const bool last = next == chain.size();
-            const QPointF from = placed(first.element, first.t0, first.from);
-            const QPointF end = placed(first.element, t1, to);
+            const BezierSegment& curve = m_elements[size_t(first.element)].curve;
+            const BezierSegment stretch = curve.isLine ? BezierSegment::line(curve.pointAt(first.t0), curve.pointAt(t1))
+                                                       : curve.restricted(first.t0, t1);
+            const QPointF from = placed(stretch.p[0], first.from);
+            const QPointF end = placed(stretch.p[3], to);
             if (norm(from - current) > m_tolerance)
                 outline.lineToPoint(from);
-            const BezierSegment& curve = m_elements[size_t(first.element)].curve;
             if (curve.isLine) {
                 if (!(last && closed && norm(end - startPoint) <= m_tolerance))
                     outline.lineToPoint(end);
             } else {
-                const BezierSegment stretch = curve.restricted(first.t0, t1);
                 outline.curveToPoint(end, stretch.p[1], stretch.p[2]);
             }
             current = end;
