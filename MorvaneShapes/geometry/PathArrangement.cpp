@@ -16,9 +16,11 @@ namespace PathArrangementDetail {
 // Places closer than this many intersection tolerances are one place (the distance under which
 // the segment intersection merges its own candidates).
 constexpr double kSnapFactor = BezierSegmentIntersection::kMergeDistanceFactor;
-// Outlines closer than this many intersection tolerances at a piece's middle run along it: its
-// copies (the segment intersection finds shared stretches to the same closeness).
-constexpr double kCoincidentFactor = 100.0;
+// Pieces between the same two places that stay within this many snap distances of each other are
+// copies of one stretch of outline.
+constexpr double kCopyDistanceFactor = 2.0;
+// Points at which a piece is checked to run along another: every eighth of its parameter range.
+constexpr int kCopySamples = 8;
 // Below this sine of the angle between two outlines at a crossing, the windings beyond it are
 // found by a ray rather than carried across.
 constexpr double kCleanCrossing = 0.05;
@@ -403,31 +405,78 @@ void PathArrangement::cutIntoPieces()
 
 void PathArrangement::dropCoincidentPieces()
 {
-    // Pieces between the same two places that pass through the same middle are one stretch of
-    // outline: the first stands for all, and its windings count every copy.
+    using namespace PathArrangementDetail;
+    // Pieces between the same two places that run within the merge distance of each other all
+    // along are one stretch of outline: the first stands for all, and its windings count every
+    // copy. A spike narrower than that distance beyond a place where something crosses it is such
+    // a pair: its two sides then cancel, and the sliver between them is no part of any result.
+    const double within = kCopyDistanceFactor * m_snap;
     std::unordered_map<quint64, std::vector<size_t>> byEnds;
     std::vector<QPointF> middles(m_pieces.size());
-    std::vector<bool> keep(m_pieces.size(), true);
+    std::vector<qsizetype> standIn(m_pieces.size(), -1); // the kept piece a dropped one copies
     for (size_t k = 0; k < m_pieces.size(); ++k) {
         const Piece& p = m_pieces[k];
         middles[k] = m_elements[size_t(p.element)].curve.pointAt(0.5 * (p.t0 + p.t1));
         const quint64 key = (quint64(quint32(std::min(p.from, p.to))) << 32) | quint32(std::max(p.from, p.to));
         std::vector<size_t>& same = byEnds[key];
         for (size_t other : same)
-            if (PathArrangementDetail::norm(middles[other] - middles[k]) <= 2 * m_snap) {
-                keep[k] = false;
-                m_pieces[other].hasCopies = true;
+            if (norm(middles[other] - middles[k]) <= within && runsAlong(p, m_pieces[other], within)
+                && runsAlong(m_pieces[other], p, within)) {
+                standIn[k] = qsizetype(other);
                 break;
             }
-        if (keep[k])
+        if (standIn[k] < 0)
             same.push_back(k);
     }
     std::vector<Piece> kept;
+    std::vector<int> keptIndex(m_pieces.size(), -1);
     kept.reserve(m_pieces.size());
     for (size_t k = 0; k < m_pieces.size(); ++k)
-        if (keep[k])
+        if (standIn[k] < 0) {
+            keptIndex[k] = int(kept.size());
             kept.push_back(m_pieces[k]);
+        }
+    // Copies grouped by the piece standing for them (a counting sort).
+    for (size_t k = 0; k < m_pieces.size(); ++k)
+        if (standIn[k] >= 0)
+            ++kept[size_t(keptIndex[size_t(standIn[k])])].copyCount;
+    int total = 0;
+    for (Piece& p : kept) {
+        p.firstCopy = total;
+        total += p.copyCount;
+        p.copyCount = 0;
+    }
+    m_copies.assign(size_t(total), Copy{});
+    for (size_t k = 0; k < m_pieces.size(); ++k) {
+        if (standIn[k] < 0)
+            continue;
+        const Piece& copy = m_pieces[k];
+        Piece& original = kept[size_t(keptIndex[size_t(standIn[k])])];
+        bool reversed = copy.from != original.from;
+        if (copy.from == copy.to) { // a loop between one place: its direction decides
+            const QPointF a = m_elements[size_t(copy.element)].curve.derivativeAt(0.5 * (copy.t0 + copy.t1));
+            const QPointF b = m_elements[size_t(original.element)].curve.derivativeAt(0.5 * (original.t0 + original.t1));
+            reversed = dot(a, b) < 0;
+        }
+        m_copies[size_t(original.firstCopy + original.copyCount++)] =
+            Copy{copy.element, copy.t0, copy.t1, m_elements[size_t(copy.element)].operand, reversed};
+    }
     m_pieces = std::move(kept);
+}
+
+bool PathArrangement::runsAlong(const Piece& piece, const Piece& other, double distance) const
+{
+    using namespace PathArrangementDetail;
+    const BezierSegment along = m_elements[size_t(other.element)].curve.restricted(other.t0, other.t1);
+    const BezierSegment& curve = m_elements[size_t(piece.element)].curve;
+    for (int k = 1; k < kCopySamples; ++k) {
+        double gap = 0.0;
+        BezierSegmentIntersection::nearestParameter(
+            along, curve.pointAt(piece.t0 + (piece.t1 - piece.t0) * k / kCopySamples), &gap);
+        if (gap > distance)
+            return false;
+    }
+    return true;
 }
 
 void PathArrangement::windingsBeside(const Piece& piece, std::vector<int>& left, std::vector<int>& right)
@@ -464,44 +513,88 @@ void PathArrangement::windingsBeside(const Piece& piece, std::vector<int>& left,
     std::vector<int>& at = m_rayAt;
     beyond.assign(size_t(m_operandCount), 0);
     at.assign(size_t(m_operandCount), 0);
-    const double atPiece = kCoincidentFactor * m_tolerance;
+    // The piece and its copies are one outline at the piece: they change the windings across it
+    // by their directions, wherever the ray meets them, and count on neither side. Everything
+    // else counts on the side where the ray meets it.
+    const auto copies = m_copies.begin() + piece.firstCopy, copiesEnd = copies + piece.copyCount;
+    const int pieceSign = frame(d).y() > 0 ? 1 : -1; // its crossing's sign in the ray's frame
+    at[size_t(m_elements[size_t(piece.element)].operand)] += pieceSign;
+    for (auto c = copies; c != copiesEnd; ++c)
+        at[size_t(c->operand)] += c->reversed ? -pieceSign : pieceSign;
+    // The piece meets the ray at its middle, on the stretch of its element that holds tm; a copy
+    // where the ray passes through the band of copies round the piece, at the crossing nearest
+    // the piece. It may bend back across the ray elsewhere, even within the band (the far side of
+    // a loop smaller than the band), and is counted there like anything else.
+    const double copyReach = kCopyDistanceFactor * m_snap / kRaySteepness;
+    std::vector<CopyCrossing>& copyCrossings = m_rayCopyCrossings;
+    copyCrossings.clear();
+    auto isCopy = [&](int element, double t, double u, int sign) {
+        if (std::abs(u - pu) > copyReach)
+            return false;
+        const auto c = std::find_if(copies, copiesEnd, [&](const Copy& copy) {
+            return element == copy.element && copy.t0 <= t && t <= copy.t1;
+        });
+        if (c == copiesEnd)
+            return false;
+        copyCrossings.push_back({int(c - copies), u, m_elements[size_t(element)].operand, sign});
+        return true;
+    };
     m_grid->itemsOnRay(p, choice.ray, m_rayItems);
     for (int item : m_rayItems) {
         const Element& e = m_elements[size_t(item)];
+        const bool mayHoldMember = item == piece.element
+            || std::any_of(copies, copiesEnd, [&](const Copy& c) { return c.element == item; });
         for (int m = e.firstMonotone; m < e.firstMonotone + e.monotoneCount; ++m) {
             const Monotone& mono = m_monotone[size_t(m)];
             const QPointF a = frame(mono.a), b = frame(mono.b);
             // Half-open in v, so that a place where two stretches join counts once.
             if (!((a.y() <= v0 && v0 < b.y()) || (b.y() <= v0 && v0 < a.y())))
                 continue;
+            if (item == piece.element && mono.t0 <= tm && tm <= mono.t1)
+                continue; // the piece itself, met at its middle
             const int sign = b.y() > a.y() ? 1 : -1;
             double u;
-            if (std::min(a.x(), b.x()) > pu + atPiece)
+            if (!mayHoldMember && std::min(a.x(), b.x()) > pu)
                 u = std::min(a.x(), b.x());
-            else if (std::max(a.x(), b.x()) < pu - atPiece)
+            else if (!mayHoldMember && std::max(a.x(), b.x()) < pu)
                 u = std::max(a.x(), b.x());
-            else if (e.curve.isLine) {
-                u = a.x() + (b.x() - a.x()) * (v0 - a.y()) / (b.y() - a.y());
-            } else {
-                double lo = mono.t0, hi = mono.t1;
-                const bool rising = b.y() > a.y();
-                for (int k = 0; k < kLevelBisections && hi - lo > 0; ++k) {
-                    const double mid = 0.5 * (lo + hi);
-                    if ((frame(e.curve.pointAt(mid)).y() < v0) == rising)
-                        lo = mid;
-                    else
-                        hi = mid;
+            else {
+                double t;
+                if (e.curve.isLine) {
+                    t = mono.t0 + (mono.t1 - mono.t0) * (v0 - a.y()) / (b.y() - a.y());
+                } else {
+                    double lo = mono.t0, hi = mono.t1;
+                    const bool rising = b.y() > a.y();
+                    for (int k = 0; k < kLevelBisections && hi - lo > 0; ++k) {
+                        const double mid = 0.5 * (lo + hi);
+                        if ((frame(e.curve.pointAt(mid)).y() < v0) == rising)
+                            lo = mid;
+                        else
+                            hi = mid;
+                    }
+                    t = 0.5 * (lo + hi);
                 }
-                u = frame(e.curve.pointAt(0.5 * (lo + hi))).x();
+                u = e.curve.isLine ? a.x() + (b.x() - a.x()) * (v0 - a.y()) / (b.y() - a.y())
+                                   : frame(e.curve.pointAt(t)).x();
+                if (mayHoldMember && isCopy(item, t, u, sign))
+                    continue;
             }
-            if (std::abs(u - pu) <= atPiece)
-                at[size_t(e.operand)] += sign;
-            else if (choice.plus ? u > pu : u < pu)
+            if (choice.plus ? u > pu : u < pu)
                 beyond[size_t(e.operand)] += sign;
         }
     }
+    // Of several crossings of one copy within the band, only the nearest is the copy beside the
+    // piece.
+    std::sort(copyCrossings.begin(), copyCrossings.end(), [&](const CopyCrossing& x, const CopyCrossing& y) {
+        return x.copy != y.copy ? x.copy < y.copy : std::abs(x.u - pu) < std::abs(y.u - pu);
+    });
+    for (size_t k = 1; k < copyCrossings.size(); ++k) {
+        const CopyCrossing& c = copyCrossings[k];
+        if (c.copy == copyCrossings[k - 1].copy && (choice.plus ? c.u > pu : c.u < pu))
+            beyond[size_t(c.operand)] += c.sign;
+    }
     // Winding on the ray's side, then across the piece and its copies.
-    const bool plusIsRight = frame(d).y() > 0;
+    const bool plusIsRight = pieceSign > 0;
     for (int k = 0; k < m_operandCount; ++k) {
         const int plusSide = choice.plus ? beyond[size_t(k)] : -beyond[size_t(k)] - at[size_t(k)];
         const int minusSide = plusSide + at[size_t(k)];
@@ -519,7 +612,7 @@ bool PathArrangement::windingsCarryOver(const Piece& before, const Piece& after,
     *change = 0;
     const int v = before.to;
     // Copies dropped from the arrangement would change windings unseen.
-    if (after.from != v || before.hasCopies || after.hasCopies)
+    if (after.from != v || before.copyCount > 0 || after.copyCount > 0)
         return false;
     const bool sameElement = before.element == after.element && before.t1 == after.t0;
     const bool joint = after.element == m_elements[size_t(before.element)].next && before.t1 == 1.0 && after.t0 == 0.0;
@@ -540,7 +633,7 @@ bool PathArrangement::windingsCarryOver(const Piece& before, const Piece& after,
         (incidence[size_t(k)] % 2 ? arriving : leaving) = &p;
     }
     if (!arriving || !leaving || arriving == leaving || arriving->element != leaving->element
-        || arriving->t1 != leaving->t0 || arriving->hasCopies || leaving->hasCopies)
+        || arriving->t1 != leaving->t0 || arriving->copyCount > 0 || leaving->copyCount > 0)
         return false;
     const QPointF along = m_elements[size_t(before.element)].curve.derivativeAt(before.t1);
     const QPointF across = m_elements[size_t(arriving->element)].curve.derivativeAt(arriving->t1);
@@ -657,9 +750,20 @@ void PathArrangement::traceEdges(std::vector<Edge>& edges, QList<BezierPath>& re
         }
         if (!closed)
             qWarning("PathArrangement: an outline does not close; it is closed with a line");
-        // Consecutive edges along one element in one direction are one stretch.
+        // Where places within the snap distance were made one, the outlines meeting there do not
+        // quite meet: each stretch keeps its own ends, on its own curve, and a short line bridges
+        // the gap. Moving a long edge's end onto another outline instead would tilt the edge,
+        // and the area with it, by up to half its length times the gap.
+        auto placed = [&](const QPointF& own, int vertex) {
+            const QPointF& shared = m_vertexPoint[size_t(vertex)];
+            return norm(own - shared) <= m_tolerance ? shared : own;
+        };
+        const Edge& head = edges[size_t(chain.front())];
+        const QPointF startPoint = placed(m_elements[size_t(head.element)].curve.pointAt(head.t0), head.from);
         BezierPath outline;
-        outline.moveToPoint(m_vertexPoint[size_t(start)]);
+        outline.moveToPoint(startPoint);
+        QPointF current = startPoint;
+        // Consecutive edges along one element in one direction are one stretch.
         for (size_t k = 0; k < chain.size();) {
             const Edge& first = edges[size_t(chain[k])];
             double t1 = first.t1;
@@ -674,13 +778,19 @@ void PathArrangement::traceEdges(std::vector<Edge>& edges, QList<BezierPath>& re
             }
             const bool last = next == chain.size();
             const BezierSegment& curve = m_elements[size_t(first.element)].curve;
+            const BezierSegment stretch = curve.isLine ? BezierSegment::line(curve.pointAt(first.t0), curve.pointAt(t1))
+                                                       : curve.restricted(first.t0, t1);
+            const QPointF from = placed(stretch.p[0], first.from);
+            const QPointF end = placed(stretch.p[3], to);
+            if (norm(from - current) > m_tolerance)
+                outline.lineToPoint(from);
             if (curve.isLine) {
-                if (!(last && closed))
-                    outline.lineToPoint(m_vertexPoint[size_t(to)]);
+                if (!(last && closed && norm(end - startPoint) <= m_tolerance))
+                    outline.lineToPoint(end);
             } else {
-                const BezierSegment stretch = curve.restricted(first.t0, t1);
-                outline.curveToPoint(m_vertexPoint[size_t(to)], stretch.p[1], stretch.p[2]);
+                outline.curveToPoint(end, stretch.p[1], stretch.p[2]);
             }
+            current = end;
             k = next;
         }
         outline.closePath();

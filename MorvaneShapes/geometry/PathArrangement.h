@@ -58,7 +58,21 @@ private:
         int element;
         double t0, t1;
         int from, to; // vertices
-        bool hasCopies = false; // coincident pieces were dropped in its favour
+        // Its copies (m_copies[firstCopy…]): coincident pieces dropped in its favour.
+        int firstCopy = 0, copyCount = 0;
+    };
+    // A piece that runs along a kept piece all the way, between the same two places.
+    struct Copy {
+        int element;
+        double t0, t1;
+        int operand;
+        bool reversed; // runs against the piece that stands for it
+    };
+    // Where a ray cast across a piece meets one of its copies.
+    struct CopyCrossing {
+        int copy; // among the piece's copies
+        double u; // along the ray's line
+        int operand, sign;
     };
     struct Edge {
         int element;
@@ -75,10 +89,13 @@ private:
     void mergeNearbyVertices();
     void cutIntoPieces();
     void dropCoincidentPieces();
+    // Whether every point of `piece` lies within distance of `other`.
+    bool runsAlong(const Piece& piece, const Piece& other, double distance) const;
     int newVertex(const QPointF& point);
     int find(int vertex);
     void merge(int a, int b);
-    // Winding numbers of every operand just left and just right of the piece's middle.
+    // Winding numbers of every operand just left and just right of the piece's middle and its
+    // copies, which count as one outline there.
     void windingsBeside(const Piece& piece, std::vector<int>& left, std::vector<int>& right);
     // Whether the windings beside `after` follow from those beside `before`, the piece before it
     // on its outline: unchanged, or with *change added for *operand (-1 for none).
@@ -93,9 +110,12 @@ private:
     std::vector<QPointF> m_vertexPoint;
     std::vector<int> m_parent;
     std::vector<Piece> m_pieces;
+    std::vector<Copy> m_copies;
     QRectF m_bounds;
     double m_tolerance = 0.0; // points: intersection tolerance
     double m_snap = 0.0;      // points: places closer than this are one
     std::unique_ptr<BoundsGrid> m_grid;
-    std::vector<int> m_rayItems, m_rayBeyond, m_rayAt; // windingsBeside's, kept between calls
+    // windingsBeside's, kept between calls
+    std::vector<int> m_rayItems, m_rayBeyond, m_rayAt;
+    std::vector<CopyCrossing> m_rayCopyCrossings;
 };

@@ -3,6 +3,7 @@
 #include "AppKit/BezierPath.h"
 #include "KytoAppKit/BezierPathIntersections.h"
 #include "KytoBase/KBAssert.h"
+#include "LogCapture.h"
 #include "PathWindingReference.h"
 
 #include <gtest/gtest.h>
@@ -252,7 +253,8 @@ BezierPath repeated(const BezierPath& path, int times)
 } // namespace BooleanPathOperationsFaultSupport
 
 // Operands users draw that once came out wrong or open: crossing subpaths of opposite directions,
-// curves with self-loops, duplicated outlines, zero-area outlines and even-odd operands.
+// curves with self-loops, duplicated outlines, zero-area outlines, even-odd operands, and spikes
+// and notches crossed where their two sides lie closer than the distance under which places are one.
 TEST(BooleanPathOperations, ResultsOfDifficultOperandsAreRightAndClosed)
 {
     using namespace BooleanPathOperationsTestSupport;
@@ -272,10 +274,33 @@ TEST(BooleanPathOperations, ResultsOfDifficultOperandsAreRightAndClosed)
     const BezierPath pentagram = starPolygon(5, 2, 50, NSNonZeroWindingRule);
     const BezierPath evenOddPentagram = starPolygon(5, 2, 50, NSEvenOddWindingRule);
     const BezierPath decagon = starPolygon(10, 3, 50, NSNonZeroWindingRule);
+    // Both sides of a spike's tip, and of a notch's end, lie within the distance under which
+    // places are one where the other operand crosses them.
+    const BezierPath spike = polygon({{0, -1}, {100, 0}, {0, 1}});
+    const BezierPath beforeTheTip = rect(-50, -50, 149.996, 100);
+    const BezierPath notched = polygon({{-10, -5}, {100, -5}, {100, 0}, {0, 0}, {100, 0.016}, {100, 5}, {-10, 5}});
+    const BezierPath pastTheNotchEnd = rect(0.5, -50, 199.5, 100);
+    // A closed cubic crossing itself, one of its curves with a loop smaller than the band within
+    // which copies of an outline are one, combined with itself read by the other rule.
+    BezierPath knot;
+    knot.moveToPoint({49.967996, -35.841684});
+    knot.curveToPoint({23.947382, 12.895322}, {43.431904, 26.660346}, {51.924748, 20.295390});
+    knot.curveToPoint({54.423164, 35.406196}, {20.619238, 33.845392}, {43.607316, -32.716884});
+    knot.curveToPoint({73.616728, 34.213728}, {51.493920, -21.162584}, {27.790380, -29.295234});
+    knot.curveToPoint({49.967996, -35.841684}, {64.011064, -39.674204}, {62.476772, 31.848194});
+    knot.closePath();
+    BezierPath evenOddKnot = knot;
+    evenOddKnot.setWindingRule(NSEvenOddWindingRule);
     // Areas of filled regions by the independent reference (exact for polygons; for curves within
     // its flattening bound, far below the tolerance here).
     auto area = [](const BezierPath& path) {
         return PathWindingReference({path}).area([](const std::vector<bool>& in) { return bool(in[0]); });
+    };
+    auto unionArea = [](const BezierPath& a, const BezierPath& b) {
+        return PathWindingReference({a, b}).area([](const std::vector<bool>& in) { return in[0] || in[1]; });
+    };
+    auto intersectionArea = [](const BezierPath& a, const BezierPath& b) {
+        return PathWindingReference({a, b}).area([](const std::vector<bool>& in) { return in[0] && in[1]; });
     };
     struct Case {
         const char* name;
@@ -294,14 +319,26 @@ TEST(BooleanPathOperations, ResultsOfDifficultOperandsAreRightAndClosed)
         {"a zero-area outline with itself", unionPath, polygon({{0, 0}, {10, 0}, {5, 0}}), polygon({{0, 0}, {10, 0}, {5, 0}}), 0},
         {"an even-odd hole", unionPath, evenOddHoled, far, 7600},
         {"an even-odd pentagram", unionPath, evenOddPentagram, far, area(evenOddPentagram) + 100},
+        {"a spike crossed by a square near its tip", unionPath, spike, beforeTheTip, unionArea(spike, beforeTheTip)},
+        {"a spike's base in a square", intersectionPath, spike, beforeTheTip, intersectionArea(spike, beforeTheTip)},
+        {"a notch crossed by a square near its end", intersectionPath, notched, pastTheNotchEnd,
+         intersectionArea(notched, pastTheNotchEnd)},
+        {"a knot with itself by the other rule", unionPath, knot, evenOddKnot, area(knot),
+         PathWindingReference({knot}).flatteningBound()},
+        {"a knot within itself by the other rule", intersectionPath, knot, evenOddKnot, area(evenOddKnot),
+         PathWindingReference({knot}).flatteningBound()},
+        {"a knot less itself by the other rule", subtractPath, knot, evenOddKnot, area(knot) - area(evenOddKnot),
+         PathWindingReference({knot}).flatteningBound()},
     };
     EXPECT_NEAR(area(selfLooping), 1625.34, 0.01); // all three lobes
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        LogCapture log;
         const std::optional<BezierPath> result = c.operation(c.a, c.b);
         // Result points are 32-bit floats: about 1e-7 of the coordinates.
         EXPECT_NEAR(enclosedArea(result), c.area, 1e-6 * c.area + c.flattening);
         EXPECT_EQ(result.has_value(), c.area > 0);
+        EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
         if (result) {
             EXPECT_TRUE(PathWindingReference::allSubpathsClosed(*result));
         }
@@ -364,7 +401,9 @@ TEST(BooleanPathOperations, NonFiniteOperandsAreRefused)
 }
 
 // Operands of many long straight edges side by side, where most edges pass through the same
-// places without meeting: a dense star against a circle and against a turned copy of itself.
+// places without meeting: a dense star against a circle and against a turned copy of itself. With
+// 4,000 points the circle crosses spikes so near their tips that both sides of a tip lie within
+// one place's reach: the outlines must still close, with nothing logged.
 TEST(BooleanPathOperations, DenseStarsCombineExactly)
 {
     using namespace BooleanPathOperationsTestSupport;
@@ -378,23 +417,28 @@ TEST(BooleanPathOperations, DenseStarsCombineExactly)
         path.closePath();
         return path;
     };
-    const BezierPath dense = star(800, 0.0);
     const struct {
         const char* name;
-        BezierPath other;
-    } cases[] = {{"a circle", circle(30, 0, 75)}, {"the star turned by a third of a point", star(800, 1.0 / 3)}};
+        BezierPath dense, other;
+    } cases[] = {
+        {"800 points and a circle", star(800, 0.0), circle(30, 0, 75)},
+        {"800 points and the star turned by a third of a point", star(800, 0.0), star(800, 1.0 / 3)},
+        {"4,000 points and a circle", star(4000, 0.0), circle(30, 0, 75)},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const PathWindingReference reference({dense, c.other});
+        const PathWindingReference reference({c.dense, c.other});
         const std::vector<double> expected = reference.areas(
             {[](const std::vector<bool>& in) { return in[0] || in[1]; }, [](const std::vector<bool>& in) { return in[0] && in[1]; },
              [](const std::vector<bool>& in) { return in[0] && !in[1]; }});
         const Operation operations[] = {unionPath, intersectionPath, subtractPath};
         for (int k = 0; k < 3; ++k) {
-            const std::optional<BezierPath> result = operations[k](dense, c.other);
+            LogCapture log;
+            const std::optional<BezierPath> result = operations[k](c.dense, c.other);
             ASSERT_TRUE(result.has_value());
             EXPECT_NEAR(enclosedArea(result), expected[size_t(k)], 1e-6 * expected[size_t(k)] + reference.flatteningBound());
             EXPECT_TRUE(PathWindingReference::allSubpathsClosed(*result));
+            EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
         }
     }
 }
