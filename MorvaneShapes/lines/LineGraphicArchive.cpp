@@ -3,6 +3,8 @@
 // in style transfer and similarity, and the weight layout gives it.
 #include "lines/LineGraphic.h"
 
+#include "archiving/KMImportContext.h"
+
 #include "graphics/Connection.h"
 #include "shapes/LineStyleElement.h"
 #include "shapes/MorvaneStyle.h"
