@@ -30,25 +30,7 @@ constexpr int kShapedBenchRows = 100;
 constexpr qreal kShapedBenchCanvasSide = 2000; // points, drawn at one pixel per point
 constexpr qreal kShapedBenchCell = kShapedBenchCanvasSide / kShapedBenchColumns;
 
-// The benchmark's text areas: only their geometry is used while their drawing is being built.
-class BenchText final : public TextArea {
-public:
-    using TextArea::TextArea;
-    QVariantMap startingFontAttributes() const override { return {}; }
-    bool textHitAtPoint(QPointF) const override { return false; }
-    void startEditingWithEvent(const QPointF*, MorvaneView*) override {}
-    void scaleFont(float) override {}
-    void changeFont(FontChangeSender&) override {}
-    void changeAttributes(FontChangeSender&) override {}
-    void changeTextColor(const QColor&) override {}
-    void underline(FontChangeSender&) override {}
-    void outline(FontChangeSender&) override {}
-};
-
-class BenchShape : public ShapedGraphic {
-protected:
-    Ref<TextArea> makeTextArea() override { return makeRef<BenchText>(this); }
-};
+using BenchShape = ShapedGraphic;
 
 struct Canvas {
     Ref<GraphDocument> document = makeRef<GraphDocument>();
