@@ -182,8 +182,12 @@ bool SolidGraphic::intersectsRect(const QRectF& rect)
 int SolidGraphic::highlightStyleForPoint(QPointF point, MorvaneView* view) const
 {
     Q_UNUSED(view);
-    if (m_text && m_text->contentsLength() > 0 && m_text->textHitAtPoint(point))
-        return m_text->textReallyHitAtPoint(point) ? HighlightText : HighlightShape;
+    if (m_text && m_text->contentsLength() > 0) {
+        if (m_text->textReallyHitAtPoint(point))
+            return HighlightText;
+        if (m_text->textHitAtPoint(point))
+            return HighlightShape;
+    }
     if (strokeDraws(style()))
         if (const BezierPath* outline = const_cast<SolidGraphic*>(this)->outlinePath();
             outline && outline->segmentHitByPoint(point, float(view ? view->knobScale() : 0)) > 0)

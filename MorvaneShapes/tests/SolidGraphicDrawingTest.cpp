@@ -217,7 +217,7 @@ TEST(SolidGraphicHitTesting, GlyphsTheTextRectangleAndTheStrokeHighlightApart)
     const Ref<TestShape> g = shape(QRectF(0, 0, 300, 100));
     g->setTextContents(AttributedString(QStringLiteral("Il"),
                                         {{NSFontAttributeName, QVariant::fromValue(Font::fontWithName("Helvetica", 40))}}));
-    const QRectF used = g->textArea()->usedTextBounds();
+    const QRectF used = g->textArea()->textBounds();
     ASSERT_FALSE(used.isEmpty());
     int glyphs = 0;
     int between = 0;

@@ -225,7 +225,7 @@ TEST(SolidGraphicLabels, TheLinePlacesTheLabelAndTheMenuActionsMoveIt)
     label->labelConnection()->setOffset(6);
     label->contextLabelCenter();
     EXPECT_EQ(label->labelConnection()->offset(), 0);
-    EXPECT_TRUE(LineTest::near(label->center(), {100, 0}));
+    EXPECT_TRUE(LineTest::near(label->center(), {50, 0})) << "half of the 300 points from (-100, 0)";
 
     l->movePointAtIndex(0, {0, 0});
     l->bezierPath();
