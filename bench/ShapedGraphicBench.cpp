@@ -30,30 +30,10 @@ constexpr int kShapedBenchRows = 100;
 constexpr qreal kShapedBenchCanvasSide = 2000; // points, drawn at one pixel per point
 constexpr qreal kShapedBenchCell = kShapedBenchCanvasSide / kShapedBenchColumns;
 
-// The benchmark's text areas: only their geometry is used while their drawing is being built.
-class BenchText final : public TextArea {
-public:
-    using TextArea::TextArea;
-    QVariantMap startingFontAttributes() const override { return {}; }
-    bool textHitAtPoint(QPointF) const override { return false; }
-    void startEditingWithEvent(const QPointF*, MorvaneView*) override {}
-    void scaleFont(float) override {}
-    void changeFont(FontChangeSender&) override {}
-    void changeAttributes(FontChangeSender&) override {}
-    void changeTextColor(const QColor&) override {}
-    void underline(FontChangeSender&) override {}
-    void outline(FontChangeSender&) override {}
-};
-
-class BenchShape : public ShapedGraphic {
-protected:
-    Ref<TextArea> makeTextArea() override { return makeRef<BenchText>(this); }
-};
-
 struct Canvas {
     Ref<GraphDocument> document = makeRef<GraphDocument>();
     Ref<KMModel> canvas = makeRef<KMModel>();
-    std::vector<BenchShape*> shapes;
+    std::vector<ShapedGraphic*> shapes;
 };
 
 Canvas& sharedCanvas()
@@ -64,7 +44,7 @@ Canvas& sharedCanvas()
         const QStringList names = {"Rectangle", "Circle", "Diamond", "Star", "Hexagon"};
         QList<Ref<Graphic>> graphics;
         for (int i = 0; i < kShapedBenchColumns * kShapedBenchRows; ++i) {
-            Ref<BenchShape> g = Graphic::create<BenchShape>();
+            Ref<ShapedGraphic> g = Graphic::create<ShapedGraphic>();
             g->setShape(Shape::shapeWithShapeName(names[i % names.size()]));
             g->setBounds(QRectF((i % kShapedBenchColumns) * kShapedBenchCell + 2, (i / kShapedBenchColumns) * kShapedBenchCell + 2, kShapedBenchCell - 4, kShapedBenchCell - 4));
             g->style()->shadowStyle()->setDraws(false);
@@ -103,7 +83,7 @@ void BM_ShapedGraphicCanvasBareQPainter(benchmark::State& state)
         QString text;
     };
     std::vector<Item> items;
-    for (BenchShape* g : c.shapes)
+    for (ShapedGraphic* g : c.shapes)
         items.push_back({g->solidPath()->toQPainterPath(), g->outlinePath()->toQPainterPath(), g->textRect(),
                          g->textArea()->contents()->string()});
     const QColor fill = QColor::fromRgbF(0.6f, 0.8f, 0.95f);

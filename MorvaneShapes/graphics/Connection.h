@@ -34,7 +34,8 @@ public:
     qint32 targetInfo() const { return m_targetInfo; }
     void setTargetInfo(qint32 targetInfo) { m_targetInfo = targetInfo; }
     float position() const { return m_position; }
-    void setPosition(float position) { m_position = position; }
+    // Label connections make it undoable and place their label again.
+    virtual void setPosition(float position) { m_position = position; }
     // The graphic that owns this end; null while disconnected.
     Graphic* dependent() const { return m_dependent.get(); }
     // Whether the target lists this connection among its incoming connections.
@@ -68,8 +69,9 @@ public:
     // restoreFromArchiveWithContext resolves it once every graphic of the canvas exists.
     QVariant archivedTargetID() const { return m_archivedTargetID; }
     void setArchivedTargetID(const QVariant& identifier) { m_archivedTargetID = identifier; }
-    QVariantMap propertyListRepresentation(KMExportContext* context) const;
-    void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context);
+    // Virtual so that a label connection held as a Connection writes and reads its own keys too.
+    virtual QVariantMap propertyListRepresentation(KMExportContext* context) const;
+    virtual void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context);
     void restoreFromArchiveWithContext(KMImportContext* context);
 
 private:

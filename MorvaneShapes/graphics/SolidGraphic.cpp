@@ -62,8 +62,7 @@ void SolidGraphic::didFinishInit()
 
 Ref<TextArea> SolidGraphic::makeTextArea()
 {
-    // waits for the text area's drawing and attribute edits, which make it a class of its own
-    return {};
+    return makeRef<TextArea>(this);
 }
 
 Ref<MorvaneStyle> SolidGraphic::createDefaultStyle()
@@ -147,7 +146,8 @@ void SolidGraphic::lineStyleChanged()
 void SolidGraphic::convertFromColorProfile(const KAColorProfile* from, const KAColorProfile* to)
 {
     KMMagneticGraphic::convertFromColorProfile(from, to);
-    // waits for the text area's colour conversion (its font summaries)
+    if (m_text)
+        m_text->convertFromColorProfile(from, to);
 }
 
 bool SolidGraphic::shouldCache() const

@@ -147,6 +147,12 @@ public:
     Graphic* labelConnectionLine() const override;
     void setLabelConnection(const Ref<KMLabelConnection>& connection);
     void computeLabelLocation();
+    // The label menu's actions, each through the connection's undoable setters: back to the
+    // middle of the line, to the middle of the current segment, and the rotation type (the
+    // menu item's tag: 0 horizontal, 1 vertical, 2 parallel, 3 perpendicular).
+    void contextLabelCenter();
+    void contextLabelCenterSegment();
+    void contextLabelOrientation(qint32 rotationType);
     void connectionDidMove(Connection* connection) override;
     void connectionDidDelete(Connection* connection) override;
     bool canGroupWith(const QSet<Graphic*>& candidates, const QSet<Graphic*>& rejected) const override;
@@ -193,8 +199,7 @@ public:
 protected:
     // The step of init that needs the style: the text area is made and placed.
     void didFinishInit() override;
-    // The text area this graphic owns. Until the text area can be made on its own (its drawing
-    // and attribute edits are being built) graphics are given theirs by a subclass; none here.
+    // The text area this graphic owns, made once by init.
     virtual Ref<TextArea> makeTextArea();
     void resetThumbnail() { m_outlineImageChit = QImage(); }
     bool isBackgroundOfSubgraph() const;

@@ -7,6 +7,8 @@
 #include "archiving/KMImportContext.h"
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
+#include "lines/KMLabelConnection.h"
+#include "lines/LineGraphic.h"
 #include "shapes/FileReference.h"
 #include "shapes/FontStyleData.h"
 #include "shapes/ImageReference.h"
@@ -24,6 +26,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace SolidGraphicArchiveDetail {
 
@@ -48,9 +51,6 @@ const QString kOpacityKey = QStringLiteral("Opacity");
 const QString kTiledImageKey = QStringLiteral("TiledImage");
 const QString kManualSizeImageKey = QStringLiteral("ManualSizeImage");
 const QString kAlignKey = QStringLiteral("Align");
-const QString kFontInfoFontKey = QStringLiteral("Font");
-const QString kFontInfoSizeKey = QStringLiteral("Size");
-const QString kFontInfoColorKey = QStringLiteral("Color");
 
 const QString kYes = QStringLiteral("YES");
 const QString kNo = QStringLiteral("NO");
@@ -69,6 +69,26 @@ float finiteFloat(const std::optional<double>& value, float fallback, double lim
     if (!value || !std::isfinite(*value) || std::abs(*value) > limit)
         return fallback;
     return float(*value);
+}
+
+// "FontStyle" data holds a list of attribute dictionaries; the text area's summaries are the
+// same dictionaries as a typed list.
+QList<TextAttributes> paragraphSummaries(const QVariantList& paragraphs)
+{
+    QList<TextAttributes> summaries;
+    summaries.reserve(paragraphs.size());
+    for (const QVariant& paragraph : paragraphs)
+        summaries.append(paragraph.toMap());
+    return summaries;
+}
+
+QVariantList paragraphList(const QList<TextAttributes>& summaries)
+{
+    QVariantList paragraphs;
+    paragraphs.reserve(summaries.size());
+    for (const TextAttributes& summary : summaries)
+        paragraphs.append(summary);
+    return paragraphs;
 }
 
 } // namespace SolidGraphicArchiveDetail
@@ -150,7 +170,9 @@ QVariantMap SolidGraphic::propertyListRepresentation(KMExportContext* context) c
 {
     QVariantMap d = KMMagneticGraphic::propertyListRepresentation(context);
     addTextPositionAttributesToDictionary(d);
-    // waits for the text archive: "Text", the text area's own property list when not empty
+    if (m_text)
+        if (const QVariantMap text = m_text->propertyListRepresentation(); !text.isEmpty())
+            d.insert(kTextKey, text);
     if (m_imageFill && m_imageFill->imageReference() && context) {
         const QVariant identifier = context->identifierForImageReference(m_imageFill->imageReference());
         if (identifier.isValid() && !identifier.isNull()) {
@@ -160,7 +182,8 @@ QVariantMap SolidGraphic::propertyListRepresentation(KMExportContext* context) c
                 d.insert(it.key(), it.value());
         }
     }
-    // waits for the label connection: "Line", its property list when it has a target line
+    if (m_labelConnection && m_labelConnection->target())
+        d.insert(kLineKey, m_labelConnection->propertyListRepresentation(context));
     return d;
 }
 
@@ -168,8 +191,14 @@ void SolidGraphic::loadPropertyListRepresentation(const QVariantMap& d, KMImport
 {
     if (m_text)
         m_text->setIsLoading(true);
-    // waits for the label connection: "Line" is read into a new, unconnected label connection
-    // waits for the text archive: "Text" is read by the text area with the context
+    if (d.contains(kLineKey)) {
+        // Kept unconnected: the second pass resolves and connects it once every graphic exists.
+        Ref<KMLabelConnection> label = makeRef<KMLabelConnection>();
+        label->loadPropertyListRepresentation(dictionaryForKey(d, kLineKey), context);
+        m_labelConnection = label;
+    }
+    if (m_text && d.contains(kTextKey))
+        m_text->loadPropertyListRepresentation(dictionaryForKey(d, kTextKey), context);
     loadTextPositionAttributesFromDictionary(d);
     if (d.contains(kImageIDKey) && context)
         if (Ref<ImageReference> reference = context->imageReferenceFromIdentifier(d.value(kImageIDKey))) {
@@ -188,8 +217,16 @@ void SolidGraphic::loadPropertyListRepresentation(const QVariantMap& d, KMImport
 void SolidGraphic::restoreFromArchiveWithContext(KMImportContext* context)
 {
     KMMagneticGraphic::restoreFromArchiveWithContext(context);
-    // waits for the label connection: an unresolved one resolves its target through the context
-    // and is kept only when that is a line
+    if (!m_labelConnection || m_labelConnection->target())
+        return;
+    const Ref<KMLabelConnection> label = std::exchange(m_labelConnection, {});
+    label->restoreFromArchiveWithContext(context);
+    if (!dynamic_cast<LineGraphic*>(label->target()))
+        return; // unresolved, or not a line: the graphic is no longer a label
+    m_labelConnection = label;
+    if (context && context->labelOffsetsMayBeReversed() && label->offset() != 0)
+        context->labelOffsetMayBeReversed(label.get(), bounds().center());
+    label->connect(this);
 }
 
 // ---- Styles ------------------------------------------------------------------------------------
@@ -218,8 +255,8 @@ void SolidGraphic::applyStyle(const QVariantMap& styleDictionary)
         KMMagneticGraphic::applyStyle(styleDictionary);
 
     if (hasPosition) {
-        // waits for the text archive: the text area first reads its own entries ("Pad",
-        // "VerticalPad") from the dictionary
+        if (m_text)
+            m_text->loadTextPositionAttributesFromDictionary(position, nullptr);
         loadTextPositionAttributesFromDictionary(position);
         const TextPositionStyleElement* e = textElement();
         qint32 alignment = e ? e->defaultHorizontalAlignment() : TextArea::AlignCenter;
@@ -259,18 +296,9 @@ void SolidGraphic::applyStyle(const QVariantMap& styleDictionary)
         const QVariantList paragraphs =
             FontStyleData::attributesFromData(styleDictionary.value(kFontStyleKey).toByteArray());
         if (!paragraphs.isEmpty()) {
-            const QVariantMap first = paragraphs.first().toMap();
-            QVariantMap& info = defaultFontInfo();
-            if (const QVariant font = first.value(NSFontAttributeName); font.canConvert<Font>()) {
-                info.insert(kFontInfoFontKey, font.value<Font>().fontName());
-                info.insert(kFontInfoSizeKey, font.value<Font>().pointSize());
-            }
-            if (const QVariant color = first.value(NSForegroundColorAttributeName); color.canConvert<Color>())
-                info.insert(kFontInfoColorKey, KAColor::propertyListRepresentation(color.value<Color>()));
-            if (first.contains(NSKernAttributeName))
-                info.insert(NSKernAttributeName, first.value(NSKernAttributeName));
-            // waits for the text area's font summaries: it applies the paragraphs
-            // (applyParagraphFontAttributes)
+            FontStyleData::addToDefaultFontInfo(paragraphs.first().toMap(), defaultFontInfo(), true);
+            if (m_text)
+                m_text->applyParagraphFontAttributes(paragraphSummaries(paragraphs));
             didChange(GraphicChangedAll);
         }
     }
@@ -284,13 +312,14 @@ void SolidGraphic::applyStyle(const QVariantMap& styleDictionary)
 void SolidGraphic::addStyleToDictionary(quint32 mask, QVariantMap& dictionary) const
 {
     KMMagneticGraphic::addStyleToDictionary(mask & ~quint32(StyleFilterLineType | StyleFilterArrows), dictionary);
-    // Bit 0x8 (fonts): waits for the text area's font summaries (paragraphFontAttributes), whose
-    // data goes under "FontStyle" through FontStyleData::dataFromAttributes.
+    if ((mask & StyleFilterTextFonts) && m_text)
+        if (const std::optional<QList<TextAttributes>> summaries = m_text->paragraphFontAttributes())
+            dictionary.insert(kFontStyleKey, FontStyleData::dataFromAttributes(paragraphList(*summaries)));
     if (mask & StyleFilterTextPosition) {
         QVariantMap position;
         addTextPositionAttributesToDictionary(position);
-        // waits for the text archive: the text area adds "Pad", "VerticalPad" and "Align"
-        position.insert(kAlignKey, qint64(horizontalAlignment()));
+        if (m_text)
+            m_text->addTextPositionAttributesToDictionary(position);
         dictionary.insert(kTextPositionStyleKey, position);
     }
     if (mask & StyleFilterImageFill)
@@ -317,7 +346,8 @@ bool SolidGraphic::isSimilarToGraphic(const Graphic* other, qint32 filterStyles)
         return false;
     if (empty)
         mask &= ~quint32(StyleFilterTextFonts | StyleFilterTextPosition);
-    // waits for the text area's own comparison (isSimilarToTextArea) under the mask
+    if (m_text && !m_text->isSimilarToTextArea(o->m_text.get(), mask))
+        return false;
     return style() && style()->isSimilarToStyle(o->style(), mask);
 }
 
@@ -435,8 +465,9 @@ bool SolidGraphic::hasLinkBack() const
 
 bool SolidGraphic::doubleClick(QPointF point, MorvaneView* view)
 {
-    // waits for the document's LinkBack client (editLinkBackForImageReference) for images that
-    // carry LinkBack data
+    if (hasLinkBack())
+        if (GraphDocument* document = graphDocument())
+            return document->editLinkBackForImageReference(m_imageFill->imageReference());
     return KMMagneticGraphic::doubleClick(point, view);
 }
 

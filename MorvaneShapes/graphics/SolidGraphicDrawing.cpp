@@ -11,6 +11,7 @@
 
 #include "AppKit/BezierPath.h"
 #include "AppKit/Color.h"
+#include "Foundation/MacRomanEncoding.h"
 #include "Foundation/UserDefaults.h"
 
 #include <QPainter>
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace SolidGraphicDrawingDetail {
 
@@ -29,28 +29,11 @@ constexpr int kClippedHighlightMode = 1;
 constexpr qreal kHighlightWidth = 4; // device pixels
 const QColor kHighlightColor(0x3a, 0x7b, 0xd5);
 
-// The characters of the upper half of the Mac Roman encoding; the lower half is ASCII.
-constexpr char16_t kMacRomanUpperHalf[128] = {
-    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8,
-    0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC,
-    0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
-    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8,
-    0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153,
-    0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
-    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4,
-    0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
-};
-
+// Whether every character has a Mac Roman byte of its own (the conversion drops or simplifies
+// the others, so it must give them back unchanged).
 bool isMacRomanString(const QString& string)
 {
-    for (const QChar c : string) {
-        if (c.unicode() < 0x80)
-            continue;
-        if (std::find(std::begin(kMacRomanUpperHalf), std::end(kMacRomanUpperHalf), c.unicode())
-            == std::end(kMacRomanUpperHalf))
-            return false;
-    }
-    return true;
+    return stringFromMacRoman(macRomanFromString(string)) == string;
 }
 
 bool strokeDraws(const MorvaneStyle* style)
@@ -125,8 +108,8 @@ void SolidGraphic::drawInView(MorvaneView* view)
 
 void SolidGraphic::drawTextInView(MorvaneView* view)
 {
-    Q_UNUSED(view);
-    // waits for the text area's drawing
+    if (m_text)
+        m_text->drawInView(view);
 }
 
 void SolidGraphic::drawShadowInView(MorvaneView* view)
@@ -158,7 +141,10 @@ void SolidGraphic::drawTargetHighlightInView(MorvaneView* view, int targetInfo, 
     } else {
         highlightPath(view, *outline, throb);
     }
-    // waits for the text area's drawing: mode 16 adds its glyph highlight, mode 32 its frame
+    if (m_text && mode == HighlightText)
+        m_text->drawTextHighlightInView(view);
+    else if (m_text && mode == HighlightTextBorder)
+        m_text->drawTextBorderHighlightInView(view);
 }
 
 // ---- Hit testing -------------------------------------------------------------------------------
@@ -196,9 +182,11 @@ bool SolidGraphic::intersectsRect(const QRectF& rect)
 int SolidGraphic::highlightStyleForPoint(QPointF point, MorvaneView* view) const
 {
     Q_UNUSED(view);
-    if (m_text && m_text->contentsLength() > 0 && m_text->textHitAtPoint(point)) {
-        // waits for the text area's glyph hit test (textReallyHitAtPoint), which answers 16
-        return HighlightShape;
+    if (m_text && m_text->contentsLength() > 0) {
+        if (m_text->textReallyHitAtPoint(point))
+            return HighlightText;
+        if (m_text->textHitAtPoint(point))
+            return HighlightShape;
     }
     if (strokeDraws(style()))
         if (const BezierPath* outline = const_cast<SolidGraphic*>(this)->outlinePath();
@@ -245,5 +233,6 @@ void SolidGraphic::drawQuickdrawWithBackgroundImage(const QImage& background, co
             own->strokeStyle()->setLinePatternAndCapsAndCornersOnBezierPath(*outline);
         own->strokeStyle()->drawQuickdraw();
     }
-    // waits for the text area's QuickDraw drawing, used when the text is not rastered
+    if (!raster.text && m_text)
+        m_text->drawQuickdraw();
 }

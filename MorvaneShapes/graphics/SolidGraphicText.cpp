@@ -3,11 +3,13 @@
 #include "graphics/SolidGraphic.h"
 
 #include "document/GraphDocument.h"
+#include "geometry/PathMeasurement.h"
 #include "lines/KMLabelConnection.h"
 #include "shapes/MorvaneStyle.h"
 #include "shapes/TextArea.h"
 #include "shapes/TextPositionStyleElement.h"
 
+#include "AppKit/BezierPath.h"
 #include "Foundation/AttributedString.h"
 #include "Foundation/UndoManager.h"
 
@@ -369,7 +371,36 @@ void SolidGraphic::setLabelConnection(const Ref<KMLabelConnection>& connection)
 
 void SolidGraphic::computeLabelLocation()
 {
-    // waits for the label connection: it places its dependent (adjustLocationOfDependent)
+    if (m_labelConnection && m_labelConnection->dependent() == this)
+        m_labelConnection->adjustLocationOfDependent();
+}
+
+void SolidGraphic::contextLabelCenter()
+{
+    if (!m_labelConnection)
+        return;
+    m_labelConnection->setOffset(0);
+    m_labelConnection->setPosition(0.5f);
+}
+
+void SolidGraphic::contextLabelCenterSegment()
+{
+    if (!m_labelConnection)
+        return;
+    const Graphic* line = labelConnectionLine();
+    const BezierPath* path = line ? line->bezierPath() : nullptr;
+    if (!path)
+        return;
+    const float segmentPosition = convertToOldPosition(*path, m_labelConnection->position());
+    m_labelConnection->setOffset(0);
+    m_labelConnection->setPosition(
+        convertToNewPosition(*path, centeredSegmentPosition(segmentPosition, path->elementCount())));
+}
+
+void SolidGraphic::contextLabelOrientation(qint32 rotationType)
+{
+    if (m_labelConnection)
+        m_labelConnection->setRotationType(rotationType);
 }
 
 void SolidGraphic::connectionDidMove(Connection* connection)

@@ -32,9 +32,9 @@ public:
 
     float offset() const { return m_offset; }
     qint32 rotationType() const { return m_rotationType; }
-    // Undoable on the label's undo manager; each places the label again. They hide the plain
-    // setter of Connection, which loading and the line's own bookkeeping use.
-    void setPosition(float position);
+    // Undoable on the label's undo manager; each places the label again. Loading sets the
+    // position without undo.
+    void setPosition(float position) override;
     void setOffset(float offset);
     void setRotationType(qint32 rotationType);
 
@@ -43,8 +43,8 @@ public:
     void adjustLocationOfDependent();
 
     // "RotationType" always, "Offset" only when not 0, after the keys of Connection.
-    QVariantMap propertyListRepresentation(KMExportContext* context) const;
-    void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context);
+    QVariantMap propertyListRepresentation(KMExportContext* context) const override;
+    void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context) override;
 
     // Flips the stored offset (without undo) when the flipped one places the label within one
     // point of the location an older archive saved for it, nearer than the stored one does.

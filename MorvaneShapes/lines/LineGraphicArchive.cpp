@@ -6,11 +6,10 @@
 #include "archiving/KMImportContext.h"
 
 #include "graphics/Connection.h"
+#include "shapes/FontStyleData.h"
 #include "shapes/LineStyleElement.h"
 #include "shapes/MorvaneStyle.h"
 
-#include "Foundation/PropertyList.h"
-#include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
 
 #include <cmath>
@@ -26,12 +25,6 @@ const QString OrthogonalBarAutomaticKey = QStringLiteral("OrthogonalBarAutomatic
 const QString AllowToConnectKey = QStringLiteral("AllowToConnect");
 const QString AllowLabelDropKey = QStringLiteral("AllowLabelDrop");
 const QString FontStyleKey = QStringLiteral("FontStyle");
-// Keys of the line's default font information and of a plain text-attribute dictionary alike.
-const QString FontNameKey = QStringLiteral("Font");
-const QString FontSizeKey = QStringLiteral("Size");
-const QString FontColorKey = QStringLiteral("Color");
-// Font sizes beyond this come only from damaged data.
-constexpr double kMaxFontSize = 10000; // points
 
 // Documents up to this version kept the line's own connection flag in the graphic's one and
 // had no dropped labels.
@@ -144,19 +137,12 @@ void LineGraphic::applyStyle(const QVariantMap& styleDictionary)
     const QVariant fontStyle = styleDictionary.value(FontStyleKey);
     if (fontStyle.typeId() != QMetaType::QByteArray)
         return;
-    // Plain dictionaries only: style data from a file or the clipboard never makes objects.
-    const QVariantList paragraphs = PropertyList::read(fontStyle.toByteArray()).toList();
+    // One reader for both forms, shared with the labels: the plain dictionaries, and the older
+    // archive through the restricted reader only.
+    const QVariantList paragraphs = FontStyleData::attributesFromData(fontStyle.toByteArray());
     if (paragraphs.isEmpty())
         return;
-    const QVariantMap first = paragraphs.first().toMap();
-    const QString font = stringForKey(first, FontNameKey);
-    const std::optional<double> size = realForKey(first, FontSizeKey);
-    if (!font.isEmpty() && size && std::isfinite(*size) && *size > 0 && *size <= kMaxFontSize) {
-        defaultFontInfo().insert(FontNameKey, font);
-        defaultFontInfo().insert(FontSizeKey, *size);
-    }
-    if (KAColor::colorFromPropertyListRepresentation(first.value(FontColorKey)))
-        defaultFontInfo().insert(FontColorKey, first.value(FontColorKey));
+    FontStyleData::addToDefaultFontInfo(paragraphs.first().toMap(), defaultFontInfo(), false);
     for (Graphic* label : labels())
         label->applyStyle({{FontStyleKey, fontStyle}});
     didChange(GraphicChangedAll);

@@ -153,4 +153,16 @@ QVariantList attributesFromData(const QByteArray& data)
     return paragraphs;
 }
 
+void addToDefaultFontInfo(const QVariantMap& attributes, QVariantMap& info, bool withKern)
+{
+    if (const QVariant font = attributes.value(NSFontAttributeName); font.canConvert<Font>()) {
+        info.insert(kFontKey, font.value<Font>().fontName());
+        info.insert(kSizeKey, font.value<Font>().pointSize());
+    }
+    if (const QVariant color = attributes.value(NSForegroundColorAttributeName); color.canConvert<Color>())
+        info.insert(kColorKey, KAColor::propertyListRepresentation(color.value<Color>()));
+    if (withKern && attributes.contains(NSKernAttributeName))
+        info.insert(NSKernAttributeName, attributes.value(NSKernAttributeName));
+}
+
 } // namespace FontStyleData

@@ -6,6 +6,7 @@
 // restricted typed-stream reader only.
 #include <QByteArray>
 #include <QVariantList>
+#include <QVariantMap>
 
 namespace FontStyleData {
 
@@ -16,5 +17,9 @@ constexpr qsizetype kMaxParagraphs = 100000;
 QByteArray dataFromAttributes(const QVariantList& paragraphs);
 // The text-attribute dictionaries stored in data, in either form; empty when nothing usable.
 QVariantList attributesFromData(const QByteArray& data);
+// Puts what a style's first paragraph (a text-attribute dictionary) says into a graphic's default
+// font information: "Font" and "Size" from its font, "Color" (a colour property list) and, when
+// withKern, "NSKern"; each only when present.
+void addToDefaultFontInfo(const QVariantMap& attributes, QVariantMap& info, bool withKern);
 
 } // namespace FontStyleData

@@ -28,9 +28,9 @@ Ref<KAColorProfile> wideProfile()
 }
 
 // A red solid on the fixture's canvas.
-Ref<SolidStyleGraphic> redSolid(KMModel* canvas)
+Ref<StyleTest::SolidStyleGraphic> redSolid(KMModel* canvas)
 {
-    Ref<SolidStyleGraphic> g = solid();
+    Ref<StyleTest::SolidStyleGraphic> g = solid();
     g->style()->fillStyle()->setColor(kRed);
     canvas->addGraphicToLayerIndex(g, 0);
     return g;
@@ -62,7 +62,7 @@ TEST(GraphDocumentColorProfiles, AssignKeepsColoursConvertMovesThemAndUndoes)
 {
     CanvasFixture f;
     f.undo()->setGroupsByEvent(false); // each step below is an undo step of its own
-    Ref<SolidStyleGraphic> g;
+    Ref<StyleTest::SolidStyleGraphic> g;
     {
         UndoStep step(f.document.get());
         g = redSolid(f.canvas.get());
@@ -175,7 +175,7 @@ TEST(GraphDocumentColorProfiles, LoadedProfilesAreSettledByPreferencesOrThePanel
         CanvasFixture f;
         if (!c.untitled)
             f.document->setFileURL(QUrl::fromLocalFile("/tmp/loaded.morvane"));
-        const Ref<SolidStyleGraphic> g = redSolid(f.canvas.get());
+        const Ref<StyleTest::SolidStyleGraphic> g = redSolid(f.canvas.get());
         {
             UndoStep step(f.document.get());
             f.document->applyLoadedColorProfile(c.stored, false);

@@ -4,6 +4,9 @@
 #include "archiving/PropertyListImportContext.h"
 #include "lines/KMLabelConnection.h"
 
+#include "AppKit/AttributedStringArchive.h"
+#include "AppKit/Font.h"
+#include "AppKit/TextAttributeNames.h"
 #include "Foundation/PropertyList.h"
 #include "KytoAppKit/KAColor.h"
 
@@ -176,4 +179,17 @@ TEST(LineLabels, FontStyleIsReadAsPlainDictionaries)
     }
     l->setIsLocked(true);
     EXPECT_FALSE(l->canApplyStyle({{"FontStyle", data}}));
+}
+
+// The older "FontStyle" form, an archive of text attributes, is read by the same reader as the
+// labels' (through the restricted typed-stream reader).
+TEST(LineLabels, TheOlderFontStyleFormIsReadToo)
+{
+    const QVariantMap attributes = {{NSFontAttributeName, QVariant::fromValue(Font::fontWithName("Helvetica", 12))},
+                                    {NSForegroundColorAttributeName, QVariant::fromValue(Color::colorWithCalibratedRed(0, 0, 1))}};
+    Ref<LineGraphic> l = line({{0, 0}, {100, 0}});
+    l->applyStyle({{"FontStyle", archivedDataWithRootObject(QVariantList{attributes})}});
+    EXPECT_EQ(l->defaultFontInfo().value("Font"), "Helvetica");
+    EXPECT_EQ(l->defaultFontInfo().value("Size").toDouble(), 12.0);
+    EXPECT_EQ(KAColor::colorFromPropertyListRepresentation(l->defaultFontInfo().value("Color"))->toQColor(), QColor(0, 0, 255));
 }

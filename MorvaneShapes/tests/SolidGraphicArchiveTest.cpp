@@ -462,3 +462,49 @@ TEST(SolidGraphicImages, ALinkedImageOpensOnlyAsAnImageAndIsEmbeddedUndoably)
     EXPECT_TRUE(reference->isAlias());
     Workspace::sharedWorkspace().setOpenHandler({});
 }
+
+TEST(SolidGraphicArchive, TheTextTravelsUnderItsOwnKey)
+{
+    const Ref<TestShape> g = shape();
+    g->setTextContents(AttributedString(QStringLiteral("Hello\nworld")));
+    g->textArea()->setPaddingAroundTextInPixels(9);
+    const QVariantMap written = archive(g.get());
+    ASSERT_TRUE(written.value("Text").toMap().contains("Text")) << "the text area's own dictionary";
+    const Ref<TestShape> back = load(written);
+    EXPECT_EQ(back->textArea()->contents()->string(), "Hello\nworld");
+    EXPECT_EQ(back->textArea()->paddingAroundTextInPixels(), 9u);
+}
+
+// The fonts of each paragraph and the text area's paddings are collected into a style and given
+// to another shape; the fonts then decide similarity under the font bit.
+TEST(SolidGraphicStyle, ParagraphFontsAndPaddingsTravelWithTheStyle)
+{
+    const TextAttributes bold = {{NSFontAttributeName, QVariant::fromValue(Font::fontWithName("Helvetica-Bold", 14))},
+                                 {NSForegroundColorAttributeName, QVariant::fromValue(Color::colorWithCalibratedRed(1, 0, 0))}};
+    const TextAttributes small = {{NSFontAttributeName, QVariant::fromValue(Font::fontWithName("Courier", 9))}};
+    AttributedString text(QStringLiteral("Title\n"), bold);
+    text.appendAttributedString(AttributedString(QStringLiteral("body"), small));
+    const Ref<TestShape> source = shape();
+    source->setTextContents(text);
+    source->textArea()->setPaddingAroundTextInPixels(7);
+    source->textArea()->setVerticalPadding(11);
+
+    QVariantMap style;
+    source->addStyleToDictionary(StyleFilterTextFonts | StyleFilterTextPosition, style);
+    ASSERT_TRUE(style.contains("FontStyle"));
+    EXPECT_EQ(style.value("TextPosition").toMap().value("Pad").toLongLong(), 7);
+    EXPECT_EQ(style.value("TextPosition").toMap().value("VerticalPad").toLongLong(), 11);
+
+    const Ref<TestShape> target = shape();
+    target->setTextContents(AttributedString(QStringLiteral("one\ntwo")));
+    EXPECT_FALSE(target->isSimilarToGraphic(source.get(), StyleFilterTextFonts));
+    EXPECT_TRUE(target->isSimilarToGraphic(source.get(), StyleFilterFill)) << "fonts are not asked for";
+    target->applyStyle(style);
+    const TextStorage* applied = target->textArea()->contents();
+    EXPECT_EQ(applied->attributesAtIndex(0).value(NSFontAttributeName).value<Font>().fontName(), "Helvetica-Bold");
+    EXPECT_EQ(applied->attributesAtIndex(0).value(NSForegroundColorAttributeName).value<Color>().toQColor(), QColor(255, 0, 0));
+    EXPECT_EQ(applied->attributesAtIndex(5).value(NSFontAttributeName).value<Font>().fontName(), "Courier");
+    EXPECT_EQ(target->textArea()->paddingAroundTextInPixels(), 7u);
+    EXPECT_EQ(target->textArea()->verticalPadding(), 11u);
+    EXPECT_TRUE(target->isSimilarToGraphic(source.get(), StyleFilterTextFonts));
+}

@@ -209,3 +209,27 @@ TEST(SolidGraphicDrawing, ACanvasOfEveryBuiltInShapeMatchesTheReference)
     EXPECT_TRUE(TestSupport::matchesReferenceImage(
         image, TestSupport::dataPath(MORVANE_TEST_DATA, QStringLiteral("shaped-graphic-canvas.png")), 0.02));
 }
+
+// Glyphs highlight as text (16); the rest of the text's rectangle as the shape (1); the stroke
+// as the stroke (8).
+TEST(SolidGraphicHitTesting, GlyphsTheTextRectangleAndTheStrokeHighlightApart)
+{
+    const Ref<TestShape> g = shape(QRectF(0, 0, 300, 100));
+    g->setTextContents(AttributedString(QStringLiteral("Il"),
+                                        {{NSFontAttributeName, QVariant::fromValue(Font::fontWithName("Helvetica", 40))}}));
+    const QRectF used = g->textArea()->textBounds();
+    ASSERT_FALSE(used.isEmpty());
+    int glyphs = 0;
+    int between = 0;
+    for (qreal x = used.left() + 0.5; x < used.right(); x += 1)
+        for (qreal y = used.top() + 0.5; y < used.bottom(); y += 1) {
+            const bool onGlyph = g->textArea()->textReallyHitAtPoint({x, y});
+            (onGlyph ? glyphs : between) += 1;
+            ASSERT_EQ(g->highlightStyleForPoint({x, y}, nullptr),
+                      onGlyph ? SolidGraphic::HighlightText : SolidGraphic::HighlightShape)
+                << x << "," << y;
+        }
+    EXPECT_GT(glyphs, 0);
+    EXPECT_GT(between, 0);
+    EXPECT_EQ(g->highlightStyleForPoint({0, 50}, nullptr), SolidGraphic::HighlightStroke);
+}

@@ -1,6 +1,6 @@
 #pragma once
-// Fixtures of the solid and shaped graphic tests: a shaped graphic that is given the text area
-// double of the text tests, on or off a canvas, and a view that selects knobs and graphics.
+// Fixtures of the solid and shaped graphic tests: a shaped graphic on or off a canvas, and a
+// view that selects knobs and graphics.
 #include "CanvasTestSupport.h"
 #include "TextAreaTestSupport.h"
 
@@ -20,13 +20,7 @@
 
 namespace SolidTest {
 
-class TestShape : public ShapedGraphic {
-public:
-    TextAreaTest::Text* text() const { return static_cast<TextAreaTest::Text*>(textArea()); }
-
-protected:
-    Ref<TextArea> makeTextArea() override { return makeRef<TextAreaTest::Text>(this); }
-};
+using TestShape = ShapedGraphic;
 
 inline Ref<TestShape> shape(const QRectF& bounds = QRectF(10, 20, 100, 50), const QString& name = {})
 {

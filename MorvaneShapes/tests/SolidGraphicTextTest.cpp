@@ -1,6 +1,10 @@
 // Where the text area lies inside a solid graphic, the autosizing codes, the undoable text
-// settings and the centring of a label on its segment.
+// settings, and a solid graphic as the label of a line.
+#include "LineTestSupport.h"
 #include "SolidGraphicTestSupport.h"
+
+#include "archiving/PropertyListExportContext.h"
+#include "archiving/PropertyListImportContext.h"
 
 #include "lines/KMLabelConnection.h"
 #include "shapes/TextPositionStyleElement.h"
@@ -201,4 +205,79 @@ TEST(SolidGraphicText, ALabelFollowsItsLinesLockGroupingAndDeletion)
 
     line->deleteGraphic();
     EXPECT_FALSE(label->isInGraphicsList()) << "deleting the line deletes its label";
+}
+
+// A shape on a real line: placed by the line, moved by the label menu's actions, each undoable.
+TEST(SolidGraphicLabels, TheLinePlacesTheLabelAndTheMenuActionsMoveIt)
+{
+    LineTest::LineCanvas f;
+    LineGraphic* l = f.add(LineTest::line({{0, 0}, {100, 0}, {100, 100}}));
+    const Ref<TestShape> label = shape(QRectF(0, 0, 20, 10));
+    f.add(label);
+    label->setLabelConnection(l->newLabelConnectionAtPosition(0.1f));
+    EXPECT_TRUE(LineTest::near(label->center(), {20, 0})) << label->center().x() << "," << label->center().y();
+
+    l->movePointAtIndex(0, {-100, 0});
+    l->bezierPath();
+    EXPECT_TRUE(LineTest::near(label->center(), {-70, 0})) << "the label follows its line";
+
+    f.settle();
+    label->labelConnection()->setOffset(6);
+    label->contextLabelCenter();
+    EXPECT_EQ(label->labelConnection()->offset(), 0);
+    EXPECT_TRUE(LineTest::near(label->center(), {50, 0})) << "half of the 300 points from (-100, 0)";
+
+    l->movePointAtIndex(0, {0, 0});
+    l->bezierPath();
+    label->labelConnection()->setPosition(0.1f);
+    label->contextLabelCenterSegment();
+    EXPECT_TRUE(LineTest::near(label->center(), {50, 0})) << label->center().x() << "," << label->center().y();
+    label->labelConnection()->setPosition(0.9f);
+    label->contextLabelCenterSegment();
+    EXPECT_TRUE(LineTest::near(label->center(), {100, 50})) << label->center().x() << "," << label->center().y();
+
+    f.settle();
+    {
+        CanvasTest::UndoStep step(f.document.get());
+        label->contextLabelOrientation(KMLabelConnection::AcrossLine);
+    }
+    EXPECT_EQ(label->labelConnection()->rotationType(), KMLabelConnection::AcrossLine);
+    f.undo()->undo();
+    EXPECT_EQ(label->labelConnection()->rotationType(), KMLabelConnection::Unrotated);
+}
+
+// "Line" carries the label connection's own keys; the second loading pass keeps it only when its
+// target turns out to be a line.
+TEST(SolidGraphicLabels, TheLineKeyIsResolvedInTheSecondPassAndKeptOnlyForALine)
+{
+    LineTest::LineCanvas f;
+    LineGraphic* l = f.add(LineTest::line({{0, 0}, {100, 0}}));
+    const Ref<TestShape> label = shape(QRectF(0, 0, 20, 10));
+    f.add(label);
+    label->setLabelConnection(l->newLabelConnectionAtPosition(0.25f));
+    label->labelConnection()->setRotationType(KMLabelConnection::AlongLine);
+    const Ref<PropertyListExportContext> out = makeRef<PropertyListExportContext>(f.document.get());
+    const Connection* asConnection = label->labelConnection();
+    EXPECT_EQ(asConnection->propertyListRepresentation(out.get()).value("RotationType").toLongLong(),
+              KMLabelConnection::AlongLine)
+        << "a label connection held as a connection writes its own keys";
+    const QVariantMap written = label->propertyListRepresentation(out.get());
+    ASSERT_TRUE(written.contains("Line"));
+
+    const QVariantMap line = {{"ID", 5}, {"Position", 0.25}, {"RotationType", 2}};
+    const Ref<CanvasTest::BoxGraphic> box = CanvasTest::box("not a line", QRectF(0, 0, 10, 10));
+    for (Graphic* target : {static_cast<Graphic*>(l), static_cast<Graphic*>(box.get()), static_cast<Graphic*>(nullptr)}) {
+        PropertyListImportContext context;
+        if (target)
+            context.setGraphicForID(target, 5);
+        Ref<TestShape> back = Graphic::create<TestShape>();
+        back->loadPropertyListRepresentation({{"Line", line}}, &context);
+        EXPECT_NE(back->labelConnection(), nullptr) << "kept unconnected until the second pass";
+        back->restoreFromArchiveWithContext(&context);
+        EXPECT_EQ(back->isLineLabel(), target == l);
+        if (back->isLineLabel()) {
+            EXPECT_EQ(back->labelConnection()->dependent(), back.get());
+            EXPECT_EQ(back->labelConnection()->rotationType(), KMLabelConnection::AlongLine);
+        }
+    }
 }
