@@ -274,6 +274,9 @@ public:
     using WrapperLists = QMap<QString, QList<std::shared_ptr<FileWrapper>>>;
     const WrapperLists& cvsFileWrappers() const { return m_cvsFileWrappers; }
     void setCvsFileWrappers(const WrapperLists& wrappers) { m_cvsFileWrappers = wrappers; }
+    // Preview PDF and thumbnail TIFF for the QuickLook files; the model library has none.
+    virtual QByteArray previewPDF() const { return {}; }
+    virtual QByteArray thumbnailData() const { return {}; }
 
     // The document's location (empty for an untitled document) and what the location says.
     QUrl fileURL() const { return m_fileURL; }
