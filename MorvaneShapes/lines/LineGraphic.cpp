@@ -354,34 +354,36 @@ void LineGraphic::addRelativesToArray(QList<Graphic*>& array)
         t->addRelativesToArray(array);
 }
 
-void LineGraphic::addAncestorsToArray(QList<Graphic*>& array)
+namespace LineGraphicDetail {
+
+// Ancestors and descendants are one walk in opposite directions: the lines whose far end
+// (head going up, tail going down) rests on this line, then the target of this line's near end.
+void addChainToArray(LineGraphic* line, QList<Graphic*>& array, bool upstream)
 {
-    if (array.contains(this))
+    if (array.contains(line))
         return;
-    array.append(this);
-    const QList<Graphic*> lines = connectedLines();
+    array.append(line);
+    const auto next = upstream ? &Graphic::addAncestorsToArray : &Graphic::addDescendentsToArray;
+    const QList<Graphic*> lines = line->connectedLines();
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         const auto* ends = dynamic_cast<const LinelikeConnectingGraphic*>(*it);
-        if (ends && ends->headGraphic() == this)
-            (*it)->addAncestorsToArray(array);
+        if (ends && (upstream ? ends->headGraphic() : ends->tailGraphic()) == line)
+            ((*it)->*next)(array);
     }
-    if (Graphic* t = tailGraphic())
-        t->addAncestorsToArray(array);
+    if (Graphic* end = upstream ? line->tailGraphic() : line->headGraphic())
+        (end->*next)(array);
+}
+
+} // namespace LineGraphicDetail
+
+void LineGraphic::addAncestorsToArray(QList<Graphic*>& array)
+{
+    LineGraphicDetail::addChainToArray(this, array, true);
 }
 
 void LineGraphic::addDescendentsToArray(QList<Graphic*>& array)
 {
-    if (array.contains(this))
-        return;
-    array.append(this);
-    const QList<Graphic*> lines = connectedLines();
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        const auto* ends = dynamic_cast<const LinelikeConnectingGraphic*>(*it);
-        if (ends && ends->tailGraphic() == this)
-            (*it)->addDescendentsToArray(array);
-    }
-    if (Graphic* h = headGraphic())
-        h->addDescendentsToArray(array);
+    LineGraphicDetail::addChainToArray(this, array, false);
 }
 
 // ---- Flags -------------------------------------------------------------------------------------
