@@ -14,6 +14,8 @@
 
 #include "AppKit/BezierPath.h"
 #include "AppKit/Color.h"
+#include "AppKit/Font.h"
+#include "AppKit/TextAttributeNames.h"
 #include "Foundation/AttributedString.h"
 
 #include <QImage>
@@ -29,6 +31,19 @@ constexpr int kShapedBenchColumns = 100;
 constexpr int kShapedBenchRows = 100;
 constexpr qreal kShapedBenchCanvasSide = 2000; // points, drawn at one pixel per point
 constexpr qreal kShapedBenchCell = kShapedBenchCanvasSide / kShapedBenchColumns;
+// Small enough that each graphic's two-digit label fits inside even a diamond's text rectangle, so
+// both sides draw every string whole rather than wrapping or overflowing.
+constexpr qreal kShapedBenchFontSize = 5;
+
+Font shapedBenchFont()
+{
+    return Font::fontWithName("Helvetica", kShapedBenchFontSize);
+}
+
+QString shapedBenchLabel(int i)
+{
+    return QString::number(i % 100);
+}
 
 struct Canvas {
     Ref<GraphDocument> document = makeRef<GraphDocument>();
@@ -49,7 +64,9 @@ Canvas& sharedCanvas()
             g->setBounds(QRectF((i % kShapedBenchColumns) * kShapedBenchCell + 2, (i / kShapedBenchColumns) * kShapedBenchCell + 2, kShapedBenchCell - 4, kShapedBenchCell - 4));
             g->style()->shadowStyle()->setDraws(false);
             g->style()->fillStyle()->setColor(Color::colorWithCalibratedRed(0.6, 0.8, 0.95));
-            g->setTextContents(AttributedString(QString::number(i)));
+            g->setTextContents(AttributedString(shapedBenchLabel(i), {{NSFontAttributeName, QVariant::fromValue(shapedBenchFont())}}));
+            // The default padding is wider than a diamond's text rectangle at this size.
+            g->textArea()->setPaddingAroundTextInPixels(0);
             made.shapes.push_back(g.get());
             graphics.append(g);
         }
@@ -84,7 +101,7 @@ void BM_ShapedGraphicCanvasBareQPainter(benchmark::State& state)
     };
     std::vector<Item> items;
     for (ShapedGraphic* g : c.shapes)
-        items.push_back({g->solidPath()->toQPainterPath(), g->outlinePath()->toQPainterPath(), g->textRect(),
+        items.push_back({g->solidPath()->toQPainterPath(), g->outlinePath()->toQPainterPath(), g->textArea()->textBounds(),
                          g->textArea()->contents()->string()});
     const QColor fill = QColor::fromRgbF(0.6f, 0.8f, 0.95f);
     const QPen pen(Qt::black, 1);
@@ -94,10 +111,11 @@ void BM_ShapedGraphicCanvasBareQPainter(benchmark::State& state)
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(shapedBenchFont().qFont());
         for (const Item& item : items) {
             painter.fillPath(item.fill, fill);
             painter.strokePath(item.stroke, pen);
-            painter.drawText(item.textBox, Qt::AlignCenter, item.text);
+            painter.drawText(item.textBox, Qt::AlignLeft | Qt::AlignVCenter, item.text);
         }
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
