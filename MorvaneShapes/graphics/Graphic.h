@@ -47,6 +47,7 @@ class KMExportContext;
 class KMImportContext;
 class KAColorProfile;
 class KMLayer;
+class QMenu;
 class LinelikeConnectingGraphic;
 class Link;
 class BezierPath;
@@ -433,6 +434,8 @@ public:
     Graphic* hitTextAtPoint(QPointF point, int* targetInfo, bool* wouldCreate);
     virtual bool textClick(QPointF point, MorvaneView* view);
     virtual bool doubleClick(QPointF point, MorvaneView* view) { return textClick(point, view); }
+    // The graphic's own items of the canvas's contextual menu for a click at point; none here.
+    virtual void addContextualItemsToMenu(QMenu* menu, QPointF point) { Q_UNUSED(menu); Q_UNUSED(point); }
     void updateDisplayContents() { updateDisplayContentsForModel(model()); }
     virtual QString shortHumanReadableDescription() const;
     // The point lies in the frame; outlines of subclasses use the padding.

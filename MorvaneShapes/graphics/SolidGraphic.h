@@ -195,6 +195,9 @@ public:
     bool contextAliasOpen();
     void contextAliasReveal();
     void contextAliasEmbed();
+    // The label's position and orientation submenus, and the linked image's submenu, each
+    // present only when the graphic is a label or holds a linked image.
+    void addContextualItemsToMenu(QMenu* menu, QPointF point) override;
 
 protected:
     // The step of init that needs the style: the text area is made and placed.
