@@ -92,6 +92,8 @@ public:
         bool any() const { return shadow || fill || text; }
     };
     QuickdrawRaster quickdrawRaster() const;
+    // The largest side of the rastered part of a picture: picture coordinates are 16-bit.
+    static constexpr int kMaxQuickdrawRasterSide = 0x7FFF; // pixels
 
     // ---- Hit testing ----------------------------------------------------------------------------
     bool isHitByPoint(QPointF point, qreal padding) const override;
@@ -213,6 +215,9 @@ protected:
     void setSizeKeepingAlignment(const QSizeF& size);
 
 private:
+    // The background's matching part with the rastered shadow, fill, image and text over it, placed
+    // into the picture being recorded at the graphic's integral drawing bounds.
+    void drawQuickdrawRaster(const QuickdrawRaster& raster, const QImage& background, const QRectF& backgroundRect);
     void storeTextFlowAutoWrap(qint32 flow, bool wrap);
     bool drawsAsDegenerate(MorvaneView* view) const;
 

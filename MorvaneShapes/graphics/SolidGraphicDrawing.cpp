@@ -3,6 +3,9 @@
 #include "graphics/SolidGraphic.h"
 
 #include "graphics/MorvaneView.h"
+#include "graphics/OffscreenDrawingView.h"
+#include "geometry/KMQuickDraw.h"
+#include "shapes/ImageFill.h"
 #include "shapes/FillStyleElement.h"
 #include "shapes/MorvaneStyle.h"
 #include "shapes/ShadowStyleElement.h"
@@ -13,6 +16,7 @@
 #include "AppKit/Color.h"
 #include "Foundation/MacRomanEncoding.h"
 #include "Foundation/UserDefaults.h"
+#include "Graphics/ImageQuickTimeExport.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -219,11 +223,9 @@ SolidGraphic::QuickdrawRaster SolidGraphic::quickdrawRaster() const
 
 void SolidGraphic::drawQuickdrawWithBackgroundImage(const QImage& background, const QRectF& backgroundRect)
 {
-    Q_UNUSED(background);
-    Q_UNUSED(backgroundRect);
     const QuickdrawRaster raster = quickdrawRaster();
-    // waits for the picture export (getPICTForQuickdraw): the rastered shadow, fill, image and
-    // text are drawn over the background's matching part and placed as one picture
+    if (raster.any())
+        drawQuickdrawRaster(raster, background, backgroundRect);
     drawInView(nullptr);
     MorvaneStyle* own = style();
     if (!raster.fill && own && own->fillStyle())
@@ -235,4 +237,40 @@ void SolidGraphic::drawQuickdrawWithBackgroundImage(const QImage& background, co
     }
     if (!raster.text && m_text)
         m_text->drawQuickdraw();
+}
+
+void SolidGraphic::drawQuickdrawRaster(const QuickdrawRaster& raster, const QImage& background, const QRectF& backgroundRect)
+{
+    const QRect area = (raster.shadow ? drawingBounds() : drawingBoundsWithoutShadow()).toAlignedRect();
+    // Picture coordinates are 16-bit; what cannot be placed is left out rather than wrapped.
+    if (area.isEmpty() || area.width() > kMaxQuickdrawRasterSide || area.height() > kMaxQuickdrawRasterSide)
+        return;
+    QImage pixels(area.size(), QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::white);
+    {
+        QPainter painter(&pixels);
+        painter.translate(-area.topLeft());
+        if (!background.isNull()) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(backgroundRect, background);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        OffscreenDrawingView view(&painter, 1.0);
+        MorvaneStyle* own = style();
+        if (raster.shadow)
+            drawShadowInView(&view);
+        if (raster.fill && own && own->fillStyle())
+            own->fillStyle()->drawInView(&view);
+        if (m_imageFill)
+            m_imageFill->drawInView(&view);
+        if (raster.text)
+            drawTextInView(&view);
+    }
+    QuickDraw::PicHandle picture = getPICTForQuickdraw(pixels);
+    if (!picture)
+        return;
+    const QuickDraw::Rect destination{int16_t(area.top()), int16_t(area.left()), int16_t(area.bottom() + 1), int16_t(area.right() + 1)};
+    KMQuickDrawDrawPicture(picture, &destination);
+    KMQuickDrawKillPicture(picture);
 }

@@ -24,4 +24,10 @@ public:
     void paintOval(const QuickDraw::Rect&) override { log << QStringLiteral("paintOval"); }
     void framePoly(const QuickDraw::Polygon&) override {}
     void paintPoly(const QuickDraw::Polygon&) override { log << QStringLiteral("paintPoly"); }
+    void directBits(const QuickDraw::Rect& r, const QImage& pixels) override
+    {
+        log << QStringLiteral("pixels %1x%2 at %3,%4").arg(pixels.width()).arg(pixels.height()).arg(r.left).arg(r.top);
+        lastPixels = pixels;
+    }
+    QImage lastPixels;
 };

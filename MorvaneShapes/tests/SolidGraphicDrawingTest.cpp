@@ -5,6 +5,8 @@
 #include "ArchivingTestSupport.h"
 
 #include "TestSupport.h"
+#include "QuickDrawLog.h"
+#include "geometry/KMQuickDraw.h"
 
 #include "shapes/FillStyleElement.h"
 #include "shapes/MorvaneStyle.h"
@@ -153,6 +155,47 @@ TEST(SolidGraphicPictures, RotatedOrClippedTextAndNonPlainFillsAreRastered)
         EXPECT_EQ(raster.text, c.text) << c.what;
         EXPECT_EQ(raster.shadow, c.shadow) << c.what;
     }
+}
+
+// A gradient fill goes into the picture as pixels over the background's matching part, at the
+// graphic's integral drawing bounds; the stroke stays a QuickDraw outline drawn over it, and a
+// plain shape records no pixels at all.
+TEST(SolidGraphicPictures, TheRasteredPartIsPlacedOverTheBackgroundAndTheStrokeStaysVector)
+{
+    const auto record = [](TestShape& g, const QImage& background, const QRectF& backgroundRect) {
+        QuickDraw::OpenCPicParams params;
+        params.srcRect = {0, 0, 200 << 16, 200 << 16};
+        QuickDraw::PicHandle picture = KMQuickDrawOpenCPicture(&params);
+        g.drawQuickdrawWithBackgroundImage(background, backgroundRect);
+        KMQuickDrawClosePicture();
+        QuickDrawLog log;
+        EXPECT_TRUE(PictReader::play(picture->data, log));
+        KMQuickDrawKillPicture(picture);
+        return log;
+    };
+    QImage background(200, 200, QImage::Format_ARGB32_Premultiplied);
+    background.fill(QColor(255, 0, 0));
+
+    const Ref<TestShape> plain = shape(QRectF(20, 30, 100, 50), "Circle");
+    plain->style()->shadowStyle()->setDraws(false);
+    const QuickDrawLog plainLog = record(*plain, background, QRectF(0, 0, 200, 200));
+    EXPECT_FALSE(plainLog.log.join(' ').contains("pixels")) << plainLog.log.join(' ').toStdString();
+
+    const Ref<TestShape> g = shape(QRectF(20, 30, 100, 50), "Circle");
+    g->style()->shadowStyle()->setDraws(false);
+    g->style()->fillStyle()->setFillType(FillStyleElement::LinearFill);
+    g->style()->fillStyle()->setColor(Color::colorWithCalibratedRed(0, 0, 1));
+    const QRect area = g->drawingBoundsWithoutShadow().toAlignedRect();
+    const QuickDrawLog log = record(*g, background, QRectF(0, 0, 200, 200));
+    ASSERT_FALSE(log.log.isEmpty());
+    EXPECT_EQ(log.log.first(), QStringLiteral("pixels %1x%2 at %3,%4").arg(area.width()).arg(area.height()).arg(area.left()).arg(area.top()));
+    EXPECT_TRUE(log.log.mid(1).join(' ').contains("paintPoly") || log.log.mid(1).join(' ').contains("line"))
+        << "the stroke follows as QuickDraw: " << log.log.join(' ').toStdString();
+    const QImage& pixels = log.lastPixels;
+    const QColor corner = pixels.pixelColor(0, 0);
+    EXPECT_EQ(corner, QColor(255, 0, 0)) << "outside the ellipse the background shows";
+    const QColor middle = pixels.pixelColor(pixels.width() / 2, pixels.height() / 2);
+    EXPECT_LT(middle.red(), 200) << "inside, the gradient covers the background";
 }
 
 // Every built-in shape with gradient and plain fills, strokes, shadows, rotation, flips and

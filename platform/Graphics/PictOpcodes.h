@@ -29,6 +29,7 @@ constexpr uint16_t FrameOval = 0x0050;
 constexpr uint16_t PaintOval = 0x0051;
 constexpr uint16_t FramePoly = 0x0070;
 constexpr uint16_t PaintPoly = 0x0071;
+constexpr uint16_t DirectBitsRect = 0x009A;
 constexpr uint16_t ShortComment = 0x00A0;
 constexpr uint16_t LongComment = 0x00A1;
 constexpr uint16_t OpEndPic = 0x00FF;
@@ -37,4 +38,16 @@ constexpr uint16_t Version2 = 0x02FF;
 constexpr int kFileHeaderBytes = 512;
 constexpr int kMaxTextOpBytes = 255; // a text opcode's count is one byte
 constexpr int kRectRegionBytes = 10; // a rectangular region: its size word and bounding box
+// Direct pixels: 32 bits a pixel (an unused byte, then red, green and blue), rows unpacked.
+constexpr uint16_t kPixMapRowBytesFlag = 0x8000;
+constexpr uint16_t kRowBytesMask = 0x3FFF;      // a pixel map's row length fits in 14 bits
+constexpr int kMaxDirectBitsColumns = 0x3FFF / 4; // so one opcode holds at most this many columns
+constexpr uint16_t kPackNone = 1;               // rows stored as they are
+constexpr uint16_t kRGBDirect = 16;             // pixel type of direct colour
+constexpr int kDirectPixelBits = 32;
+constexpr int kDirectComponents = 3;
+constexpr int kDirectComponentBits = 8;
+constexpr uint32_t kDirectBaseAddress = 0x000000FF; // the placeholder that marks direct pixels
+// A picture's pixel map may hold at most this many pixels (the reader refuses more).
+constexpr qint64 kMaxPixMapPixels = qint64(16384) * 16384;
 } // namespace PictOpcodes

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QRectF>
 
@@ -89,6 +90,63 @@ KMError pictError(const QString& reason)
 {
     return KMError(KMErrorDomain, 1,
                    QCoreApplication::translate("PictReader", "The picture could not be read."), reason);
+}
+
+// The pixels of a direct-bits opcode, the cursor just past the opcode word: 32-bit unpacked
+// rows (the form pictures of ours hold); other pixel forms are refused. Every size is checked
+// against the data before anything is allocated.
+bool readDirectBits(Cursor& c, QuickDraw::Rect* destination, QImage* pixels, QString* problem)
+{
+    using namespace PictOpcodes;
+    c.skip(4); // base address
+    const uint16_t rowBytesWord = c.word();
+    const QuickDraw::Rect bounds = c.rect();
+    c.skip(2); // version
+    const uint16_t packType = c.word();
+    c.skip(4 + 8); // packed size, resolutions
+    const uint16_t pixelType = c.word();
+    const uint16_t pixelSize = c.word();
+    const uint16_t components = c.word();
+    const uint16_t componentSize = c.word();
+    c.skip(12); // plane bytes, colour table, reserved
+    const QuickDraw::Rect source = c.rect();
+    *destination = c.rect();
+    c.skip(2); // transfer mode
+    if (!c.ok())
+        return false;
+    const int width = bounds.right - bounds.left;
+    const int height = bounds.bottom - bounds.top;
+    const qsizetype rowBytes = rowBytesWord & kRowBytesMask;
+    if (width <= 0 || height <= 0 || qint64(width) * height > kMaxPixMapPixels) {
+        *problem = QStringLiteral("A pixel map's bounds are empty or too large.");
+        return false;
+    }
+    const bool unpacked = packType == kPackNone || rowBytes < 8;
+    if (!(rowBytesWord & kPixMapRowBytesFlag) || pixelType != kRGBDirect || pixelSize != kDirectPixelBits
+        || components != kDirectComponents || componentSize != kDirectComponentBits || !unpacked) {
+        *problem = QStringLiteral("Only unpacked 32-bit direct pixels are supported.");
+        return false;
+    }
+    if (rowBytes < qsizetype(width) * 4) {
+        *problem = QStringLiteral("A pixel map's rows are shorter than its width.");
+        return false;
+    }
+    const QByteArray bytes = c.bytes(rowBytes * height);
+    if (!c.ok())
+        return false;
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint8_t*>(bytes.constData()) + qsizetype(y) * rowBytes;
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb(row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]);
+    }
+    // Only the source part of the pixel map is drawn.
+    const QRect part = QRect(source.left - bounds.left, source.top - bounds.top, source.right - source.left,
+                             source.bottom - source.top)
+                           .intersected(image.rect());
+    *pixels = part == image.rect() ? image : image.copy(part);
+    return true;
 }
 
 // Finds where the picture starts: directly, or after the 512-byte file header.
@@ -304,6 +362,19 @@ bool play(const QByteArray& data, QuickDrawPort& port, KMError* error)
             const QByteArray bytes = c.bytes(length);
             if (c.ok())
                 port.text(textLocation, text, bytes);
+            break;
+        }
+        case PictOpcodes::DirectBitsRect: {
+            QuickDraw::Rect destination;
+            QImage pixels;
+            QString problem;
+            if (!PictReaderDetail::readDirectBits(c, &destination, &pixels, &problem)) {
+                if (!problem.isEmpty())
+                    return setError(error, pictError(problem));
+                break; // truncated: reported below
+            }
+            if (!pixels.isNull())
+                port.directBits(destination, pixels);
             break;
         }
         case PictOpcodes::ShortComment:

@@ -4,6 +4,8 @@
 
 #include "Foundation/MacRomanEncoding.h"
 
+#include <algorithm>
+
 PictRecorder::PictRecorder(const QuickDraw::Rect& frame, QuickDraw::Fixed hRes,
                            QuickDraw::Fixed vRes)
 {
@@ -208,4 +210,58 @@ void PictRecorder::text(QuickDraw::Point location, const QuickDraw::TextStyle& s
     m_bytes.append(char(kept.size()));
     m_bytes.append(kept);
     pad();
+}
+
+void PictRecorder::directBits(const QuickDraw::Rect& destination, const QImage& pixels)
+{
+    // Rows are counted in 16 bits.
+    if (pixels.isNull() || pixels.height() > 0x7FFF || destination.right <= destination.left || destination.bottom <= destination.top)
+        return;
+    const QImage rgb = pixels.convertToFormat(QImage::Format_RGB32);
+    for (int first = 0; first < rgb.width(); first += PictOpcodes::kMaxDirectBitsColumns)
+        directBitsStrip(destination, rgb, first, std::min(PictOpcodes::kMaxDirectBitsColumns, rgb.width() - first));
+}
+
+void PictRecorder::directBitsStrip(const QuickDraw::Rect& destination, const QImage& rgb, int firstColumn, int columns)
+{
+    using namespace PictOpcodes;
+    const int rows = rgb.height();
+    const qsizetype rowBytes = qsizetype(columns) * 4;
+    const qsizetype headerBytes = 4 + 46 + 8 + 8 + 2; // base address, pixel map, two rectangles, mode
+    if (!beginOp(DirectBitsRect, headerBytes + rowBytes * rows))
+        return;
+    // The strip's share of the destination, in proportion to its columns.
+    const double scale = double(destination.right - destination.left) / rgb.width();
+    QuickDraw::Rect target = destination;
+    target.left = QuickDraw::clampCoordinate(destination.left + firstColumn * scale);
+    target.right = QuickDraw::clampCoordinate(destination.left + (firstColumn + columns) * scale);
+    const QuickDraw::Rect bounds{0, 0, int16_t(rows), int16_t(columns)};
+
+    longWord(kDirectBaseAddress);
+    word(uint16_t(kPixMapRowBytesFlag | rowBytes));
+    rect(bounds);
+    word(0); // pixel map version
+    word(kPackNone);
+    longWord(0); // packed size
+    longWord(0x00480000); // 72 dots per inch, 16.16
+    longWord(0x00480000);
+    word(kRGBDirect);
+    word(kDirectPixelBits);
+    word(kDirectComponents);
+    word(kDirectComponentBits);
+    longWord(0); // plane bytes
+    longWord(0); // colour table
+    longWord(0); // reserved
+    rect(bounds); // source
+    rect(target);
+    word(0); // copy mode
+    for (int y = 0; y < rows; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y)) + firstColumn;
+        for (int x = 0; x < columns; ++x) {
+            m_bytes.append('\0');
+            m_bytes.append(char(qRed(line[x])));
+            m_bytes.append(char(qGreen(line[x])));
+            m_bytes.append(char(qBlue(line[x])));
+        }
+    }
 }

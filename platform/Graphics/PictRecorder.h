@@ -34,6 +34,9 @@ public:
     // The font (with its name), face and size opcodes where they changed, then the text; at most
     // 255 bytes are kept.
     void text(QuickDraw::Point location, const QuickDraw::TextStyle& style, const QByteArray& bytes) override;
+    // Direct 32-bit pixels, unpacked, in strips of at most kMaxDirectBitsColumns columns (a row
+    // length must fit in 14 bits); a strip past the size limit is dropped like any operation.
+    void directBits(const QuickDraw::Rect& destination, const QImage& pixels) override;
 
 private:
     bool beginOp(uint16_t opcode, qsizetype operandBytes);
@@ -43,6 +46,7 @@ private:
     void rect(const QuickDraw::Rect& r);
     void color(const QuickDraw::RGBColor& c);
     void polygon(uint16_t opcode, const QuickDraw::Polygon& poly);
+    void directBitsStrip(const QuickDraw::Rect& destination, const QImage& pixels, int firstColumn, int columns);
 
     QByteArray m_bytes;
     QuickDraw::TextStyle m_text;

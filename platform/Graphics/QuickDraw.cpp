@@ -158,6 +158,7 @@ public:
     void line(QuickDraw::Point a, QuickDraw::Point b) override { m_target.line(map(a), map(b)); }
     void frameRect(const QuickDraw::Rect& r) override { m_target.frameRect(map(r)); }
     void paintRect(const QuickDraw::Rect& r) override { m_target.paintRect(map(r)); }
+    void directBits(const QuickDraw::Rect& r, const QImage& pixels) override { m_target.directBits(map(r), pixels); }
     void frameOval(const QuickDraw::Rect& r) override { m_target.frameOval(map(r)); }
     void paintOval(const QuickDraw::Rect& r) override { m_target.paintOval(map(r)); }
     void framePoly(const QuickDraw::Polygon& p) override { m_target.framePoly(map(p)); }

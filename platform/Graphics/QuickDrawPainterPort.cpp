@@ -81,6 +81,11 @@ void QuickDrawPainterPort::paintRect(const QuickDraw::Rect& rect)
     m_painter->fillRect(QuickDrawPainterPortDetail::toQRect(rect), m_fore);
 }
 
+void QuickDrawPainterPort::directBits(const QuickDraw::Rect& destination, const QImage& pixels)
+{
+    m_painter->drawImage(QuickDrawPainterPortDetail::toQRect(destination), pixels);
+}
+
 void QuickDrawPainterPort::paintOval(const QuickDraw::Rect& rect)
 {
     QPainterPath path;

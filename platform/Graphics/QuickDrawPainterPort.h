@@ -24,6 +24,7 @@ public:
     void paintOval(const QuickDraw::Rect& rect) override;
     void framePoly(const QuickDraw::Polygon& poly) override;
     void paintPoly(const QuickDraw::Polygon& poly) override;
+    void directBits(const QuickDraw::Rect& destination, const QImage& pixels) override;
     void text(QuickDraw::Point location, const QuickDraw::TextStyle& style, const QByteArray& bytes) override;
 
 private:

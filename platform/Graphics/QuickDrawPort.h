@@ -3,6 +3,8 @@
 // The picture reader plays recorded opcodes into any port.
 #include "Graphics/QuickDraw.h"
 
+#include <QImage>
+
 class QuickDrawPort {
 public:
     virtual ~QuickDrawPort() = default;
@@ -19,6 +21,13 @@ public:
     virtual void paintOval(const QuickDraw::Rect& rect) = 0;
     virtual void framePoly(const QuickDraw::Polygon& poly) = 0;
     virtual void paintPoly(const QuickDraw::Polygon& poly) = 0;
+    // Pixels drawn to fill destination (opaque: the picture's own background is in them); ports
+    // that show no pixels ignore them.
+    virtual void directBits(const QuickDraw::Rect& destination, const QImage& pixels)
+    {
+        Q_UNUSED(destination);
+        Q_UNUSED(pixels);
+    }
     // Mac Roman bytes drawn with the baseline's left end at location; ports that show no text
     // ignore it.
     virtual void text(QuickDraw::Point location, const QuickDraw::TextStyle& style, const QByteArray& bytes)

@@ -1,3 +1,5 @@
+#include "Graphics/ImageQuickTimeExport.h"
+#include "Graphics/PictOpcodes.h"
 #include "Graphics/PictReader.h"
 #include "Graphics/PictRecorder.h"
 #include "Graphics/QuickDraw.h"
@@ -262,4 +264,63 @@ TEST(MacRoman, CharactersMapToTheirBytesAndMissingOnesAreApproximatedOrDropped)
     for (int b = 0; b < 256; ++b)
         every.append(char(b));
     EXPECT_EQ(macRomanFromString(stringFromMacRoman(every)), every);
+}
+
+// Pixels recorded into a picture come back exactly when drawn one pixel a point, also when they
+// are wider than one opcode holds; a damaged or foreign pixel map is refused before anything is
+// allocated for it.
+TEST(QuickDrawPicture, DirectPixelsReadBackExactlyAndDamagedOnesAreRefused)
+{
+    for (const int width : {5, PictOpcodes::kMaxDirectBitsColumns + 7}) {
+        QImage pixels(width, 3, QImage::Format_RGB32);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.setPixel(x, y, qRgb(x % 251, (x / 251) % 256, 80 * y));
+        QuickDraw::PicHandle picture = getPICTForQuickdraw(pixels);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->picFrame.right, width);
+        EXPECT_EQ(picture->picFrame.bottom, 3);
+        QImage back(width, 3, QImage::Format_RGB32);
+        back.fill(Qt::black);
+        {
+            QPainter painter(&back);
+            KMError error;
+            EXPECT_TRUE(PictReader::render(picture->data, painter, QRectF(0, 0, width, 3), &error)) << error.displayString().toStdString();
+        }
+        EXPECT_EQ(back, pixels) << "width " << width;
+        QuickDraw::KillPicture(picture);
+    }
+
+    QImage tiny(2, 2, QImage::Format_RGB32);
+    tiny.fill(Qt::red);
+    QuickDraw::PicHandle picture = getPICTForQuickdraw(tiny);
+    ASSERT_TRUE(picture);
+    const QByteArray good = picture->data;
+    QuickDraw::KillPicture(picture);
+    const qsizetype op = good.indexOf(QByteArray::fromHex("009a000000ff"));
+    ASSERT_GT(op, 0);
+    const auto patched = [&](qsizetype offset, const char* hex) {
+        QByteArray data = good;
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        data.replace(op + offset, bytes.size(), bytes);
+        return data;
+    };
+    const struct {
+        const char* what;
+        QByteArray data;
+    } cases[] = {
+        {"rows cut short", good.left(op + 2 + 4 + 46 + 18 + 5)},
+        {"bounds far larger than the data", patched(6, "8fa0" "0000" "0000" "03e8" "03e8")},
+        {"bounds beyond any picture", patched(6, "bffc" "0000" "0000" "7fff" "7fff")},
+        {"inverted bounds", patched(8, "0000000200000000")},
+        {"packed rows", patched(18, "0004")},
+        {"eight-bit pixels", patched(34, "0008")},
+        {"rows shorter than the width", patched(6, "8004")},
+    };
+    for (const auto& c : cases) {
+        LogPort log;
+        KMError error;
+        EXPECT_FALSE(PictReader::play(c.data, log, &error)) << c.what;
+        EXPECT_FALSE(error.isNull()) << c.what;
+    }
 }
