@@ -131,6 +131,9 @@ public:
     virtual QRectF frame() const;
     // The graphic's own lock, or for a line label the lock of its line.
     bool isLocked() const;
+    // Set while the graphic is being dragged out by its creation loop.
+    bool isCreating() const { return m_flags.isCreating; }
+    void setIsCreating(bool creating) { m_flags.isCreating = creating; }
     bool allowConnections() const { return m_flags.allowConnections; }
     bool gridEdges() const { return m_flags.gridEdges; }
     virtual bool isManipulatingBounds() const { return m_flags.manipulatingBounds; }

@@ -5,8 +5,16 @@
 #include "shapes/BezierShape.h"
 #include "shapes/LoadableShape.h"
 #include "shapes/MorvaneStyle.h"
+#include "shapes/StrokeStyleElement.h"
 
 #include "Foundation/AttributedString.h"
+#include "AppKit/Color.h"
+#include "graphics/OffscreenDrawingView.h"
+
+#include <QDir>
+#include <QPainter>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -135,4 +143,53 @@ TEST(ShapedGraphic, MakingACustomShapeFindsOrRegistersTheOutline)
     ASSERT_NE(custom, nullptr);
     EXPECT_TRUE(Shape::knownShapeName(custom->shapeName()));
     EXPECT_TRUE(custom->shouldExport());
+}
+
+// While a shape is being created its text area's frame is drawn in the knob colour and nothing
+// spills outside the shape's frame; a one-line text is left to the editor until creation ends.
+TEST(ShapedGraphic, AShapeBeingCreatedFramesItsTextAreaAndKeepsToItsFrame)
+{
+    const auto render = [](TestShape& g) {
+        QImage pixels(160, 120, QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::white);
+        QPainter painter(&pixels);
+        OffscreenDrawingView view(&painter, 1.0);
+        g.drawInView(&view);
+        return pixels;
+    };
+    const auto count = [](const QImage& pixels, const QRect& area, auto&& test) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += test(pixels.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    const QColor knob = Color::knobColor().toQColor();
+    const auto isKnob = [&](const QColor& c) { return std::abs(c.red() - knob.red()) + std::abs(c.green() - knob.green()) + std::abs(c.blue() - knob.blue()) < 40; };
+    const auto isInk = [](const QColor& c) { return c.lightness() < 100; };
+
+    const Ref<TestShape> g = shape(QRectF(20, 20, 100, 50));
+    g->style()->strokeStyle()->setLineWidth(10); // reaches 5 points beyond the frame
+    g->setTextContents(AttributedString(QStringLiteral("Wide text")));
+    g->setAutosizing(SolidGraphic::AutosizingFitOneLine);
+    const QRect textBox = g->textArea()->textBounds().toAlignedRect();
+    const QRect inside = textBox.adjusted(3, 3, -3, -3);
+
+    const QImage plain = render(*g);
+    EXPECT_EQ(count(plain, plain.rect(), isKnob), 0);
+    EXPECT_GT(count(plain, inside, isInk), 0) << "the text is drawn once the shape exists";
+
+    g->setIsCreating(true);
+    const QImage creating = render(*g);
+    EXPECT_GT(count(creating, textBox.adjusted(-2, -2, 2, 2), isKnob), 2 * (textBox.width() + textBox.height()))
+        << "the text area's frame goes all round";
+    EXPECT_EQ(count(creating, inside, isInk), 0) << "the one-line text waits for the editor";
+    const QRect frame = g->frame().toAlignedRect();
+    const QRect beyond(0, frame.bottom() + 3, creating.width(), 4);
+    const auto isDrawn = [](const QColor& c) { return c != Qt::white; };
+    EXPECT_GT(count(plain, beyond, isDrawn), 0) << "the wide stroke reaches past the frame";
+    EXPECT_EQ(count(creating, beyond, isDrawn), 0) << "while created the drawing keeps to the frame";
+    if (HasFailure())
+        creating.save(QDir::temp().filePath("shape-being-created.png"));
+    g->setIsCreating(false);
 }

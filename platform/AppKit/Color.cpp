@@ -150,6 +150,7 @@ Color Color::clearColor() { return colorWithCalibratedWhite(0.0, 0.0); }
 Color Color::redColor() { return colorWithCalibratedRed(1, 0, 0); }
 Color Color::greenColor() { return colorWithCalibratedRed(0, 1, 0); }
 Color Color::blueColor() { return colorWithCalibratedRed(0, 0, 1); }
+Color Color::knobColor() { return colorWithCalibratedRed(0.25, 0.45, 0.85); }
 
 Color Color::fromQColor(const QColor& color)
 {

@@ -53,6 +53,8 @@ public:
     static Color redColor();
     static Color greenColor();
     static Color blueColor();
+    // What handles and knobs are drawn in.
+    static Color knobColor();
 
     // QColor's RGB, HSV and HSL specs become calibrated RGB, its CMYK spec device CMYK; an
     // invalid QColor becomes the clear colour.
