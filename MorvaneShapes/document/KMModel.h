@@ -26,9 +26,11 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class GraphDocument;
 class Graphic;
@@ -98,6 +100,10 @@ public:
     void moveGraphicToIndex(Graphic* graphic, qsizetype index);
     void moveGraphicsToLayer(const QList<Graphic*>& graphics, KMLayer* layer);
     void sendGraphicRemovalNotification(Graphic* graphic);
+    // Runs work once the graphics being put on the canvas (an insertion or a load) are all in
+    // place and counted in their layers, at once when none are being put: for graphics that put
+    // graphics of their own beside themselves as they arrive (a line its waiting labels).
+    void performAfterInsertion(std::function<void()> work);
     // The own layer whose run covers index (the last own layer at or past the end).
     KMLayer* layerAtIndex(qsizetype index) const;
 
@@ -299,6 +305,27 @@ public:
 
 private:
     friend class KMLayer;
+    // Open while graphics are being put on the canvas; the outermost one runs the work queued by
+    // performAfterInsertion as it closes (and drops it when an exception is under way).
+    class InsertionBracket {
+    public:
+        explicit InsertionBracket(KMModel& canvas) : m_canvas(canvas) { ++m_canvas.m_insertionDepth; }
+        ~InsertionBracket()
+        {
+            if (--m_canvas.m_insertionDepth > 0)
+                return;
+            const QList<std::function<void()>> work = std::exchange(m_canvas.m_afterInsertion, {});
+            if (std::uncaught_exceptions() > 0)
+                return;
+            for (const std::function<void()>& step : work)
+                step();
+        }
+        InsertionBracket(const InsertionBracket&) = delete;
+        InsertionBracket& operator=(const InsertionBracket&) = delete;
+
+    private:
+        KMModel& m_canvas;
+    };
     void prepareUndo() const;
     void registerUndo(std::function<void()> inverse) const;
     void registerCanvasSizeUndo();
@@ -356,6 +383,8 @@ private:
     std::optional<QSet<Graphic*>> m_deferredConstraints;
     QList<Ref<Graphic>> m_deferredHold;
     bool m_structuralChangeOccurred = false;
+    int m_insertionDepth = 0;
+    QList<std::function<void()>> m_afterInsertion;
     QList<KFWeakRef<KMModel>> m_dependentModels;
     bool m_isMasterModel = false;
     Ref<Graphic> m_backgroundGraphic;

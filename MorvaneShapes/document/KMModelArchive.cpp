@@ -424,6 +424,7 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
         }
         for (const Ref<KMLayer>& layer : std::as_const(m_layers))
             layer->disableNotifications();
+        const InsertionBracket bracket(*this);
         for (qsizetype i = 0; i < loaded.size(); ++i) {
             m_graphics.insert(m_graphics.count(), loaded[i]);
             loaded[i]->setLayer(layerOf[i].get());
