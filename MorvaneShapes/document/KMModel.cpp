@@ -172,7 +172,7 @@ void KMModel::insertGraphics(const QList<Ref<Graphic>>& graphics, qsizetype inde
     // the insertion inside the run.
     const qsizetype start = layer->graphicIndex();
     index = std::clamp(index, start, start + layer->graphicCount());
-    const InsertionBracket bracket(*this);
+    InsertionBracket bracket(*this);
     for (const Ref<Graphic>& g : graphics) {
         m_graphics.insert(index, g);
         g->setLayer(layer);
@@ -188,6 +188,7 @@ void KMModel::insertGraphics(const QList<Ref<Graphic>>& graphics, qsizetype inde
     invalidateGraphics(raw);
     NotificationCenter::defaultCenter().post(GraphicsDidChangeNotification, this,
                   {{GraphicsNotificationKey, graphicsVariant(KMGraphicSet(raw.begin(), raw.end()))}});
+    bracket.close();
 }
 
 void KMModel::insertGraphic(const Ref<Graphic>& graphic, qsizetype index, KMLayer* layer)

@@ -26,7 +26,6 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -305,18 +304,22 @@ public:
 
 private:
     friend class KMLayer;
-    // Open while graphics are being put on the canvas; the outermost one runs the work queued by
-    // performAfterInsertion as it closes (and drops it when an exception is under way).
+    // Open while graphics are being put on the canvas. Closing the outermost one runs the work
+    // queued by performAfterInsertion; leaving it open by an exception drops that work.
     class InsertionBracket {
     public:
         explicit InsertionBracket(KMModel& canvas) : m_canvas(canvas) { ++m_canvas.m_insertionDepth; }
         ~InsertionBracket()
         {
+            if (m_open && --m_canvas.m_insertionDepth == 0)
+                m_canvas.m_afterInsertion.clear();
+        }
+        void close()
+        {
+            m_open = false;
             if (--m_canvas.m_insertionDepth > 0)
                 return;
             const QList<std::function<void()>> work = std::exchange(m_canvas.m_afterInsertion, {});
-            if (std::uncaught_exceptions() > 0)
-                return;
             for (const std::function<void()>& step : work)
                 step();
         }
@@ -325,6 +328,7 @@ private:
 
     private:
         KMModel& m_canvas;
+        bool m_open = true;
     };
     void prepareUndo() const;
     void registerUndo(std::function<void()> inverse) const;
