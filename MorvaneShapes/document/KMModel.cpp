@@ -145,6 +145,14 @@ QList<Ref<Graphic>> KMModel::allGraphics() const
     return all;
 }
 
+void KMModel::performAfterInsertion(std::function<void()> work)
+{
+    if (m_insertionDepth > 0)
+        m_afterInsertion.append(std::move(work));
+    else
+        work();
+}
+
 void KMModel::insertGraphics(const QList<Ref<Graphic>>& graphics, qsizetype index, KMLayer* layer)
 {
     if (graphics.isEmpty())
@@ -164,6 +172,7 @@ void KMModel::insertGraphics(const QList<Ref<Graphic>>& graphics, qsizetype inde
     // the insertion inside the run.
     const qsizetype start = layer->graphicIndex();
     index = std::clamp(index, start, start + layer->graphicCount());
+    InsertionBracket bracket(*this);
     for (const Ref<Graphic>& g : graphics) {
         m_graphics.insert(index, g);
         g->setLayer(layer);
@@ -179,6 +188,7 @@ void KMModel::insertGraphics(const QList<Ref<Graphic>>& graphics, qsizetype inde
     invalidateGraphics(raw);
     NotificationCenter::defaultCenter().post(GraphicsDidChangeNotification, this,
                   {{GraphicsNotificationKey, graphicsVariant(KMGraphicSet(raw.begin(), raw.end()))}});
+    bracket.close();
 }
 
 void KMModel::insertGraphic(const Ref<Graphic>& graphic, qsizetype index, KMLayer* layer)

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class GraphDocument;
 class Graphic;
@@ -98,6 +99,10 @@ public:
     void moveGraphicToIndex(Graphic* graphic, qsizetype index);
     void moveGraphicsToLayer(const QList<Graphic*>& graphics, KMLayer* layer);
     void sendGraphicRemovalNotification(Graphic* graphic);
+    // Runs work once the graphics being put on the canvas (an insertion or a load) are all in
+    // place and counted in their layers, at once when none are being put: for graphics that put
+    // graphics of their own beside themselves as they arrive (a line its waiting labels).
+    void performAfterInsertion(std::function<void()> work);
     // The own layer whose run covers index (the last own layer at or past the end).
     KMLayer* layerAtIndex(qsizetype index) const;
 
@@ -299,6 +304,32 @@ public:
 
 private:
     friend class KMLayer;
+    // Open while graphics are being put on the canvas. Closing the outermost one runs the work
+    // queued by performAfterInsertion; leaving it open by an exception drops that work.
+    class InsertionBracket {
+    public:
+        explicit InsertionBracket(KMModel& canvas) : m_canvas(canvas) { ++m_canvas.m_insertionDepth; }
+        ~InsertionBracket()
+        {
+            if (m_open && --m_canvas.m_insertionDepth == 0)
+                m_canvas.m_afterInsertion.clear();
+        }
+        void close()
+        {
+            m_open = false;
+            if (--m_canvas.m_insertionDepth > 0)
+                return;
+            const QList<std::function<void()>> work = std::exchange(m_canvas.m_afterInsertion, {});
+            for (const std::function<void()>& step : work)
+                step();
+        }
+        InsertionBracket(const InsertionBracket&) = delete;
+        InsertionBracket& operator=(const InsertionBracket&) = delete;
+
+    private:
+        KMModel& m_canvas;
+        bool m_open = true;
+    };
     void prepareUndo() const;
     void registerUndo(std::function<void()> inverse) const;
     void registerCanvasSizeUndo();
@@ -356,6 +387,8 @@ private:
     std::optional<QSet<Graphic*>> m_deferredConstraints;
     QList<Ref<Graphic>> m_deferredHold;
     bool m_structuralChangeOccurred = false;
+    int m_insertionDepth = 0;
+    QList<std::function<void()>> m_afterInsertion;
     QList<KFWeakRef<KMModel>> m_dependentModels;
     bool m_isMasterModel = false;
     Ref<Graphic> m_backgroundGraphic;

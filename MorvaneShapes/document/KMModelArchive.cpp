@@ -424,6 +424,7 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
         }
         for (const Ref<KMLayer>& layer : std::as_const(m_layers))
             layer->disableNotifications();
+        InsertionBracket bracket(*this);
         for (qsizetype i = 0; i < loaded.size(); ++i) {
             m_graphics.insert(m_graphics.count(), loaded[i]);
             loaded[i]->setLayer(layerOf[i].get());
@@ -435,6 +436,7 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
             layer->enableNotifications();
         for (const Ref<Graphic>& g : std::as_const(loaded))
             g->allowNotifications();
+        bracket.close();
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Exception loading canvas %1: %2").arg(m_sheetTitle, QString::fromUtf8(e.what()));
         throw;

@@ -207,6 +207,9 @@ public:
     virtual void drawShadowInView(MorvaneView* view) { Q_UNUSED(view); }
     // The colour highlights are drawn in: the platform's alternate selected control colour.
     static QColor highlightColor();
+    // Strokes path as the highlight of a connection or drop target, throb (0 to 1) being the
+    // highlight's opacity at this moment.
+    static void drawTargetHighlightWithBezierPath(const BezierPath& path, float throb, MorvaneView* view);
 
     // Overridable answers whose base behaviour is trivial.
     virtual bool isBoundsComputed() const { return false; }
@@ -260,6 +263,13 @@ public:
     // colour and drawn width.
     virtual BezierPath* pathForStroke() { return nullptr; }
     virtual void quickdrawStrokePaths() {}
+    // The graphic into a legacy picture; what QuickDraw cannot show is rastered over the part
+    // of background (covering backgroundRect) beneath it. Nothing in the base graphic.
+    virtual void drawQuickdrawWithBackgroundImage(const QImage& background, const QRectF& backgroundRect)
+    {
+        Q_UNUSED(background);
+        Q_UNUSED(backgroundRect);
+    }
     virtual void drawLineEndings(MorvaneView* view, const Color& color, float lineWidth)
     {
         Q_UNUSED(view);
@@ -279,7 +289,7 @@ public:
     // The rectangle circumscribing rect turned by rotation about its centre (rect for 0).
     static QRectF boundsWithRotation(const QRectF& rect, float rotation);
     // The box in group's frame: the bounds at the rotation relative to the group.
-    QRectF groupBounds(const Graphic* group) const;
+    virtual QRectF groupBounds(const Graphic* group) const;
     QTransform knobTransform() const; // unit handle positions to the canvas
     // Unit space (the bounds as (-0.5, -0.5)..(0.5, 0.5)) to the canvas; magnetic graphics add
     // their flips.
@@ -375,7 +385,7 @@ public:
     // ---- Incoming connections ------------------------------------------------------------------
     const QList<Ref<Connection>>& connections() const { return m_connections; }
     void addConnection(const Ref<Connection>& connection);
-    void removeConnection(Connection* connection);
+    virtual void removeConnection(Connection* connection);
     QList<Graphic*> connectedLines() const;
     virtual void addConnectedLinesToSet(QSet<Graphic*>& set, bool outgoing) const;
     // Tells every attached connection its target moved; lines also re-route themselves.
@@ -434,7 +444,9 @@ public:
     virtual void textIsEmpty(TextArea* text) { Q_UNUSED(text); }
     // A group recomputes its bounds from its members; other graphics have nothing to do.
     virtual void forceRecomputeBounds() {}
-    Graphic* hitTextAtPoint(QPointF point, int* targetInfo, bool* wouldCreate);
+    // The graphic whose text lies under point (null for none); *wouldCreate says that a click
+    // there makes a new text rather than editing one.
+    virtual Graphic* hitTextAtPoint(QPointF point, int* targetInfo, bool* wouldCreate);
     virtual bool textClick(QPointF point, MorvaneView* view);
     virtual bool doubleClick(QPointF point, MorvaneView* view) { return textClick(point, view); }
     // The graphic's own items of the canvas's contextual menu for a click at point; none here.

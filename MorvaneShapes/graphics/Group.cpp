@@ -351,7 +351,9 @@ void Group::deleteGraphic()
 void Group::setLayer(KMLayer* newLayer)
 {
     KMMagneticGraphic::setLayer(newLayer);
-    for (const Ref<Graphic>& member : std::as_const(m_graphics))
+    // A copy: a member put on a layer may put graphics of its own beside it (a line's labels).
+    const QList<Ref<Graphic>> members = m_graphics;
+    for (const Ref<Graphic>& member : members)
         member->setLayer(newLayer);
 }
 

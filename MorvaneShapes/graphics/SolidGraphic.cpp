@@ -29,7 +29,6 @@ SolidGraphic::SolidGraphic() = default;
 
 SolidGraphic::~SolidGraphic()
 {
-    m_outlineImageChit = QImage();
     if (m_labelConnection)
         m_labelConnection->disconnect();
     m_labelConnection.reset();
@@ -226,19 +225,14 @@ bool SolidGraphic::outlineImageChitNeedsUpdate() const
 {
     if (isBackgroundOfSubgraph())
         return false;
-    return m_outlineImageChit.isNull()
-        || drawingChangeCount() + shadowChangeCount() != m_outlineImageChitDrawingCount;
+    return m_outlineImageChit.needsUpdate(*this);
 }
 
 QImage SolidGraphic::outlineImageChit()
 {
     if (isBackgroundOfSubgraph())
         return group()->outlineImageChit();
-    if (outlineImageChitNeedsUpdate()) {
-        m_outlineImageChitDrawingCount = drawingChangeCount() + shadowChangeCount();
-        m_outlineImageChit = gImageChitDrawer ? gImageChitDrawer(this) : QImage();
-    }
-    return m_outlineImageChit;
+    return m_outlineImageChit.image(*this, [this] { return gImageChitDrawer ? gImageChitDrawer(this) : QImage(); });
 }
 
 void SolidGraphic::setImageChitDrawer(ImageChitDrawer drawer)

@@ -4,15 +4,18 @@
 // label connection that makes it the label of a line, and the thumbnail of the outline views.
 // Shaped and connected graphics derive from it; documents never hold a plain solid graphic.
 #include "graphics/KMMagneticGraphic.h"
+#include "graphics/OutlineImageChit.h"
 #include "shapes/ImageFill.h"
 
 #include "KytoFoundation/Ref.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QRectF>
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class AttributedString;
 class ImageReference;
@@ -83,7 +86,7 @@ public:
     // highlight mode; throb is the view's pulse.
     void drawTargetHighlightInView(MorvaneView* view, int targetInfo, int mode, float throb);
     // PICT output: what QuickDraw cannot show is rastered over the background image.
-    void drawQuickdrawWithBackgroundImage(const QImage& background, const QRectF& backgroundRect);
+    void drawQuickdrawWithBackgroundImage(const QImage& background, const QRectF& backgroundRect) override;
     // What the PICT output rasters for the current settings (exposed for the picture writer).
     struct QuickdrawRaster {
         bool shadow = false;
@@ -175,6 +178,8 @@ public:
     bool canApplyStyle(const QVariantMap& styleDictionary) const override;
     void applyStyle(const QVariantMap& styleDictionary) override;
     void addStyleToDictionary(quint32 filterMask, QVariantMap& dictionary) const override;
+    // The "FontStyle" data of the text's paragraph fonts; none when the text has none.
+    std::optional<QByteArray> fontStyleData() const;
     bool isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const override;
     bool hasEquivalentPrototypeAsGraphic(const Graphic* other) const override;
 
@@ -206,7 +211,6 @@ protected:
     void didFinishInit() override;
     // The text area this graphic owns, made once by init.
     virtual Ref<TextArea> makeTextArea();
-    void resetThumbnail() { m_outlineImageChit = QImage(); }
     bool isBackgroundOfSubgraph() const;
     // The text-position element, never null for a graphic made with its default style.
     TextPositionStyleElement* textElement() const;
@@ -225,7 +229,6 @@ private:
     Ref<TextArea> m_text;
     Ref<ImageFill> m_imageFill;
     bool m_textUseDefaultScale = true;
-    QImage m_outlineImageChit;
-    qint32 m_outlineImageChitDrawingCount = 0;
+    OutlineImageChit m_outlineImageChit;
     std::unique_ptr<BezierPath> m_rectPath; // the bounds as a path, rebuilt by resetPath
 };

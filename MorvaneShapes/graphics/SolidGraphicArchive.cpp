@@ -309,12 +309,20 @@ void SolidGraphic::applyStyle(const QVariantMap& styleDictionary)
         setTextBounds();
 }
 
+std::optional<QByteArray> SolidGraphic::fontStyleData() const
+{
+    const std::optional<QList<TextAttributes>> summaries = m_text ? m_text->paragraphFontAttributes() : std::nullopt;
+    if (!summaries)
+        return std::nullopt;
+    return FontStyleData::dataFromAttributes(paragraphList(*summaries));
+}
+
 void SolidGraphic::addStyleToDictionary(quint32 mask, QVariantMap& dictionary) const
 {
     KMMagneticGraphic::addStyleToDictionary(mask & ~quint32(StyleFilterLineType | StyleFilterArrows), dictionary);
-    if ((mask & StyleFilterTextFonts) && m_text)
-        if (const std::optional<QList<TextAttributes>> summaries = m_text->paragraphFontAttributes())
-            dictionary.insert(kFontStyleKey, FontStyleData::dataFromAttributes(paragraphList(*summaries)));
+    if (mask & StyleFilterTextFonts)
+        if (const std::optional<QByteArray> fonts = fontStyleData())
+            dictionary.insert(kFontStyleKey, *fonts);
     if (mask & StyleFilterTextPosition) {
         QVariantMap position;
         addTextPositionAttributesToDictionary(position);

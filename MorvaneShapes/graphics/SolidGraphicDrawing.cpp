@@ -29,9 +29,6 @@ namespace SolidGraphicDrawingDetail {
 const QString kClickThroughUnfilledKey = QStringLiteral("ClickThroughUnfilledObjects");
 // Highlight mode in which the outline highlight is clipped to the outline.
 constexpr int kClippedHighlightMode = 1;
-// The outline highlight: a wide translucent stroke in the selection colour.
-constexpr qreal kHighlightWidth = 4; // device pixels
-const QColor kHighlightColor(0x3a, 0x7b, 0xd5);
 
 // Whether every character has a Mac Roman byte of its own (the conversion drops or simplifies
 // the others, so it must give them back unchanged).
@@ -48,18 +45,6 @@ bool strokeDraws(const MorvaneStyle* style)
 bool fillDraws(const MorvaneStyle* style)
 {
     return style && style->fillStyle() && style->fillStyle()->draws();
-}
-
-void highlightPath(MorvaneView* view, const BezierPath& path, float throb)
-{
-    QPainter* painter = view ? view->painter() : nullptr;
-    if (!painter)
-        return;
-    QColor color = kHighlightColor;
-    color.setAlphaF(std::clamp(throb, 0.0f, 1.0f));
-    QPen pen(color, kHighlightWidth * view->knobScale());
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter->strokePath(path.toQPainterPath(), pen);
 }
 
 } // namespace SolidGraphicDrawingDetail
@@ -136,14 +121,14 @@ void SolidGraphic::drawTargetHighlightInView(MorvaneView* view, int targetInfo, 
     if (!outline || !painter)
         return;
     if (targetInfo >= 1 && targetInfo <= magnets().size()) {
-        highlightPath(view, *outline, kMagnetTargetThrob);
+        drawTargetHighlightWithBezierPath(*outline, kMagnetTargetThrob, view);
     } else if (mode == kClippedHighlightMode) {
         painter->save();
         painter->setClipPath(outline->toQPainterPath(), Qt::IntersectClip);
-        highlightPath(view, *outline, throb);
+        drawTargetHighlightWithBezierPath(*outline, throb, view);
         painter->restore();
     } else {
-        highlightPath(view, *outline, throb);
+        drawTargetHighlightWithBezierPath(*outline, throb, view);
     }
     if (m_text && mode == HighlightText)
         m_text->drawTextHighlightInView(view);

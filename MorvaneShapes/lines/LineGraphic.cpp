@@ -6,6 +6,7 @@
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/Connection.h"
+#include "graphics/SolidGraphic.h"
 #include "lines/KMLabelConnection.h"
 #include "geometry/OrthogonalRoutes.h"
 #include "geometry/PathMeasurement.h"
@@ -89,6 +90,13 @@ void LineGraphic::setLayer(KMLayer* newLayer)
     for (Connection* end : {m_head.get(), m_tail.get()})
         if (end && end->dependent() != this)
             end->connect(this);
+    // The canvas counts the line in its layer before the labels go in front of it.
+    if (!m_oldStyleLabels.isEmpty()) {
+        if (KMModel* canvas = model())
+            canvas->performAfterInsertion([self = Ref<LineGraphic>(this)] { self->insertWaitingLabels(); });
+        else
+            insertWaitingLabels();
+    }
 }
 
 // ---- Ends --------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "geometry/KMPointArray.h"
 #include "graphics/Graphic.h"
 #include "graphics/LinelikeConnectingGraphic.h"
+#include "graphics/OutlineImageChit.h"
 
 #include "AppKit/BezierPath.h"
 
@@ -16,6 +17,7 @@
 class KMLabelConnection;
 class LineEnd;
 class LineStyleElement;
+class SolidGraphic;
 
 class LineGraphic : public Graphic, public LinelikeConnectingGraphic {
 public:
@@ -147,6 +149,19 @@ public:
     void drawMagnetsInView(MorvaneView* view);
     bool isHitByPoint(QPointF point, qreal padding) const override;
     bool intersectsRect(const QRectF& rect) override;
+    // The path as the target of an end dragged over it: pulsing for an attachment along the
+    // stroke, steady for one at a point.
+    void drawTargetHighlightInView(MorvaneView* view);
+    static constexpr float kPointTargetThrob = 0.3333f;
+    // The small picture of the outline views, drawn by the application's drawer when the line's
+    // drawing changed since (none installed: an empty image).
+    bool outlineImageChitNeedsUpdate() const override { return m_outlineImageChit.needsUpdate(*this); }
+    QImage outlineImageChit() override;
+    using ImageChitDrawer = QImage (*)(LineGraphic* line);
+    static void setImageChitDrawer(ImageChitDrawer drawer);
+    // Legacy pictures: the display path and the line ends through the stroke.
+    void quickdrawStrokePaths() override;
+    void drawQuickdrawWithBackgroundImage(const QImage& background, const QRectF& backgroundRect) override;
     bool shouldCache() const override { return false; }
     bool canDrawFill() const override { return false; }
     bool hasNaturalSize() const override { return false; }
@@ -191,13 +206,33 @@ public:
     void addLabelGraphics(QList<Graphic*>& graphics) const;
     Ref<KMLabelConnection> newLabelConnectionAtPosition(float position);
     Ref<KMLabelConnection> newLabelConnectionAtPoint(QPointF point);
+    // The same on path; a place that cannot be worked out is the middle of the line.
+    Ref<KMLabelConnection> newLabelConnectionAtPoint(QPointF point, const BezierPath& path);
     void computeLabelLocations();
+    // A new text label at position (a fraction of the length): a shaped graphic that draws no
+    // fill, stroke or shadow, holding "Line Label", one line a paragraph, sized to its text.
+    Ref<SolidGraphic> createLabel(float position);
+    // Makes shape a label of the line where it stands: at the nearest place along path (the
+    // line's own path, or the turned polyline of its points before the path is built), at its
+    // distance from the line, on its own side. A shape off the line's canvas joins the line's
+    // layer, or waits with the line until it is put on one; the line's group takes it in.
+    void addLabel(SolidGraphic* shape);
+    void addLabel(SolidGraphic* shape, const BezierPath& path);
+    void addLabelBeforeDisplay(SolidGraphic* shape);
+    // Labels waiting for the line to be put on a layer, read from the old inline form or added
+    // while the line was on no canvas.
+    const QList<Ref<SolidGraphic>>& waitingLabels() const { return m_oldStyleLabels; }
+    // A point on the stroke would make a label: the line answers itself, with wouldCreate set.
+    Graphic* hitTextAtPoint(QPointF point, int* targetInfo, bool* wouldCreate) override;
+    void removeConnection(Connection* connection) override;
 
     // --- Archive and style
     QVariantMap propertyListRepresentation(KMExportContext* context) const override;
     void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context) override;
     void restoreFromArchiveWithContext(KMImportContext* context) override;
     bool isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const override;
+    // With the font bit: the paragraph fonts of the last label that has any, as "FontStyle".
+    void addStyleToDictionary(quint32 filterMask, QVariantMap& dictionary) const override;
     bool canApplyStyle(const QVariantMap& styleDictionary) const override;
     // Besides the style: "FontStyle" (a property list of plain text-attribute dictionaries, one
     // a paragraph) sets the font and colour of labels made later and is handed to every label.
@@ -217,6 +252,10 @@ public:
     void saveBoundInfo() override;
     void saveUndoPositionState() override;
     void setPoints(const KMPointArray& points);
+    void setPoints(const QPointF* points, int count);
+    // In a turned group: the box of the points along the group's axes (a line's own bounds
+    // would be turned as a whole and grow).
+    QRectF groupBounds(const Graphic* group) const override;
     void setBezierPath(const BezierPath& path);
     // Runs the other way with the same attachments: points, and for Bézier lines the control
     // offsets, reversed; the head's connection becomes the tail's and the other way round.
@@ -239,6 +278,8 @@ private:
     void placeEnd(LineEnd* end, const BezierPath& path, QPointF endPoint, float fromPosition,
                   float distance, float* position);
     void buildPath(LineStyleElement* element);
+    void insertWaitingLabels();
+    void loadLabel(SolidGraphic* label, const QVariantMap& entry, KMImportContext* context);
 
     KMPointArray m_points;
     KMPointArray m_relativeControlPoints;
@@ -247,6 +288,8 @@ private:
     BezierPath m_displayPath;
     Ref<Connection> m_head;
     Ref<Connection> m_tail;
+    QList<Ref<SolidGraphic>> m_oldStyleLabels;
+    OutlineImageChit m_outlineImageChit;
     QRectF m_trueBounds;
     float m_orthogonalBarPosition = -1;
     bool m_automaticBarPosition = true;

@@ -6,10 +6,15 @@
 #include "archiving/KMImportContext.h"
 
 #include "graphics/Connection.h"
+#include "graphics/SolidGraphic.h"
+#include "lines/KMLabelConnection.h"
+#include "shapes/FillStyleElement.h"
 #include "shapes/FontStyleData.h"
 #include "shapes/LineStyleElement.h"
 #include "shapes/MorvaneStyle.h"
+#include "shapes/TextArea.h"
 
+#include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
 
 #include <cmath>
@@ -25,6 +30,28 @@ const QString OrthogonalBarAutomaticKey = QStringLiteral("OrthogonalBarAutomatic
 const QString AllowToConnectKey = QStringLiteral("AllowToConnect");
 const QString AllowLabelDropKey = QStringLiteral("AllowLabelDrop");
 const QString FontStyleKey = QStringLiteral("FontStyle");
+const QString OldLabelsKey = QStringLiteral("Labels");
+
+// An entry of the old inline "Labels" list: one label shape.
+const QString OldLabelVisibleKey = QStringLiteral("LabelVisible");
+const QString OldLabelTextKey = QStringLiteral("Label");
+const QString OldLabelFixedWidthKey = QStringLiteral("FixedWidth");
+const QString OldLabelPositionKey = QStringLiteral("Position");
+const QString OldLabelOffsetKey = QStringLiteral("Offset");
+const QString OldLabelFilledKey = QStringLiteral("Filled");
+const QString OldLabelOrientationKey = QStringLiteral("Orientation");
+const QString OldLabelColorKey = QStringLiteral("Color");
+const QString OldLabelYes = QStringLiteral("YES");
+// Where an old label is made before its entry places it.
+constexpr float kOldLabelPosition = 0.5f;
+
+std::optional<float> finiteEntryReal(const QVariantMap& dict, const QString& key)
+{
+    const std::optional<double> value = realForKey(dict, key);
+    if (!value || !std::isfinite(float(*value)))
+        return std::nullopt;
+    return float(*value);
+}
 
 // Documents up to this version kept the line's own connection flag in the graphic's one and
 // had no dropped labels.
@@ -92,6 +119,14 @@ void LineGraphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImpo
     m_relativeControlPoints.removeAllPoints();
     if (type == LineStyleElement::BezierLine && dict.value(ControlPointsKey).typeId() == QMetaType::QVariantList)
         m_relativeControlPoints.loadListRepresentation(dict.value(ControlPointsKey));
+    for (const QVariant& value : arrayForKey(dict, OldLabelsKey)) {
+        const QVariantMap entry = value.toMap();
+        if (stringForKey(entry, OldLabelVisibleKey) != OldLabelYes)
+            continue;
+        const Ref<SolidGraphic> label = createLabel(kOldLabelPosition);
+        loadLabel(label.get(), entry, context);
+        m_oldStyleLabels.append(label);
+    }
     if (context && context->loadingVersion() <= kLastVersionWithoutLineFlags) {
         m_allowConnectionsToBeMade = allowConnections();
     } else {
@@ -99,6 +134,36 @@ void LineGraphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImpo
         m_allowShapesToBecomeLabels = boolForKey(dict, AllowLabelDropKey, true);
     }
     m_isValid = false;
+}
+
+void LineGraphic::loadLabel(SolidGraphic* label, const QVariantMap& entry, KMImportContext* context)
+{
+    // The entry's graphic keys (bounds, style...); the text position of a label is its own.
+    label->Graphic::loadPropertyListRepresentation(entry, context);
+    if (TextArea* text = label->textArea()) {
+        const QVariant own = entry.value(OldLabelTextKey);
+        text->loadPropertyListRepresentation(own.typeId() == QMetaType::QVariantMap ? own.toMap() : entry, context);
+    }
+    if (const std::optional<float> width = finiteEntryReal(entry, OldLabelFixedWidthKey); width && *width > 0) {
+        const QRectF b = label->bounds();
+        label->reallySetBounds(QRectF(b.topLeft(), QSizeF(*width, b.height())));
+        label->setAutoWrap(true);
+    }
+    if (TextArea* text = label->textArea())
+        text->resizeIfNeeded();
+    KMLabelConnection* connection = label->labelConnection();
+    if (const std::optional<float> position = finiteEntryReal(entry, OldLabelPositionKey))
+        connection->setPosition(*position);
+    if (const std::optional<float> offset = finiteEntryReal(entry, OldLabelOffsetKey))
+        connection->setOffset(*offset);
+    FillStyleElement* fill = label->style() ? label->style()->fillStyle() : nullptr;
+    if (fill) {
+        fill->setDraws(boolForKey(entry, OldLabelFilledKey, true));
+        if (const std::optional<Color> color = KAColor::colorFromPropertyListRepresentation(entry.value(OldLabelColorKey)))
+            fill->setColor(*color);
+    }
+    if (entry.contains(OldLabelOrientationKey))
+        connection->setRotationType(intForKey(entry, OldLabelOrientationKey, KMLabelConnection::Unrotated));
 }
 
 void LineGraphic::restoreFromArchiveWithContext(KMImportContext* context)
@@ -120,6 +185,21 @@ bool LineGraphic::isSimilarToGraphic(const Graphic* other, qint32 filterStyles) 
 {
     const auto* line = dynamic_cast<const LineGraphic*>(other);
     return line && style() && style()->isSimilarToStyle(line->style(), quint32(filterStyles));
+}
+
+void LineGraphic::addStyleToDictionary(quint32 filterMask, QVariantMap& dictionary) const
+{
+    Graphic::addStyleToDictionary(filterMask, dictionary);
+    if (!(filterMask & StyleFilterTextFonts))
+        return;
+    const QList<Graphic*> all = labels();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        const auto* label = dynamic_cast<const SolidGraphic*>(*it);
+        if (const std::optional<QByteArray> fonts = label ? label->fontStyleData() : std::nullopt) {
+            dictionary.insert(FontStyleKey, *fonts);
+            return;
+        }
+    }
 }
 
 bool LineGraphic::canApplyStyle(const QVariantMap& styleDictionary) const

@@ -200,6 +200,20 @@ void LineGraphic::setPoints(const KMPointArray& points)
     didChange(GraphicChangedAll | GraphicChangedOffset);
 }
 
+void LineGraphic::setPoints(const QPointF* points, int count)
+{
+    setPoints(KMPointArray(points, quint32(std::max(count, 0))));
+}
+
+QRectF LineGraphic::groupBounds(const Graphic* group) const
+{
+    const float turned = group ? group->rotation() : 0;
+    if (turned == 0)
+        return bounds();
+    const KMAngledBounds box = m_points.boundsAtAngle(turned);
+    return QRectF(box.center - QPointF(box.size.width() / 2, box.size.height() / 2), box.size);
+}
+
 void LineGraphic::setBezierPath(const BezierPath& path)
 {
     if (LineStyleElement* element = lineElement())

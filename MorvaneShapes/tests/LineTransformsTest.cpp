@@ -149,3 +149,18 @@ TEST(LineTransforms, GroupTransforms)
     EXPECT_TRUE(near(l->pointAtIndex(1), {10, 150}, 1e-4));
     EXPECT_EQ(l->bounds(), QRectF(10, -50, 1, 200));
 }
+
+// In a turned group a line measures its points along the group's axes: a diagonal line in a
+// group turned to its direction is as long as the line and has no height.
+TEST(LineTransforms, GroupBoundsFollowTheGroupsAxes)
+{
+    Ref<LineGraphic> l = line({{0, 0}, {100, 100}});
+    Ref<CanvasTest::BoxGraphic> turned = CanvasTest::box();
+    turned->setRotationValueButDoNotRotate(45);
+    const QRectF box = l->groupBounds(turned.get());
+    EXPECT_NEAR(box.width(), 100 * std::sqrt(2.0), 1e-3);
+    EXPECT_NEAR(box.height(), 0, 1e-3);
+    EXPECT_TRUE(near(box.center(), {50, 50}, 1e-3));
+    Ref<CanvasTest::BoxGraphic> straight = CanvasTest::box();
+    EXPECT_EQ(l->groupBounds(straight.get()), l->bounds());
+}
