@@ -66,16 +66,6 @@ bool settle(const QList<LineGraphic*>& lines)
     return false;
 }
 
-class FanPictureView : public MorvaneView {
-public:
-    explicit FanPictureView(QPainter* painter) : m_painter(painter) {}
-    QPainter* painter() const override { return m_painter; }
-    double pixelsPerPoint() const override { return 1.0; }
-
-private:
-    QPainter* m_painter;
-};
-
 } // namespace LineRoutingTestDetail
 
 using namespace LineRoutingTestDetail;
@@ -327,7 +317,7 @@ TEST(LineRouting, FanOfSharedRoutesPicture)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(90, -30);
-    FanPictureView view(&painter);
+    PictureView view(&painter);
     for (Graphic* g : drawn)
         g->drawInView(&view);
     for (LineGraphic* l : lines)
