@@ -8,6 +8,7 @@
 #include "graphics/Connection.h"
 #include "graphics/SolidGraphic.h"
 #include "lines/KMLabelConnection.h"
+#include "lines/LineSet.h"
 #include "geometry/OrthogonalRoutes.h"
 #include "geometry/PathMeasurement.h"
 #include "shapes/LineStyleElement.h"
@@ -28,6 +29,7 @@ LineGraphic::LineGraphic()
 
 LineGraphic::~LineGraphic()
 {
+    leaveLineSet();
     if (m_head)
         m_head->disconnect();
     if (m_tail)
@@ -81,6 +83,12 @@ void LineGraphic::setLayer(KMLayer* newLayer)
 {
     Graphic::setLayer(newLayer);
     if (!newLayer) {
+        // Off the canvas the line draws nothing for the others: they take their trunk back, and
+        // this line looks for its set again when it returns.
+        if (m_lineSet) {
+            leaveLineSet();
+            resetPath();
+        }
         if (m_head)
             m_head->disconnect();
         if (m_tail)
@@ -121,6 +129,7 @@ void LineGraphic::setTail(const Ref<Connection>& connection)
     const Ref<Connection> old = std::exchange(m_tail, connection);
     if (old)
         old->disconnect();
+    leaveLineSet();
     if (m_tail) {
         m_tail->connect(this);
         resetPath();
@@ -199,6 +208,7 @@ void LineGraphic::deleteGraphic()
         setHead({});
         setTail({});
     }
+    leaveLineSet();
     Graphic::deleteGraphic();
 }
 
