@@ -336,7 +336,8 @@ public:
     // Opening (GraphDocumentLoading.cpp). The four document types are one native format.
     // readFromURL reads a flat file or a package and loads it; readFromFileWrapper a wrapper
     // already read; readFromData a flat file's bytes. False with *error when nothing was loaded:
-    // KMErrorDomain 2 for another type or a file that raised while loading.
+    // KMErrorDomain 2 for another type or a file that raised while loading. As with the
+    // platform's documents, the caller gives the document its location before reading.
     static bool isNativeType(const QString& type);
     bool readFromURL(const QUrl& url, const QString& type, KMError* error);
     bool readFromFileWrapper(const FileWrapper& wrapper, const QString& type, KMError* error);

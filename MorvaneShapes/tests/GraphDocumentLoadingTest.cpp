@@ -12,6 +12,7 @@
 #include "Foundation/PropertyList.h"
 #include "KytoFoundation/KFDataCompression.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -438,4 +439,23 @@ TEST(NativeFileOpening, AnAutosavedCopyOpensAsAnEditedUntitledDocument)
             EXPECT_EQ(document->models().size(), 1) << "nothing was loaded";
         }
     }
+}
+
+// A package inside the application's own folder (a shipped stencil or template) opens read-only.
+TEST(NativeFileOpening, APackageInsideTheApplicationOpensReadOnly)
+{
+    QTemporaryDir root;
+    const QString package = root.filePath("Stencils/Basic.morvane");
+    ASSERT_TRUE(QDir().mkpath(package));
+    writeFile(package + "/data.plist", PropertyList::writeXML(fixtureDictionary("version7.plist")));
+    for (const bool inside : {true, false}) {
+        GraphDocument::setMainBundlePath(inside ? root.path() : root.filePath("elsewhere"));
+        Ref<GraphDocument> document = makeRef<GraphDocument>();
+        const QUrl url = QUrl::fromLocalFile(package);
+        document->setFileURL(url);
+        KMError error;
+        EXPECT_TRUE(document->readFromURL(url, GraphDocument::StencilTypeName, &error));
+        EXPECT_EQ(document->readOnly(), inside);
+    }
+    GraphDocument::setMainBundlePath(QCoreApplication::applicationDirPath());
 }
