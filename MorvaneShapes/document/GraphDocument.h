@@ -292,6 +292,21 @@ public:
     static QString mainBundlePath();
     static void setMainBundlePath(const QString& path);
 
+    // The document dictionary of a save, every canvas and master canvas written through one
+    // export context. The document's images become those the written graphics show, in ID
+    // order, so unused images are dropped from the document here.
+    QVariantMap dictionaryForDocument();
+    // The whole document as a file (flat) or folder (package) for a native type; KMErrorDomain 2
+    // for another type.
+    std::shared_ptr<FileWrapper> fileWrapperOfType(const QString& type, KMError* error);
+    // Saves the document at url atomically as a native type (errors as writeDictionaryToURL).
+    bool writeToURL(const QUrl& url, const QString& type, KMError* error);
+    // Autosaves the document to autosaveURL (see autosaveToURL).
+    bool autosaveDocumentToURL(const QUrl& autosaveURL, KMError* error);
+    // The window state the first window controller archives ("WindowInfo"); empty when no
+    // controller answers, and the stored window info is then written.
+    virtual QVariantMap windowControllerPropertyList() const { return {}; }
+
     // The file of the document dictionary: the XML property list, compressed when the document
     // saves compressed, alone (flat) or as "data.plist" of a package with one file per image
     // stored in it and the QuickLook folder. packageImages are the images the dictionary lists
@@ -441,6 +456,9 @@ private:
     void storePrintInfo(const Ref<PrintInfo>& printInfo);
     void loadImages(const QVariantMap& dictionary, PropertyListImportContext* context, qint32 version);
     QString linkedImagePath(ImageReference& reference) const;
+    // The dictionary is made only once the location is known to be a file, and inside the same
+    // failure handling as the writing.
+    bool writeMadeDictionaryToURL(const std::function<QVariantMap()>& makeDictionary, const QUrl& url, KMError* error);
     Ref<KAColorProfile> m_colorProfile;
     Ref<KAColorProfile> m_proofProfile;
     mutable Ref<KAColorProfile> m_displayProfile; // made when first needed while soft proofing
