@@ -4,6 +4,7 @@
 #include "document/GraphDocument.h"
 
 #include "document/KMModel.h"
+#include "document/NativeFileData.h"
 #include "document/NativeFileEnumerations.h"
 
 #include "MorvaneShapes.h"
@@ -21,7 +22,6 @@
 
 namespace GraphDocumentDictionaryDetail {
 
-constexpr int kUnknownFileTypeCode = 2;
 constexpr int kCurrentDocumentVersion = 6;
 constexpr unsigned kSaveToOperation = 2;
 
@@ -32,18 +32,6 @@ const QString kEmbedColorProfilesKey = QStringLiteral("EmbedColorProfiles");
 QString yesNo(bool flag)
 {
     return flag ? QStringLiteral("YES") : QStringLiteral("NO");
-}
-
-bool isNativeType(const QString& type)
-{
-    return type == GraphDocument::FormatTypeName || type == GraphDocument::StencilTypeName
-        || type == GraphDocument::TemplateTypeName || type == GraphDocument::DiagramStyleTypeName;
-}
-
-KMError unknownFileType()
-{
-    const QString text = MorvaneLocalizedString(QStringLiteral("Unknown file type"));
-    return KMError(KMErrorDomain, kUnknownFileTypeCode, text, text);
 }
 
 } // namespace GraphDocumentDictionaryDetail
@@ -166,7 +154,7 @@ std::shared_ptr<FileWrapper> GraphDocument::fileWrapperOfType(const QString& typ
 {
     using namespace GraphDocumentDictionaryDetail;
     if (!isNativeType(type)) {
-        setError(error, unknownFileType());
+        setError(error, NativeFileData::unknownFileTypeError());
         return {};
     }
     return fileWrapperForDictionary(dictionaryForDocument(), error);
@@ -176,7 +164,7 @@ bool GraphDocument::writeToURL(const QUrl& url, const QString& type, KMError* er
 {
     using namespace GraphDocumentDictionaryDetail;
     if (!isNativeType(type))
-        return setError(error, unknownFileType());
+        return setError(error, NativeFileData::unknownFileTypeError());
     return writeMadeDictionaryToURL([this] { return dictionaryForDocument(); }, url, error);
 }
 

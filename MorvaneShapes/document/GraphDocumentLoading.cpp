@@ -15,6 +15,7 @@
 #include "shapes/ImageReference.h"
 
 #include "AppKit/PrintInfo.h"
+#include "Foundation/DateDescription.h"
 #include "Foundation/FileWrapper.h"
 #include "Foundation/KMError.h"
 #include "Foundation/UndoManager.h"
@@ -23,7 +24,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <exception>
@@ -32,7 +32,6 @@
 
 namespace GraphDocumentLoadingDetail {
 
-constexpr int kUnknownFormatCode = 2;
 constexpr int kCanvasErrorCode = 1;
 constexpr int kImageErrorCode = 4;
 // Image numbers are 32-bit: a stored counter is kept where giving out the next number cannot
@@ -64,37 +63,18 @@ GraphDocument::LoadWarningPresenter& loadWarningPresenter()
     return presenter;
 }
 
-KMError unknownType()
-{
-    const QString text = MorvaneLocalizedString(QStringLiteral("Unknown file type"));
-    return KMError(KMErrorDomain, kUnknownFormatCode, text, text);
-}
-
 bool isYes(const QVariant& value)
 {
     return value.typeId() == QMetaType::QString && value.toString() == QLatin1String("YES");
 }
 
-// The standard text of a date: "2008-05-14 10:31:00 +0200". Anything else is no date (null).
+// A date stored as its standard text ("2008-05-14 10:31:00 +0200"); null for anything else.
 QVariant dateFromStandardText(const QVariant& value)
 {
-    if (value.typeId() == QMetaType::QDateTime)
-        return value;
     if (value.typeId() != QMetaType::QString)
         return {};
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^\s*(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2}) ([+-])(\d{2})(\d{2})\s*$)"));
-    const QRegularExpressionMatch match = pattern.match(value.toString());
-    if (!match.hasMatch())
-        return {};
-    const auto number = [&match](int group) { return match.capturedView(group).toInt(); };
-    const QDate date(number(1), number(2), number(3));
-    const QTime time(number(4), number(5), number(6));
-    const int hours = number(8), minutes = number(9);
-    if (!date.isValid() || !time.isValid() || hours > 23 || minutes > 59)
-        return {};
-    const int offset = (match.capturedView(7) == QLatin1String("-") ? -1 : 1) * (hours * 3600 + minutes * 60);
-    return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+    const QDateTime date = dateFromDescription(value.toString());
+    return date.isValid() ? QVariant(date) : QVariant();
 }
 
 QVariantMap canvasEntry(const QVariant& entry)
@@ -142,7 +122,7 @@ bool GraphDocument::isNativeType(const QString& type)
 bool GraphDocument::readFromFileWrapper(const FileWrapper& wrapper, const QString& type, KMError* error)
 {
     if (!isNativeType(type))
-        return setError(error, GraphDocumentLoadingDetail::unknownType());
+        return setError(error, NativeFileData::unknownFileTypeError());
     if (!wrapper.isDirectory())
         return readFromData(wrapper.regularFileContents(), type, error);
     const Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
@@ -162,7 +142,7 @@ bool GraphDocument::readFromData(const QByteArray& data, const QString& type, KM
 {
     using namespace GraphDocumentLoadingDetail;
     if (!isNativeType(type))
-        return setError(error, unknownType());
+        return setError(error, NativeFileData::unknownFileTypeError());
     const Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
     bool loaded = false;
     try {

@@ -38,6 +38,12 @@ KMError NativeFileData::unknownFormatError(const QString& reason)
                    MorvaneLocalizedString(QStringLiteral("Unknown format or corrupt file")), reason);
 }
 
+KMError NativeFileData::unknownFileTypeError()
+{
+    const QString text = MorvaneLocalizedString(QStringLiteral("Unknown file type"));
+    return KMError(KMErrorDomain, NativeFileDataDetail::kUnknownFormatCode, text, text);
+}
+
 QByteArray NativeFileData::compressData(const QByteArray& data)
 {
     const QByteArray compressed = KFDataCompression::compressedData(data, NativeFileDataDetail::methodOfPreference());

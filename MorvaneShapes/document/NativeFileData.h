@@ -33,5 +33,7 @@ std::optional<QVariantMap> dictionaryFromData(const QByteArray& data, KMError* e
 // KMErrorDomain 2 "Unknown format or corrupt file" with the reason: a file that raised while it
 // was read.
 KMError unknownFormatError(const QString& reason);
+// KMErrorDomain 2 "Unknown file type": a type that is not one of the native document types.
+KMError unknownFileTypeError();
 
 } // namespace NativeFileData

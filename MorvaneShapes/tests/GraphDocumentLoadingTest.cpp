@@ -1,5 +1,4 @@
-#include "LineTestSupport.h"
-#include "NativeFileTestSupport.h"
+#include "NativeDocumentTestSupport.h"
 
 #include "archiving/PropertyListExportContext.h"
 #include "archiving/PropertyListImportContext.h"
@@ -20,7 +19,7 @@
 
 using namespace NativeFileTest;
 
-namespace GraphDocumentLoadingTest {
+namespace LoadingTest {
 
 const QString kFormat = GraphDocument::FormatTypeName;
 
@@ -105,16 +104,27 @@ QVariantMap canvasWithReversedLabel(QPointF* labelCenter)
     return dictionary;
 }
 
-} // namespace GraphDocumentLoadingTest
+// Where two XML property lists part: the first differing line of each, with the lines before
+// it; empty when they are the same.
+QString firstDifference(const QByteArray& a, const QByteArray& b)
+{
+    const QList<QByteArray> x = a.split('\n'), y = b.split('\n');
+    for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i)
+        if (x.value(i) != y.value(i))
+            return QStringLiteral("line %1:\n%2\n< %3\n> %4").arg(i).arg(QString::fromUtf8(x.mid(std::max<qsizetype>(0, i - 6), std::min<qsizetype>(i, 6)).join('\n')),
+                                                                QString::fromUtf8(x.value(i)), QString::fromUtf8(y.value(i)));
+    return {};
+}
 
-using namespace GraphDocumentLoadingTest;
+} // namespace LoadingTest
+
 
 // Version 5 wrote an empty master canvas into every file, kept the printing scale on the canvas
 // and its print settings in a platform archive ("PageSetup"); the same file marked version 6
 // keeps its master. Print settings come only from "PrintInfo", with the canvas scale folded in.
 TEST(NativeFileLoading, AVersion5FileLoadsWithItsUpgrades)
 {
-    const QVariantMap version5 = fixtureDictionary("version5.plist");
+    const QVariantMap version5 = LoadingTest::fixtureDictionary("version5.plist");
     QVariantMap version6 = version5;
     version6.insert("GraphDocumentVersion", qint64(6));
     QVariantMap scaledTwice = version5;
@@ -134,10 +144,10 @@ TEST(NativeFileLoading, AVersion5FileLoadsWithItsUpgrades)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Loaded loaded(c.dictionary);
+        LoadingTest::Loaded loaded(c.dictionary);
         GraphDocument* document = loaded.document.get();
-        EXPECT_EQ(titles(document->masterModels()), c.masters);
-        EXPECT_EQ(titles(document->models()), QStringList{"Plan"}) << "the dictionary is the one canvas";
+        EXPECT_EQ(LoadingTest::titles(document->masterModels()), c.masters);
+        EXPECT_EQ(LoadingTest::titles(document->models()), QStringList{"Plan"}) << "the dictionary is the one canvas";
         EXPECT_EQ(document->models().first()->graphicCount(), 2);
         EXPECT_EQ(loaded.context->loadingVersion(), c.dictionary.value("GraphDocumentVersion").toInt());
         EXPECT_EQ(loaded.context->labelOffsetsMayBeReversed(), c.labelsMayBeReversed);
@@ -153,7 +163,7 @@ TEST(NativeFileLoading, AVersion5FileLoadsWithItsUpgrades)
 TEST(NativeFileLoading, Version5LabelOffsetsAreRepaired)
 {
     QPointF saved;
-    const QVariantMap canvas = canvasWithReversedLabel(&saved);
+    const QVariantMap canvas = LoadingTest::canvasWithReversedLabel(&saved);
     const struct {
         const char* name;
         qint64 version;
@@ -170,7 +180,7 @@ TEST(NativeFileLoading, Version5LabelOffsetsAreRepaired)
         dictionary.insert("GraphDocumentVersion", c.version);
         if (c.withApplicationVersion)
             dictionary.insert("ApplicationVersion", QVariantList{"org.morvane", "1"});
-        Loaded loaded(dictionary);
+        LoadingTest::Loaded loaded(dictionary);
         const QList<Ref<Graphic>> graphics = loaded.document->models().first()->graphics();
         SolidGraphic* label = nullptr;
         for (const Ref<Graphic>& g : graphics)
@@ -189,11 +199,11 @@ TEST(NativeFileLoading, Version5LabelOffsetsAreRepaired)
 // version 6 or later) is kept and shown on the canvas that names it.
 TEST(NativeFileLoading, ANewerVersionLoadsAndIsMarked)
 {
-    Loaded loaded(fixtureDictionary("version7.plist"));
+    LoadingTest::Loaded loaded(LoadingTest::fixtureDictionary("version7.plist"));
     GraphDocument* document = loaded.document.get();
     EXPECT_TRUE(document->loadWasFromNewerVersion());
-    EXPECT_EQ(titles(document->models()), (QStringList{"First", "Second"}));
-    ASSERT_EQ(titles(document->masterModels()), QStringList{"Background"});
+    EXPECT_EQ(LoadingTest::titles(document->models()), (QStringList{"First", "Second"}));
+    ASSERT_EQ(LoadingTest::titles(document->masterModels()), QStringList{"Background"});
     EXPECT_EQ(document->masterModels().first()->dependentModels(), QList<KMModel*>{document->models().first().get()});
     EXPECT_EQ(loaded.context->loadingVersion(), 7);
     EXPECT_FALSE(loaded.context->labelOffsetsMayBeReversed());
@@ -211,9 +221,9 @@ TEST(NativeFileLoading, AnOrphanedMasterWithGraphicsBecomesAHiddenLayerOfTheFirs
                                       QVariantMap{{"SheetTitle", "Empty"}}}},
         {"Sheets", QVariantList{QVariantMap{{"SheetTitle", "One"}, {"MasterSheet", "Used"}}, QVariantMap{{"SheetTitle", "Two"}}}},
     };
-    Loaded loaded(dictionary);
+    LoadingTest::Loaded loaded(dictionary);
     GraphDocument* document = loaded.document.get();
-    EXPECT_EQ(titles(document->masterModels()), (QStringList{"Used", "**Orphan", "Empty"}));
+    EXPECT_EQ(LoadingTest::titles(document->masterModels()), (QStringList{"Used", "**Orphan", "Empty"}));
     KMModel* first = document->models().first().get();
     const QList<Ref<KMLayer>>& layers = first->combinedLayers();
     ASSERT_EQ(layers.size(), 3);
@@ -238,7 +248,7 @@ TEST(NativeFileLoading, DocumentKeysAndTheirDefaults)
         {"ModificationDate", "not a date"}, {"UserInfo", QVariantMap{{"kMDItemKeywords", "plans"}}},
         {"WindowInfo", QVariantMap{{"Frame", "{{0, 0}, {800, 600}}"}}}, {"InterfaceInfo", QVariantMap{{"Sidebar", 1}}},
         {"ImageCounter", 12}};
-    Loaded loaded(full);
+    LoadingTest::Loaded loaded(full);
     GraphDocument* d = loaded.document.get();
     EXPECT_FALSE(d->showGuides());
     EXPECT_TRUE(d->lockGuides());
@@ -264,7 +274,7 @@ TEST(NativeFileLoading, DocumentKeysAndTheirDefaults)
     EXPECT_EQ(d->imageCounter(), 12);
     EXPECT_EQ(d->undoManager(), nullptr) << "read-only";
 
-    Loaded empty(QVariantMap{});
+    LoadingTest::Loaded empty(QVariantMap{});
     GraphDocument* e = empty.document.get();
     EXPECT_TRUE(e->showGuides());
     EXPECT_TRUE(e->smartGuidesEnabled());
@@ -314,11 +324,11 @@ TEST(NativeFileLoading, ImagesThatCannotBeLoadedAreReportedAndTheRestKept)
 // has one empty canvas.
 TEST(NativeFileLoading, CanvasesThatCannotBeReadAreReportedAndOneCanvasRemains)
 {
-    Loaded loaded({{"Sheets", QVariantList{"one", 2}}, {"MasterSheets", QVariantList{QVariantList{}}}});
+    LoadingTest::Loaded loaded({{"Sheets", QVariantList{"one", 2}}, {"MasterSheets", QVariantList{QVariantList{}}}});
     EXPECT_EQ(loaded.document->models().size(), 1);
     EXPECT_EQ(loaded.document->models().first()->graphicCount(), 0);
     EXPECT_TRUE(loaded.document->masterModels().isEmpty());
-    const QStringList texts = descriptions(loaded.context->errors());
+    const QStringList texts = LoadingTest::descriptions(loaded.context->errors());
     ASSERT_EQ(texts.size(), 3);
     EXPECT_TRUE(texts[0].startsWith("Error while reading canvas 0/1: ")) << qPrintable(texts[0]);
     EXPECT_TRUE(texts[1].startsWith("Error while reading canvas 0/2: "));
@@ -333,7 +343,7 @@ TEST(NativeFileLoading, CanvasesThatCannotBeReadAreReportedAndOneCanvasRemains)
 TEST(NativeFileOpening, OpeningByLocationLoadsOrFailsClearly)
 {
     QTemporaryDir root;
-    const QVariantMap plan = fixtureDictionary("version7.plist");
+    const QVariantMap plan = LoadingTest::fixtureDictionary("version7.plist");
     const QByteArray xml = PropertyList::writeXML(plan);
     const QByteArray gzip = KFDataCompression::compressedData(xml, KFDataCompression::Method::Gzip);
     QByteArray corrupt = gzip;
@@ -351,15 +361,15 @@ TEST(NativeFileOpening, OpeningByLocationLoadsOrFailsClearly)
         QString domain;
         int code;
     } cases[] = {
-        {"plain.morvane", kFormat, true, false, {}, 0},
+        {"plain.morvane", LoadingTest::kFormat, true, false, {}, 0},
         {"gzip.morvane", GraphDocument::StencilTypeName, true, true, {}, 0},
-        {"corrupt.morvane", kFormat, false, false, KMErrorDomain, 4},
-        {"empty.morvane", kFormat, false, false, KMErrorDomain, 4},
-        {"truncated.morvane", kFormat, false, false, KMErrorDomain, 4},
+        {"corrupt.morvane", LoadingTest::kFormat, false, false, KMErrorDomain, 4},
+        {"empty.morvane", LoadingTest::kFormat, false, false, KMErrorDomain, 4},
+        {"truncated.morvane", LoadingTest::kFormat, false, false, KMErrorDomain, 4},
         {"plain.morvane", "public.png", false, false, KMErrorDomain, 2},
-        {"missing.morvane", kFormat, false, false, NSCocoaErrorDomain, NSFileNoSuchFileError},
+        {"missing.morvane", LoadingTest::kFormat, false, false, NSCocoaErrorDomain, NSFileNoSuchFileError},
     };
-    WarningRecorder recorder;
+    LoadingTest::WarningRecorder recorder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         Ref<GraphDocument> document = makeRef<GraphDocument>();
@@ -369,7 +379,7 @@ TEST(NativeFileOpening, OpeningByLocationLoadsOrFailsClearly)
         EXPECT_EQ(error.code(), c.code);
         EXPECT_TRUE(document->readingFilename().isEmpty());
         if (c.opens) {
-            EXPECT_EQ(titles(document->models()), (QStringList{"First", "Second"}));
+            EXPECT_EQ(LoadingTest::titles(document->models()), (QStringList{"First", "Second"}));
             EXPECT_EQ(document->saveCompressed(), c.compressed);
         }
     }
@@ -388,15 +398,15 @@ TEST(NativeFileOpening, APackagesProblemsAreShownOnceAndNothingOutsideIsRead)
     ASSERT_TRUE(QDir().mkpath(package));
     writeFile(package + "/image1.png", png);
     ASSERT_TRUE(QFile::link(root.filePath("secret.png"), package + "/image2.png"));
-    QVariantMap dictionary = fixtureDictionary("version7.plist");
+    QVariantMap dictionary = LoadingTest::fixtureDictionary("version7.plist");
     dictionary.insert("ImageList", QVariantList{"image1.png", "../secret.png", "image2.png", "image5.png"});
     dictionary.insert("Images", QVariantList{QVariantMap{{"ID", 6}, {"RawData", QByteArray("xx")}, {"Extension", "png"}}});
     writeFile(package + "/data.plist", PropertyList::writeXML(dictionary));
 
-    WarningRecorder recorder;
+    LoadingTest::WarningRecorder recorder;
     Ref<GraphDocument> document = makeRef<GraphDocument>();
     KMError error;
-    ASSERT_TRUE(document->readFromURL(QUrl::fromLocalFile(package), kFormat, &error));
+    ASSERT_TRUE(document->readFromURL(QUrl::fromLocalFile(package), LoadingTest::kFormat, &error));
     EXPECT_TRUE(document->loadWasFromDirectory());
     ASSERT_EQ(document->imageReferences().size(), 1);
     EXPECT_EQ(document->imageReferences().first()->uniqueID(), 1);
@@ -419,7 +429,7 @@ TEST(NativeFileOpening, AnAutosavedCopyOpensAsAnEditedUntitledDocument)
         AutosavedCopyAnswer runAutosavedCopyAlert(const QString&, bool) override { return answer; }
     };
     QTemporaryDir root;
-    QVariantMap copy = fixtureDictionary("version7.plist");
+    QVariantMap copy = LoadingTest::fixtureDictionary("version7.plist");
     copy.insert("AutosavedUrl", QUrl::fromLocalFile(root.filePath("original.morvane")).toString());
     writeFile(root.filePath("copy.morvane"), PropertyList::writeXML(copy));
     for (const auto answer : {GraphDocument::OpenAutosavedCopy, GraphDocument::CancelAutosavedCopy}) {
@@ -428,7 +438,7 @@ TEST(NativeFileOpening, AnAutosavedCopyOpensAsAnEditedUntitledDocument)
         const QUrl url = QUrl::fromLocalFile(root.filePath("copy.morvane"));
         document->setFileURL(url);
         KMError error;
-        const bool opens = document->readFromURL(url, kFormat, &error);
+        const bool opens = document->readFromURL(url, LoadingTest::kFormat, &error);
         EXPECT_EQ(opens, answer == GraphDocument::OpenAutosavedCopy);
         EXPECT_EQ(document->isDocumentEdited(), opens);
         if (opens) {
@@ -447,7 +457,7 @@ TEST(NativeFileOpening, APackageInsideTheApplicationOpensReadOnly)
     QTemporaryDir root;
     const QString package = root.filePath("Stencils/Basic.morvane");
     ASSERT_TRUE(QDir().mkpath(package));
-    writeFile(package + "/data.plist", PropertyList::writeXML(fixtureDictionary("version7.plist")));
+    writeFile(package + "/data.plist", PropertyList::writeXML(LoadingTest::fixtureDictionary("version7.plist")));
     for (const bool inside : {true, false}) {
         GraphDocument::setMainBundlePath(inside ? root.path() : root.filePath("elsewhere"));
         Ref<GraphDocument> document = makeRef<GraphDocument>();
@@ -458,4 +468,38 @@ TEST(NativeFileOpening, APackageInsideTheApplicationOpensReadOnly)
         EXPECT_EQ(document->readOnly(), inside);
     }
     GraphDocument::setMainBundlePath(QCoreApplication::applicationDirPath());
+}
+
+// What is saved opens as it was saved: the reopened document writes the identical dictionary,
+// for each container and compression, with one canvas and with two.
+TEST(NativeFileOpening, SavedDocumentsOpenAsTheyWereSaved)
+{
+    QTemporaryDir root;
+    const char* compressions[] = {"none", "gzip", "bzip2", "auto"};
+    int n = 0;
+    for (const bool twoCanvases : {false, true}) {
+        for (const bool package : {false, true}) {
+            for (const char* compression : compressions) {
+                SCOPED_TRACE(QStringLiteral("%1 canvases, %2, %3").arg(twoCanvases ? 2 : 1).arg(package ? "package" : "flat", compression).toStdString());
+                DefaultScope scope(KMCompressionTypePreferenceKey, QString::fromLatin1(compression));
+                const Ref<GraphDocument> saved = NativeDocumentTest::sampleDocument(twoCanvases);
+                saved->setPreferredFileType(package ? GraphDocument::PackageFileType : GraphDocument::FlatFileType);
+                saved->setSaveCompressed(true);
+                const QUrl url = QUrl::fromLocalFile(root.filePath(QStringLiteral("doc%1.morvane").arg(n++)));
+                KMError error;
+                ASSERT_TRUE(saved->writeToURL(url, LoadingTest::kFormat, &error)) << qPrintable(error.displayString());
+                const QByteArray written = PropertyList::writeXML(saved->dictionaryForDocument());
+
+                const Ref<GraphDocument> reopened = makeRef<GraphDocument>();
+                reopened->setFileURL(url);
+                ASSERT_TRUE(reopened->readFromURL(url, LoadingTest::kFormat, &error)) << qPrintable(error.displayString());
+                EXPECT_EQ(reopened->loadWasFromDirectory(), package);
+                EXPECT_EQ(reopened->saveCompressed(), qstrcmp(compression, "none") != 0);
+                EXPECT_EQ(reopened->models().size(), twoCanvases ? 2 : 1);
+                EXPECT_EQ(reopened->imageReferences().size(), 2);
+                const QString difference = LoadingTest::firstDifference(written, PropertyList::writeXML(reopened->dictionaryForDocument()));
+                EXPECT_TRUE(difference.isEmpty()) << qPrintable(difference);
+            }
+        }
+    }
 }

@@ -1,18 +1,10 @@
-// Saved documents with seeded damage (values of the dictionary, bytes of the file, members of
+// Documents saved as the program saves them, then given seeded damage (values of the dictionary, bytes of the file, members of
 // the package) open or fail with an error: never a crash, never a sanitizer report, never a
 // byte read from outside the package.
-#include "LineTestSupport.h"
-#include "NativeFileTestSupport.h"
+#include "NativeDocumentTestSupport.h"
 
-#include "archiving/PropertyListExportContext.h"
 #include "document/NativeFileEnumerations.h"
 #include "document/NativePackage.h"
-#include "geometry/PrintInfoArchive.h"
-#include "graphics/Group.h"
-#include "graphics/ShapedGraphic.h"
-#include "lines/KMLabelConnection.h"
-
-#include "Foundation/AttributedString.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -25,88 +17,7 @@
 
 using namespace NativeFileTest;
 
-namespace NativeDocumentMutationTest {
-
-Ref<ShapedGraphic> shapeAt(KMModel* canvas, const QRectF& bounds, const QString& text = {})
-{
-    Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
-    shape->reallySetBounds(bounds);
-    if (!text.isEmpty())
-        shape->setTextContents(AttributedString(text));
-    canvas->addGraphicToLayerIndex(shape, 0);
-    return shape;
-}
-
-// Two canvases on two layers, shapes with text, a line attached at both ends with a label, a
-// group, a master canvas shown by the second canvas, and one stored image.
-Ref<GraphDocument> sampleDocument()
-{
-    Ref<GraphDocument> document = makeRef<GraphDocument>();
-    KMModel* first = document->models().first().get();
-    first->addLayerAtIndex(1);
-    const Ref<ShapedGraphic> a = shapeAt(first, QRectF(10, 10, 60, 30), QStringLiteral("Start"));
-    const Ref<ShapedGraphic> b = shapeAt(first, QRectF(200, 120, 60, 30), QStringLiteral("End\nof the line"));
-    Ref<LineGraphic> line = LineTest::line({{40, 25}, {230, 135}}, LineStyleElement::OrthogonalLine);
-    first->addGraphicToLayerIndex(line, 1);
-    LineTest::attachTail(line.get(), a.get());
-    LineTest::attachHead(line.get(), b.get());
-    const Ref<ShapedGraphic> label = shapeAt(first, QRectF(0, 0, 30, 12), QStringLiteral("yes"));
-    const Ref<KMLabelConnection> connection = line->newLabelConnectionAtPosition(0.3f);
-    label->setLabelConnection(connection);
-    connection->setOffset(6);
-    const Ref<ShapedGraphic> c = shapeAt(first, QRectF(300, 10, 20, 20));
-    const Ref<ShapedGraphic> d = shapeAt(first, QRectF(330, 10, 20, 20), QStringLiteral("grouped"));
-    Group::groupGraphics({c.get(), d.get()});
-
-    const Ref<KMModel> master = document->addMasterModel();
-    shapeAt(master.get(), QRectF(0, 0, 500, 20), QStringLiteral("Header"));
-    const Ref<KMModel> second = document->addModel();
-    shapeAt(second.get(), QRectF(50, 50, 100, 100), QStringLiteral("Second"));
-    second->addMasterModel(master.get());
-    storedImage(document.get());
-    return document;
-}
-
-// The document dictionary as the file stores it; a package lists its stored images as members.
-QVariantMap documentDictionary(GraphDocument& document, bool package)
-{
-    const Ref<PropertyListExportContext> context = makeRef<PropertyListExportContext>(&document);
-    QVariantMap dictionary;
-    QVariantList sheets;
-    for (const Ref<KMModel>& model : document.models())
-        sheets.append(model->propertyListRepresentation(context.get()));
-    QVariantList masters;
-    for (const Ref<KMModel>& master : document.masterModels())
-        masters.append(master->propertyListRepresentation(context.get()));
-    dictionary.insert("Sheets", sheets);
-    dictionary.insert("MasterSheets", masters);
-    QVariantList images;
-    QVariantList names;
-    QVariantList linkBacks;
-    for (const Ref<ImageReference>& image : document.imageReferences()) {
-        if (package) {
-            names.append(image->filename());
-            linkBacks.append(QVariantMap());
-        } else {
-            images.append(image->propertyListRepresentation());
-        }
-    }
-    if (!images.isEmpty())
-        dictionary.insert("Images", images);
-    if (!names.isEmpty()) {
-        dictionary.insert("ImageList", names);
-        dictionary.insert("ImageLinkBack", linkBacks);
-    }
-    dictionary.insert("ImageCounter", qint64(document.imageCounter()));
-    dictionary.insert("GraphDocumentVersion", qint64(6));
-    dictionary.insert("PrintInfo", PrintInfoArchive::propertyListRepresentation(*document.printInfo()));
-    dictionary.insert("PageBreaks", "YES");
-    dictionary.insert("UseEntirePage", false);
-    dictionary.insert("CreationDate", "2026-12-13 08:00:00 +0000");
-    dictionary.insert("Creator", "Tester");
-    dictionary.insert("UserInfo", QVariantMap{{"kMDItemKeywords", QVariantList{"plan"}}});
-    return dictionary;
-}
+namespace MutationTest {
 
 QVariant randomValue(std::mt19937& random)
 {
@@ -224,9 +135,8 @@ void mutateMembers(const QString& package, const QString& image, const QString& 
     }
 }
 
-} // namespace NativeDocumentMutationTest
+} // namespace MutationTest
 
-using namespace NativeDocumentMutationTest;
 
 TEST(NativeFileMutations, DamagedSavedDocumentsOpenOrFailCleanly)
 {
@@ -234,9 +144,12 @@ TEST(NativeFileMutations, DamagedSavedDocumentsOpenOrFailCleanly)
     const QString outside = root.filePath("outside.png");
     const QByteArray outsideBytes = ImageTestSupport::fixture("photo.png") + QByteArray("outside");
     writeFile(outside, outsideBytes);
-    const Ref<GraphDocument> sources[] = {sampleDocument(), sampleDocument()};
-    const QVariantMap dictionaries[] = {documentDictionary(*sources[0], false), documentDictionary(*sources[1], true)};
-    const QString image = sources[1]->imageReferences().first()->filename();
+    const Ref<GraphDocument> sources[] = {NativeDocumentTest::sampleDocument(), NativeDocumentTest::sampleDocument()};
+    sources[0]->setPreferredFileType(GraphDocument::FlatFileType);
+    sources[1]->setPreferredFileType(GraphDocument::PackageFileType);
+    const QVariantMap dictionaries[] = {sources[0]->dictionaryForDocument(), sources[1]->dictionaryForDocument()};
+    ASSERT_TRUE(dictionaries[1].contains("ImageList"));
+    const QString image = dictionaries[1].value("ImageList").toList().first().toString();
     const char* compressions[] = {"none", "gzip", "bzip2"};
     // Warnings are part of what is checked (they must not crash), not of what is shown.
     GraphDocument::setLoadWarningPresenter([](const GraphDocument&, const GraphDocument::LoadWarning&) {});
@@ -248,20 +161,19 @@ TEST(NativeFileMutations, DamagedSavedDocumentsOpenOrFailCleanly)
         DefaultScope compression(KMCompressionTypePreferenceKey, QString::fromLatin1(compressions[(n / 2) % 3]));
         GraphDocument& source = *sources[package];
         source.setSaveCompressed(true);
-        source.setPreferredFileType(package ? GraphDocument::PackageFileType : GraphDocument::FlatFileType);
         QVariantMap dictionary = dictionaries[package];
         const int damage = int(random() % 3);
         if (damage == 0)
-            mutateDictionary(dictionary, random);
+            MutationTest::mutateDictionary(dictionary, random);
         const QString path = root.filePath(QStringLiteral("case%1.morvane").arg(n));
         KMError error;
         ASSERT_TRUE(source.writeDictionaryToURL(dictionary, QUrl::fromLocalFile(path), &error)) << n;
         if (damage == 1)
-            mutateBytes(package ? path + "/data.plist" : path, random);
+            MutationTest::mutateBytes(package ? path + "/data.plist" : path, random);
         else if (damage == 2 && package)
-            mutateMembers(path, image, outside, random);
+            MutationTest::mutateMembers(path, image, outside, random);
         else if (damage == 2)
-            mutateBytes(path, random);
+            MutationTest::mutateBytes(path, random);
 
         Ref<GraphDocument> document = makeRef<GraphDocument>();
         error = KMError();
