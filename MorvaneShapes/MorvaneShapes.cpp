@@ -3,7 +3,10 @@
 #include "Foundation/Bundle.h"
 #include "KytoFoundation/KFLocalizedString.h"
 
+#include <QCoreApplication>
+
 const QString MorvaneShapesBundleIdentifier = QStringLiteral("com.morvane.MorvaneShapes");
+const QString KMApplicationIdentifier = QStringLiteral("com.morvane.KytoMorvane");
 
 namespace MorvaneShapesDetail {
 // Registered when the library is loaded, so that its string tables are found by identifier.
@@ -20,4 +23,9 @@ QString MorvaneUndoActionName(const QString& key)
 QString MorvaneLocalizedString(const QString& key)
 {
     return KFLocalizedString(key, QString(), MorvaneShapesBundleIdentifier);
+}
+
+QString KMApplicationVersion()
+{
+    return QCoreApplication::applicationVersion();
 }

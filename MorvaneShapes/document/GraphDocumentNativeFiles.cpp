@@ -109,6 +109,11 @@ std::shared_ptr<FileWrapper> GraphDocument::fileWrapperForDictionary(const QVari
 
 bool GraphDocument::writeDictionaryToURL(const QVariantMap& dictionary, const QUrl& url, KMError* error)
 {
+    return writeMadeDictionaryToURL([&dictionary] { return dictionary; }, url, error);
+}
+
+bool GraphDocument::writeMadeDictionaryToURL(const std::function<QVariantMap()>& makeDictionary, const QUrl& url, KMError* error)
+{
     using namespace GraphDocumentNativeFilesDetail;
     if (!url.isLocalFile()) {
         const QString text = MorvaneLocalizedString(QStringLiteral("Cannot write to a URL which is not a \"file:\" URL"));
@@ -118,7 +123,7 @@ bool GraphDocument::writeDictionaryToURL(const QVariantMap& dictionary, const QU
     const QString path = url.toLocalFile();
     try {
         KMError failure;
-        std::shared_ptr<FileWrapper> wrapper = fileWrapperForDictionary(dictionary, &failure);
+        std::shared_ptr<FileWrapper> wrapper = fileWrapperForDictionary(makeDictionary(), &failure);
         if (!wrapper)
             return setError(error, couldNotSave(path, failure.displayString()));
         if (wrapper->isDirectory())
@@ -146,7 +151,7 @@ bool GraphDocument::autosaveToURL(const std::function<QVariantMap()>& makeDictio
                                                      {{NSLocalizedDescriptionKey, text}, {NSFilePathErrorKey, path}}));
     }
     const FlagScope autosaving(m_isAutoSave);
-    return writeDictionaryToURL(makeDictionary(), autosaveURL, error);
+    return writeMadeDictionaryToURL(makeDictionary, autosaveURL, error);
 }
 
 int GraphDocument::runBackupAlert(const QString&, bool)

@@ -11,6 +11,7 @@
 
 namespace NativeFileDataDetail {
 
+constexpr int kUnknownFormatCode = 2;
 constexpr int kUnreadableFileCode = 4;
 
 
@@ -30,6 +31,18 @@ KFDataCompression::Method methodOfPreference()
 }
 
 } // namespace NativeFileDataDetail
+
+KMError NativeFileData::unknownFormatError(const QString& reason)
+{
+    return KMError(KMErrorDomain, NativeFileDataDetail::kUnknownFormatCode,
+                   MorvaneLocalizedString(QStringLiteral("Unknown format or corrupt file")), reason);
+}
+
+KMError NativeFileData::unknownFileTypeError()
+{
+    const QString text = MorvaneLocalizedString(QStringLiteral("Unknown file type"));
+    return KMError(KMErrorDomain, NativeFileDataDetail::kUnknownFormatCode, text, text);
+}
 
 QByteArray NativeFileData::compressData(const QByteArray& data)
 {
