@@ -163,8 +163,9 @@ public:
     void setWindowInfo(const QVariantMap& info) { m_windowInfo = info; }
     QVariantMap& interfaceInfo() { return m_interfaceInfo; }
 
-    // Shows the non-fatal errors of a load or a copy at once; the model library shows nothing.
-    virtual void possiblyPresentWarnings(const QList<KMError>& errors) { Q_UNUSED(errors); }
+    // Shows the non-fatal errors of a load or a copy at once, as one warning: nothing when there
+    // are none (GraphDocumentLoading.cpp).
+    virtual void possiblyPresentWarnings(const QList<KMError>& errors);
 
     // Guarded undo: undoing past the last save asks first (askToUndoPastLastSave).
     void documentUndo();
@@ -173,8 +174,11 @@ public:
     void clearUndo();
     // Whether the document has changes not yet saved; the model library has no save, so it
     // counts the undo history's changes since markSaved.
-    virtual bool isDocumentEdited() const { return m_changeCount != 0; }
-    void markSaved() { m_changeCount = 0; }
+    virtual bool isDocumentEdited() const { return m_changeCount != 0 || m_readOtherContents; }
+    void markSaved() { m_changeCount = 0; m_readOtherContents = false; }
+    // What was read is not what the document's file holds (an autosaved copy opened as a new
+    // document): edited until saved.
+    void markChangedByReadingOtherContents();
     // The sheet "Undo Past Last Save": true when the user chose "Undo". The model library has no
     // window to show it on and answers false; the application (and tests) answer it.
     virtual bool askToUndoPastLastSave() { return false; }
@@ -344,6 +348,26 @@ public:
     // with one image are non-fatal errors of the context.
     void readImagesFromWrapper(const FileWrapper& package, const QVariantMap& dictionary, PropertyListImportContext* context);
 
+    // Opening (GraphDocumentLoading.cpp). The four document types are one native format.
+    // readFromURL reads a flat file or a package and loads it; readFromFileWrapper a wrapper
+    // already read; readFromData a flat file's bytes. False with *error when nothing was loaded:
+    // KMErrorDomain 2 for another type or a file that raised while loading.
+    static bool isNativeType(const QString& type);
+    bool readFromURL(const QUrl& url, const QString& type, KMError* error);
+    bool readFromFileWrapper(const FileWrapper& wrapper, const QString& type, KMError* error);
+    bool readFromData(const QByteArray& data, const QString& type, KMError* error);
+    // Loads a document dictionary through context, bringing older versions up to date; an image
+    // or canvas that cannot be read is a non-fatal error of the context.
+    void loadPropertyListRepresentation(const QVariantMap& dictionary, PropertyListImportContext* context);
+    // The warning shown once after a load with problems; the application shows it on the
+    // document's window (tests script it). Without a presenter it is logged.
+    struct LoadWarning {
+        QString message;
+        QString informativeText; // the errors' descriptions, one a line
+    };
+    using LoadWarningPresenter = std::function<void(const GraphDocument&, const LoadWarning&)>;
+    static void setLoadWarningPresenter(LoadWarningPresenter presenter);
+
     // Colour profiles. colorProfile: the assigned profile (empty: the default document profile).
     KAColorProfile* colorProfile() const { return m_colorProfile.get(); }
     void assignColorProfile(const Ref<KAColorProfile>& profile);
@@ -411,6 +435,7 @@ private:
     QVariantMap m_interfaceInfo;
     std::function<QDateTime()> m_clock;
     qint64 m_changeCount = 0;
+    bool m_readOtherContents = false;
     bool m_readOnly = false;
     bool m_shouldEditPalette = false;
     bool m_shouldStripAppleScript = false;
@@ -431,6 +456,8 @@ private:
     // The dictionary is made only once the location is known to be a file, and inside the same
     // failure handling as the writing.
     bool writeMadeDictionaryToURL(const std::function<QVariantMap()>& makeDictionary, const QUrl& url, KMError* error);
+    void loadImages(const QVariantMap& dictionary, PropertyListImportContext* context, qint32 version);
+    QString linkedImagePath(ImageReference& reference) const;
     Ref<KAColorProfile> m_colorProfile;
     Ref<KAColorProfile> m_proofProfile;
     mutable Ref<KAColorProfile> m_displayProfile; // made when first needed while soft proofing

@@ -34,12 +34,6 @@ QString yesNo(bool flag)
     return flag ? QStringLiteral("YES") : QStringLiteral("NO");
 }
 
-bool isNativeType(const QString& type)
-{
-    return type == GraphDocument::FormatTypeName || type == GraphDocument::StencilTypeName
-        || type == GraphDocument::TemplateTypeName || type == GraphDocument::DiagramStyleTypeName;
-}
-
 KMError unknownFileType()
 {
     const QString text = MorvaneLocalizedString(QStringLiteral("Unknown file type"));

@@ -16,14 +16,16 @@
 #include "Foundation/KMError.h"
 #include "Graphics/Image.h"
 
+#include <QDebug>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <exception>
+
 namespace GraphDocumentNativeReadingDetail {
 
-constexpr int kUnknownFormatCode = 2;
 constexpr int kImageErrorCode = 4;
 constexpr int kMissingImageCode = 5;
 
@@ -39,6 +41,33 @@ private:
     QString& m_field;
 };
 
+// The file or package at url as a wrapper, after the checks of the location: not a file URL
+// (262), nothing there (4), not readable (257).
+std::shared_ptr<FileWrapper> fileWrapperForReading(const QUrl& url, KMError* error)
+{
+    if (!url.isLocalFile()) {
+        const QString text = MorvaneLocalizedString(QStringLiteral("Cannot read from a URL which is not a \"file:\" URL"));
+        setError(error, KMError::withUserInfo(NSCocoaErrorDomain, NSFileReadUnsupportedSchemeError,
+                                              {{NSLocalizedDescriptionKey, text}, {NSURLErrorKey, url}}));
+        return {};
+    }
+    const QString path = url.toLocalFile();
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        setError(error, KMError(NSCocoaErrorDomain, NSFileNoSuchFileError, QString()));
+        return {};
+    }
+    if (!info.isReadable()) {
+        setError(error, KMError(NSCocoaErrorDomain, NSFileReadNoPermissionError, QString()));
+        return {};
+    }
+    KMError failure;
+    std::shared_ptr<FileWrapper> wrapper = FileWrapper::fileWrapperWithPath(path, &failure);
+    if (!wrapper)
+        setError(error, NativeFileData::unknownFormatError(failure.displayString()));
+    return wrapper;
+}
+
 } // namespace GraphDocumentNativeReadingDetail
 
 std::optional<QVariantMap> GraphDocument::dictionaryFromData(const QByteArray& data, KMError* error, bool* wasCompressed)
@@ -49,38 +78,34 @@ std::optional<QVariantMap> GraphDocument::dictionaryFromData(const QByteArray& d
 std::optional<QVariantMap> GraphDocument::readNativeContainerFromURL(const QUrl& url, PropertyListImportContext* context, KMError* error)
 {
     using namespace GraphDocumentNativeReadingDetail;
-    if (!url.isLocalFile()) {
-        const QString text = MorvaneLocalizedString(QStringLiteral("Cannot read from a URL which is not a \"file:\" URL"));
-        setError(error, KMError::withUserInfo(NSCocoaErrorDomain, NSFileReadUnsupportedSchemeError,
-                                              {{NSLocalizedDescriptionKey, text}, {NSURLErrorKey, url}}));
+    const std::shared_ptr<FileWrapper> wrapper = fileWrapperForReading(url, error);
+    if (!wrapper)
         return std::nullopt;
-    }
-    const QString path = url.toLocalFile();
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        setError(error, KMError(NSCocoaErrorDomain, NSFileNoSuchFileError, QString()));
-        return std::nullopt;
-    }
-    if (!info.isReadable()) {
-        setError(error, KMError(NSCocoaErrorDomain, NSFileReadNoPermissionError, QString()));
-        return std::nullopt;
-    }
-    KMError failure;
-    const std::shared_ptr<FileWrapper> wrapper = FileWrapper::fileWrapperWithPath(path, &failure);
-    if (!wrapper) {
-        setError(error, KMError(KMErrorDomain, kUnknownFormatCode,
-                                MorvaneLocalizedString(QStringLiteral("Unknown format or corrupt file")),
-                                failure.displayString()));
-        return std::nullopt;
-    }
-    const ReadingScope reading(m_readingFilename, path);
+    const ReadingScope reading(m_readingFilename, url.toLocalFile());
     return readNativeContainerFromFileWrapper(*wrapper, context, error);
+}
+
+bool GraphDocument::readFromURL(const QUrl& url, const QString& type, KMError* error)
+{
+    using namespace GraphDocumentNativeReadingDetail;
+    const std::shared_ptr<FileWrapper> wrapper = fileWrapperForReading(url, error);
+    if (!wrapper)
+        return false;
+    const ReadingScope reading(m_readingFilename, url.toLocalFile());
+    try {
+        return readFromFileWrapper(*wrapper, type, error);
+    } catch (const std::exception& exception) {
+        // A reader that raises on a damaged file must not take the application down with it:
+        // the caller is told that the file is corrupt.
+        qWarning().noquote() << "Exception while reading" << url.toLocalFile() << ":" << exception.what();
+        return setError(error, NativeFileData::unknownFormatError(QString::fromUtf8(exception.what())));
+    }
 }
 
 std::optional<QVariantMap> GraphDocument::readNativeContainerFromFileWrapper(const FileWrapper& wrapper, PropertyListImportContext* context, KMError* error)
 {
     m_imageReferences.clear();
-    m_imageCounter = 0; // the next free ID is 1
+    m_imageCounter = 1;
     if (!wrapper.isDirectory())
         return dictionaryFromData(wrapper.regularFileContents(), error, &m_saveCompressed);
     const std::shared_ptr<FileWrapper> data = NativePackage::dataMember(wrapper);
@@ -169,6 +194,7 @@ bool GraphDocument::checkForOpeningOfAutoSavedDocument(const QVariantMap& dictio
     const AutosavedCopyAnswer answer = runAutosavedCopyAlert(QFileInfo(originalPath).fileName(), exists);
     if (answer == OpenAutosavedCopy) {
         setFileURL(QUrl());
+        markChangedByReadingOtherContents();
         return true;
     }
     if (answer == ShowOriginalOfAutosavedCopy && exists)

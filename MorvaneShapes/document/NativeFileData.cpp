@@ -11,6 +11,7 @@
 
 namespace NativeFileDataDetail {
 
+constexpr int kUnknownFormatCode = 2;
 constexpr int kUnreadableFileCode = 4;
 
 
@@ -30,6 +31,12 @@ KFDataCompression::Method methodOfPreference()
 }
 
 } // namespace NativeFileDataDetail
+
+KMError NativeFileData::unknownFormatError(const QString& reason)
+{
+    return KMError(KMErrorDomain, NativeFileDataDetail::kUnknownFormatCode,
+                   MorvaneLocalizedString(QStringLiteral("Unknown format or corrupt file")), reason);
+}
 
 QByteArray NativeFileData::compressData(const QByteArray& data)
 {

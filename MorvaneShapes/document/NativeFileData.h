@@ -30,4 +30,8 @@ QByteArray serializedDictionary(const QVariantMap& dictionary, bool compressed, 
 std::optional<QVariantMap> dictionaryFromData(const QByteArray& data, KMError* error, bool* wasCompressed = nullptr,
                                qint64 maximumBytes = kMaximumInflatedBytes);
 
+// KMErrorDomain 2 "Unknown format or corrupt file" with the reason: a file that raised while it
+// was read.
+KMError unknownFormatError(const QString& reason);
+
 } // namespace NativeFileData

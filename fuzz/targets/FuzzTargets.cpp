@@ -20,6 +20,7 @@ std::span<const FuzzTarget> fuzzTargets()
         {"AliasData", fuzzAliasData},
         {"ImageDictionary", fuzzImageDictionary},
         {"NativeFileData", fuzzNativeFileData},
+        {"NativeDocument", fuzzNativeDocument},
     };
     return kTargets;
 }

@@ -34,3 +34,4 @@ int fuzzPointArray(const uint8_t* data, size_t size);
 int fuzzAliasData(const uint8_t* data, size_t size);
 int fuzzImageDictionary(const uint8_t* data, size_t size);
 int fuzzNativeFileData(const uint8_t* data, size_t size);
+int fuzzNativeDocument(const uint8_t* data, size_t size);

@@ -1,0 +1,350 @@
+// Opening native documents: from a location, a file wrapper or a flat file's bytes; loading the
+// document dictionary with the conversions of older versions; and the one warning that lists
+// what could not be loaded.
+#include "document/GraphDocument.h"
+
+#include "document/GraphDocumentUpgrades.h"
+#include "document/KMModel.h"
+#include "document/NativeFileData.h"
+#include "document/NativeFileEnumerations.h"
+
+#include "MorvaneShapes.h"
+#include "archiving/NonFatalErrors.h"
+#include "archiving/PropertyListImportContext.h"
+#include "shapes/FileReference.h"
+#include "shapes/ImageReference.h"
+
+#include "AppKit/PrintInfo.h"
+#include "Foundation/FileWrapper.h"
+#include "Foundation/KMError.h"
+#include "Foundation/UndoManager.h"
+#include "KytoFoundation/KFDictionary.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+
+namespace GraphDocumentLoadingDetail {
+
+constexpr int kUnknownFormatCode = 2;
+constexpr int kCanvasErrorCode = 1;
+constexpr int kImageErrorCode = 4;
+// Image numbers are 32-bit: a stored counter is kept where giving out the next number cannot
+// overflow.
+constexpr qint64 kLargestImageCounter = std::numeric_limits<qint32>::max() - 1;
+
+const QString VersionKey = QStringLiteral("GraphDocumentVersion");
+const QString ImagesKey = QStringLiteral("Images");
+const QString ImageIDKey = QStringLiteral("ID");
+const QString ImageCounterKey = QStringLiteral("ImageCounter");
+const QString UseEntirePageKey = QStringLiteral("UseEntirePage");
+const QString PageBreaksKey = QStringLiteral("PageBreaks");
+const QString CreatorKey = QStringLiteral("Creator");
+const QString ModifierKey = QStringLiteral("Modifier");
+const QString UserInfoKey = QStringLiteral("UserInfo");
+const QString CreationDateKey = QStringLiteral("CreationDate");
+const QString ModificationDateKey = QStringLiteral("ModificationDate");
+const QString FileTypeKey = QStringLiteral("FileType");
+const QString SaveQuickLookFilesKey = QStringLiteral("saveQuickLookFiles");
+const QString WindowInfoKey = QStringLiteral("WindowInfo");
+const QString InterfaceInfoKey = QStringLiteral("InterfaceInfo");
+const QString SheetsKey = QStringLiteral("Sheets");
+const QString IsPaletteKey = QStringLiteral("IsPalette");
+const QString ColorProfileKey = QStringLiteral("ColorProfile");
+
+GraphDocument::LoadWarningPresenter& loadWarningPresenter()
+{
+    static GraphDocument::LoadWarningPresenter presenter;
+    return presenter;
+}
+
+KMError unknownType()
+{
+    const QString text = MorvaneLocalizedString(QStringLiteral("Unknown file type"));
+    return KMError(KMErrorDomain, kUnknownFormatCode, text, text);
+}
+
+bool isYes(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString && value.toString() == QLatin1String("YES");
+}
+
+// The standard text of a date: "2008-05-14 10:31:00 +0200". Anything else is no date (null).
+QVariant dateFromStandardText(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return value;
+    if (value.typeId() != QMetaType::QString)
+        return {};
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2}) ([+-])(\d{2})(\d{2})\s*$)"));
+    const QRegularExpressionMatch match = pattern.match(value.toString());
+    if (!match.hasMatch())
+        return {};
+    const auto number = [&match](int group) { return match.capturedView(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    const QTime time(number(4), number(5), number(6));
+    const int hours = number(8), minutes = number(9);
+    if (!date.isValid() || !time.isValid() || hours > 23 || minutes > 59)
+        return {};
+    const int offset = (match.capturedView(7) == QLatin1String("-") ? -1 : 1) * (hours * 3600 + minutes * 60);
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+}
+
+QVariantMap canvasEntry(const QVariant& entry)
+{
+    if (entry.typeId() != QMetaType::QVariantMap)
+        throw std::invalid_argument("the canvas entry is not a dictionary");
+    return entry.toMap();
+}
+
+KMError canvasError(qsizetype index, qsizetype count, const char* what)
+{
+    return NonFatalErrors::error(kCanvasErrorCode, QStringLiteral("Error while reading canvas %d/%d: %@"),
+                                 {QString::number(index), QString::number(count), QString::fromUtf8(what)});
+}
+
+// Undo registration and the document's notifications stay off while a dictionary loads and
+// come back on every way out, also when a reader raises.
+class LoadingScope {
+public:
+    LoadingScope(GraphDocument& document, UndoManager* undo) : m_document(document), m_undo(undo)
+    {
+        m_undo->disableUndoRegistration();
+        m_document.disallowNotifications();
+    }
+    ~LoadingScope()
+    {
+        m_undo->enableUndoRegistration();
+        m_document.allowNotifications();
+    }
+    LoadingScope(const LoadingScope&) = delete;
+    LoadingScope& operator=(const LoadingScope&) = delete;
+
+private:
+    GraphDocument& m_document;
+    UndoManager* m_undo;
+};
+
+} // namespace GraphDocumentLoadingDetail
+
+bool GraphDocument::isNativeType(const QString& type)
+{
+    return type == FormatTypeName || type == StencilTypeName || type == TemplateTypeName || type == DiagramStyleTypeName;
+}
+
+bool GraphDocument::readFromFileWrapper(const FileWrapper& wrapper, const QString& type, KMError* error)
+{
+    if (!isNativeType(type))
+        return setError(error, GraphDocumentLoadingDetail::unknownType());
+    if (!wrapper.isDirectory())
+        return readFromData(wrapper.regularFileContents(), type, error);
+    const Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
+    const std::optional<QVariantMap> dictionary = readNativeContainerFromFileWrapper(wrapper, context.get(), error);
+    if (!dictionary)
+        return false;
+    const bool opens = checkForOpeningOfAutoSavedDocument(*dictionary, error);
+    if (opens)
+        loadPropertyListRepresentation(*dictionary, context.get());
+    possiblyPresentWarnings(context->errors());
+    if (m_loadWasFromAppWrapper)
+        setReadOnly(true);
+    return opens;
+}
+
+bool GraphDocument::readFromData(const QByteArray& data, const QString& type, KMError* error)
+{
+    using namespace GraphDocumentLoadingDetail;
+    if (!isNativeType(type))
+        return setError(error, unknownType());
+    const Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
+    bool loaded = false;
+    try {
+        const std::shared_ptr<FileWrapper> file = FileWrapper::regularFileWithContents(data);
+        const std::optional<QVariantMap> dictionary = readNativeContainerFromFileWrapper(*file, context.get(), error);
+        loaded = dictionary && checkForOpeningOfAutoSavedDocument(*dictionary, error);
+        if (loaded)
+            loadPropertyListRepresentation(*dictionary, context.get());
+    } catch (const std::exception& exception) {
+        qWarning().noquote() << "Exception while loading a document:" << exception.what();
+        return setError(error, NativeFileData::unknownFormatError(QString::fromUtf8(exception.what())));
+    }
+    if (loaded)
+        possiblyPresentWarnings(context->errors());
+    return loaded;
+}
+
+void GraphDocument::loadPropertyListRepresentation(const QVariantMap& d, PropertyListImportContext* context)
+{
+    using namespace GraphDocumentLoadingDetail;
+    const qint32 version = qint32(std::clamp<qint64>(integerForKey(d, VersionKey).value_or(KMImportContext::kCurrentLoadingVersion),
+                                                     std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+    if (version > KMImportContext::kCurrentLoadingVersion)
+        m_loadWasFromNewerVersion = true;
+    const LoadingScope loading(*this, m_undoManager.get());
+    context->setLoadingVersion(version);
+    if (GraphDocumentUpgrades::labelOffsetsMayBeReversed(d, version))
+        context->setLabelOffsetsMayBeReversed(true);
+
+    for (const Ref<KMModel>& master : QList<Ref<KMModel>>(m_masterModels)) {
+        master->setDocument(nullptr);
+        master->clearDependentModels();
+    }
+    m_masterModels.clear();
+    for (const Ref<KMModel>& model : std::as_const(m_models))
+        model->setDocument(nullptr);
+    m_models.clear();
+
+    loadImages(d, context, version);
+    if (const std::optional<qint64> counter = integerForKey(d, ImageCounterKey))
+        m_imageCounter = qint32(std::clamp<qint64>(*counter, 1, kLargestImageCounter));
+
+    acceptPrintInfo(GraphDocumentUpgrades::printInfoFromDocument(d));
+    setUseEntireImageablePageBounds(boolForKey(d, UseEntirePageKey, false));
+    updatePrintMargins();
+    if (d.contains(PageBreaksKey))
+        m_pageBreaksVisible = isYes(d.value(PageBreaksKey));
+    setValueForKey(d.value(CreatorKey), QStringLiteral("creator"));
+    setValueForKey(d.value(ModifierKey), QStringLiteral("lastModifier"));
+    m_userData = dictionaryForKey(d, UserInfoKey);
+    setValueForKey(dateFromStandardText(d.value(CreationDateKey)), QStringLiteral("creationDate"));
+    setValueForKey(dateFromStandardText(d.value(ModificationDateKey)), QStringLiteral("lastModificationDate"));
+    const std::pair<const char*, bool GraphDocument::*> flags[] = {
+        {"ReadOnly", &GraphDocument::m_readOnly},
+        {"GuidesVisible", &GraphDocument::m_showGuides},
+        {"GuidesLocked", &GraphDocument::m_lockGuides},
+        {"SmartAlignmentGuidesActive", &GraphDocument::m_smartGuidesEnabled},
+        {"SmartDistanceGuidesActive", &GraphDocument::m_distanceGuidesEnabled},
+        {"MagnetsVisible", &GraphDocument::m_magnetsVisible},
+        {"LinksVisible", &GraphDocument::m_linksVisible},
+        {"NotesVisible", &GraphDocument::m_notesVisible},
+        {"OriginVisible", &GraphDocument::m_originVisible},
+    };
+    for (const auto& [key, flag] : flags)
+        if (const QString name = QString::fromLatin1(key); d.contains(name))
+            this->*flag = isYes(d.value(name));
+    m_preferredFileType = d.contains(FileTypeKey) ? KMSaveAsFlatFileEnumeration().valueOfObject(d.value(FileTypeKey))
+                                                  : PreferenceFileType;
+    m_saveQuickLookFiles = !d.contains(SaveQuickLookFilesKey) || isYes(d.value(SaveQuickLookFilesKey));
+    if (d.value(WindowInfoKey).typeId() == QMetaType::QVariantMap)
+        m_windowInfo = d.value(WindowInfoKey).toMap();
+    if (d.value(InterfaceInfoKey).typeId() == QMetaType::QVariantMap)
+        m_interfaceInfo = d.value(InterfaceInfoKey).toMap();
+
+    const QVariantList masters = GraphDocumentUpgrades::masterSheetEntries(d, version);
+    for (qsizetype j = 0; j < masters.size(); ++j) {
+        const Ref<KMModel> master = addMasterModel();
+        try {
+            master->loadPropertyListRepresentation(canvasEntry(masters[j]), context, false);
+            checkSheetTitleForInsertedModel(master.get());
+            context->setModelForIndex(master.get(), quint32(j));
+        } catch (const std::exception& exception) {
+            context->nonFatalError(canvasError(j, masters.size(), exception.what()));
+            removeModel(master.get());
+        }
+    }
+    context->flushModelIdentifiers();
+
+    const QVariantList canvases = d.contains(SheetsKey) ? arrayForKey(d, SheetsKey) : QVariantList{d};
+    for (qsizetype j = 0; j < canvases.size(); ++j) {
+        const Ref<KMModel> model = addModel();
+        try {
+            const QVariantMap entry = canvasEntry(canvases[j]);
+            if (isYes(entry.value(IsPaletteKey)))
+                setIsPalette(true);
+            model->loadPropertyListRepresentation(entry, context, false);
+            checkSheetTitleForInsertedModel(model.get());
+            context->setModelForIndex(model.get(), quint32(j));
+        } catch (const std::exception& exception) {
+            context->nonFatalError(canvasError(j, canvases.size(), exception.what()));
+            removeModel(model.get());
+        }
+    }
+    if (const Ref<PrintInfo> scaled = GraphDocumentUpgrades::printInfoWithCanvasScale(*printInfo(), canvases))
+        acceptPrintInfo(scaled);
+
+    applyLoadedColorProfile(d.value(ColorProfileKey), isPalette() || isTemplate() || isDiagramStyle());
+    if (m_models.isEmpty())
+        addModel();
+    GraphDocumentUpgrades::attachOrphanedMasterModels(*this);
+}
+
+void GraphDocument::loadImages(const QVariantMap& d, PropertyListImportContext* context, qint32 version)
+{
+    using namespace GraphDocumentLoadingDetail;
+    const QVariantList entries = arrayForKey(d, ImagesKey);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Ref<ImageReference> reference = makeRef<ImageReference>();
+        QString failure;
+        try {
+            if (entries[i].typeId() != QMetaType::QVariantMap)
+                throw std::invalid_argument("the image entry is not a dictionary");
+            const QVariantMap entry = entries[i].toMap();
+            reference->loadPropertyListRepresentation(entry, nullptr, version);
+            const Ref<Image> image = reference->image();
+            if (image && !image->representations().isEmpty()) {
+                m_imageReferences.append(reference);
+                context->setImageReference(reference.get(), entry.value(ImageIDKey));
+                continue;
+            }
+            if (reference->isAlias()) {
+                context->nonFatalError(NonFatalErrors::error(kImageErrorCode, QStringLiteral("Unable to find linked image: %@"),
+                                                             {linkedImagePath(*reference)}));
+                continue;
+            }
+            failure = reference->imageError().localizedDescription();
+        } catch (const std::exception& exception) {
+            failure = QString::fromUtf8(exception.what());
+        }
+        const QString reason = NonFatalErrors::localizedText(QStringLiteral("Unable to load image %d of %d: %@"),
+                                                             {QString::number(i), QString::number(entries.size()), failure});
+        context->nonFatalError(KMError(KMErrorDomain, kImageErrorCode,
+                                       MorvaneLocalizedString(QStringLiteral("Unable to load embedded image")), reason));
+    }
+}
+
+QString GraphDocument::linkedImagePath(ImageReference& reference) const
+{
+    FileReference* file = reference.fileReference();
+    if (const QString relative = file->relativePath(); !relative.isEmpty()) {
+        const QString documentPath = m_fileURL.isLocalFile() ? m_fileURL.toLocalFile() : m_readingFilename;
+        return QDir::cleanPath(QFileInfo(documentPath).absolutePath() + QLatin1Char('/') + relative);
+    }
+    const Ref<KFAlias> alias = file->alias();
+    return alias ? alias->storedPath() : QString();
+}
+
+void GraphDocument::setLoadWarningPresenter(LoadWarningPresenter presenter)
+{
+    GraphDocumentLoadingDetail::loadWarningPresenter() = std::move(presenter);
+}
+
+void GraphDocument::possiblyPresentWarnings(const QList<KMError>& errors)
+{
+    if (errors.isEmpty())
+        return;
+    QString name = displayName();
+    if (name.isEmpty())
+        name = QFileInfo(m_fileURL.isLocalFile() ? m_fileURL.toLocalFile() : m_readingFilename).fileName();
+    LoadWarning warning;
+    warning.message = NonFatalErrors::localizedText(QStringLiteral("There was a problem while loading \"%@\"."), {name});
+    QStringList descriptions;
+    for (const KMError& error : errors)
+        descriptions.append(error.localizedDescription());
+    warning.informativeText = descriptions.join(QLatin1Char('\n'));
+    if (const LoadWarningPresenter& presenter = GraphDocumentLoadingDetail::loadWarningPresenter())
+        presenter(*this, warning);
+    else
+        qWarning().noquote() << warning.message << '\n' << warning.informativeText;
+}
+
+void GraphDocument::markChangedByReadingOtherContents()
+{
+    m_readOtherContents = true;
+}
