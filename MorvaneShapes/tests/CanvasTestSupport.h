@@ -140,6 +140,15 @@ inline QStringList labels(const QList<Ref<Graphic>>& graphics)
     return list;
 }
 
+// The canvases' titles, in list order.
+inline QStringList titles(const QList<Ref<KMModel>>& models)
+{
+    QStringList list;
+    for (const Ref<KMModel>& m : models)
+        list.append(m->sheetTitle());
+    return list;
+}
+
 // A document with one canvas (the one every new document has).
 struct CanvasFixture {
     CanvasFixture()

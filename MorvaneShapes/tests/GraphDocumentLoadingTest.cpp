@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace NativeFileTest;
+using CanvasTest::titles;
 
 namespace LoadingTest {
 
@@ -30,14 +31,6 @@ QVariantMap fixtureDictionary(const char* name)
     const std::optional<QVariantMap> dictionary = GraphDocument::dictionaryFromData(bytes, &error);
     EXPECT_TRUE(dictionary) << name << ": " << qPrintable(error.displayString());
     return dictionary.value_or(QVariantMap());
-}
-
-QStringList titles(const QList<Ref<KMModel>>& models)
-{
-    QStringList list;
-    for (const Ref<KMModel>& model : models)
-        list.append(model->sheetTitle());
-    return list;
 }
 
 QStringList descriptions(const QList<KMError>& errors)

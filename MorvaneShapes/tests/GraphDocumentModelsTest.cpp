@@ -6,14 +6,6 @@ using namespace CanvasTest;
 
 namespace GraphDocumentModelsTestDetail {
 
-QStringList titles(const QList<Ref<KMModel>>& models)
-{
-    QStringList list;
-    for (const Ref<KMModel>& m : models)
-        list.append(m->sheetTitle());
-    return list;
-}
-
 // A document with canvases titled A, B, C, D.
 Ref<TestDocument> fourCanvases()
 {
