@@ -4,6 +4,7 @@
 // the path rebuilt and the lines attached to this one following.
 #include "lines/LineGraphic.h"
 
+#include "graphics/Connection.h"
 #include "geometry/KMGeometry.h"
 #include "shapes/LineStyleElement.h"
 
