@@ -6,11 +6,13 @@
 #include "geometry/KMPointArray.h"
 #include "graphics/Graphic.h"
 #include "graphics/LinelikeConnectingGraphic.h"
+#include "lines/LineCrossing.h"
 
 #include "AppKit/BezierPath.h"
 
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 class KMLabelConnection;
@@ -179,11 +181,26 @@ public:
     bool hasSharedOrthogonalDrawingPath() const { return false; }
     // The path an orthogonal line draws (its own path unless it shares a trunk).
     const BezierPath& orthogonalDrawingPath() const { return m_path; }
-    // The path with hops where it crosses other lines; the base display path while none are made.
-    const BezierPath& findLineHops() { return baseDisplayPath(); }
     // The number of the straight stretch of the route that path element `element` belongs to
     // (rounded corners and stand-offs belong to the stretch before them).
     int lineSegmentCountToSegment(int element) const;
+
+    // --- Crossings and hops (LineGraphicHops.cpp)
+    // The path to draw when the style makes hops: the base display path with a hop at each
+    // crossing with another line, or the base display path itself when it crosses none. While the
+    // crossings stay the same the same path object is answered.
+    const BezierPath& findLineHops();
+    // Collects the crossings of originalPath (this line's base display path) with the lines among
+    // graphics (front first, scanned from the back); false when the scan stopped at this line
+    // because only lines behind it count.
+    bool addCrossings(QList<LineCrossing>& crossings, const QList<Ref<Graphic>>& graphics,
+                      const BezierPath& originalPath);
+    // Appends this line's hop shape from `from` (path's current point) to `to`.
+    void addHopFromPoint(QPointF from, QPointF to, float height, BezierPath& path) const;
+    // The crossings the hopping path was built for; null when there are none.
+    const QList<LineCrossing>* crossPositions() const { return m_crossPositions ? &*m_crossPositions : nullptr; }
+    // Another line near this one changed: the crossings are looked for again on the next request.
+    void invalidateLineHops() { m_lineHopsCurrent = false; }
 
     // --- Labels
     QList<Graphic*> labels() const;
@@ -239,11 +256,20 @@ private:
     void placeEnd(LineEnd* end, const BezierPath& path, QPointF endPoint, float fromPosition,
                   float distance, float* position);
     void buildPath(LineStyleElement* element);
+    bool scanForCrossings(QList<LineCrossing>& crossings, const QList<Ref<Graphic>>& graphics,
+                          const BezierPath& originalPath, bool& met);
+    void addCrossingsWithLine(QList<LineCrossing>& crossings, LineGraphic* other, const BezierPath& originalPath);
+    BezierPath buildHoppingPath(const BezierPath& base) const;
+    // A path reset: the crossings and the hopping path go, and the canvas's index learns of it.
+    void dropLineHops();
 
     KMPointArray m_points;
     KMPointArray m_relativeControlPoints;
     BezierPath m_path;
     std::optional<BezierPath> m_baseDisplayPath;
+    std::optional<QList<LineCrossing>> m_crossPositions;
+    std::shared_ptr<const BezierPath> m_hoppingPath;
+    bool m_lineHopsCurrent = false; // the crossings were found since this or a nearby line changed
     BezierPath m_displayPath;
     Ref<Connection> m_head;
     Ref<Connection> m_tail;
