@@ -393,6 +393,10 @@ public:
     virtual int orthogonalBiasAtCrossing(QPointF crossing, QPointF outsidePoint, Connection* connection);
 
     // ---- Handles -------------------------------------------------------------------------------
+    // The knob being dragged, for drawing it pressed; 0 for none, -1 for one that is not a handle
+    // of the frame.
+    qint32 pressedKnob() const { return m_pressedKnob; }
+    void setPressedKnob(qint32 knob) { m_pressedKnob = knob; }
     // Whether small handles are drawn at that knob scale (canvas units per device pixel).
     virtual bool areKnobsOverlapping(float knobScale) const;
     // A handle image centred on point, on whole device pixels, keeping its size on screen.

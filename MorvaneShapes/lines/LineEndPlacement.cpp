@@ -217,8 +217,6 @@ const BezierPath& LineGraphic::baseDisplayPath()
     const BezierPath& drawing = orthogonalDrawingPath();
     const std::optional<BezierPath> adjusted = adjustedPathForLineEndings(drawing);
     m_baseDisplayPath = adjusted ? *adjusted : drawing;
-    // Until trunks are shared the drawing path is the path itself, current from here on.
-    m_isDrawingPathValid = true;
     return *m_baseDisplayPath;
 }
 
@@ -232,11 +230,6 @@ int LineGraphic::lineSegmentCountToSegment(int element) const
         if (m_path.elementAtIndex(i) == NSLineToBezierPathElement)
             ++segment;
     return segment;
-}
-
-int LineGraphic::orthogonalSegmentForHit(int hit) const
-{
-    return lineSegmentCountToSegment(hit);
 }
 
 int LineGraphic::segmentHitByPoint(QPointF point)

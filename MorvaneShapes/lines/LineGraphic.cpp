@@ -7,6 +7,7 @@
 #include "document/KMModel.h"
 #include "graphics/Connection.h"
 #include "lines/KMLabelConnection.h"
+#include "lines/LineSet.h"
 #include "geometry/OrthogonalRoutes.h"
 #include "geometry/PathMeasurement.h"
 #include "shapes/LineStyleElement.h"
@@ -27,6 +28,7 @@ LineGraphic::LineGraphic()
 
 LineGraphic::~LineGraphic()
 {
+    leaveLineSet();
     if (m_head)
         m_head->disconnect();
     if (m_tail)
@@ -80,6 +82,12 @@ void LineGraphic::setLayer(KMLayer* newLayer)
 {
     Graphic::setLayer(newLayer);
     if (!newLayer) {
+        // Off the canvas the line draws nothing for the others: they take their trunk back, and
+        // this line looks for its set again when it returns.
+        if (m_lineSet) {
+            leaveLineSet();
+            resetPath();
+        }
         if (m_head)
             m_head->disconnect();
         if (m_tail)
@@ -113,6 +121,7 @@ void LineGraphic::setTail(const Ref<Connection>& connection)
     const Ref<Connection> old = std::exchange(m_tail, connection);
     if (old)
         old->disconnect();
+    leaveLineSet();
     if (m_tail) {
         m_tail->connect(this);
         resetPath();
@@ -191,6 +200,7 @@ void LineGraphic::deleteGraphic()
         setHead({});
         setTail({});
     }
+    leaveLineSet();
     Graphic::deleteGraphic();
 }
 

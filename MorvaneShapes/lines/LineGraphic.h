@@ -15,8 +15,11 @@
 #include <memory>
 #include <optional>
 
+struct Event;
+class Image;
 class KMLabelConnection;
 class LineEnd;
+class LineSet;
 class LineStyleElement;
 
 class LineGraphic : public Graphic, public LinelikeConnectingGraphic {
@@ -168,8 +171,7 @@ public:
     QRectF boundsOfPoints();
     KMPointArray pointsByRotating(float degrees) const;
 
-    // --- Hooks filled by orthogonal routing and hops. Until they are built, orthogonal lines
-    // route straight, share no trunk and do not hop.
+    // --- Hooks filled by orthogonal routing and hops.
     // Places the ends and works out the directions in which an orthogonal route leaves and
     // reaches them.
     void computeBiases();
@@ -178,12 +180,66 @@ public:
     // Where a click on element `hit` of an orthogonal route inserts a point.
     int orthogonalSegmentForHit(int hit) const;
     // Whether the line draws a trunk shared with the other lines of its set.
-    bool hasSharedOrthogonalDrawingPath() const { return false; }
+    bool hasSharedOrthogonalDrawingPath() const { return m_orthogonalDrawingPath.has_value(); }
     // The path an orthogonal line draws (its own path unless it shares a trunk).
-    const BezierPath& orthogonalDrawingPath() const { return m_path; }
+    const BezierPath& orthogonalDrawingPath() const;
     // The number of the straight stretch of the route that path element `element` belongs to
     // (rounded corners and stand-offs belong to the stretch before them).
     int lineSegmentCountToSegment(int element) const;
+
+    // --- Orthogonal routing: end biases, stand-off and the middle bar shared across a LineSet.
+    int startBias() const { return m_startBias; }
+    int endBias() const { return m_endBias; }
+    float standOffDistance() const { return m_standOffDistance; }
+    // Stand-off for one end (line end or none) leaving with bias; orients the line end.
+    float standoffDistanceForLineEnd(LineEnd* end, int bias);
+    static void setSlopeForLineEnd(LineEnd* end, int bias);
+    // The head connection's bias for the last two points as they stand (0 without a head).
+    int currentEndBias() const;
+    QPointF startCrossingPoint();
+    void computeDesiredBarPosition();
+    float desiredOrthogonalBarPosition() const { return m_desiredOrthogonalBarPosition; }
+    float desiredOrthogonalBarPositionIsManual(bool* manual);
+    void calculateAutomaticOrthogonalBarPosition();
+    void setBarPositionByCooperatingLine(float position);
+    LineSet* findLineSetWithEndBias(int bias);
+    // The set this line offers a line starting at point with bias (made on demand); null when
+    // they cannot share.
+    LineSet* lineSetWithEndBiasAndStartPoint(int bias, QPointF point);
+    void resetToAutomaticBarPosition();
+    void findSharedOrthogonalPathComponents();
+    bool isOrthogonalWithAdjustableMiddle() const;
+    QPointF adjustableMiddlePreviousPoint() const;
+    QPointF adjustableMiddleStartPoint() const;
+    QPointF adjustableMiddleNextPoint() const;
+    QPointF adjustableMiddleEndPoint() const;
+    int lineSegmentCount() const;
+    int segmentForLineSegment(int lineSegment) const;
+
+    // --- Bar knob and line set
+    // The bar knob of an orthogonal line.
+    static constexpr int kBarKnob = 100;
+    static constexpr int kBarKnobAlternate = 101;
+    // Drags of the bar shorter than this register nothing.
+    static constexpr float kBarAdjustmentThreshold = 1.0f; // points
+    // The bar position that stands for the far end of the span.
+    static constexpr float kBarAtFarEnd = 100000.0f;
+    float orthogonalBarPosition() const { return m_orthogonalBarPosition; }
+    bool automaticBarPosition() const { return m_automaticBarPosition; }
+    // Undoable; the bar becomes manual.
+    void setOrthogonalBarPosition(float position);
+    float newOrthogonalBarPositionByBecomingAutomatic();
+    LineSet* lineSet() const;
+    // Hands a press on a knob to what the knob drags: the Option double click, the bar.
+    void trackKnob(int knob, const Event& event, MorvaneView* view);
+    void trackOrthogonalAdjustmentKnobWithEvent(const Event& event, MorvaneView* view);
+    static Ref<Image> orthogonalHandle(bool vertical, bool pressed, bool small);
+    // Context-menu actions: a point inserted where the line was clicked; the head or tail end
+    // set by line-end name (empty: none).
+    void contextualAddPoint(QPointF point);
+    void contextualSetHead(const QString& lineEndName);
+    void contextualSetTail(const QString& lineEndName);
+    int highlightStyleForPoint(QPointF point, MorvaneView* view) const override;
 
     // --- Crossings and hops (LineGraphicHops.cpp)
     // The path to draw when the style makes hops: the base display path with a hop at each
@@ -262,6 +318,10 @@ private:
     BezierPath buildHoppingPath(const BezierPath& base) const;
     // A path reset: the crossings and the hopping path go, and the canvas's index learns of it.
     void dropLineHops();
+    void joinLineSet(LineSet* set);
+    void leaveLineSet();
+    // The bar made automatic again, undoably (the undo puts the manual position back).
+    void resetToAutomaticBarPositionWithUndo();
 
     KMPointArray m_points;
     KMPointArray m_relativeControlPoints;
@@ -276,9 +336,20 @@ private:
     QRectF m_trueBounds;
     float m_orthogonalBarPosition = -1;
     bool m_automaticBarPosition = true;
+    // Orthogonal routing state. The line owns a share of its set (the set refers to its members
+    // weakly), so a set lives exactly as long as it has members.
+    int m_startBias = 0;
+    int m_endBias = 0;
+    float m_standOffDistance = 0;
+    float m_desiredOrthogonalBarPosition = -1;
+    bool m_areBiasesValid = false;
+    bool m_isOrthogonalBarPositionSet = false;
+    Ref<LineSet> m_lineSet;
+    // The part of the route this line draws when lines in front draw the rest; none: all of it.
+    mutable std::optional<BezierPath> m_orthogonalDrawingPath;
     bool m_isValid = false;
     bool m_computingPath = false;
-    bool m_isDrawingPathValid = false;
+    mutable bool m_isDrawingPathValid = false;
     bool m_notifyConnectionsAfterComputingBounds = false;
     bool m_groupFlip = false;
     bool m_flaggingConnectionLoop = false;

@@ -11,6 +11,7 @@
 #include "graphics/Group.h"
 #include "lines/LineHopIndex.h"
 #include "lines/LineHopShapes.h"
+#include "lines/LineSet.h"
 #include "shapes/LineStyleElement.h"
 
 #include "KytoAppKit/BezierPathIntersections.h"
@@ -167,7 +168,8 @@ void LineGraphic::addCrossingsWithLine(QList<LineCrossing>& crossings, LineGraph
     using namespace LineGraphicHopsDetail;
     const LineStyleElement* element = lineElement();
     const LineStyleElement* otherElement = other->lineElement();
-    if (!otherElement)
+    // Lines sharing this line's bar run together from one point: they do not hop each other.
+    if (!otherElement || (m_lineSet && m_lineSet->containsComponent(other)))
         return;
     const bool gapMode = element && element->hopUnders();
     if (gapMode ? !otherElement->hopUnderThisLine() : !otherElement->hopOverThisLine())

@@ -9,6 +9,7 @@
 #include "geometry/SmoothCurves.h"
 #include "graphics/KMMagneticGraphic.h"
 #include "graphics/MorvaneView.h"
+#include "lines/LineSet.h"
 #include "shapes/LineEnd.h"
 #include "shapes/LineStyleElement.h"
 #include "shapes/MorvaneStyle.h"
@@ -87,8 +88,12 @@ void LineGraphic::buildPath(LineStyleElement* element)
         BezierPath routed;
         routed.setLineWidth(element ? element->lineWidth() : 1.0f);
         routeOrthogonalPath(routed);
-        if (!isEqualToBezierPath(routed, &m_path))
+        // A route that comes out as before leaves the other lines of the set alone.
+        if (!isEqualToBezierPath(routed, &m_path)) {
             m_path = routed;
+            if (const Ref<LineSet> set = m_lineSet)
+                set->componentDidChange(this);
+        }
         m_isDrawingPathValid = false;
         m_baseDisplayPath.reset();
     } else {
@@ -108,18 +113,10 @@ void LineGraphic::buildPath(LineStyleElement* element)
         m_relativeControlPoints.removeAllPoints();
 }
 
-void LineGraphic::computeBiases()
-{
-    findCrossings();
-}
-
-void LineGraphic::routeOrthogonalPath(BezierPath& path)
-{
-    replacePathWithStraightLines(path, m_points);
-}
-
 void LineGraphic::resetPath()
 {
+    m_areBiasesValid = false;
+    m_isOrthogonalBarPositionSet = false;
     if (!m_isValid)
         return;
     KMModel* canvas = model();
@@ -277,7 +274,8 @@ void LineGraphic::drawLineEndings(MorvaneView* view, const Color& color, float l
     context.setFillColor(color);
     context.setStrokeColor(color);
     for (LineEnd* end : {element->headArrow(), element->tailArrow()}) {
-        if (!end)
+        // A line whose trunk is drawn by a line in front leaves its tail end to that line.
+        if (!end || (end == element->tailArrow() && hasSharedOrthogonalDrawingPath()))
             continue;
         BezierPath& outline = end->path();
         const float kept = outline.lineWidth();

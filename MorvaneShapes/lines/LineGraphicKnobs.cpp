@@ -1,0 +1,236 @@
+// A line's knobs: which drag a press on a knob starts, the drag of the middle bar of an
+// orthogonal line with its snapping and undo, the manual and automatic bar position, the bar
+// knob's image, and the context-menu actions on points and line ends.
+#include "lines/LineGraphic.h"
+
+#include "geometry/OrthogonalRoutes.h"
+#include "graphics/Connection.h"
+#include "graphics/MorvaneView.h"
+#include "lines/LineSet.h"
+#include "shapes/LineEnd.h"
+#include "shapes/LineStyleElement.h"
+
+#include "MorvaneShapes.h"
+#include "AppKit/BezierPath.h"
+#include "AppKit/EventSource.h"
+#include "Foundation/UndoManager.h"
+#include "Graphics/Image.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace LineGraphicKnobsDetail {
+
+constexpr EventMask kBarTrackingMask = EventMasks::LeftMouseDragged | EventMasks::LeftMouseUp | EventMasks::FlagsChanged;
+// The highlight a line gives the point under the mouse.
+constexpr int kLineHighlightStyle = 8;
+// The bar knob's picture: a capsule along the bar, drawn at this many pixels per point.
+constexpr qreal kHandlePixelsPerPoint = 4;
+constexpr qreal kHandleLength = 13, kSmallHandleLength = 9; // points
+constexpr qreal kHandleThickness = 6, kSmallHandleThickness = 4; // points
+
+void nameUndoAction(const LineGraphic& line, const char* name)
+{
+    if (UndoManager* undo = line.undoManager())
+        undo->setActionName(MorvaneUndoActionName(QString::fromLatin1(name)));
+}
+
+} // namespace LineGraphicKnobsDetail
+
+using namespace LineGraphicKnobsDetail;
+
+// ---- Knob dispatch -----------------------------------------------------------------------------
+
+void LineGraphic::trackKnob(int knob, const Event& event, MorvaneView* view)
+{
+    if (!view)
+        return;
+    if (event.clickCount >= 2 && event.has(ModifierFlag::Option)) {
+        doubleClick(view->canvasPoint(event), view);
+        return;
+    }
+    if (knob == kBarKnob || knob == kBarKnobAlternate) {
+        setPressedKnob(-1);
+        trackOrthogonalAdjustmentKnobWithEvent(event, view);
+        setPressedKnob(0);
+    }
+    // Point and control-point knobs are dragged by the line's mouse tracking.
+}
+
+// ---- The bar knob ------------------------------------------------------------------------------
+
+void LineGraphic::trackOrthogonalAdjustmentKnobWithEvent(const Event& event, MorvaneView* view)
+{
+    EventSource* events = view ? view->eventSource() : nullptr;
+    if (!events)
+        return;
+    if (event.has(ModifierFlag::Command)) {
+        resetToAutomaticBarPositionWithUndo();
+        return;
+    }
+    if (!isOrthogonalWithAdjustableMiddle())
+        return;
+    const QPointF previous = adjustableMiddlePreviousPoint();
+    const QPointF start = adjustableMiddleStartPoint();
+    const QPointF end = adjustableMiddleEndPoint();
+    const QPointF next = adjustableMiddleNextPoint();
+    // A vertical bar moves along x, a horizontal one along y.
+    const bool alongX = start.x() == end.x();
+    const auto along = [alongX](QPointF p) { return alongX ? p.x() : p.y(); };
+    const qreal span = std::abs(along(next) - along(previous));
+    const qreal from = std::abs(along(previous) - along(start));
+    const qreal sign = along(next) - along(previous) < 0 ? -1 : 1;
+
+    const bool wasAutomatic = std::exchange(m_automaticBarPosition, false);
+    const float stored = m_orthogonalBarPosition;
+    const QPointF down = view->canvasPoint(event);
+    QPointF mouse = down;
+    float position = float(from);
+    willChange();
+    while (const std::optional<Event> next = events->nextEventMatchingMask(kBarTrackingMask)) {
+        if (next->type != EventType::FlagsChanged)
+            mouse = view->canvasPoint(*next);
+        const qreal moved = std::clamp(from + along(mouse - down) * sign, 0.0, span);
+        position = float(moved);
+        if (next->has(ModifierFlag::Shift)) {
+            // Thirds of the span: the near end, the middle, the far end.
+            if (moved < span / 3)
+                position = 0;
+            else if (moved > span - span / 3)
+                position = kBarAtFarEnd;
+            else
+                position = -1;
+        }
+        m_orthogonalBarPosition = position;
+        resetPath();
+        resetConnections();
+        didChange(GraphicChangedAll);
+        if (next->type == EventType::LeftMouseUp)
+            break;
+    }
+    // The stored value itself comes back (not the offset it gave), so that a manual far end or
+    // middle stays what it was and the undo below restores it exactly.
+    m_orthogonalBarPosition = stored;
+    m_automaticBarPosition = wasAutomatic;
+    if (std::abs(position - float(from)) > kBarAdjustmentThreshold) {
+        setOrthogonalBarPosition(position);
+        nameUndoAction(*this, "Bar Adjustment");
+        return;
+    }
+    // Too small a drag to count: the route goes back to what it was.
+    resetPath();
+    resetConnections();
+    didChange(GraphicChangedAll);
+}
+
+void LineGraphic::setOrthogonalBarPosition(float position)
+{
+    willChange();
+    if (m_automaticBarPosition)
+        registerUndo([self = Ref<LineGraphic>(this)] { self->resetToAutomaticBarPositionWithUndo(); });
+    else
+        registerUndo([self = Ref<LineGraphic>(this), old = m_orthogonalBarPosition] { self->setOrthogonalBarPosition(old); });
+    m_orthogonalBarPosition = position;
+    m_automaticBarPosition = false;
+    resetPath();
+    didChange(GraphicChangedAll);
+}
+
+void LineGraphic::resetToAutomaticBarPositionWithUndo()
+{
+    if (m_automaticBarPosition)
+        return;
+    registerUndo([self = Ref<LineGraphic>(this), old = m_orthogonalBarPosition] { self->setOrthogonalBarPosition(old); });
+    resetToAutomaticBarPosition();
+}
+
+float LineGraphic::newOrthogonalBarPositionByBecomingAutomatic()
+{
+    const int n = pointCount();
+    if (m_automaticBarPosition || !m_tail || n < 2)
+        return -1;
+    const int tailBias = m_tail->orthogonalBias(pointAtIndex(0), pointAtIndex(1));
+    const int headBias = m_head ? m_head->orthogonalBias(pointAtIndex(n - 1), pointAtIndex(n - 2)) : 0;
+    if (tailBias == 0 || headBias == 0)
+        return -1;
+    const LineStyleElement* element = lineElement();
+    const float standOff = std::max(standoffDistanceForLineEnd(element ? element->tailArrow() : nullptr, tailBias),
+                                    standoffDistanceForLineEnd(element ? element->headArrow() : nullptr, headBias));
+    float answer = desiredBarPositionForPoints(m_points, tailBias, headBias, standOff);
+    LineSet* set = answer < 0 ? nullptr : findLineSetWithEndBias(headBias);
+    const QList<Ref<LineGraphic>> members = set ? set->components() : QList<Ref<LineGraphic>>();
+    if (members.isEmpty())
+        return answer;
+    bool haveManual = false;
+    for (auto it = members.crbegin(); it != members.crend(); ++it) {
+        LineGraphic* member = it->get();
+        if (member == this)
+            continue;
+        bool manual = false;
+        const float other = member->desiredOrthogonalBarPositionIsManual(&manual);
+        if (other == -1)
+            continue;
+        if (manual && !haveManual) {
+            answer = other;
+            haveManual = true;
+        } else if (manual || !haveManual) {
+            answer = std::min(answer, other);
+        }
+    }
+    return answer;
+}
+
+Ref<Image> LineGraphic::orthogonalHandle(bool vertical, bool pressed, bool small)
+{
+    static Ref<Image> cache[2][2][2];
+    Ref<Image>& image = cache[vertical][pressed][small];
+    if (image)
+        return image;
+    const qreal length = small ? kSmallHandleLength : kHandleLength;
+    const qreal thickness = small ? kSmallHandleThickness : kHandleThickness;
+    const QSizeF size = vertical ? QSizeF(thickness, length) : QSizeF(length, thickness);
+    QImage bitmap((size * kHandlePixelsPerPoint).toSize(), QImage::Format_ARGB32_Premultiplied);
+    bitmap.fill(Qt::transparent);
+    QPainter painter(&bitmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(kHandlePixelsPerPoint, kHandlePixelsPerPoint);
+    const QRectF body = QRectF(QPointF(), size).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal round = thickness / 2 - 0.5;
+    const QColor blue(40, 90, 220);
+    painter.setPen(QPen(blue.darker(pressed ? 150 : 110), 1));
+    painter.setBrush(pressed ? blue : QColor(200, 215, 250));
+    painter.drawRoundedRect(body, round, round);
+    painter.end();
+    image = Image::imageWithBitmap(bitmap, size);
+    return image;
+}
+
+int LineGraphic::highlightStyleForPoint(QPointF point, MorvaneView* view) const
+{
+    Q_UNUSED(point);
+    Q_UNUSED(view);
+    return kLineHighlightStyle;
+}
+
+// ---- Context-menu actions ----------------------------------------------------------------------
+
+void LineGraphic::contextualAddPoint(QPointF point)
+{
+    insertKnobAtPoint(point);
+    nameUndoAction(*this, "Point");
+}
+
+void LineGraphic::contextualSetHead(const QString& lineEndName)
+{
+    if (LineStyleElement* element = lineElement())
+        element->setHeadArrow(lineEndName.isEmpty() ? Ref<LineEnd>() : LineEnd::lineEndWithName(lineEndName));
+}
+
+void LineGraphic::contextualSetTail(const QString& lineEndName)
+{
+    if (LineStyleElement* element = lineElement())
+        element->setTailArrow(lineEndName.isEmpty() ? Ref<LineEnd>() : LineEnd::lineEndWithName(lineEndName));
+}
