@@ -2,18 +2,22 @@
 #include "TestSupport.h"
 
 #include "graphics/Group.h"
+#include "graphics/MorvaneView.h"
 #include "lines/LineCrossing.h"
 #include "lines/LineHopShapes.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 
 #include <algorithm>
 
-using namespace LineTest;
+// Helpers and tests share one namespace: unity batches put other test files beside this one.
+namespace LineHopsTest {
 
-namespace {
+using namespace LineTest;
 
 // A canvas on which each line added lies in front of the lines added before it.
 struct HopCanvas : LineCanvas {
@@ -67,7 +71,15 @@ QList<qreal> crossingXs(LineGraphic* l)
     return xs;
 }
 
-} // namespace
+class ImageView : public MorvaneView {
+public:
+    explicit ImageView(QPainter* painter) : m_painter(painter) {}
+    QPainter* painter() const override { return m_painter; }
+    double pixelsPerPoint() const override { return 1.0; }
+
+private:
+    QPainter* m_painter;
+};
 
 TEST(LineCrossing, PositionsInSegmentsAndOrder)
 {
@@ -358,3 +370,56 @@ TEST(LineHops, IndexFindsWhatAFullScanFinds)
         }
     }
 }
+
+// Every hop type, one row each, on an orthogonal line routed between two shapes (left) and on a
+// curved line (right). Each crosses two grey lines behind it (bridges) and two blue lines in front
+// of it (gaps and under-bridges), one of each pair across a vertical run.
+TEST(LineHops, EveryHopTypeOnOrthogonalAndCurvedLines)
+{
+    const qint32 types[] = {1, 2, 3, 4, 101, 102, 103, 104, 105, 106};
+    constexpr qreal kColumn = 260;
+    constexpr qreal kRow = 70;
+    HopCanvas f;
+    QList<Graphic*> drawn;
+    const auto crossing = [&](QPointF a, QPointF b, bool inFront) {
+        LineGraphic* l = f.addLine({a, b}, LineHopShapes::NoHops, 1);
+        l->lineElement()->setColor(inFront ? Color::colorWithDeviceRed(0.2, 0.4, 0.9) : Color::colorWithDeviceWhite(0.6));
+        return l;
+    };
+    for (int row = 0; row < int(std::size(types)); ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const QPointF o(10 + column * kColumn, 10 + row * kRow);
+            QList<Graphic*> behind, front;
+            behind << crossing(o + QPointF(60, 0), o + QPointF(60, 60), false)
+                   << crossing(o + QPointF(100, 32), o + QPointF(160, 32), false);
+            LineGraphic* hopping;
+            if (column == 0) {
+                OutlineGraphic* from = f.add(shape(QRectF(o + QPointF(0, 4), QSizeF(20, 16))));
+                OutlineGraphic* to = f.add(shape(QRectF(o + QPointF(220, 40), QSizeF(20, 16))));
+                hopping = f.addLine({o + QPointF(10, 12), o + QPointF(230, 48)}, types[row], 1.5,
+                                    LineStyleElement::OrthogonalLine);
+                attachTail(hopping, from);
+                attachHead(hopping, to);
+                drawn << from << to;
+            } else {
+                hopping = f.addLine({o + QPointF(10, 12), o + QPointF(130, 24), o + QPointF(230, 48)}, types[row], 1.5,
+                                    LineStyleElement::CurvedLine);
+            }
+            front << crossing(o + QPointF(180, 0), o + QPointF(180, 60), true)
+                  << crossing(o + QPointF(100, 40), o + QPointF(160, 40), true);
+            drawn << behind << hopping << front;
+        }
+    }
+    QImage image(int(20 + 2 * kColumn), int(20 + std::size(types) * kRow), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    ImageView view(&painter);
+    for (Graphic* g : drawn)
+        g->drawInView(&view);
+    painter.end();
+    EXPECT_TRUE(TestSupport::matchesReferenceImage(
+        image, TestSupport::dataPath(MORVANE_TEST_DATA, QStringLiteral("line-hops.png"))));
+}
+
+} // namespace LineHopsTest
