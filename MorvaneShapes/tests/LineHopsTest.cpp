@@ -1,15 +1,13 @@
 #include "LineTestSupport.h"
+#include "PaintTestSupport.h"
 #include "TestSupport.h"
 
 #include "graphics/Group.h"
-#include "graphics/MorvaneView.h"
 #include "lines/LineCrossing.h"
 #include "lines/LineHopShapes.h"
 
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QPainter>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -70,16 +68,6 @@ QList<qreal> crossingXs(LineGraphic* l)
             xs << std::round(l->baseDisplayPath().getPointForPosition(c.oldPosition(), 0).x());
     return xs;
 }
-
-class ImageView : public MorvaneView {
-public:
-    explicit ImageView(QPainter* painter) : m_painter(painter) {}
-    QPainter* painter() const override { return m_painter; }
-    double pixelsPerPoint() const override { return 1.0; }
-
-private:
-    QPainter* m_painter;
-};
 
 TEST(LineCrossing, PositionsInSegmentsAndOrder)
 {
@@ -410,14 +398,11 @@ TEST(LineHops, EveryHopTypeOnOrthogonalAndCurvedLines)
             drawn << behind << hopping << front;
         }
     }
-    QImage image(int(20 + 2 * kColumn), int(20 + std::size(types) * kRow), QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    ImageView view(&painter);
-    for (Graphic* g : drawn)
-        g->drawInView(&view);
-    painter.end();
+    const QImage image = PaintTest::paint(QSize(int(20 + 2 * kColumn), int(20 + std::size(types) * kRow)), 1,
+                                          [&](MorvaneView& view) {
+                                              for (Graphic* g : drawn)
+                                                  g->drawInView(&view);
+                                          });
     EXPECT_TRUE(TestSupport::matchesReferenceImage(
         image, TestSupport::dataPath(MORVANE_TEST_DATA, QStringLiteral("line-hops.png"))));
 }
