@@ -54,10 +54,12 @@ const BezierPath& LineGraphic::findLineHops()
     const BezierPath base = baseDisplayPath();
     QList<LineCrossing> crossings;
     crossings.reserve(m_crossPositions ? m_crossPositions->size() : 0);
-    // Anything that makes the crossings stale while they are found clears this again.
-    m_lineHopsCurrent = index != nullptr;
     std::vector<LineHopIndex::NearbyLine> nearby;
-    if (index && index->nearbyLines(this, nearby)) {
+    const bool indexed = index && index->nearbyLines(this, nearby);
+    // Only the index tells a line that its crossings went stale; anything that does so while they
+    // are being found clears this again.
+    m_lineHopsCurrent = indexed;
+    if (indexed) {
         const LineStyleElement* element = lineElement();
         const bool gapMode = element && element->hopUnders();
         const int scanOrder = index->scanOrder(this);

@@ -58,7 +58,7 @@ int countElements(const BezierPath& path, NSBezierPathElement type)
     return n;
 }
 
-// Where along a hopping line lying on y = 100 its crossings are, as x.
+// Where along a horizontal hopping line its crossings are, as x.
 QList<qreal> crossingXs(LineGraphic* l)
 {
     l->findLineHops();
@@ -144,6 +144,31 @@ TEST(LineHops, BridgesOnlyOverLinesBehindThatAllowIt)
     // Showing the layer is noticed.
     hidden->setIsVisible(true);
     EXPECT_EQ(crossingXs(hopping), QList<qreal>({100, 200}));
+}
+
+// Lines of one fan share a bar and run together from their common magnet: they do not hop one
+// another, though a line from elsewhere crossing their bar does hop it.
+TEST(LineHops, LinesOfOneSetDoNotHopEachOther)
+{
+    HopCanvas f;
+    OutlineGraphic* parent = f.add(shape(QRectF(50, 50, 100, 50), false, {{0, 0.5}}));
+    QList<LineGraphic*> fan;
+    for (qreal x : {0, 100, 200}) {
+        OutlineGraphic* child = f.add(shape(QRectF(x - 25, 200, 50, 30), false, {{0, -0.5}}));
+        LineGraphic* l = f.addLine({{100, 100}, {x, 200}}, LineHopShapes::RoundHop, 1, LineStyleElement::OrthogonalLine);
+        attachTail(l, parent, 1);
+        attachHead(l, child, 1);
+        fan << l;
+    }
+    LineGraphic* across = f.addLine({{-50, 180}, {250, 180}}, LineHopShapes::RoundHop); // below the bar
+    for (LineGraphic* l : fan)
+        l->findLineHops();
+    ASSERT_NE(fan[0]->lineSet(), nullptr);
+    EXPECT_EQ(fan[1]->lineSet(), fan[0]->lineSet());
+    EXPECT_EQ(fan[2]->lineSet(), fan[0]->lineSet());
+    for (LineGraphic* l : fan)
+        EXPECT_EQ(l->crossPositions(), nullptr);
+    EXPECT_EQ(crossingXs(across), QList<qreal>({0, 100, 200}));
 }
 
 // A gap-type line leaves gaps where it passes under the lines in front of it, grouped ones too,
