@@ -9,6 +9,7 @@
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
 #include "document/KMModelNotifications.h"
+#include "graphics/Connection.h"
 #include "graphics/ConnectionMagnet.h"
 #include "graphics/KMMagneticGraphic.h"
 #include "lines/LineGraphic.h"

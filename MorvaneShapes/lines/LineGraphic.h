@@ -10,6 +10,7 @@
 
 #include "AppKit/BezierPath.h"
 
+#include <QHash>
 #include <QVariantMap>
 
 #include <memory>
@@ -257,6 +258,8 @@ public:
     const QList<LineCrossing>* crossPositions() const { return m_crossPositions ? &*m_crossPositions : nullptr; }
     // Another line near this one changed: the crossings are looked for again on the next request.
     void invalidateLineHops() { m_lineHopsCurrent = false; }
+    // The lines of the canvas changed: crossings kept per other line are forgotten.
+    void forgetPairCrossings() { m_pairCrossings.clear(); }
 
     // --- Labels
     QList<Graphic*> labels() const;
@@ -314,7 +317,9 @@ private:
     void buildPath(LineStyleElement* element);
     bool scanForCrossings(QList<LineCrossing>& crossings, const QList<Ref<Graphic>>& graphics,
                           const BezierPath& originalPath, bool& met);
-    void addCrossingsWithLine(QList<LineCrossing>& crossings, LineGraphic* other, const BezierPath& originalPath);
+    void addCrossingsWithLine(QList<LineCrossing>& crossings, LineGraphic* other, const BezierPath& originalPath,
+                              bool keep = false);
+    void intersectWithLine(QList<LineCrossing>& crossings, LineGraphic* other, const BezierPath& originalPath);
     BezierPath buildHoppingPath(const BezierPath& base) const;
     // A path reset: the crossings and the hopping path go, and the canvas's index learns of it.
     void dropLineHops();
@@ -330,6 +335,15 @@ private:
     std::optional<QList<LineCrossing>> m_crossPositions;
     std::shared_ptr<const BezierPath> m_hoppingPath;
     bool m_lineHopsCurrent = false; // the crossings were found since this or a nearby line changed
+    // Crossings with each other line as last found, kept while this line's path stays and the
+    // other's path version is the one recorded.
+    struct PairCrossings {
+        quint64 otherPathVersion = 0;
+        QList<LineCrossing> crossings;
+    };
+    QHash<const LineGraphic*, PairCrossings> m_pairCrossings;
+    quint64 m_pathVersion = 0;         // counts path resets
+    quint64 m_hopScanPathVersion = 0;  // m_pathVersion when the running crossing scan began
     BezierPath m_displayPath;
     Ref<Connection> m_head;
     Ref<Connection> m_tail;

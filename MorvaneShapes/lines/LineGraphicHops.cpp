@@ -52,6 +52,7 @@ const BezierPath& LineGraphic::findLineHops()
 
     // A copy: finding the crossings builds other lines' paths, and that may reset this one.
     const BezierPath base = baseDisplayPath();
+    m_hopScanPathVersion = m_pathVersion;
     QList<LineCrossing> crossings;
     crossings.reserve(m_crossPositions ? m_crossPositions->size() : 0);
     std::vector<LineHopIndex::NearbyLine> nearby;
@@ -66,7 +67,7 @@ const BezierPath& LineGraphic::findLineHops()
         // Lines behind this one come before it in the scan, lines in front after it.
         for (const LineHopIndex::NearbyLine& other : nearby)
             if (gapMode ? other.scanOrder > scanOrder : other.scanOrder < scanOrder)
-                addCrossingsWithLine(crossings, other.line, base);
+                addCrossingsWithLine(crossings, other.line, base, true);
     } else if (canvas) {
         addCrossings(crossings, canvas->allGraphics(), base);
     }
@@ -165,9 +166,8 @@ bool LineGraphic::scanForCrossings(QList<LineCrossing>& crossings, const QList<R
 }
 
 void LineGraphic::addCrossingsWithLine(QList<LineCrossing>& crossings, LineGraphic* other,
-                                       const BezierPath& originalPath)
+                                       const BezierPath& originalPath, bool keep)
 {
-    using namespace LineGraphicHopsDetail;
     const LineStyleElement* element = lineElement();
     const LineStyleElement* otherElement = other->lineElement();
     // Lines sharing this line's bar run together from one point: they do not hop each other.
@@ -176,7 +176,27 @@ void LineGraphic::addCrossingsWithLine(QList<LineCrossing>& crossings, LineGraph
     const bool gapMode = element && element->hopUnders();
     if (gapMode ? !otherElement->hopUnderThisLine() : !otherElement->hopOverThisLine())
         return;
+    if (!keep) {
+        intersectWithLine(crossings, other, originalPath);
+        return;
+    }
+    // A line that moved re-hops only the pairs it is in: the other pairs keep what they found.
+    const auto kept = m_pairCrossings.constFind(other);
+    if (kept != m_pairCrossings.constEnd() && kept->otherPathVersion == other->m_pathVersion) {
+        crossings.append(kept->crossings);
+        return;
+    }
+    QList<LineCrossing> found;
+    intersectWithLine(found, other, originalPath);
+    crossings.append(found);
+    // Not kept when this line was reset meanwhile: they belong to its old path.
+    if (m_pathVersion == m_hopScanPathVersion)
+        m_pairCrossings.insert(other, {other->m_pathVersion, std::move(found)});
+}
 
+void LineGraphic::intersectWithLine(QList<LineCrossing>& crossings, LineGraphic* other, const BezierPath& originalPath)
+{
+    using namespace LineGraphicHopsDetail;
     other->bezierPath();
     const BezierPath& otherPath = other->orthogonalDrawingPath();
     const QList<KABezierPathIntersection> intersections = allIntersectionsWithPath(originalPath, otherPath);
@@ -219,6 +239,8 @@ void LineGraphic::addCrossingsWithLine(QList<LineCrossing>& crossings, LineGraph
 
 void LineGraphic::dropLineHops()
 {
+    ++m_pathVersion;
+    m_pairCrossings.clear();
     m_crossPositions.reset();
     m_hoppingPath.reset();
     m_lineHopsCurrent = false;

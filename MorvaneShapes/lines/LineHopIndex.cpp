@@ -126,8 +126,12 @@ bool LineHopIndex::structureUnchanged() const
 void LineHopIndex::rebuild()
 {
     // Every line told first, while the old entries still name them.
-    for (const Entry& entry : m_entries)
+    // A line gone from the canvas may be freed, and another made at its address: what lines kept
+    // per other line goes.
+    for (const Entry& entry : m_entries) {
         entry.line->invalidateLineHops();
+        entry.line->forgetPairCrossings();
+    }
     m_entries.clear();
     m_slots.clear();
     m_cells.clear();
@@ -145,6 +149,7 @@ void LineHopIndex::rebuild()
         m_entries[slot].dirty = false;
         file(int(slot));
         m_entries[slot].line->invalidateLineHops();
+        m_entries[slot].line->forgetPairCrossings();
     }
 }
 
