@@ -1,6 +1,6 @@
-// Line hops on canvases of 100, 1,000 and 5,000 orthogonal lines: shapes on a grid, each sending
-// a fan of three lines from its bottom magnet into the tops of the shapes below it, every line
-// hopping over the lines behind it (the bars of neighbouring fans cross each other's legs).
+// Line hops on canvases of 100, 1,000 and 5,000 orthogonal lines: shapes on a grid (columns
+// staggered), each sending a fan of three lines from its bottom magnet into the tops of the shapes
+// below it, every line hopping over the lines behind it (neighbouring fans cross each other).
 // Timed: routing and hopping every line from scratch (the display path of each line, as a full
 // redraw asks for it), and bringing the canvas up to date after one shape in the middle moved:
 // what the canvas announced as changed is drawn again, with the lines drawn near it, as a view's
@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -62,7 +63,9 @@ struct Grid {
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < columns; ++c) {
                 Ref<Box> box = Graphic::create<Box>();
-                box->reallySetBounds(QRectF(QPointF(c * kPitch, r * kPitch * (1 + 0.1 * (c % 3))), kBox));
+                // Rows staggered by column, by the same amount at every size: lines keep their
+                // lengths, and so their crossings per line, as the canvas grows.
+                box->reallySetBounds(QRectF(QPointF(c * kPitch, (r + 0.2 * (c % 3)) * kPitch), kBox));
                 box->setMagnets({makeRef<ConnectionMagnet>(QPointF(0, 0.5)), makeRef<ConnectionMagnet>(QPointF(0, -0.5))});
                 canvas->addGraphicToFirstVisibleUnlockedLayer(box);
                 boxes.append(box.get());
@@ -160,6 +163,8 @@ void BM_OrthogonalRouteAndHopAll(benchmark::State& state)
         crossings = grid.drawAll();
     }
     state.counters["crossings"] = double(crossings);
+    state.counters["per_crossing"] = benchmark::Counter(double(state.iterations() * std::max<qsizetype>(crossings, 1)),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["per_line"] = benchmark::Counter(double(state.iterations() * state.range(0)),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
