@@ -240,6 +240,9 @@ public:
     void contextualAddPoint(QPointF point);
     void contextualSetHead(const QString& lineEndName);
     void contextualSetTail(const QString& lineEndName);
+    // The control handles of a Bézier line's point: the incoming and outgoing controls joined to
+    // the point by a thin red path.
+    void drawControlHandlesInView(MorvaneView* view, int pointIndex, bool overlapping);
     int highlightStyleForPoint(QPointF point, MorvaneView* view) const override;
 
     // --- Crossings and hops (LineGraphicHops.cpp)

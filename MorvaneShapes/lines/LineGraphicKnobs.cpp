@@ -9,6 +9,7 @@
 #include "lines/LineSet.h"
 #include "shapes/LineEnd.h"
 #include "shapes/LineStyleElement.h"
+#include "shapes/Shape.h"
 
 #include "MorvaneShapes.h"
 #include "AppKit/BezierPath.h"
@@ -18,6 +19,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -233,4 +235,33 @@ void LineGraphic::contextualSetTail(const QString& lineEndName)
 {
     if (LineStyleElement* element = lineElement())
         element->setTailArrow(lineEndName.isEmpty() ? Ref<LineEnd>() : LineEnd::lineEndWithName(lineEndName));
+}
+
+// ---- Bézier control handles --------------------------------------------------------------------
+
+void LineGraphic::drawControlHandlesInView(MorvaneView* view, int pointIndex, bool overlapping)
+{
+    QPainter* painter = view ? view->painter() : nullptr;
+    const int n = pointCount();
+    if (!painter || lineType() != LineStyleElement::BezierLine || pointIndex < 0 || pointIndex >= n
+        || int(m_relativeControlPoints.count()) != 2 * n - 2)
+        return;
+    const QPointF point = pointAtIndex(pointIndex);
+    QList<QPointF> controls;
+    if (pointIndex > 0)
+        controls.append(controlPointAtIndex(2 * pointIndex - 1, point));
+    if (pointIndex < n - 1)
+        controls.append(controlPointAtIndex(2 * pointIndex, point));
+    BezierPath spokes;
+    for (const QPointF& control : controls) {
+        spokes.moveToPoint(point);
+        spokes.lineToPoint(control);
+    }
+    painter->save();
+    painter->setPen(QPen(Qt::red, 1 / view->pixelsPerPoint()));
+    painter->drawPath(spokes.toQPainterPath());
+    painter->restore();
+    const Ref<Image> handle = Shape::controlHandle(false, overlapping);
+    for (const QPointF& control : controls)
+        drawHandle(*handle, control, view);
 }

@@ -30,6 +30,27 @@ int bias(QPointF from, QPointF to)
     return OrthogonalBias(float(from.x()), float(from.y()), float(to.x()), float(to.y()));
 }
 
+// Whether a member's step in direction step, ending at c, runs on along this line's stretch
+// ending at b (within halfWidth across it) at least as far as b. When it stops short, a moves
+// to where it stops (unless a lies further along already).
+bool coversStretch(int step, QPointF b, QPointF c, qreal halfWidth, QPointF& a)
+{
+    if (step == KMNoBias)
+        return true;
+    const bool horizontal = biasIsHorizontal(step);
+    const qreal sign = step == KMBiasIncreasingX || step == KMBiasIncreasingY ? 1 : -1;
+    const auto along = [horizontal](QPointF p) { return horizontal ? p.x() : p.y(); };
+    const auto across = [horizontal](QPointF p) { return horizontal ? p.y() : p.x(); };
+    if (std::abs(across(b) - across(c)) > halfWidth)
+        return false;
+    if (sign * (along(b) - along(c)) > halfWidth) {
+        const qreal reached = sign * std::max(sign * along(a), sign * along(c));
+        (horizontal ? a.rx() : a.ry()) = reached;
+        return false;
+    }
+    return true;
+}
+
 qreal strokeWidth(const LineGraphic* line)
 {
     const LineStyleElement* element = line->lineElement();
@@ -344,50 +365,10 @@ void LineGraphic::findSharedOrthogonalPathComponents()
         for (;;) {
             const QPointF previous = c;
             c = other.elementEndPoint(j);
+            // Turning elsewhere, off the stretch sideways or stopping short of its end: the
+            // member shares no more.
             const int step = bias(previous, c);
-            if (step != bias(a, b)) {
-                k = j;
-                break;
-            }
-            // Off the stretch sideways, or stopping short of its end: the member shares no more.
-            bool stops = false;
-            switch (step) {
-            case KMBiasDecreasingY:
-                if (std::abs(b.x() - c.x()) > halfWidth) {
-                    stops = true;
-                } else if (c.y() - b.y() > halfWidth) {
-                    a.setY(std::min(a.y(), c.y()));
-                    stops = true;
-                }
-                break;
-            case KMBiasIncreasingY:
-                if (std::abs(b.x() - c.x()) > halfWidth) {
-                    stops = true;
-                } else if (b.y() - c.y() > halfWidth) {
-                    a.setY(std::max(a.y(), c.y()));
-                    stops = true;
-                }
-                break;
-            case KMBiasIncreasingX:
-                if (std::abs(b.y() - c.y()) > halfWidth) {
-                    stops = true;
-                } else if (b.x() - c.x() > halfWidth) {
-                    a.setX(std::max(a.x(), c.x()));
-                    stops = true;
-                }
-                break;
-            case KMBiasDecreasingX:
-                if (std::abs(b.y() - c.y()) > halfWidth) {
-                    stops = true;
-                } else if (c.x() - b.x() > halfWidth) {
-                    a.setX(std::min(a.x(), c.x()));
-                    stops = true;
-                }
-                break;
-            default:
-                break;
-            }
-            if (stops) {
+            if (step != bias(a, b) || !coversStretch(step, b, c, halfWidth, a)) {
                 k = j;
                 break;
             }

@@ -2,6 +2,8 @@
 #include "ShapeTestHost.h"
 
 #include "lines/LineSet.h"
+#include "shapes/LineEnd.h"
+#include "shapes/Shape.h"
 
 #include <gtest/gtest.h>
 
@@ -146,4 +148,38 @@ TEST(LineBarKnob, PositionByBecomingAutomatic)
     EXPECT_FLOAT_EQ(partner->desiredOrthogonalBarPosition(), 30);
     EXPECT_FLOAT_EQ(f.l->newOrthogonalBarPositionByBecomingAutomatic(), 30);
     EXPECT_EQ(f.l->lineSet(), partner->lineSet());
+}
+
+// The context menu's line-end actions change one end only ("None" removes it); adding a point
+// inserts it on the segment clicked, as one undo step "Point".
+TEST(LineContextActions, EndsAndPoints)
+{
+    Shape::initialize();
+    const QString arrow = LineEnd::allLineEnds().at(1)->lineEndName();
+    const QString other = LineEnd::allLineEnds().at(2)->lineEndName();
+    struct Case {
+        bool head;
+        QString name;
+        QString headAfter, tailAfter;
+    };
+    const Case cases[] = {{true, {}, {}, arrow}, {false, {}, arrow, {}}, {true, other, other, arrow}, {false, other, arrow, other}};
+    for (const Case& c : cases) {
+        LineCanvas f;
+        LineGraphic* l = f.add(line({{0, 0}, {100, 0}, {100, 100}}));
+        l->lineElement()->setHeadArrow(LineEnd::lineEndWithName(arrow));
+        l->lineElement()->setTailArrow(LineEnd::lineEndWithName(arrow));
+        c.head ? l->contextualSetHead(c.name) : l->contextualSetTail(c.name);
+        const LineEnd* head = l->lineElement()->headArrow();
+        const LineEnd* tail = l->lineElement()->tailArrow();
+        EXPECT_EQ(head ? head->lineEndName() : QString(), c.headAfter) << c.head << c.name.toStdString();
+        EXPECT_EQ(tail ? tail->lineEndName() : QString(), c.tailAfter) << c.head << c.name.toStdString();
+    }
+
+    LineCanvas f;
+    LineGraphic* l = f.add(line({{0, 0}, {100, 0}, {100, 100}}));
+    f.settle();
+    l->contextualAddPoint(QPointF(100, 40));
+    ASSERT_EQ(l->pointCount(), 4);
+    EXPECT_EQ(l->pointAtIndex(2), QPointF(100, 40));
+    EXPECT_EQ(f.undo()->undoActionName(), "Point");
 }

@@ -12,20 +12,6 @@
 
 using namespace LineTest;
 
-namespace {
-
-class ImageView : public MorvaneView {
-public:
-    explicit ImageView(QPainter* painter) : m_painter(painter) {}
-    QPainter* painter() const override { return m_painter; }
-    double pixelsPerPoint() const override { return 1.0; }
-
-private:
-    QPainter* m_painter;
-};
-
-} // namespace
-
 // Every built-in line end at both ends of a straight, a curved and a Bézier line, each line
 // running from a square to a circle, compared with a reference picture.
 TEST(LineRendering, EveryLineEndOnEveryLineType)
@@ -65,7 +51,7 @@ TEST(LineRendering, EveryLineEndOnEveryLineType)
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    ImageView view(&painter);
+    PictureView view(&painter);
     for (Graphic* g : drawn)
         g->drawInView(&view);
     painter.end();

@@ -67,16 +67,6 @@ bool settle(const QList<LineGraphic*>& lines)
     return false;
 }
 
-class FanPictureView : public MorvaneView {
-public:
-    explicit FanPictureView(QPainter* painter) : m_painter(painter) {}
-    QPainter* painter() const override { return m_painter; }
-    double pixelsPerPoint() const override { return 1.0; }
-
-private:
-    QPainter* m_painter;
-};
-
 } // namespace LineRoutingTestDetail
 
 using namespace LineRoutingTestDetail;
@@ -328,7 +318,7 @@ TEST(LineRouting, FanOfSharedRoutesPicture)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(90, -30);
-    FanPictureView view(&painter);
+    PictureView view(&painter);
     for (Graphic* g : drawn)
         g->drawInView(&view);
     for (LineGraphic* l : lines)
@@ -336,4 +326,31 @@ TEST(LineRouting, FanOfSharedRoutesPicture)
     painter.end();
     EXPECT_TRUE(TestSupport::matchesReferenceImage(
         image, TestSupport::dataPath(MORVANE_TEST_DATA, QStringLiteral("orthogonal-fan.png"))));
+}
+
+// Moving the shape one line of a set runs to re-routes that line and the others of its set (the
+// stretch drawn for them may have moved) and nothing else: the back line's drawing path starts
+// where the front one now turns off.
+TEST(LineRouting, MovingAShapeReroutesItsLinesAndTheirSets)
+{
+    LineCanvas f;
+    OutlineGraphic* top = f.add(parentShape());
+    OutlineGraphic* near = f.add(childShape(250, 200));
+    LineGraphic* back = f.add(elbow(top, f.add(childShape(350, 200))));
+    LineGraphic* front = f.add(elbow(top, near));
+    OutlineGraphic* elsewhere = f.add(parentShape());
+    elsewhere->moveShape({0, 400});
+    LineGraphic* apart = f.add(elbow(elsewhere, f.add(childShape(250, 600))));
+    ASSERT_LT(f.canvas->indexOfGraphic(front), f.canvas->indexOfGraphic(back));
+    ASSERT_TRUE(settle({back, front, apart}));
+    ASSERT_EQ(back->orthogonalDrawingPath().elementEndPoint(0).x(), 250);
+
+    const qint32 apartChanges = apart->drawingChangeCount();
+    near->moveShape({-30, 0});
+    // Only what is out of date is routed, as a redraw of what changed does.
+    ASSERT_TRUE(settle({back, front}));
+    EXPECT_EQ(front->bezierPath()->elementEndPoint(3).x(), 220);
+    EXPECT_EQ(back->orthogonalDrawingPath().elementEndPoint(0).x(), 220);
+    EXPECT_TRUE(apart->isPathValid());
+    EXPECT_EQ(apart->drawingChangeCount(), apartChanges);
 }

@@ -101,6 +101,17 @@ struct LineCanvas : CanvasTest::CanvasFixture {
     void settle() const { undo()->removeAllActions(); }
 };
 
+// A view that draws into a painter at one pixel per point, for pictures of lines.
+class PictureView : public MorvaneView {
+public:
+    explicit PictureView(QPainter* painter) : m_painter(painter) {}
+    QPainter* painter() const override { return m_painter; }
+    double pixelsPerPoint() const override { return 1.0; }
+
+private:
+    QPainter* m_painter;
+};
+
 inline bool near(QPointF a, QPointF b, qreal tolerance = 0.01)
 {
     return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
