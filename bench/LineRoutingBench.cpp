@@ -1,8 +1,12 @@
-// Orthogonal routing on canvases of 100, 1,000 and 5,000 lines: shapes on a grid, each sending
+// Orthogonal routing on canvases of 100, 1,000 and 5,000 lines: shapes on a grid (columns
+// staggered by a fixed amount, so that lines keep their lengths as the canvas grows), each sending
 // a fan of three lines from its bottom magnet into the tops of the shapes below it (so that every
 // fan is a line set sharing one bar and a trunk). Timed: routing every line from scratch, with
 // the drawing paths of shared trunks, and bringing the canvas up to date after one shape in the
 // middle moved, re-routing what the canvas announced as changed, as a view's redraw does.
+// The same with every line hopping over the lines behind it (neighbouring fans cross): the display
+// path of every line, and after the move what the canvas announced drawn again with the lines
+// drawn near it, as a view's redraw of the damaged area does.
 // "per_line" is the time per line for the full routing (should stay about flat: N log N at
 // worst); the one-shape update should stay about the same at every size.
 #include "document/GraphDocument.h"
@@ -13,6 +17,8 @@
 #include "graphics/ConnectionMagnet.h"
 #include "graphics/KMMagneticGraphic.h"
 #include "lines/LineGraphic.h"
+#include "lines/LineHopIndex.h"
+#include "lines/LineHopShapes.h"
 #include "shapes/LineStyleElement.h"
 #include "shapes/MorvaneStyle.h"
 
@@ -23,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace LineRoutingBench {
 
@@ -44,7 +51,7 @@ private:
 };
 
 struct Grid {
-    explicit Grid(int lineCount)
+    explicit Grid(int lineCount, qint32 hopType = LineHopShapes::NoHops) : hopType(hopType)
     {
         document = makeRef<GraphDocument>();
         canvas = document->models().first();
@@ -55,7 +62,7 @@ struct Grid {
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < columns; ++c) {
                 Ref<Box> box = Graphic::create<Box>();
-                box->reallySetBounds(QRectF(QPointF(c * kPitch, r * kPitch * (1 + 0.1 * (c % 3))), kBox));
+                box->reallySetBounds(QRectF(QPointF(c * kPitch, (r + 0.2 * (c % 3)) * kPitch), kBox));
                 box->setMagnets({makeRef<ConnectionMagnet>(QPointF(0, 0.5)), makeRef<ConnectionMagnet>(QPointF(0, -0.5))});
                 canvas->addGraphicToFirstVisibleUnlockedLayer(box);
                 boxes.append(box.get());
@@ -85,6 +92,7 @@ struct Grid {
         l->addPoint(QPointF(a.center().x(), a.bottom()));
         l->addPoint(QPointF(b.center().x(), b.top()));
         l->lineElement()->setLineType(LineStyleElement::OrthogonalLine);
+        l->lineElement()->setHopType(hopType);
         canvas->addGraphicToFirstVisibleUnlockedLayer(l);
         l->setTail(from->newConnectionAtPoint({}, 1));
         l->setHead(to->newConnectionAtPoint({}, 2));
@@ -129,6 +137,47 @@ struct Grid {
         return routed;
     }
 
+    // Every line's display path with its hops; the crossings found.
+    qsizetype drawAll()
+    {
+        qsizetype crossings = 0;
+        for (LineGraphic* l : lines) {
+            l->bezierPathForDisplay();
+            crossings += l->crossPositions() ? l->crossPositions()->size() : 0;
+        }
+        changed.clear();
+        return crossings;
+    }
+    // Draws what the canvas announced and the lines near it, until nothing more is announced.
+    qsizetype drawChanged()
+    {
+        qsizetype drawn = 0;
+        QSet<LineGraphic*> done;
+        std::vector<LineHopIndex::NearbyLine> nearby;
+        while (!changed.isEmpty()) {
+            const QSet<Graphic*> now = std::exchange(changed, {});
+            for (Graphic* g : now) {
+                auto* l = dynamic_cast<LineGraphic*>(g);
+                if (!l)
+                    continue;
+                l->bezierPathForDisplay();
+                ++drawn;
+                canvas->lineHopIndex().nearbyLines(l, nearby);
+                for (const LineHopIndex::NearbyLine& near : nearby) {
+                    if (done.contains(near.line))
+                        continue;
+                    done.insert(near.line);
+                    near.line->bezierPathForDisplay();
+                    ++drawn;
+                }
+            }
+        }
+        return drawn;
+    }
+    // A shape in the middle that sends a fan and receives lines from above.
+    Box* middleShape() const { return boxes[(lines.size() / kFan / 2 / columns + 1) * columns + columns / 2]; }
+
+    qint32 hopType;
     Ref<GraphDocument> document;
     Ref<KMModel> canvas;
     QList<Box*> boxes;
@@ -159,8 +208,7 @@ void BM_OrthogonalUpdateAfterMovingOneShape(benchmark::State& state)
     Grid grid(int(state.range(0)));
     grid.routeAll();
     grid.changed.clear();
-    // A shape in the middle that sends a fan and receives lines from above.
-    Box* moved = grid.boxes[(grid.lines.size() / kFan / 2 / grid.columns + 1) * grid.columns + grid.columns / 2];
+    Box* moved = grid.middleShape();
     qreal step = 3;
     qsizetype rerouted = 0;
     for (auto _ : state) {
@@ -175,5 +223,39 @@ void BM_OrthogonalUpdateAfterMovingOneShape(benchmark::State& state)
                                                    [](LineGraphic* l) { return !l->isPathValid(); }));
 }
 BENCHMARK(BM_OrthogonalUpdateAfterMovingOneShape)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_OrthogonalRouteAndHopAll(benchmark::State& state)
+{
+    Grid grid(int(state.range(0)), LineHopShapes::RoundHop);
+    qsizetype crossings = grid.drawAll();
+    for (auto _ : state) {
+        for (LineGraphic* l : grid.lines)
+            l->resetPath();
+        crossings = grid.drawAll();
+    }
+    state.counters["crossings"] = double(crossings);
+    state.counters["per_crossing"] = benchmark::Counter(double(state.iterations() * std::max<qsizetype>(crossings, 1)),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_line"] = benchmark::Counter(double(state.iterations() * state.range(0)),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_OrthogonalRouteAndHopAll)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_OrthogonalHopUpdateAfterMovingOneShape(benchmark::State& state)
+{
+    Grid grid(int(state.range(0)), LineHopShapes::RoundHop);
+    grid.drawAll();
+    Box* moved = grid.middleShape();
+    qreal step = 3;
+    qsizetype drawn = 0;
+    for (auto _ : state) {
+        moved->reallySetBounds(moved->bounds().translated(step, 0));
+        moved->resetConnections();
+        drawn = grid.drawChanged();
+        step = -step;
+    }
+    state.counters["lines_drawn"] = double(drawn);
+}
+BENCHMARK(BM_OrthogonalHopUpdateAfterMovingOneShape)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace LineRoutingBench

@@ -8,6 +8,7 @@
 #include "document/KMModelNotifications.h"
 #include "geometry/KMScale.h"
 #include "graphics/Graphic.h"
+#include "lines/LineHopIndex.h"
 
 #include "Foundation/NSRange.h"
 #include "Foundation/NotificationCenter.h"
@@ -56,6 +57,7 @@ Ref<KMModel> KMModel::createMasterModel()
 
 KMModel::~KMModel()
 {
+    m_lineHopIndex.reset();
     NotificationCenter::defaultCenter().post(ModelWillDeallocateNotification, nullptr,
                   {{ModelNotificationKey, QVariant::fromValue(static_cast<void*>(this))}});
     for (const Ref<KMLayerClone>& clone : m_layerClones)
@@ -66,6 +68,13 @@ KMModel::~KMModel()
     if (m_backgroundGraphic)
         m_backgroundGraphic->setLayer(nullptr);
     m_displayScale->setDelegate(nullptr);
+}
+
+LineHopIndex& KMModel::lineHopIndex()
+{
+    if (!m_lineHopIndex)
+        m_lineHopIndex = std::make_unique<LineHopIndex>(this);
+    return *m_lineHopIndex;
 }
 
 void KMModel::setBackgroundGraphic(const Ref<Graphic>& graphic)

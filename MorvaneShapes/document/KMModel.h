@@ -40,6 +40,7 @@ class KAColorProfile;
 class KMModelExportContext;
 class KMModelImportContext;
 class KMScale;
+class LineHopIndex;
 class PrintInfo;
 class UndoManager;
 
@@ -299,6 +300,10 @@ public:
     void setClonedLayers(const QList<KMLayer*>& masterLayers, const QList<qsizetype>& indices);
     void saveCombinedLayerInfo();
 
+    // Where the canvas's lines lie, kept for hopping lines; made on first use.
+    LineHopIndex& lineHopIndex();
+    LineHopIndex* existingLineHopIndex() const { return m_lineHopIndex.get(); }
+
     // Debug builds: throws when the layer runs do not add up (see the invariant above).
     void checkLayerRuns() const;
 
@@ -408,4 +413,6 @@ private:
     QList<float> m_horizontalGuides;
     QList<float> m_verticalGuides;
     QVariantMap m_layoutInfoArchive;
+    // Last, so that it lets go of the graphics it holds before the rest of the canvas goes.
+    std::unique_ptr<LineHopIndex> m_lineHopIndex;
 };

@@ -7,11 +7,14 @@
 #include "graphics/Graphic.h"
 #include "graphics/LinelikeConnectingGraphic.h"
 #include "graphics/OutlineImageChit.h"
+#include "lines/LineCrossing.h"
 
 #include "AppKit/BezierPath.h"
 
+#include <QHash>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 struct Event;
@@ -196,8 +199,6 @@ public:
     bool hasSharedOrthogonalDrawingPath() const { return m_orthogonalDrawingPath.has_value(); }
     // The path an orthogonal line draws (its own path unless it shares a trunk).
     const BezierPath& orthogonalDrawingPath() const;
-    // The path with hops where it crosses other lines; the base display path while none are made.
-    const BezierPath& findLineHops() { return baseDisplayPath(); }
     // The number of the straight stretch of the route that path element `element` belongs to
     // (rounded corners and stand-offs belong to the stretch before them).
     int lineSegmentCountToSegment(int element) const;
@@ -258,6 +259,25 @@ public:
     // the point by a thin red path.
     void drawControlHandlesInView(MorvaneView* view, int pointIndex, bool overlapping);
     int highlightStyleForPoint(QPointF point, MorvaneView* view) const override;
+
+    // --- Crossings and hops (LineGraphicHops.cpp)
+    // The path to draw when the style makes hops: the base display path with a hop at each
+    // crossing with another line, or the base display path itself when it crosses none. While the
+    // crossings stay the same the same path object is answered.
+    const BezierPath& findLineHops();
+    // Collects the crossings of originalPath (this line's base display path) with the lines among
+    // graphics (front first, scanned from the back); false when the scan stopped at this line
+    // because only lines behind it count.
+    bool addCrossings(QList<LineCrossing>& crossings, const QList<Ref<Graphic>>& graphics,
+                      const BezierPath& originalPath);
+    // Appends this line's hop shape from `from` (path's current point) to `to`.
+    void addHopFromPoint(QPointF from, QPointF to, float height, BezierPath& path) const;
+    // The crossings the hopping path was built for; null when there are none.
+    const QList<LineCrossing>* crossPositions() const { return m_crossPositions ? &*m_crossPositions : nullptr; }
+    // Another line near this one changed: the crossings are looked for again on the next request.
+    void invalidateLineHops() { m_lineHopsCurrent = false; }
+    // The lines of the canvas changed: crossings kept per other line are forgotten.
+    void forgetPairCrossings() { m_pairCrossings.clear(); }
 
     // --- Labels
     QList<Graphic*> labels() const;
@@ -339,6 +359,14 @@ private:
     void buildPath(LineStyleElement* element);
     void insertWaitingLabels();
     void loadLabel(SolidGraphic* label, const QVariantMap& entry, KMImportContext* context);
+    bool scanForCrossings(QList<LineCrossing>& crossings, const QList<Ref<Graphic>>& graphics,
+                          const BezierPath& originalPath, bool& met);
+    void addCrossingsWithLine(QList<LineCrossing>& crossings, LineGraphic* other, const BezierPath& originalPath,
+                              bool keep = false);
+    void intersectWithLine(QList<LineCrossing>& crossings, LineGraphic* other, const BezierPath& originalPath);
+    BezierPath buildHoppingPath(const BezierPath& base) const;
+    // A path reset: the crossings and the hopping path go, and the canvas's index learns of it.
+    void dropLineHops();
     void joinLineSet(LineSet* set);
     void leaveLineSet();
     // The bar made automatic again, undoably (the undo puts the manual position back).
@@ -348,6 +376,18 @@ private:
     KMPointArray m_relativeControlPoints;
     BezierPath m_path;
     std::optional<BezierPath> m_baseDisplayPath;
+    std::optional<QList<LineCrossing>> m_crossPositions;
+    std::shared_ptr<const BezierPath> m_hoppingPath;
+    bool m_lineHopsCurrent = false; // the crossings were found since this or a nearby line changed
+    // Crossings with each other line as last found, kept while this line's path stays and the
+    // other's path version is the one recorded.
+    struct PairCrossings {
+        quint64 otherPathVersion = 0;
+        QList<LineCrossing> crossings;
+    };
+    QHash<const LineGraphic*, PairCrossings> m_pairCrossings;
+    quint64 m_pathVersion = 0;         // counts path resets
+    quint64 m_hopScanPathVersion = 0;  // m_pathVersion when the running crossing scan began
     BezierPath m_displayPath;
     Ref<Connection> m_head;
     Ref<Connection> m_tail;

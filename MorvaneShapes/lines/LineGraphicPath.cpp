@@ -126,6 +126,7 @@ void LineGraphic::resetPath()
     m_isValid = false;
     m_isDrawingPathValid = false;
     m_baseDisplayPath.reset();
+    dropLineHops();
     if (canvas)
         canvas->graphicDidChange(this);
 }

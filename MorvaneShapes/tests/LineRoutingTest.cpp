@@ -1,6 +1,7 @@
 #include "LineTestSupport.h"
 #include "TestSupport.h"
 
+#include "geometry/PathMeasurement.h"
 #include "lines/LineSet.h"
 #include "shapes/LineEnd.h"
 #include "shapes/Shape.h"
