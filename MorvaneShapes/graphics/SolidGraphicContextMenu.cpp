@@ -8,7 +8,6 @@
 #include "shapes/ImageReference.h"
 
 #include "AppKit/Menu.h"
-#include "KytoFoundation/KFLocalizedString.h"
 #include "KytoFoundation/KFWeakRef.h"
 
 #include <QMenu>
@@ -17,7 +16,7 @@ namespace SolidGraphicContextMenuDetail {
 
 QString menuTitle(const QString& key)
 {
-    return KFLocalizedString(key, QString(), MorvaneShapesBundleIdentifier);
+    return MorvaneLocalizedString(key);
 }
 
 // An item's action runs only while the graphic still exists: the menu may outlive it.

@@ -22,6 +22,7 @@ class Image;
 class KMLabelConnection;
 class LineEnd;
 class LineSet;
+class QMenu;
 class LineStyleElement;
 class SolidGraphic;
 
@@ -255,6 +256,9 @@ public:
     void contextualAddPoint(QPointF point);
     void contextualSetHead(const QString& lineEndName);
     void contextualSetTail(const QString& lineEndName);
+    // A new menu (the caller's) of every line end for the tail or the head, "None" first, each
+    // item showing the end's picture and checked when it is the current end.
+    QMenu* contextualLineEndingMenu(bool tail);
     // The control handles of a Bézier line's point: the incoming and outgoing controls joined to
     // the point by a thin red path.
     void drawControlHandlesInView(MorvaneView* view, int pointIndex, bool overlapping);

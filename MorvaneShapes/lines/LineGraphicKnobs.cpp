@@ -14,10 +14,13 @@
 #include "MorvaneShapes.h"
 #include "AppKit/BezierPath.h"
 #include "AppKit/EventSource.h"
+#include "AppKit/Menu.h"
 #include "Foundation/UndoManager.h"
 #include "Graphics/Image.h"
 
 #include <QImage>
+#include <QKeySequence>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -235,6 +238,33 @@ void LineGraphic::contextualSetTail(const QString& lineEndName)
 {
     if (LineStyleElement* element = lineElement())
         element->setTailArrow(lineEndName.isEmpty() ? Ref<LineEnd>() : LineEnd::lineEndWithName(lineEndName));
+}
+
+QMenu* LineGraphic::contextualLineEndingMenu(bool tail)
+{
+    auto* menu = new QMenu;
+    const LineStyleElement* element = lineElement();
+    const LineEnd* current = element ? (tail ? element->tailArrow() : element->headArrow()) : nullptr;
+    const QString currentName = current ? current->lineEndName() : QString();
+    const QString none = MorvaneLocalizedString(QStringLiteral("None"));
+    const qsizetype count = LineEnd::allLineEnds().size();
+    for (qsizetype type = 0; type <= count; ++type) {
+        const Ref<LineEnd> end = type == 0 ? Ref<LineEnd>() : LineEnd::lineEndForType(qint32(type));
+        const QString name = end ? end->lineEndName() : QString();
+        // The item holds the line weakly: the menu may outlive it.
+        auto choose = [weak = KFWeakRef<LineGraphic>(this), tail, name] {
+            if (LineGraphic* line = weak.get())
+                tail ? line->contextualSetTail(name) : line->contextualSetHead(name);
+        };
+        QAction* item = Menu::addItem(menu, end ? name : none, choose, 0, name == currentName);
+        if (const Ref<Image> picture = LineEnd::imageForArrowType(end.get(), false)) {
+            // Rendered at twice its size in points, for sharp pictures on dense screens.
+            const QSizeF size = picture->size() * 2;
+            Menu::setItemImage(item, picture->renderedBitmap(QSize(qRound(size.width()), qRound(size.height()))));
+        }
+        item->setShortcut(QKeySequence());
+    }
+    return menu;
 }
 
 // ---- Bézier control handles --------------------------------------------------------------------

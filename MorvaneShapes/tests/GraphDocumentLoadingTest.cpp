@@ -139,8 +139,8 @@ TEST(NativeFileLoading, AVersion5FileLoadsWithItsUpgrades)
         SCOPED_TRACE(c.name);
         LoadingTest::Loaded loaded(c.dictionary);
         GraphDocument* document = loaded.document.get();
-        EXPECT_EQ(LoadingTest::titles(document->masterModels()), c.masters);
-        EXPECT_EQ(LoadingTest::titles(document->models()), QStringList{"Plan"}) << "the dictionary is the one canvas";
+        EXPECT_EQ(CanvasTest::titles(document->masterModels()), c.masters);
+        EXPECT_EQ(CanvasTest::titles(document->models()), QStringList{"Plan"}) << "the dictionary is the one canvas";
         EXPECT_EQ(document->models().first()->graphicCount(), 2);
         EXPECT_EQ(loaded.context->loadingVersion(), c.dictionary.value("GraphDocumentVersion").toInt());
         EXPECT_EQ(loaded.context->labelOffsetsMayBeReversed(), c.labelsMayBeReversed);
@@ -195,8 +195,8 @@ TEST(NativeFileLoading, ANewerVersionLoadsAndIsMarked)
     LoadingTest::Loaded loaded(LoadingTest::fixtureDictionary("version7.plist"));
     GraphDocument* document = loaded.document.get();
     EXPECT_TRUE(document->loadWasFromNewerVersion());
-    EXPECT_EQ(LoadingTest::titles(document->models()), (QStringList{"First", "Second"}));
-    ASSERT_EQ(LoadingTest::titles(document->masterModels()), QStringList{"Background"});
+    EXPECT_EQ(CanvasTest::titles(document->models()), (QStringList{"First", "Second"}));
+    ASSERT_EQ(CanvasTest::titles(document->masterModels()), QStringList{"Background"});
     EXPECT_EQ(document->masterModels().first()->dependentModels(), QList<KMModel*>{document->models().first().get()});
     EXPECT_EQ(loaded.context->loadingVersion(), 7);
     EXPECT_FALSE(loaded.context->labelOffsetsMayBeReversed());
@@ -216,7 +216,7 @@ TEST(NativeFileLoading, AnOrphanedMasterWithGraphicsBecomesAHiddenLayerOfTheFirs
     };
     LoadingTest::Loaded loaded(dictionary);
     GraphDocument* document = loaded.document.get();
-    EXPECT_EQ(LoadingTest::titles(document->masterModels()), (QStringList{"Used", "**Orphan", "Empty"}));
+    EXPECT_EQ(CanvasTest::titles(document->masterModels()), (QStringList{"Used", "**Orphan", "Empty"}));
     KMModel* first = document->models().first().get();
     const QList<Ref<KMLayer>>& layers = first->combinedLayers();
     ASSERT_EQ(layers.size(), 3);
@@ -372,7 +372,7 @@ TEST(NativeFileOpening, OpeningByLocationLoadsOrFailsClearly)
         EXPECT_EQ(error.code(), c.code);
         EXPECT_TRUE(document->readingFilename().isEmpty());
         if (c.opens) {
-            EXPECT_EQ(LoadingTest::titles(document->models()), (QStringList{"First", "Second"}));
+            EXPECT_EQ(CanvasTest::titles(document->models()), (QStringList{"First", "Second"}));
             EXPECT_EQ(document->saveCompressed(), c.compressed);
         }
     }

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+
+#include <memory>
+
 using namespace LineTest;
 
 namespace LineBarKnobTestDetail {
@@ -182,4 +187,34 @@ TEST(LineContextActions, EndsAndPoints)
     ASSERT_EQ(l->pointCount(), 4);
     EXPECT_EQ(l->pointAtIndex(2), QPointF(100, 40));
     EXPECT_EQ(f.undo()->undoActionName(), "Point");
+}
+
+// The line-end menu: "None" then every registered end, each a picture with a blank title, the
+// current end checked; choosing an item sets that end only.
+TEST(LineContextActions, TheLineEndMenuListsEveryEndWithTheCurrentOneChecked)
+{
+    Shape::initialize();
+    const QList<Ref<LineEnd>>& ends = LineEnd::allLineEnds();
+    const QString arrow = ends.at(1)->lineEndName();
+    LineCanvas f;
+    LineGraphic* l = f.add(line({{0, 0}, {100, 0}}));
+    l->lineElement()->setHeadArrow(LineEnd::lineEndWithName(arrow));
+    for (const bool tail : {false, true}) {
+        const std::unique_ptr<QMenu> menu(l->contextualLineEndingMenu(tail));
+        const QList<QAction*> items = menu->actions();
+        ASSERT_EQ(items.size(), ends.size() + 1);
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i]->text(), " ") << i;
+            EXPECT_FALSE(items[i]->icon().isNull()) << i;
+            const bool current = tail ? i == 0 : i == 2; // the head holds the second registered end
+            EXPECT_EQ(items[i]->isChecked(), current) << tail << " " << i;
+        }
+    }
+    const std::unique_ptr<QMenu> heads(l->contextualLineEndingMenu(false));
+    heads->actions().at(0)->trigger();
+    EXPECT_EQ(l->lineElement()->headArrow(), nullptr) << "\"None\" removes the head";
+    const std::unique_ptr<QMenu> tails(l->contextualLineEndingMenu(true));
+    tails->actions().at(2)->trigger();
+    ASSERT_TRUE(l->lineElement()->tailArrow());
+    EXPECT_EQ(l->lineElement()->tailArrow()->lineEndName(), arrow);
 }

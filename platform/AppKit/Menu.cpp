@@ -1,6 +1,9 @@
 #include "Menu.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QMenu>
 
 namespace Menu {
@@ -34,6 +37,14 @@ QAction* addItem(QMenu* menu, const QString& title, std::function<void()> action
 int tagOfItem(const QAction* item)
 {
     return item ? item->data().toInt() : 0;
+}
+
+void setItemImage(QAction* item, const QImage& image)
+{
+    if (!item || image.isNull())
+        return;
+    item->setIcon(QIcon(QPixmap::fromImage(image)));
+    item->setText(QStringLiteral(" "));
 }
 
 QString submenuTitle(const QMenu* submenu)

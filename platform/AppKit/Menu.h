@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAction;
+class QImage;
 class QMenu;
 
 namespace Menu {
@@ -21,6 +22,10 @@ QMenu* addSubmenu(QMenu* menu, const QString& itemTitle, const QString& submenuT
 QAction* addItem(QMenu* menu, const QString& title, std::function<void()> action, int tag = 0, bool checked = false);
 
 int tagOfItem(const QAction* item);
+
+// Shows image on the item in place of its title (the title becomes a blank, as items that show
+// only pictures have).
+void setItemImage(QAction* item, const QImage& image);
 
 // The submenu's own title (not the title of the item that opens it).
 QString submenuTitle(const QMenu* submenu);
