@@ -27,6 +27,8 @@ public:
     // A new graphic of the named class; null when no class has that name.
     Ref<Graphic> makeGraphic(const QString& name) const;
     bool hasClass(const QString& name) const { return m_makers.contains(name); }
+    // The maker registered under name; empty when there is none.
+    Maker makerForClass(const QString& name) const { return m_makers.value(name); }
 
     void setMultiTextConverter(Converter converter) { m_multiTextConverter = std::move(converter); }
     // The table archive for a multi-text archive; the dictionary unchanged while no converter is

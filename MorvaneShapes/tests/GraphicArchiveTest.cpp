@@ -55,19 +55,27 @@ public:
     explicit StandIns(const QStringList& names)
         : m_names(names)
     {
-        for (const QString& name : names)
+        for (const QString& name : names) {
+            m_previous.insert(name, registry().makerForClass(name));
             registry().registerClass(name, [name] { return Ref<Graphic>(Graphic::create<NamedGraphic>(name)); });
+        }
     }
+    // The real classes come back, so that later tests in the same process make real graphics.
     ~StandIns()
     {
-        for (const QString& name : m_names)
-            registry().unregisterClass(name);
+        for (const QString& name : m_names) {
+            if (const GraphicClassRegistry::Maker& previous = m_previous.value(name))
+                registry().registerClass(name, previous);
+            else
+                registry().unregisterClass(name);
+        }
         registry().setMultiTextConverter({});
     }
     static GraphicClassRegistry& registry() { return GraphicClassRegistry::shared(); }
 
 private:
     QStringList m_names;
+    QHash<QString, GraphicClassRegistry::Maker> m_previous;
 };
 
 // An import context in the middle of reading one canvas.
