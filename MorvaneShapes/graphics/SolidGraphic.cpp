@@ -66,6 +66,11 @@ Ref<TextArea> SolidGraphic::makeTextArea()
 
 Ref<MorvaneStyle> SolidGraphic::createDefaultStyle()
 {
+    return makeDefaultStyle();
+}
+
+Ref<MorvaneStyle> SolidGraphic::makeDefaultStyle()
+{
     Ref<MorvaneStyle> style = makeRef<MorvaneStyle>();
     style->addStyleElement(makeRef<ShadowStyleElement>(), ShadowElementName);
     style->addStyleElement(makeRef<StrokeStyleElement>(), StrokeElementName);

@@ -46,6 +46,9 @@ public:
     // ---- Style --------------------------------------------------------------------------------
     // Shadow, stroke, fill, image fill and text position, shared by every solid graphic class.
     Ref<MorvaneStyle> createDefaultStyle() override;
+    // A new style with the elements a solid graphic draws with: shadow, stroke, fill, image fill
+    // and text position, each at its defaults.
+    static Ref<MorvaneStyle> makeDefaultStyle();
     MorvaneStyle* defaultStyle() const override;
 
     // ---- Life cycle and state -----------------------------------------------------------------

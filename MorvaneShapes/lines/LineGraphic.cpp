@@ -43,16 +43,19 @@ QString LineGraphic::shortHumanReadableDescription() const
 
 // ---- Style -------------------------------------------------------------------------------------
 
+Ref<MorvaneStyle> LineGraphic::makeDefaultStyle()
+{
+    Ref<MorvaneStyle> style = makeRef<MorvaneStyle>();
+    Ref<ShadowStyleElement> shadow = makeRef<ShadowStyleElement>();
+    shadow->setDraws(false);
+    style->addStyleElement(shadow, ShadowElementName);
+    style->addStyleElement(makeRef<LineStyleElement>(), StrokeElementName);
+    return style;
+}
+
 MorvaneStyle* LineGraphic::sharedDefaultStyle()
 {
-    static const Ref<MorvaneStyle> shared = [] {
-        Ref<MorvaneStyle> style = makeRef<MorvaneStyle>();
-        Ref<ShadowStyleElement> shadow = makeRef<ShadowStyleElement>();
-        shadow->setDraws(false);
-        style->addStyleElement(shadow, ShadowElementName);
-        style->addStyleElement(makeRef<LineStyleElement>(), StrokeElementName);
-        return style;
-    }();
+    static const Ref<MorvaneStyle> shared = makeDefaultStyle();
     return shared.get();
 }
 

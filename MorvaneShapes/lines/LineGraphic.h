@@ -51,6 +51,8 @@ public:
     Ref<MorvaneStyle> createDefaultStyle() override;
     MorvaneStyle* defaultStyle() const override;
     static MorvaneStyle* sharedDefaultStyle();
+    // A new style with a line's elements: a shadow that does not draw and the line element.
+    static Ref<MorvaneStyle> makeDefaultStyle();
     LineStyleElement* lineElement() const;
     qint32 lineType() const;
 

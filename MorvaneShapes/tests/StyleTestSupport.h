@@ -4,6 +4,8 @@
 // whose style holds a shadow and a line element. Both record what their style tells them.
 #include "AppKit/BezierPath.h"
 #include "graphics/Graphic.h"
+#include "graphics/SolidGraphic.h"
+#include "lines/LineGraphic.h"
 #include "shapes/FillStyleElement.h"
 #include "shapes/ImageFillStyleElement.h"
 #include "shapes/LineStyleElement.h"
@@ -19,23 +21,12 @@ namespace StyleTest {
 
 inline Ref<MorvaneStyle> solidStyle()
 {
-    Ref<MorvaneStyle> style = makeRef<MorvaneStyle>();
-    style->addStyleElement(makeRef<ShadowStyleElement>(), ShadowElementName);
-    style->addStyleElement(makeRef<StrokeStyleElement>(), StrokeElementName);
-    style->addStyleElement(makeRef<FillStyleElement>(), FillElementName);
-    style->addStyleElement(makeRef<ImageFillStyleElement>(), ImageFillElementName);
-    style->addStyleElement(makeRef<TextPositionStyleElement>(), TextPositionElementName);
-    return style;
+    return SolidGraphic::makeDefaultStyle();
 }
 
 inline Ref<MorvaneStyle> lineStyle()
 {
-    Ref<MorvaneStyle> style = makeRef<MorvaneStyle>();
-    Ref<ShadowStyleElement> shadow = makeRef<ShadowStyleElement>();
-    shadow->setDraws(false);
-    style->addStyleElement(shadow, ShadowElementName);
-    style->addStyleElement(makeRef<LineStyleElement>(), StrokeElementName);
-    return style;
+    return LineGraphic::makeDefaultStyle();
 }
 
 // Records the change protocol calls its style makes.
