@@ -43,9 +43,13 @@ void MorvaneStyle::addStyleElement(const Ref<StyleElement>& element, const QStri
             break;
         }
     }
-    if (!replaced)
+    // An element added at the end is the latest of its kind; a replacement can change any kind.
+    if (replaced) {
+        updateShortcuts();
+    } else {
         m_styles.append({name, element});
-    updateShortcuts();
+        noteShortcut(element.get());
+    }
     element->setStyle(this);
 }
 
@@ -57,21 +61,25 @@ void MorvaneStyle::updateShortcuts()
     m_lineStyle = nullptr;
     m_textPositionStyle = nullptr;
     m_imageFillStyle = nullptr;
-    for (const auto& entry : m_styles) {
-        StyleElement* element = entry.second.get();
-        if (auto* fill = dynamic_cast<FillStyleElement*>(element))
-            m_fillStyle = fill;
-        else if (auto* stroke = dynamic_cast<StrokeStyleElement*>(element)) {
-            m_strokeStyle = stroke;
-            if (auto* line = dynamic_cast<LineStyleElement*>(element))
-                m_lineStyle = line;
-        } else if (auto* shadow = dynamic_cast<ShadowStyleElement*>(element))
-            m_shadowStyle = shadow;
-        else if (auto* position = dynamic_cast<TextPositionStyleElement*>(element))
-            m_textPositionStyle = position;
-        else if (auto* imageFill = dynamic_cast<ImageFillStyleElement*>(element))
-            m_imageFillStyle = imageFill;
-    }
+    for (const auto& entry : m_styles)
+        noteShortcut(entry.second.get());
+}
+
+void MorvaneStyle::noteShortcut(StyleElement* element)
+{
+    // The later of two elements of one kind is the shortcut.
+    if (auto* fill = dynamic_cast<FillStyleElement*>(element))
+        m_fillStyle = fill;
+    else if (auto* stroke = dynamic_cast<StrokeStyleElement*>(element)) {
+        m_strokeStyle = stroke;
+        if (auto* line = dynamic_cast<LineStyleElement*>(element))
+            m_lineStyle = line;
+    } else if (auto* shadow = dynamic_cast<ShadowStyleElement*>(element))
+        m_shadowStyle = shadow;
+    else if (auto* position = dynamic_cast<TextPositionStyleElement*>(element))
+        m_textPositionStyle = position;
+    else if (auto* imageFill = dynamic_cast<ImageFillStyleElement*>(element))
+        m_imageFillStyle = imageFill;
 }
 
 StyleElement* MorvaneStyle::styleNamed(const QString& name) const

@@ -87,6 +87,7 @@ public:
 
 private:
     void updateShortcuts();
+    void noteShortcut(StyleElement* element);
 
     QList<std::pair<QString, Ref<StyleElement>>> m_styles;
     KFWeakRef<KFObject> m_graphic;

@@ -306,8 +306,17 @@ public:
     bool isLoading() const { return m_isLoading; }
     void setIsLoading(bool loading);
     bool isRightToLeft();
-    QSizeF realSize() const { return m_realSize; }
-    QRectF actualRectUsed() const { return m_actualRectUsed; }
+    // The record of the last layout; a size change measured lazily is measured first.
+    QSizeF realSize()
+    {
+        refreshStaleRealSize();
+        return m_realSize;
+    }
+    QRectF actualRectUsed()
+    {
+        refreshStaleRealSize();
+        return m_actualRectUsed;
+    }
 
 
     // ---- Drawing, hit testing, run export and picture output -----------------------------------
@@ -394,6 +403,11 @@ private:
     QRectF m_actualRectUsed; // 32-bit float precision
     bool m_isLoading = false;
     bool m_requiredSizeIsSet = false;
+    // A size change waits to be measured until something reads the measure: opening a document
+    // sets every text's bounds, and laying out thousands of texts nobody looks at yet is most of
+    // the work of opening it.
+    bool m_realSizeIsStale = false;
+    void refreshStaleRealSize();
 };
 
 // Keys of the text dictionary besides the text-position keys.

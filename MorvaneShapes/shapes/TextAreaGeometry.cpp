@@ -87,14 +87,15 @@ void TextArea::setBounds(const QRectF& bounds)
     const bool sizeChanged = std::abs(stored.width() - m_bounds.width()) > kSizeChangeTolerance
         || std::abs(stored.height() - m_bounds.height()) > kSizeChangeTolerance;
     m_bounds = stored;
-    if (m_isLoading)
+    if (m_isLoading || m_requiredSizeIsSet)
         return;
     if (sizeChanged)
-        requiredSize(float(m_bounds.width()));
+        m_realSizeIsStale = true;
 }
 
 QRectF TextArea::textBounds()
 {
+    refreshStaleRealSize();
     TextBoundsInputs inputs;
     inputs.bounds = m_bounds;
     inputs.realSize = m_realSize;
@@ -148,6 +149,7 @@ QRectF TextArea::textBoundsFor(TextBoundsInputs& in)
 
 QRectF TextArea::usedTextBounds()
 {
+    refreshStaleRealSize();
     const QRectF b = m_bounds;
     const QSizeF r = m_realSize;
     qreal y = b.y();

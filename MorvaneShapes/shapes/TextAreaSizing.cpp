@@ -15,10 +15,18 @@
 
 #include <cmath>
 
+void TextArea::refreshStaleRealSize()
+{
+    if (m_realSizeIsStale)
+        requiredSize(float(m_bounds.width()));
+}
+
 QSizeF TextArea::requiredSize(float width)
 {
     if (m_requiredSizeIsSet)
         return m_realSize;
+    // Any measure replaces the record, so a pending one is no longer owed.
+    m_realSizeIsStale = false;
     const float pad = float(paddingAroundTextInPixels());
     const float vpad = float(verticalPadding());
     const float layoutWidth = width == float(m_bounds.width()) && !autoWrap() ? kUnwrappedWidth : width - 2 * pad;
@@ -116,7 +124,9 @@ void TextArea::resizeIfNeededAndKeepOrigin(bool keepOrigin)
     if (m_isLoading)
         return;
     if (textFlow() != FlowResizeGraphic) {
-        requiredSize(float(m_bounds.width()));
+        // Only the record changes, and it is measured when read.
+        if (!m_requiredSizeIsSet)
+            m_realSizeIsStale = true;
         return;
     }
     const QRectF b = m_bounds;
