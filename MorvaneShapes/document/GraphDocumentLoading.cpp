@@ -63,11 +63,6 @@ GraphDocument::LoadWarningPresenter& loadWarningPresenter()
     return presenter;
 }
 
-bool isYes(const QVariant& value)
-{
-    return value.typeId() == QMetaType::QString && value.toString() == QLatin1String("YES");
-}
-
 // A date stored as its standard text ("2008-05-14 10:31:00 +0200"); null for anything else.
 QVariant dateFromStandardText(const QVariant& value)
 {
@@ -189,7 +184,7 @@ void GraphDocument::loadPropertyListRepresentation(const QVariantMap& d, Propert
     setUseEntireImageablePageBounds(boolForKey(d, UseEntirePageKey, false));
     updatePrintMargins();
     if (d.contains(PageBreaksKey))
-        m_pageBreaksVisible = isYes(d.value(PageBreaksKey));
+        m_pageBreaksVisible = isYesForKey(d, PageBreaksKey);
     setValueForKey(d.value(CreatorKey), QStringLiteral("creator"));
     setValueForKey(d.value(ModifierKey), QStringLiteral("lastModifier"));
     m_userData = dictionaryForKey(d, UserInfoKey);
@@ -208,10 +203,10 @@ void GraphDocument::loadPropertyListRepresentation(const QVariantMap& d, Propert
     };
     for (const auto& [key, flag] : flags)
         if (const QString name = QString::fromLatin1(key); d.contains(name))
-            this->*flag = isYes(d.value(name));
+            this->*flag = isYesForKey(d, name);
     m_preferredFileType = d.contains(FileTypeKey) ? KMSaveAsFlatFileEnumeration().valueOfObject(d.value(FileTypeKey))
                                                   : PreferenceFileType;
-    m_saveQuickLookFiles = !d.contains(SaveQuickLookFilesKey) || isYes(d.value(SaveQuickLookFilesKey));
+    m_saveQuickLookFiles = !d.contains(SaveQuickLookFilesKey) || isYesForKey(d, SaveQuickLookFilesKey);
     if (d.value(WindowInfoKey).typeId() == QMetaType::QVariantMap)
         m_windowInfo = d.value(WindowInfoKey).toMap();
     if (d.value(InterfaceInfoKey).typeId() == QMetaType::QVariantMap)
@@ -236,7 +231,7 @@ void GraphDocument::loadPropertyListRepresentation(const QVariantMap& d, Propert
         const Ref<KMModel> model = addModel();
         try {
             const QVariantMap entry = canvasEntry(canvases[j]);
-            if (isYes(entry.value(IsPaletteKey)))
+            if (isYesForKey(entry, IsPaletteKey))
                 setIsPalette(true);
             model->loadPropertyListRepresentation(entry, context, false);
             checkSheetTitleForInsertedModel(model.get());

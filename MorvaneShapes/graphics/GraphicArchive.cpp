@@ -18,7 +18,6 @@
 
 #include <QDebug>
 
-#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -40,15 +39,6 @@ const QString FontInfoKey = QStringLiteral("FontInfo");
 
 constexpr int kExceptionLoadingErrorCode = 1;
 constexpr int kUnreadableGraphicErrorCode = 4;
-
-// An archived rotation is stored as read, but only a finite value a float can hold is a rotation.
-std::optional<float> archivedRotation(const QVariantMap& dictionary)
-{
-    const std::optional<double> value = realForKey(dictionary, RotationKey);
-    if (!value || !std::isfinite(*value) || std::abs(*value) > std::numeric_limits<float>::max())
-        return std::nullopt;
-    return float(*value);
-}
 
 // An archived identifier that an int32 cannot hold names no graphic.
 std::optional<qint32> archivedID(const QVariant& value)
@@ -122,8 +112,11 @@ void Graphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImportCo
         setGridEdges(!boolForKey(dict, GridCenterKey, false));
     if (m_style && dict.contains(StyleKey))
         m_style->loadPropertyListRepresentation(dictionaryForKey(dict, StyleKey), context);
-    if (const std::optional<double> length = realForKey(dict, PreferredLengthKey))
-        setLineLength(double(float(std::isfinite(*length) && std::abs(*length) <= std::numeric_limits<float>::max() ? *length : 0.0)));
+    // A stored length or rotation counts only where it is finite and a float can hold it; a
+    // damaged length reads as 0.
+    constexpr double kLargestFloat = std::numeric_limits<float>::max();
+    if (realForKey(dict, PreferredLengthKey))
+        setLineLength(double(float(finiteRealForKey(dict, PreferredLengthKey, kLargestFloat).value_or(0))));
     if (dict.contains(GraphicIDKey)) {
         const QVariant archived = dict.value(GraphicIDKey);
         const std::optional<qint32> id = archivedID(archived);
@@ -141,8 +134,8 @@ void Graphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImportCo
             context->setGraphicForID(this, identifier);
         }
     }
-    if (const std::optional<float> rotation = archivedRotation(dict))
-        m_rotation = *rotation;
+    if (const std::optional<double> rotation = finiteRealForKey(dict, RotationKey, kLargestFloat))
+        m_rotation = float(*rotation);
     const QString bounds = stringForKey(dict, BoundsKey);
     if (!bounds.isNull())
         reallySetBounds(rectFromString(bounds));

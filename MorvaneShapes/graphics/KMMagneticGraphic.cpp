@@ -32,12 +32,6 @@ constexpr qreal kMagnetSide = 11;      // points
 constexpr qreal kSmallMagnetSide = 7;  // points
 constexpr qreal kMagnetCircleInset = 1; // points
 
-bool flagFromArchive(const QVariantMap& dictionary, const QString& key)
-{
-    const QVariant value = dictionary.value(key);
-    return value.typeId() == QMetaType::QString && value.toString() == YesValue;
-}
-
 } // namespace
 
 void KMMagneticGraphic::resetPath()
@@ -275,8 +269,8 @@ QVariantMap KMMagneticGraphic::propertyListRepresentation(KMExportContext* conte
 void KMMagneticGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
     Graphic::loadPropertyListRepresentation(dictionary, context);
-    m_flippedHorizontally = flagFromArchive(dictionary, HFlipKey);
-    m_flippedVertically = flagFromArchive(dictionary, VFlipKey);
+    m_flippedHorizontally = isYesForKey(dictionary, HFlipKey);
+    m_flippedVertically = isYesForKey(dictionary, VFlipKey);
     m_magnets.clear();
     for (const QVariant& entry : arrayForKey(dictionary, MagnetsKey))
         if (entry.typeId() == QMetaType::QString)

@@ -66,8 +66,7 @@ KMPointArray legacyPolygonPoints(const QVariantMap& dictionary)
             box = box.united(QRectF(p, QSizeF(0, 0)));
         return box.center();
     };
-    if (const std::optional<double> rotation = realForKey(dictionary, kRotationKey);
-        rotation && std::isfinite(*rotation) && *rotation != 0) {
+    if (const std::optional<double> rotation = finiteRealForKey(dictionary, kRotationKey); rotation && *rotation != 0) {
         const QPointF c = centreOf(array.points());
         QTransform turn;
         turn.translate(c.x(), c.y());

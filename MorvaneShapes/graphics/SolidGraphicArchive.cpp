@@ -24,7 +24,6 @@
 #include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
 
-#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -63,13 +62,6 @@ constexpr qint32 kTiledImageSizing = 2;
 constexpr double kMaxTextRotation = 36000; // degrees
 
 const QString kFlowNames[] = {QStringLiteral("Overflow"), QStringLiteral("Clip"), QStringLiteral("Resize")};
-
-float finiteFloat(const std::optional<double>& value, float fallback, double limit)
-{
-    if (!value || !std::isfinite(*value) || std::abs(*value) > limit)
-        return fallback;
-    return float(*value);
-}
 
 // "FontStyle" data holds a list of attribute dictionaries; the text area's summaries are the
 // same dictionaries as a typed list.
@@ -132,13 +124,9 @@ void SolidGraphic::loadTextPositionAttributesFromDictionary(const QVariantMap& d
         value && *value >= std::numeric_limits<qint32>::min() && *value <= std::numeric_limits<qint32>::max())
         placement = qint32(*value);
     setTextUseRelativeRotation(!boolForKey(d, kAbsoluteRotationKey, false));
-    setTextRotation(finiteFloat(realForKey(d, kTextRotationKey), 0, kMaxTextRotation));
-    if (d.contains(kTextRelativeAreaKey)) {
-        const QRectF area = rectFromString(stringForKey(d, kTextRelativeAreaKey));
-        if (std::isfinite(area.x()) && std::isfinite(area.y()) && std::isfinite(area.width())
-            && std::isfinite(area.height()))
-            setTextScale(area);
-    }
+    setTextRotation(float(finiteRealForKey(d, kTextRotationKey, kMaxTextRotation).value_or(0)));
+    if (const std::optional<QRectF> area = finiteRectForKey(d, kTextRelativeAreaKey))
+        setTextScale(*area);
     qint32 flow = TextArea::FlowOverflow;
     bool flowWrap = wrap;
     if (d.contains(kFlowKey)) {
@@ -281,8 +269,8 @@ void SolidGraphic::applyStyle(const QVariantMap& styleDictionary)
             m_imageFill->setImageOffset(imageStyle.contains(kOffsetKey)
                                             ? pointFromString(stringForKey(imageStyle, kOffsetKey))
                                             : QPointF());
-            m_imageFill->setImageScale(finiteFloat(realForKey(imageStyle, kScaleKey), 1, 1e6));
-            m_imageFill->setImageOpacity(std::clamp(finiteFloat(realForKey(imageStyle, kOpacityKey), 1, 1), 0.0f, 1.0f));
+            m_imageFill->setImageScale(float(finiteRealForKey(imageStyle, kScaleKey, 1e6).value_or(1)));
+            m_imageFill->setImageOpacity(std::clamp(float(finiteRealForKey(imageStyle, kOpacityKey, 1).value_or(1)), 0.0f, 1.0f));
             qint32 sizing = kStretchedImageSizing;
             if (boolForKey(imageStyle, kTiledImageKey, false))
                 sizing = kTiledImageSizing;

@@ -147,8 +147,7 @@ void KMLabelConnection::loadPropertyListRepresentation(const QVariantMap& dictio
 {
     Connection::loadPropertyListRepresentation(dictionary, context);
     m_rotationType = intForKey(dictionary, RotationTypeKey, Unrotated);
-    const float offset = floatForKey(dictionary, OffsetKey, 0);
-    m_offset = std::isfinite(offset) ? offset : 0;
+    m_offset = finiteFloatFromValue(dictionary.value(OffsetKey)).value_or(0);
 }
 
 void KMLabelConnection::fixReversedOffset(const QPointF& savedLocation)

@@ -17,8 +17,6 @@
 #include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
 
-#include <cmath>
-
 namespace LineArchiveDetail {
 
 const QString PointsKey = QStringLiteral("Points");
@@ -41,17 +39,8 @@ const QString OldLabelOffsetKey = QStringLiteral("Offset");
 const QString OldLabelFilledKey = QStringLiteral("Filled");
 const QString OldLabelOrientationKey = QStringLiteral("Orientation");
 const QString OldLabelColorKey = QStringLiteral("Color");
-const QString OldLabelYes = QStringLiteral("YES");
 // Where an old label is made before its entry places it.
 constexpr float kOldLabelPosition = 0.5f;
-
-std::optional<float> finiteEntryReal(const QVariantMap& dict, const QString& key)
-{
-    const std::optional<double> value = realForKey(dict, key);
-    if (!value || !std::isfinite(float(*value)))
-        return std::nullopt;
-    return float(*value);
-}
 
 // Documents up to this version kept the line's own connection flag in the graphic's one and
 // had no dropped labels.
@@ -112,8 +101,7 @@ void LineGraphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImpo
         m_points.addPoint(m_points.pointAtIndex(m_points.count() - 1));
     const qint32 type = lineType();
     if (type == LineStyleElement::OrthogonalLine) {
-        const float bar = floatForKey(dict, OrthogonalBarPositionKey, -1);
-        m_orthogonalBarPosition = std::isfinite(bar) ? bar : -1;
+        m_orthogonalBarPosition = finiteFloatFromValue(dict.value(OrthogonalBarPositionKey)).value_or(-1);
         m_automaticBarPosition = boolForKey(dict, OrthogonalBarAutomaticKey, true);
     }
     m_relativeControlPoints.removeAllPoints();
@@ -121,7 +109,7 @@ void LineGraphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImpo
         m_relativeControlPoints.loadListRepresentation(dict.value(ControlPointsKey));
     for (const QVariant& value : arrayForKey(dict, OldLabelsKey)) {
         const QVariantMap entry = value.toMap();
-        if (stringForKey(entry, OldLabelVisibleKey) != OldLabelYes)
+        if (!isYesForKey(entry, OldLabelVisibleKey))
             continue;
         const Ref<SolidGraphic> label = createLabel(kOldLabelPosition);
         loadLabel(label.get(), entry, context);
@@ -144,7 +132,7 @@ void LineGraphic::loadLabel(SolidGraphic* label, const QVariantMap& entry, KMImp
         const QVariant own = entry.value(OldLabelTextKey);
         text->loadPropertyListRepresentation(own.typeId() == QMetaType::QVariantMap ? own.toMap() : entry, context);
     }
-    if (const std::optional<float> width = finiteEntryReal(entry, OldLabelFixedWidthKey); width && *width > 0) {
+    if (const std::optional<float> width = finiteFloatForKey(entry, OldLabelFixedWidthKey); width && *width > 0) {
         const QRectF b = label->bounds();
         label->reallySetBounds(QRectF(b.topLeft(), QSizeF(*width, b.height())));
         label->setAutoWrap(true);
@@ -152,9 +140,9 @@ void LineGraphic::loadLabel(SolidGraphic* label, const QVariantMap& entry, KMImp
     if (TextArea* text = label->textArea())
         text->resizeIfNeeded();
     KMLabelConnection* connection = label->labelConnection();
-    if (const std::optional<float> position = finiteEntryReal(entry, OldLabelPositionKey))
+    if (const std::optional<float> position = finiteFloatForKey(entry, OldLabelPositionKey))
         connection->setPosition(*position);
-    if (const std::optional<float> offset = finiteEntryReal(entry, OldLabelOffsetKey))
+    if (const std::optional<float> offset = finiteFloatForKey(entry, OldLabelOffsetKey))
         connection->setOffset(*offset);
     FillStyleElement* fill = label->style() ? label->style()->fillStyle() : nullptr;
     if (fill) {

@@ -12,7 +12,6 @@
 #include "KytoFoundation/KFDictionary.h"
 
 #include <algorithm>
-#include <cmath>
 
 const QString FillTypeKey = QStringLiteral("FillType");
 const QString GradientColorKey = QStringLiteral("GradientColor");
@@ -260,21 +259,18 @@ void FillStyleElement::loadPropertyListRepresentation(const QVariantMap& diction
         setMiddleColor(*middle);
     else if (!dictionary.contains(MiddleColorKey) && m_tripleBlend && oldDocument)
         setMiddleColor(defaultOldMiddleColor());
-    if (const auto fraction = realForKey(dictionary, MiddleFractionKey); fraction && std::isfinite(*fraction))
+    if (const auto fraction = finiteRealForKey(dictionary, MiddleFractionKey))
         setMiddleFraction(std::clamp(float(*fraction), 0.0f, 1.0f));
     if (const auto end = KAColor::colorFromPropertyListRepresentation(dictionary.value(GradientColorKey)))
         setGradientColor(*end);
-    if (const auto type = integerForKey(dictionary, FillTypeKey))
-        setFillType(qint32(std::clamp<qint64>(*type, INT32_MIN, INT32_MAX)));
-    if (const auto angle = realForKey(dictionary, GradientAngleKey); angle && std::isfinite(*angle))
+    if (const auto type = clampedIntForKey(dictionary, FillTypeKey))
+        setFillType(*type);
+    if (const auto angle = finiteRealForKey(dictionary, GradientAngleKey))
         setGradientAngle(clampedAngle(float(*angle)));
     else if (!dictionary.contains(GradientAngleKey) && m_fillType == LinearFill && oldDocument)
         setGradientAngle(oldDefaultGradientAngle());
-    if (dictionary.contains(GradientCenterKey)) {
-        const QPointF center = pointFromString(stringForKey(dictionary, GradientCenterKey));
-        if (std::isfinite(center.x()) && std::isfinite(center.y()))
-            setGradientCenter(center);
-    }
+    if (const auto center = finitePointForKey(dictionary, GradientCenterKey))
+        setGradientCenter(*center);
 }
 
 void FillStyleElement::convertFromColorProfile(const KAColorProfile* from, const KAColorProfile* to)

@@ -11,8 +11,6 @@
 
 #include <QVariantMap>
 
-#include <cmath>
-
 namespace FontStyleDataDetail {
 
 const QString kFontKey = QStringLiteral("Font");
@@ -35,14 +33,6 @@ const QString kTabIntervalKey = QStringLiteral("DefaultTabInterval");
 constexpr double kMaxLength = 100000; // points
 constexpr double kMaxFontSize = 10000; // points
 
-std::optional<double> length(const QVariantMap& dict, const QString& key, double limit = kMaxLength)
-{
-    const std::optional<double> value = realForKey(dict, key);
-    if (!value || !std::isfinite(*value) || std::abs(*value) > limit)
-        return std::nullopt;
-    return value;
-}
-
 QVariantMap plainParagraph(const ParagraphStyle& p)
 {
     return {{kAlignmentKey, qint64(p.alignment())},       {kLineSpacingKey, p.lineSpacing()},
@@ -59,7 +49,7 @@ ParagraphStyle paragraphFromPlain(const QVariantMap& d)
     if (const std::optional<qint64> a = integerForKey(d, kAlignmentKey); a && *a >= 0 && *a <= 4)
         p.setAlignment(NSTextAlignment(*a));
     const auto apply = [&](const QString& key, void (ParagraphStyle::*set)(qreal)) {
-        if (const std::optional<double> v = length(d, key))
+        if (const std::optional<double> v = finiteRealForKey(d, key, kMaxLength))
             (p.*set)(*v);
     };
     apply(kLineSpacingKey, &ParagraphStyle::setLineSpacing);
@@ -100,13 +90,13 @@ QVariantMap attributesFromPlain(const QVariantMap& plain)
 {
     QVariantMap attributes;
     const QString name = stringForKey(plain, kFontKey);
-    const std::optional<double> size = length(plain, kSizeKey, kMaxFontSize);
+    const std::optional<double> size = finiteRealForKey(plain, kSizeKey, kMaxFontSize);
     if (!name.isEmpty() && size && *size > 0)
         attributes.insert(NSFontAttributeName, QVariant::fromValue(Font::fontWithName(name, *size)));
     if (plain.contains(kColorKey))
         if (const std::optional<Color> color = KAColor::colorFromPropertyListRepresentation(plain.value(kColorKey)))
             attributes.insert(NSForegroundColorAttributeName, QVariant::fromValue(*color));
-    if (const std::optional<double> kern = length(plain, kKernKey))
+    if (const std::optional<double> kern = finiteRealForKey(plain, kKernKey, kMaxLength))
         attributes.insert(NSKernAttributeName, *kern);
     if (plain.contains(kParagraphKey))
         attributes.insert(NSParagraphStyleAttributeName,

@@ -218,21 +218,12 @@ void ImageFill::loadPropertyListRepresentation(const QVariantMap& dictionary)
         setImageSizing(ImageFillStyleElement::TiledSizing);
     else if (boolForKey(dictionary, ManualSizeImageKey, false))
         setImageSizing(ImageFillStyleElement::ManualSizing);
-    const auto finite = [&dictionary](const QString& key) -> std::optional<float> {
-        const std::optional<double> value = dictionary.contains(key) ? numberFromValue(dictionary.value(key)) : std::nullopt;
-        if (!value || !std::isfinite(float(*value)))
-            return std::nullopt;
-        return float(*value);
-    };
-    if (const auto opacity = finite(ImageOpacityKey))
+    if (const auto opacity = finiteFloatFromValue(dictionary.value(ImageOpacityKey)))
         setImageOpacity(*opacity);
-    if (const auto scale = finite(ImageScaleKey))
+    if (const auto scale = finiteFloatFromValue(dictionary.value(ImageScaleKey)))
         setImageScale(*scale);
-    if (dictionary.contains(ImageOffsetKey)) {
-        const QPointF offset = pointFromString(stringForKey(dictionary, ImageOffsetKey));
-        if (std::isfinite(float(offset.x())) && std::isfinite(float(offset.y())))
-            setImageOffset(offset);
-    }
+    if (const auto offset = finiteFloatPointForKey(dictionary, ImageOffsetKey))
+        setImageOffset(*offset);
 }
 
 // ---- Placement ----------------------------------------------------------------------------

@@ -5,9 +5,6 @@
 #include "Foundation/GeometryStrings.h"
 #include "KytoFoundation/KFDictionary.h"
 
-#include <algorithm>
-#include <cmath>
-
 const QString ImageSizingKey = QStringLiteral("ImageSizing");
 const QString ImageOffsetKey = QStringLiteral("Offset");
 const QString ImageScaleKey = QStringLiteral("Scale");
@@ -15,22 +12,6 @@ const QString ImageOpacityKey = QStringLiteral("Opacity");
 const QString ManualSizeImageKey = QStringLiteral("ManualSizeImage");
 const QString TiledImageKey = QStringLiteral("TiledImage");
 const QString ImageKey = QStringLiteral("Image");
-
-namespace {
-
-// A stored float that is a finite number; anything else is treated as absent.
-std::optional<float> storedFloat(const QVariantMap& dictionary, const QString& key)
-{
-    const auto entry = dictionary.constFind(key);
-    if (entry == dictionary.cend())
-        return std::nullopt;
-    const std::optional<double> value = numberFromValue(*entry);
-    if (!value || !std::isfinite(float(*value)))
-        return std::nullopt;
-    return float(*value);
-}
-
-} // namespace
 
 ImageFillStyleElement::ImageFillStyleElement()
 {
@@ -90,17 +71,14 @@ QVariantMap ImageFillStyleElement::propertyListRepresentation(KMStyleExportConte
 void ImageFillStyleElement::loadPropertyListRepresentation(const QVariantMap& dictionary, KMStyleImportContext* context)
 {
     StyleElement::loadPropertyListRepresentation(dictionary, context);
-    if (const auto opacity = storedFloat(dictionary, ImageOpacityKey))
+    if (const auto opacity = finiteFloatFromValue(dictionary.value(ImageOpacityKey)))
         setImageOpacity(*opacity);
-    if (dictionary.contains(ImageOffsetKey)) {
-        const QPointF offset = pointFromString(stringForKey(dictionary, ImageOffsetKey));
-        if (std::isfinite(float(offset.x())) && std::isfinite(float(offset.y())))
-            setImageOffset(offset);
-    }
-    if (const auto scale = storedFloat(dictionary, ImageScaleKey))
+    if (const auto offset = finiteFloatPointForKey(dictionary, ImageOffsetKey))
+        setImageOffset(*offset);
+    if (const auto scale = finiteFloatFromValue(dictionary.value(ImageScaleKey)))
         setImageScale(*scale);
-    if (const auto sizing = integerForKey(dictionary, ImageSizingKey))
-        setImageSizing(qint32(std::clamp<qint64>(*sizing, INT32_MIN, INT32_MAX)));
+    if (const auto sizing = clampedIntForKey(dictionary, ImageSizingKey))
+        setImageSizing(*sizing);
 }
 
 QString ImageFillStyleElement::shortHumanReadableDescription(quint32 filterMask) const

@@ -14,8 +14,6 @@
 #include <QFileInfo>
 #include <QtDebug>
 
-#include <algorithm>
-
 const QString ImageReferenceIDKey = QStringLiteral("ID");
 const QString RawImageDataKey = QStringLiteral("RawData");
 const QString ImageLinkBackKey = QStringLiteral("LinkBack");
@@ -61,8 +59,8 @@ void ImageReference::loadPropertyListRepresentation(const QVariantMap& dictionar
                                                     qint32 documentVersion)
 {
     using namespace ImageReferenceArchiveDetail;
-    if (const std::optional<qint64> identifier = integerForKey(dictionary, ImageReferenceIDKey))
-        m_uniqueID = qint32(std::clamp<qint64>(*identifier, INT32_MIN, INT32_MAX));
+    if (const std::optional<qint32> identifier = clampedIntForKey(dictionary, ImageReferenceIDKey))
+        m_uniqueID = *identifier;
     if (loadLinkedImage(dictionary, document, documentVersion))
         return;
     m_linkBackProperties = dictionaryForKey(dictionary, ImageLinkBackKey);

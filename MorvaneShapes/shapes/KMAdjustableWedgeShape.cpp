@@ -87,8 +87,7 @@ void KMAdjustableWedgeShape::loadShapeData(const std::optional<QVariantMap>& dat
     using namespace KMAdjustableWedgeShapeDetail;
     const QVariantMap dict = data.value_or(QVariantMap());
     auto angle = [&](const QString& key, float defaultValue) {
-        const float value = floatForKey(dict, key, defaultValue);
-        return std::isfinite(value) ? storedAngle(value) : defaultValue;
+        return storedAngle(finiteFloatFromValue(dict.value(key)).value_or(defaultValue));
     };
     storeParameters({angle(kStartAngleKey, kDefaultStartAngle), angle(kEndAngleKey, kDefaultEndAngle)});
 }

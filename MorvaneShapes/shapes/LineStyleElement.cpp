@@ -12,7 +12,6 @@
 #include "KytoFoundation/KFDictionary.h"
 
 #include <algorithm>
-#include <cmath>
 
 const QString LineTypeKey = QStringLiteral("LineType");
 const QString BezierKey = QStringLiteral("Bezier");
@@ -292,17 +291,17 @@ void LineStyleElement::loadPropertyListRepresentation(const QVariantMap& diction
     if (boolForKey(dictionary, BezierKey, false)) {
         setLineType(BezierLine);
         m_previousLineType = CurvedLine;
-    } else if (const auto type = integerForKey(dictionary, LineTypeKey)) {
-        setLineType(qint32(std::clamp<qint64>(*type, INT32_MIN, INT32_MAX)));
+    } else if (const auto type = clampedIntForKey(dictionary, LineTypeKey)) {
+        setLineType(*type);
         if (m_lineType == BezierLine)
             m_previousLineType = CurvedLine;
     }
-    if (const auto scale = realForKey(dictionary, HeadScaleKey); scale && std::isfinite(*scale))
+    if (const auto scale = finiteRealForKey(dictionary, HeadScaleKey))
         setHeadScale(clampedScale(*scale));
-    if (const auto scale = realForKey(dictionary, TailScaleKey); scale && std::isfinite(*scale))
+    if (const auto scale = finiteRealForKey(dictionary, TailScaleKey))
         setTailScale(clampedScale(*scale));
-    if (const auto hop = integerForKey(dictionary, HopTypeKey))
-        setHopType(qint32(std::clamp<qint64>(*hop, INT32_MIN, INT32_MAX)));
+    if (const auto hop = clampedIntForKey(dictionary, HopTypeKey))
+        setHopType(*hop);
     else if (dictionary.contains(HopLinesKey))
         setHopType(boolForKey(dictionary, HopLinesKey, false) ? 1 : 0);
     if (dictionary.contains(HeadArrowKey))

@@ -15,11 +15,6 @@ const QString kShouldExportKey = QStringLiteral("ShouldExport");
 const QString kFilledKey = QStringLiteral("Filled");
 const QString kYes = QStringLiteral("YES");
 
-bool isYes(const QVariantMap& dict, const QString& key)
-{
-    return stringForKey(dict, key) == kYes;
-}
-
 } // namespace LoadableLineEndDetail
 
 Ref<LineEnd> LoadableLineEnd::copy() const
@@ -63,7 +58,7 @@ void LoadableLineEnd::loadPropertyListRepresentation(const QVariantMap& dict)
 {
     using namespace LoadableLineEndDetail;
     if (dict.contains(kFilledKey))
-        m_isFilled = isYes(dict, kFilledKey);
+        m_isFilled = isYesForKey(dict, kFilledKey);
     m_oldIndex = intForKey(dict, kOldIndexKey, m_oldIndex);
     if (dict.contains(kNameKey))
         m_lineEndName = stringForKey(dict, kNameKey);
@@ -78,5 +73,5 @@ void LoadableLineEnd::loadPropertyListRepresentation(const QVariantMap& dict)
     m_lineGap = floatForKey(dict, kLineGapKey, m_lineGap);
     m_unscaledWidth = floatForKey(dict, kWidthKey, m_unscaledWidth);
     if (dict.contains(kShouldExportKey))
-        m_shouldExport = isYes(dict, kShouldExportKey);
+        m_shouldExport = isYesForKey(dict, kShouldExportKey);
 }

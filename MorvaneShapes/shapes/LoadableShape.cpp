@@ -13,7 +13,6 @@
 #include <QTransform>
 
 #include <atomic>
-#include <cmath>
 
 namespace LoadableShapeDetail {
 
@@ -167,9 +166,8 @@ void LoadableShape::loadPropertyListRepresentation(const QVariantMap& dict)
         m_unitStrokePath = readPath(dict, kStrokePathKey, m_shapeName);
     if (dict.contains(kFillPathKey))
         m_unitFillPath = readPath(dict, kFillPathKey, m_shapeName);
-    const float position = floatForKey(dict, kInspectorGroupKey, m_inspectorPosition);
-    if (std::isfinite(position))
-        m_inspectorPosition = position;
+    if (const std::optional<float> position = finiteFloatFromValue(dict.value(kInspectorGroupKey)))
+        m_inspectorPosition = *position;
     if (dict.contains(kCenterPointKey))
         m_connectionCenter = archivePrecisionPoint(pointFromString(stringForKey(dict, kCenterPointKey)));
     if (dict.contains(kTextBoundsKey))
@@ -177,7 +175,7 @@ void LoadableShape::loadPropertyListRepresentation(const QVariantMap& dict)
     if (dict.contains(kShapeImageRectKey))
         m_imageShapeRect = archivePrecisionRect(rectFromString(stringForKey(dict, kShapeImageRectKey)));
     if (dict.contains(kShouldExportKey))
-        m_shouldExport = stringForKey(dict, kShouldExportKey) == kYes;
+        m_shouldExport = isYesForKey(dict, kShouldExportKey);
 }
 
 QString LoadableShape::nameForPath(BezierPath* fillPath, BezierPath* strokePath, QRectF* outBounds)

@@ -18,8 +18,6 @@
 
 #include <QStringList>
 
-#include <cmath>
-
 const QString FillElementName = QStringLiteral("fill");
 const QString StrokeElementName = QStringLiteral("stroke");
 const QString ShadowElementName = QStringLiteral("shadow");
@@ -211,7 +209,7 @@ void MorvaneStyle::loadBackwardStuff(const QVariantMap& dictionary)
     const auto drawsFor = [&dictionary](const QString& key) -> std::optional<bool> {
         if (!dictionary.contains(key))
             return std::nullopt;
-        return stringForKey(dictionary, key) == QLatin1String("YES");
+        return isYesForKey(dictionary, key);
     };
     if (const auto c = colorFor(QStringLiteral("FillColor")); c && m_fillStyle)
         m_fillStyle->setColor(*c);
@@ -225,19 +223,18 @@ void MorvaneStyle::loadBackwardStuff(const QVariantMap& dictionary)
         m_shadowStyle->setDraws(*d);
     if (const auto d = drawsFor(QStringLiteral("DrawsStroke")); d && m_strokeStyle)
         m_strokeStyle->setDraws(*d);
-    if (const auto width = realForKey(dictionary, QStringLiteral("StrokeLineWidth"));
-        width && std::isfinite(*width) && m_strokeStyle)
+    if (const auto width = finiteRealForKey(dictionary, QStringLiteral("StrokeLineWidth")); width && m_strokeStyle)
         m_strokeStyle->setLineWidth(float(*width));
-    if (const auto pattern = integerForKey(dictionary, QStringLiteral("LinePattern")); pattern && m_strokeStyle)
-        m_strokeStyle->setLinePattern(qint32(std::clamp<qint64>(*pattern, INT32_MIN, INT32_MAX)));
+    if (const auto pattern = clampedIntForKey(dictionary, QStringLiteral("LinePattern")); pattern && m_strokeStyle)
+        m_strokeStyle->setLinePattern(*pattern);
     if (!m_lineStyle)
         return;
-    if (const auto type = integerForKey(dictionary, QStringLiteral("LineType")))
-        m_lineStyle->setLineType(qint32(std::clamp<qint64>(*type, INT32_MIN, INT32_MAX)));
-    if (const auto head = integerForKey(dictionary, QStringLiteral("HeadArrow")))
-        m_lineStyle->setHeadArrow(LineEnd::lineEndForType(qint32(std::clamp<qint64>(*head, INT32_MIN, INT32_MAX))));
-    if (const auto tail = integerForKey(dictionary, QStringLiteral("TailArrow")))
-        m_lineStyle->setTailArrow(LineEnd::lineEndForType(qint32(std::clamp<qint64>(*tail, INT32_MIN, INT32_MAX))));
+    if (const auto type = clampedIntForKey(dictionary, QStringLiteral("LineType")))
+        m_lineStyle->setLineType(*type);
+    if (const auto head = clampedIntForKey(dictionary, QStringLiteral("HeadArrow")))
+        m_lineStyle->setHeadArrow(LineEnd::lineEndForType(*head));
+    if (const auto tail = clampedIntForKey(dictionary, QStringLiteral("TailArrow")))
+        m_lineStyle->setTailArrow(LineEnd::lineEndForType(*tail));
 }
 
 QString MorvaneStyle::shortHumanReadableDescription(quint32 filterMask) const

@@ -140,7 +140,7 @@ void ShadowStyleElement::loadPropertyListRepresentation(const QVariantMap& dicti
     m_beneath = false;
     if (isLoadingVersionAtMost(context, kHalfAlphaShadowVersion) && color().alphaComponent() == 1)
         setColor(color().colorWithAlphaComponent(0.5));
-    m_beneath = stringForKey(dictionary, BeneathKey) == kYes;
+    m_beneath = isYesForKey(dictionary, BeneathKey);
     // Stored without undo or report, but within the setters' limits: a damaged file must not
     // ask for a shadow image of unbounded size.
     if (dictionary.contains(ShadowVectorKey))

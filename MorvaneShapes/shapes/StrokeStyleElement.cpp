@@ -16,7 +16,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 
 const QString StrokeWidthKey = QStringLiteral("Width");
 const QString StrokeNeverSmallerThanOnePointKey = QStringLiteral("PointAtLeast");
@@ -69,14 +68,6 @@ std::optional<quint32> storedUnsigned(const QVariantMap& dictionary, const QStri
     if (!value || *value < 0 || *value > qint64(UINT32_MAX))
         return std::nullopt;
     return quint32(*value);
-}
-
-std::optional<float> storedFinite(const QVariantMap& dictionary, const QString& key)
-{
-    const std::optional<double> value = realForKey(dictionary, key);
-    if (!value || !std::isfinite(*value))
-        return std::nullopt;
-    return float(*value);
 }
 } // namespace
 
@@ -346,12 +337,12 @@ QVariantMap StrokeStyleElement::propertyListRepresentation(KMStyleExportContext*
 void StrokeStyleElement::loadPropertyListRepresentation(const QVariantMap& dictionary, KMStyleImportContext* context)
 {
     ColorStyleElement::loadPropertyListRepresentation(dictionary, context);
-    if (const auto width = storedFinite(dictionary, StrokeWidthKey))
-        setLineWidth(*width);
+    if (const auto width = finiteRealForKey(dictionary, StrokeWidthKey))
+        setLineWidth(float(*width));
     if (dictionary.contains(StrokeNeverSmallerThanOnePointKey))
         setNeverDrawThinnerThanOnePoint(boolForKey(dictionary, StrokeNeverSmallerThanOnePointKey, false));
-    if (const auto pattern = integerForKey(dictionary, StrokeDashKey))
-        setLinePattern(qint32(std::clamp<qint64>(*pattern, INT32_MIN, INT32_MAX)));
+    if (const auto pattern = clampedIntForKey(dictionary, StrokeDashKey))
+        setLinePattern(*pattern);
     const bool oldDocument = isLoadingVersionAtMost(context, kLastSquareStrokeVersion);
     if (const auto join = storedUnsigned(dictionary, StrokeJoinKey))
         setLineJoin(*join);
@@ -361,12 +352,12 @@ void StrokeStyleElement::loadPropertyListRepresentation(const QVariantMap& dicti
         setLineCap(*cap);
     else if (!dictionary.contains(StrokeCapKey) && oldDocument)
         setLineCap(kButtCap);
-    if (const auto gap = storedFinite(dictionary, StrokeGapKey))
-        setGapWidth(*gap);
+    if (const auto gap = finiteRealForKey(dictionary, StrokeGapKey))
+        setGapWidth(float(*gap));
     if (const auto gapColor = KAColor::colorFromPropertyListRepresentation(dictionary.value(StrokeGapColorKey)))
         setGapColor(*gapColor);
-    if (const auto radius = storedFinite(dictionary, StrokeCornerRadiusKey))
-        setCornerRadius(std::clamp(*radius, 0.0f, kMaxCornerRadius));
+    if (const auto radius = finiteRealForKey(dictionary, StrokeCornerRadiusKey))
+        setCornerRadius(std::clamp(float(*radius), 0.0f, kMaxCornerRadius));
 }
 
 QVariant StrokeStyleElement::valueForKey(const QString& key) const

@@ -19,7 +19,6 @@
 #include <QDebug>
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 
 const QString TextAreaContentsKey = QStringLiteral("Text");
@@ -128,9 +127,9 @@ void TextArea::addTextPositionAttributesToDictionary(QVariantMap& dictionary)
 
 void TextArea::loadTextPositionAttributesFromDictionary(const QVariantMap& dictionary, KMImportContext* context)
 {
-    if (const std::optional<qint64> alignment = integerForKey(dictionary, TextAlignmentKey)) {
+    if (const std::optional<qint32> alignment = clampedIntForKey(dictionary, TextAlignmentKey)) {
         // No editor is open while a graphic loads: the paragraphs take the alignment directly.
-        _setHorizontalAlignment(qint32(std::clamp<qint64>(*alignment, INT32_MIN, INT32_MAX)));
+        _setHorizontalAlignment(*alignment);
         makeContentsUseHorizontalAlignment();
     }
     if (const std::optional<qint64> padding = integerForKey(dictionary, PaddingAroundTextInPixelsKey))
@@ -178,6 +177,6 @@ void TextArea::loadPropertyListRepresentation(const QVariantMap& dictionary, KMI
         setContents(*archived);
     }
 
-    if (const std::optional<double> factor = realForKey(dictionary, HyphenationKey); factor && std::isfinite(*factor))
+    if (const std::optional<double> factor = finiteRealForKey(dictionary, HyphenationKey))
         m_hyphenationFactor = float(*factor);
 }

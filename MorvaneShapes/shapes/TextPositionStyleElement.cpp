@@ -6,7 +6,6 @@
 #include "KytoFoundation/KFDictionary.h"
 
 #include <algorithm>
-#include <cmath>
 
 const QString TextFlowKey = QStringLiteral("Flow");
 const QString TextPlacementKey = QStringLiteral("TextPlacement");
@@ -22,18 +21,10 @@ namespace {
 // The last format version that stored no vertical padding.
 constexpr qint32 kLastUnpaddedVersion = 5;
 
-std::optional<qint32> storedInt(const QVariantMap& dictionary, const QString& key)
-{
-    const std::optional<qint64> value = integerForKey(dictionary, key);
-    if (!value)
-        return std::nullopt;
-    return qint32(std::clamp<qint64>(*value, INT32_MIN, INT32_MAX));
-}
-
 // Paddings are lengths: a negative one from a file would become a huge unsigned inset later.
 std::optional<qint32> storedPadding(const QVariantMap& dictionary, const QString& key)
 {
-    const std::optional<qint32> value = storedInt(dictionary, key);
+    const std::optional<qint32> value = clampedIntForKey(dictionary, key);
     if (!value)
         return std::nullopt;
     return std::clamp(*value, 0, TextPositionStyleElement::kMaxPadding);
@@ -114,20 +105,16 @@ QVariantMap TextPositionStyleElement::propertyListRepresentation(KMStyleExportCo
 void TextPositionStyleElement::loadPropertyListRepresentation(const QVariantMap& dictionary, KMStyleImportContext* context)
 {
     StyleElement::loadPropertyListRepresentation(dictionary, context);
-    if (const auto flow = storedInt(dictionary, TextFlowKey))
+    if (const auto flow = clampedIntForKey(dictionary, TextFlowKey))
         setTextFlow(*flow);
-    if (const auto placement = storedInt(dictionary, TextPlacementKey))
+    if (const auto placement = clampedIntForKey(dictionary, TextPlacementKey))
         setVerticalPlacement(*placement);
-    if (const auto rotation = realForKey(dictionary, TextRotationKey); rotation && std::isfinite(*rotation))
+    if (const auto rotation = finiteRealForKey(dictionary, TextRotationKey))
         setRotation(std::clamp(float(*rotation), -kMaxStoredRotation, kMaxStoredRotation));
     if (dictionary.contains(TextAbsoluteRotationKey))
         setUseAbsoluteRotation(boolForKey(dictionary, TextAbsoluteRotationKey, m_useAbsoluteRotation));
-    if (dictionary.contains(TextScaleKey)) {
-        const QRectF area = rectFromString(stringForKey(dictionary, TextScaleKey));
-        if (std::isfinite(area.x()) && std::isfinite(area.y()) && std::isfinite(area.width())
-            && std::isfinite(area.height()))
-            setTextScale(area);
-    }
+    if (const auto area = finiteRectForKey(dictionary, TextScaleKey))
+        setTextScale(*area);
     if (dictionary.contains(AutoWrapKey))
         setAutoWrap(boolForKey(dictionary, AutoWrapKey, m_autoWrap));
     if (const auto padding = storedPadding(dictionary, VerticalPaddingKey))
@@ -136,7 +123,7 @@ void TextPositionStyleElement::loadPropertyListRepresentation(const QVariantMap&
         setVerticalPadding(defaultOldVerticalPadding());
     if (const auto padding = storedPadding(dictionary, PaddingAroundTextInPixelsKey))
         setPaddingAroundTextInPixels(*padding);
-    if (const auto alignment = storedInt(dictionary, TextAlignmentKey))
+    if (const auto alignment = clampedIntForKey(dictionary, TextAlignmentKey))
         setHorizontalAlignment(*alignment);
 }
 

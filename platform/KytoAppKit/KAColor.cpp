@@ -2,6 +2,7 @@
 
 #include "AppKit/ColorList.h"
 #include "ColorSync/KAColorProfile.h"
+#include "KytoFoundation/KFDictionary.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -55,27 +56,6 @@ std::optional<Color::ColorSpace> spaceNamed(const QString& name)
         if (name == QLatin1String(entry.name))
             return entry.space;
     return std::nullopt;
-}
-
-// A finite number stored under key; integers are accepted too, since some writers store 0 and 1
-// as integers.
-std::optional<qreal> number(const QVariantMap& dict, const QString& key)
-{
-    const QVariant v = dict.value(key);
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong: {
-        const double d = v.toDouble();
-        if (std::isfinite(d))
-            return d;
-        return std::nullopt;
-    }
-    default: return std::nullopt;
-    }
 }
 
 QByteArray pngData(const QImage& image)
@@ -168,13 +148,14 @@ std::optional<Color> KAColor::colorFromPropertyListRepresentation(const QVariant
         return Color::colorWithPatternImage(*image);
     }
 
-    // A missing alpha means opaque, as in dictionaries written by hand.
-    const qreal alpha = KAColorDetail::number(dict, AlphaKey).value_or(1.0);
+    // Components are finite numbers, integers too (some writers store 0 and 1 as integers). A
+    // missing alpha means opaque, as in dictionaries written by hand.
+    const qreal alpha = finiteRealForKey(dict, AlphaKey).value_or(1.0);
     auto components = [&dict](std::initializer_list<const QString*> keys)
         -> std::optional<std::vector<qreal>> {
         std::vector<qreal> values;
         for (const QString* key : keys) {
-            const std::optional<qreal> v = KAColorDetail::number(dict, *key);
+            const std::optional<qreal> v = finiteRealForKey(dict, *key);
             if (!v)
                 return std::nullopt;
             values.push_back(*v);

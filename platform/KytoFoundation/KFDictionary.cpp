@@ -2,6 +2,7 @@
 
 #include "Foundation/GeometryStrings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -159,6 +160,71 @@ std::optional<bool> booleanForKey(const QVariantMap& dict, const QString& key)
     if (v.typeId() != QMetaType::Bool)
         return std::nullopt;
     return v.toBool();
+}
+
+bool isYesForKey(const QVariantMap& dict, const QString& key)
+{
+    return stringForKey(dict, key) == QLatin1String("YES");
+}
+
+std::optional<qint32> clampedIntForKey(const QVariantMap& dict, const QString& key)
+{
+    const std::optional<qint64> value = integerForKey(dict, key);
+    if (!value)
+        return std::nullopt;
+    return qint32(std::clamp<qint64>(*value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+}
+
+std::optional<double> finiteRealForKey(const QVariantMap& dict, const QString& key, double limit)
+{
+    const std::optional<double> value = realForKey(dict, key);
+    if (!value || !std::isfinite(*value) || std::abs(*value) > limit)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<float> finiteFloatForKey(const QVariantMap& dict, const QString& key)
+{
+    const std::optional<double> value = realForKey(dict, key);
+    if (!value || !std::isfinite(float(*value)))
+        return std::nullopt;
+    return float(*value);
+}
+
+std::optional<float> finiteFloatFromValue(const QVariant& value)
+{
+    const std::optional<double> number = numberFromValue(value);
+    if (!number || !std::isfinite(float(*number)))
+        return std::nullopt;
+    return float(*number);
+}
+
+std::optional<QPointF> finitePointForKey(const QVariantMap& dict, const QString& key)
+{
+    if (!dict.contains(key))
+        return std::nullopt;
+    const QPointF p = pointFromString(stringForKey(dict, key));
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+        return std::nullopt;
+    return p;
+}
+
+std::optional<QPointF> finiteFloatPointForKey(const QVariantMap& dict, const QString& key)
+{
+    const std::optional<QPointF> p = finitePointForKey(dict, key);
+    if (!p || !std::isfinite(float(p->x())) || !std::isfinite(float(p->y())))
+        return std::nullopt;
+    return p;
+}
+
+std::optional<QRectF> finiteRectForKey(const QVariantMap& dict, const QString& key)
+{
+    if (!dict.contains(key))
+        return std::nullopt;
+    const QRectF r = rectFromString(stringForKey(dict, key));
+    if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width()) || !std::isfinite(r.height()))
+        return std::nullopt;
+    return r;
 }
 
 bool boolForKey(const QVariantMap& dict, const QString& key, bool defaultValue)

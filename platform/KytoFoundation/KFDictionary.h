@@ -5,10 +5,12 @@
 // be stored as text.
 #include <QByteArray>
 #include <QDateTime>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QVariant>
 
+#include <limits>
 #include <optional>
 
 // Lenient conversions of one stored value; nullopt when it has no such reading.
@@ -28,6 +30,27 @@ QDateTime dateForKey(const QVariantMap& dict, const QString& key);           // 
 std::optional<qint64> integerForKey(const QVariantMap& dict, const QString& key);
 std::optional<double> realForKey(const QVariantMap& dict, const QString& key); // integers too
 std::optional<bool> booleanForKey(const QVariantMap& dict, const QString& key);
+// The flags archives write only when set: true for the text "YES" alone; any other value ("yes",
+// "1", a boolean or a number) and a missing key are false.
+bool isYesForKey(const QVariantMap& dict, const QString& key);
+// An integer clamped into 32 bits, so a damaged count or code never wraps.
+std::optional<qint32> clampedIntForKey(const QVariantMap& dict, const QString& key);
+
+// Finite readers: nullopt when the key is missing, the value has the wrong type, or is not finite,
+// so that NaN and infinity from a damaged file never reach geometry or drawing.
+// A real (integers too) no larger in magnitude than limit.
+std::optional<double> finiteRealForKey(const QVariantMap& dict, const QString& key,
+                                       double limit = std::numeric_limits<double>::infinity());
+// A real (integers too) that stays finite once narrowed to the float an archive keeps.
+std::optional<float> finiteFloatForKey(const QVariantMap& dict, const QString& key);
+// The lenient reading of numberFromValue, finite once narrowed to a float.
+std::optional<float> finiteFloatFromValue(const QVariant& value);
+// Present under key: point or rectangle text whose numbers are all finite (a value that is not
+// text reads as the zero point or rectangle, as empty text does). The Float form asks that the
+// coordinates stay finite as floats too.
+std::optional<QPointF> finitePointForKey(const QVariantMap& dict, const QString& key);
+std::optional<QPointF> finiteFloatPointForKey(const QVariantMap& dict, const QString& key);
+std::optional<QRectF> finiteRectForKey(const QVariantMap& dict, const QString& key);
 
 // Readers with defaults: the stored value, or defaultValue when the key is missing or its value
 // has no reading of that type (or lies outside the result's range).

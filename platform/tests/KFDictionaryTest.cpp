@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 TEST(GeometryStrings, WritesWithPercentGAndReadsLeniently)
 {
@@ -80,6 +81,75 @@ TEST(KFDictionary, StrictGettersTreatTheWrongTypeAsAbsent)
     EXPECT_TRUE(arrayForKey(dict, QStringLiteral("m")).isEmpty());
     EXPECT_TRUE(dataForKey(dict, QStringLiteral("s")).isNull());
     EXPECT_FALSE(dateForKey(dict, QStringLiteral("s")).isValid());
+}
+
+TEST(KFDictionary, FlagAndFiniteReadersRejectWrongTypesAndNonFiniteValues)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr double kTooLargeForFloat = 1e39;
+    // One value under "v"; what each reader answers for it.
+    struct Case {
+        const char* name;
+        QVariant value;
+        bool isYes;
+        std::optional<qint32> clampedInt;
+        std::optional<double> finiteReal;
+        std::optional<float> finiteFloat;
+        std::optional<float> lenientFloat;
+    };
+    const Case cases[] = {
+        {"YES", QStringLiteral("YES"), true, {}, {}, {}, {}},
+        {"lower-case yes", QStringLiteral("yes"), false, {}, {}, {}, {}},
+        {"boolean", true, false, {}, {}, {}, 1.f},
+        {"integer", qint64(7), false, 7, 7.0, 7.f, 7.f},
+        {"number as text", QStringLiteral(" 12 "), false, {}, {}, {}, 12.f},
+        {"real", 2.5, false, {}, 2.5, 2.5f, 2.5f},
+        {"large integer", qint64(1) << 40, false, INT32_MAX, 0x1p40, 0x1p40f, 0x1p40f},
+        {"large negative integer", -(qint64(1) << 40), false, INT32_MIN, -0x1p40, -0x1p40f, -0x1p40f},
+        {"NaN", std::nan(""), false, {}, {}, {}, {}},
+        {"infinity", -kInf, false, {}, {}, {}, {}},
+        {"too large for a float", kTooLargeForFloat, false, {}, kTooLargeForFloat, {}, {}},
+        {"too large for a float as text", QStringLiteral("1e39"), false, {}, {}, {}, {}},
+        {"list", QVariantList{qint64(1)}, false, {}, {}, {}, {}},
+        {"missing", QVariant(), false, {}, {}, {}, {}},
+    };
+    const QString key = QStringLiteral("v");
+    for (const Case& c : cases) {
+        QVariantMap dict;
+        if (c.value.isValid())
+            dict.insert(key, c.value);
+        EXPECT_EQ(isYesForKey(dict, key), c.isYes) << c.name;
+        EXPECT_EQ(clampedIntForKey(dict, key), c.clampedInt) << c.name;
+        EXPECT_EQ(finiteRealForKey(dict, key), c.finiteReal) << c.name;
+        EXPECT_EQ(finiteFloatForKey(dict, key), c.finiteFloat) << c.name;
+        EXPECT_EQ(finiteFloatFromValue(dict.value(key)), c.lenientFloat) << c.name;
+    }
+
+    // The limit bounds the magnitude and is itself allowed.
+    const QVariantMap reals{{QStringLiteral("at"), 2.0}, {QStringLiteral("below"), -2.5}};
+    EXPECT_EQ(finiteRealForKey(reals, QStringLiteral("at"), 2), 2.0);
+    EXPECT_EQ(finiteRealForKey(reals, QStringLiteral("below"), 2), std::nullopt);
+}
+
+TEST(KFDictionary, FiniteGeometryReadersNeedTheKeyAndFloatRange)
+{
+    const QVariantMap dict{
+        {QStringLiteral("point"), QStringLiteral("{1.5, -2}")},
+        {QStringLiteral("huge"), QStringLiteral("{1e39, 0}")},
+        {QStringLiteral("number"), qint64(3)},
+        {QStringLiteral("rect"), QStringLiteral("{{1, 2}, {3, 4}}")},
+    };
+    EXPECT_EQ(finitePointForKey(dict, QStringLiteral("point")), QPointF(1.5, -2));
+    EXPECT_EQ(finiteFloatPointForKey(dict, QStringLiteral("point")), QPointF(1.5, -2));
+    // Finite as a double, but infinite once an archive narrows it to a float.
+    EXPECT_EQ(finitePointForKey(dict, QStringLiteral("huge")), QPointF(1e39, 0));
+    EXPECT_EQ(finiteFloatPointForKey(dict, QStringLiteral("huge")), std::nullopt);
+    // A present value that is not text reads as zero; a missing key as nothing.
+    EXPECT_EQ(finitePointForKey(dict, QStringLiteral("number")), QPointF());
+    EXPECT_EQ(finiteRectForKey(dict, QStringLiteral("number")), QRectF());
+    EXPECT_EQ(finitePointForKey(dict, QStringLiteral("missing")), std::nullopt);
+    EXPECT_EQ(finiteRectForKey(dict, QStringLiteral("missing")), std::nullopt);
+    EXPECT_EQ(finiteRectForKey(dict, QStringLiteral("rect")), QRectF(1, 2, 3, 4));
 }
 
 TEST(KFDictionary, SettersReadBackUnchangedThroughAnArchive)
