@@ -171,6 +171,37 @@ TEST(LineHops, LinesOfOneSetDoNotHopEachOther)
     EXPECT_EQ(crossingXs(across), QList<qreal>({0, 100, 200}));
 }
 
+// Two lines from one magnet whose bars are held 150 points out: the near child lies less than
+// that far down, so the near line's bar stops at its stand-off point (y 253) and its last stretch,
+// down to 260, crosses the far line's bar (y 257) at x 200. As members of one set they do not hop
+// there; the same two lines leaving a twin shape in the same place are no set, and the far one
+// hops.
+TEST(LineHops, CrossingMembersOfOneSetDoNotHopEachOther)
+{
+    for (const bool oneSet : {true, false}) {
+        HopCanvas f;
+        OutlineGraphic* parent = f.add(shape(QRectF(50, 50, 100, 50), false, {{0, 0.5}}));
+        OutlineGraphic* twin = f.add(shape(QRectF(50, 50, 100, 50), false, {{0, 0.5}}));
+        QList<LineGraphic*> lines;
+        for (const QPointF head : {QPointF(200, 260), QPointF(300, 300)}) {
+            OutlineGraphic* child = f.add(shape(QRectF(head.x() - 15, head.y(), 30, 20), false, {{0, -0.5}}));
+            LineGraphic* l = f.addLine({{100, 100}, head}, LineHopShapes::RoundHop, 1, LineStyleElement::OrthogonalLine);
+            attachTail(l, oneSet || lines.isEmpty() ? parent : twin, 1);
+            attachHead(l, child, 1);
+            l->setOrthogonalBarPosition(150);
+            lines << l;
+        }
+        LineGraphic* nearLine = lines[0];
+        LineGraphic* farLine = lines[1]; // in front: it hops over the near line
+        nearLine->findLineHops();
+        EXPECT_EQ(describe(farLine->baseDisplayPath()),
+                  QStringLiteral("M 100,100 | L 100,107 | L 100,257 | L 300,257 | L 300,293 | L 300,300")) << oneSet;
+        EXPECT_EQ(nearLine->lineSet() && nearLine->lineSet() == farLine->lineSet(), oneSet);
+        EXPECT_EQ(crossingXs(farLine), oneSet ? QList<qreal>() : QList<qreal>({200})) << oneSet;
+        EXPECT_EQ(crossingXs(nearLine), QList<qreal>()) << oneSet;
+    }
+}
+
 // A gap-type line leaves gaps where it passes under the lines in front of it, grouped ones too,
 // and ignores the lines behind it and those that refuse hops.
 TEST(LineHops, GapsUnderEachLineInFront)
