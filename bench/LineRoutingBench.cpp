@@ -7,6 +7,8 @@
 // The same with every line hopping over the lines behind it (neighbouring fans cross): the display
 // path of every line, and after the move what the canvas announced drawn again with the lines
 // drawn near it, as a view's redraw of the damaged area does.
+// The hop update once more on a canvas that shows a master canvas, whose graphics list is put
+// together from its layers' on each request.
 // "per_line" is the time per line for the full routing (should stay about flat: N log N at
 // worst); the one-shape update should stay about the same at every size.
 #include "document/GraphDocument.h"
@@ -51,11 +53,13 @@ private:
 };
 
 struct Grid {
-    explicit Grid(int lineCount, qint32 hopType = LineHopShapes::NoHops) : hopType(hopType)
+    explicit Grid(int lineCount, qint32 hopType = LineHopShapes::NoHops, bool showsMaster = false) : hopType(hopType)
     {
         document = makeRef<GraphDocument>();
         canvas = document->models().first();
         document->undoManager()->disableUndoRegistration();
+        if (showsMaster)
+            canvas->addMasterModel(document->addMasterModel().get());
         const int shapesNeeded = lineCount / kFan + 1;
         columns = int(std::ceil(std::sqrt(double(shapesNeeded)))) + 2;
         const int rows = (shapesNeeded + columns - 1) / columns + 2;
@@ -241,9 +245,9 @@ void BM_OrthogonalRouteAndHopAll(benchmark::State& state)
 }
 BENCHMARK(BM_OrthogonalRouteAndHopAll)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-void BM_OrthogonalHopUpdateAfterMovingOneShape(benchmark::State& state)
+void hopUpdateAfterMovingOneShape(benchmark::State& state, bool showsMaster)
 {
-    Grid grid(int(state.range(0)), LineHopShapes::RoundHop);
+    Grid grid(int(state.range(0)), LineHopShapes::RoundHop, showsMaster);
     grid.drawAll();
     Box* moved = grid.middleShape();
     qreal step = 3;
@@ -256,6 +260,17 @@ void BM_OrthogonalHopUpdateAfterMovingOneShape(benchmark::State& state)
     }
     state.counters["lines_drawn"] = double(drawn);
 }
+
+void BM_OrthogonalHopUpdateAfterMovingOneShape(benchmark::State& state)
+{
+    hopUpdateAfterMovingOneShape(state, false);
+}
 BENCHMARK(BM_OrthogonalHopUpdateAfterMovingOneShape)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_OrthogonalHopUpdateShowingMaster(benchmark::State& state)
+{
+    hopUpdateAfterMovingOneShape(state, true);
+}
+BENCHMARK(BM_OrthogonalHopUpdateShowingMaster)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace LineRoutingBench

@@ -219,8 +219,10 @@ void KMLayer::setIsVisible(bool visible)
     registerUndo([self = Ref<KMLayer>(this), old = m_isVisible] { self->setIsVisible(old); });
     m_isVisible = visible;
     discardCachedIcon();
-    if (KMModel* canvas = model())
+    if (KMModel* canvas = model()) {
+        canvas->graphicStructureDidChange();
         canvas->discardOwnCachedIcon();
+    }
     postNotificationOfChange(true);
 }
 

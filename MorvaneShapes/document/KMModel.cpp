@@ -70,6 +70,15 @@ KMModel::~KMModel()
     m_displayScale->setDelegate(nullptr);
 }
 
+void KMModel::graphicStructureDidChange()
+{
+    ++m_graphicStructureChanges;
+    // The canvases that show this one's layer show its graphics as well.
+    for (const KFWeakRef<KMModel>& dependent : std::as_const(m_dependentModels))
+        if (KMModel* canvas = dependent.get())
+            ++canvas->m_graphicStructureChanges;
+}
+
 LineHopIndex& KMModel::lineHopIndex()
 {
     if (!m_lineHopIndex)
@@ -187,6 +196,7 @@ void KMModel::insertGraphics(const QList<Ref<Graphic>>& graphics, qsizetype inde
         g->setLayer(layer);
     }
     layer->setGraphicCount(layer->graphicCount() + graphics.size());
+    graphicStructureDidChange();
     if (undoRegistrationEnabled()) {
         prepareUndo();
         for (qsizetype i = 0; i < graphics.size(); ++i)
@@ -243,6 +253,7 @@ void KMModel::removeGraphicAtIndex(qsizetype index)
     Ref<Graphic> graphic = m_graphics.takeAt(index);
     layer->setGraphicCount(layer->graphicCount() - 1);
     graphic->setLayer(nullptr);
+    graphicStructureDidChange();
     if (undoRegistrationEnabled()) {
         prepareUndo();
         registerUndo([self = Ref<KMModel>(this), graphic, index, layer] {
@@ -308,6 +319,7 @@ void KMModel::moveGraphicToIndexLayer(Graphic* graphic, qsizetype a, KMLayer* ta
         });
         changeLayer();
     }
+    graphicStructureDidChange();
     assertRuns();
     postModelChangeNotification();
 }
@@ -365,6 +377,7 @@ const QList<Ref<KMLayer>>& KMModel::combinedLayers()
         m_combinedLayers = m_layers;
         for (const Ref<KMLayerClone>& clone : m_layerClones)
             m_combinedLayers.append(clone);
+        graphicStructureDidChange();
     }
     return m_combinedLayers;
 }
@@ -395,6 +408,7 @@ void KMModel::insertLayer(const Ref<KMLayer>& layer, qsizetype index)
     m_layers.insert(index, layer);
     prepareUndo();
     registerUndo([self = Ref<KMModel>(this), layer] { self->removeLayer(layer.get()); });
+    graphicStructureDidChange();
     assertRuns();
     postModelChangeNotification();
     postDocumentChange();
@@ -439,6 +453,7 @@ void KMModel::insertLayerAtCombinedIndex(const Ref<KMLayer>& layer, qsizetype co
     } else {
         registerUndo([self = Ref<KMModel>(this), layer] { self->removeLayer(layer.get()); });
     }
+    graphicStructureDidChange();
     assertRuns();
     postModelChangeNotification();
     postDocumentChange();
@@ -480,6 +495,7 @@ void KMModel::removeLayer(KMLayer* layer)
     });
     m_combinedLayers.removeAt(combinedIndex);
     m_layers.removeAll(keep);
+    graphicStructureDidChange();
     assertRuns();
     postModelChangeNotification();
     postDocumentChange();
@@ -514,6 +530,7 @@ void KMModel::moveCombinedLayer(KMLayer* layer, qsizetype a)
     } else if (const qsizetype s = m_layers.indexOf(keep); s != c) {
         moveOwnLayer(s, c);
     }
+    graphicStructureDidChange();
     assertRuns();
     postModelChangeNotification();
 }
@@ -526,6 +543,7 @@ void KMModel::moveRun(qsizetype from, qsizetype count, qsizetype to)
         run.append(m_graphics.takeAt(from));
     for (qsizetype i = 0; i < count; ++i)
         m_graphics.insert(to + i, run[i]);
+    graphicStructureDidChange();
 }
 
 void KMModel::moveOwnLayer(qsizetype from, qsizetype to)
@@ -548,6 +566,7 @@ void KMModel::moveOwnLayer(qsizetype from, qsizetype to)
         for (qsizetype i = 0; i < count; ++i)
             m_graphics.insert(at + i, run[i]);
     }
+    graphicStructureDidChange();
 }
 
 void KMModel::mergeLayerDown(KMLayer* layer)
@@ -567,6 +586,7 @@ void KMModel::mergeLayerDown(KMLayer* layer)
     const qsizetype count = layer->graphicCount();
     layer->setGraphicCount(0);
     below->setGraphicCount(below->graphicCount() + count);
+    graphicStructureDidChange();
     assertRuns();
     removeLayer(layer);
 }

@@ -300,6 +300,13 @@ public:
     void setClonedLayers(const QList<KMLayer*>& masterLayers, const QList<qsizetype>& indices);
     void saveCombinedLayerInfo();
 
+    // Counts the changes to what the canvas shows and in what order: graphics put on, taken off,
+    // reordered or moved between layers, members of its groups changed, layers shown or hidden,
+    // its layers or clones changed; a master canvas's changes count on the canvases showing it.
+    // It only grows, so an unchanged count means an unchanged structure.
+    quint64 graphicStructureChangeCount() const { return m_graphicStructureChanges; }
+    void graphicStructureDidChange();
+
     // Where the canvas's lines lie, kept for hopping lines; made on first use.
     LineHopIndex& lineHopIndex();
     LineHopIndex* existingLineHopIndex() const { return m_lineHopIndex.get(); }
@@ -392,6 +399,7 @@ private:
     std::optional<QSet<Graphic*>> m_deferredConstraints;
     QList<Ref<Graphic>> m_deferredHold;
     bool m_structuralChangeOccurred = false;
+    quint64 m_graphicStructureChanges = 0;
     int m_insertionDepth = 0;
     QList<std::function<void()>> m_afterInsertion;
     QList<KFWeakRef<KMModel>> m_dependentModels;

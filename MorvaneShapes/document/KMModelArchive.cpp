@@ -253,6 +253,7 @@ void KMModel::loadPropertyListRepresentation(const QVariantMap& d, KMModelImport
         layer->setModel(nullptr);
     m_layers.clear();
     m_combinedLayers.clear();
+    graphicStructureDidChange();
     m_loadingVersion = loadingVersion(context);
 
     context->beginModelImport(d, this);
@@ -431,6 +432,7 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
             layerOf[i]->setGraphicCount(layerOf[i]->graphicCount() + 1);
         }
         m_combinedLayers = m_layers;
+        graphicStructureDidChange();
         assertRuns();
         for (const Ref<KMLayer>& layer : std::as_const(m_layers))
             layer->enableNotifications();

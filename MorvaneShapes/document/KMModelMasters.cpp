@@ -48,6 +48,7 @@ KMLayerClone* KMModel::addMasterModel(KMModel* master, qsizetype combinedIndex)
     std::stable_sort(m_layerClones.begin(), m_layerClones.end(), [this](const auto& x, const auto& y) {
         return m_combinedLayers.indexOf(x) < m_combinedLayers.indexOf(y);
     });
+    graphicStructureDidChange();
     discardOwnCachedIcon();
     postModelChangeNotification();
     return clone.get();
@@ -89,6 +90,7 @@ void KMModel::removeMasterModel(KMModel* master)
         clone->setMasterLayer(nullptr);
         break;
     }
+    graphicStructureDidChange();
     discardOwnCachedIcon();
     postModelChangeNotification();
 }
@@ -161,6 +163,7 @@ void KMModel::setClonedLayers(const QList<KMLayer*>& masterLayers, const QList<q
         const qsizetype wanted = k < positions.size() ? positions[k] : m_combinedLayers.size();
         m_combinedLayers.insert(std::clamp<qsizetype>(wanted, 0, m_combinedLayers.size()), m_layerClones[k]);
     }
+    graphicStructureDidChange();
     postModelChangeNotification();
     discardOwnCachedIcon();
 }

@@ -226,6 +226,8 @@ void Group::setGraphics(const QList<Ref<Graphic>>& requested)
         if (!kept.contains(old.get()))
             removed.insert(old.get());
     const QList<Ref<Graphic>> old = std::exchange(m_graphics, graphics);
+    if (canvas)
+        canvas->graphicStructureDidChange();
     didSetGraphicsFrom(old, removed);
     if (canvas)
         canvas->graphicDidChange(this);
@@ -267,6 +269,8 @@ void Group::didSetGraphicsFrom(const QList<Ref<Graphic>>& old, const QSet<Graphi
 void Group::setMembersDirectly(const QList<Ref<Graphic>>& graphics)
 {
     m_graphics = graphics;
+    if (KMModel* canvas = model())
+        canvas->graphicStructureDidChange();
     for (const Ref<Graphic>& member : std::as_const(m_graphics))
         member->setGroupPointer(this);
 }

@@ -310,8 +310,14 @@ void SolidGraphic::setTextUseRelativeRotation(bool relative)
 
 void SolidGraphic::setTextContents(const AttributedString& contents)
 {
-    if (m_text)
-        m_text->setContents(contents);
+    if (!m_text)
+        return;
+    // Paragraphs given without a style would be laid out by the platform's natural alignment
+    // while the text's frame follows the area's alignment, and only the paragraphs' would be saved:
+    // they take the area's alignment, as typed text does, so that what is drawn is what reopens.
+    AttributedString aligned = contents;
+    m_text->alignUnstyledParagraphs(aligned);
+    m_text->setContents(aligned);
 }
 
 qint32 SolidGraphic::horizontalAlignment() const

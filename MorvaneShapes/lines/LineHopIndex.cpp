@@ -30,15 +30,6 @@ bool finite(QPointF p)
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
-bool sameList(const QList<Ref<Graphic>>& a, const QList<Ref<Graphic>>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    if (a.constData() == b.constData())
-        return true;
-    return std::equal(a.begin(), a.end(), b.begin(),
-                      [](const Ref<Graphic>& p, const Ref<Graphic>& q) { return p.get() == q.get(); });
-}
 } // namespace LineHopIndexDetail
 
 LineHopIndex::LineHopIndex(KMModel* canvas) : m_canvas(canvas) {}
@@ -62,7 +53,9 @@ void LineHopIndex::refresh()
     if (m_refreshing)
         return;
     m_refreshing = true;
-    if (!m_built || !structureUnchanged())
+    // The canvas counts every change to which lines it shows and in what order, so an unchanged
+    // count spares a walk over its graphics on every call.
+    if (!m_built || m_canvas->graphicStructureChangeCount() != m_structureChangeCount)
         rebuild();
     processDirty();
     m_refreshing = false;
@@ -109,20 +102,6 @@ bool LineHopIndex::nearbyLines(const LineGraphic* line, std::vector<NearbyLine>&
     return true;
 }
 
-bool LineHopIndex::structureUnchanged() const
-{
-    using LineHopIndexDetail::sameList;
-    if (!sameList(m_canvas->allGraphics(), m_snapshot))
-        return false;
-    for (const auto& [group, members] : m_groups)
-        if (!sameList(group->graphics(), members))
-            return false;
-    for (const auto& [layer, visible] : m_layers)
-        if (layer->isVisible() != visible)
-            return false;
-    return true;
-}
-
 void LineHopIndex::rebuild()
 {
     // Every line told first, while the old entries still name them.
@@ -138,7 +117,7 @@ void LineHopIndex::rebuild()
     m_dirty.clear();
     m_everywhere.clear();
     m_groups.clear();
-    m_layers.clear();
+    m_structureChangeCount = m_canvas->graphicStructureChangeCount();
     m_snapshot = m_canvas->allGraphics();
     addGraphics(m_snapshot, true);
     m_stamp.assign(m_entries.size(), 0);
@@ -160,7 +139,7 @@ void LineHopIndex::addGraphics(const QList<Ref<Graphic>>& graphics, bool visible
         Graphic* graphic = graphics[i].get();
         if (!graphic)
             continue;
-        const bool shown = visible && layerVisible(graphic->layer());
+        const bool shown = visible && (!graphic->layer() || graphic->layer()->isVisible());
         if (auto* group = dynamic_cast<Group*>(graphic)) {
             m_groups.emplace_back(Ref<Group>(group), group->graphics());
             addGraphics(m_groups.back().second, shown);
@@ -172,18 +151,6 @@ void LineHopIndex::addGraphics(const QList<Ref<Graphic>>& graphics, bool visible
             m_entries.push_back(std::move(entry));
         }
     }
-}
-
-bool LineHopIndex::layerVisible(KMLayer* layer)
-{
-    if (!layer)
-        return true;
-    const bool visible = layer->isVisible();
-    const auto known = std::find_if(m_layers.begin(), m_layers.end(),
-                                    [layer](const auto& seen) { return seen.first.get() == layer; });
-    if (known == m_layers.end())
-        m_layers.emplace_back(Ref<KMLayer>(layer), visible);
-    return visible;
 }
 
 void LineHopIndex::file(int slot)

@@ -18,7 +18,6 @@
 class BezierPath;
 class Graphic;
 class Group;
-class KMLayer;
 class KMModel;
 class LineGraphic;
 
@@ -66,10 +65,8 @@ private:
         std::vector<quint64> cells; // sorted, unique
     };
 
-    bool structureUnchanged() const;
     void rebuild();
     void addGraphics(const QList<Ref<Graphic>>& graphics, bool visible);
-    bool layerVisible(KMLayer* layer);
     void file(int slot);
     void unfile(int slot);
     // Tells the lines filed near the line in slot changed that their crossings are stale.
@@ -82,9 +79,10 @@ private:
     bool cellsOfCurve(const QPointF curve[4], int depth, std::vector<quint64>& cells) const;
 
     KMModel* m_canvas; // the owner
-    QList<Ref<Graphic>> m_snapshot;                            // the canvas's graphics as filed
-    std::vector<std::pair<Ref<Group>, QList<Ref<Graphic>>>> m_groups; // each group's members as filed
-    std::vector<std::pair<Ref<KMLayer>, bool>> m_layers;        // visibility of the layers met
+    quint64 m_structureChangeCount = 0; // the canvas's count when the index was built
+    // What was filed, held so that every filed line outlives its entry.
+    QList<Ref<Graphic>> m_snapshot;
+    std::vector<std::pair<Ref<Group>, QList<Ref<Graphic>>>> m_groups;
     std::vector<Entry> m_entries; // by scan order
     QHash<const LineGraphic*, int> m_slots;
     std::unordered_map<quint64, std::vector<int>> m_cells;

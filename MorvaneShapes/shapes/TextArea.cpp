@@ -50,11 +50,12 @@ const TextAttributes& defaultTextAttributes()
     return attributes;
 }
 
-// Gives every paragraph-style run of text the alignment; record (may be empty) is told each
-// run's range and previous style before the new one is set.
+// Gives every paragraph-style run of text the alignment (only the runs without a style when
+// unstyledOnly); record (may be empty) is told each run's range and previous style before the
+// new one is set.
 template <typename Text>
 void alignParagraphs(Text& text, NSTextAlignment alignment,
-                     const std::function<void(const QVariant& old, NSRange run)>& record)
+                     const std::function<void(const QVariant& old, NSRange run)>& record, bool unstyledOnly = false)
 {
     const qsizetype length = text.length();
     qsizetype index = 0;
@@ -65,10 +66,9 @@ void alignParagraphs(Text& text, NSTextAlignment alignment,
         run = NSIntersectionRange(run, {index, length - index});
         if (run.length <= 0)
             break;
-        const ParagraphStyle old = value.metaType() == QMetaType::fromType<ParagraphStyle>()
-            ? value.value<ParagraphStyle>()
-            : ParagraphStyle::defaultParagraphStyle();
-        if (old.alignment() != alignment) {
+        const bool styled = value.metaType() == QMetaType::fromType<ParagraphStyle>();
+        const ParagraphStyle old = styled ? value.value<ParagraphStyle>() : ParagraphStyle::defaultParagraphStyle();
+        if (old.alignment() != alignment && !(unstyledOnly && styled)) {
             ParagraphStyle aligned = old;
             aligned.setAlignment(alignment);
             if (record)
@@ -469,4 +469,9 @@ void TextArea::adjustAlignment(TextStorage& text)
 void TextArea::adjustAlignment(AttributedString& text) const
 {
     alignParagraphs(text, textAlignment(m_horizontalAlignment), {});
+}
+
+void TextArea::alignUnstyledParagraphs(AttributedString& text)
+{
+    alignParagraphs(text, textAlignment(horizontalAlignment()), {}, true);
 }

@@ -165,6 +165,9 @@ public:
     void adjustAlignment(TextStorage& text);
     // The same for a text not yet held by anything: no undo is recorded.
     void adjustAlignment(AttributedString& text) const;
+    // Gives the runs of text that carry no paragraph style this area's alignment, which is what
+    // its frame is placed by; styled runs keep theirs. No undo is recorded.
+    void alignUnstyledParagraphs(AttributedString& text);
 
     // ---- Attribute edits, each recording its own undo ---------------------------------------------
     // The commands of the font panel, the text menus, the inspectors and scripting. They cover the

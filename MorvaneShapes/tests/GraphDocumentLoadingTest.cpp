@@ -1,4 +1,5 @@
 #include "NativeDocumentTestSupport.h"
+#include "PaintTestSupport.h"
 
 #include "archiving/PropertyListExportContext.h"
 #include "archiving/PropertyListImportContext.h"
@@ -7,7 +8,9 @@
 #include "graphics/ShapedGraphic.h"
 #include "lines/KMLabelConnection.h"
 
+#include "AppKit/ParagraphStyle.h"
 #include "AppKit/PrintInfo.h"
+#include "AppKit/TextAttributeNames.h"
 #include "Foundation/PropertyList.h"
 #include "KytoFoundation/KFDataCompression.h"
 
@@ -494,5 +497,57 @@ TEST(NativeFileOpening, SavedDocumentsOpenAsTheyWereSaved)
                 EXPECT_TRUE(difference.isEmpty()) << qPrintable(difference);
             }
         }
+    }
+}
+
+
+// Text handed to a shape without paragraph styles (as scripts, imports and new line labels hand
+// it) is drawn by the shape's alignment and reopens so: the same alignment, the same picture;
+// paragraphs that carry their own alignment keep it.
+TEST(NativeFileOpening, TextWithoutParagraphStylesReopensAsDrawn)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        bool wrap;
+        std::optional<NSTextAlignment> paragraphs;
+        qint32 alignment;
+    };
+    const QString longText = QStringLiteral("a line far wider than its shape");
+    const Case cases[] = {
+        {"short, wrapped", QStringLiteral("x"), true, std::nullopt, 1},
+        {"overflowing, unwrapped", longText, false, std::nullopt, 1},
+        {"right-aligned paragraphs", QStringLiteral("x"), true, NSRightTextAlignment, 2},
+    };
+    QTemporaryDir root;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ref<GraphDocument> saved = makeRef<GraphDocument>();
+        Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
+        shape->reallySetBounds(QRectF(60, 10, 120, 40));
+        saved->models().first()->addGraphicToLayerIndex(shape, 0);
+        shape->setAutoWrap(c.wrap);
+        AttributedString text(c.text);
+        if (c.paragraphs) {
+            ParagraphStyle style = ParagraphStyle::defaultParagraphStyle();
+            style.setAlignment(*c.paragraphs);
+            text.addAttribute(NSParagraphStyleAttributeName, QVariant::fromValue(style), {0, text.length()});
+        }
+        shape->setTextContents(text);
+        const auto picture = [](Graphic* g) {
+            return PaintTest::paint(QSize(240, 60), 1, [g](MorvaneView& view) { g->drawInView(&view); });
+        };
+        const QImage drawn = picture(shape.get());
+        EXPECT_EQ(shape->horizontalAlignment(), c.alignment);
+
+        const QUrl url = QUrl::fromLocalFile(root.filePath(QStringLiteral("%1.morvane").arg(c.name)));
+        KMError error;
+        ASSERT_TRUE(saved->writeToURL(url, LoadingTest::kFormat, &error)) << qPrintable(error.displayString());
+        const Ref<GraphDocument> reopened = makeRef<GraphDocument>();
+        ASSERT_TRUE(reopened->readFromURL(url, LoadingTest::kFormat, &error)) << qPrintable(error.displayString());
+        auto* back = dynamic_cast<ShapedGraphic*>(reopened->models().first()->graphicAtIndex(0));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->horizontalAlignment(), c.alignment);
+        EXPECT_TRUE(picture(back) == drawn) << "the reopened shape draws differently";
     }
 }

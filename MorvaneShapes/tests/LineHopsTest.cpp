@@ -171,6 +171,37 @@ TEST(LineHops, LinesOfOneSetDoNotHopEachOther)
     EXPECT_EQ(crossingXs(across), QList<qreal>({0, 100, 200}));
 }
 
+// Two lines from one magnet whose bars are held 150 points out: the near child lies less than
+// that far down, so the near line's bar stops at its stand-off point (y 253) and its last stretch,
+// down to 260, crosses the far line's bar (y 257) at x 200. As members of one set they do not hop
+// there; the same two lines leaving a twin shape in the same place are no set, and the far one
+// hops.
+TEST(LineHops, CrossingMembersOfOneSetDoNotHopEachOther)
+{
+    for (const bool oneSet : {true, false}) {
+        HopCanvas f;
+        OutlineGraphic* parent = f.add(shape(QRectF(50, 50, 100, 50), false, {{0, 0.5}}));
+        OutlineGraphic* twin = f.add(shape(QRectF(50, 50, 100, 50), false, {{0, 0.5}}));
+        QList<LineGraphic*> lines;
+        for (const QPointF head : {QPointF(200, 260), QPointF(300, 300)}) {
+            OutlineGraphic* child = f.add(shape(QRectF(head.x() - 15, head.y(), 30, 20), false, {{0, -0.5}}));
+            LineGraphic* l = f.addLine({{100, 100}, head}, LineHopShapes::RoundHop, 1, LineStyleElement::OrthogonalLine);
+            attachTail(l, oneSet || lines.isEmpty() ? parent : twin, 1);
+            attachHead(l, child, 1);
+            l->setOrthogonalBarPosition(150);
+            lines << l;
+        }
+        LineGraphic* nearLine = lines[0];
+        LineGraphic* farLine = lines[1]; // in front: it hops over the near line
+        nearLine->findLineHops();
+        EXPECT_EQ(describe(farLine->baseDisplayPath()),
+                  QStringLiteral("M 100,100 | L 100,107 | L 100,257 | L 300,257 | L 300,293 | L 300,300")) << oneSet;
+        EXPECT_EQ(nearLine->lineSet() && nearLine->lineSet() == farLine->lineSet(), oneSet);
+        EXPECT_EQ(crossingXs(farLine), oneSet ? QList<qreal>() : QList<qreal>({200})) << oneSet;
+        EXPECT_EQ(crossingXs(nearLine), QList<qreal>()) << oneSet;
+    }
+}
+
 // A gap-type line leaves gaps where it passes under the lines in front of it, grouped ones too,
 // and ignores the lines behind it and those that refuse hops.
 TEST(LineHops, GapsUnderEachLineInFront)
@@ -338,8 +369,11 @@ TEST(LineHops, MovingAShapeMovesTheHops)
 }
 
 // The crossings found through the canvas's index are those of a scan of every graphic, on
-// random canvases of straight, curved and orthogonal lines, some grouped, some hidden, as lines
-// move and change their hop types.
+// random canvases of straight, curved and orthogonal lines, some grouped, some hidden, some on a
+// master canvas shown behind, as lines move and change their hop types and as the canvas changes
+// what it shows: lines taken off and put back, reordered, moved between layers, grouped and
+// ungrouped, deleted from their groups, layers hidden and shown, lines added to and taken off the
+// master.
 TEST(LineHops, IndexFindsWhatAFullScanFinds)
 {
     const int cases = TestSupport::randomCaseCount(40);
@@ -347,24 +381,43 @@ TEST(LineHops, IndexFindsWhatAFullScanFinds)
     for (int n = 0; n < cases; ++n) {
         QRandomGenerator random(quint32(n + 1));
         const auto coordinate = [&](qreal range) { return random.bounded(range); };
-        HopCanvas f;
-        const Ref<KMLayer> hidden = f.canvas->addLayerAtIndex(1);
-        QList<LineGraphic*> lines;
-        for (int i = 0; i < 24; ++i) {
+        const auto pick = [&](const auto& list) { return list[random.bounded(int(std::size(list)))]; };
+        const auto randomLine = [&](qint32 hopType) {
             QList<QPointF> points;
             const int count = 2 + int(random.bounded(3));
             for (int k = 0; k < count; ++k)
                 points << QPointF(coordinate(600), coordinate(600));
-            lines << f.addLine(points, hopTypes[random.bounded(int(std::size(hopTypes)))],
-                               float(1 + random.bounded(4)), qint32(random.bounded(3)));
+            Ref<LineGraphic> l = line(points, qint32(random.bounded(3)));
+            l->lineElement()->setHopType(hopType);
+            l->lineElement()->setLineWidth(float(1 + random.bounded(4)));
+            return l;
+        };
+        HopCanvas f;
+        const Ref<KMLayer> hidden = f.canvas->addLayerAtIndex(1);
+        const Ref<KMModel> master = f.document->addMasterModel();
+        f.canvas->addMasterModel(master.get());
+        QList<Ref<LineGraphic>> onMaster;
+        for (int i = 0; i < 4; ++i) {
+            onMaster << randomLine(LineHopShapes::NoHops);
+            master->addGraphicToFirstVisibleUnlockedLayer(onMaster.last());
         }
+        QList<LineGraphic*> lines;
+        for (int i = 0; i < 24; ++i)
+            lines << f.add(randomLine(pick(hopTypes)));
         f.canvas->moveGraphicsToLayer({lines[0], lines[1]}, hidden.get());
         hidden->setIsVisible(false);
         Group::groupGraphics({lines[5], lines[6], lines[7]});
+        const auto topLevel = [&] {
+            QList<LineGraphic*> top;
+            for (LineGraphic* l : lines)
+                if (!l->group() && f.holds(l))
+                    top << l;
+            return top;
+        };
 
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 8; ++round) {
             for (LineGraphic* l : lines) {
-                if (!l->layer()->isVisible())
+                if (!l->layer() || !l->layer()->isVisible())
                     continue;
                 l->findLineHops();
                 QList<LineCrossing> scanned;
@@ -374,11 +427,67 @@ TEST(LineHops, IndexFindsWhatAFullScanFinds)
                 ASSERT_EQ(found, scanned) << "case " << n << " round " << round;
             }
             for (int change = 0; change < 3; ++change) {
-                LineGraphic* l = lines[random.bounded(int(lines.size()))];
+                LineGraphic* l = pick(lines);
                 if (random.bounded(3) == 0)
-                    l->lineElement()->setHopType(hopTypes[random.bounded(int(std::size(hopTypes)))]);
+                    l->lineElement()->setHopType(pick(hopTypes));
                 else
                     l->moveBy(coordinate(200) - 100, coordinate(200) - 100);
+            }
+            const QList<LineGraphic*> top = topLevel();
+            if (top.isEmpty())
+                continue;
+            LineGraphic* some = pick(top);
+            switch (random.bounded(9)) {
+            case 0: { // taken off and put back elsewhere
+                const Ref<Graphic> keep(some);
+                f.canvas->removeGraphic(some);
+                f.canvas->insertGraphic(keep, random.bounded(int(f.canvas->graphicCount()) + 1), nullptr);
+                break;
+            }
+            case 1:
+                f.canvas->moveGraphicToIndex(some, random.bounded(int(f.canvas->graphicCount())));
+                break;
+            case 2:
+                f.canvas->moveGraphicsToLayer({some}, some->layer() == hidden.get() ? f.canvas->layers().first().get()
+                                                                                     : hidden.get());
+                break;
+            case 3:
+                hidden->setIsVisible(!hidden->isVisible());
+                break;
+            case 4: { // two lines of one layer grouped, or a group undone
+                QList<Graphic*> pair;
+                for (LineGraphic* other : top)
+                    if (pair.size() < 2 && other->layer() == some->layer())
+                        pair << other;
+                if (pair.size() == 2)
+                    Group::groupGraphics(pair);
+                break;
+            }
+            case 5:
+                for (LineGraphic* l : lines)
+                    if (auto* group = dynamic_cast<Group*>(l->group())) {
+                        group->ungroup();
+                        break;
+                    }
+                break;
+            case 6:
+                if (random.bounded(2) == 0 && !onMaster.isEmpty()) {
+                    master->removeGraphic(onMaster.takeLast().get());
+                } else {
+                    onMaster << randomLine(LineHopShapes::NoHops);
+                    master->addGraphicToFirstVisibleUnlockedLayer(onMaster.last());
+                }
+                break;
+            case 7:
+                master->layers().first()->setIsVisible(!master->layers().first()->isVisible());
+                break;
+            case 8: // a grouped line deleted
+                for (LineGraphic* l : lines)
+                    if (Graphic* group = l->group()) {
+                        group->removeGraphic(l);
+                        break;
+                    }
+                break;
             }
         }
     }

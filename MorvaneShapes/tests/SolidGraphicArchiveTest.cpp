@@ -508,3 +508,21 @@ TEST(SolidGraphicStyle, ParagraphFontsAndPaddingsTravelWithTheStyle)
     EXPECT_EQ(target->textArea()->verticalPadding(), 11u);
     EXPECT_TRUE(target->isSimilarToGraphic(source.get(), StyleFilterTextFonts));
 }
+
+// On a canvas the text dictionary leaves the default alignment out: text given without paragraph
+// styles must carry the shape's alignment in its paragraphs, or it reads back left-aligned.
+TEST(SolidGraphicArchive, TextWithoutParagraphStylesKeepsTheAlignmentThroughTheArchive)
+{
+    CanvasTest::CanvasFixture f;
+    const Ref<TestShape> g = shape();
+    place(f, g);
+    g->setTextContents(AttributedString(QStringLiteral("Hello\nworld")));
+    ASSERT_EQ(g->horizontalAlignment(), TextArea::AlignCenter);
+    const QVariantMap written = archive(g.get());
+    EXPECT_FALSE(written.value("Text").toMap().contains("Align"));
+    const Ref<TestShape> back = load(written);
+    EXPECT_EQ(back->horizontalAlignment(), TextArea::AlignCenter);
+    const TextStorage* text = back->textArea()->contents();
+    EXPECT_EQ(text->attributeAtIndex(NSParagraphStyleAttributeName, 6).value<ParagraphStyle>().alignment(),
+              NSCenterTextAlignment) << "every paragraph, not only the first";
+}
