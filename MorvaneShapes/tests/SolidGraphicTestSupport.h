@@ -1,6 +1,7 @@
 #pragma once
 // Fixtures of the solid and shaped graphic tests: a shaped graphic on or off a canvas, and a
 // view that selects knobs and graphics.
+#include "TestSupport.h"
 #include "CanvasTestSupport.h"
 #include "LineTestSupport.h"
 #include "TextAreaTestSupport.h"
@@ -14,7 +15,6 @@
 
 #include "Graphics/Image.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 
@@ -66,12 +66,8 @@ inline Ref<ImageReference> pngReference(QColor color, QSize size = QSize(4, 4))
 {
     QImage pixels(size, QImage::Format_ARGB32);
     pixels.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    pixels.save(&buffer, "PNG");
     Ref<ImageReference> reference = makeRef<ImageReference>();
-    reference->setOriginalData(bytes, QStringLiteral("png"), Image::imageWithBitmap(pixels));
+    reference->setOriginalData(TestSupport::pngData(pixels), QStringLiteral("png"), Image::imageWithBitmap(pixels));
     return reference;
 }
 
