@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,15 @@ namespace TestSupport {
 QString dataPath(const char* testDataDir, const QString& name)
 {
     return QDir(QString::fromUtf8(testDataDir)).filePath(name);
+}
+
+QByteArray pngData(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QString sourcePath(const char* sourceDir, const QString& relative)

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QString>
 
+class QByteArray;
 class QImage;
 
 namespace TestSupport {
@@ -24,6 +25,9 @@ bool corpusDeclaredAbsent();
 // The number of cases a randomized test runs: $MORVANE_RANDOM_CASES when it is a positive number,
 // else defaultCount.
 int randomCaseCount(int defaultCount);
+
+// The bytes of a PNG file of the image.
+QByteArray pngData(const QImage& image);
 
 // Fraction (0..1) of pixels whose channels differ from the reference by more than
 // channelTolerance; images of different sizes differ completely (1.0).

@@ -140,6 +140,15 @@ inline QStringList labels(const QList<Ref<Graphic>>& graphics)
     return list;
 }
 
+// How many graphics each of the canvas's own layers holds, from the top.
+inline QList<qsizetype> layerGraphicCounts(const KMModel& canvas)
+{
+    QList<qsizetype> list;
+    for (const Ref<KMLayer>& layer : canvas.layers())
+        list.append(layer->graphicCount());
+    return list;
+}
+
 // The canvases' titles, in list order.
 inline QStringList titles(const QList<Ref<KMModel>>& models)
 {
@@ -160,5 +169,27 @@ struct CanvasFixture {
     Ref<TestDocument> document;
     Ref<KMModel> canvas;
 };
+
+// A master canvas shown on the fixture's canvas and on a second canvas of its document.
+struct SharedMaster {
+    explicit SharedMaster(CanvasFixture& f)
+        : master(f.document->addMasterModel()), other(f.document->addModel()),
+          onCanvas(f.canvas->addMasterModel(master.get())), onOther(other->addMasterModel(master.get()))
+    {
+    }
+    Ref<KMModel> master;
+    Ref<KMModel> other;
+    KMLayerClone* onCanvas; // the master's layer as each canvas shows it
+    KMLayerClone* onOther;
+};
+
+// A least group of one member, put on the fixture's canvas.
+inline Ref<TestGroup> groupOnCanvas(CanvasFixture& f, const Ref<Graphic>& member)
+{
+    Ref<TestGroup> group = Graphic::create<TestGroup>();
+    group->setMembers({member});
+    f.canvas->insertGraphic(group, 0, nullptr);
+    return group;
+}
 
 } // namespace CanvasTest

@@ -1,8 +1,8 @@
 #include "CanvasTestSupport.h"
 #include "PaintTestSupport.h"
+#include "SheetTestSupport.h"
 #include "TestSupport.h"
 
-#include "graphics/RenderingView.h"
 #include "shapes/FillDrawing.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,9 @@ using namespace CanvasTest;
 using namespace PaintTest;
 using namespace StyleTest;
 
-namespace {
+namespace FillShadowSheetTest {
 
+// A 10-pixel pattern of two colours in opposite quarters.
 QImage quarters(bool translucent)
 {
     QImage image(10, 10, QImage::Format_ARGB32);
@@ -25,7 +26,9 @@ QImage quarters(bool translucent)
     return image;
 }
 
-} // namespace
+} // namespace FillShadowSheetTest
+
+using FillShadowSheetTest::quarters;
 
 // Every kind of fill (solid, linear and radial with two and three colours through the
 // painter's gradient and through blend images, opaque and translucent patterns) on turned
@@ -99,15 +102,11 @@ TEST(FillShadowRendering, EveryFillTypeWithShadowsMatchesTheReferenceSheet)
          }},
         {false, 0, 64, {0, 0}, [](FillStyleElement* f) { f->setColor(Color::colorWithCalibratedRed(0.9, 0.9, 1)); }},
     };
-    constexpr int kColumns = 4;
-    constexpr qreal kCellWidth = 130;
-    constexpr qreal kCellHeight = 110;
+    const SheetTest::SheetGrid grid{4, QSizeF(130, 110)};
     CanvasFixture f;
-    std::vector<Ref<PaintedGraphic>> graphics;
     for (int i = 0; i < int(std::size(cells)); ++i) {
         const Cell& cell = cells[i];
-        const QRectF bounds(30 + (i % kColumns) * kCellWidth, 25 + (i / kColumns) * kCellHeight, 70, 50);
-        Ref<PaintedGraphic> g = painted(bounds, cell.rotation);
+        Ref<PaintedGraphic> g = painted(grid.place(i, QPointF(30, 25), QSizeF(70, 50)), cell.rotation);
         g->oval = cell.oval;
         cell.fill(g->style()->fillStyle());
         ShadowStyleElement* shadow = g->style()->shadowStyle();
@@ -116,10 +115,8 @@ TEST(FillShadowRendering, EveryFillTypeWithShadowsMatchesTheReferenceSheet)
         if (i == 11)
             shadow->setColor(Color::colorWithCalibratedRed(0.1, 0.2, 0.8, 0.9));
         f.canvas->addGraphicToLayerIndex(g, 0);
-        graphics.push_back(g);
     }
-    RenderingView view(1.0);
-    const QImage image = view.imageOfModel(f.canvas.get(), QRectF(0, 0, kColumns * kCellWidth, 3 * kCellHeight));
+    const QImage image = grid.render(f.canvas.get(), qsizetype(std::size(cells)));
     EXPECT_TRUE(TestSupport::matchesReferenceImage(
         image, TestSupport::dataPath(MORVANE_TEST_DATA, QStringLiteral("fill-shadow-sheet.png"))));
 }

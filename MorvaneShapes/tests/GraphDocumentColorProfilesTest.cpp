@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 #include "NativeFileTestSupport.h"
+#include "ScriptedAnswers.h"
 #include "StyleTestSupport.h"
 
 #include "document/ColorSyncPanels.h"
@@ -36,20 +37,13 @@ Ref<StyleTest::SolidStyleGraphic> redSolid(KMModel* canvas)
     return g;
 }
 
-// Answers the colour panels from a script and counts the questions.
-struct PanelScript {
-    explicit PanelScript(int answer)
-    {
-        ColorSyncPanels::sharedColorSyncPanels().setRunner([this, answer](const ColorSyncPanels::Panel& panel) {
-            asked.append(panel.kind);
-            return answer;
-        });
-    }
-    ~PanelScript() { ColorSyncPanels::sharedColorSyncPanels().setRunner({}); }
-    PanelScript(const PanelScript&) = delete;
-    PanelScript& operator=(const PanelScript&) = delete;
-    QList<ColorSyncPanels::Kind> asked;
-};
+void setPanelRunner(ColorSyncPanels::Runner runner)
+{
+    ColorSyncPanels::sharedColorSyncPanels().setRunner(std::move(runner));
+}
+
+// Answers the colour panels from a script and keeps what they asked.
+using PanelScript = ScriptedAnswers<ColorSyncPanels::Panel, int, &setPanelRunner>;
 
 } // namespace GraphDocumentColorProfilesTest
 

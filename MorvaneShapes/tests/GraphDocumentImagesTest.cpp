@@ -8,8 +8,8 @@
 
 #include "ImageTestSupport.h"
 #include "LinkBackTestPeer.h"
+#include "TestSupport.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -27,11 +27,7 @@ QByteArray pngBytes(QColor color)
 {
     QImage pixels(8, 4, QImage::Format_RGB32);
     pixels.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    pixels.save(&buffer, "PNG");
-    return bytes;
+    return TestSupport::pngData(pixels);
 }
 
 } // namespace

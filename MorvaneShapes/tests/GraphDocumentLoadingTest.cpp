@@ -1,4 +1,5 @@
-#include "NativeDocumentTestSupport.h"
+#include "LineTestSupport.h"
+#include "NativeFileTestSupport.h"
 #include "PaintTestSupport.h"
 
 #include "archiving/PropertyListExportContext.h"
@@ -98,18 +99,6 @@ QVariantMap canvasWithReversedLabel(QPointF* labelCenter)
     }
     dictionary.insert("GraphicsList", graphics);
     return dictionary;
-}
-
-// Where two XML property lists part: the first differing line of each, with the lines before
-// it; empty when they are the same.
-QString firstDifference(const QByteArray& a, const QByteArray& b)
-{
-    const QList<QByteArray> x = a.split('\n'), y = b.split('\n');
-    for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i)
-        if (x.value(i) != y.value(i))
-            return QStringLiteral("line %1:\n%2\n< %3\n> %4").arg(i).arg(QString::fromUtf8(x.mid(std::max<qsizetype>(0, i - 6), std::min<qsizetype>(i, 6)).join('\n')),
-                                                                QString::fromUtf8(x.value(i)), QString::fromUtf8(y.value(i)));
-    return {};
 }
 
 } // namespace LoadingTest
@@ -388,21 +377,18 @@ TEST(NativeFileOpening, OpeningByLocationLoadsOrFailsClearly)
 TEST(NativeFileOpening, APackagesProblemsAreShownOnceAndNothingOutsideIsRead)
 {
     QTemporaryDir root;
-    const QByteArray png = ImageTestSupport::fixture("photo.png");
-    writeFile(root.filePath("secret.png"), png);
-    const QString package = root.filePath("doc.morvane");
-    ASSERT_TRUE(QDir().mkpath(package));
-    writeFile(package + "/image1.png", png);
-    ASSERT_TRUE(QFile::link(root.filePath("secret.png"), package + "/image2.png"));
+    const PackageOnDisk package(root);
+    package.write("image1.png", ImageTestSupport::fixture("photo.png"));
+    package.link("image2.png", package.secret);
     QVariantMap dictionary = LoadingTest::fixtureDictionary("version7.plist");
     dictionary.insert("ImageList", QVariantList{"image1.png", "../secret.png", "image2.png", "image5.png"});
     dictionary.insert("Images", QVariantList{QVariantMap{{"ID", 6}, {"RawData", QByteArray("xx")}, {"Extension", "png"}}});
-    writeFile(package + "/data.plist", PropertyList::writeXML(dictionary));
+    package.writeDictionary(dictionary);
 
     LoadingTest::WarningRecorder recorder;
     Ref<GraphDocument> document = makeRef<GraphDocument>();
     KMError error;
-    ASSERT_TRUE(document->readFromURL(QUrl::fromLocalFile(package), LoadingTest::kFormat, &error));
+    ASSERT_TRUE(document->readFromURL(QUrl::fromLocalFile(package.path), LoadingTest::kFormat, &error));
     EXPECT_TRUE(document->loadWasFromDirectory());
     ASSERT_EQ(document->imageReferences().size(), 1);
     EXPECT_EQ(document->imageReferences().first()->uniqueID(), 1);
@@ -451,13 +437,12 @@ TEST(NativeFileOpening, AnAutosavedCopyOpensAsAnEditedUntitledDocument)
 TEST(NativeFileOpening, APackageInsideTheApplicationOpensReadOnly)
 {
     QTemporaryDir root;
-    const QString package = root.filePath("Stencils/Basic.morvane");
-    ASSERT_TRUE(QDir().mkpath(package));
-    writeFile(package + "/data.plist", PropertyList::writeXML(LoadingTest::fixtureDictionary("version7.plist")));
+    const PackageOnDisk package(root, "Stencils/Basic.morvane");
+    package.writeDictionary(LoadingTest::fixtureDictionary("version7.plist"));
     for (const bool inside : {true, false}) {
         GraphDocument::setMainBundlePath(inside ? root.path() : root.filePath("elsewhere"));
         Ref<GraphDocument> document = makeRef<GraphDocument>();
-        const QUrl url = QUrl::fromLocalFile(package);
+        const QUrl url = QUrl::fromLocalFile(package.path);
         document->setFileURL(url);
         KMError error;
         EXPECT_TRUE(document->readFromURL(url, GraphDocument::StencilTypeName, &error));
@@ -465,41 +450,6 @@ TEST(NativeFileOpening, APackageInsideTheApplicationOpensReadOnly)
     }
     GraphDocument::setMainBundlePath(QCoreApplication::applicationDirPath());
 }
-
-// What is saved opens as it was saved: the reopened document writes the identical dictionary,
-// for each container and compression, with one canvas and with two.
-TEST(NativeFileOpening, SavedDocumentsOpenAsTheyWereSaved)
-{
-    QTemporaryDir root;
-    const char* compressions[] = {"none", "gzip", "bzip2", "auto"};
-    int n = 0;
-    for (const bool twoCanvases : {false, true}) {
-        for (const bool package : {false, true}) {
-            for (const char* compression : compressions) {
-                SCOPED_TRACE(QStringLiteral("%1 canvases, %2, %3").arg(twoCanvases ? 2 : 1).arg(package ? "package" : "flat", compression).toStdString());
-                DefaultScope scope(KMCompressionTypePreferenceKey, QString::fromLatin1(compression));
-                const Ref<GraphDocument> saved = NativeDocumentTest::sampleDocument(twoCanvases);
-                saved->setPreferredFileType(package ? GraphDocument::PackageFileType : GraphDocument::FlatFileType);
-                saved->setSaveCompressed(true);
-                const QUrl url = QUrl::fromLocalFile(root.filePath(QStringLiteral("doc%1.morvane").arg(n++)));
-                KMError error;
-                ASSERT_TRUE(saved->writeToURL(url, LoadingTest::kFormat, &error)) << qPrintable(error.displayString());
-                const QByteArray written = PropertyList::writeXML(saved->dictionaryForDocument());
-
-                const Ref<GraphDocument> reopened = makeRef<GraphDocument>();
-                reopened->setFileURL(url);
-                ASSERT_TRUE(reopened->readFromURL(url, LoadingTest::kFormat, &error)) << qPrintable(error.displayString());
-                EXPECT_EQ(reopened->loadWasFromDirectory(), package);
-                EXPECT_EQ(reopened->saveCompressed(), qstrcmp(compression, "none") != 0);
-                EXPECT_EQ(reopened->models().size(), twoCanvases ? 2 : 1);
-                EXPECT_EQ(reopened->imageReferences().size(), 2);
-                const QString difference = LoadingTest::firstDifference(written, PropertyList::writeXML(reopened->dictionaryForDocument()));
-                EXPECT_TRUE(difference.isEmpty()) << qPrintable(difference);
-            }
-        }
-    }
-}
-
 
 // Text handed to a shape without paragraph styles (as scripts, imports and new line labels hand
 // it) is drawn by the shape's alignment and reopens so: the same alignment, the same picture;

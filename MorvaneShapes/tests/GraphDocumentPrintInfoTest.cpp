@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "ScriptedAnswers.h"
 
 #include "AppKit/PrintInfo.h"
 
@@ -21,20 +22,8 @@ Ref<PrintInfo> paper(const QString& name, QSizeF size, float margin = 18)
     return info;
 }
 
-// Answers the paper sheet with one button and remembers what it showed.
-struct SheetScript {
-    explicit SheetScript(GraphDocument::PaperSheetButton answer)
-    {
-        GraphDocument::setPaperSheetRunner([this, answer](const GraphDocument::PaperSheet& sheet) {
-            shown.append(sheet);
-            return answer;
-        });
-    }
-    ~SheetScript() { GraphDocument::setPaperSheetRunner({}); }
-    SheetScript(const SheetScript&) = delete;
-    SheetScript& operator=(const SheetScript&) = delete;
-    QList<GraphDocument::PaperSheet> shown;
-};
+// Answers the paper sheet with one button and keeps what it showed.
+using SheetScript = ScriptedAnswers<GraphDocument::PaperSheet, GraphDocument::PaperSheetButton, &GraphDocument::setPaperSheetRunner>;
 
 } // namespace GraphDocumentPrintInfoTest
 
@@ -85,10 +74,10 @@ TEST(GraphDocumentPrintInfo, PaperTooSmallForTheMarginsAsksTheSheet)
             UndoStep step(f.document.get());
             f.document->acceptPrintInfo(next);
         }
-        ASSERT_EQ(script.shown.size(), c.sheet ? 1 : 0);
+        ASSERT_EQ(script.asked.size(), c.sheet ? 1 : 0);
         if (c.sheet) {
-            EXPECT_EQ(script.shown[0].title, QStringLiteral("The new paper size is too small to accommodate the page margins."));
-            EXPECT_EQ(script.shown[0].buttons.size(), c.buttons);
+            EXPECT_EQ(script.asked[0].title, QStringLiteral("The new paper size is too small to accommodate the page margins."));
+            EXPECT_EQ(script.asked[0].buttons.size(), c.buttons);
         }
         const PrintInfo* stored = f.document->printInfo();
         EXPECT_EQ(stored->paperName(), c.storedName);

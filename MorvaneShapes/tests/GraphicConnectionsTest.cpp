@@ -42,28 +42,12 @@ public:
     bool isConsideredALine() const override { return true; }
     void addRelativesToArray(QList<Graphic*>& array) override
     {
-        if (array.contains(this))
-            return;
-        array.append(this);
-        for (Graphic* end : {tailGraphic(), headGraphic()})
-            if (end)
-                end->addRelativesToArray(array);
+        walk(array, &Graphic::addRelativesToArray, {tailGraphic(), headGraphic()});
     }
-    void addAncestorsToArray(QList<Graphic*>& array) override
-    {
-        if (array.contains(this))
-            return;
-        array.append(this);
-        if (Graphic* end = tailGraphic())
-            end->addAncestorsToArray(array);
-    }
+    void addAncestorsToArray(QList<Graphic*>& array) override { walk(array, &Graphic::addAncestorsToArray, {tailGraphic()}); }
     void addDescendentsToArray(QList<Graphic*>& array) override
     {
-        if (array.contains(this))
-            return;
-        array.append(this);
-        if (Graphic* end = headGraphic())
-            end->addDescendentsToArray(array);
+        walk(array, &Graphic::addDescendentsToArray, {headGraphic()});
     }
     bool canGroupWith(const QSet<Graphic*>& candidates, const QSet<Graphic*>& rejected) const override
     {
@@ -72,6 +56,17 @@ public:
     }
 
 private:
+    // Adds the line once, then goes on the same way from each end graphic it has.
+    void walk(QList<Graphic*>& array, void (Graphic::*next)(QList<Graphic*>&), std::initializer_list<Graphic*> ends)
+    {
+        if (array.contains(this))
+            return;
+        array.append(this);
+        for (Graphic* end : ends)
+            if (end)
+                (end->*next)(array);
+    }
+
     Ref<End> m_tail;
     Ref<End> m_head;
 };

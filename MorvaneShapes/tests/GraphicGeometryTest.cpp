@@ -250,10 +250,8 @@ TEST(GraphicProperties, UserDataKeepsStringsAndRefusesWhatIsNotADictionary)
 TEST(GraphicProperties, AMemberLeavingItsGroupLandsOnTheGroupsLayer)
 {
     CanvasFixture f;
-    Ref<TestGroup> group = Graphic::create<TestGroup>();
-    Ref<Graphic> member = box("m");
-    group->setMembers({member});
-    f.canvas->insertGraphic(group, 0, nullptr);
+    const Ref<Graphic> member = box("m");
+    const Ref<TestGroup> group = groupOnCanvas(f, member);
     KMLayer* layer = group->layer();
     ASSERT_NE(layer, nullptr);
     member->setLayer(nullptr);

@@ -137,10 +137,8 @@ TEST(Graphic, OffAnyCanvasAChangePostsWithoutAnObject)
 TEST(Graphic, WillChangeReachesTheCanvasBeforeTheGroupAndDidChangeTheGroupFirst)
 {
     CanvasFixture f;
-    Ref<TestGroup> group = Graphic::create<TestGroup>();
-    Ref<Graphic> member = box("M");
-    group->setMembers({member});
-    f.canvas->insertGraphic(group, 0, nullptr);
+    const Ref<Graphic> member = box("M");
+    const Ref<TestGroup> group = groupOnCanvas(f, member);
     {
         NotificationRecorder recorder({GraphicsInvalidationNotification});
         member->willChange();

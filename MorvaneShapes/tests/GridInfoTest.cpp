@@ -61,10 +61,9 @@ TEST(GridInfo, SpacingIsRaisedToItsMinimumAndUnchangedValuesRecordNothing)
 TEST(GridInfo, MasterChangesFollowToDependentsWithTheOldValueAndUndoInOneStep)
 {
     CanvasFixture f;
-    const Ref<KMModel> master = f.document->addMasterModel();
-    const Ref<KMModel> own = f.document->addModel();
-    f.canvas->addMasterModel(master.get());
-    own->addMasterModel(master.get());
+    const SharedMaster shared(f);
+    const Ref<KMModel>& master = shared.master;
+    const Ref<KMModel>& own = shared.other;
     own->gridInfo()->setGridSpacing(18);
     f.undo()->removeAllActions();
     {

@@ -1,6 +1,6 @@
 #include "CanvasTestSupport.h"
 #include "ImageTestSupport.h"
-#include "StyleTestSupport.h"
+#include "PaintTestSupport.h"
 
 #include "shapes/ImageFill.h"
 #include "shapes/ImageFillStyleElement.h"
@@ -15,27 +15,10 @@
 
 using namespace CanvasTest;
 using namespace ImageTestSupport;
+using namespace PaintTest;
 using namespace StyleTest;
 
-namespace {
-
-// A view over a painter, at a pixel scale, optionally asking for the small image copies.
-class TestView : public MorvaneView {
-public:
-    TestView(QPainter* painter, double scale) : m_painter(painter), m_scale(scale) {}
-    QPainter* painter() const override { return m_painter; }
-    double pixelsPerPoint() const override { return m_scale; }
-    bool isPrinting() const override { return printing; }
-    bool useChitImages() const override { return chits; }
-    bool useDownscaledImages() const override { return downscaled; }
-    bool printing = false;
-    bool chits = false;
-    bool downscaled = false;
-
-private:
-    QPainter* m_painter;
-    double m_scale;
-};
+namespace ImageFillTest {
 
 // A solid graphic with an elliptical outline that can be mirrored.
 class OvalGraphic : public SolidStyleGraphic, public ImageFillHost {
@@ -75,14 +58,16 @@ struct FillOnCanvas {
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.scale(scale, scale);
-        TestView view(&painter, scale);
+        PainterView view(&painter, scale);
         view.printing = printing;
         fill->drawInView(&view);
         return image;
     }
 };
 
-} // namespace
+} // namespace ImageFillTest
+
+using namespace ImageFillTest;
 
 TEST(ImageFillPlacement, ManualOffsetsPlaceTheImageAroundTheBounds)
 {
@@ -101,7 +86,7 @@ TEST(ImageFillPlacement, ManualOffsetsPlaceTheImageAroundTheBounds)
         f.show("photo.png");
         f.fill->setImageSizing(ImageFillStyleElement::ManualSizing);
         f.fill->setImageOffset(c.offset);
-        TestView printing(nullptr, 1.0);
+        PainterView printing(nullptr, 1.0);
         printing.printing = true;
         EXPECT_EQ(f.fill->imageTransformForView(&printing).map(QPointF(0, 0)), c.origin);
     }
@@ -305,7 +290,7 @@ TEST(ImageFillDrawing, SmallViewsGetThePreviewOrTheQuarterCopy)
     for (const bool downscaled : {false, true}) {
         canvas.fill(Qt::white);
         QPainter painter(&canvas);
-        TestView view(&painter, 1.0);
+        PainterView view(&painter, 1.0);
         view.chits = !downscaled;
         view.downscaled = downscaled;
         f.fill->drawInView(&view);
@@ -328,7 +313,7 @@ TEST(ImageFillDrawing, DrawsFromSeveralThreadsAtOnce)
             QImage image(40, 20, QImage::Format_RGB32);
             image.fill(Qt::white);
             QPainter painter(&image);
-            TestView view(&painter, 1.0);
+            PainterView view(&painter, 1.0);
             view.printing = true;
             view.chits = i % 2 == 1;
             f.fill->drawInView(&view);
@@ -348,7 +333,7 @@ TEST(ImageFillDrawing, ContactSheet)
     QImage sheet(460, 140, QImage::Format_RGB32);
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
-    TestView view(&painter, 1.0);
+    PainterView view(&painter, 1.0);
     const auto draw = [&](const QRectF& bounds, qint32 sizing, const char* file, auto setup) {
         Ref<OvalGraphic> oval = Graphic::create<OvalGraphic>();
         FillOnCanvas f(bounds, oval);

@@ -105,12 +105,10 @@ TEST(KMLayer, ARemovedLayerHasNoRun)
 TEST(KMLayer, HidingAMasterLayerIsAnnouncedOnEveryCanvasThatShowsIt)
 {
     CanvasFixture f;
-    Ref<KMModel> other = makeRef<KMModel>();
-    f.document->addModel(other);
-    Ref<KMModel> master = KMModel::createMasterModel();
-    f.document->addMasterModel(master);
-    KMLayerClone* first = f.canvas->addMasterModel(master.get());
-    KMLayerClone* second = other->addMasterModel(master.get());
+    const SharedMaster shared(f);
+    const Ref<KMModel>& master = shared.master;
+    KMLayerClone* first = shared.onCanvas;
+    KMLayerClone* second = shared.onOther;
     NotificationRecorder recorder({LayerDidChangeInModelNotification});
     second->setIsVisible(false); // through a clone: the master layer changes
     EXPECT_FALSE(master->layers().first()->isVisible());
@@ -118,7 +116,7 @@ TEST(KMLayer, HidingAMasterLayerIsAnnouncedOnEveryCanvasThatShowsIt)
     ASSERT_EQ(recorder.posted.size(), 3u);
     EXPECT_EQ(recorder.posted[0].sender, f.canvas.get());
     EXPECT_EQ(KMLayer::layerFromNotification(recorder.posted[0]), first);
-    EXPECT_EQ(recorder.posted[1].sender, other.get());
+    EXPECT_EQ(recorder.posted[1].sender, shared.other.get());
     EXPECT_EQ(KMLayer::layerFromNotification(recorder.posted[1]), second);
     EXPECT_EQ(recorder.posted[2].sender, master.get());
     EXPECT_EQ(KMLayer::layerFromNotification(recorder.posted[2]), master->layers().first().get());

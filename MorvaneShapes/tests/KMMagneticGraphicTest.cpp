@@ -312,10 +312,8 @@ TEST(KMMagneticGraphic, FlipsMirrorTheUnitSpaceAndUndoOnlyAtTopLevel)
     EXPECT_TRUE(g->isFlippedHorizontally());
 
     // A member of a group registers nothing: the group's flip is undone whole.
-    Ref<TestGroup> group = Graphic::create<TestGroup>();
-    Ref<EllipseGraphic> member = ellipse();
-    group->setMembers({member});
-    f.canvas->insertGraphic(group, 0, nullptr);
+    const Ref<EllipseGraphic> member = ellipse();
+    groupOnCanvas(f, member);
     f.undo()->removeAllActions();
     member->flipVertically();
     EXPECT_TRUE(member->isFlippedVertically());

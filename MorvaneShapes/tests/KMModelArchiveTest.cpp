@@ -32,13 +32,6 @@ QStringList layerNames(const QList<Ref<KMLayer>>& layers)
     return names;
 }
 
-QList<qsizetype> runs(const KMModel& canvas)
-{
-    QList<qsizetype> counts;
-    for (const Ref<KMLayer>& l : canvas.layers())
-        counts.append(l->graphicCount());
-    return counts;
-}
 
 // Reads dictionary into a fresh canvas of document through a file import context.
 struct Reading {
@@ -94,7 +87,7 @@ TEST(KMModelArchive, ACanvasWithLayersAndMastersRoundTrips)
     EXPECT_TRUE(read.context->errors().isEmpty());
     EXPECT_EQ(read.canvas->uniqueID(), f.canvas->uniqueID());
     EXPECT_EQ(layerNames(read.canvas->combinedLayers()), layerNames(f.canvas->combinedLayers()));
-    EXPECT_EQ(runs(*read.canvas), (QList<qsizetype>{1, 0, 2}));
+    EXPECT_EQ(layerGraphicCounts(*read.canvas), (QList<qsizetype>{1, 0, 2}));
     EXPECT_EQ(read.canvas->activeLayer(), read.canvas->layers()[2].get());
     Ref<PropertyListExportContext> again = makeRef<PropertyListExportContext>(f.document.get());
     const QVariantMap rewritten = read.canvas->propertyListRepresentation(again.get());
@@ -132,7 +125,7 @@ TEST(KMModelArchive, LayersAreRebuiltFromRunsOfLayerNumbers)
         CanvasFixture f;
         Reading read(f.document.get(), {{"GraphicsList", graphics}, {"SheetTitle", "S"}, {"Layers", entries}});
         EXPECT_EQ(layerNames(read.canvas->layers()), c.layers) << c.layers.join(u',').toStdString();
-        EXPECT_EQ(runs(*read.canvas), c.runs) << c.layers.join(u',').toStdString();
+        EXPECT_EQ(layerGraphicCounts(*read.canvas), c.runs) << c.layers.join(u',').toStdString();
         ASSERT_EQ(read.context->errors().size(), c.warnings);
         if (c.warnings) {
             EXPECT_EQ(read.context->errors().first().code(), KMModel::kLayersOutOfOrderErrorCode);

@@ -104,21 +104,16 @@ TEST(KMModelNotifications, AGraphicWithNoDrawingAreaIsInvalidatedWithoutBounds)
 TEST(KMModelNotifications, AMastersChangeIsAnnouncedOncePerDependentCanvas)
 {
     BatchFixture f;
-    Ref<KMModel> other = makeRef<KMModel>();
-    f.document->addModel(other);
-    Ref<KMModel> master = KMModel::createMasterModel();
-    f.document->addMasterModel(master);
-    Ref<Graphic> shared = box("S");
-    master->addGraphicToLayerIndex(shared, 0);
-    f.canvas->addMasterModel(master.get());
-    other->addMasterModel(master.get());
+    const SharedMaster shared(f);
+    const Ref<Graphic> onMaster = box("S");
+    shared.master->addGraphicToLayerIndex(onMaster, 0);
     NotificationRecorder recorder({GraphicsDidChangeNotification});
-    shared->willChange();
-    shared->didChange(GraphicChangedAll);
+    onMaster->willChange();
+    onMaster->didChange(GraphicChangedAll);
     ASSERT_EQ(recorder.posted.size(), 2u);
     EXPECT_EQ(recorder.posted[0].sender, f.canvas.get());
-    EXPECT_EQ(recorder.posted[1].sender, other.get());
-    EXPECT_EQ(recorder.count(GraphicsDidChangeNotification, master.get()), 0);
+    EXPECT_EQ(recorder.posted[1].sender, shared.other.get());
+    EXPECT_EQ(recorder.count(GraphicsDidChangeNotification, shared.master.get()), 0);
 }
 
 TEST(KMModelNotifications, ModelChangesNeedADocumentThatAllowsThem)

@@ -103,14 +103,11 @@ TEST(KMModelSettings, OrientationTurnsThePageOnlyAgainstThePrintInfo)
 TEST(KMModelSettings, AMastersCanvasColourRecoloursOnlyDependentsWithTheSameColour)
 {
     CanvasFixture f;
-    const Ref<KMModel> master = f.document->addMasterModel();
-    const Ref<KMModel> other = f.document->addModel();
-    f.canvas->addMasterModel(master.get());
-    other->addMasterModel(master.get());
-    other->setCanvasColor(Qt::yellow);
-    master->setCanvasColor(Qt::blue);
+    const SharedMaster shared(f);
+    shared.other->setCanvasColor(Qt::yellow);
+    shared.master->setCanvasColor(Qt::blue);
     EXPECT_EQ(f.canvas->canvasColor(), QColor(Qt::blue));
-    EXPECT_EQ(other->canvasColor(), QColor(Qt::yellow));
+    EXPECT_EQ(shared.other->canvasColor(), QColor(Qt::yellow));
 }
 
 TEST(KMModelSettings, AdjustingToTheGridSnapsPositionsAndSizes)

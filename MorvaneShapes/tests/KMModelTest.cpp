@@ -8,7 +8,7 @@
 
 using namespace CanvasTest;
 
-namespace {
+namespace KMModelTestDetail {
 
 QList<Ref<Graphic>> boxes(const QStringList& names)
 {
@@ -18,15 +18,20 @@ QList<Ref<Graphic>> boxes(const QStringList& names)
     return list;
 }
 
-QList<qsizetype> counts(const KMModel& canvas)
+// Gives the fixture's canvas one layer per list, from the top, each holding boxes with those
+// labels front to back, and leaves nothing to undo.
+void layersOfBoxes(CanvasFixture& f, const QList<QStringList>& layers)
 {
-    QList<qsizetype> list;
-    for (const Ref<KMLayer>& layer : canvas.layers())
-        list.append(layer->graphicCount());
-    return list;
+    for (qsizetype i = 1; i < layers.size(); ++i)
+        f.canvas->addLayerAtIndex(i);
+    for (qsizetype i = 0; i < layers.size(); ++i)
+        f.canvas->addGraphicsToLayerIndex(boxes(layers[i]), i);
+    f.undo()->removeAllActions();
 }
 
-} // namespace
+} // namespace KMModelTestDetail
+
+using namespace KMModelTestDetail;
 
 TEST(KMModel, InsertedGraphicsEndInReverseOrderAndUndoRemovesThemAtTheIndex)
 {
@@ -98,10 +103,8 @@ TEST(KMModel, RemovingLayersKeepsOneAndUndoRestoresLayerThenGraphics)
     canvas.removeLayer(canvas.layers().first().get());
     EXPECT_EQ(canvas.layers().size(), 1);
 
-    Ref<KMLayer> second = canvas.addLayerAtIndex(1);
-    canvas.addGraphicsToLayerIndex(boxes({"T2", "T1"}), 0);
-    canvas.addGraphicsToLayerIndex(boxes({"B3", "B2", "B1"}), 1);
-    f.undo()->removeAllActions();
+    layersOfBoxes(f, {{"T2", "T1"}, {"B3", "B2", "B1"}});
+    const Ref<KMLayer> second = canvas.layers()[1];
     const QList<Ref<Graphic>> before = canvas.graphics();
     {
         UndoStep step(f.document.get());
@@ -113,19 +116,14 @@ TEST(KMModel, RemovingLayersKeepsOneAndUndoRestoresLayerThenGraphics)
     EXPECT_EQ(canvas.graphics(), before);
     EXPECT_EQ(canvas.layers().size(), 2);
     EXPECT_EQ(canvas.layers()[1], second);
-    EXPECT_EQ(counts(canvas), QList<qsizetype>({2, 3}));
+    EXPECT_EQ(layerGraphicCounts(canvas), QList<qsizetype>({2, 3}));
 }
 
 TEST(KMModel, MergingTheTopLayerDownKeepsTheArrayAndAddsTheCounts)
 {
     CanvasFixture f;
     KMModel& canvas = *f.canvas;
-    canvas.addLayerAtIndex(1);
-    canvas.addLayerAtIndex(2);
-    canvas.addGraphicsToLayerIndex(boxes({"A2", "A1"}), 0);
-    canvas.addGraphicsToLayerIndex(boxes({"B1"}), 1);
-    canvas.addGraphicsToLayerIndex(boxes({"C1"}), 2);
-    f.undo()->removeAllActions();
+    layersOfBoxes(f, {{"A2", "A1"}, {"B1"}, {"C1"}});
     const QList<Ref<Graphic>> before = canvas.graphics();
     Ref<KMLayer> top = canvas.layers()[0];
     {
@@ -133,15 +131,15 @@ TEST(KMModel, MergingTheTopLayerDownKeepsTheArrayAndAddsTheCounts)
         canvas.mergeLayerDown(top.get());
     }
     EXPECT_EQ(canvas.graphics(), before);
-    EXPECT_EQ(counts(canvas), QList<qsizetype>({3, 1}));
+    EXPECT_EQ(layerGraphicCounts(canvas), QList<qsizetype>({3, 1}));
     EXPECT_EQ(before[0]->layer(), canvas.layers()[0].get());
     f.undo()->undo();
     EXPECT_EQ(canvas.graphics(), before);
-    EXPECT_EQ(counts(canvas), QList<qsizetype>({2, 1, 1}));
+    EXPECT_EQ(layerGraphicCounts(canvas), QList<qsizetype>({2, 1, 1}));
     EXPECT_EQ(canvas.layers()[0], top);
     EXPECT_EQ(before[0]->layer(), top.get());
     canvas.mergeLayerDown(canvas.layers().last().get()); // the bottom layer: nothing
-    EXPECT_EQ(counts(canvas), QList<qsizetype>({2, 1, 1}));
+    EXPECT_EQ(layerGraphicCounts(canvas), QList<qsizetype>({2, 1, 1}));
 }
 
 TEST(KMModel, MovingAnOwnLayerPastACloneMovesItsRunButNotTheClone)
@@ -215,12 +213,7 @@ TEST(KMModel, GraphicsMovedIntoALayerLandAtItsTopFromAboveAndItsBottomFromBelow)
 {
     CanvasFixture f;
     KMModel& canvas = *f.canvas;
-    canvas.addLayerAtIndex(1);
-    canvas.addLayerAtIndex(2);
-    canvas.addGraphicsToLayerIndex(boxes({"a2", "a1"}), 0);
-    canvas.addGraphicsToLayerIndex(boxes({"m1"}), 1);
-    canvas.addGraphicsToLayerIndex(boxes({"c2", "c1"}), 2);
-    f.undo()->removeAllActions();
+    layersOfBoxes(f, {{"a2", "a1"}, {"m1"}, {"c2", "c1"}});
     const QList<Ref<Graphic>> before = canvas.graphics();
     const QList<Graphic*> moving{before[4].get(), before[1].get(), before[0].get(), before[2].get()}; // c2 a2 a1 m1
     {
@@ -230,10 +223,10 @@ TEST(KMModel, GraphicsMovedIntoALayerLandAtItsTopFromAboveAndItsBottomFromBelow)
     // c2 (k = 0) goes to the bottom of the middle run; a2 and a1 (k = 1, 2) count their place
     // from the top of that run, k counting every graphic given.
     EXPECT_EQ(labels(canvas.graphics()), QStringList({"m1", "a2", "a1", "c2", "c1"}));
-    EXPECT_EQ(counts(canvas), QList<qsizetype>({0, 4, 1}));
+    EXPECT_EQ(layerGraphicCounts(canvas), QList<qsizetype>({0, 4, 1}));
     f.undo()->undo();
     EXPECT_EQ(canvas.graphics(), before);
-    EXPECT_EQ(counts(canvas), QList<qsizetype>({2, 1, 2}));
+    EXPECT_EQ(layerGraphicCounts(canvas), QList<qsizetype>({2, 1, 2}));
 }
 
 TEST(KMModel, AnInsertionIndexOutsideTheLayersRunStaysInsideIt)

@@ -106,21 +106,6 @@ void mutateDictionary(QVariantMap& dictionary, std::mt19937& random)
     dictionary = tree.toMap();
 }
 
-void mutateBytes(const QString& path, std::mt19937& random)
-{
-    QByteArray bytes = fileContents(path);
-    for (int edits = 1 + int(random() % 4); edits > 0 && !bytes.isEmpty(); --edits) {
-        const qsizetype at = qsizetype(random() % quint64(bytes.size()));
-        switch (random() % 4) {
-        case 0: bytes[at] = char(random()); break;
-        case 1: bytes.truncate(at); break;
-        case 2: bytes.insert(at, char(random())); break;
-        default: bytes[at] = char(bytes[at] ^ (1 << (random() % 8))); break;
-        }
-    }
-    writeFile(path, bytes);
-}
-
 // Damages the package's members: an image or the dictionary missing, garbage, a folder, or a
 // link to a file outside.
 void mutateMembers(const QString& package, const QString& image, const QString& outside, std::mt19937& random)
@@ -169,11 +154,11 @@ TEST(NativeFileMutations, DamagedSavedDocumentsOpenOrFailCleanly)
         KMError error;
         ASSERT_TRUE(source.writeDictionaryToURL(dictionary, QUrl::fromLocalFile(path), &error)) << n;
         if (damage == 1)
-            MutationTest::mutateBytes(package ? path + "/data.plist" : path, random);
+            damageBytes(package ? path + "/data.plist" : path, random);
         else if (damage == 2 && package)
             MutationTest::mutateMembers(path, image, outside, random);
         else if (damage == 2)
-            MutationTest::mutateBytes(path, random);
+            damageBytes(path, random);
 
         Ref<GraphDocument> document = makeRef<GraphDocument>();
         error = KMError();

@@ -318,25 +318,23 @@ TEST(NativeFileReading, InflatedSizeIsCapped)
 TEST(NativeFileReading, PackageImagesComeOnlyFromInsideThePackage)
 {
     QTemporaryDir root;
+    const PackageOnDisk package(root);
     const QByteArray png = ImageTestSupport::fixture("photo.png");
-    writeFile(root.filePath("secret.png"), png);
-    const QString package = root.filePath("doc.morvane");
-    ASSERT_TRUE(QDir().mkpath(package));
-    writeFile(package + "/image1.png", png);
-    writeFile(package + "/image7.png", png);
-    ASSERT_TRUE(QFile::link(root.filePath("secret.png"), package + "/image2.png"));
-    ASSERT_TRUE(QFile::link("../secret.png", package + "/image3.png"));
-    ASSERT_TRUE(QFile::link("image7.png", package + "/image4.png"));
-    const QVariantList names{"image1.png", "../secret.png", root.filePath("secret.png"), "image2.png",
-                             "image3.png",  "image4.png",    "image9.png",                "image1.png"};
+    package.write("image1.png", png);
+    package.write("image7.png", png);
+    package.link("image2.png", package.secret);
+    package.link("image3.png", "../secret.png");
+    package.link("image4.png", "image7.png");
+    const QVariantList names{"image1.png", "../secret.png", package.secret, "image2.png",
+                             "image3.png", "image4.png",    "image9.png",   "image1.png"};
     QVariantMap dictionary = sampleDictionary();
     dictionary.insert("ImageList", names);
-    writeFile(package + "/data.plist", PropertyList::writeXML(dictionary));
+    package.writeDictionary(dictionary);
 
     Ref<GraphDocument> document = makeRef<GraphDocument>();
     Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
     KMError error;
-    EXPECT_EQ(document->readNativeContainerFromURL(QUrl::fromLocalFile(package), context.get(), &error), dictionary);
+    EXPECT_EQ(document->readNativeContainerFromURL(QUrl::fromLocalFile(package.path), context.get(), &error), dictionary);
     QList<qint32> ids;
     for (const Ref<ImageReference>& image : document->imageReferences())
         ids.append(image->uniqueID());
@@ -353,9 +351,9 @@ TEST(NativeFileReading, PackageImagesComeOnlyFromInsideThePackage)
               QStringLiteral("More than one image in saved document has ID=1. Ignoring one of them."));
 
     // A package without its dictionary is an unreadable file, whatever else it holds.
-    QFile::remove(package + "/data.plist");
-    ASSERT_TRUE(QFile::link(root.filePath("secret.png"), package + "/data.plist"));
-    EXPECT_FALSE(makeRef<GraphDocument>()->readNativeContainerFromURL(QUrl::fromLocalFile(package), context.get(), &error));
+    QFile::remove(package.member("data.plist"));
+    package.link("data.plist", package.secret);
+    EXPECT_FALSE(makeRef<GraphDocument>()->readNativeContainerFromURL(QUrl::fromLocalFile(package.path), context.get(), &error));
     EXPECT_EQ(error.localizedDescription(), QStringLiteral("File is empty or unreadable"));
 }
 
@@ -376,16 +374,15 @@ TEST(NativeFileReading, LocalizedStencilsFindSharedImages)
     const QString shared = root.filePath("Resources/InternalStencilImages");
     ASSERT_TRUE(QDir().mkpath(shared));
     writeFile(shared + "/image5.png", ImageTestSupport::fixture("photo.png"));
-    const QString package = root.filePath("Resources/English.lproj/Basic.mvstencil");
-    ASSERT_TRUE(QDir().mkpath(package));
+    const PackageOnDisk package(root, "Resources/English.lproj/Basic.mvstencil");
     QVariantMap dictionary = sampleDictionary();
     dictionary.insert("ImageList", QVariantList{"image5.png"});
-    writeFile(package + "/data.plist", PropertyList::writeXML(dictionary));
+    package.writeDictionary(dictionary);
 
     Ref<GraphDocument> document = makeRef<GraphDocument>();
     Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
     KMError error;
-    EXPECT_TRUE(document->readNativeContainerFromURL(QUrl::fromLocalFile(package), context.get(), &error));
+    EXPECT_TRUE(document->readNativeContainerFromURL(QUrl::fromLocalFile(package.path), context.get(), &error));
     ASSERT_EQ(document->imageReferences().size(), 1);
     EXPECT_EQ(document->imageReferences().first()->uniqueID(), 5);
     EXPECT_TRUE(context->errors().isEmpty());
@@ -581,16 +578,7 @@ TEST(NativeFileReading, DamagedFilesOpenOrFailCleanly)
         ASSERT_TRUE(document->writeDictionaryToURL(dictionary, QUrl::fromLocalFile(path), &error));
 
         const QString damaged = !package ? path : path + (random() % 2 ? "/data.plist" : "/" + image->filename());
-        QByteArray bytes = fileContents(damaged);
-        for (int edits = 1 + int(random() % 4); edits > 0 && !bytes.isEmpty(); --edits) {
-            const qsizetype at = qsizetype(random() % quint64(bytes.size()));
-            switch (random() % 3) {
-            case 0: bytes[at] = char(random()); break;
-            case 1: bytes.truncate(at); break;
-            default: bytes.insert(at, char(random())); break;
-            }
-        }
-        writeFile(damaged, bytes);
+        damageBytes(damaged, random);
 
         Ref<GraphDocument> reopened = makeRef<GraphDocument>();
         Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();

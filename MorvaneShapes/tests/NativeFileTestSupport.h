@@ -1,16 +1,20 @@
 #pragma once
 // Fixtures of the native-file tests: user defaults set for one test, documents with stored and
-// linked images, and reading files back whole.
+// linked images, packages laid out by hand, reading files back whole and damaging them.
 #include "ImageTestSupport.h"
 
 #include "document/GraphDocument.h"
 #include "shapes/ImageReference.h"
 
+#include "Foundation/PropertyList.h"
 #include "Foundation/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QVariantMap>
+
+#include <random>
 
 namespace NativeFileTest {
 
@@ -43,6 +47,44 @@ inline void writeFile(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
     file.write(bytes);
 }
+
+// Damages a file's bytes a few times over: a byte replaced or flipped, the rest cut off, or a
+// byte inserted.
+inline void damageBytes(const QString& path, std::mt19937& random)
+{
+    QByteArray bytes = fileContents(path);
+    for (int edits = 1 + int(random() % 4); edits > 0 && !bytes.isEmpty(); --edits) {
+        const qsizetype at = qsizetype(random() % quint64(bytes.size()));
+        switch (random() % 4) {
+        case 0: bytes[at] = char(random()); break;
+        case 1: bytes.truncate(at); break;
+        case 2: bytes.insert(at, char(random())); break;
+        default: bytes[at] = char(bytes[at] ^ (1 << (random() % 8))); break;
+        }
+    }
+    writeFile(path, bytes);
+}
+
+// A package folder laid out member by member, at a path below root, with a file "secret.png"
+// in root itself that nothing read from the package may come from.
+struct PackageOnDisk {
+    explicit PackageOnDisk(const QTemporaryDir& root, const QString& relativePath = QStringLiteral("doc.morvane"))
+        : path(root.filePath(relativePath)), secret(root.filePath(QStringLiteral("secret.png")))
+    {
+        writeFile(secret, ImageTestSupport::fixture("photo.png"));
+        EXPECT_TRUE(QDir().mkpath(path)) << qPrintable(path);
+    }
+    QString member(const QString& name) const { return path + QLatin1Char('/') + name; }
+    void write(const QString& name, const QByteArray& bytes) const { writeFile(member(name), bytes); }
+    void writeDictionary(const QVariantMap& dictionary) const { write(QStringLiteral("data.plist"), PropertyList::writeXML(dictionary)); }
+    void link(const QString& name, const QString& target) const
+    {
+        EXPECT_TRUE(QFile::link(target, member(name))) << qPrintable(name) << " -> " << qPrintable(target);
+    }
+
+    QString path;
+    QString secret;
+};
 
 // An image stored in the document (its PNG bytes), numbered by the document.
 inline Ref<ImageReference> storedImage(GraphDocument* document)

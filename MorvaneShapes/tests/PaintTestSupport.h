@@ -78,10 +78,14 @@ public:
     bool isPrinting() const override { return printing; }
     bool isEPS() const override { return eps; }
     bool useOldGradients() const override { return oldGradients; }
+    bool useChitImages() const override { return chits; }
+    bool useDownscaledImages() const override { return downscaled; }
 
     bool printing = false;
     bool eps = false;
     bool oldGradients = false;
+    bool chits = false; // ask for the small copies of images
+    bool downscaled = false;
 
 private:
     QPainter* m_painter;

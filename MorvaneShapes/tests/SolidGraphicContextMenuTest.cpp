@@ -55,11 +55,8 @@ QAction* item(const QMenu* menu, const QString& title)
 
 TEST(SolidGraphicContextMenu, ALabelOffersItsPositionAndOrientationWithTheCurrentOneChecked)
 {
-    LineTest::LineCanvas f;
-    LineGraphic* l = f.add(LineTest::line({{0, 0}, {100, 0}, {100, 100}}));
-    const Ref<TestShape> label = shape(QRectF(0, 0, 20, 10));
-    f.add(label);
-    label->setLabelConnection(l->newLabelConnectionAtPosition(0.1f));
+    LabelledLine f({{0, 0}, {100, 0}, {100, 100}}, 0.1f);
+    const Ref<TestShape>& label = f.label;
     label->labelConnection()->setRotationType(KMLabelConnection::AlongLine);
 
     QMenu menu;
@@ -141,12 +138,8 @@ TEST(SolidGraphicContextMenu, AnItemChosenAfterItsGraphicIsGoneDoesNothing)
 {
     QMenu menu;
     {
-        LineTest::LineCanvas f;
-        LineGraphic* l = f.add(LineTest::line({{0, 0}, {100, 0}}));
-        const Ref<TestShape> label = shape(QRectF(0, 0, 20, 10));
-        f.add(label);
-        label->setLabelConnection(l->newLabelConnectionAtPosition(0.1f));
-        label->addContextualItemsToMenu(&menu, {});
+        LabelledLine f({{0, 0}, {100, 0}}, 0.1f);
+        f.label->addContextualItemsToMenu(&menu, {});
     }
     QMenu* orientation = submenu(&menu, "Label Orientation");
     ASSERT_TRUE(orientation);

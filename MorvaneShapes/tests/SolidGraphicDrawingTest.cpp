@@ -3,6 +3,7 @@
 // built-in shape drawn off screen.
 #include "SolidGraphicTestSupport.h"
 #include "ArchivingTestSupport.h"
+#include "SheetTestSupport.h"
 
 #include "TestSupport.h"
 #include "QuickDrawLog.h"
@@ -209,8 +210,7 @@ TEST(SolidGraphicDrawing, ACanvasOfEveryBuiltInShapeMatchesTheReference)
         names.append(entry.toMap().value("ShapeName").toString());
     ASSERT_FALSE(names.isEmpty());
 
-    constexpr int kColumns = 8;
-    constexpr qreal kCell = 70; // points
+    const SheetTest::SheetGrid grid{8, QSizeF(70, 70)};
     CanvasTest::CanvasFixture f;
     QImage picture(16, 16, QImage::Format_ARGB32);
     for (int y = 0; y < 16; ++y)
@@ -218,8 +218,7 @@ TEST(SolidGraphicDrawing, ACanvasOfEveryBuiltInShapeMatchesTheReference)
             picture.setPixelColor(x, y, (x / 4 + y / 4) % 2 ? QColor(250, 200, 40) : QColor(40, 140, 60));
     const Ref<ImageReference> checker = ArchivingTestSupport::imageReference(7, Image::imageWithBitmap(picture));
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const QPointF cell((i % kColumns) * kCell, (i / kColumns) * kCell);
-        const Ref<TestShape> g = shape(QRectF(cell + QPointF(12, 14), QSizeF(44, 36)), names[i]);
+        const Ref<TestShape> g = shape(grid.place(i, QPointF(12, 14), QSizeF(44, 36)), names[i]);
         FillStyleElement* fill = g->style()->fillStyle();
         fill->setColor(Color::colorWithCalibratedRed(0.55, 0.75, 0.95));
         switch (i % 4) {
@@ -246,9 +245,7 @@ TEST(SolidGraphicDrawing, ACanvasOfEveryBuiltInShapeMatchesTheReference)
         g->setTextContents(AttributedString(names[i]));
         place(f, g);
     }
-    const int rows = int((names.size() + kColumns - 1) / kColumns);
-    RenderingView view(1);
-    const QImage image = view.imageOfModel(f.canvas.get(), QRectF(0, 0, kColumns * kCell, rows * kCell));
+    const QImage image = grid.render(f.canvas.get(), names.size());
     EXPECT_TRUE(TestSupport::matchesReferenceImage(
         image, TestSupport::dataPath(MORVANE_TEST_DATA, QStringLiteral("shaped-graphic-canvas.png")), 0.02));
 }

@@ -1,18 +1,20 @@
 #pragma once
 // Fixtures of the solid and shaped graphic tests: a shaped graphic on or off a canvas, and a
 // view that selects knobs and graphics.
+#include "TestSupport.h"
 #include "CanvasTestSupport.h"
+#include "LineTestSupport.h"
 #include "TextAreaTestSupport.h"
 
 #include "graphics/KMSelection.h"
 #include "graphics/RenderingView.h"
 #include "graphics/ShapedGraphic.h"
+#include "lines/KMLabelConnection.h"
 #include "shapes/ImageReference.h"
 #include "shapes/Shape.h"
 
 #include "Graphics/Image.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 
@@ -30,6 +32,17 @@ inline Ref<TestShape> shape(const QRectF& bounds = QRectF(10, 20, 100, 50), cons
     g->setBounds(bounds);
     return g;
 }
+
+// A 20 × 10 shape on the canvas labelling a line of the canvas, a given way along it.
+struct LabelledLine : LineTest::LineCanvas {
+    LabelledLine(const QList<QPointF>& points, float position) : line(add(LineTest::line(points))), label(shape(QRectF(0, 0, 20, 10)))
+    {
+        add(label);
+        label->setLabelConnection(line->newLabelConnectionAtPosition(position));
+    }
+    LineGraphic* line;
+    Ref<TestShape> label;
+};
 
 // Ends the current event: the undo manager closes the event's group, so that what follows is
 // undone on its own.
@@ -53,12 +66,8 @@ inline Ref<ImageReference> pngReference(QColor color, QSize size = QSize(4, 4))
 {
     QImage pixels(size, QImage::Format_ARGB32);
     pixels.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    pixels.save(&buffer, "PNG");
     Ref<ImageReference> reference = makeRef<ImageReference>();
-    reference->setOriginalData(bytes, QStringLiteral("png"), Image::imageWithBitmap(pixels));
+    reference->setOriginalData(TestSupport::pngData(pixels), QStringLiteral("png"), Image::imageWithBitmap(pixels));
     return reference;
 }
 

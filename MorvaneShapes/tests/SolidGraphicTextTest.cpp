@@ -210,11 +210,9 @@ TEST(SolidGraphicText, ALabelFollowsItsLinesLockGroupingAndDeletion)
 // A shape on a real line: placed by the line, moved by the label menu's actions, each undoable.
 TEST(SolidGraphicLabels, TheLinePlacesTheLabelAndTheMenuActionsMoveIt)
 {
-    LineTest::LineCanvas f;
-    LineGraphic* l = f.add(LineTest::line({{0, 0}, {100, 0}, {100, 100}}));
-    const Ref<TestShape> label = shape(QRectF(0, 0, 20, 10));
-    f.add(label);
-    label->setLabelConnection(l->newLabelConnectionAtPosition(0.1f));
+    LabelledLine f({{0, 0}, {100, 0}, {100, 100}}, 0.1f);
+    LineGraphic* l = f.line;
+    const Ref<TestShape>& label = f.label;
     EXPECT_TRUE(LineTest::near(label->center(), {20, 0})) << label->center().x() << "," << label->center().y();
 
     l->movePointAtIndex(0, {-100, 0});
@@ -250,11 +248,9 @@ TEST(SolidGraphicLabels, TheLinePlacesTheLabelAndTheMenuActionsMoveIt)
 // target turns out to be a line.
 TEST(SolidGraphicLabels, TheLineKeyIsResolvedInTheSecondPassAndKeptOnlyForALine)
 {
-    LineTest::LineCanvas f;
-    LineGraphic* l = f.add(LineTest::line({{0, 0}, {100, 0}}));
-    const Ref<TestShape> label = shape(QRectF(0, 0, 20, 10));
-    f.add(label);
-    label->setLabelConnection(l->newLabelConnectionAtPosition(0.25f));
+    LabelledLine f({{0, 0}, {100, 0}}, 0.25f);
+    LineGraphic* l = f.line;
+    const Ref<TestShape>& label = f.label;
     label->labelConnection()->setRotationType(KMLabelConnection::AlongLine);
     const Ref<PropertyListExportContext> out = makeRef<PropertyListExportContext>(f.document.get());
     const Connection* asConnection = label->labelConnection();

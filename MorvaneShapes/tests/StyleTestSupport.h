@@ -46,25 +46,21 @@ public:
     BezierPath strokePath;
 };
 
-class SolidStyleGraphic : public RecordingGraphic {
+// A recording graphic whose default style is the one makeStyle makes, made once and shared by
+// all instances as the graphic classes keep it.
+template <Ref<MorvaneStyle> (*makeStyle)()>
+class DefaultStyledGraphic : public RecordingGraphic {
 public:
     Ref<MorvaneStyle> createDefaultStyle() override { return defaultStyle()->copy(); }
     MorvaneStyle* defaultStyle() const override
     {
-        static const Ref<MorvaneStyle> shared = solidStyle();
+        static const Ref<MorvaneStyle> shared = makeStyle();
         return shared.get();
     }
 };
 
-class RecordingLine : public RecordingGraphic {
-public:
-    Ref<MorvaneStyle> createDefaultStyle() override { return defaultStyle()->copy(); }
-    MorvaneStyle* defaultStyle() const override
-    {
-        static const Ref<MorvaneStyle> shared = lineStyle();
-        return shared.get();
-    }
-};
+using SolidStyleGraphic = DefaultStyledGraphic<&solidStyle>;
+using RecordingLine = DefaultStyledGraphic<&lineStyle>;
 
 inline const Color kRed = Color::colorWithCalibratedRed(1, 0, 0);
 inline const Color kHalfRed = Color::colorWithCalibratedRed(1, 0, 0, 0.5);

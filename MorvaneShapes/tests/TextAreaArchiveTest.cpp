@@ -1,5 +1,6 @@
 // The text dictionary of a graphic: which text forms are written, how they are read back, and the
 // text-position settings that travel with them.
+#include "TestSupport.h"
 #include "CanvasTestSupport.h"
 #include "TextAreaTestSupport.h"
 
@@ -10,7 +11,6 @@
 #include "AppKit/Color.h"
 #include "AppKit/TextAttributeValues.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -118,12 +118,7 @@ TEST(TextAreaArchive, AnAttachmentTravelsInTheArchiveAlone)
     CanvasFixture f;
     QImage dot(4, 4, QImage::Format_ARGB32);
     dot.fill(Qt::red);
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        dot.save(&buffer, "PNG");
-    }
+    const QByteArray png = TestSupport::pngData(dot);
     AttributedString text(QStringLiteral("see "), kHelvetica);
     text.appendAttributedString(attributedStringWithAttachment(makeRef<TextAttachment>(QStringLiteral("dot.png"), png)));
     Ref<TextGraphic> g = onCanvas(f, text);

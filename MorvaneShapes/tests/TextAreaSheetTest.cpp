@@ -1,8 +1,7 @@
 #include "CanvasTestSupport.h"
+#include "SheetTestSupport.h"
 #include "TestSupport.h"
 #include "TextDrawingTestSupport.h"
-
-#include "graphics/RenderingView.h"
 
 #include "AppKit/Color.h"
 
@@ -75,21 +74,17 @@ TEST(TextAreaRendering, TurnedAlignedMultiFontTextsMatchTheReferenceSheet)
                                               NSForegroundColorAttributeName, halfGreen)}}),
          [](TextArea* t, MorvaneView* v) { t->drawTextHighlightInView(v); }},
     };
-    constexpr int kColumns = 3;
-    constexpr qreal kCellWidth = 170;
-    constexpr qreal kCellHeight = 150;
+    const SheetTest::SheetGrid grid{3, QSizeF(170, 150)};
     CanvasFixture f;
     std::vector<Ref<DrawnText>> graphics;
     for (int i = 0; i < int(std::size(cells)); ++i) {
         const Cell& cell = cells[i];
-        const QRectF bounds(35 + (i % kColumns) * kCellWidth, 45 + (i / kColumns) * kCellHeight, 100, 60);
-        Ref<DrawnText> g = drawnText(bounds, cell.text, cell.rotation, cell.flow, cell.wraps);
+        Ref<DrawnText> g = drawnText(grid.place(i, QPointF(35, 45), QSizeF(100, 60)), cell.text, cell.rotation, cell.flow, cell.wraps);
         g->showOutline = true;
         f.canvas->addGraphicToLayerIndex(g, 0);
         graphics.push_back(g);
     }
-    RenderingView view(1.0);
-    QImage image = view.imageOfModel(f.canvas.get(), QRectF(0, 0, kColumns * kCellWidth, 2 * kCellHeight));
+    QImage image = grid.render(f.canvas.get(), qsizetype(std::size(cells)));
     {
         // The highlights are drawn over the canvas as the canvas view draws them.
         QPainter painter(&image);

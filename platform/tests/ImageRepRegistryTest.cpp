@@ -4,8 +4,8 @@
 #include "Graphics/PDFDataFromDrawing.h"
 #include "Graphics/PDFImageRep.h"
 #include "ImageTestSupport.h"
+#include "TestSupport.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
@@ -13,15 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace ImageRepRegistryTestDetail {
-
-QByteArray pngBytes(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
-}
 
 // A stand-in for a metafile reader registered at run time: it claims ".fake" and bytes that
 // start with "FAKE", and makes a bitmap of the size written after the magic.
@@ -72,7 +63,7 @@ TEST(ImageRepRegistry, FindsKindsByFileTypeMimeTypeAndContent)
     }
     EXPECT_FALSE(ImageRep::imageRepClassForFileType(QStringLiteral("docx")));
 
-    EXPECT_EQ(ImageRep::imageRepClassForData(pngBytes(ImageTestSupport::quadrantImage()))->name, QLatin1String("png"));
+    EXPECT_EQ(ImageRep::imageRepClassForData(TestSupport::pngData(ImageTestSupport::quadrantImage()))->name, QLatin1String("png"));
     EXPECT_EQ(ImageRep::imageRepClassForData("junk%PDF-1.4\n")->name, QLatin1String("pdf"));
     EXPECT_EQ(ImageRep::imageRepClassForData("%!PS-Adobe-3.0 EPSF-3.0\n")->name, QLatin1String("eps"));
     EXPECT_FALSE(ImageRep::imageRepClassForData("plain text"));
@@ -83,7 +74,7 @@ TEST(ImageRepRegistry, TheBytesOverruleAWrongTypeHint)
 {
     using namespace ImageRepRegistryTestDetail;
     KMError error;
-    Ref<Image> image = Image::imageWithData(pngBytes(ImageTestSupport::quadrantImage()), QStringLiteral("pdf"), &error);
+    Ref<Image> image = Image::imageWithData(TestSupport::pngData(ImageTestSupport::quadrantImage()), QStringLiteral("pdf"), &error);
     ASSERT_TRUE(image) << error.displayString().toStdString();
     EXPECT_EQ(image->representations().first()->fileType(), QLatin1String("png"));
 }
@@ -112,7 +103,7 @@ TEST(ImageRepRegistry, KindsRegisteredAtRunTimeDecodeAndDraw)
 TEST(ImageRepRegistry, DamagedAndHostileInputsGiveErrors)
 {
     using namespace ImageTestSupport;
-    const QByteArray png = ImageRepRegistryTestDetail::pngBytes(quadrantImage(64, 64));
+    const QByteArray png = TestSupport::pngData(quadrantImage(64, 64));
     const QByteArray pdf = PDFDataFromDrawing(QRectF(0, 0, 50, 50), [](QPainter& p) { p.fillRect(10, 10, 20, 20, Qt::red); });
     QByteArray dosEPS(30, '\0');
     dosEPS.replace(0, 4, "\xc5\xd0\xd3\xc6");

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <functional>
+
 namespace QuickDrawPictTestDetail {
 
 // Logs what a picture plays, one line per operation.
@@ -58,72 +60,89 @@ QuickDraw::OpenCPicParams frameParams(int width, int height)
     return params;
 }
 
+// A picture recorded by draw, which runs between opening and closing it; killed with it.
+class RecordedPicture {
+public:
+    RecordedPicture(const QuickDraw::OpenCPicParams& params, const std::function<void()>& draw)
+        : m_handle(QuickDraw::OpenCPicture(&params))
+    {
+        draw();
+        QuickDraw::ClosePicture();
+    }
+    RecordedPicture(int width, int height, const std::function<void()>& draw)
+        : RecordedPicture(frameParams(width, height), draw)
+    {
+    }
+    ~RecordedPicture() { QuickDraw::KillPicture(m_handle); }
+    RecordedPicture(const RecordedPicture&) = delete;
+    RecordedPicture& operator=(const RecordedPicture&) = delete;
+
+    QuickDraw::PicHandle handle() const { return m_handle; }
+    const QByteArray& data() const { return m_handle->data; }
+
+private:
+    QuickDraw::PicHandle m_handle;
+};
+
 } // namespace QuickDrawPictTestDetail
 
 using namespace QuickDrawPictTestDetail;
 
 TEST(QuickDrawPicture, RecordedOperationsReadBack)
 {
-    const auto params = frameParams(200, 100);
-    QuickDraw::PicHandle pic = QuickDraw::OpenCPicture(&params);
-    ASSERT_NE(pic, nullptr);
-    const QuickDraw::Rect clip{0, 0, 100, 200};
-    QuickDraw::ClipRect(&clip);
-    const QuickDraw::RGBColor red{0xFFFF, 0, 0};
-    QuickDraw::RGBForeColor(&red);
-    QuickDraw::PenSize(2, 3);
-    QuickDraw::MoveTo(10, 20);
-    QuickDraw::LineTo(30, 40);
-    const QuickDraw::Rect r{5, 6, 50, 60};
-    QuickDraw::FrameRect(&r);
-    QuickDraw::PaintOval(&r);
-    QuickDraw::PolyHandle poly = QuickDraw::OpenPoly();
-    QuickDraw::MoveTo(0, 0);
-    QuickDraw::LineTo(10, 0);
-    QuickDraw::LineTo(10, 10);
-    QuickDraw::ClosePoly();
-    QuickDraw::PaintPoly(poly);
-    QuickDraw::KillPoly(poly);
-    QuickDraw::ClosePicture();
+    const RecordedPicture pic(200, 100, [] {
+        const QuickDraw::Rect clip{0, 0, 100, 200};
+        QuickDraw::ClipRect(&clip);
+        const QuickDraw::RGBColor red{0xFFFF, 0, 0};
+        QuickDraw::RGBForeColor(&red);
+        QuickDraw::PenSize(2, 3);
+        QuickDraw::MoveTo(10, 20);
+        QuickDraw::LineTo(30, 40);
+        const QuickDraw::Rect r{5, 6, 50, 60};
+        QuickDraw::FrameRect(&r);
+        QuickDraw::PaintOval(&r);
+        QuickDraw::PolyHandle poly = QuickDraw::OpenPoly();
+        QuickDraw::MoveTo(0, 0);
+        QuickDraw::LineTo(10, 0);
+        QuickDraw::LineTo(10, 10);
+        QuickDraw::ClosePoly();
+        QuickDraw::PaintPoly(poly);
+        QuickDraw::KillPoly(poly);
+    });
+    ASSERT_NE(pic.handle(), nullptr);
 
     QuickDraw::Rect frame;
-    ASSERT_TRUE(PictReader::readFrame(pic->data, &frame));
+    ASSERT_TRUE(PictReader::readFrame(pic.data(), &frame));
     EXPECT_EQ(frame.right, 200);
     EXPECT_EQ(frame.bottom, 100);
     LogPort log;
     KMError error;
-    ASSERT_TRUE(PictReader::play(pic->data, log, &error)) << error.displayString().toStdString();
+    ASSERT_TRUE(PictReader::play(pic.data(), log, &error)) << error.displayString().toStdString();
     EXPECT_EQ(log.log, (QStringList{"clip 0,0,100,200", "fore 65535,0,0", "penSize 2,3",
                                     "line 10,20 30,40", "frameRect 5,6,50,60", "paintOval 5,6,50,60",
                                     "paintPoly 0,0 10,0 10,10"}));
     // The file form carries the 512-byte header and reads the same.
     LogPort fromFile;
-    ASSERT_TRUE(PictReader::play(PictRecorder::fileData(pic->data), fromFile));
+    ASSERT_TRUE(PictReader::play(PictRecorder::fileData(pic.data()), fromFile));
     EXPECT_EQ(fromFile.log, log.log);
     // The size word holds the picture's length.
-    const auto* bytes = reinterpret_cast<const uint8_t*>(pic->data.constData());
-    EXPECT_EQ((bytes[0] << 8) | bytes[1], pic->data.size());
-    QuickDraw::KillPicture(pic);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pic.data().constData());
+    EXPECT_EQ((bytes[0] << 8) | bytes[1], pic.data().size());
 }
 
 TEST(QuickDrawPicture, DrawPictureScalesIntoTheDestination)
 {
-    const auto params = frameParams(10, 10);
-    QuickDraw::PicHandle inner = QuickDraw::OpenCPicture(&params);
-    const QuickDraw::Rect r{0, 0, 10, 10};
-    QuickDraw::PaintRect(&r);
-    QuickDraw::ClosePicture();
-
-    const auto outerParams = frameParams(100, 100);
-    QuickDraw::PicHandle outer = QuickDraw::OpenCPicture(&outerParams);
-    const QuickDraw::Rect dst{20, 20, 40, 60};
-    QuickDraw::DrawPicture(inner, &dst);
-    QuickDraw::ClosePicture();
+    const RecordedPicture inner(10, 10, [] {
+        const QuickDraw::Rect r{0, 0, 10, 10};
+        QuickDraw::PaintRect(&r);
+    });
+    const RecordedPicture outer(100, 100, [&] {
+        const QuickDraw::Rect dst{20, 20, 40, 60};
+        QuickDraw::DrawPicture(inner.handle(), &dst);
+    });
     LogPort log;
-    ASSERT_TRUE(PictReader::play(outer->data, log));
+    ASSERT_TRUE(PictReader::play(outer.data(), log));
     EXPECT_EQ(log.log, QStringList{"paintRect 20,20,40,60"});
-    QuickDraw::KillPicture(inner);
-    QuickDraw::KillPicture(outer);
 }
 
 TEST(QuickDrawPicture, CoordinatesClampToSixteenBits)
@@ -137,13 +156,10 @@ TEST(QuickDrawPicture, CoordinatesClampToSixteenBits)
 
 TEST(QuickDrawPicture, DamagedPicturesGiveErrors)
 {
-    const auto params = frameParams(10, 10);
-    QuickDraw::PicHandle pic = QuickDraw::OpenCPicture(&params);
-    const QuickDraw::Rect r{0, 0, 10, 10};
-    QuickDraw::FrameOval(&r);
-    QuickDraw::ClosePicture();
-    const QByteArray good = pic->data;
-    QuickDraw::KillPicture(pic);
+    const QByteArray good = RecordedPicture(10, 10, [] {
+                                const QuickDraw::Rect r{0, 0, 10, 10};
+                                QuickDraw::FrameOval(&r);
+                            }).data();
 
     QByteArray unknownOp = good;
     unknownOp[unknownOp.size() - 12] = char(0x7F); // turn FrameOval's opcode into an unknown one
@@ -170,22 +186,20 @@ TEST(QuickDrawPicture, DamagedPicturesGiveErrors)
 
 TEST(QuickDrawPicture, RendersIntoAPainter)
 {
-    const auto params = frameParams(20, 20);
-    QuickDraw::PicHandle pic = QuickDraw::OpenCPicture(&params);
-    const QuickDraw::RGBColor blue{0, 0, 0xFFFF};
-    QuickDraw::RGBForeColor(&blue);
-    const QuickDraw::Rect r{0, 0, 10, 10};
-    QuickDraw::PaintRect(&r);
-    QuickDraw::ClosePicture();
+    const RecordedPicture pic(20, 20, [] {
+        const QuickDraw::RGBColor blue{0, 0, 0xFFFF};
+        QuickDraw::RGBForeColor(&blue);
+        const QuickDraw::Rect r{0, 0, 10, 10};
+        QuickDraw::PaintRect(&r);
+    });
 
     QImage image(40, 40, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    ASSERT_TRUE(PictReader::render(pic->data, painter, QRectF(0, 0, 40, 40)));
+    ASSERT_TRUE(PictReader::render(pic.data(), painter, QRectF(0, 0, 40, 40)));
     painter.end();
     EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::blue)); // the painted quarter, scaled twice
     EXPECT_EQ(image.pixelColor(30, 30), QColor(Qt::white));
-    QuickDraw::KillPicture(pic);
 }
 
 TEST(QuickDrawPicture, ResolutionComesFromTheExtendedHeader)
@@ -193,14 +207,12 @@ TEST(QuickDrawPicture, ResolutionComesFromTheExtendedHeader)
     auto params = frameParams(200, 100);
     params.hRes = 144 << 16;
     params.vRes = 300 << 16;
-    QuickDraw::PicHandle pic = QuickDraw::OpenCPicture(&params);
-    QuickDraw::ClosePicture();
+    const RecordedPicture pic(params, [] {});
     double h = 0;
     double v = 0;
-    EXPECT_TRUE(PictReader::readResolution(pic->data, &h, &v));
+    EXPECT_TRUE(PictReader::readResolution(pic.data(), &h, &v));
     EXPECT_EQ(h, 144);
     EXPECT_EQ(v, 300);
-    QuickDraw::KillPicture(pic);
     EXPECT_FALSE(PictReader::readResolution(QByteArray("not a picture"), &h, &v));
     EXPECT_EQ(h, 72);
 }
@@ -216,26 +228,25 @@ TEST(QuickDrawPicture, TextKeepsItsFamilyFaceSizeAndMacRomanBytes)
     QuickDraw::GetFNum(reinterpret_cast<const unsigned char*>(unknown.constData()), &family);
     EXPECT_EQ(family, 0);
 
-    const auto params = frameParams(400, 100);
-    QuickDraw::PicHandle pic = QuickDraw::OpenCPicture(&params);
-    QuickDraw::TextFont(21);
-    QuickDraw::TextFace(QuickDraw::bold | QuickDraw::italic);
-    QuickDraw::TextSize(14);
-    QuickDraw::MoveTo(10, 20);
-    const QByteArray cafe = macRomanFromString(QStringLiteral("caf\u00e9"));
-    QuickDraw::DrawText(cafe.constData(), 0, int16_t(cafe.size()));
-    QuickDraw::PenState pen;
-    QuickDraw::GetPenState(&pen);
-    EXPECT_GT(pen.pnLoc.h, 10) << "the pen moves past the text";
-    // Longer than one opcode holds: two pieces, the second where the first ended.
-    const QByteArray line(300, 'x');
-    QuickDraw::MoveTo(0, 50);
-    QuickDraw::DrawText(line.constData(), 0, int16_t(line.size()));
-    QuickDraw::ClosePicture();
+    const RecordedPicture pic(400, 100, [] {
+        QuickDraw::TextFont(21);
+        QuickDraw::TextFace(QuickDraw::bold | QuickDraw::italic);
+        QuickDraw::TextSize(14);
+        QuickDraw::MoveTo(10, 20);
+        const QByteArray cafe = macRomanFromString(QStringLiteral("caf\u00e9"));
+        QuickDraw::DrawText(cafe.constData(), 0, int16_t(cafe.size()));
+        QuickDraw::PenState pen;
+        QuickDraw::GetPenState(&pen);
+        EXPECT_GT(pen.pnLoc.h, 10) << "the pen moves past the text";
+        // Longer than one opcode holds: two pieces, the second where the first ended.
+        const QByteArray line(300, 'x');
+        QuickDraw::MoveTo(0, 50);
+        QuickDraw::DrawText(line.constData(), 0, int16_t(line.size()));
+    });
 
     LogPort log;
     KMError error;
-    ASSERT_TRUE(PictReader::play(pic->data, log, &error)) << error.displayString().toStdString();
+    ASSERT_TRUE(PictReader::play(pic.data(), log, &error)) << error.displayString().toStdString();
     ASSERT_EQ(log.log.size(), 3) << log.log.join('\n').toStdString();
     EXPECT_EQ(log.log[0], QStringLiteral("text 10,20 Helvetica face 3 size 14 636166") + QStringLiteral("8e"));
     EXPECT_TRUE(log.log[1].startsWith(QStringLiteral("text 0,50 Helvetica face 3 size 14 78787878")));
@@ -243,7 +254,6 @@ TEST(QuickDrawPicture, TextKeepsItsFamilyFaceSizeAndMacRomanBytes)
     const int secondStart = log.log[2].section(' ', 1, 1).section(',', 0, 0).toInt();
     EXPECT_GT(secondStart, 255 * 3) << "about 255 glyphs of 14 points further";
     EXPECT_EQ(log.log[2].section(' ', -1).size(), 2 * 45);
-    QuickDraw::KillPicture(pic);
 }
 
 TEST(MacRoman, CharactersMapToTheirBytesAndMissingOnesAreApproximatedOrDropped)

@@ -10,8 +10,8 @@
 #include "Foundation/TypedStreamFormat.h"
 #include "Foundation/TypedStreamReader.h"
 #include "Foundation/TypedStreamWriter.h"
+#include "TestSupport.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QUrl>
 
@@ -42,11 +42,7 @@ QByteArray smallPNG()
     QImage image(3, 2, QImage::Format_ARGB32);
     image.fill(QColor(10, 200, 30, 255));
     image.setPixel(1, 1, qRgba(255, 0, 0, 255));
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
+    return TestSupport::pngData(image);
 }
 
 // Attachments compare by identity; the round trip makes new ones, so runs are compared with

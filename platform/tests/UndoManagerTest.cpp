@@ -32,6 +32,14 @@ struct Fixture {
         undo.setActionName(name);
         undo.endUndoGrouping();
     }
+    // One unnamed group that sets the model to each value in turn.
+    void group(std::initializer_list<int> values)
+    {
+        undo.beginUndoGrouping();
+        for (const int v : values)
+            model.set(v);
+        undo.endUndoGrouping();
+    }
 };
 
 struct Case {
@@ -58,24 +66,10 @@ TEST(UndoManager, SemanticsTable)
         {"undo goes back one group at a time",
          [](Fixture& f) { f.step(1, "One"); f.step(2, "Two"); f.undo.undo(); },
          1, true, true, "Undo One", "Redo Two"},
-        {"a group's inverses run last first",
-         [](Fixture& f) {
-             f.undo.beginUndoGrouping();
-             f.model.set(1);
-             f.model.set(2);
-             f.undo.endUndoGrouping();
-             f.undo.undo();
-         },
+        {"a group's inverses run last first", [](Fixture& f) { f.group({1, 2}); f.undo.undo(); },
          0, false, true, "Undo", "Redo"},
         {"redo of a multi-step group ends at its last state",
-         [](Fixture& f) {
-             f.undo.beginUndoGrouping();
-             f.model.set(1);
-             f.model.set(2);
-             f.undo.endUndoGrouping();
-             f.undo.undo();
-             f.undo.redo();
-         },
+         [](Fixture& f) { f.group({1, 2}); f.undo.undo(); f.undo.redo(); },
          2, true, false, "Undo", "Redo"},
         {"nested groups undo as one step",
          [](Fixture& f) {

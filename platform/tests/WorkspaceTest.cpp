@@ -1,10 +1,10 @@
 // Opening files named by documents: images and documents open at once, anything else only after
 // the user agrees, and nothing at all without a file.
+#include "TestSupport.h"
 #include "AppKit/Workspace.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -24,11 +24,7 @@ QByteArray pngBytes()
 {
     QImage image(2, 2, QImage::Format_ARGB32);
     image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestSupport::pngData(image);
 }
 
 // Puts the desktop's own handlers back when a test ends.
