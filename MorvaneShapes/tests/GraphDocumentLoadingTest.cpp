@@ -10,6 +10,7 @@
 #include "lines/KMLabelConnection.h"
 
 #include "AppKit/ParagraphStyle.h"
+#include "Foundation/AttributedString.h"
 #include "AppKit/PrintInfo.h"
 #include "AppKit/TextAttributeNames.h"
 #include "Foundation/PropertyList.h"
