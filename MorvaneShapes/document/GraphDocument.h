@@ -454,6 +454,12 @@ private:
 
     // ==== Native files, colour profiles and print settings ===================================
     void storePrintInfo(const Ref<PrintInfo>& printInfo);
+    // The view flags stored as "YES"/"NO" under their keys, as written and as read.
+    struct StoredFlag {
+        const char* key;
+        bool GraphDocument::*flag;
+    };
+    static const QList<StoredFlag>& storedViewFlags();
     void loadImages(const QVariantMap& dictionary, PropertyListImportContext* context, qint32 version);
     QString linkedImagePath(ImageReference& reference) const;
     // The dictionary is made only once the location is known to be a file, and inside the same

@@ -3,6 +3,8 @@
 // document's settings and metadata; and the native writers built on it.
 #include "document/GraphDocument.h"
 
+#include "document/GraphDocumentKeys.h"
+
 #include "document/KMModel.h"
 #include "document/NativeFileData.h"
 #include "document/NativeFileEnumerations.h"
@@ -36,6 +38,22 @@ QString yesNo(bool flag)
 
 } // namespace GraphDocumentDictionaryDetail
 
+const QList<GraphDocument::StoredFlag>& GraphDocument::storedViewFlags()
+{
+    static const QList<StoredFlag> flags = {
+        {"GuidesVisible", &GraphDocument::m_showGuides},
+        {"GuidesLocked", &GraphDocument::m_lockGuides},
+        {"SmartAlignmentGuidesActive", &GraphDocument::m_smartGuidesEnabled},
+        {"SmartDistanceGuidesActive", &GraphDocument::m_distanceGuidesEnabled},
+        {"MagnetsVisible", &GraphDocument::m_magnetsVisible},
+        {"LinksVisible", &GraphDocument::m_linksVisible},
+        {"NotesVisible", &GraphDocument::m_notesVisible},
+        {"OriginVisible", &GraphDocument::m_originVisible},
+        {"ReadOnly", &GraphDocument::m_readOnly},
+    };
+    return flags;
+}
+
 QVariantMap GraphDocument::dictionaryForDocument()
 {
     using namespace GraphDocumentDictionaryDetail;
@@ -48,15 +66,15 @@ QVariantMap GraphDocument::dictionaryForDocument()
         QVariantList sheets;
         for (const Ref<KMModel>& model : std::as_const(m_models))
             sheets.append(model->propertyListRepresentation(context.get()));
-        dictionary.insert(QStringLiteral("Sheets"), sheets);
+        dictionary.insert(GraphDocumentKeys::Sheets, sheets);
     }
     QVariantList masterSheets;
     for (const Ref<KMModel>& master : std::as_const(m_masterModels))
         if (!master->dependentModels().isEmpty())
             masterSheets.append(master->propertyListRepresentation(context.get()));
-    dictionary.insert(QStringLiteral("MasterSheets"), masterSheets);
-    dictionary.insert(QStringLiteral("PageBreaks"), yesNo(m_pageBreaksVisible));
-    dictionary.insert(QStringLiteral("UseEntirePage"), m_useEntireImageablePageBounds);
+    dictionary.insert(GraphDocumentKeys::MasterSheets, masterSheets);
+    dictionary.insert(GraphDocumentKeys::PageBreaks, yesNo(m_pageBreaksVisible));
+    dictionary.insert(GraphDocumentKeys::UseEntirePage, m_useEntireImageablePageBounds);
 
     // Only what the written graphics show stays: the document forgets the rest here.
     m_imageReferences = context->imageReferences();
@@ -77,12 +95,12 @@ QVariantMap GraphDocument::dictionaryForDocument()
         }
     }
     if (!imageList.isEmpty()) {
-        dictionary.insert(QStringLiteral("ImageList"), imageList);
-        dictionary.insert(QStringLiteral("ImageLinkBack"), imageLinkBacks);
+        dictionary.insert(GraphDocumentKeys::ImageList, imageList);
+        dictionary.insert(GraphDocumentKeys::ImageLinkBack, imageLinkBacks);
     }
     if (!inlineImages.isEmpty())
-        dictionary.insert(QStringLiteral("Images"), inlineImages);
-    dictionary.insert(QStringLiteral("ImageCounter"), qint64(m_imageCounter));
+        dictionary.insert(GraphDocumentKeys::Images, inlineImages);
+    dictionary.insert(GraphDocumentKeys::ImageCounter, qint64(m_imageCounter));
 
     // A controller's own frame is not part of a copy saved elsewhere; the stored window info is
     // written as it was read.
@@ -92,53 +110,42 @@ QVariantMap GraphDocument::dictionaryForDocument()
     if (windowInfo.isEmpty())
         windowInfo = m_windowInfo;
     if (!windowInfo.isEmpty())
-        dictionary.insert(QStringLiteral("WindowInfo"), windowInfo);
+        dictionary.insert(GraphDocumentKeys::WindowInfo, windowInfo);
     if (!m_interfaceInfo.isEmpty())
-        dictionary.insert(QStringLiteral("InterfaceInfo"), m_interfaceInfo);
-    dictionary.insert(QStringLiteral("GraphDocumentVersion"), qint64(kCurrentDocumentVersion));
-    dictionary.insert(QStringLiteral("ApplicationVersion"), QVariantList{KMApplicationIdentifier, KMApplicationVersion()});
+        dictionary.insert(GraphDocumentKeys::InterfaceInfo, m_interfaceInfo);
+    dictionary.insert(GraphDocumentKeys::Version, qint64(kCurrentDocumentVersion));
+    dictionary.insert(GraphDocumentKeys::ApplicationVersion, QVariantList{KMApplicationIdentifier, KMApplicationVersion()});
     const QVariantMap printInfoArchive = PrintInfoArchive::propertyListRepresentation(*printInfo());
     if (!printInfoArchive.isEmpty())
-        dictionary.insert(QStringLiteral("PrintInfo"), printInfoArchive);
+        dictionary.insert(GraphDocumentKeys::PrintInfo, printInfoArchive);
 
-    const std::pair<const char*, bool> flags[] = {
-        {"GuidesVisible", m_showGuides},
-        {"GuidesLocked", m_lockGuides},
-        {"SmartAlignmentGuidesActive", m_smartGuidesEnabled},
-        {"SmartDistanceGuidesActive", m_distanceGuidesEnabled},
-        {"MagnetsVisible", m_magnetsVisible},
-        {"LinksVisible", m_linksVisible},
-        {"NotesVisible", m_notesVisible},
-        {"OriginVisible", m_originVisible},
-        {"ReadOnly", m_readOnly},
-        {"saveQuickLookFiles", m_saveQuickLookFiles},
-    };
-    for (const auto& [key, flag] : flags)
-        dictionary.insert(QLatin1String(key), yesNo(flag));
+    for (const StoredFlag& stored : storedViewFlags())
+        dictionary.insert(QLatin1String(stored.key), yesNo(this->*stored.flag));
+    dictionary.insert(GraphDocumentKeys::SaveQuickLookFiles, yesNo(m_saveQuickLookFiles));
 
     // With one canvas the document's user data stands in for the canvas's, when it has any.
     if (!m_userData.isEmpty())
-        dictionary.insert(QStringLiteral("UserInfo"), m_userData);
+        dictionary.insert(GraphDocumentKeys::UserInfo, m_userData);
     if (m_preferredFileType != PreferenceFileType)
-        dictionary.insert(QStringLiteral("FileType"), KMSaveAsFlatFileEnumeration().nameForValue(m_preferredFileType));
+        dictionary.insert(GraphDocumentKeys::FileType, KMSaveAsFlatFileEnumeration().nameForValue(m_preferredFileType));
     if (m_creationDate.isValid())
-        dictionary.insert(QStringLiteral("CreationDate"), dateDescription(m_creationDate));
-    dictionary.insert(QStringLiteral("ModificationDate"),
+        dictionary.insert(GraphDocumentKeys::CreationDate, dateDescription(m_creationDate));
+    dictionary.insert(GraphDocumentKeys::ModificationDate,
                       dateDescription(m_lastModificationDate.isValid() ? m_lastModificationDate : now()));
     if (!m_lastModifier.isEmpty())
-        dictionary.insert(QStringLiteral("Modifier"), m_lastModifier);
+        dictionary.insert(GraphDocumentKeys::Modifier, m_lastModifier);
     if (!m_creator.isEmpty())
-        dictionary.insert(QStringLiteral("Creator"), m_creator);
+        dictionary.insert(GraphDocumentKeys::Creator, m_creator);
 
     const KFPreferenceWrapper& preferences = KFPreferenceWrapper::sharedPreferenceWrapper();
     if (m_colorProfile && !preferences.boolForKey(kAlwaysDiscardColorProfilesKey))
-        dictionary.insert(QStringLiteral("ColorProfile"), m_colorProfile->propertyListRepresentation());
+        dictionary.insert(GraphDocumentKeys::ColorProfile, m_colorProfile->propertyListRepresentation());
     else if (preferences.boolForKey(kEmbedColorProfilesKey))
-        dictionary.insert(QStringLiteral("ColorProfile"), KAColorProfile::defaultDocumentProfile()->propertyListRepresentation());
+        dictionary.insert(GraphDocumentKeys::ColorProfile, KAColorProfile::defaultDocumentProfile()->propertyListRepresentation());
 
     if (m_isAutoSave) {
         // An autosaved copy names the file it stands for and carries no preview.
-        dictionary.insert(QStringLiteral("AutosavedUrl"), m_fileURL.isEmpty() ? QString() : m_fileURL.toString(QUrl::FullyEncoded));
+        dictionary.insert(GraphDocumentKeys::AutosavedUrl, m_fileURL.isEmpty() ? QString() : m_fileURL.toString(QUrl::FullyEncoded));
         return dictionary;
     }
     if (m_saveQuickLookFiles && flat && !m_models.isEmpty()) {

@@ -3,6 +3,7 @@
 // what could not be loaded.
 #include "document/GraphDocument.h"
 
+#include "document/GraphDocumentKeys.h"
 #include "document/GraphDocumentUpgrades.h"
 #include "document/KMModel.h"
 #include "document/NativeFileData.h"
@@ -38,24 +39,6 @@ constexpr int kImageErrorCode = 4;
 // overflow.
 constexpr qint64 kLargestImageCounter = std::numeric_limits<qint32>::max() - 1;
 
-const QString VersionKey = QStringLiteral("GraphDocumentVersion");
-const QString ImagesKey = QStringLiteral("Images");
-const QString ImageIDKey = QStringLiteral("ID");
-const QString ImageCounterKey = QStringLiteral("ImageCounter");
-const QString UseEntirePageKey = QStringLiteral("UseEntirePage");
-const QString PageBreaksKey = QStringLiteral("PageBreaks");
-const QString CreatorKey = QStringLiteral("Creator");
-const QString ModifierKey = QStringLiteral("Modifier");
-const QString UserInfoKey = QStringLiteral("UserInfo");
-const QString CreationDateKey = QStringLiteral("CreationDate");
-const QString ModificationDateKey = QStringLiteral("ModificationDate");
-const QString FileTypeKey = QStringLiteral("FileType");
-const QString SaveQuickLookFilesKey = QStringLiteral("saveQuickLookFiles");
-const QString WindowInfoKey = QStringLiteral("WindowInfo");
-const QString InterfaceInfoKey = QStringLiteral("InterfaceInfo");
-const QString SheetsKey = QStringLiteral("Sheets");
-const QString IsPaletteKey = QStringLiteral("IsPalette");
-const QString ColorProfileKey = QStringLiteral("ColorProfile");
 
 GraphDocument::LoadWarningPresenter& loadWarningPresenter()
 {
@@ -158,7 +141,7 @@ bool GraphDocument::readFromData(const QByteArray& data, const QString& type, KM
 void GraphDocument::loadPropertyListRepresentation(const QVariantMap& d, PropertyListImportContext* context)
 {
     using namespace GraphDocumentLoadingDetail;
-    const qint32 version = qint32(std::clamp<qint64>(integerForKey(d, VersionKey).value_or(KMImportContext::kCurrentLoadingVersion),
+    const qint32 version = qint32(std::clamp<qint64>(integerForKey(d, GraphDocumentKeys::Version).value_or(KMImportContext::kCurrentLoadingVersion),
                                                      std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
     if (version > KMImportContext::kCurrentLoadingVersion)
         m_loadWasFromNewerVersion = true;
@@ -177,40 +160,29 @@ void GraphDocument::loadPropertyListRepresentation(const QVariantMap& d, Propert
     m_models.clear();
 
     loadImages(d, context, version);
-    if (const std::optional<qint64> counter = integerForKey(d, ImageCounterKey))
+    if (const std::optional<qint64> counter = integerForKey(d, GraphDocumentKeys::ImageCounter))
         m_imageCounter = qint32(std::clamp<qint64>(*counter, 1, kLargestImageCounter));
 
     acceptPrintInfo(GraphDocumentUpgrades::printInfoFromDocument(d));
-    setUseEntireImageablePageBounds(boolForKey(d, UseEntirePageKey, false));
+    setUseEntireImageablePageBounds(boolForKey(d, GraphDocumentKeys::UseEntirePage, false));
     updatePrintMargins();
-    if (d.contains(PageBreaksKey))
-        m_pageBreaksVisible = isYesForKey(d, PageBreaksKey);
-    setValueForKey(d.value(CreatorKey), QStringLiteral("creator"));
-    setValueForKey(d.value(ModifierKey), QStringLiteral("lastModifier"));
-    m_userData = dictionaryForKey(d, UserInfoKey);
-    setValueForKey(dateFromStandardText(d.value(CreationDateKey)), QStringLiteral("creationDate"));
-    setValueForKey(dateFromStandardText(d.value(ModificationDateKey)), QStringLiteral("lastModificationDate"));
-    const std::pair<const char*, bool GraphDocument::*> flags[] = {
-        {"ReadOnly", &GraphDocument::m_readOnly},
-        {"GuidesVisible", &GraphDocument::m_showGuides},
-        {"GuidesLocked", &GraphDocument::m_lockGuides},
-        {"SmartAlignmentGuidesActive", &GraphDocument::m_smartGuidesEnabled},
-        {"SmartDistanceGuidesActive", &GraphDocument::m_distanceGuidesEnabled},
-        {"MagnetsVisible", &GraphDocument::m_magnetsVisible},
-        {"LinksVisible", &GraphDocument::m_linksVisible},
-        {"NotesVisible", &GraphDocument::m_notesVisible},
-        {"OriginVisible", &GraphDocument::m_originVisible},
-    };
-    for (const auto& [key, flag] : flags)
-        if (const QString name = QString::fromLatin1(key); d.contains(name))
-            this->*flag = isYesForKey(d, name);
-    m_preferredFileType = d.contains(FileTypeKey) ? KMSaveAsFlatFileEnumeration().valueOfObject(d.value(FileTypeKey))
+    if (d.contains(GraphDocumentKeys::PageBreaks))
+        m_pageBreaksVisible = isYesForKey(d, GraphDocumentKeys::PageBreaks);
+    setValueForKey(d.value(GraphDocumentKeys::Creator), QStringLiteral("creator"));
+    setValueForKey(d.value(GraphDocumentKeys::Modifier), QStringLiteral("lastModifier"));
+    m_userData = dictionaryForKey(d, GraphDocumentKeys::UserInfo);
+    setValueForKey(dateFromStandardText(d.value(GraphDocumentKeys::CreationDate)), QStringLiteral("creationDate"));
+    setValueForKey(dateFromStandardText(d.value(GraphDocumentKeys::ModificationDate)), QStringLiteral("lastModificationDate"));
+    for (const StoredFlag& stored : storedViewFlags())
+        if (const QString name = QString::fromLatin1(stored.key); d.contains(name))
+            this->*stored.flag = isYesForKey(d, name);
+    m_preferredFileType = d.contains(GraphDocumentKeys::FileType) ? KMSaveAsFlatFileEnumeration().valueOfObject(d.value(GraphDocumentKeys::FileType))
                                                   : PreferenceFileType;
-    m_saveQuickLookFiles = !d.contains(SaveQuickLookFilesKey) || isYesForKey(d, SaveQuickLookFilesKey);
-    if (d.value(WindowInfoKey).typeId() == QMetaType::QVariantMap)
-        m_windowInfo = d.value(WindowInfoKey).toMap();
-    if (d.value(InterfaceInfoKey).typeId() == QMetaType::QVariantMap)
-        m_interfaceInfo = d.value(InterfaceInfoKey).toMap();
+    m_saveQuickLookFiles = !d.contains(GraphDocumentKeys::SaveQuickLookFiles) || isYesForKey(d, GraphDocumentKeys::SaveQuickLookFiles);
+    if (d.value(GraphDocumentKeys::WindowInfo).typeId() == QMetaType::QVariantMap)
+        m_windowInfo = d.value(GraphDocumentKeys::WindowInfo).toMap();
+    if (d.value(GraphDocumentKeys::InterfaceInfo).typeId() == QMetaType::QVariantMap)
+        m_interfaceInfo = d.value(GraphDocumentKeys::InterfaceInfo).toMap();
 
     const QVariantList masters = GraphDocumentUpgrades::masterSheetEntries(d, version);
     for (qsizetype j = 0; j < masters.size(); ++j) {
@@ -226,12 +198,12 @@ void GraphDocument::loadPropertyListRepresentation(const QVariantMap& d, Propert
     }
     context->flushModelIdentifiers();
 
-    const QVariantList canvases = d.contains(SheetsKey) ? arrayForKey(d, SheetsKey) : QVariantList{d};
+    const QVariantList canvases = d.contains(GraphDocumentKeys::Sheets) ? arrayForKey(d, GraphDocumentKeys::Sheets) : QVariantList{d};
     for (qsizetype j = 0; j < canvases.size(); ++j) {
         const Ref<KMModel> model = addModel();
         try {
             const QVariantMap entry = canvasEntry(canvases[j]);
-            if (isYesForKey(entry, IsPaletteKey))
+            if (isYesForKey(entry, GraphDocumentKeys::IsPalette))
                 setIsPalette(true);
             model->loadPropertyListRepresentation(entry, context, false);
             checkSheetTitleForInsertedModel(model.get());
@@ -244,7 +216,7 @@ void GraphDocument::loadPropertyListRepresentation(const QVariantMap& d, Propert
     if (const Ref<PrintInfo> scaled = GraphDocumentUpgrades::printInfoWithCanvasScale(*printInfo(), canvases))
         acceptPrintInfo(scaled);
 
-    applyLoadedColorProfile(d.value(ColorProfileKey), isPalette() || isTemplate() || isDiagramStyle());
+    applyLoadedColorProfile(d.value(GraphDocumentKeys::ColorProfile), isPalette() || isTemplate() || isDiagramStyle());
     if (m_models.isEmpty())
         addModel();
     GraphDocumentUpgrades::attachOrphanedMasterModels(*this);
@@ -253,7 +225,7 @@ void GraphDocument::loadPropertyListRepresentation(const QVariantMap& d, Propert
 void GraphDocument::loadImages(const QVariantMap& d, PropertyListImportContext* context, qint32 version)
 {
     using namespace GraphDocumentLoadingDetail;
-    const QVariantList entries = arrayForKey(d, ImagesKey);
+    const QVariantList entries = arrayForKey(d, GraphDocumentKeys::Images);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const Ref<ImageReference> reference = makeRef<ImageReference>();
         QString failure;
@@ -265,7 +237,7 @@ void GraphDocument::loadImages(const QVariantMap& d, PropertyListImportContext* 
             const Ref<Image> image = reference->image();
             if (image && !image->representations().isEmpty()) {
                 m_imageReferences.append(reference);
-                context->setImageReference(reference.get(), entry.value(ImageIDKey));
+                context->setImageReference(reference.get(), entry.value(GraphDocumentKeys::ImageID));
                 continue;
             }
             if (reference->isAlias()) {

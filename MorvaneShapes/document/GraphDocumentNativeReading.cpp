@@ -2,6 +2,7 @@
 // and the images a package stores as files of its own.
 #include "document/GraphDocument.h"
 
+#include "document/GraphDocumentKeys.h"
 #include "document/NativeFileData.h"
 #include "document/NativePackage.h"
 
@@ -126,8 +127,8 @@ void GraphDocument::readImagesFromWrapper(const FileWrapper& package, const QVar
         const QVariant value = dictionary.value(key);
         return value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList();
     };
-    const QVariantList names = listOf(QStringLiteral("ImageList"));
-    const QVariantList linkBacks = listOf(QStringLiteral("ImageLinkBack"));
+    const QVariantList names = listOf(GraphDocumentKeys::ImageList);
+    const QVariantList linkBacks = listOf(GraphDocumentKeys::ImageLinkBack);
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (names[i].typeId() != QMetaType::QString)
             continue;
@@ -186,9 +187,9 @@ GraphDocument::AutosavedCopyAnswer GraphDocument::runAutosavedCopyAlert(const QS
 
 bool GraphDocument::checkForOpeningOfAutoSavedDocument(const QVariantMap& dictionary, KMError* error)
 {
-    if (!dictionary.contains(QStringLiteral("AutosavedUrl")) || m_isAutoSave)
+    if (!dictionary.contains(GraphDocumentKeys::AutosavedUrl) || m_isAutoSave)
         return true;
-    const QUrl original(dictionary.value(QStringLiteral("AutosavedUrl")).toString());
+    const QUrl original(dictionary.value(GraphDocumentKeys::AutosavedUrl).toString());
     const QString originalPath = original.isLocalFile() ? original.toLocalFile() : QString();
     const bool exists = !originalPath.isEmpty() && QFileInfo::exists(originalPath);
     const AutosavedCopyAnswer answer = runAutosavedCopyAlert(QFileInfo(originalPath).fileName(), exists);

@@ -1,6 +1,7 @@
 #include "document/GraphDocumentUpgrades.h"
 
 #include "document/GraphDocument.h"
+#include "document/GraphDocumentKeys.h"
 #include "document/KMLayerClone.h"
 #include "document/KMModel.h"
 #include "geometry/PrintInfoArchive.h"
@@ -12,11 +13,8 @@
 
 namespace GraphDocumentUpgradesDetail {
 
-const QString ApplicationVersionKey = QStringLiteral("ApplicationVersion");
-const QString MasterSheetsKey = QStringLiteral("MasterSheets");
 const QString GraphicsListKey = QStringLiteral("GraphicsList");
 const QString PageSetupKey = QStringLiteral("PageSetup");
-const QString PrintInfoKey = QStringLiteral("PrintInfo");
 const QString CanvasScaleKey = QStringLiteral("CanvasScale");
 const QString FloatType = QStringLiteral("float");
 const QString OrphanTitlePrefix = QStringLiteral("**");
@@ -41,13 +39,13 @@ namespace GraphDocumentUpgrades {
 bool labelOffsetsMayBeReversed(const QVariantMap& document, qint32 version)
 {
     return version == GraphDocumentUpgradesDetail::kVersionWithReversedLabels
-        && !document.contains(GraphDocumentUpgradesDetail::ApplicationVersionKey);
+        && !document.contains(GraphDocumentKeys::ApplicationVersion);
 }
 
 QVariantList masterSheetEntries(const QVariantMap& document, qint32 version)
 {
     using namespace GraphDocumentUpgradesDetail;
-    const QVariantList entries = arrayForKey(document, MasterSheetsKey);
+    const QVariantList entries = arrayForKey(document, GraphDocumentKeys::MasterSheets);
     if (version < kFirstVersionWithoutEmptyMaster && entries.size() == 1) {
         const QVariant only = entries.first();
         if (only.typeId() == QMetaType::QVariantMap && arrayForKey(only.toMap(), GraphicsListKey).isEmpty())
@@ -60,8 +58,8 @@ Ref<PrintInfo> printInfoFromDocument(const QVariantMap& document)
 {
     using namespace GraphDocumentUpgradesDetail;
     if (document.value(PageSetupKey).typeId() == QMetaType::QByteArray)
-        qInfo() << "Ignoring the archived page setup of an older document; its print settings are read from" << PrintInfoKey;
-    return PrintInfoArchive::printInfoWithPropertyListRepresentation(dictionaryForKey(document, PrintInfoKey));
+        qInfo() << "Ignoring the archived page setup of an older document; its print settings are read from" << GraphDocumentKeys::PrintInfo;
+    return PrintInfoArchive::printInfoWithPropertyListRepresentation(dictionaryForKey(document, GraphDocumentKeys::PrintInfo));
 }
 
 Ref<PrintInfo> printInfoWithCanvasScale(const PrintInfo& current, const QVariantList& canvasEntries)
