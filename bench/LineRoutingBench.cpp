@@ -21,8 +21,8 @@
 #include "lines/LineGraphic.h"
 #include "lines/LineHopIndex.h"
 #include "lines/LineHopShapes.h"
-#include "shapes/LineStyleElement.h"
-#include "shapes/MorvaneStyle.h"
+#include "styles/LineStyleElement.h"
+#include "styles/MorvaneStyle.h"
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"

@@ -8,10 +8,10 @@
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
 #include "graphics/MorvaneView.h"
-#include "shapes/FillStyleElement.h"
-#include "shapes/MorvaneStyle.h"
-#include "shapes/ShadowStyleElement.h"
-#include "shapes/StrokeStyleElement.h"
+#include "styles/FillStyleElement.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/ShadowStyleElement.h"
+#include "styles/StrokeStyleElement.h"
 
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>

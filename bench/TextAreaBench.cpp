@@ -10,10 +10,10 @@
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
-#include "shapes/MorvaneStyle.h"
-#include "shapes/PooledTextLayout.h"
-#include "shapes/TextArea.h"
-#include "shapes/TextPositionStyleElement.h"
+#include "styles/MorvaneStyle.h"
+#include "text/PooledTextLayout.h"
+#include "text/TextArea.h"
+#include "styles/TextPositionStyleElement.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>

@@ -1,5 +1,5 @@
 # Shared build conventions: every library gathers the sources of its folders, builds as a unity
-# build with precompiled Qt headers, and its tests gather tests/*.cpp into one GoogleTest program.
+# build with precompiled Qt headers, and its tests gather tests/**/*.cpp into one GoogleTest program.
 
 set(MORVANE_PCH_HEADERS
   <QString> <QByteArray> <QVariant> <QList> <QHash> <QMap> <QPointF> <QRectF> <QSizeF>
@@ -23,13 +23,15 @@ function(morvane_library_conventions target)
   target_precompile_headers(${target} PRIVATE ${MORVANE_PCH_HEADERS})
 endfunction()
 
-# morvane_add_tests(<name> LIBS <libs>...) builds tests/*.cpp of the current folder into one
+# morvane_add_tests(<name> LIBS <libs>...) builds tests/**/*.cpp of the current folder into one
 # program, registered test by test with CTest.
 function(morvane_add_tests name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   add_executable(${name} ${test_sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} MorvaneTestSupport GTest::gtest GTest::gmock)
+  # Tests sit in subfolders that mirror the library; their shared support stays at tests/.
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     MORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

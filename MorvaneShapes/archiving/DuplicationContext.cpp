@@ -6,7 +6,7 @@
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
-#include "shapes/ImageReference.h"
+#include "images/ImageReference.h"
 #include "shapes/LineEnd.h"
 #include "shapes/Shape.h"
 

@@ -6,7 +6,7 @@
 #include "document/KMLayerClone.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
-#include "shapes/ImageReference.h"
+#include "images/ImageReference.h"
 #include "shapes/LoadableLineEnd.h"
 #include "shapes/LoadableShape.h"
 

@@ -6,7 +6,7 @@
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
 #include "lines/KMLabelConnection.h"
-#include "shapes/ImageReference.h"
+#include "images/ImageReference.h"
 #include "shapes/LoadableLineEnd.h"
 #include "shapes/LoadableShape.h"
 

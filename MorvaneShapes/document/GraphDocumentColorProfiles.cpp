@@ -6,7 +6,7 @@
 #include "graphics/Graphic.h"
 
 #include "MorvaneShapes.h"
-#include "shapes/ImageReference.h"
+#include "images/ImageReference.h"
 
 #include "ColorSync/KAColorProfile.h"
 #include "Foundation/UndoManager.h"

@@ -12,7 +12,7 @@
 #include "MorvaneShapes.h"
 #include "archiving/PropertyListExportContext.h"
 #include "geometry/PrintInfoArchive.h"
-#include "shapes/ImageReference.h"
+#include "images/ImageReference.h"
 
 #include "ColorSync/KAColorProfile.h"
 #include "Foundation/DateDescription.h"

@@ -2,9 +2,9 @@
 // edits of images by other applications.
 #include "document/GraphDocument.h"
 
-#include "shapes/FileReference.h"
-#include "shapes/ImageReference.h"
-#include "shapes/SafelyCompressedTIFF.h"
+#include "images/FileReference.h"
+#include "images/ImageReference.h"
+#include "images/SafelyCompressedTIFF.h"
 
 #include "Foundation/UndoManager.h"
 #include "Graphics/BitmapImageRep.h"

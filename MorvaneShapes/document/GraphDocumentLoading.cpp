@@ -12,8 +12,8 @@
 #include "MorvaneShapes.h"
 #include "archiving/NonFatalErrors.h"
 #include "archiving/PropertyListImportContext.h"
-#include "shapes/FileReference.h"
-#include "shapes/ImageReference.h"
+#include "images/FileReference.h"
+#include "images/ImageReference.h"
 
 #include "AppKit/PrintInfo.h"
 #include "Foundation/DateDescription.h"

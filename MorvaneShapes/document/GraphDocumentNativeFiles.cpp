@@ -7,7 +7,7 @@
 #include "document/NativePackage.h"
 
 #include "MorvaneShapes.h"
-#include "shapes/ImageReference.h"
+#include "images/ImageReference.h"
 
 #include "Foundation/FileWrapper.h"
 #include "Foundation/KMError.h"

@@ -11,7 +11,7 @@
 #include "archiving/PropertyListImportContext.h"
 #include "document/KMLayer.h"
 #include "graphics/Graphic.h"
-#include "shapes/ImageReference.h"
+#include "images/ImageReference.h"
 
 #include "Foundation/FileWrapper.h"
 #include "Foundation/KMError.h"

@@ -1,7 +1,7 @@
 #include "document/NativePackage.h"
 
 #include "archiving/NonFatalErrors.h"
-#include "shapes/ImageReference.h"
+#include "images/ImageReference.h"
 
 #include "Foundation/FileWrapper.h"
 

@@ -6,9 +6,9 @@
 #include "document/KMModelNotifications.h"
 #include "graphics/Connection.h"
 #include "graphics/Link.h"
-#include "shapes/MorvaneStyle.h"
-#include "shapes/ShadowStyleElement.h"
-#include "shapes/StrokeStyleElement.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/ShadowStyleElement.h"
+#include "styles/StrokeStyleElement.h"
 
 #include "Foundation/AttributedString.h"
 #include "Foundation/NotificationCenter.h"

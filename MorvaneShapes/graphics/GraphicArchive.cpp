@@ -8,7 +8,7 @@
 #include "archiving/NonFatalErrors.h"
 #include "graphics/GraphicClassRegistry.h"
 #include "graphics/Link.h"
-#include "shapes/MorvaneStyle.h"
+#include "styles/MorvaneStyle.h"
 
 #include "AppKit/RTFReader.h"
 #include "AppKit/RTFWriter.h"

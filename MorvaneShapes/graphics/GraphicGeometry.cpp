@@ -6,9 +6,9 @@
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
 #include "geometry/KMGeometry.h"
-#include "shapes/MorvaneStyle.h"
-#include "shapes/StrokeStyleElement.h"
-#include "shapes/TextArea.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/StrokeStyleElement.h"
+#include "text/TextArea.h"
 
 #include "Foundation/UndoManager.h"
 

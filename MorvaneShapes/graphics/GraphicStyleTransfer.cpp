@@ -1,8 +1,8 @@
 // Copying a style from graphic to graphic (style brush, style clipboard) with undo.
 #include "graphics/Graphic.h"
 
-#include "shapes/MorvaneStyle.h"
-#include "shapes/StyleDictionaryHelper.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/StyleDictionaryHelper.h"
 
 namespace {
 

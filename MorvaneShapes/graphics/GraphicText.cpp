@@ -3,10 +3,10 @@
 #include "graphics/Graphic.h"
 
 #include "MorvaneShapes.h"
-#include "shapes/FontChangeSender.h"
-#include "shapes/MorvaneStyle.h"
-#include "shapes/TextArea.h"
-#include "shapes/TextPositionStyleElement.h"
+#include "text/FontChangeSender.h"
+#include "styles/MorvaneStyle.h"
+#include "text/TextArea.h"
+#include "styles/TextPositionStyleElement.h"
 
 #include "AppKit/BezierPath.h"
 #include "AppKit/Color.h"

@@ -7,8 +7,8 @@
 #include "document/KMModel.h"
 #include "geometry/KMGeometry.h"
 #include "graphics/MorvaneView.h"
-#include "shapes/LineStyleElement.h"
-#include "shapes/MorvaneStyle.h"
+#include "styles/LineStyleElement.h"
+#include "styles/MorvaneStyle.h"
 
 #include "Foundation/UndoManager.h"
 

@@ -5,8 +5,8 @@
 #include "graphics/Connection.h"
 #include "graphics/ConnectionMagnet.h"
 #include "graphics/LinelikeConnectingGraphic.h"
-#include "shapes/MorvaneStyle.h"
-#include "shapes/StrokeStyleElement.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/StrokeStyleElement.h"
 
 #include "AppKit/BezierPath.h"
 

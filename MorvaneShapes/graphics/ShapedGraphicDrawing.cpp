@@ -3,7 +3,7 @@
 #include "graphics/ShapedGraphic.h"
 
 #include "graphics/MorvaneView.h"
-#include "shapes/TextArea.h"
+#include "text/TextArea.h"
 
 #include "AppKit/Color.h"
 

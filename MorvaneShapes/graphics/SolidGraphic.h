@@ -5,7 +5,7 @@
 // Shaped and connected graphics derive from it; documents never hold a plain solid graphic.
 #include "graphics/KMMagneticGraphic.h"
 #include "graphics/OutlineImageChit.h"
-#include "shapes/ImageFill.h"
+#include "images/ImageFill.h"
 
 #include "KytoFoundation/Ref.h"
 

@@ -4,8 +4,8 @@
 
 #include "MorvaneShapes.h"
 #include "lines/KMLabelConnection.h"
-#include "shapes/ImageFill.h"
-#include "shapes/ImageReference.h"
+#include "images/ImageFill.h"
+#include "images/ImageReference.h"
 
 #include "AppKit/Menu.h"
 #include "KytoFoundation/KFWeakRef.h"

@@ -5,9 +5,9 @@
 #include "document/GraphDocument.h"
 #include "geometry/PathMeasurement.h"
 #include "lines/KMLabelConnection.h"
-#include "shapes/MorvaneStyle.h"
-#include "shapes/TextArea.h"
-#include "shapes/TextPositionStyleElement.h"
+#include "styles/MorvaneStyle.h"
+#include "text/TextArea.h"
+#include "styles/TextPositionStyleElement.h"
 
 #include "AppKit/BezierPath.h"
 #include "Foundation/AttributedString.h"

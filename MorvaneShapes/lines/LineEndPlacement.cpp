@@ -11,7 +11,7 @@
 #include "graphics/ConnectionMagnet.h"
 #include "graphics/KMMagneticGraphic.h"
 #include "shapes/LineEnd.h"
-#include "shapes/LineStyleElement.h"
+#include "styles/LineStyleElement.h"
 
 #include <cmath>
 #include <numbers>

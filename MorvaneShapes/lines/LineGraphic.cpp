@@ -11,9 +11,9 @@
 #include "lines/LineSet.h"
 #include "geometry/OrthogonalRoutes.h"
 #include "geometry/PathMeasurement.h"
-#include "shapes/LineStyleElement.h"
-#include "shapes/MorvaneStyle.h"
-#include "shapes/ShadowStyleElement.h"
+#include "styles/LineStyleElement.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/ShadowStyleElement.h"
 
 #include "MorvaneShapes.h"
 #include "KytoFoundation/KFLocalizedString.h"

@@ -4,8 +4,8 @@
 
 #include "geometry/KMQuickDraw.h"
 #include "graphics/MorvaneView.h"
-#include "shapes/MorvaneStyle.h"
-#include "shapes/StrokeStyleElement.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/StrokeStyleElement.h"
 
 namespace LineGraphicDrawingDetail {
 

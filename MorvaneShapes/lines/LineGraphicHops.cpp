@@ -12,7 +12,7 @@
 #include "lines/LineHopIndex.h"
 #include "lines/LineHopShapes.h"
 #include "lines/LineSet.h"
-#include "shapes/LineStyleElement.h"
+#include "styles/LineStyleElement.h"
 
 #include "KytoAppKit/BezierPathIntersections.h"
 

@@ -8,7 +8,7 @@
 #include "graphics/MorvaneView.h"
 #include "lines/LineSet.h"
 #include "shapes/LineEnd.h"
-#include "shapes/LineStyleElement.h"
+#include "styles/LineStyleElement.h"
 #include "shapes/Shape.h"
 
 #include "MorvaneShapes.h"

@@ -11,9 +11,9 @@
 #include "graphics/MorvaneView.h"
 #include "lines/LineSet.h"
 #include "shapes/LineEnd.h"
-#include "shapes/LineStyleElement.h"
-#include "shapes/MorvaneStyle.h"
-#include "shapes/ShadowStyleElement.h"
+#include "styles/LineStyleElement.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/ShadowStyleElement.h"
 
 #include "Graphics/GraphicsContext.h"
 #include "Graphics/Image.h"

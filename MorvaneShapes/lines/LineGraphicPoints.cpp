@@ -4,7 +4,7 @@
 #include "lines/LineGraphic.h"
 
 #include "graphics/Connection.h"
-#include "shapes/LineStyleElement.h"
+#include "styles/LineStyleElement.h"
 
 namespace LinePointsDetail {
 

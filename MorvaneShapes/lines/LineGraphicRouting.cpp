@@ -9,7 +9,7 @@
 #include "graphics/Connection.h"
 #include "lines/LineSet.h"
 #include "shapes/LineEnd.h"
-#include "shapes/LineStyleElement.h"
+#include "styles/LineStyleElement.h"
 
 #include "Foundation/NSRange.h"
 

@@ -6,7 +6,7 @@
 
 #include "graphics/Connection.h"
 #include "geometry/KMGeometry.h"
-#include "shapes/LineStyleElement.h"
+#include "styles/LineStyleElement.h"
 
 #include <QTransform>
 

@@ -1,7 +1,7 @@
 #include "shapes/CustomShape.h"
 
 #include "shapes/ShapeHost.h"
-#include "shapes/TextPositionStyleElement.h"
+#include "styles/TextPositionStyleElement.h"
 
 #include "graphics/Graphic.h"
 #include "graphics/MorvaneView.h"

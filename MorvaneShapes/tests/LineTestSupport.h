@@ -8,8 +8,8 @@
 #include "graphics/ConnectionMagnet.h"
 #include "graphics/KMMagneticGraphic.h"
 #include "lines/LineGraphic.h"
-#include "shapes/LineStyleElement.h"
-#include "shapes/MorvaneStyle.h"
+#include "styles/LineStyleElement.h"
+#include "styles/MorvaneStyle.h"
 
 #include "AppKit/BezierPath.h"
 #include "Foundation/NSRange.h"

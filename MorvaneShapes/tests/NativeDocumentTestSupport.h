@@ -10,7 +10,7 @@
 #include "graphics/ShapedGraphic.h"
 #include "lines/KMLabelConnection.h"
 #include "shapes/Shape.h"
-#include "shapes/TextArea.h"
+#include "text/TextArea.h"
 
 #include "Foundation/UndoManager.h"
 

@@ -4,7 +4,7 @@
 #include "ImageTestSupport.h"
 
 #include "document/GraphDocument.h"
-#include "shapes/ImageReference.h"
+#include "images/ImageReference.h"
 
 #include "Foundation/PropertyList.h"
 #include "Foundation/UserDefaults.h"

@@ -4,7 +4,7 @@
 // scripted event stream and keeps a knob selection.
 #include "shapes/Shape.h"
 #include "shapes/ShapeHost.h"
-#include "shapes/TextPositionStyleElement.h"
+#include "styles/TextPositionStyleElement.h"
 
 #include "graphics/MorvaneView.h"
 

@@ -10,7 +10,7 @@
 #include "graphics/RenderingView.h"
 #include "graphics/ShapedGraphic.h"
 #include "lines/KMLabelConnection.h"
-#include "shapes/ImageReference.h"
+#include "images/ImageReference.h"
 #include "shapes/Shape.h"
 
 #include "Graphics/Image.h"

@@ -6,13 +6,13 @@
 #include "graphics/Graphic.h"
 #include "graphics/SolidGraphic.h"
 #include "lines/LineGraphic.h"
-#include "shapes/FillStyleElement.h"
-#include "shapes/ImageFillStyleElement.h"
-#include "shapes/LineStyleElement.h"
-#include "shapes/MorvaneStyle.h"
-#include "shapes/ShadowStyleElement.h"
-#include "shapes/StrokeStyleElement.h"
-#include "shapes/TextPositionStyleElement.h"
+#include "styles/FillStyleElement.h"
+#include "styles/ImageFillStyleElement.h"
+#include "styles/LineStyleElement.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/ShadowStyleElement.h"
+#include "styles/StrokeStyleElement.h"
+#include "styles/TextPositionStyleElement.h"
 
 #include <QList>
 #include <QStringList>

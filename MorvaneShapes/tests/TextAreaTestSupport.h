@@ -4,7 +4,7 @@
 // one text area and records what the text area tells it.
 #include "StyleTestSupport.h"
 
-#include "shapes/TextArea.h"
+#include "text/TextArea.h"
 
 #include "AppKit/Color.h"
 #include "AppKit/Font.h"

@@ -3,7 +3,7 @@
 // graphic, and the replacement of a plain string through that graphic and canvas.
 #include "CanvasTestSupport.h"
 
-#include "shapes/TextTag.h"
+#include "text/TextTag.h"
 
 #include "Foundation/AttributedString.h"
 

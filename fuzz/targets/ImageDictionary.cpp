@@ -4,7 +4,7 @@
 #include "FuzzCheck.h"
 #include "FuzzTargets.h"
 
-#include "shapes/ImageReference.h"
+#include "images/ImageReference.h"
 
 #include "Foundation/PropertyList.h"
 

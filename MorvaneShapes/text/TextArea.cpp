@@ -1,0 +1,477 @@
+// The text area's object, storages, change propagation and settings.
+#include "text/TextArea.h"
+
+#include "document/GraphDocument.h"
+#include "document/KMLayer.h"
+#include "document/KMModel.h"
+#include "graphics/Graphic.h"
+#include "styles/TextPositionStyleElement.h"
+
+#include "AppKit/Font.h"
+#include "AppKit/TextAttributeNames.h"
+#include "AppKit/TextAttributeValues.h"
+#include "Foundation/UndoManager.h"
+
+namespace TextAreaDetail {
+
+// Turns undo registration off for a scope (nothing without an undo manager).
+class UndoRegistrationOff {
+public:
+    explicit UndoRegistrationOff(UndoManager* manager) : m_manager(manager)
+    {
+        if (m_manager)
+            m_manager->disableUndoRegistration();
+    }
+    ~UndoRegistrationOff()
+    {
+        if (m_manager)
+            m_manager->enableUndoRegistration();
+    }
+    UndoRegistrationOff(const UndoRegistrationOff&) = delete;
+    UndoRegistrationOff& operator=(const UndoRegistrationOff&) = delete;
+
+private:
+    UndoManager* m_manager;
+};
+
+UndoManager* undoManagerOf(const Graphic* graphic)
+{
+    return graphic ? graphic->undoManager() : nullptr;
+}
+
+// What a plain string carries when it becomes a text: what a fresh platform text storage gives
+// its characters.
+const TextAttributes& defaultTextAttributes()
+{
+    static const TextAttributes attributes = [] {
+        const TextStorage sample(QStringLiteral("TEMP"));
+        return sample.attributesAtIndex(0);
+    }();
+    return attributes;
+}
+
+// Gives every paragraph-style run of text the alignment (only the runs without a style when
+// unstyledOnly); record (may be empty) is told each run's range and previous style before the
+// new one is set.
+template <typename Text>
+void alignParagraphs(Text& text, NSTextAlignment alignment,
+                     const std::function<void(const QVariant& old, NSRange run)>& record, bool unstyledOnly = false)
+{
+    const qsizetype length = text.length();
+    qsizetype index = 0;
+    while (index < length) {
+        NSRange run;
+        const QVariant value = text.attributeAtIndexLongestEffectiveRange(NSParagraphStyleAttributeName, index, &run,
+                                                                          {index, length - index});
+        run = NSIntersectionRange(run, {index, length - index});
+        if (run.length <= 0)
+            break;
+        const bool styled = value.metaType() == QMetaType::fromType<ParagraphStyle>();
+        const ParagraphStyle old = styled ? value.value<ParagraphStyle>() : ParagraphStyle::defaultParagraphStyle();
+        if (old.alignment() != alignment && !(unstyledOnly && styled)) {
+            ParagraphStyle aligned = old;
+            aligned.setAlignment(alignment);
+            if (record)
+                record(QVariant::fromValue(old), run);
+            text.addAttribute(NSParagraphStyleAttributeName, QVariant::fromValue(aligned), run);
+        }
+        index = run.end();
+    }
+}
+
+} // namespace TextAreaDetail
+
+using namespace TextAreaDetail;
+
+TextArea::TextArea(Graphic* graphic) : m_graphic(graphic) {}
+
+TextArea::~TextArea()
+{
+    if (m_contents)
+        m_contents->setFastDelegate(nullptr);
+}
+
+void TextArea::registerUndo(std::function<void()> inverse, bool displayHook)
+{
+    Graphic* graphic = solidGraphic();
+    if (!graphic)
+        return;
+    if (displayHook)
+        if (GraphDocument* document = graphic->graphDocument())
+            document->prepareUndoToDisplayTheActiveDocument();
+    if (UndoManager* undo = graphic->undoManager())
+        undo->registerUndoWithTarget(this, std::move(inverse));
+}
+
+// ---- Storages ---------------------------------------------------------------------------------
+
+KMTextStorage* TextArea::contents()
+{
+    if (!m_contents) {
+        const UndoRegistrationOff off(undoManagerOf(solidGraphic()));
+        setContents(QString());
+    }
+    return m_contents.get();
+}
+
+void TextArea::setContents(const Contents& contents)
+{
+    const bool reportChange = m_contents || !contents.plain() || !contents.plain()->isEmpty();
+    if (contents.storage() && contents.storage() == m_contents.get())
+        return;
+    if (reportChange)
+        prepareForContentsChanges();
+
+    // The attributed form of the argument, when it has one.
+    std::optional<AttributedString> attributed;
+    if (contents.attributed())
+        attributed = *contents.attributed();
+    else if (contents.storage())
+        attributed = contents.storage()->attributedString();
+
+    if (m_contents) {
+        m_contents->setFastDelegate(nullptr);
+        struct Reattach {
+            TextArea* area;
+            ~Reattach() { area->m_contents->setFastDelegate(area); }
+        } reattach{this};
+        if (attributed) {
+            m_contents->setAttributedString(*attributed);
+            m_contents->invalidateAttributesInRange({0, m_contents->length()});
+        } else {
+            m_contents->setString(*contents.plain());
+            m_contents->invalidateAttributesInRange({0, m_contents->length()});
+            makeContentsUseHorizontalAlignment();
+        }
+    } else {
+        AttributedString text;
+        if (attributed) {
+            text = std::move(*attributed);
+        } else {
+            text = AttributedString(*contents.plain(), defaultTextAttributes());
+            adjustAlignment(text);
+        }
+        m_contents = makeRef<KMTextStorage>(text);
+        m_contents->invalidateAttributesInRange({0, m_contents->length()});
+        m_contents->setFastDelegate(this);
+    }
+    if (reportChange)
+        _contentsChanged();
+}
+
+void TextArea::undoableSetContents(const AttributedString& contents)
+{
+    const AttributedString current = m_contents ? m_contents->realTextStorage() : AttributedString();
+    registerUndo([self = Ref<TextArea>(this), current] { self->undoableSetContents(current); });
+    setContents(contents);
+}
+
+void TextArea::prepareForContentsChanges()
+{
+    if (m_contents) {
+        const AttributedString current = m_contents->realTextStorage();
+        registerUndo([self = Ref<TextArea>(this), current] { self->setContents(current); });
+    } else {
+        registerUndo([self = Ref<TextArea>(this)] { self->setContents(QString()); });
+    }
+}
+
+TextStorage* TextArea::displayContents() const
+{
+    return m_displayContents ? m_displayContents.get() : m_contents.get();
+}
+
+TextStorage* TextArea::activeContents() const
+{
+    if (isEditing())
+        return m_contents.get();
+    return displayContents();
+}
+
+KMTextStorage* TextArea::outlineContents()
+{
+    if (!m_outlineContents)
+        m_outlineContents = makeRef<KMTextStorage>();
+    AttributedString copy(m_contents ? m_contents->string() : QString());
+    if (m_contents) {
+        m_contents->enumerateAttributesInRange({0, m_contents->length()}, [&](const TextAttributes& attributes, NSRange run, bool*) {
+            const QVariant font = attributes.value(NSFontAttributeName);
+            if (font.metaType() != QMetaType::fromType<Font>() || font.value<Font>().isNull())
+                return;
+            const Font outlineFont = Font::fontWithName(font.value<Font>().fontName(), kOutlineFontSize);
+            copy.setAttributes({{NSFontAttributeName, QVariant::fromValue(outlineFont)}}, run);
+        });
+    }
+    // Through the storage's edits, so that the outline editor showing it lays it out again.
+    static_cast<TextStorage&>(*m_outlineContents).setAttributedString(copy);
+    return m_outlineContents.get();
+}
+
+void TextArea::updateDisplayContents()
+{
+    Graphic* graphic = solidGraphic();
+    updateDisplayContentsForModel(graphic ? graphic->model() : nullptr);
+}
+
+const AttributedString& TextArea::defaultContents()
+{
+    static const AttributedString empty;
+    return empty;
+}
+
+// ---- Change propagation -----------------------------------------------------------------------
+
+void TextArea::textStorageDidProcessEditing(KMTextStorage*)
+{
+    if (m_ignoreDidProcessEditing)
+        return;
+    if (isEditing())
+        return; // the editor follows its own edits
+    const UndoManager* undo = undoManagerOf(solidGraphic());
+    if (undo && (undo->isUndoing() || undo->isRedoing()))
+        _contentsChangedWhileUndoingOrRedoing();
+    else
+        _contentsChanged();
+}
+
+void TextArea::adjustAlignment(KMTextStorage* storage)
+{
+    if (storage)
+        adjustAlignment(static_cast<TextStorage&>(*storage));
+}
+
+void TextArea::_contentsChanged()
+{
+    if (isEditing()) {
+        _updateGroupBounds();
+        return;
+    }
+    // Held for the length of the change: the graphic may let go of its text while it reacts.
+    const Ref<TextArea> self(this);
+    Graphic* graphic = solidGraphic();
+    if (graphic)
+        graphic->willChange();
+    updateDisplayContents();
+    resizeIfNeeded();
+    if (Graphic* still = solidGraphic())
+        still->didChange(0x1);
+}
+
+void TextArea::_contentsChangedWhileUndoingOrRedoing()
+{
+    const UndoRegistrationOff off(undoManagerOf(solidGraphic()));
+    _contentsChanged();
+}
+
+void TextArea::_updateGroupBounds()
+{
+    Graphic* graphic = solidGraphic();
+    if (!graphic || textFlow() != FlowResizeGraphic)
+        return;
+    for (Graphic* group = graphic->group(); group; group = group->group())
+        group->forceRecomputeBounds();
+}
+
+// ---- Queries ----------------------------------------------------------------------------------
+
+bool TextArea::containsVisibleCharacters() const
+{
+    if (!m_contents)
+        return false;
+    const QString& text = m_contents->string();
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
+}
+
+bool TextArea::isWorthSaving() const
+{
+    return contentsLength() > 0 && !(m_contents->realTextStorage() == defaultContents());
+}
+
+bool TextArea::isEditable() const
+{
+    const Graphic* graphic = solidGraphic();
+    if (!graphic || !graphic->isEditable())
+        return false;
+    const KMLayer* layer = graphic->layer();
+    return !layer || layer->isEditable();
+}
+
+// ---- Settings ---------------------------------------------------------------------------------
+
+TextPositionStyleElement* TextArea::textPositionElement() const
+{
+    const Graphic* graphic = solidGraphic();
+    return graphic ? graphic->textPositionStyle() : nullptr;
+}
+
+qint32 TextArea::textFlow() const
+{
+    const TextPositionStyleElement* element = textPositionElement();
+    return element ? element->textFlow() : kNoGraphicTextFlow;
+}
+
+bool TextArea::autoWrap() const
+{
+    const TextPositionStyleElement* element = textPositionElement();
+    return element ? element->autoWrap() : true;
+}
+
+qint32 TextArea::textPlacement() const
+{
+    const TextPositionStyleElement* element = textPositionElement();
+    return element ? element->verticalPlacement() : 1;
+}
+
+quint32 TextArea::paddingAroundTextInPixels() const
+{
+    const TextPositionStyleElement* element = textPositionElement();
+    return element ? quint32(std::max(0, element->paddingAroundTextInPixels())) : kNoGraphicPadding;
+}
+
+quint32 TextArea::verticalPadding() const
+{
+    const TextPositionStyleElement* element = textPositionElement();
+    return element ? quint32(std::max(0, element->verticalPadding())) : kNoGraphicVerticalPadding;
+}
+
+void TextArea::setPaddingAroundTextInPixels(quint32 padding)
+{
+    const quint32 old = paddingAroundTextInPixels();
+    registerUndo([self = Ref<TextArea>(this), old] { self->setPaddingAroundTextInPixels(old); });
+    if (TextPositionStyleElement* element = textPositionElement())
+        element->setPaddingAroundTextInPixels(qint32(std::min<quint32>(padding, TextPositionStyleElement::kMaxPadding)));
+    paddingChanged();
+}
+
+void TextArea::setVerticalPadding(quint32 padding)
+{
+    const quint32 old = verticalPadding();
+    registerUndo([self = Ref<TextArea>(this), old] { self->setVerticalPadding(old); });
+    if (TextPositionStyleElement* element = textPositionElement())
+        element->setVerticalPadding(qint32(std::min<quint32>(padding, TextPositionStyleElement::kMaxPadding)));
+    paddingChanged();
+}
+
+void TextArea::paddingChanged()
+{
+    Graphic* graphic = solidGraphic();
+    if (textFlow() != FlowResizeGraphic || (graphic && graphic->isManipulatingBounds())) {
+        resizeIfNeeded();
+        if (graphic)
+            graphic->textAreaDidChangeSize(this);
+    } else if (graphic) {
+        graphic->startBoundsManipulation();
+        resizeIfNeeded();
+        graphic->stopBoundsManipulation();
+    } else {
+        resizeIfNeeded();
+    }
+    if (Graphic* still = solidGraphic())
+        still->didChange(0x1);
+}
+
+void TextArea::setHyphenationFactor(float factor)
+{
+    const float old = m_hyphenationFactor;
+    registerUndo([self = Ref<TextArea>(this), old] { self->setHyphenationFactor(old); });
+    m_hyphenationFactor = factor;
+    if (contentsLength() > 0)
+        if (Graphic* graphic = solidGraphic())
+            graphic->didChange(0x1);
+}
+
+void TextArea::setAllowsHyphenation(bool allows)
+{
+    if (allows != allowsHyphenation())
+        setHyphenationFactor(allows ? 1.0f : 0.0f);
+}
+
+// ---- Alignment --------------------------------------------------------------------------------
+
+NSTextAlignment TextArea::textAlignment(qint32 horizontalAlignment)
+{
+    switch (horizontalAlignment) {
+    case AlignCenter: return NSCenterTextAlignment;
+    case AlignRight: return NSRightTextAlignment;
+    case AlignJustified: return NSJustifiedTextAlignment;
+    default: return NSLeftTextAlignment;
+    }
+}
+
+qint32 TextArea::horizontalAlignmentFromTextAlignment(NSTextAlignment textAlignment)
+{
+    switch (textAlignment) {
+    case NSCenterTextAlignment: return AlignCenter;
+    case NSRightTextAlignment: return AlignRight;
+    case NSJustifiedTextAlignment: return AlignJustified;
+    default: return AlignLeft;
+    }
+}
+
+qint32 TextArea::horizontalAlignment()
+{
+    if (contentsLength() == 0)
+        return m_horizontalAlignment;
+    const QVariant style = m_contents->attributeAtIndex(NSParagraphStyleAttributeName, 0);
+    if (style.metaType() == QMetaType::fromType<ParagraphStyle>())
+        m_horizontalAlignment = horizontalAlignmentFromTextAlignment(style.value<ParagraphStyle>().alignment());
+    return m_horizontalAlignment;
+}
+
+void TextArea::_setHorizontalAlignment(qint32 alignment)
+{
+    const qint32 old = horizontalAlignment();
+    registerUndo([self = Ref<TextArea>(this), old] { self->_setHorizontalAlignment(old); });
+    if (TextPositionStyleElement* element = textPositionElement())
+        element->setHorizontalAlignment(alignment);
+    m_horizontalAlignment = alignment;
+}
+
+void TextArea::makeContentsUseHorizontalAlignment()
+{
+    if (contentsLength() > 0)
+        adjustAlignment();
+}
+
+void TextArea::adjustAlignment()
+{
+    if (contentsLength() == 0)
+        return;
+    const Ref<KMTextStorage> storage = m_contents;
+    storage->beginEditing();
+    try {
+        adjustAlignment(static_cast<TextStorage&>(*storage));
+    } catch (...) {
+        storage->endEditing();
+        throw;
+    }
+    storage->endEditing();
+}
+
+void TextArea::adjustAlignment(TextStorage& text)
+{
+    UndoManager* undo = undoManagerOf(solidGraphic());
+    const Ref<TextStorage> held(&text);
+    // Undo replays in reverse: it begins the text's editing, puts back each run's old style and
+    // ends the editing.
+    if (undo)
+        undo->registerUndoWithTarget(&text, [held] { held->endEditing(); });
+    alignParagraphs(text, textAlignment(m_horizontalAlignment), [&](const QVariant& old, NSRange run) {
+        if (undo)
+            undo->registerUndoWithTarget(&text, [held, old, run] {
+                held->addAttribute(NSParagraphStyleAttributeName, old, run);
+            });
+    });
+    if (undo)
+        undo->registerUndoWithTarget(&text, [held] { held->beginEditing(); });
+}
+
+void TextArea::adjustAlignment(AttributedString& text) const
+{
+    alignParagraphs(text, textAlignment(m_horizontalAlignment), {});
+}
+
+void TextArea::alignUnstyledParagraphs(AttributedString& text)
+{
+    alignParagraphs(text, textAlignment(horizontalAlignment()), {}, true);
+}

@@ -1,0 +1,323 @@
+// The text area's drawing with its highlights, its hit tests, the run-by-run export of its laid-out
+// text and its legacy picture output.
+#include "text/TextArea.h"
+
+#include "geometry/KMGeometry.h"
+#include "geometry/KMQuickDraw.h"
+#include "graphics/Graphic.h"
+#include "graphics/MorvaneView.h"
+#include "graphics/OffscreenDrawingView.h"
+#include "text/PooledTextLayout.h"
+#include "styles/ShadowTentBlur.h"
+#include "styles/StyleElement.h"
+
+#include "AppKit/Color.h"
+#include "AppKit/Font.h"
+#include "AppKit/LayoutManager.h"
+#include "AppKit/TextAttributeNames.h"
+#include "AppKit/TextAttributeValues.h"
+#include "AppKit/TextContainer.h"
+#include "AppKit/TextStorage.h"
+#include "Foundation/MacRomanEncoding.h"
+#include "Graphics/QuickDraw.h"
+
+#include <QDebug>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+
+namespace TextAreaDrawingDetail {
+
+// Serializes the layout and drawing of every text area, whichever thread draws.
+std::mutex textDrawingLock;
+
+// A QuickDraw font name is a length byte and at most this many Mac Roman bytes.
+constexpr qsizetype kMaxFontNameBytes = 255;
+// How wide the glow of a highlight spreads around what it surrounds.
+constexpr qreal kGlowRadius = 3; // points
+// Highlight layers larger than this on either side are not drawn.
+constexpr int kMaxGlowLayerSide = 8192; // device pixels
+
+// One piece of a laid-out line with one set of attributes.
+struct RunPiece {
+    LayoutManager& manager;
+    NSRange characters;
+    NSRange glyphs;
+    QRectF lineUsedRect;
+    TextAttributes attributes;
+};
+
+// Lays text out width points wide in a pooled layout manager and hands each piece of each line
+// fragment that has one set of attributes to visit.
+void walkRuns(TextStorage* text, qreal width, float hyphenationFactor, const std::function<void(const RunPiece&)>& visit)
+{
+    if (!text || text->length() == 0)
+        return;
+    const QSizeF size(width, TextArea::kDrawingContainerHeight);
+    PooledTextLayout layout(text, size, hyphenationFactor);
+    layout.retryIfEmpty(size);
+    LayoutManager& manager = *layout.layoutManager();
+    const NSRange all = layout.glyphRange();
+    qsizetype g = all.location;
+    qsizetype n = all.length;
+    while (n > 0) {
+        NSRange fragment{0, 0};
+        const QRectF used = manager.lineFragmentUsedRectForGlyphAtIndex(g, &fragment);
+        NSRange glyphs{g, fragment.end() - g};
+        if (glyphs.length <= 0)
+            break;
+        NSRange characters = manager.characterRangeForGlyphRange(glyphs);
+        if (characters.length <= 0)
+            break;
+        NSRange run{0, 0};
+        const TextAttributes attributes = text->attributesAtIndex(characters.location, &run);
+        if (run.end() < characters.end() && run.end() > characters.location) {
+            characters.length = run.end() - characters.location;
+            glyphs = manager.glyphRangeForCharacterRange(characters);
+            if (glyphs.length <= 0)
+                break;
+        }
+        visit(RunPiece{manager, characters, glyphs, used, attributes});
+        g += glyphs.length;
+        n -= glyphs.length;
+    }
+}
+
+// Draws what paint draws (in the painter's canvas coordinates) into a transparent layer over
+// area, turns it into a soft glow in the highlight colour that leaves the drawn shapes themselves
+// clear (as a focus ring does), and composites the glow at opacity.
+void drawGlow(QPainter* painter, const QRectF& area, qreal pixelsPerPoint, float opacity,
+              const std::function<void(QPainter&)>& paint)
+{
+    const QTransform world = painter->worldTransform();
+    const QRect device = world.mapRect(area).toAlignedRect();
+    if (device.isEmpty() || device.width() > kMaxGlowLayerSide || device.height() > kMaxGlowLayerSide)
+        return;
+    QImage shapes(device.size(), QImage::Format_ARGB32_Premultiplied);
+    shapes.fill(Qt::transparent);
+    {
+        QPainter layer(&shapes);
+        layer.setRenderHints(painter->renderHints());
+        layer.setWorldTransform(world * QTransform::fromTranslate(-device.x(), -device.y()));
+        paint(layer);
+    }
+    // Spread the shapes before blurring so that thin glyph strokes still glow visibly.
+    const qreal radius = kGlowRadius * pixelsPerPoint;
+    QImage glow(device.size(), QImage::Format_ARGB32_Premultiplied);
+    glow.fill(Qt::transparent);
+    {
+        QPainter spread(&glow);
+        const qreal step = radius / 2;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                spread.drawImage(QPointF(dx * step, dy * step), shapes);
+    }
+    ShadowTentBlur::convertToShadowUsingTent(glow, quint32(std::max<qreal>(1, radius)),
+                                             Color::fromQColor(Graphic::highlightColor()));
+    {
+        QPainter cut(&glow);
+        cut.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        cut.drawImage(0, 0, shapes);
+    }
+    painter->save();
+    painter->setOpacity(painter->opacity() * opacity);
+    painter->resetTransform();
+    painter->drawImage(device.topLeft(), glow);
+    painter->restore();
+}
+
+QString textAreaDescription(const TextArea& text)
+{
+    const Graphic* graphic = text.solidGraphic();
+    return graphic ? QStringLiteral("TextArea of %1").arg(graphic->shortDescription()) : QStringLiteral("TextArea");
+}
+
+} // namespace TextAreaDrawingDetail
+
+using namespace TextAreaDrawingDetail;
+
+void TextArea::drawInView(MorvaneView* view)
+{
+    TextStorage* text = displayContents();
+    if (!view || !text || text->length() == 0)
+        return;
+    QPainter* painter = view->painter();
+    if (!painter)
+        return;
+    const QRectF frame = textBounds();
+    const qreal scale = view->pixelsPerPoint();
+    if (frame.width() * scale < kMinimumDrawnSide || frame.height() * scale < kMinimumDrawnSide)
+        return;
+    const Graphic* graphic = solidGraphic();
+    if (graphic && view->editingGraphic() == graphic && view->editingTextArea() == this)
+        return;
+
+    Ref<LayoutManager> manager = getLayoutManager();
+    const std::lock_guard<std::mutex> lock(textDrawingLock);
+    bool saved = false;
+    try {
+        const QSizeF size(frame.width(), kDrawingContainerHeight);
+        // Declared inside the lock: the layout manager goes back to the pool before it opens.
+        PooledTextLayout layout(std::move(manager), text, size, m_hyphenationFactor);
+        layout.retryIfEmpty(size);
+        const NSRange glyphs = layout.glyphRange();
+        if (glyphs.length == 0)
+            return;
+        painter->save();
+        saved = true;
+        if (graphic && textFlow() == FlowClip)
+            solidGraphic()->clipPaths(*painter);
+        const QPointF centre = graphic ? graphic->bounds().center() : m_bounds.center();
+        painter->translate(centre);
+        painter->rotate(graphic ? graphic->totalTextRotation() : 0);
+        const QPointF origin = frame.topLeft() - centre;
+        if (!view->isPrinting())
+            view->reverseAntialiasShift();
+        painter->setRenderHint(QPainter::TextAntialiasing, true);
+        layout.layoutManager()->drawBackgroundForGlyphRange(glyphs, origin, painter);
+        layout.layoutManager()->drawGlyphsForGlyphRange(glyphs, origin, painter);
+        painter->restore();
+        saved = false;
+    } catch (const std::exception& exception) {
+        if (saved)
+            painter->restore();
+        qWarning().noquote() << QStringLiteral("Exception in [%1 %2]: %3")
+                                    .arg(textAreaDescription(*this), QStringLiteral("drawInView:"), QString::fromUtf8(exception.what()));
+    }
+}
+
+void TextArea::drawTextHighlightInView(MorvaneView* view)
+{
+    if (!view || !view->painter() || contentsLength() == 0)
+        return;
+    const Graphic* graphic = solidGraphic();
+    if (graphic && view->editingGraphic() == graphic && view->editingTextArea() == this)
+        return;
+    const QRectF reach = frameWithRect(textBounds().adjusted(-kGlowReach, -kGlowReach, kGlowReach, kGlowReach));
+    const QRectF area = reach.adjusted(-kGlowMargin, -kGlowMargin, kGlowMargin, kGlowMargin);
+    drawGlow(view->painter(), area, view->pixelsPerPoint(), view->highlightThrob(), [&](QPainter& layer) {
+        OffscreenDrawingView inner(&layer, view->pixelsPerPoint(), view);
+        drawInView(&inner);
+    });
+}
+
+void TextArea::drawTextBorderHighlightInView(MorvaneView* view)
+{
+    if (!view || !view->painter())
+        return;
+    QPainter* painter = view->painter();
+    const Graphic* graphic = solidGraphic();
+    const QRectF r = textBounds().united(m_bounds);
+    const QPointF anchor = graphic ? KMRotatePointByDegreesAboutCenter(r.center(), graphic->rotation(), graphic->center())
+                                   : r.center();
+    const QRectF local(-r.width() / 2, -r.height() / 2, r.width(), r.height());
+    painter->save();
+    painter->translate(anchor);
+    painter->rotate(graphic ? graphic->totalTextRotation() : 0);
+    painter->setClipRect(local.adjusted(-kBorderClipMargin, -kBorderClipMargin, kBorderClipMargin, kBorderClipMargin),
+                         Qt::IntersectClip);
+    const QRectF area = local.adjusted(-kBorderColourMargin, -kBorderColourMargin, kBorderColourMargin,
+                                       kBorderColourMargin);
+    drawGlow(painter, area, view->pixelsPerPoint(), view->highlightThrob(), [&](QPainter& layer) {
+        QPen hairline(Qt::black, 0);
+        layer.setPen(hairline);
+        layer.setBrush(Qt::NoBrush);
+        layer.drawRect(local);
+    });
+    painter->restore();
+}
+
+bool TextArea::textHitAtPoint(QPointF point)
+{
+    const Graphic* graphic = solidGraphic();
+    const QPointF turned =
+        graphic ? KMRotatePointByDegreesAboutCenter(point, -graphic->totalTextRotation(), graphic->center()) : point;
+    const QRectF used = usedTextBounds();
+    return turned.x() >= used.left() && turned.x() < used.right() && turned.y() >= used.top()
+        && turned.y() < used.bottom();
+}
+
+bool TextArea::textReallyHitAtPoint(QPointF point)
+{
+    TextStorage* text = displayContents();
+    if (!text || text->length() == 0)
+        return false;
+    const Graphic* graphic = solidGraphic();
+    const QRectF frame = textBounds();
+    const QPointF turned =
+        graphic ? KMRotatePointByDegreesAboutCenter(point, -graphic->totalTextRotation(), graphic->center()) : point;
+    const QPointF local = turned - frame.topLeft();
+    qreal fraction = 0;
+    {
+        PooledTextLayout layout(text, QSizeF(frame.width(), kDrawingContainerHeight), m_hyphenationFactor);
+        layout.layoutManager()->glyphIndexForPoint(local, layout.textContainer(), &fraction);
+    }
+    // Beside either end of a line, and above or below the text, the nearest glyph is met at
+    // exactly one of its ends.
+    return fraction != 0 && fraction != 1;
+}
+
+void TextArea::applyFunctionToRuns(RunFunction function, void* context)
+{
+    TextStorage* text = displayContents();
+    if (!function || !text || text->length() == 0)
+        return;
+    walkRuns(text, textBounds().width(), m_hyphenationFactor, [&](const RunPiece& piece) {
+        function(*text, piece.characters, piece.manager, piece.glyphs, piece.lineUsedRect, piece.attributes, context);
+    });
+}
+
+void TextArea::drawQuickdraw()
+{
+    TextStorage* text = displayContents();
+    if (!text || text->length() == 0)
+        return;
+    const QRectF frame = textBounds();
+    walkRuns(text, frame.width(), m_hyphenationFactor, [&](const RunPiece& piece) {
+        const QByteArray bytes = macRomanFromString(text->string().mid(piece.characters.location, piece.characters.length));
+        const QPointF location = piece.manager.locationForGlyphAtIndex(piece.glyphs.location);
+        KMQuickDrawMoveTo(QuickDraw::clampCoordinate(frame.x() + location.x()),
+                          QuickDraw::clampCoordinate(frame.y() + location.y() + piece.lineUsedRect.y()));
+
+        const Font font = fontAttribute(piece.attributes);
+        const QString family = font.familyName();
+        QByteArray name = macRomanFromString(family).left(kMaxFontNameBytes);
+        name.prepend(char(name.size()));
+        int16_t familyID = 0;
+        QuickDraw::GetFNum(reinterpret_cast<const unsigned char*>(name.constData()), &familyID);
+        if (familyID == 0)
+            qWarning().noquote() << QStringLiteral("PICT: Couldn't find font family \"%1\"").arg(family);
+        QuickDraw::TextFont(familyID);
+
+        const FontTraitMask traits = font.traits();
+        uint8_t face = 0;
+        if (traits & NSBoldFontMask)
+            face |= QuickDraw::bold;
+        if (traits & NSItalicFontMask)
+            face |= QuickDraw::italic;
+        if (numberAttribute(piece.attributes, NSUnderlineStyleAttributeName) != 0)
+            face |= QuickDraw::underline;
+        if (traits & NSCondensedFontMask)
+            face |= QuickDraw::condense;
+        if (traits & NSExpandedFontMask)
+            face |= QuickDraw::extend;
+        QuickDraw::TextFace(face);
+
+        StyleElement::setQuickdrawColor(
+            colorAttribute(piece.attributes.value(NSForegroundColorAttributeName)).value_or(Color::blackColor()));
+        QuickDraw::TextSize(int16_t(std::clamp<qreal>(font.pointSize(), 0, INT16_MAX)));
+        QuickDraw::DrawText(bytes.constData(), 0, int16_t(std::min<qsizetype>(bytes.size(), INT16_MAX)));
+    });
+}
+
+void TextArea::startEditingWithEvent(const QPointF* click, MorvaneView* view)
+{
+    if (view)
+        view->startEditingTextArea(this, click);
+}
