@@ -47,6 +47,8 @@ class KMExportContext;
 class KMImportContext;
 class KAColorProfile;
 class KMLayer;
+struct KMKnobTrackingState;
+struct Event;
 class QMenu;
 class LinelikeConnectingGraphic;
 class Link;
@@ -413,6 +415,46 @@ public:
     void setPressedKnob(qint32 knob) { m_pressedKnob = knob; }
     // Whether small handles are drawn at that knob scale (canvas units per device pixel).
     virtual bool areKnobsOverlapping(float knobScale) const;
+    // Unit position of a frame handle about the centre (y down): 1 top left, then round
+    // anticlockwise on screen to 8 top middle; (0, 0) for any other number.
+    static QPointF pointForKnob(int knob);
+    // The handle that takes the role of knob after a horizontal or vertical mirror; 0 for a
+    // number that is not a frame handle.
+    static int flipKnob(int knob, bool horizontal);
+    // The handle whose square holds point (0 for none; the centre of a tiny graphic is none, so
+    // that it moves rather than resizes); knobType receives the same number.
+    virtual int knobUnderPoint(QPointF point, float knobScale, int* knobType, MorvaneView* view) const;
+    // The frame handles of the selected graphic, unless the view's window draws them itself.
+    virtual void drawHandlesInView(MorvaneView* view);
+    // The shared handle images: white with a black frame, the pressed one framed in cyan (blue
+    // when small), and the padlock shown at every handle of a locked graphic.
+    static Ref<Image> resizeHandle(bool small);
+    static Ref<Image> pressedHandle(bool small);
+    static Ref<Image> lockedHandle(bool small);
+    // A 6-point square of color over a shadow, made anew on each call.
+    static Ref<Image> handleWithColor(const QColor& color);
+    // Which handle is held down in which view (0 and null: none); the view redraws the graphic.
+    void pressKnob(int knob, MorvaneView* view, bool invalidate = true);
+    bool isKnobPressed(int knob, const MorvaneView* view) const;
+    MorvaneView* viewForPressedKnob() const { return m_viewForPressedKnob; }
+    // Fits the graphic into a tool icon of that size: half size, one point in.
+    virtual QTransform toolbarImageTransform(QSizeF size) const;
+
+    // ---- Mouse tracking (GraphicTracking.cpp): modal loops over the view's event source ---------
+    // Drags a new graphic out of the mouse-down; true when it ends wider or taller than 1 point.
+    // Records no undo: the tool registers the insertion.
+    virtual bool createWithEvent(const Event& event, MorvaneView* view);
+    // Drags a frame handle (one undo step "Resize"); with Command, turns the graphic instead.
+    virtual void trackKnob(int knob, const Event& event, MorvaneView* view);
+    // Turns the graphic about its centre (one undo step "Rotation"); Shift turns in 15-degree
+    // steps. Always true.
+    virtual bool rotateKnob(int knob, const Event& event, MorvaneView* view);
+    // One step of a handle drag toward point (canvas coordinates): the new bounds.
+    virtual void updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, MorvaneView* view);
+    virtual QString mouseTipWhileMovingKnob(const KMKnobTrackingState& state, MorvaneView* view) const;
+    void updateMouseTipWhileTrackingKnob(const KMKnobTrackingState& state, MorvaneView* view) const;
+    // The rotation tip: the rotation between -180 and 180, whole degrees, with a degree sign.
+    static QString rotationTip(float rotation);
     // A handle image centred on point, on whole device pixels, keeping its size on screen.
     virtual void drawHandle(const Image& image, QPointF point, MorvaneView* view) const;
     // The same with a focus ring round it, at the view's highlight throb as opacity.
@@ -542,6 +584,7 @@ private:
     qint32 m_shadowChangeCount = 0;
     qint32 m_pathChangeCount = 0;
     qint32 m_pressedKnob = 0;
+    MorvaneView* m_viewForPressedKnob = nullptr; // set and cleared by the loop that presses
     qint32 m_computingBounds = 0;
     QVariantMap m_defaultFontInfo;
     bool m_allowNotifications = false;

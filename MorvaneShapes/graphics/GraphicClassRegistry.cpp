@@ -1,5 +1,6 @@
 #include "graphics/GraphicClassRegistry.h"
 
+#include "graphics/ConnectedGraphic.h"
 #include "graphics/Graphic.h"
 #include "graphics/Group.h"
 #include "graphics/ShapedGraphic.h"
@@ -17,6 +18,7 @@ GraphicClassRegistry::GraphicClassRegistry()
     registerClass(QStringLiteral("Group"), [] { return Ref<Graphic>(Graphic::create<Group>()); });
     registerClass(QStringLiteral("LineGraphic"), [] { return Graphic::create<LineGraphic>(); });
     registerClass(QStringLiteral("ShapedGraphic"), [] { return Graphic::create<ShapedGraphic>(); });
+    registerClass(ConnectedGraphic::kRegisteredClassName, [] { return Ref<Graphic>(Graphic::create<ConnectedGraphic>()); });
 }
 
 void GraphicClassRegistry::registerClass(const QString& name, Maker maker)

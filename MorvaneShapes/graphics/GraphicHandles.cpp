@@ -1,8 +1,10 @@
-// The size rule for small handles and the drawing of one handle image, shared by every graphic's
-// handles and magnets.
+// A graphic's frame handles: their numbering and places, the shared handle images, the size rule
+// for small handles, the handle under the mouse, the pressed handle, and the drawing of one
+// handle image, shared by every graphic's handles and magnets.
 #include "graphics/Graphic.h"
 
 #include "graphics/MorvaneView.h"
+#include "shapes/Shape.h"
 #include "shapes/ShapeHost.h"
 
 #include "Foundation/UserDefaults.h"
@@ -15,6 +17,9 @@
 #include <QPen>
 #include <QTransform>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 const QString kAlwaysUseSmallKnobsKey = QStringLiteral("AlwaysUseSmallKnobs");
@@ -22,8 +27,182 @@ const QString kAlwaysUseSmallKnobsKey = QStringLiteral("AlwaysUseSmallKnobs");
 constexpr qreal kOverlapHandleWidths = 3;
 // The focus ring round a throbbing handle reaches this far outside the image.
 constexpr qreal kThrobRingOutset = 2; // points on screen
+// Handle images are drawn at this many pixels per point, for sharp handles on dense screens.
+constexpr qreal kHandlePixelsPerPoint = 4;
+constexpr qreal kHandleWhiteAlpha = 0.75;
+// A click this near (in points on screen) to the centre of a tiny graphic hits the graphic.
+constexpr qreal kCentreHitPadding = 2;
+constexpr qreal kColorHandleSide = 6, kColorHandleSquare = 5; // points
+
+enum class HandleLook { Resize, Pressed, Locked };
+
+Ref<Image> makeHandleImage(HandleLook look, bool small)
+{
+    const qreal side = small ? ShapeHost::kSmallResizeHandleSide : ShapeHost::kResizeHandleSide;
+    QImage bitmap(QSize(qRound(side * kHandlePixelsPerPoint), qRound(side * kHandlePixelsPerPoint)),
+                  QImage::Format_ARGB32_Premultiplied);
+    bitmap.fill(Qt::transparent);
+    QPainter painter(&bitmap);
+    painter.scale(kHandlePixelsPerPoint, kHandlePixelsPerPoint);
+    const QRectF square(0.5, 0.5, side - 1, side - 1);
+    QColor white(Qt::white);
+    white.setAlphaF(kHandleWhiteAlpha);
+    switch (look) {
+    case HandleLook::Resize:
+        painter.fillRect(square, white);
+        painter.setPen(QPen(Qt::black, 1));
+        break;
+    case HandleLook::Pressed:
+        painter.fillRect(square, small ? QColor(Qt::blue) : white);
+        painter.setPen(QPen(small ? QColor(Qt::black) : QColor(Qt::cyan), 1));
+        break;
+    case HandleLook::Locked: {
+        // A grey padlock: a shackle over a body, on a pale square.
+        const QColor grey(128, 128, 128);
+        painter.fillRect(square, white);
+        painter.setPen(QPen(grey, 0.75));
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal w = side - 1;
+        const QRectF body(0.5 + w * 0.2, 0.5 + w * 0.45, w * 0.6, w * 0.45);
+        painter.fillRect(body, grey);
+        painter.drawArc(QRectF(0.5 + w * 0.3, 0.5 + w * 0.12, w * 0.4, w * 0.6), 0, 180 * 16);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(grey, 1));
+        break;
+    }
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(square);
+    painter.end();
+    return Image::imageWithBitmap(bitmap, QSizeF(side, side));
+}
+
+Ref<Image> sharedHandle(HandleLook look, bool small)
+{
+    static Ref<Image> cache[3][2];
+    Ref<Image>& image = cache[int(look)][small];
+    if (!image)
+        image = makeHandleImage(look, small);
+    return image;
+}
 
 } // namespace
+
+QPointF Graphic::pointForKnob(int knob)
+{
+    switch (knob) {
+    case 1: return {-0.5, -0.5};
+    case 2: return {-0.5, 0};
+    case 3: return {-0.5, 0.5};
+    case 4: return {0, 0.5};
+    case 5: return {0.5, 0.5};
+    case 6: return {0.5, 0};
+    case 7: return {0.5, -0.5};
+    case 8: return {0, -0.5};
+    default: return {0, 0};
+    }
+}
+
+int Graphic::flipKnob(int knob, bool horizontal)
+{
+    static constexpr int kHorizontal[9] = {0, 7, 6, 5, 4, 3, 2, 1, 8};
+    static constexpr int kVertical[9] = {0, 3, 2, 1, 8, 7, 6, 5, 4};
+    if (knob < 1 || knob > 8)
+        return 0;
+    return horizontal ? kHorizontal[knob] : kVertical[knob];
+}
+
+int Graphic::knobUnderPoint(QPointF point, float knobScale, int* knobType, MorvaneView* view) const
+{
+    Q_UNUSED(view);
+    const qreal side = (areKnobsOverlapping(knobScale) ? ShapeHost::kSmallResizeHandleSide
+                                                       : ShapeHost::kResizeHandleSide) * knobScale;
+    const QSizeF size(side, side);
+    if (knobType)
+        *knobType = 0;
+    if (Shape::hitKnob(center(), point, size) && isHitByPoint(point, kCentreHitPadding / std::max<qreal>(knobScale, 1)))
+        return 0;
+    const QTransform t = knobTransform();
+    const quint32 mask = knobMask();
+    for (int knob = 1; knob <= 8; ++knob) {
+        if ((mask & (1u << knob)) && Shape::hitKnob(t.map(pointForKnob(knob)), point, size)) {
+            if (knobType)
+                *knobType = knob;
+            return knob;
+        }
+    }
+    return 0;
+}
+
+void Graphic::drawHandlesInView(MorvaneView* view)
+{
+    if (!view || !view->painter() || view->drawHandlesForGraphic(this))
+        return;
+    const bool small = areKnobsOverlapping(float(view->knobScale()));
+    const bool locked = isLocked();
+    const Ref<Image> normal = locked ? lockedHandle(small) : resizeHandle(small);
+    const Ref<Image> pressed = locked ? lockedHandle(small) : pressedHandle(small);
+    const QTransform t = knobTransform();
+    const quint32 mask = knobMask();
+    for (int knob = 1; knob <= 8; ++knob) {
+        if (mask & (1u << knob))
+            drawHandle(isKnobPressed(knob, view) ? *pressed : *normal, t.map(pointForKnob(knob)), view);
+    }
+}
+
+Ref<Image> Graphic::resizeHandle(bool small)
+{
+    return sharedHandle(HandleLook::Resize, small);
+}
+
+Ref<Image> Graphic::pressedHandle(bool small)
+{
+    return sharedHandle(HandleLook::Pressed, small);
+}
+
+Ref<Image> Graphic::lockedHandle(bool small)
+{
+    return sharedHandle(HandleLook::Locked, small);
+}
+
+Ref<Image> Graphic::handleWithColor(const QColor& color)
+{
+    QImage bitmap(QSize(qRound(kColorHandleSide * kHandlePixelsPerPoint), qRound(kColorHandleSide * kHandlePixelsPerPoint)),
+                  QImage::Format_ARGB32_Premultiplied);
+    bitmap.fill(Qt::transparent);
+    QPainter painter(&bitmap);
+    painter.scale(kHandlePixelsPerPoint, kHandlePixelsPerPoint);
+    painter.fillRect(QRectF(1, 1, kColorHandleSquare, kColorHandleSquare), QColor(96, 96, 96));
+    painter.fillRect(QRectF(0, 0, kColorHandleSquare, kColorHandleSquare), color);
+    painter.end();
+    return Image::imageWithBitmap(bitmap, QSizeF(kColorHandleSide, kColorHandleSide));
+}
+
+void Graphic::pressKnob(int knob, MorvaneView* view, bool invalidate)
+{
+    MorvaneView* previous = std::exchange(m_viewForPressedKnob, view);
+    m_pressedKnob = knob;
+    if (!invalidate)
+        return;
+    if (previous && previous != view)
+        previous->invalidateGraphic(this);
+    if (view)
+        view->invalidateGraphic(this);
+}
+
+bool Graphic::isKnobPressed(int knob, const MorvaneView* view) const
+{
+    return knob == m_pressedKnob && view == m_viewForPressedKnob;
+}
+
+QTransform Graphic::toolbarImageTransform(QSizeF size) const
+{
+    Q_UNUSED(size);
+    QTransform t;
+    t.scale(0.5, 0.5);
+    t.translate(1, 1);
+    return t;
+}
 
 bool Graphic::areKnobsOverlapping(float knobScale) const
 {

@@ -5,11 +5,17 @@
 #include "AppKit/Event.h"
 
 #include <QColor>
+#include <QFont>
 #include <QList>
+#include <QRectF>
+
+#include <optional>
 
 class Cursor;
 class EventSource;
 class Graphic;
+class KMLayer;
+class KMModel;
 class KMSelection;
 class QPainter;
 class TextArea;
@@ -90,4 +96,44 @@ public:
     // information it would attach at; the magnet so named throbs.
     virtual Graphic* targetGraphic() const { return nullptr; }
     virtual qint32 targetInfo() const { return 0; }
+    // Highlights graphic (null: none) as what a dragged end would attach to, at targetInfo, in
+    // the given highlight mode (kLineEndTargetHighlight for line ends).
+    virtual void setTargetGraphic(Graphic* graphic, qint32 targetInfo, int highlightMode)
+    {
+        Q_UNUSED(graphic);
+        Q_UNUSED(targetInfo);
+        Q_UNUSED(highlightMode);
+    }
+    static constexpr int kLineEndTargetHighlight = 2;
+
+    // --- What the modal tracking loops of graphics and lines ask of the canvas view; views that
+    // show no canvas answer none and ignore the requests.
+    // The canvas shown, and the layer that takes new graphics (its graphics are what a dragged
+    // line end may attach to).
+    virtual KMModel* graphModel() const { return nullptr; }
+    virtual KMLayer* activeLayer() const { return nullptr; }
+    // The part of the canvas on screen, in canvas coordinates; empty when the view does not
+    // scroll (everything counts as visible).
+    virtual QRectF visibleRect() const { return {}; }
+    virtual void scrollRectToVisible(const QRectF& rect) { Q_UNUSED(rect); }
+    // Marks the graphic's area for redrawing.
+    virtual void invalidateGraphic(Graphic* graphic) { Q_UNUSED(graphic); }
+    // The graphics within the visible rectangle (those of shared layers left out).
+    virtual QList<Graphic*> visibleGraphics() const { return {}; }
+    // The rulers mark the moving frame of a resized graphic while they are shown.
+    virtual bool rulersVisible() const { return false; }
+    virtual void beginEchoingMoveToRulers(const QRectF& rect) { Q_UNUSED(rect); }
+    virtual void continueEchoingMoveToRulers(const QRectF& rect) { Q_UNUSED(rect); }
+    virtual void stopEchoingMoveToRulers() {}
+    // The window's current tool shows its cursor again (after a dragged handle flipped).
+    virtual void setCurrentCursor() {}
+    // True when the window (or its current tool) drew the graphic's handles itself.
+    virtual bool drawHandlesForGraphic(Graphic* graphic)
+    {
+        Q_UNUSED(graphic);
+        return false;
+    }
+    // The font and text colour of the window's text tool, for new labels; none without a tool.
+    virtual std::optional<QFont> defaultFontFromTextToolPrototype() const { return std::nullopt; }
+    virtual QColor defaultTextColorFromTextToolPrototype() const { return QColor(Qt::black); }
 };

@@ -51,6 +51,22 @@ public:
     void deleteKnob(int knob);
     bool doubleClick(QPointF point, MorvaneView* view) override;
 
+    // ---- Handles and tracking (ShapedGraphicTracking.cpp) ----------------------------------------
+    // With Command and Option held the shape's own knobs win over the frame handles; while the
+    // view has knobs of the shape selected only the shape's knobs count.
+    int knobUnderPoint(QPointF point, float knobScale, int* knobType, MorvaneView* view) const override;
+    void drawHandlesInView(MorvaneView* view) override;
+    // Knobs above 10 are the shape's, dragged in one bounds manipulation.
+    void trackKnob(int knob, const Event& event, MorvaneView* view) override;
+    // A shape that fits its text wraps it when the creation drag made it wider than it began.
+    bool createWithEvent(const Event& event, MorvaneView* view) override;
+    // A text shape being created spans the drag horizontally, centred on the pointer vertically.
+    void updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, MorvaneView* view) override;
+    // A shape that fits its text is centred in the icon.
+    QTransform toolbarImageTransform(QSizeF size) const override;
+    bool areKnobsOverlapping(float knobScale) const override { return SolidGraphic::areKnobsOverlapping(knobScale); }
+    bool shouldHighlightKnob(MorvaneView* view, int knob) const override;
+
     // ---- Drawing ----------------------------------------------------------------------------------
     // While a shape is being created its text area is framed (so an empty text shape shows where
     // typing will go) and the drawing kept to the frame; a one-line text is left to the editor.

@@ -244,3 +244,12 @@ void SolidGraphic::setImageChitDrawer(ImageChitDrawer drawer)
 {
     gImageChitDrawer = drawer;
 }
+
+bool SolidGraphic::rotateKnob(int knob, const Event& event, MorvaneView* view)
+{
+    const float before = rotation();
+    const bool handled = KMMagneticGraphic::rotateKnob(knob, event, view);
+    if (m_labelConnection && rotation() != before)
+        m_labelConnection->setRotationType(KMLabelConnection::KeepsOwnRotation);
+    return handled;
+}

@@ -151,6 +151,8 @@ public:
 
     // ---- Line labels ------------------------------------------------------------------------------
     KMLabelConnection* labelConnection() const { return m_labelConnection.get(); }
+    // A label turned by hand keeps the rotation it was given (rotation type 4).
+    bool rotateKnob(int knob, const Event& event, MorvaneView* view) override;
     bool isLineLabel() const override { return bool(m_labelConnection); }
     Graphic* labelConnectionLine() const override;
     void setLabelConnection(const Ref<KMLabelConnection>& connection);

@@ -11,6 +11,9 @@
 
 #include "AppKit/BezierPath.h"
 
+#include "AppKit/Color.h"
+#include "AppKit/Font.h"
+
 #include <QHash>
 #include <QVariantMap>
 
@@ -239,6 +242,9 @@ public:
     // The bar knob of an orthogonal line.
     static constexpr int kBarKnob = 100;
     static constexpr int kBarKnobAlternate = 101;
+    // Knob count + 12 and count + 13: the incoming and outgoing control of the selected point.
+    static constexpr int kIncomingControlKnobOffset = 12;
+    static constexpr int kOutgoingControlKnobOffset = 13;
     // Drags of the bar shorter than this register nothing.
     static constexpr float kBarAdjustmentThreshold = 1.0f; // points
     // The bar position that stands for the far end of the span.
@@ -249,8 +255,9 @@ public:
     void setOrthogonalBarPosition(float position);
     float newOrthogonalBarPositionByBecomingAutomatic();
     LineSet* lineSet() const;
-    // Hands a press on a knob to what the knob drags: the Option double click, the bar.
-    void trackKnob(int knob, const Event& event, MorvaneView* view);
+    // Hands a press on a knob to what the knob drags: the Option double click, the bar, a
+    // Bézier control point, or the point knobs selected with it.
+    void trackKnob(int knob, const Event& event, MorvaneView* view) override;
     void trackOrthogonalAdjustmentKnobWithEvent(const Event& event, MorvaneView* view);
     static Ref<Image> orthogonalHandle(bool vertical, bool pressed, bool small);
     // Context-menu actions: a point inserted where the line was clicked; the head or tail end
@@ -265,6 +272,53 @@ public:
     // the point by a thin red path.
     void drawControlHandlesInView(MorvaneView* view, int pointIndex, bool overlapping);
     int highlightStyleForPoint(QPointF point, MorvaneView* view) const override;
+
+    // --- Mouse tracking (LineGraphicTracking.cpp)
+    // Draws a new line: a click for each bend or one drag; a double click ends a line when
+    // "DoubleClickEndsLine" is set (or Option is held), else the next click does; Delete takes
+    // back the last bend, Escape cancels, Return ends. False when cancelled (the caller drops the
+    // line); nothing is registered for undo.
+    bool createWithEvent(const Event& event, MorvaneView* view) override;
+    // Drags point knob `knob` and the other selected point knobs with it; an end dropped on a
+    // graphic attaches to it. One undo step "Reshape".
+    void trackPointKnob(int knob, const Event& event, MorvaneView* view);
+    // Drags the Bézier control point at index `control` of the point at center; the opposite
+    // control (`alternate`, when there is one) follows unless Option is held.
+    void trackControlKnob(int control, int alternate, QPointF center, const Event& event, MorvaneView* view);
+    // The point for knob at point: on the grid, and with Shift on a horizontal, vertical or
+    // diagonal line through its neighbour.
+    QPointF constrainedPoint(QPointF point, int knob, const Event& event, MorvaneView* view) const;
+
+    // --- Handles (LineGraphicHandles.cpp)
+    bool areKnobsOverlapping(float knobScale) const override;
+    // Point knobs (first, unless Command is held), the selected point's Bézier controls, then
+    // the bar; knobType is -2 for a point or control, 100 or 101 for the bar, 0 for none.
+    int knobUnderPoint(QPointF point, float knobScale, int* knobType, MorvaneView* view) const override;
+    // A diamond: red for the tail and green for the head of a line that makes connections, blue
+    // otherwise; filled with its colour when pressed.
+    Ref<Image> handle(int pointIndex, bool pressed, bool small) const;
+    static Ref<Image> controlHandle(bool small);
+    void drawHandlesInView(MorvaneView* view) override;
+    void flipHorizontally() override;
+    void flipVertically() override;
+    // "Tail Arrow" or "Head Arrow" near an end, "Add Midpoint", and "Remove Midpoints" (an action
+    // the canvas view answers: the menu item is given no target) for lines with bends.
+    void addContextualItemsToMenu(QMenu* menu, QPointF point) override;
+    // Tag of the "Remove Midpoints" item, for the view that performs it.
+    static constexpr int kRemoveMidpointsTag = 4115;
+    // A new label (see createLabel) at position with the given offset, fill, font and text colour,
+    // placed on the line and put into its group or on its layer, or kept with the line until it
+    // is on one. Returns the label.
+    SolidGraphic* addLabelAtPosition(float position, float offset, const Color& fillColor, bool drawFill,
+                                     const std::optional<Font>& font, const std::optional<Color>& textColor);
+    // A click on the stroke makes a label there (in the line's label font, else the text tool's)
+    // filled with the canvas colour, and starts editing it (undo "Label"). False off the stroke.
+    bool createLabelWithEvent(const Event& event, MorvaneView* view);
+    bool createLabelAtPoint(QPointF point, MorvaneView* view);
+    bool textClick(QPointF point, MorvaneView* view) override;
+    // Text first; then "DoubleClickCreatesLabel" (inverted by Option) chooses between a new
+    // label and a new point at the click.
+    bool doubleClick(QPointF point, MorvaneView* view) override;
 
     // --- Crossings and hops (LineGraphicHops.cpp)
     // The path to draw when the style makes hops: the base display path with a hop at each
@@ -364,6 +418,10 @@ private:
                   float distance, float* position);
     void buildPath(LineStyleElement* element);
     void insertWaitingLabels();
+    // A new label joins the line's group, or its layer, or waits with the line for one.
+    void adoptLabel(const Ref<SolidGraphic>& label);
+    // Mirrors the points (and a Bézier line's control offsets) across the middle of their box.
+    void flipPoints(bool horizontal);
     void loadLabel(SolidGraphic* label, const QVariantMap& entry, KMImportContext* context);
     bool scanForCrossings(QList<LineCrossing>& crossings, const QList<Ref<Graphic>>& graphics,
                           const BezierPath& originalPath, bool& met);

@@ -3,6 +3,7 @@
 // knob's image, and the context-menu actions on points and line ends.
 #include "lines/LineGraphic.h"
 
+#include "document/KMModel.h"
 #include "geometry/OrthogonalRoutes.h"
 #include "graphics/Connection.h"
 #include "graphics/MorvaneView.h"
@@ -13,6 +14,7 @@
 
 #include "MorvaneShapes.h"
 #include "AppKit/BezierPath.h"
+#include "AppKit/Cursor.h"
 #include "AppKit/EventSource.h"
 #include "AppKit/Menu.h"
 #include "Foundation/UndoManager.h"
@@ -61,8 +63,37 @@ void LineGraphic::trackKnob(int knob, const Event& event, MorvaneView* view)
         setPressedKnob(-1);
         trackOrthogonalAdjustmentKnobWithEvent(event, view);
         setPressedKnob(0);
+        return;
     }
-    // Point and control-point knobs are dragged by the line's mouse tracking.
+    const int n = pointCount();
+    if (knob >= n + kIncomingControlKnobOffset) {
+        // A control knob belongs to the selected point.
+        const QList<int> selected = view->selectedKnobs();
+        const int a = selected.isEmpty() ? 0 : selected.first();
+        if (a < 1 || a > n)
+            return;
+        const bool incoming = knob == n + kIncomingControlKnobOffset;
+        startBoundsManipulation();
+        trackControlKnob(incoming ? 2 * a - 3 : 2 * a - 2, incoming ? 2 * a - 2 : 2 * a - 3, pointAtIndex(a - 1),
+                         event, view);
+        stopBoundsManipulation();
+        return;
+    }
+    if (knob < 1 || knob > n)
+        return;
+    const QCursor remembered = Cursor::currentCursor().qCursor();
+    view->setDocumentCursor(Cursor::crosshairCursor());
+    const Cursor::Pushed cursor(Cursor::crosshairCursor());
+    if (event.has(ModifierFlag::Shift) || event.has(ModifierFlag::Command))
+        view->addSelectedKnob(knob);
+    else if (!view->isKnobSelected(knob))
+        view->setSelectedKnob(knob);
+    startBoundsManipulation();
+    trackPointKnob(knob, event, view);
+    stopBoundsManipulation();
+    if (KMModel* canvas = model())
+        canvas->graphicDidChange(this);
+    view->setDocumentCursor(Cursor(remembered));
 }
 
 // ---- The bar knob ------------------------------------------------------------------------------

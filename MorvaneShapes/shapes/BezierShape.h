@@ -114,6 +114,11 @@ public:
     // zero length).
     static void convertPointToPolar(const QPointF& point, const QPointF& centre, qreal* angle, qreal* length);
     static QPointF convertPolarToPoint(qreal angle, qreal length, const QPointF& centre);
+    // Where the opposite control point of anchor goes when one control moves from oldControl to
+    // newControl, so that the curve stays smooth through the anchor: it turns by the same angle
+    // and scales by the same ratio (onto the anchor, or mirrored, when a control lay on it).
+    static QPointF smoothOppositeControl(const QPointF& anchor, const QPointF& oldControl,
+                                         const QPointF& newControl, const QPointF& opposite);
 
 private:
     // The plain edits' frame: willChange, the edit, the graphic updated, didChange.

@@ -208,7 +208,6 @@ void BezierShape::trackPointKnob(int n, const Event& event, MorvaneView* view, c
 void BezierShape::trackControlKnob(int n, const Event& event, MorvaneView* view)
 {
     Q_UNUSED(event);
-    using BezierShapeKnobsDetail::kOnAnchor;
     ShapeHost* host = graphic();
     const int count = pointCount();
     const int i = n - 1;
@@ -244,19 +243,7 @@ void BezierShape::trackControlKnob(int n, const Event& event, MorvaneView* view)
         setPoint(target, i);
         if (opposite >= 0 && !next->has(ModifierFlag::Option)) {
             // The opposite handle follows so that the anchor stays smooth.
-            qreal newAngle = 0, newLength = 0, oldAngle = 0, oldLength = 0;
-            convertPointToPolar(target, anchor, &newAngle, &newLength);
-            convertPointToPolar(old, anchor, &oldAngle, &oldLength);
-            QPointF follower;
-            if (newLength < kOnAnchor) {
-                follower = anchor;
-            } else if (oldLength < kOnAnchor) {
-                follower = anchor - (target - old);
-            } else {
-                qreal angle = 0, length = 0;
-                convertPointToPolar(pointAt(opposite), anchor, &angle, &length);
-                follower = convertPolarToPoint(angle + newAngle - oldAngle, length * newLength / oldLength, anchor);
-            }
+            const QPointF follower = smoothOppositeControl(anchor, old, target, pointAt(opposite));
             setPoint(follower, opposite);
         }
         host->didChange(GraphicChangedAll);
@@ -268,4 +255,20 @@ void BezierShape::trackControlKnob(int n, const Event& event, MorvaneView* view)
         movePointAtIndex(opposite, oppositeBefore, pointAt(opposite));
     host->didChange(GraphicChangedAll);
     nameReshapeUndoAction();
+}
+
+QPointF BezierShape::smoothOppositeControl(const QPointF& anchor, const QPointF& oldControl,
+                                           const QPointF& newControl, const QPointF& opposite)
+{
+    using BezierShapeKnobsDetail::kOnAnchor;
+    qreal newAngle = 0, newLength = 0, oldAngle = 0, oldLength = 0;
+    convertPointToPolar(newControl, anchor, &newAngle, &newLength);
+    convertPointToPolar(oldControl, anchor, &oldAngle, &oldLength);
+    if (newLength < kOnAnchor)
+        return newControl;
+    if (oldLength < kOnAnchor)
+        return anchor - (newControl - oldControl);
+    qreal angle = 0, length = 0;
+    convertPointToPolar(opposite, anchor, &angle, &length);
+    return convertPolarToPoint(angle + newAngle - oldAngle, length * newLength / oldLength, anchor);
 }

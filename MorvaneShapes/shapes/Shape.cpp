@@ -46,26 +46,8 @@ Ref<Image> knobImage(bool control, bool highlighted, bool small)
 {
     static Ref<Image> cache[2][2][2];
     Ref<Image>& image = cache[control][highlighted][small];
-    if (image)
-        return image;
-    const qreal size = small ? 7 : 9;
-    const qreal half = size / 2;
-    QImage bitmap(QSize(qRound(size * kKnobPixelsPerPoint), qRound(size * kKnobPixelsPerPoint)),
-                  QImage::Format_ARGB32_Premultiplied);
-    bitmap.fill(Qt::transparent);
-    QPainter painter(&bitmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(kKnobPixelsPerPoint, kKnobPixelsPerPoint);
-    BezierPath diamond;
-    diamond.appendBezierPathWithPoints({{1, half}, {half, size - 1}, {size - 1, half}, {half, 1}});
-    diamond.closePath();
-    const QColor edge = control ? QColor(Qt::red) : QColor(Qt::blue);
-    QColor inside = highlighted ? edge : QColor(Qt::white);
-    inside.setAlphaF(kKnobAlpha);
-    diamond.fill(painter, inside);
-    diamond.stroke(painter, edge);
-    painter.end();
-    image = Image::imageWithBitmap(bitmap, QSizeF(size, size));
+    if (!image)
+        image = Shape::diamondHandle(control ? QColor(Qt::red) : QColor(Qt::blue), highlighted, small);
     return image;
 }
 
@@ -94,6 +76,28 @@ Shape::~Shape() = default;
 Ref<Shape> Shape::copy() const
 {
     return makeRef<Shape>();
+}
+
+Ref<Image> Shape::diamondHandle(const QColor& color, bool filled, bool small)
+{
+    using ShapeDetail::kKnobPixelsPerPoint;
+    const qreal size = small ? 7 : 9;
+    const qreal half = size / 2;
+    QImage bitmap(QSize(qRound(size * kKnobPixelsPerPoint), qRound(size * kKnobPixelsPerPoint)),
+                  QImage::Format_ARGB32_Premultiplied);
+    bitmap.fill(Qt::transparent);
+    QPainter painter(&bitmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(kKnobPixelsPerPoint, kKnobPixelsPerPoint);
+    BezierPath diamond;
+    diamond.appendBezierPathWithPoints({{1, half}, {half, size - 1}, {size - 1, half}, {half, 1}});
+    diamond.closePath();
+    QColor inside = filled ? color : QColor(Qt::white);
+    inside.setAlphaF(ShapeDetail::kKnobAlpha);
+    diamond.fill(painter, inside);
+    diamond.stroke(painter, color);
+    painter.end();
+    return Image::imageWithBitmap(bitmap, QSizeF(size, size));
 }
 
 Ref<Image> Shape::controlHandle(bool highlighted, bool small)

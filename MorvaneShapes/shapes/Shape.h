@@ -6,6 +6,7 @@
 #include "KytoFoundation/KFObject.h"
 #include "KytoFoundation/Ref.h"
 
+#include <QColor>
 #include <QCursor>
 #include <QPointF>
 #include <QRectF>
@@ -45,6 +46,9 @@ public:
     // blue for plain ones, filled when highlighted.
     static Ref<Image> controlHandle(bool highlighted, bool small);
     static Ref<Image> handle(bool highlighted, bool small);
+    // A new diamond knob image (9 points, 7 when small) outlined in color, filled with it at
+    // three quarters opacity or with white.
+    static Ref<Image> diamondHandle(const QColor& color, bool filled, bool small);
 
     // --- Description and identity
     virtual QString shortHumanReadableDescription() const;

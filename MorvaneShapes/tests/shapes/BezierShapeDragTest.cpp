@@ -40,7 +40,7 @@ void dragAndUndo(TestHost& host, TestView& view, int knob, const QList<QPointF>&
     const QList<QPointF> restored = shape->scaledPoints()->points();
     ASSERT_EQ(restored.size(), before.size());
     for (qsizetype i = 0; i < before.size(); ++i)
-        EXPECT_TRUE(near(restored[i], before[i])) << i;
+        EXPECT_TRUE(ShapeTestSupport::near(restored[i], before[i])) << i;
     host.undo = nullptr;
 }
 
@@ -54,8 +54,8 @@ TEST(BezierShapeDrag, HandleDragTurnsAndStretchesTheOppositeHandle)
     smoothShape(host);
     // The outgoing handle (index 4) turned down by 90 degrees and doubled: the incoming one follows.
     dragAndUndo(host, view, 15, {{55, 5}, {50, 20}}, {}, [](const QList<QPointF>&, const QList<QPointF>& after) {
-        EXPECT_TRUE(near(after[4], QPointF(50, 20)));
-        EXPECT_TRUE(near(after[2], QPointF(50, -20)));
+        EXPECT_TRUE(ShapeTestSupport::near(after[4], QPointF(50, 20)));
+        EXPECT_TRUE(ShapeTestSupport::near(after[2], QPointF(50, -20)));
     });
     EXPECT_EQ(view.knobs, QList<int>{14}); // the handle's anchor is selected
 }
@@ -67,8 +67,8 @@ TEST(BezierShapeDrag, HandleDragWithOptionLeavesTheOppositeHandle)
     TestView view;
     smoothShape(host);
     dragAndUndo(host, view, 15, {{50, 20}}, ModifierFlag::Option, [](const QList<QPointF>& before, const QList<QPointF>& after) {
-        EXPECT_TRUE(near(after[4], QPointF(50, 20)));
-        EXPECT_TRUE(near(after[2], before[2]));
+        EXPECT_TRUE(ShapeTestSupport::near(after[4], QPointF(50, 20)));
+        EXPECT_TRUE(ShapeTestSupport::near(after[2], before[2]));
     });
 }
 
@@ -80,13 +80,13 @@ TEST(BezierShapeDrag, HandleRetractsOntoItsAnchorAndMirrorsWhenPulledOut)
     smoothShape(host);
     // Within 3 pixels of the anchor both handles retract; pulled out again the other mirrors it.
     dragAndUndo(host, view, 13, {{52, 1}, {40, 10}}, {}, [](const QList<QPointF>&, const QList<QPointF>& after) {
-        EXPECT_TRUE(near(after[2], QPointF(40, 10)));
-        EXPECT_TRUE(near(after[4], QPointF(60, -10)));
+        EXPECT_TRUE(ShapeTestSupport::near(after[2], QPointF(40, 10)));
+        EXPECT_TRUE(ShapeTestSupport::near(after[4], QPointF(60, -10)));
     });
     // At a higher zoom 3 pixels are fewer points: the same distance no longer retracts.
     view.zoom = 4;
     dragAndUndo(host, view, 13, {{52, 1}}, {}, [](const QList<QPointF>&, const QList<QPointF>& after) {
-        EXPECT_TRUE(near(after[2], QPointF(52, 1)));
+        EXPECT_TRUE(ShapeTestSupport::near(after[2], QPointF(52, 1)));
     });
 }
 
@@ -98,14 +98,14 @@ TEST(BezierShapeDrag, AnchorDragMovesItsHandlesAndSnapsWithShift)
     smoothShape(host);
     dragAndUndo(host, view, 14, {{70, 30}}, {}, [](const QList<QPointF>& before, const QList<QPointF>& after) {
         for (const int i : {2, 3, 4})
-            EXPECT_TRUE(near(after[i], before[i] + QPointF(20, 30))) << i;
+            EXPECT_TRUE(ShapeTestSupport::near(after[i], before[i] + QPointF(20, 30))) << i;
         for (const int i : {0, 1, 5, 6, 7, 8})
-            EXPECT_TRUE(near(after[i], before[i])) << i;
+            EXPECT_TRUE(ShapeTestSupport::near(after[i], before[i])) << i;
     });
     // With Shift the anchor keeps to a 45-degree line through the anchor before it, P0.
     view.knobs.clear();
     dragAndUndo(host, view, 14, {{62, 58}}, ModifierFlag::Shift, [](const QList<QPointF>&, const QList<QPointF>& after) {
-        EXPECT_TRUE(near(after[3], QPointF(58, 58)));
+        EXPECT_TRUE(ShapeTestSupport::near(after[3], QPointF(58, 58)));
     });
 }
 
@@ -120,8 +120,8 @@ TEST(BezierShapeDrag, ShiftClickedAnchorsMoveTogetherOnTheGrid)
     dragAndUndo(host, view, 14, {{63, 12}}, ModifierFlag::Shift, [](const QList<QPointF>& before, const QList<QPointF>& after) {
         // Both P0 and P1 move by the snapped offset (10, 10), each with its handles.
         for (const int i : {0, 1, 8, 2, 3, 4})
-            EXPECT_TRUE(near(after[i], before[i] + QPointF(10, 10))) << i;
-        EXPECT_TRUE(near(after[6], before[6]));
+            EXPECT_TRUE(ShapeTestSupport::near(after[i], before[i] + QPointF(10, 10))) << i;
+        EXPECT_TRUE(ShapeTestSupport::near(after[6], before[6]));
     });
     EXPECT_EQ(view.knobs, QList<int>({11, 14}));
 }

@@ -1,0 +1,107 @@
+#include "graphics/TrackingLoop.h"
+
+#include "document/KMModel.h"
+#include "graphics/Graphic.h"
+#include "graphics/MorvaneView.h"
+
+#include "MorvaneShapes.h"
+#include "AppKit/EventSource.h"
+#include "Foundation/UndoManager.h"
+
+namespace TrackingLoop {
+
+PeriodicEvents::PeriodicEvents(EventSource* events) : m_events(events)
+{
+    if (m_events)
+        m_events->startPeriodicEvents(kPeriodicDelay, kPeriodicPeriod);
+}
+
+PeriodicEvents::~PeriodicEvents()
+{
+    if (m_events)
+        m_events->stopPeriodicEvents();
+}
+
+UndoRegistrationOff::UndoRegistrationOff(UndoManager* undo) : m_undo(undo)
+{
+    if (m_undo)
+        m_undo->disableUndoRegistration();
+}
+
+UndoRegistrationOff::~UndoRegistrationOff()
+{
+    if (m_undo)
+        m_undo->enableUndoRegistration();
+}
+
+bool dragBegins(EventSource* events)
+{
+    if (!events)
+        return false;
+    const std::optional<Event> next = events->nextEventMatchingMask(
+        EventMasks::LeftMouseDragged | EventMasks::LeftMouseUp, EventSource::distantFuture, false);
+    return next && next->type == EventType::LeftMouseDragged;
+}
+
+KMModel* canvasFor(MorvaneView* view, const Graphic* graphic)
+{
+    if (KMModel* canvas = view ? view->graphModel() : nullptr)
+        return canvas;
+    return graphic ? graphic->model() : nullptr;
+}
+
+QPointF snapped(KMModel* canvas, QPointF point)
+{
+    return canvas ? canvas->gridPoint(point) : point;
+}
+
+QPointF currentMouseLocation(MorvaneView* view)
+{
+    EventSource* events = view ? view->eventSource() : nullptr;
+    if (!events)
+        return {};
+    Event probe = Event::mouse(EventType::MouseMoved, events->mouseLocationInView());
+    probe.locationInWindow = events->mouseLocationInWindow();
+    return view->canvasPoint(probe);
+}
+
+ModifierFlags modifiersOf(const Event& event, EventSource* events)
+{
+    if (event.type == EventType::Periodic && events)
+        return events->currentModifierFlags();
+    return event.modifierFlags;
+}
+
+ModifierFlags currentEventModifiers(const MorvaneView* view)
+{
+    const EventSource* events = view ? view->eventSource() : nullptr;
+    return events && events->currentEvent() ? events->currentEvent()->modifierFlags : ModifierFlags();
+}
+
+QRectF autoscrollRect(QPointF point)
+{
+    return {point.x() - kAutoscrollSide / 2, point.y() - kAutoscrollSide / 2, kAutoscrollSide, kAutoscrollSide};
+}
+
+bool isVisible(MorvaneView* view, const QRectF& rect)
+{
+    const QRectF visible = view ? view->visibleRect() : QRectF();
+    return visible.isEmpty() || visible.contains(rect);
+}
+
+bool autoscroll(MorvaneView* view, QPointF point)
+{
+    const QRectF square = autoscrollRect(point);
+    if (!view || isVisible(view, square))
+        return false;
+    view->scrollRectToVisible(square);
+    return true;
+}
+
+void nameUndoAction(const Graphic* graphic, const QString& key)
+{
+    if (UndoManager* undo = graphic ? graphic->undoManager() : nullptr)
+        undo->setActionName(MorvaneUndoActionName(key));
+}
+
+} // namespace TrackingLoop

@@ -1,0 +1,74 @@
+#pragma once
+// What every modal mouse loop of graphics and lines shares: the kinds of events it takes, the
+// periodic events that keep auto-scrolling while the mouse rests near an edge, snapping to the
+// canvas, the pointer read outside the event stream, auto-scrolling and the undo name of a drag.
+#include "AppKit/Event.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+class EventSource;
+class UndoManager;
+class Graphic;
+class KMModel;
+class MorvaneView;
+
+namespace TrackingLoop {
+
+// Periodic events of a loop: the first after this delay, then one every period.
+constexpr double kPeriodicDelay = 0.1;  // seconds
+constexpr double kPeriodicPeriod = 0.1; // seconds
+// The square scrolled into view round the pointer.
+constexpr qreal kAutoscrollSide = 10; // points
+
+constexpr EventMask kDragMask = EventMasks::LeftMouseDragged | EventMasks::LeftMouseUp | EventMasks::FlagsChanged
+                                | EventMasks::Periodic;
+
+// Starts the loop's periodic events and stops them when the loop leaves, whatever way.
+class PeriodicEvents {
+public:
+    explicit PeriodicEvents(EventSource* events);
+    ~PeriodicEvents();
+    PeriodicEvents(const PeriodicEvents&) = delete;
+    PeriodicEvents& operator=(const PeriodicEvents&) = delete;
+
+private:
+    EventSource* m_events;
+};
+
+// Undo registration stays off for the scope (creation records nothing of its own: the tool
+// registers the insertion).
+class UndoRegistrationOff {
+public:
+    explicit UndoRegistrationOff(UndoManager* undo);
+    ~UndoRegistrationOff();
+    UndoRegistrationOff(const UndoRegistrationOff&) = delete;
+    UndoRegistrationOff& operator=(const UndoRegistrationOff&) = delete;
+
+private:
+    UndoManager* m_undo;
+};
+
+// Whether the press is followed by a drag (peeked, not taken): a release first is a click.
+bool dragBegins(EventSource* events);
+// The canvas the loop snaps to: the view's, else the graphic's.
+KMModel* canvasFor(MorvaneView* view, const Graphic* graphic);
+// The point on the canvas grid (unchanged without a canvas). Ruler guides are the guides'.
+QPointF snapped(KMModel* canvas, QPointF point);
+// Where the pointer is now, in canvas coordinates, read outside the event stream.
+QPointF currentMouseLocation(MorvaneView* view);
+// The modifier keys of the event, or those held now for events that carry none (periodic).
+ModifierFlags modifiersOf(const Event& event, EventSource* events);
+// The modifier keys of the event being handled in the view (none without one).
+ModifierFlags currentEventModifiers(const MorvaneView* view);
+QRectF autoscrollRect(QPointF point);
+// Whether the rectangle lies in the visible part of the view (always, for views that do not
+// scroll).
+bool isVisible(MorvaneView* view, const QRectF& rect);
+// Scrolls the square round point into view when it is not visible; true when it scrolled.
+bool autoscroll(MorvaneView* view, QPointF point);
+// Names the current undo step of the graphic's document from "UndoStrings".
+void nameUndoAction(const Graphic* graphic, const QString& key);
+
+} // namespace TrackingLoop
