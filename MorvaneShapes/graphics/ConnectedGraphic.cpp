@@ -31,29 +31,6 @@ constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
 constexpr double kNoScore = 1000000;
 constexpr double kBetterPairFactor = 0.99;
 
-
-// The graphic an end is placed on: the background of a collapsed subgraph hiding the target.
-Graphic* sideGraphic(const Connection* connection)
-{
-    Graphic* target = connection ? connection->target() : nullptr;
-    if (!target)
-        return nullptr;
-    if (Graphic* hiding = Connection::collapsedAncestor(target))
-        if (Graphic* background = hiding->collapsedBackground())
-            return background;
-    return target;
-}
-
-Ref<Connection> loadEnd(const QVariant& value, KMImportContext* context)
-{
-    Ref<Connection> connection = makeRef<Connection>();
-    if (value.typeId() == QMetaType::QString)
-        connection->setArchivedTargetID(value);
-    else
-        connection->loadPropertyListRepresentation(value.toMap(), context);
-    return connection;
-}
-
 } // namespace ConnectedGraphicDetail
 
 using namespace ConnectedGraphicDetail;
@@ -161,8 +138,8 @@ void ConnectedGraphic::setTailPointHeadPoint(QPointF tail, QPointF head)
 
 bool ConnectedGraphic::placeOnMagnetPair()
 {
-    auto* headSide = dynamic_cast<KMMagneticGraphic*>(sideGraphic(m_head.get()));
-    auto* tailSide = dynamic_cast<KMMagneticGraphic*>(sideGraphic(m_tail.get()));
+    auto* headSide = dynamic_cast<KMMagneticGraphic*>(m_head->effectiveTarget());
+    auto* tailSide = dynamic_cast<KMMagneticGraphic*>(m_tail->effectiveTarget());
     if (!headSide || !tailSide || headSide->magnets().isEmpty() || tailSide->magnets().isEmpty())
         return false;
     headSide->updateMagnetLocations(headSide->magnets());
@@ -327,9 +304,9 @@ void ConnectedGraphic::loadPropertyListRepresentation(const QVariantMap& diction
 {
     ShapedGraphic::loadPropertyListRepresentation(dictionary, context);
     if (dictionary.contains(kTailKey))
-        m_tail = loadEnd(dictionary.value(kTailKey), context);
+        m_tail = Connection::endFromArchive(dictionary.value(kTailKey), context);
     if (dictionary.contains(kHeadKey))
-        m_head = loadEnd(dictionary.value(kHeadKey), context);
+        m_head = Connection::endFromArchive(dictionary.value(kHeadKey), context);
 }
 
 void ConnectedGraphic::restoreFromArchiveWithContext(KMImportContext* context)

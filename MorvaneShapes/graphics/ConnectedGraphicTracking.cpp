@@ -18,15 +18,11 @@
 #include "Graphics/Image.h"
 #include "KytoAppKit/KAMouseTipWindow.h"
 
-#include <QPainter>
 
 using namespace TrackingLoop;
 
 namespace ConnectedGraphicTrackingDetail {
 
-// The two paddings of the search for a target under a dragged end.
-constexpr qreal kNearTargetPadding = 5; // points
-constexpr qreal kHandlePixelsPerPoint = 4;
 constexpr qreal kHandleWhiteAlpha = 0.75;
 
 constexpr EventMask kCreationMask = EventMasks::LeftMouseDown | EventMasks::LeftMouseUp | EventMasks::LeftMouseDragged
@@ -34,30 +30,16 @@ constexpr EventMask kCreationMask = EventMasks::LeftMouseDown | EventMasks::Left
                                     | EventMasks::KeyUp | EventMasks::AppKitDefined | EventMasks::Periodic
                                     | EventMasks::CursorUpdate;
 
-Ref<Image> squareHandle(const QColor& color, bool small, bool pressed)
-{
-    const qreal side = small ? ShapeHost::kSmallResizeHandleSide : ShapeHost::kResizeHandleSide;
-    QImage bitmap(QSize(qRound(side * kHandlePixelsPerPoint), qRound(side * kHandlePixelsPerPoint)),
-                  QImage::Format_ARGB32_Premultiplied);
-    bitmap.fill(Qt::transparent);
-    QPainter painter(&bitmap);
-    painter.scale(kHandlePixelsPerPoint, kHandlePixelsPerPoint);
-    const QRectF square(0.5, 0.5, side - 1, side - 1);
-    QColor white(Qt::white);
-    white.setAlphaF(kHandleWhiteAlpha);
-    painter.fillRect(square, pressed ? color : white);
-    painter.setPen(QPen(color, 1));
-    painter.drawRect(square);
-    painter.end();
-    return Image::imageWithBitmap(bitmap, QSizeF(side, side));
-}
-
 Ref<Image> endHandle(bool head, bool small, bool pressed)
 {
     static Ref<Image> cache[2][2][2];
     Ref<Image>& image = cache[head][small][pressed];
-    if (!image)
-        image = squareHandle(head ? QColor(Qt::green) : QColor(Qt::red), small, pressed);
+    if (image)
+        return image;
+    const QColor color = head ? QColor(Qt::green) : QColor(Qt::red);
+    QColor white(Qt::white);
+    white.setAlphaF(kHandleWhiteAlpha);
+    image = Graphic::squareHandle(pressed ? color : white, color, small);
     return image;
 }
 
@@ -135,30 +117,7 @@ void ConnectedGraphic::updateGraphicByTrackingKnob(KMKnobTrackingState* state, Q
 Graphic* ConnectedGraphic::connectionUnderPoint(QPointF point, const QList<Graphic*>& graphics, qint32* targetInfo,
                                                 float knobScale)
 {
-    Graphic* nearTarget = nullptr;
-    qint32 nearInfo = 0;
-    for (Graphic* candidate : graphics) {
-        if (candidate == this)
-            continue;
-        if (const KMLayer* onLayer = candidate->layer(); onLayer && (!onLayer->isVisible() || onLayer->isLocked()))
-            continue;
-        qint32 info = 0;
-        Graphic* accepted = candidate->canConnectAtPoint(point, &info, knobScale, kNearTargetPadding);
-        if (!accepted || accepted == this)
-            continue;
-        nearTarget = accepted;
-        nearInfo = info;
-        qint32 exactInfo = 0;
-        Graphic* exact = candidate->canConnectAtPoint(point, &exactInfo, knobScale, 0);
-        if (exact && exact != this) {
-            if (targetInfo)
-                *targetInfo = exactInfo;
-            return exact;
-        }
-    }
-    if (targetInfo)
-        *targetInfo = nearTarget ? nearInfo : 0;
-    return nearTarget;
+    return endTargetUnderPoint(this, point, graphics, targetInfo, knobScale);
 }
 
 // ---- Dragging an end ---------------------------------------------------------------------------
@@ -187,14 +146,8 @@ void ConnectedGraphic::trackConnectionKnob(int knob, const Event& event, Morvane
         while (const std::optional<Event> next = events->nextEventMatchingMask(kDragMask)) {
             if (next->type == EventType::LeftMouseUp)
                 break;
-            if (next->type == EventType::LeftMouseDragged) {
-                pointer = view->canvasPoint(*next);
-            } else if (next->type == EventType::Periodic) {
-                const QPointF mouse = currentMouseLocation(view);
-                if (!autoscroll(view, mouse))
-                    continue;
-                pointer = mouse;
-            }
+            if (!pointerAfterDragEvent(*next, view, &pointer))
+                continue;
             willChange();
             for (Graphic* g = group(); g; g = g->group())
                 g->willChange();

@@ -111,3 +111,13 @@ void Connection::restoreFromArchiveWithContext(KMImportContext* context)
     const QVariant identifier = std::exchange(m_archivedTargetID, QVariant());
     m_target = context && identifier.isValid() ? context->graphicFromIDIdentifier(identifier) : nullptr;
 }
+
+Ref<Connection> Connection::endFromArchive(const QVariant& value, KMImportContext* context)
+{
+    Ref<Connection> connection = makeRef<Connection>();
+    if (value.typeId() == QMetaType::QString)
+        connection->setArchivedTargetID(value);
+    else
+        connection->loadPropertyListRepresentation(value.toMap(), context);
+    return connection;
+}

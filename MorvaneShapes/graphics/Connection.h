@@ -13,6 +13,7 @@
 // connection and the target lists it among its incoming connections while it is connected.
 #include "KytoFoundation/KFObject.h"
 #include "KytoFoundation/KFWeakRef.h"
+#include "KytoFoundation/Ref.h"
 
 #include <QPointF>
 #include <QVariant>
@@ -73,6 +74,8 @@ public:
     virtual QVariantMap propertyListRepresentation(KMExportContext* context) const;
     virtual void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context);
     void restoreFromArchiveWithContext(KMImportContext* context);
+    // An end as an archive holds it: a dictionary, or (older files) the target's identifier alone.
+    static Ref<Connection> endFromArchive(const QVariant& value, KMImportContext* context);
 
 private:
     KFWeakRef<Graphic> m_dependent;

@@ -431,6 +431,8 @@ public:
     static Ref<Image> resizeHandle(bool small);
     static Ref<Image> pressedHandle(bool small);
     static Ref<Image> lockedHandle(bool small);
+    // A new square handle image of the resize handles' size, filled and framed in the colours.
+    static Ref<Image> squareHandle(const QColor& fill, const QColor& frame, bool small);
     // A 6-point square of color over a shadow, made anew on each call.
     static Ref<Image> handleWithColor(const QColor& color);
     // Which handle is held down in which view (0 and null: none); the view redraws the graphic.

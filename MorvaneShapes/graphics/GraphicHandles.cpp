@@ -36,41 +36,38 @@ constexpr qreal kColorHandleSide = 6, kColorHandleSquare = 5; // points
 
 enum class HandleLook { Resize, Pressed, Locked };
 
+// A clear bitmap for a square handle image of that side (points).
+QImage blankHandleBitmap(qreal side)
+{
+    const int pixels = qRound(side * kHandlePixelsPerPoint);
+    QImage bitmap(QSize(pixels, pixels), QImage::Format_ARGB32_Premultiplied);
+    bitmap.fill(Qt::transparent);
+    return bitmap;
+}
+
 Ref<Image> makeHandleImage(HandleLook look, bool small)
 {
+    QColor white(Qt::white);
+    white.setAlphaF(kHandleWhiteAlpha);
+    if (look == HandleLook::Resize)
+        return Graphic::squareHandle(white, Qt::black, small);
+    if (look == HandleLook::Pressed)
+        return small ? Graphic::squareHandle(Qt::blue, Qt::black, true) : Graphic::squareHandle(white, Qt::cyan, false);
+    // A grey padlock: a shackle over a body, on a pale square.
     const qreal side = small ? ShapeHost::kSmallResizeHandleSide : ShapeHost::kResizeHandleSide;
-    QImage bitmap(QSize(qRound(side * kHandlePixelsPerPoint), qRound(side * kHandlePixelsPerPoint)),
-                  QImage::Format_ARGB32_Premultiplied);
-    bitmap.fill(Qt::transparent);
+    QImage bitmap = blankHandleBitmap(side);
     QPainter painter(&bitmap);
     painter.scale(kHandlePixelsPerPoint, kHandlePixelsPerPoint);
     const QRectF square(0.5, 0.5, side - 1, side - 1);
-    QColor white(Qt::white);
-    white.setAlphaF(kHandleWhiteAlpha);
-    switch (look) {
-    case HandleLook::Resize:
-        painter.fillRect(square, white);
-        painter.setPen(QPen(Qt::black, 1));
-        break;
-    case HandleLook::Pressed:
-        painter.fillRect(square, small ? QColor(Qt::blue) : white);
-        painter.setPen(QPen(small ? QColor(Qt::black) : QColor(Qt::cyan), 1));
-        break;
-    case HandleLook::Locked: {
-        // A grey padlock: a shackle over a body, on a pale square.
-        const QColor grey(128, 128, 128);
-        painter.fillRect(square, white);
-        painter.setPen(QPen(grey, 0.75));
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal w = side - 1;
-        const QRectF body(0.5 + w * 0.2, 0.5 + w * 0.45, w * 0.6, w * 0.45);
-        painter.fillRect(body, grey);
-        painter.drawArc(QRectF(0.5 + w * 0.3, 0.5 + w * 0.12, w * 0.4, w * 0.6), 0, 180 * 16);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(QPen(grey, 1));
-        break;
-    }
-    }
+    const QColor grey(128, 128, 128);
+    painter.fillRect(square, white);
+    painter.setPen(QPen(grey, 0.75));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal w = side - 1;
+    painter.fillRect(QRectF(0.5 + w * 0.2, 0.5 + w * 0.45, w * 0.6, w * 0.45), grey);
+    painter.drawArc(QRectF(0.5 + w * 0.3, 0.5 + w * 0.12, w * 0.4, w * 0.6), 0, 180 * 16);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(grey, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(square);
     painter.end();
@@ -163,6 +160,21 @@ Ref<Image> Graphic::pressedHandle(bool small)
 Ref<Image> Graphic::lockedHandle(bool small)
 {
     return sharedHandle(HandleLook::Locked, small);
+}
+
+Ref<Image> Graphic::squareHandle(const QColor& fill, const QColor& frame, bool small)
+{
+    const qreal side = small ? ShapeHost::kSmallResizeHandleSide : ShapeHost::kResizeHandleSide;
+    QImage bitmap = blankHandleBitmap(side);
+    QPainter painter(&bitmap);
+    painter.scale(kHandlePixelsPerPoint, kHandlePixelsPerPoint);
+    const QRectF square(0.5, 0.5, side - 1, side - 1);
+    painter.fillRect(square, fill);
+    painter.setPen(QPen(frame, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(square);
+    painter.end();
+    return Image::imageWithBitmap(bitmap, QSizeF(side, side));
 }
 
 Ref<Image> Graphic::handleWithColor(const QColor& color)

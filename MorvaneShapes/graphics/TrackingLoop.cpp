@@ -1,5 +1,6 @@
 #include "graphics/TrackingLoop.h"
 
+#include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
 #include "graphics/MorvaneView.h"
@@ -95,6 +96,48 @@ bool autoscroll(MorvaneView* view, QPointF point)
     if (!view || isVisible(view, square))
         return false;
     view->scrollRectToVisible(square);
+    return true;
+}
+
+Graphic* endTargetUnderPoint(const Graphic* dependent, QPointF point, const QList<Graphic*>& graphics,
+                             qint32* targetInfo, float knobScale)
+{
+    Graphic* nearTarget = nullptr;
+    qint32 nearInfo = 0;
+    for (Graphic* candidate : graphics) {
+        if (candidate == dependent)
+            continue;
+        if (const KMLayer* onLayer = candidate->layer(); onLayer && (!onLayer->isVisible() || onLayer->isLocked()))
+            continue;
+        qint32 info = 0;
+        Graphic* accepted = candidate->canConnectAtPoint(point, &info, knobScale, kNearTargetPadding);
+        if (!accepted || accepted == dependent)
+            continue;
+        nearTarget = accepted;
+        nearInfo = info;
+        qint32 exactInfo = 0;
+        Graphic* exact = candidate->canConnectAtPoint(point, &exactInfo, knobScale, 0);
+        if (exact && exact != dependent) {
+            if (targetInfo)
+                *targetInfo = exactInfo;
+            return exact;
+        }
+    }
+    if (targetInfo)
+        *targetInfo = nearTarget ? nearInfo : 0;
+    return nearTarget;
+}
+
+bool pointerAfterDragEvent(const Event& event, MorvaneView* view, QPointF* pointer)
+{
+    if (event.type == EventType::LeftMouseDragged) {
+        *pointer = view->canvasPoint(event);
+    } else if (event.type == EventType::Periodic) {
+        const QPointF mouse = currentMouseLocation(view);
+        if (!autoscroll(view, mouse))
+            return false;
+        *pointer = mouse;
+    }
     return true;
 }
 

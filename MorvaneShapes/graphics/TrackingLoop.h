@@ -4,6 +4,7 @@
 // canvas, the pointer read outside the event stream, auto-scrolling and the undo name of a drag.
 #include "AppKit/Event.h"
 
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -60,6 +61,10 @@ QPointF snapped(KMModel* canvas, QPointF point);
 QPointF currentMouseLocation(MorvaneView* view);
 // The modifier keys of the event, or those held now for events that carry none (periodic).
 ModifierFlags modifiersOf(const Event& event, EventSource* events);
+// Where the pointer of a handle drag is after event: a drag carries it; a periodic event counts
+// only when the pointer rests outside the visible part (the view then scrolls). False: the event
+// leaves the pointer as it was and changes nothing.
+bool pointerAfterDragEvent(const Event& event, MorvaneView* view, QPointF* pointer);
 // The modifier keys of the event being handled in the view (none without one).
 ModifierFlags currentEventModifiers(const MorvaneView* view);
 QRectF autoscrollRect(QPointF point);
@@ -68,6 +73,12 @@ QRectF autoscrollRect(QPointF point);
 bool isVisible(MorvaneView* view, const QRectF& rect);
 // Scrolls the square round point into view when it is not visible; true when it scrolled.
 bool autoscroll(MorvaneView* view, QPointF point);
+// The graphic an end of dependent dropped at point attaches to, among graphics (front first):
+// the first that takes it exactly there, else the last that takes it within kNearTargetPadding;
+// graphics on hidden or locked layers are passed over, and the dependent never attaches to itself.
+constexpr qreal kNearTargetPadding = 5; // points
+Graphic* endTargetUnderPoint(const Graphic* dependent, QPointF point, const QList<Graphic*>& graphics,
+                             qint32* targetInfo, float knobScale);
 // Names the current undo step of the graphic's document from "UndoStrings".
 void nameUndoAction(const Graphic* graphic, const QString& key);
 

@@ -7,6 +7,7 @@
 #include "document/KMModel.h"
 #include "graphics/Connection.h"
 #include "graphics/SolidGraphic.h"
+#include "graphics/TrackingLoop.h"
 #include "lines/KMLabelConnection.h"
 #include "lines/LineSet.h"
 #include "geometry/OrthogonalRoutes.h"
@@ -321,29 +322,7 @@ Graphic* LineGraphic::connectionUnderPoint(QPointF point, const QList<Graphic*>&
 {
     if (!m_allowConnectionsToBeMade)
         return nullptr;
-    Graphic* nearTarget = nullptr;
-    qint32 nearInfo = 0;
-    for (Graphic* candidate : graphics) {
-        if (candidate == this)
-            continue;
-        if (const KMLayer* onLayer = candidate->layer(); onLayer && (!onLayer->isVisible() || onLayer->isLocked()))
-            continue;
-        qint32 info = 0;
-        Graphic* accepted = candidate->canConnectAtPoint(point, &info, knobScale, kNearTargetPadding);
-        if (!accepted)
-            continue;
-        nearTarget = accepted;
-        nearInfo = info;
-        qint32 exactInfo = 0;
-        if (Graphic* exact = candidate->canConnectAtPoint(point, &exactInfo, knobScale, 0)) {
-            if (targetInfo)
-                *targetInfo = exactInfo;
-            return exact;
-        }
-    }
-    if (nearTarget && targetInfo)
-        *targetInfo = nearInfo;
-    return nearTarget;
+    return TrackingLoop::endTargetUnderPoint(this, point, graphics, targetInfo, knobScale);
 }
 
 // ---- Relations ---------------------------------------------------------------------------------

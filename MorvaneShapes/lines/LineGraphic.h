@@ -34,8 +34,6 @@ public:
     // Reach of a line's points for other lines' ends, and the least padding of that test.
     static constexpr qreal kPointReach = 6.0;         // points
     static constexpr qreal kMinimumConnectPadding = 3.0; // points
-    // The two paddings of the search for a target under a dragged end.
-    static constexpr qreal kNearTargetPadding = 5.0; // points
     // Initial best score of the magnet-pair search, and the share a later pair must beat it by.
     static constexpr float kNoScore = 1000000.0f;
     static constexpr float kBetterPairFactor = 0.99f;

@@ -46,17 +46,6 @@ constexpr float kOldLabelPosition = 0.5f;
 // had no dropped labels.
 constexpr int kLastVersionWithoutLineFlags = 4;
 
-// An end as the file has it: a dictionary, or (older files) the target's identifier alone.
-Ref<Connection> endFromArchive(const QVariant& value, KMImportContext* context)
-{
-    Ref<Connection> connection = makeRef<Connection>();
-    if (value.typeId() == QMetaType::QString)
-        connection->setArchivedTargetID(value);
-    else
-        connection->loadPropertyListRepresentation(value.toMap(), context);
-    return connection;
-}
-
 bool isArchivedEnd(const QVariant& value)
 {
     return value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QVariantMap;
@@ -92,9 +81,9 @@ void LineGraphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImpo
     Graphic::loadPropertyListRepresentation(dict, context);
     // Ends become the line's without being connected: their targets are found in the second pass.
     if (isArchivedEnd(dict.value(TailKey)))
-        m_tail = endFromArchive(dict.value(TailKey), context);
+        m_tail = Connection::endFromArchive(dict.value(TailKey), context);
     if (isArchivedEnd(dict.value(HeadKey)))
-        m_head = endFromArchive(dict.value(HeadKey), context);
+        m_head = Connection::endFromArchive(dict.value(HeadKey), context);
     m_points.loadListRepresentation(dict.value(PointsKey));
     // A line has two points at least; a damaged list gets its last point repeated.
     while (m_points.count() < 2)

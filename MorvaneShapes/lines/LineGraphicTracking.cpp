@@ -296,14 +296,8 @@ void LineGraphic::trackPointKnob(int knob, const Event& event, MorvaneView* view
         while (const std::optional<Event> next = events->nextEventMatchingMask(kDragMask)) {
             if (next->type == EventType::LeftMouseUp)
                 break;
-            if (next->type == EventType::LeftMouseDragged) {
-                loc = view->canvasPoint(*next);
-            } else if (next->type == EventType::Periodic) {
-                const QPointF mouse = currentMouseLocation(view);
-                if (!autoscroll(view, mouse))
-                    continue;
-                loc = mouse;
-            }
+            if (!pointerAfterDragEvent(*next, view, &loc))
+                continue;
             const bool option = modifiersOf(*next, events).testFlag(ModifierFlag::Option);
             const bool connect = m_allowConnectionsToBeMade && !option && moving.size() == 1;
             willChange();
