@@ -19,7 +19,15 @@
 #include "shapes/ShapeHost.h"
 #include "styles/MorvaneStyle.h"
 
+#include "tools/KMModeController.h"
+
+#include "document/KMLayer.h"
+
 #include <QDir>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
 
 #include <algorithm>
 #include <utility>
@@ -487,4 +495,102 @@ bool KMGraphicTool::writePrototypesArray()
     toolPreferences().setObject(archives, prototypesKeyInDefaults());
     toolPreferences().autoSynchronize();
     return true;
+}
+
+namespace {
+KMGraphicTool::MainWindowSelectionHook& mainWindowSelectionHook()
+{
+    static KMGraphicTool::MainWindowSelectionHook hook;
+    return hook;
+}
+
+bool optionKeyHeld()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+}
+} // namespace
+
+void KMGraphicTool::setMainWindowSelectionHook(MainWindowSelectionHook hook)
+{
+    mainWindowSelectionHook() = std::move(hook);
+}
+
+QList<Graphic*> KMGraphicTool::selectedGraphicsCorrespondingToTool() const
+{
+    if (isInspecting())
+        return inspectableGraphics();
+    const MainWindowSelectionHook& hook = mainWindowSelectionHook();
+    const std::optional<MainWindowSelection> selection = hook ? hook() : std::nullopt;
+    if (!selection || !selection->modeController)
+        return {};
+    QList<Graphic*> graphics;
+    for (Graphic* graphic : selection->selectedGraphics)
+        if (selection->modeController->toolForGraphic(graphic) == this)
+            graphics.append(graphic);
+    return graphics;
+}
+
+bool KMGraphicTool::allowsAddCurrentSelectionToFavoriteStyles() const
+{
+    return !uniqueGraphicsUnrepresentedByFavorites(selectedGraphicsCorrespondingToTool()).isEmpty();
+}
+
+void KMGraphicTool::addCurrentSelectionToFavoriteStyles()
+{
+    addGraphicsToFavoriteStyles(selectedGraphicsCorrespondingToTool());
+}
+
+void KMGraphicTool::fillStyleMenu(QMenu* menu, const QList<Graphic*>& canvasGraphics)
+{
+    m_menuStyles.clear();
+    const auto addHeader = [menu](const char* title) {
+        menu->addAction(KMToolLocalizedString(QString::fromLatin1(title)))->setEnabled(false);
+    };
+    const auto addStyle = [this, menu](Graphic* prototype, bool checked) {
+        QAction* item = menu->addAction(prototype ? descriptionForPrototype(prototype) : QString());
+        item->setIcon(QIcon(QPixmap::fromImage(toolbarImageOfGraphic(prototype))));
+        item->setCheckable(checked);
+        item->setChecked(checked);
+        QObject::connect(item, &QAction::triggered, menu, [this, prototype] { popupSelectionMade(prototype, optionKeyHeld()); });
+    };
+
+    for (qsizetype i = 0; i < m_prototypes.size(); ++i) {
+        if (i == 1)
+            addHeader("Favorite Styles");
+        addStyle(m_prototypes[i].get(), quint32(i) == m_selectedPrototypeIndex);
+    }
+
+    // Canvas styles are compared with each other only, not with the favourites.
+    QList<Graphic*> listed;
+    for (Graphic* graphic : canvasGraphics) {
+        const KMLayer* layer = graphic->layer();
+        if ((layer && !layer->isVisible()) || !graphicAppliesToTool(graphic))
+            continue;
+        bool equivalent = false;
+        for (const Graphic* style : std::as_const(listed))
+            equivalent = equivalent || graphicPrototypeIsEquivalentToPrototype(graphic, style);
+        if (equivalent)
+            continue;
+        Ref<Graphic> copy = loadPrototypeFromGraphic(graphic);
+        if (!copy)
+            continue;
+        if (listed.isEmpty())
+            addHeader("Canvas Styles");
+        listed.append(graphic);
+        m_menuStyles.append(copy);
+        addStyle(copy.get(), false);
+    }
+
+    menu->addSeparator();
+    const auto addCommand = [this, menu](const char* title, bool enabled, void (KMGraphicTool::*command)()) {
+        QAction* item = menu->addAction(KMToolLocalizedString(QString::fromLatin1(title)));
+        item->setEnabled(enabled);
+        QObject::connect(item, &QAction::triggered, menu, [this, command] { (this->*command)(); });
+    };
+    addCommand("Add Current Selection to Favorite Styles", allowsAddCurrentSelectionToFavoriteStyles(),
+               &KMGraphicTool::addCurrentSelectionToFavoriteStyles);
+    addCommand("Duplicate Style", allowsDuplicateStyle(), &KMGraphicTool::duplicateStyle);
+    addCommand("Delete Style", allowsRemoveStyle(), &KMGraphicTool::removeStyle);
+    addCommand("Inspect Style", true, &KMGraphicTool::inspectStyle);
+    addCommand("Restore Defaults", true, &KMGraphicTool::resetStyle);
 }

@@ -11,7 +11,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class ImageReference;
+class KMModeController;
 class KMImportContext;
 struct Notification;
 
@@ -70,6 +74,25 @@ public:
     virtual bool graphicAppliesToTool(const Graphic* graphic) const;
     virtual bool graphicPrototypeIsEquivalentToPrototype(const Graphic* graphic, const Graphic* prototype) const;
 
+    // Fills a style menu: the prototypes (the favourites under their header, the selected one
+    // checked), the distinct styles of the given canvas graphics that belong to this tool, and
+    // the style commands.
+    void fillStyleMenu(QMenu* menu, const QList<Graphic*>& canvasGraphics);
+
+    // The graphics of the main window's selection that this tool makes (or, while the tool is
+    // inspected, its prototype).
+    QList<Graphic*> selectedGraphicsCorrespondingToTool() const;
+    bool allowsAddCurrentSelectionToFavoriteStyles() const;
+    void addCurrentSelectionToFavoriteStyles();
+    // Where the main window's selection comes from, with the mode controller that maps its
+    // graphics to tools (installed by the document windows).
+    struct MainWindowSelection {
+        QList<Graphic*> selectedGraphics;
+        const KMModeController* modeController = nullptr;
+    };
+    using MainWindowSelectionHook = std::function<std::optional<MainWindowSelection>()>;
+    static void setMainWindowSelectionHook(MainWindowSelectionHook hook);
+
     // Chooses a style: a prototype of the list, or a graphic that becomes the working style.
     void popupSelectionMade(Graphic* prototype, bool optionHeld);
     QString selectionKeyInDefaults() const;
@@ -97,6 +120,8 @@ private:
     QList<Ref<Graphic>> m_prototypes;
     QList<Ref<Graphic>> m_graphics;
     QList<Ref<ImageReference>> m_prototypeImageReferences;
+    // The copies the last style menu offers (canvas styles), alive while the menu may choose one.
+    QList<Ref<Graphic>> m_menuStyles;
     bool m_imageIsNoLongerValid = true;
     quint32 m_selectedPrototypeIndex = 0;
 };

@@ -22,6 +22,7 @@
 #include "text/TextArea.h"
 
 #include <QBuffer>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -317,4 +318,52 @@ TEST(KMGraphicToolTest, FavouritesKeepOneGraphicPerNewStyle)
     EXPECT_EQ(tool->selectedPrototypeIndex(), 0u);
     EXPECT_EQ(tool->prototype(), canvasStyle.get());
     EXPECT_EQ(tool->prototypes().size(), 3);
+}
+
+TEST(KMGraphicToolTest, TheStyleMenuListsFavouritesAndEachCanvasStyleOnce)
+{
+    ToolDefaultsScope defaults{{QStringLiteral("MorvanePro Tool Shape Prototypes"), QVariant()},
+                               {QStringLiteral("MorvanePro Tool Shape Selection"), QVariant()}};
+    LogCapture log;
+    auto tool = madeTool<KMShapeTool>();
+    const auto coloured = [](QColor colour) {
+        Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
+        shape->style()->fillStyle()->setColor(Color::fromQColor(colour));
+        return shape;
+    };
+    Ref<ShapedGraphic> favourite = coloured(Qt::yellow);
+    tool->newStyleUsingGraphic(favourite.get());
+    tool->popupSelectionMade(tool->prototypes().first().get(), false);
+
+    Ref<ShapedGraphic> red1 = coloured(Qt::red);
+    Ref<ShapedGraphic> red2 = coloured(Qt::red);
+    Ref<ShapedGraphic> yellow = coloured(Qt::yellow); // the favourite's style: still listed
+    Ref<ShapedGraphic> bare = coloured(Qt::blue);
+    bare->style()->fillStyle()->setDraws(false);
+    bare->style()->strokeStyle()->setDraws(false);
+    Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+
+    QMenu menu;
+    tool->fillStyleMenu(&menu, {red1.get(), line.get(), red2.get(), bare.get(), yellow.get()});
+    QStringList titles;
+    QList<bool> enabled;
+    for (QAction* item : menu.actions()) {
+        titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+        enabled.append(item->isEnabled());
+    }
+    const QString working = tool->descriptionForPrototype(tool->prototypes()[0].get());
+    const QString favourite1 = tool->descriptionForPrototype(tool->prototypes()[1].get());
+    const QString red = tool->descriptionForPrototype(red1.get());
+    EXPECT_EQ(titles, (QStringList{working, QStringLiteral("Favorite Styles"), favourite1, QStringLiteral("Canvas Styles"), red,
+                                   favourite1, QStringLiteral("-"), QStringLiteral("Add Current Selection to Favorite Styles"),
+                                   QStringLiteral("Duplicate Style"), QStringLiteral("Delete Style"),
+                                   QStringLiteral("Inspect Style"), QStringLiteral("Restore Defaults")}));
+    EXPECT_TRUE(menu.actions()[0]->isChecked());
+    EXPECT_FALSE(enabled[9]); // the working style cannot be deleted
+
+    // Choosing a canvas style makes it the working style; the favourites stay.
+    menu.actions()[4]->trigger();
+    EXPECT_EQ(tool->selectedPrototypeIndex(), 0u);
+    EXPECT_TRUE(tool->prototype()->isSimilarToGraphic(red1.get(), 0xFFFFFF));
+    EXPECT_EQ(tool->prototypes().size(), 2);
 }
