@@ -72,12 +72,28 @@ Ref<ShapedGraphic> pictureShape(const QByteArray& data, const QString& extension
     return shape;
 }
 
+// A shape of the default style filled in colour.
+Ref<ShapedGraphic> coloured(QColor colour)
+{
+    Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
+    shape->style()->fillStyle()->setColor(Color::fromQColor(colour));
+    return shape;
+}
+
 // The per-test data home: favourite pictures go under it.
 struct DataHome {
     DataHome() : saved(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path())); }
     ~DataHome() { qputenv("XDG_DATA_HOME", saved); }
     QTemporaryDir dir;
     QByteArray saved;
+};
+// A shape tool that starts from no stored styles (it says so once) in a data home of its own.
+struct FreshShapeTool {
+    DataHome home;
+    ToolDefaultsScope defaults{{QStringLiteral("MorvanePro Tool Shape Prototypes"), QVariant()},
+                               {QStringLiteral("MorvanePro Tool Shape Selection"), QVariant()}};
+    LogCapture log;
+    std::unique_ptr<KMShapeTool> tool = madeTool<KMShapeTool>();
 };
 } // namespace
 
@@ -217,13 +233,10 @@ TEST(KMGraphicToolTest, CanvasGraphicsCountAsStylesOfTheRightTool)
 
 TEST(KMGraphicToolTest, FavouritePicturesAreStoredBesideThePrototypesAndRemovedWithThem)
 {
-    DataHome home;
-    ToolDefaultsScope defaults{{QStringLiteral("MorvanePro Tool Shape Prototypes"), QVariant()},
-                               {QStringLiteral("MorvanePro Tool Shape Selection"), QVariant()}};
-    LogCapture log; // the first load finds no stored prototype and says so
-    auto tool = madeTool<KMShapeTool>();
+    FreshShapeTool fresh;
+    auto& tool = fresh.tool;
     ASSERT_EQ(tool->prototypes().size(), 1);
-    const QString folder = home.dir.path() + QStringLiteral("/Morvane/Favorite Styles/Shape");
+    const QString folder = fresh.home.dir.path() + QStringLiteral("/Morvane/Favorite Styles/Shape");
     EXPECT_EQ(tool->pictureFolder(), folder);
 
     const QByteArray picture = pngBytes(Qt::green);
@@ -256,7 +269,7 @@ TEST(KMGraphicToolTest, FavouritePicturesAreStoredBesideThePrototypesAndRemovedW
     ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(files.first(), QStringLiteral("1.png"));
     EXPECT_TRUE(files.last().contains(QRegularExpression(QStringLiteral("^2\\.[A-Za-z0-9]+$"))));
-    EXPECT_EQ(QDir(home.dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(fresh.home.dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 
     // Deleting the favourites removes their files.
     reloaded->removeStyle(); // the selected one: the second picture
@@ -270,12 +283,9 @@ TEST(KMGraphicToolTest, FavouritePicturesAreStoredBesideThePrototypesAndRemovedW
 
 TEST(KMGraphicToolTest, AFileWhereThePictureFolderShouldBeIsLeftAlone)
 {
-    DataHome home;
-    ToolDefaultsScope defaults{{QStringLiteral("MorvanePro Tool Shape Prototypes"), QVariant()},
-                               {QStringLiteral("MorvanePro Tool Shape Selection"), QVariant()}};
-    LogCapture log;
-    auto tool = madeTool<KMShapeTool>();
-    ASSERT_TRUE(QDir().mkpath(home.dir.path() + QStringLiteral("/Morvane/Favorite Styles")));
+    FreshShapeTool fresh;
+    auto& tool = fresh.tool;
+    ASSERT_TRUE(QDir().mkpath(fresh.home.dir.path() + QStringLiteral("/Morvane/Favorite Styles")));
     QFile blocker(tool->pictureFolder());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.write("the user's own file");
@@ -286,20 +296,13 @@ TEST(KMGraphicToolTest, AFileWhereThePictureFolderShouldBeIsLeftAlone)
     ASSERT_TRUE(blocker.open(QIODevice::ReadOnly));
     EXPECT_EQ(blocker.readAll(), QByteArray("the user's own file"));
     EXPECT_FALSE(UserDefaults::standardUserDefaults().hasStoredValue(tool->prototypesKeyInDefaults()));
-    EXPECT_TRUE(log.lines().last().contains(QStringLiteral("error creating")));
+    EXPECT_TRUE(fresh.log.lines().last().contains(QStringLiteral("error creating")));
 }
 
 TEST(KMGraphicToolTest, FavouritesKeepOneGraphicPerNewStyle)
 {
-    ToolDefaultsScope defaults{{QStringLiteral("MorvanePro Tool Shape Prototypes"), QVariant()},
-                               {QStringLiteral("MorvanePro Tool Shape Selection"), QVariant()}};
-    LogCapture log;
-    auto tool = madeTool<KMShapeTool>();
-    const auto coloured = [](QColor colour) {
-        Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
-        shape->style()->fillStyle()->setColor(Color::fromQColor(colour));
-        return shape;
-    };
+    FreshShapeTool fresh;
+    auto& tool = fresh.tool;
     Ref<ShapedGraphic> favourite = coloured(Qt::yellow);
     tool->newStyleUsingGraphic(favourite.get());
     ASSERT_EQ(tool->prototypes().size(), 2);
@@ -322,15 +325,8 @@ TEST(KMGraphicToolTest, FavouritesKeepOneGraphicPerNewStyle)
 
 TEST(KMGraphicToolTest, TheStyleMenuListsFavouritesAndEachCanvasStyleOnce)
 {
-    ToolDefaultsScope defaults{{QStringLiteral("MorvanePro Tool Shape Prototypes"), QVariant()},
-                               {QStringLiteral("MorvanePro Tool Shape Selection"), QVariant()}};
-    LogCapture log;
-    auto tool = madeTool<KMShapeTool>();
-    const auto coloured = [](QColor colour) {
-        Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
-        shape->style()->fillStyle()->setColor(Color::fromQColor(colour));
-        return shape;
-    };
+    FreshShapeTool fresh;
+    auto& tool = fresh.tool;
     Ref<ShapedGraphic> favourite = coloured(Qt::yellow);
     tool->newStyleUsingGraphic(favourite.get());
     tool->popupSelectionMade(tool->prototypes().first().get(), false);
