@@ -178,9 +178,11 @@ void KMGraphicTool::loadTool()
     }
     if (m_prototypes.isEmpty()) {
         qWarning("Internal error: we don't have any prototypes for tool %s", qUtf8Printable(localizedLabel()));
-        // The tool still draws: with its factory style.
-        if (factory)
-            m_prototypes.append(factory);
+        // The tool still draws: with its factory style, made as a stored one would be.
+        if (Ref<Graphic> fallback = factory ? loadPrototypeUsingPropertyList(factoryArchive, context.get()) : Ref<Graphic>()) {
+            fallback->setIsLocked(false);
+            m_prototypes.append(fallback);
+        }
     }
     if (m_prototypes.isEmpty())
         m_selectedPrototypeIndex = 0;
