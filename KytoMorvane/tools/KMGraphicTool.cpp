@@ -3,6 +3,8 @@
 #include "tools/KMToolbarImage.h"
 #include "tools/KMToolNotifications.h"
 
+#include "shell/KytoMorvaneBundle.h"
+
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/UserDefaults.h"
@@ -546,7 +548,7 @@ void KMGraphicTool::fillStyleMenu(QMenu* menu, const QList<Graphic*>& canvasGrap
 {
     m_menuStyles.clear();
     const auto addHeader = [menu](const char* title) {
-        menu->addAction(KMToolLocalizedString(QString::fromLatin1(title)))->setEnabled(false);
+        menu->addAction(KMLocalizedString(QString::fromLatin1(title)))->setEnabled(false);
     };
     const auto addStyle = [this, menu](Graphic* prototype, bool checked) {
         QAction* item = menu->addAction(prototype ? descriptionForPrototype(prototype) : QString());
@@ -585,7 +587,7 @@ void KMGraphicTool::fillStyleMenu(QMenu* menu, const QList<Graphic*>& canvasGrap
 
     menu->addSeparator();
     const auto addCommand = [this, menu](const char* title, bool enabled, void (KMGraphicTool::*command)()) {
-        QAction* item = menu->addAction(KMToolLocalizedString(QString::fromLatin1(title)));
+        QAction* item = menu->addAction(KMLocalizedString(QString::fromLatin1(title)));
         item->setEnabled(enabled);
         QObject::connect(item, &QAction::triggered, menu, [this, command] { (this->*command)(); });
     };

@@ -2,6 +2,8 @@
 
 #include "tools/KMToolNotifications.h"
 
+#include "shell/KytoMorvaneBundle.h"
+
 #include "archiving/KMImportContext.h"
 #include "graphics/Connection.h"
 #include "lines/LineGraphic.h"
@@ -10,7 +12,7 @@
 
 QStringList KMLineTool::preferredInspectors() const
 {
-    const QString application = KMToolsApplicationIdentifier();
+    const QString application = KytoMorvaneBundleIdentifier;
     return {application + QStringLiteral(".StrokeLineInspector"), application + QStringLiteral(".ShadowInspector"),
             application + QStringLiteral(".List")};
 }
@@ -24,12 +26,12 @@ Ref<Graphic> KMLineTool::defaultPrototype() const
 
 QString KMLineTool::localizedLabel() const
 {
-    return KMToolLocalizedString(label());
+    return KMLocalizedString(label());
 }
 
 QString KMLineTool::toolTip() const
 {
-    return KMToolLocalizedString(QStringLiteral("Line Tool (%@): Draw lines or connect objects"))
+    return KMLocalizedString(QStringLiteral("Line Tool (%@): Draw lines or connect objects"))
         .replace(QStringLiteral("%@"), toolTipHotKeyString());
 }
 

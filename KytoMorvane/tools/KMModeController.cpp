@@ -7,6 +7,8 @@
 #include "tools/KMToolManager.h"
 #include "tools/KMTextTool.h"
 #include "tools/KMToolNotifications.h"
+
+#include "shell/KytoMorvaneBundle.h"
 #include "tools/StickyMatrix.h"
 
 #include "AppKit/Color.h"
@@ -487,7 +489,7 @@ QMenu* KMModeController::modeMenu()
 
 void KMModeController::rebuildModeMenu()
 {
-    m_modeMenu = std::make_unique<QMenu>(KMToolLocalizedString(QStringLiteral("Drawing Mode")));
+    m_modeMenu = std::make_unique<QMenu>(KMLocalizedString(QStringLiteral("Drawing Mode")));
     const QList<KMTool*> shown = tools();
     for (int i = 0; i < shown.size(); ++i) {
         QAction* item = m_modeMenu->addAction(shown[i]->localizedLabel());

@@ -3,6 +3,8 @@
 #include "tools/KMToolCursors.h"
 #include "tools/KMToolNotifications.h"
 
+#include "shell/KytoMorvaneBundle.h"
+
 #include "graphics/Graphic.h"
 
 #include <QPainter>
@@ -28,12 +30,12 @@ const std::array<const char*, 8> kRotateImages = {
 
 QString KMSelectionTool::localizedLabel() const
 {
-    return KMToolLocalizedString(label());
+    return KMLocalizedString(label());
 }
 
 QString KMSelectionTool::toolTip() const
 {
-    return KMToolLocalizedString(QStringLiteral("Selection Tool (%@): Select, resize, or reshape objects"))
+    return KMLocalizedString(QStringLiteral("Selection Tool (%@): Select, resize, or reshape objects"))
         .replace(QStringLiteral("%@"), toolTipHotKeyString());
 }
 

@@ -2,6 +2,8 @@
 
 #include "tools/KMToolNotifications.h"
 
+#include "shell/KytoMorvaneBundle.h"
+
 #include "archiving/KMImportContext.h"
 #include "graphics/ShapedGraphic.h"
 #include "images/ImageFill.h"
@@ -13,19 +15,19 @@
 
 QStringList KMShapeTool::preferredInspectors() const
 {
-    const QString application = KMToolsApplicationIdentifier();
+    const QString application = KytoMorvaneBundleIdentifier;
     return {application + QStringLiteral(".FillInspector"), application + QStringLiteral(".StrokeLineInspector"),
             application + QStringLiteral(".ShadowInspector"), application + QStringLiteral(".List")};
 }
 
 QString KMShapeTool::localizedLabel() const
 {
-    return KMToolLocalizedString(label());
+    return KMLocalizedString(label());
 }
 
 QString KMShapeTool::toolTip() const
 {
-    return KMToolLocalizedString(QStringLiteral("Shape Tool (%@): Create shapes")).replace(QStringLiteral("%@"), toolTipHotKeyString());
+    return KMLocalizedString(QStringLiteral("Shape Tool (%@): Create shapes")).replace(QStringLiteral("%@"), toolTipHotKeyString());
 }
 
 bool KMShapeTool::graphicPrototypeIsEquivalentToPrototype(const Graphic* graphic, const Graphic* prototype) const
@@ -46,7 +48,7 @@ QString KMShapeTool::descriptionForPrototype(const Graphic* prototype) const
         const auto* solid = dynamic_cast<const SolidGraphic*>(prototype);
         if (!solid || !solid->imageFill() || !solid->imageFill()->imageReference())
             return prototype->shortHumanReadableDescription();
-        description = KMToolLocalizedString(QStringLiteral("Image"));
+        description = KMLocalizedString(QStringLiteral("Image"));
     }
     return QStringLiteral("%1%2 %3").arg(prototype->shortHumanReadableDescription(), QChar(0x2014), description);
 }

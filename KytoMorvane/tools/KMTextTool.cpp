@@ -2,6 +2,8 @@
 
 #include "tools/KMToolNotifications.h"
 
+#include "shell/KytoMorvaneBundle.h"
+
 #include "AppKit/Font.h"
 #include "AppKit/TextAttributeValues.h"
 #include "archiving/KMImportContext.h"
@@ -27,7 +29,7 @@ QRectF textToolDefaultTextScale(const SolidGraphic* graphic)
 
 QStringList KMTextTool::preferredInspectors() const
 {
-    const QString application = KMToolsApplicationIdentifier();
+    const QString application = KytoMorvaneBundleIdentifier;
     return {application + QStringLiteral(".TextPositionInspector"), application + QStringLiteral(".ShadowInspector"),
             QStringLiteral("Font"), application + QStringLiteral(".List")};
 }
@@ -45,12 +47,12 @@ void KMTextTool::graphicChanged(Graphic* prototype)
 
 QString KMTextTool::localizedLabel() const
 {
-    return KMToolLocalizedString(label());
+    return KMLocalizedString(label());
 }
 
 QString KMTextTool::toolTip() const
 {
-    return KMToolLocalizedString(QStringLiteral("Text Tool (%@): Create new text or edit existing text"))
+    return KMLocalizedString(QStringLiteral("Text Tool (%@): Create new text or edit existing text"))
         .replace(QStringLiteral("%@"), toolTipHotKeyString());
 }
 
@@ -79,7 +81,7 @@ Ref<Graphic> KMTextTool::defaultPrototype() const
     if (TextArea* area = text->textArea()) {
         area->setVerticalPadding(0);
         area->setPaddingAroundTextInPixels(0);
-        area->setContents(KMToolLocalizedString(QStringLiteral("A")));
+        area->setContents(KMLocalizedString(QStringLiteral("A")));
     }
     text->setAutosizing(SolidGraphic::AutosizingFitOneLine);
     text->setTextScale(textToolDefaultTextScale(text.get()));
@@ -98,7 +100,7 @@ QString KMTextTool::descriptionForPrototype(const Graphic* prototype) const
     // Text that names no font is drawn in the default text font.
     const Font font = fontAttribute(solid->textArea()->startingFontAttributes());
     return QStringLiteral("%1 %2%3")
-        .arg(font.displayName(), QString::number(font.pointSize(), 'f', 1), KMToolLocalizedString(QStringLiteral("pt")));
+        .arg(font.displayName(), QString::number(font.pointSize(), 'f', 1), KMLocalizedString(QStringLiteral("pt")));
 }
 
 Ref<Graphic> KMTextTool::loadPrototypeUsingPropertyList(const QVariantMap& dictionary, KMImportContext* context) const
@@ -110,7 +112,7 @@ Ref<Graphic> KMTextTool::loadPrototypeUsingPropertyList(const QVariantMap& dicti
     makeFreeText(text.get());
     if (TextArea* area = text->textArea()) {
         // The stored text's attributes (font, colour) stay: only the characters change.
-        area->setContents(KMToolLocalizedString(QStringLiteral("A")));
+        area->setContents(KMLocalizedString(QStringLiteral("A")));
     }
     text->setAutosizing(SolidGraphic::AutosizingFitOneLine);
     text->setTextScale(textToolDefaultTextScale(text.get()));

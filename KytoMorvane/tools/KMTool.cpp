@@ -3,6 +3,8 @@
 #include "tools/KMModePreferenceExtension.h"
 #include "tools/KMToolNotifications.h"
 
+#include "shell/KytoMorvaneBundle.h"
+
 #include "Foundation/NotificationCenter.h"
 #include "graphics/KMSelection.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
@@ -30,7 +32,7 @@ QString KMTool::toolTipHotKeyString() const
 {
     const char16_t key = hotKey();
     if (key == u' ')
-        return KMToolLocalizedString(QStringLiteral("Space"));
+        return KMLocalizedString(QStringLiteral("Space"));
     return key ? QString(QChar(key)) : QString();
 }
 

@@ -5,6 +5,7 @@
 #include "tools/KMToolNotifications.h"
 
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/UserDefaults.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 
 #include <QHash>
@@ -58,7 +59,10 @@ KMToolManager::~KMToolManager() = default;
 
 KMToolManager& KMToolManager::sharedToolManager()
 {
-    static KMToolManager manager;
+    static KMToolManager manager = [] {
+        registerToolDefaults(UserDefaults::standardUserDefaults());
+        return KMToolManager();
+    }();
     return manager;
 }
 

@@ -1,7 +1,9 @@
 #include "tools/KMToolNotifications.h"
 
-#include "KytoFoundation/KFLocalizedString.h"
+#include "Foundation/UserDefaults.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
+
+#include <utility>
 
 const QString ActiveToolPreferencesDidChangeNotification = QStringLiteral("ActiveToolPreferencesChanged");
 const QString ToolPreferencesDidChangeNotification = QStringLiteral("ToolPreferencesChanged");
@@ -16,14 +18,25 @@ const QString ExpandedTools = QStringLiteral("ExpandedTools");
 const QString ToolsOptionClickToInspect = QStringLiteral("Tools Option Click To Inspect");
 } // namespace ToolDefaultsKeys
 
-QString KMToolsApplicationIdentifier()
+void registerToolDefaults(UserDefaults& defaults)
 {
-    return QStringLiteral("com.kyto.KytoMorvane");
-}
-
-QString KMToolLocalizedString(const QString& key)
-{
-    return KFLocalizedString(key, QString(), KMToolsApplicationIdentifier());
+    QVariantList ordering;
+    for (const char* name : {"KMSelectionTool", "KMShapeTool", "KMLineTool", "KMTextTool", "KMPenTool", "KMStampTool",
+                             "KMStyleTool", "KMMagnetTool", "KMDiagramTool", "KMDividerTool", "KMZoomTool", "KMBrowseTool",
+                             "KMHandTool"})
+        ordering.append(QString::fromLatin1(name));
+    QVariantMap hotKeys;
+    for (const auto& [label, key] : {std::pair{"Selection", "a"}, {"Shape", "s"}, {"Pen", "p"}, {"Line", "l"}, {"Text", "t"},
+                                     {"Rubber Stamp", "r"}, {"Style Brush", "y"}, {"Magnet", "m"}, {"Diagramming", "d"},
+                                     {"Zoom", "z"}, {"Browse", "b"}, {"Hand", " "}})
+        hotKeys.insert(QString::fromLatin1(label), QString::fromLatin1(key));
+    defaults.registerDefaults({
+        {ToolDefaultsKeys::ToolOrdering, ordering},
+        {ToolDefaultsKeys::ToolHotKeys, hotKeys},
+        {ToolDefaultsKeys::StickyBehavior, qint64(1)},
+        {ToolDefaultsKeys::ExpandedTools, false},
+        {ToolDefaultsKeys::ToolsOptionClickToInspect, true},
+    });
 }
 
 KFPreferenceWrapper& toolPreferences()

@@ -3,6 +3,7 @@
 #include <QString>
 
 class KFPreferenceWrapper;
+class UserDefaults;
 
 extern const QString ActiveToolPreferencesDidChangeNotification; // "ActiveToolPreferencesChanged"
 extern const QString ToolPreferencesDidChangeNotification;       // "ToolPreferencesChanged"
@@ -17,9 +18,8 @@ extern const QString ExpandedTools;             // "ExpandedTools"
 extern const QString ToolsOptionClickToInspect; // "Tools Option Click To Inspect"
 } // namespace ToolDefaultsKeys
 
-// The application's identifier, the prefix of its inspectors' identifiers.
-QString KMToolsApplicationIdentifier();
-// A text of the application's default string table (the key itself when it has none).
-QString KMToolLocalizedString(const QString& key);
 // The preference wrapper every tool reads and writes through.
 KFPreferenceWrapper& toolPreferences();
+// Registers the tools' own defaults (the tool order, hot keys and stickiness); the shared tool
+// manager does it for the standard defaults before it makes the tools.
+void registerToolDefaults(UserDefaults& defaults);

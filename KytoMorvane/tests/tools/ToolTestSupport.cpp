@@ -4,25 +4,7 @@
 
 #include "Foundation/UserDefaults.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
-namespace {
-// The tool tests never write the user's own preferences: defaults and support files go to a
-// folder of the test run.
-struct ScopedUserFolders {
-    ScopedUserFolders()
-    {
-        if (dir.isValid()) {
-            qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-            qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
-        }
-    }
-    QTemporaryDir dir;
-};
-const ScopedUserFolders userFolders;
-} // namespace
 
 ToolDefaultsScope::ToolDefaultsScope(std::initializer_list<std::pair<QString, QVariant>> values)
 {
