@@ -74,7 +74,7 @@ void KMTool::flagsChanged(const Event&, GraphicView*) {}
 void KMTool::otherMouseDown(const Event&, GraphicView*) {}
 void KMTool::popupMenu(QMenu*, GraphicView*) {}
 
-bool KMTool::drawHandlesForGraphic(Graphic*, MorvaneView*)
+bool KMTool::drawHandlesForGraphic(Graphic*, KMAbstractDrawingView*)
 {
     return false;
 }

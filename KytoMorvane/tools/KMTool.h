@@ -15,7 +15,7 @@
 struct Event;
 class Graphic;
 class GraphicView;
-class MorvaneView;
+class KMAbstractDrawingView;
 class QMenu;
 
 class KMTool {
@@ -72,7 +72,7 @@ public:
     // A tool with a pop-up fills its button's menu.
     virtual void popupMenu(QMenu* menu, GraphicView* view);
     // True would mean the tool drew the graphic's handles itself; no tool does.
-    virtual bool drawHandlesForGraphic(Graphic* graphic, MorvaneView* view);
+    virtual bool drawHandlesForGraphic(Graphic* graphic, KMAbstractDrawingView* view);
     virtual void becomeActiveToolInView(GraphicView* view);
     virtual bool allowsDuplicateStyle() const { return false; }
     virtual bool allowsRemoveStyle() const { return false; }

@@ -363,3 +363,25 @@ TEST(KMGraphicToolTest, TheStyleMenuListsFavouritesAndEachCanvasStyleOnce)
     EXPECT_TRUE(tool->prototype()->isSimilarToGraphic(red1.get(), 0xFFFFFF));
     EXPECT_EQ(tool->prototypes().size(), 2);
 }
+
+TEST(KMGraphicToolTest, TheButtonShowsTheSelectedPrototypeAndFollowsItsChoice)
+{
+    FreshShapeTool fresh;
+    const auto inkOf = [](const QImage& image) {
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += qAlpha(image.pixel(x, y)) > 0;
+        return ink;
+    };
+    const QImage first = fresh.tool->image();
+    EXPECT_EQ(first.size(), QSize(18, 18));
+    EXPECT_GT(inkOf(first), 18 * 18 / 4);
+
+    Ref<ShapedGraphic> red = coloured(Qt::red);
+    fresh.tool->newStyleUsingGraphic(red.get());
+    const QImage second = fresh.tool->image();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(fresh.tool->image(), second); // kept until the prototypes change
+    EXPECT_EQ(fresh.tool->prototype()->layer(), nullptr); // drawn from a copy
+}
