@@ -73,8 +73,8 @@ public:
     // ---- Saving (KMAbstractDocumentSaving.cpp) ----------------------------------------------
     // The three save commands. Save writes in place (or asks where, for an untitled document);
     // Save As and Save To ask where and in which type. True when a file was written.
-    bool saveDocument();
-    bool saveDocumentAs();
+    virtual bool saveDocument();
+    virtual bool saveDocumentAs();
     bool saveDocumentTo();
     // Where and as what a save panel chose to write; empty when the user cancelled.
     struct SaveDestination {
