@@ -146,6 +146,9 @@ protected:
     unsigned m_saveOperation = SaveOperation;
 
 private:
+    // Save As and Save To: the panel chooses where and as what.
+    bool saveThroughPanel(unsigned operation);
+
     std::vector<std::unique_ptr<KMAbstractWindowController>> m_windowControllers;
     QList<KMAbstractWindowController*> m_windowControllerList; // the same, in order
     QString m_savingFilename;
