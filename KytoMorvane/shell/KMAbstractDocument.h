@@ -73,8 +73,8 @@ public:
     // ---- Saving (KMAbstractDocumentSaving.cpp) ----------------------------------------------
     // The three save commands. Save writes in place (or asks where, for an untitled document);
     // Save As and Save To ask where and in which type. True when a file was written.
-    bool saveDocument();
-    bool saveDocumentAs();
+    virtual bool saveDocument();
+    virtual bool saveDocumentAs();
     bool saveDocumentTo();
     // Where and as what a save panel chose to write; empty when the user cancelled.
     struct SaveDestination {
@@ -146,6 +146,9 @@ protected:
     unsigned m_saveOperation = SaveOperation;
 
 private:
+    // Save As and Save To: the panel chooses where and as what.
+    bool saveThroughPanel(unsigned operation);
+
     std::vector<std::unique_ptr<KMAbstractWindowController>> m_windowControllers;
     QList<KMAbstractWindowController*> m_windowControllerList; // the same, in order
     QString m_savingFilename;

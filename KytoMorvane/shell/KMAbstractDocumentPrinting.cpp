@@ -19,6 +19,15 @@ KMAbstractDocument::PrintPanelRunner& printPanelRunner()
     return runner;
 }
 
+// The print dialog (or the runner tests give): true when the user chose to print.
+bool runPrintPanel(QPrinter& printer)
+{
+    if (const KMAbstractDocument::PrintPanelRunner& runner = printPanelRunner())
+        return runner(printer);
+    QPrintDialog dialog(&printer);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 QString withoutLeadingAmpersand(const QString& title)
 {
     return title.startsWith(QLatin1Char('&')) ? title.mid(1) : title;
@@ -43,15 +52,7 @@ bool KMAbstractDocument::printDocument()
 {
     m_printingCanvases.clear();
     QPrinter printer(QPrinter::HighResolution);
-    const PrintPanelRunner& runner = KMAbstractDocumentPrintingDetail::printPanelRunner();
-    bool accepted = false;
-    if (runner) {
-        accepted = runner(printer);
-    } else {
-        QPrintDialog dialog(&printer);
-        accepted = dialog.exec() == QDialog::Accepted;
-    }
-    return accepted && printWithPrinter(printer);
+    return KMAbstractDocumentPrintingDetail::runPrintPanel(printer) && printWithPrinter(printer);
 }
 
 bool KMAbstractDocument::printCanvases(const QList<KMModel*>& canvases)
@@ -65,14 +66,7 @@ bool KMAbstractDocument::printCanvases(const QList<KMModel*>& canvases)
     for (KMModel* canvas : chosen)
         kept.append(Ref<KMModel>(canvas));
     QPrinter printer(QPrinter::HighResolution);
-    const PrintPanelRunner& runner = KMAbstractDocumentPrintingDetail::printPanelRunner();
-    bool accepted = false;
-    if (runner) {
-        accepted = runner(printer);
-    } else {
-        QPrintDialog dialog(&printer);
-        accepted = dialog.exec() == QDialog::Accepted;
-    }
+    const bool accepted = KMAbstractDocumentPrintingDetail::runPrintPanel(printer);
     m_printingCanvases = kept;
     if (!accepted) {
         m_printingCanvases.clear();

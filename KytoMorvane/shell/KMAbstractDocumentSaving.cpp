@@ -168,33 +168,25 @@ bool KMAbstractDocument::saveDocument()
 
 bool KMAbstractDocument::saveDocumentAs()
 {
-    m_saveOperation = SaveAsOperation;
-    putFrontmostWindowControllerFirst();
-    const SavePanelRunner& runner = KMAbstractDocumentSavingDetail::savePanelRunner();
-    const std::optional<SaveDestination> destination =
-        runner ? runner(*this, SaveAsOperation) : KMAbstractDocumentSavingDetail::runSavePanel(*this, SaveAsOperation);
-    bool saved = false;
-    if (destination) {
-        KMError error;
-        saved = saveToURL(destination->url, destination->type, SaveAsOperation, &error);
-        if (!saved)
-            presentError(error);
-    }
-    m_saveOperation = SaveOperation;
-    return saved;
+    return saveThroughPanel(SaveAsOperation);
 }
 
 bool KMAbstractDocument::saveDocumentTo()
 {
-    m_saveOperation = SaveToOperation;
+    return saveThroughPanel(SaveToOperation);
+}
+
+bool KMAbstractDocument::saveThroughPanel(unsigned operation)
+{
+    m_saveOperation = operation;
     putFrontmostWindowControllerFirst();
     const SavePanelRunner& runner = KMAbstractDocumentSavingDetail::savePanelRunner();
     const std::optional<SaveDestination> destination =
-        runner ? runner(*this, SaveToOperation) : KMAbstractDocumentSavingDetail::runSavePanel(*this, SaveToOperation);
+        runner ? runner(*this, operation) : KMAbstractDocumentSavingDetail::runSavePanel(*this, operation);
     bool saved = false;
     if (destination) {
         KMError error;
-        saved = saveToURL(destination->url, destination->type, SaveToOperation, &error);
+        saved = saveToURL(destination->url, destination->type, operation, &error);
         if (!saved)
             presentError(error);
     }
