@@ -23,6 +23,9 @@
 
 #include "tools/KMModeController.h"
 
+#include "graphics/Group.h" // GraphicView keeps weak references to groups
+#include "canvas/GraphicView.h"
+
 #include "document/KMLayer.h"
 
 #include <QDir>
@@ -597,4 +600,13 @@ void KMGraphicTool::fillStyleMenu(QMenu* menu, const QList<Graphic*>& canvasGrap
     addCommand("Delete Style", allowsRemoveStyle(), &KMGraphicTool::removeStyle);
     addCommand("Inspect Style", true, &KMGraphicTool::inspectStyle);
     addCommand("Restore Defaults", true, &KMGraphicTool::resetStyle);
+}
+
+void KMGraphicTool::popupMenu(QMenu* menu, GraphicView* view)
+{
+    QList<Graphic*> canvasGraphics;
+    if (view)
+        for (const Ref<Graphic>& graphic : view->graphics())
+            canvasGraphics.append(graphic.get());
+    fillStyleMenu(menu, canvasGraphics);
 }

@@ -78,6 +78,8 @@ public:
     // checked), the distinct styles of the given canvas graphics that belong to this tool, and
     // the style commands.
     void fillStyleMenu(QMenu* menu, const QList<Graphic*>& canvasGraphics);
+    // The button's pop-up: the style menu with the graphics of the view's canvas.
+    void popupMenu(QMenu* menu, GraphicView* view) override;
 
     // The graphics of the main window's selection that this tool makes (or, while the tool is
     // inspected, its prototype).

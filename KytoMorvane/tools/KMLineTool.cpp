@@ -4,7 +4,12 @@
 
 #include "shell/KytoMorvaneBundle.h"
 
+#include "graphics/Group.h" // GraphicView keeps weak references to groups
+#include "canvas/GraphicView.h"
+
+#include "AppKit/Event.h"
 #include "archiving/KMImportContext.h"
+#include "document/KMLayer.h"
 #include "graphics/Connection.h"
 #include "lines/LineGraphic.h"
 
@@ -54,4 +59,30 @@ Ref<Graphic> KMLineTool::loadPrototypeUsingPropertyList(const QVariantMap& dicti
     line->setPoints(points, 2);
     line->allowNotifications();
     return line;
+}
+
+void KMLineTool::mouseMoved(const Event& event, GraphicView* view)
+{
+    if (!view)
+        return;
+    const QPointF point = view->canvasPoint(event);
+    const QRectF visible = view->visibleRect();
+    auto* line = dynamic_cast<LineGraphic*>(prototype());
+    const bool applies = line && line->allowConnectionsToBeMade() && !event.has(ModifierFlag::Option)
+        && !event.has(ModifierFlag::Command) && (visible.isEmpty() || visible.contains(point));
+    if (!applies) {
+        if (view->targetGraphic())
+            view->setTargetGraphic(nullptr);
+        return;
+    }
+    QList<Graphic*> candidates;
+    if (KMLayer* layer = view->activeLayer())
+        for (const Ref<Graphic>& graphic : layer->modelGraphics())
+            candidates.append(graphic.get());
+    qint32 targetInfo = 0;
+    Graphic* target = line->connectionUnderPoint(point, candidates, &targetInfo, float(view->knobScale()));
+    if (!target && !view->targetGraphic())
+        return;
+    if (target != view->targetGraphic() || targetInfo != view->targetInfo())
+        view->setTargetGraphic(target, targetInfo, target ? kConnectionHighlightMode : 0);
 }

@@ -14,6 +14,10 @@ public:
     quint32 toolMask() const override { return 0x8; }
     bool acceptsMouseMovedEvents() const override { return true; }
 
+    // Highlights the shape or magnet a line drawn from the pointer would connect to.
+    void mouseMoved(const Event& event, GraphicView* view) override;
+    static constexpr int kConnectionHighlightMode = 2; // the target shows its magnets
+
     // Plain lines (exactly that class).
     bool graphicAppliesToTool(const Graphic* graphic) const override;
     // A line from (0, 0) to (32, 32) with both ends free. Connected shapes are not offered by the

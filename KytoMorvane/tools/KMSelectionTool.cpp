@@ -5,7 +5,11 @@
 
 #include "shell/KytoMorvaneBundle.h"
 
+#include "graphics/Group.h" // GraphicView keeps weak references to groups
+#include "canvas/GraphicView.h"
+
 #include "graphics/Graphic.h"
+#include "graphics/KMSelection.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -106,4 +110,10 @@ Cursor KMSelectionTool::cursorForKnob(int knob, const Graphic* graphic, bool com
     if (std::optional<Cursor> cursor = createCursorForKnobWithImageName(imageNameForKnob(adjusted, canRotate, command)))
         return *cursor;
     return Cursor::arrowCursor();
+}
+
+void KMSelectionTool::becomeActiveToolInView(GraphicView* view)
+{
+    if (view && view->selection())
+        view->invalidateGraphics(view->selection()->selectedGraphics());
 }

@@ -35,6 +35,9 @@ public:
     // The arrow for no knob; otherwise the cached cursor for the adjusted knob's image.
     static Cursor cursorForKnob(int knob, const Graphic* graphic, bool command);
 
+    // The selected graphics are redrawn, so that their handles show.
+    void becomeActiveToolInView(GraphicView* view) override;
+
     bool mouseIsDown() const { return m_mouseIsDown; }
 
 private:

@@ -4,9 +4,15 @@
 
 #include "shell/KytoMorvaneBundle.h"
 
+#include "graphics/Group.h" // GraphicView keeps weak references to groups
+#include "canvas/GraphicView.h"
+
+#include "AppKit/Event.h"
 #include "AppKit/Font.h"
 #include "AppKit/TextAttributeValues.h"
 #include "archiving/KMImportContext.h"
+#include "document/KMLayer.h"
+#include "graphics/KMSelection.h"
 #include "graphics/ShapedGraphic.h"
 #include "styles/FillStyleElement.h"
 #include "styles/MorvaneStyle.h"
@@ -133,4 +139,42 @@ bool KMTextTool::graphicAppliesToTool(const Graphic* graphic) const
 bool KMTextTool::graphicPrototypeIsEquivalentToPrototype(const Graphic* graphic, const Graphic* prototype) const
 {
     return graphic && prototype && graphic->isSimilarToGraphic(prototype, qint32(kEquivalenceStyleMask));
+}
+
+void KMTextTool::mouseMoved(const Event& event, GraphicView* view)
+{
+    if (!view)
+        return;
+    const QPointF point = view->canvasPoint(event);
+    const QRectF visible = view->visibleRect();
+    if (!visible.isEmpty() && !visible.contains(point)) {
+        if (view->targetGraphic())
+            view->setTargetGraphic(nullptr);
+        return;
+    }
+    for (Graphic* graphic : view->visibleGraphics()) {
+        if (graphic->layer() && graphic->layer()->isLocked())
+            continue;
+        int targetInfo = 0;
+        bool wouldCreate = false;
+        if (Graphic* holder = graphic->hitTextAtPoint(point, &targetInfo, &wouldCreate)) {
+            view->setTargetGraphic(holder, targetInfo, wouldCreate ? kCreateTextHighlightMode : kEditTextHighlightMode);
+            return;
+        }
+    }
+    view->setTargetGraphic(nullptr);
+}
+
+void KMTextTool::mouseDown(const Event& event, GraphicView* view)
+{
+    if (!view)
+        return;
+    // Kept alive: clearing the target may be the last thing that pointed at it.
+    const Ref<Graphic> target(view->targetGraphic());
+    if (KMSelection* selection = view->selection())
+        selection->clearSelection();
+    view->setTargetGraphic(nullptr);
+    if (target && target->textClick(view->canvasPoint(event), view))
+        return;
+    KMGraphicTool::mouseDown(event, view);
 }

@@ -18,6 +18,12 @@ public:
     quint32 toolMask() const override { return 0x10; }
     Cursor cursorForGraphicView(GraphicView* view) override;
     bool acceptsMouseMovedEvents() const override { return true; }
+    // Highlights the graphic whose text a click would edit, or on which it would make text.
+    void mouseMoved(const Event& event, GraphicView* view) override;
+    // A click on the highlighted graphic goes to its text; elsewhere it makes a new text.
+    void mouseDown(const Event& event, GraphicView* view) override;
+    static constexpr int kCreateTextHighlightMode = 8;
+    static constexpr int kEditTextHighlightMode = 32;
     // A 40 by 30 point text "A" at (10, 10) that fits its text on one line.
     Ref<Graphic> defaultPrototype() const override;
     // The font and its size: "Helvetica 12.0pt".
