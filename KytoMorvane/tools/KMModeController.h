@@ -55,6 +55,9 @@ public:
     // True when the key chose a tool (the view then does not handle it).
     bool handleKeyDown(const Event& event);
     bool handleKeyUp(const Event& event);
+    // The same, as the canvas view calls them (keys choose tools whichever view has them).
+    bool handleKeyDown(const Event& event, GraphicView*) { return handleKeyDown(event); }
+    bool handleKeyUp(const Event& event, GraphicView*) { return handleKeyUp(event); }
     void graphicViewPerformedMouseDown();
     // The view inserted a graphic a tool created.
     void graphicViewDidCreateGraphic(Graphic* graphic);
