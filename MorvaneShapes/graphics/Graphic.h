@@ -59,7 +59,7 @@ class TextArea;
 class TextPositionStyleElement;
 class KMModel;
 class MorvaneStyle;
-class MorvaneView;
+class KMAbstractDrawingView;
 class UndoManager;
 struct KMGraphicListChunk;
 
@@ -203,13 +203,13 @@ public:
     virtual void removeGraphic(Graphic* member) { Q_UNUSED(member); }
 
     // Drawing: the base class draws nothing; subclasses draw themselves into the view.
-    virtual void drawInView(MorvaneView* view) { Q_UNUSED(view); }
-    virtual void drawShadowInView(MorvaneView* view) { Q_UNUSED(view); }
+    virtual void drawInView(KMAbstractDrawingView* view) { Q_UNUSED(view); }
+    virtual void drawShadowInView(KMAbstractDrawingView* view) { Q_UNUSED(view); }
     // The colour highlights are drawn in: the platform's alternate selected control colour.
     static QColor highlightColor();
     // Strokes path as the highlight of a connection or drop target, throb (0 to 1) being the
     // highlight's opacity at this moment.
-    static void drawTargetHighlightWithBezierPath(const BezierPath& path, float throb, MorvaneView* view);
+    static void drawTargetHighlightWithBezierPath(const BezierPath& path, float throb, KMAbstractDrawingView* view);
 
     // Overridable answers whose base behaviour is trivial.
     virtual bool isBoundsComputed() const { return false; }
@@ -248,7 +248,7 @@ public:
     virtual BezierPath* solidPath() { return nullptr; }
     virtual bool shouldCache() const { return true; }
     virtual quint32 knobMask() const { return 0xffffffffu; }
-    virtual int highlightStyleForPoint(QPointF point, MorvaneView* view) const;
+    virtual int highlightStyleForPoint(QPointF point, KMAbstractDrawingView* view) const;
     virtual QSizeF naturalSizeIfFree() const { return m_bounds.size(); }
     virtual bool canSetBounds() const { return model() != nullptr; }
     virtual void makeNaturalSize() {}
@@ -270,14 +270,14 @@ public:
         Q_UNUSED(background);
         Q_UNUSED(backgroundRect);
     }
-    virtual void drawLineEndings(MorvaneView* view, const Color& color, float lineWidth)
+    virtual void drawLineEndings(KMAbstractDrawingView* view, const Color& color, float lineWidth)
     {
         Q_UNUSED(view);
         Q_UNUSED(color);
         Q_UNUSED(lineWidth);
     }
     virtual void updateDisplayContentsForModel(KMModel* model) { Q_UNUSED(model); }
-    virtual void wasInsertedIntoView(MorvaneView* view) { Q_UNUSED(view); }
+    virtual void wasInsertedIntoView(KMAbstractDrawingView* view) { Q_UNUSED(view); }
 
     static constexpr qreal kMaxOriginMagnitude = 1000000.0; // points
     static constexpr qreal kMinimumTopLevelSide = 0.125; // points
@@ -414,9 +414,9 @@ public:
     // Whether small handles are drawn at that knob scale (canvas units per device pixel).
     virtual bool areKnobsOverlapping(float knobScale) const;
     // A handle image centred on point, on whole device pixels, keeping its size on screen.
-    virtual void drawHandle(const Image& image, QPointF point, MorvaneView* view) const;
+    virtual void drawHandle(const Image& image, QPointF point, KMAbstractDrawingView* view) const;
     // The same with a focus ring round it, at the view's highlight throb as opacity.
-    virtual void drawThrobbingHandle(const Image& image, QPointF point, MorvaneView* view) const;
+    virtual void drawThrobbingHandle(const Image& image, QPointF point, KMAbstractDrawingView* view) const;
 
     // ---- Grouping filters ----------------------------------------------------------------------
     virtual bool canGroupWith(const QSet<Graphic*>& candidates, const QSet<Graphic*>& rejected) const;
@@ -451,8 +451,8 @@ public:
     // The graphic whose text lies under point (null for none); *wouldCreate says that a click
     // there makes a new text rather than editing one.
     virtual Graphic* hitTextAtPoint(QPointF point, int* targetInfo, bool* wouldCreate);
-    virtual bool textClick(QPointF point, MorvaneView* view);
-    virtual bool doubleClick(QPointF point, MorvaneView* view) { return textClick(point, view); }
+    virtual bool textClick(QPointF point, KMAbstractDrawingView* view);
+    virtual bool doubleClick(QPointF point, KMAbstractDrawingView* view) { return textClick(point, view); }
     // The graphic's own items of the canvas's contextual menu for a click at point; none here.
     virtual void addContextualItemsToMenu(QMenu* menu, QPointF point) { Q_UNUSED(menu); Q_UNUSED(point); }
     void updateDisplayContents() { updateDisplayContentsForModel(model()); }

@@ -2,7 +2,7 @@
 // handles and magnets.
 #include "graphics/Graphic.h"
 
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "shapes/ShapeHost.h"
 
 #include "Foundation/UserDefaults.h"
@@ -42,12 +42,12 @@ bool Graphic::areKnobsOverlapping(float knobScale) const
     return closeOnScreen(2, {-0.5, 0}, 6, {0.5, 0}) || closeOnScreen(8, {0, -0.5}, 4, {0, 0.5});
 }
 
-void Graphic::drawHandle(const Image& image, QPointF point, MorvaneView* view) const
+void Graphic::drawHandle(const Image& image, QPointF point, KMAbstractDrawingView* view) const
 {
     ShapeHost::drawHandleImage(image, point, view);
 }
 
-void Graphic::drawThrobbingHandle(const Image& image, QPointF point, MorvaneView* view) const
+void Graphic::drawThrobbingHandle(const Image& image, QPointF point, KMAbstractDrawingView* view) const
 {
     QPainter* painter = view ? view->painter() : nullptr;
     if (!painter)

@@ -135,9 +135,9 @@ public:
     QRectF computeDrawingBounds() override;
     QRectF computeDrawingBoundsWithoutShadow() override;
     QRectF highlightPathBounds() override;
-    void drawInView(MorvaneView* view) override;
-    void drawShadowInView(MorvaneView* view) override;
-    void drawMagnetsInView(MorvaneView* view) override;
+    void drawInView(KMAbstractDrawingView* view) override;
+    void drawShadowInView(KMAbstractDrawingView* view) override;
+    void drawMagnetsInView(KMAbstractDrawingView* view) override;
     // Not cached when a line inside hops over others, or a member refuses caching.
     bool shouldCache() const override;
     bool shouldCacheHighlight() const override { return true; }
@@ -149,8 +149,8 @@ public:
     Graphic* firstLevelHitGraphic(QPointF point) const;
     bool isHitByPoint(QPointF point, qreal padding) const override;
     bool intersectsRect(const QRectF& rect) override;
-    bool textClick(QPointF point, MorvaneView* view) override;
-    bool doubleClick(QPointF point, MorvaneView* view) override;
+    bool textClick(QPointF point, KMAbstractDrawingView* view) override;
+    bool doubleClick(QPointF point, KMAbstractDrawingView* view) override;
 
 private:
     static void groupInto(const QList<Graphic*>& graphics, const std::function<Ref<Group>()>& make);

@@ -3,7 +3,7 @@
 
 #include "graphics/Connection.h"
 #include "graphics/ConnectionMagnet.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "shapes/ShapeHost.h"
 
 #include "AppKit/BezierPath.h"
@@ -227,7 +227,7 @@ Ref<Image> KMMagneticGraphic::magnetImage(bool small)
     return image;
 }
 
-void KMMagneticGraphic::drawMagnetsInView(MorvaneView* view)
+void KMMagneticGraphic::drawMagnetsInView(KMAbstractDrawingView* view)
 {
     if (!view || !allowConnections())
         return;

@@ -2,7 +2,7 @@
 // An off-screen view that draws a canvas into an image: the visible layers from the bottom up,
 // each layer's run from its back-most graphic to its front-most. Used for images of canvases and
 // by tests that look at what graphics draw.
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 
 #include <QColor>
 #include <QImage>
@@ -10,7 +10,7 @@
 
 class KMModel;
 
-class RenderingView : public MorvaneView {
+class RenderingView : public KMAbstractDrawingView {
 public:
     // scale: device pixels per canvas unit.
     explicit RenderingView(double scale = 1.0);
@@ -19,7 +19,6 @@ public:
     void setRenderingVectorGraphics(bool vector) { m_vector = vector; }
     void setBackground(const QColor& background) { m_background = background; }
     void setEPS(bool eps) { m_eps = eps; }
-    void setUseOldGradients(bool old) { m_oldGradients = old; }
 
     // Draws the canvas area rect into a new image of rect's size times the scale.
     QImage imageOfModel(KMModel* model, const QRectF& rect);
@@ -29,7 +28,6 @@ public:
     bool isPrinting() const override { return m_printing; }
     bool isRenderingVectorGraphics() const override { return m_vector; }
     bool isEPS() const override { return m_eps; }
-    bool useOldGradients() const override { return m_oldGradients; }
 
     static constexpr int kMaxImageSide = 16384; // pixels
 
@@ -40,5 +38,4 @@ private:
     bool m_printing = false;
     bool m_vector = false;
     bool m_eps = false;
-    bool m_oldGradients = false;
 };

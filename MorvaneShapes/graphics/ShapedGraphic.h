@@ -49,14 +49,14 @@ public:
     QPointF knobLocation(int knob) const;
     void moveKnob(int knob, QPointF offset);
     void deleteKnob(int knob);
-    bool doubleClick(QPointF point, MorvaneView* view) override;
+    bool doubleClick(QPointF point, KMAbstractDrawingView* view) override;
 
     // ---- Drawing ----------------------------------------------------------------------------------
     // While a shape is being created its text area is framed (so an empty text shape shows where
     // typing will go) and the drawing kept to the frame; a one-line text is left to the editor.
     virtual bool drawTextCreationBox() const { return true; }
-    void drawInView(MorvaneView* view) override;
-    void drawTextInView(MorvaneView* view) override;
+    void drawInView(KMAbstractDrawingView* view) override;
+    void drawTextInView(KMAbstractDrawingView* view) override;
     static constexpr qreal kCreationBoxMargin = 1; // points
     void contextMakeEditable();
     void contextMakeCustom();

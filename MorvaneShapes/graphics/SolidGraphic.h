@@ -82,12 +82,12 @@ public:
     static void setImageChitDrawer(ImageChitDrawer drawer);
 
     // ---- Drawing --------------------------------------------------------------------------------
-    void drawInView(MorvaneView* view) override;
-    virtual void drawTextInView(MorvaneView* view);
-    void drawShadowInView(MorvaneView* view) override;
+    void drawInView(KMAbstractDrawingView* view) override;
+    virtual void drawTextInView(KMAbstractDrawingView* view);
+    void drawShadowInView(KMAbstractDrawingView* view) override;
     // While a line end or dragged item hovers: magnet n (1-based) or the whole outline, in
     // highlight mode; throb is the view's pulse.
-    void drawTargetHighlightInView(MorvaneView* view, int targetInfo, int mode, float throb);
+    void drawTargetHighlightInView(KMAbstractDrawingView* view, int targetInfo, int mode, float throb);
     // PICT output: what QuickDraw cannot show is rastered over the background image.
     void drawQuickdrawWithBackgroundImage(const QImage& background, const QRectF& backgroundRect) override;
     // What the PICT output rasters for the current settings (exposed for the picture writer).
@@ -104,7 +104,7 @@ public:
     // ---- Hit testing ----------------------------------------------------------------------------
     bool isHitByPoint(QPointF point, qreal padding) const override;
     bool intersectsRect(const QRectF& rect) override;
-    int highlightStyleForPoint(QPointF point, MorvaneView* view) const override;
+    int highlightStyleForPoint(QPointF point, KMAbstractDrawingView* view) const override;
     bool hasSolidFill() const override;
 
     // ---- Text placement ---------------------------------------------------------------------------
@@ -197,7 +197,7 @@ public:
     // The size makeNaturalSize gives: the image's aspect ratio, or a square without an image.
     static QSizeF naturalSizeForImage(const QSizeF& size, const QSizeF& imageSize);
     bool hasLinkBack() const override;
-    bool doubleClick(QPointF point, MorvaneView* view) override;
+    bool doubleClick(QPointF point, KMAbstractDrawingView* view) override;
 
     // ---- Contextual actions -----------------------------------------------------------------------
     // Opens the linked image's file: image and document types at once, anything else only once
@@ -226,7 +226,7 @@ private:
     // into the picture being recorded at the graphic's integral drawing bounds.
     void drawQuickdrawRaster(const QuickdrawRaster& raster, const QImage& background, const QRectF& backgroundRect);
     void storeTextFlowAutoWrap(qint32 flow, bool wrap);
-    bool drawsAsDegenerate(MorvaneView* view) const;
+    bool drawsAsDegenerate(KMAbstractDrawingView* view) const;
 
     Ref<KMLabelConnection> m_labelConnection;
     Ref<TextArea> m_text;

@@ -459,7 +459,7 @@ bool SolidGraphic::hasLinkBack() const
     return reference && !reference->linkBackProperties().isEmpty();
 }
 
-bool SolidGraphic::doubleClick(QPointF point, MorvaneView* view)
+bool SolidGraphic::doubleClick(QPointF point, KMAbstractDrawingView* view)
 {
     if (hasLinkBack())
         if (GraphDocument* document = graphDocument())

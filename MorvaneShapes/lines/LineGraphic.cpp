@@ -215,7 +215,7 @@ void LineGraphic::deleteGraphic()
     Graphic::deleteGraphic();
 }
 
-void LineGraphic::wasInsertedIntoView(MorvaneView* view)
+void LineGraphic::wasInsertedIntoView(KMAbstractDrawingView* view)
 {
     Q_UNUSED(view);
     UndoManager* undo = undoManager();

@@ -101,7 +101,7 @@ public:
     void connectionDidMove(Connection* connection) override;
     void connectionDidDelete(Connection* connection) override;
     void deleteGraphic() override;
-    void wasInsertedIntoView(MorvaneView* view) override;
+    void wasInsertedIntoView(KMAbstractDrawingView* view) override;
 
     // --- The line as the target of other lines' ends
     bool canConnect() const override;
@@ -150,17 +150,17 @@ public:
     BezierPath bezierPathForVisio();
     BezierPath presentationHighlightBezierPath();
     QPointF linkDrawingCenter();
-    void drawInView(MorvaneView* view) override;
-    void drawShadowInView(MorvaneView* view) override;
-    void drawLineEndings(MorvaneView* view, const Color& color, float lineWidth) override;
+    void drawInView(KMAbstractDrawingView* view) override;
+    void drawShadowInView(KMAbstractDrawingView* view) override;
+    void drawLineEndings(KMAbstractDrawingView* view, const Color& color, float lineWidth) override;
     // The points other lines' ends may attach to, shown while an end is dragged; the one the
     // view is about to attach to throbs.
-    void drawMagnetsInView(MorvaneView* view);
+    void drawMagnetsInView(KMAbstractDrawingView* view);
     bool isHitByPoint(QPointF point, qreal padding) const override;
     bool intersectsRect(const QRectF& rect) override;
     // The path as the target of an end dragged over it: pulsing for an attachment along the
     // stroke, steady for one at a point.
-    void drawTargetHighlightInView(MorvaneView* view);
+    void drawTargetHighlightInView(KMAbstractDrawingView* view);
     static constexpr float kPointTargetThrob = 0.3333f;
     // The small picture of the outline views, drawn by the application's drawer when the line's
     // drawing changed since (none installed: an empty image).
@@ -250,8 +250,8 @@ public:
     float newOrthogonalBarPositionByBecomingAutomatic();
     LineSet* lineSet() const;
     // Hands a press on a knob to what the knob drags: the Option double click, the bar.
-    void trackKnob(int knob, const Event& event, MorvaneView* view);
-    void trackOrthogonalAdjustmentKnobWithEvent(const Event& event, MorvaneView* view);
+    void trackKnob(int knob, const Event& event, KMAbstractDrawingView* view);
+    void trackOrthogonalAdjustmentKnobWithEvent(const Event& event, KMAbstractDrawingView* view);
     static Ref<Image> orthogonalHandle(bool vertical, bool pressed, bool small);
     // Context-menu actions: a point inserted where the line was clicked; the head or tail end
     // set by line-end name (empty: none).
@@ -263,8 +263,8 @@ public:
     QMenu* contextualLineEndingMenu(bool tail);
     // The control handles of a Bézier line's point: the incoming and outgoing controls joined to
     // the point by a thin red path.
-    void drawControlHandlesInView(MorvaneView* view, int pointIndex, bool overlapping);
-    int highlightStyleForPoint(QPointF point, MorvaneView* view) const override;
+    void drawControlHandlesInView(KMAbstractDrawingView* view, int pointIndex, bool overlapping);
+    int highlightStyleForPoint(QPointF point, KMAbstractDrawingView* view) const override;
 
     // --- Crossings and hops (LineGraphicHops.cpp)
     // The path to draw when the style makes hops: the base display path with a hop at each

@@ -4,7 +4,7 @@
 #include "archiving/KMStyleImportContext.h"
 #include "geometry/KMQuickDraw.h"
 #include "graphics/Graphic.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "shapes/LineEnd.h"
 #include "styles/StyleDictionaryHelper.h"
 #include "styles/StyleText.h"
@@ -169,7 +169,7 @@ void LineStyleElement::setHopType(qint32 hopType)
     lineDidRebuild();
 }
 
-void LineStyleElement::drawInView(MorvaneView* view)
+void LineStyleElement::drawInView(KMAbstractDrawingView* view)
 {
     StrokeStyleElement::drawInView(view);
     if (Graphic* g = graphic())

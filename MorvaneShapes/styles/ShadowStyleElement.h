@@ -69,12 +69,12 @@ public:
     // pixelsPerPoint, or less where that would be too large): the graphic drawn through
     // graphicCache when given, else directly for view; its alpha blurred and tinted, or only
     // tinted when the blur fails. Runs on drawing threads; touches only image and the graphic.
-    void drawWithoutVectorIntoImage(QImage& image, float pixelsPerPoint, MorvaneView* view,
+    void drawWithoutVectorIntoImage(QImage& image, float pixelsPerPoint, KMAbstractDrawingView* view,
                                     GraphicCacheDrawing* graphicCache) const;
     // Draws a rendered image at its place, the frame moved by the vector.
-    void drawShadowImage(const QImage& image, MorvaneView* view) const;
+    void drawShadowImage(const QImage& image, KMAbstractDrawingView* view) const;
     // Renders and draws the shadow for view, without caches.
-    void drawInView(MorvaneView* view) override;
+    void drawInView(KMAbstractDrawingView* view) override;
 
 protected:
     void copySettingsTo(StyleElement& copy) const override;

@@ -58,7 +58,7 @@ QRectF ShadowStyleElement::shadowFrameWithoutVector() const
     return frame;
 }
 
-void ShadowStyleElement::drawWithoutVectorIntoImage(QImage& image, float pixelsPerPoint, MorvaneView* view,
+void ShadowStyleElement::drawWithoutVectorIntoImage(QImage& image, float pixelsPerPoint, KMAbstractDrawingView* view,
                                                     GraphicCacheDrawing* graphicCache) const
 {
     Graphic* g = graphic();
@@ -85,7 +85,7 @@ void ShadowStyleElement::drawWithoutVectorIntoImage(QImage& image, float pixelsP
         painter.translate(-frame.x(), -frame.y());
         // Patterns tile in canvas coordinates here, so they line up with the graphic's own
         // drawing without moving their phase.
-        MorvaneView* outer = graphicCache ? (view && view->pixelsPerPoint() == 1.0 ? view : nullptr) : view;
+        KMAbstractDrawingView* outer = graphicCache ? (view && view->pixelsPerPoint() == 1.0 ? view : nullptr) : view;
         OffscreenDrawingView drawingView(&painter, scale, outer);
         try {
             if (graphicCache)
@@ -112,7 +112,7 @@ void ShadowStyleElement::drawWithoutVectorIntoImage(QImage& image, float pixelsP
     }
 }
 
-void ShadowStyleElement::drawShadowImage(const QImage& image, MorvaneView* view) const
+void ShadowStyleElement::drawShadowImage(const QImage& image, KMAbstractDrawingView* view) const
 {
     QPainter* painter = view ? view->painter() : nullptr;
     if (!painter || image.isNull())
@@ -125,7 +125,7 @@ void ShadowStyleElement::drawShadowImage(const QImage& image, MorvaneView* view)
     painter->restore();
 }
 
-void ShadowStyleElement::drawInView(MorvaneView* view)
+void ShadowStyleElement::drawInView(KMAbstractDrawingView* view)
 {
     if (!draws())
         return;

@@ -5,7 +5,7 @@
 #include "geometry/KMGeometry.h"
 #include "geometry/KMQuickDraw.h"
 #include "graphics/Graphic.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "graphics/OffscreenDrawingView.h"
 #include "text/PooledTextLayout.h"
 #include "styles/ShadowTentBlur.h"
@@ -142,7 +142,7 @@ QString textAreaDescription(const TextArea& text)
 
 using namespace TextAreaDrawingDetail;
 
-void TextArea::drawInView(MorvaneView* view)
+void TextArea::drawInView(KMAbstractDrawingView* view)
 {
     TextStorage* text = displayContents();
     if (!view || !text || text->length() == 0)
@@ -192,7 +192,7 @@ void TextArea::drawInView(MorvaneView* view)
     }
 }
 
-void TextArea::drawTextHighlightInView(MorvaneView* view)
+void TextArea::drawTextHighlightInView(KMAbstractDrawingView* view)
 {
     if (!view || !view->painter() || contentsLength() == 0)
         return;
@@ -207,7 +207,7 @@ void TextArea::drawTextHighlightInView(MorvaneView* view)
     });
 }
 
-void TextArea::drawTextBorderHighlightInView(MorvaneView* view)
+void TextArea::drawTextBorderHighlightInView(KMAbstractDrawingView* view)
 {
     if (!view || !view->painter())
         return;
@@ -316,7 +316,7 @@ void TextArea::drawQuickdraw()
     });
 }
 
-void TextArea::startEditingWithEvent(const QPointF* click, MorvaneView* view)
+void TextArea::startEditingWithEvent(const QPointF* click, KMAbstractDrawingView* view)
 {
     if (view)
         view->startEditingTextArea(this, click);

@@ -113,7 +113,7 @@ public:
         return {{NSFontAttributeName, QVariant::fromValue(Font::fontWithName(fontName, 14))}};
     }
     bool textHitAtPoint(QPointF point) override { return area.contains(point); }
-    void startEditingWithEvent(const QPointF* click, MorvaneView*) override
+    void startEditingWithEvent(const QPointF* click, KMAbstractDrawingView*) override
     {
         editing = true;
         placedByClick = click != nullptr;

@@ -80,7 +80,7 @@ QRgb raw(const QImage& image, int x, int y)
     return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
 }
 
-QImage renderedShadow(PaintedGraphic* g, float pixelsPerPoint, MorvaneView* view = nullptr,
+QImage renderedShadow(PaintedGraphic* g, float pixelsPerPoint, KMAbstractDrawingView* view = nullptr,
                       GraphicCacheDrawing* cache = nullptr)
 {
     QImage image;
@@ -272,7 +272,7 @@ TEST(ShadowRendering, FailuresAndGraphicCaches)
 {
     class Throwing : public PaintedGraphic {
     public:
-        void drawInView(MorvaneView* view) override
+        void drawInView(KMAbstractDrawingView* view) override
         {
             PaintedGraphic::drawInView(view);
             throw std::logic_error("broken");
@@ -292,12 +292,12 @@ TEST(ShadowRendering, FailuresAndGraphicCaches)
 
     class Cache : public GraphicCacheDrawing {
     public:
-        void drawGraphic(Graphic* graphic, MorvaneView* view) override
+        void drawGraphic(Graphic* graphic, KMAbstractDrawingView* view) override
         {
             outer = static_cast<OffscreenDrawingView*>(view)->outerView();
             graphic->drawInView(view);
         }
-        MorvaneView* outer = nullptr;
+        KMAbstractDrawingView* outer = nullptr;
     };
     Ref<PaintedGraphic> plain = painted({0, 0, 10, 10});
     QImage canvas(4, 4, QImage::Format_ARGB32_Premultiplied);
@@ -370,7 +370,7 @@ TEST(FillAndShadowThreads, ADrawingInterleavedInsideAnotherIsUndisturbed)
                 nestedFill = paint({45, 45}, 0.5, [&](PainterView& v) { drawInView(&v); });
             return PaintedGraphic::clipPaths(painter);
         }
-        void drawInView(MorvaneView* view) override
+        void drawInView(KMAbstractDrawingView* view) override
         {
             if (std::exchange(interleaveShadow, false))
                 nestedShadow = paint({180, 180}, 2, [&](PainterView& v) { drawShadowInView(&v); });

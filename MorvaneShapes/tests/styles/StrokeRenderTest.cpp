@@ -4,7 +4,7 @@
 
 #include "Graphics/PictReader.h"
 #include "geometry/KMQuickDraw.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using namespace StyleTest;
 namespace {
 
 // A screen-like view that paints into an image.
-class ImageView : public MorvaneView {
+class ImageView : public KMAbstractDrawingView {
 public:
     explicit ImageView(QPainter* painter) : m_painter(painter) {}
     QPainter* painter() const override { return m_painter; }

@@ -113,7 +113,7 @@ TEST(TextAreaDrawing, TextsDrawnOnSeveralThreadsAtOnceMatchTheirDrawingAlone)
                                   AttributedString(QStringLiteral("thread %1").arg(i), styled(QStringLiteral("Helvetica"), 14)),
                                   float(i * 20)));
     const auto picture = [&](int i) {
-        return paint(QSize(120, 50), 1.0, [&](MorvaneView& view) { texts[i]->drawInView(&view); });
+        return paint(QSize(120, 50), 1.0, [&](KMAbstractDrawingView& view) { texts[i]->drawInView(&view); });
     };
     std::vector<QImage> alone;
     for (int i = 0; i < kThreads; ++i)
@@ -139,7 +139,7 @@ TEST(TextAreaDrawing, ClippingFlowHidesTheGlyphsOutsideTheOutline)
         SCOPED_TRACE(flow);
         Ref<DrawnText> g = drawnText(bounds, AttributedString(QStringLiteral("WWWWWWWW"), styled(QStringLiteral("Helvetica"), 18, NSCenterTextAlignment)),
                                      0, flow, false);
-        const QImage image = paint(QSize(180, 80), 1.0, [&](MorvaneView& view) { g->drawInView(&view); });
+        const QImage image = paint(QSize(180, 80), 1.0, [&](KMAbstractDrawingView& view) { g->drawInView(&view); });
         ASSERT_FALSE(inkBox(image).isEmpty());
         if (flow == TextArea::FlowClip)
             EXPECT_EQ(inkOutside(image, inside), 0);
@@ -156,7 +156,7 @@ TEST(TextAreaDrawing, ATurnedGraphicTurnsItsTextAboutTheCentreOfItsBounds)
         Ref<DrawnText> g = drawnText(bounds, AttributedString(QStringLiteral("MMMMMM"), styled(QStringLiteral("Helvetica"), 18, NSCenterTextAlignment)),
                                      rotation);
         g->position()->setRotation(0);
-        return inkBox(paint(QSize(200, 200), 1.0, [&](MorvaneView& view) { g->drawInView(&view); }));
+        return inkBox(paint(QSize(200, 200), 1.0, [&](KMAbstractDrawingView& view) { g->drawInView(&view); }));
     };
     const QRect level = inkOf(0);
     const QRect turned = inkOf(90);
@@ -182,10 +182,10 @@ TEST(TextAreaDrawing, HighlightsGlowInTheHighlightColourAroundTheTextAndItsFrame
             }
         return false;
     };
-    const QImage glyphs = paint(QSize(200, 100), 1.0, [&](MorvaneView& view) { g->text->drawTextHighlightInView(&view); });
+    const QImage glyphs = paint(QSize(200, 100), 1.0, [&](KMAbstractDrawingView& view) { g->text->drawTextHighlightInView(&view); });
     EXPECT_TRUE(hasHighlightNear(glyphs, frame.toAlignedRect()));
     EXPECT_FALSE(hasHighlightNear(glyphs, QRect(0, 0, 20, 100))) << "the glow stays near the glyphs";
-    const QImage border = paint(QSize(200, 100), 1.0, [&](MorvaneView& view) { g->text->drawTextBorderHighlightInView(&view); });
+    const QImage border = paint(QSize(200, 100), 1.0, [&](KMAbstractDrawingView& view) { g->text->drawTextBorderHighlightInView(&view); });
     EXPECT_TRUE(hasHighlightNear(border, QRect(38, 28, 5, 44))) << "along the left edge of the frame";
     EXPECT_FALSE(hasHighlightNear(border, QRect(80, 45, 40, 10))) << "the inside stays clear";
 }
