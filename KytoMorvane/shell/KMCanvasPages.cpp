@@ -21,7 +21,7 @@ constexpr int kPDFResolution = 72;         // dots per inch: PDF units are point
 // Code 1 of the application's domain: an export that produced no data or failed.
 constexpr int kExportFailedCode = 1;
 
-void drawPrintableLayers(MorvaneView& view, QPainter& painter, KMModel* canvas)
+void drawPrintableLayers(KMAbstractDrawingView& view, QPainter& painter, KMModel* canvas)
 {
     const QList<Ref<KMLayer>> layers = canvas->combinedLayers();
     for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
