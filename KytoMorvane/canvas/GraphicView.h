@@ -9,6 +9,8 @@
 
 #include "AppKit/Event.h"
 #include "KytoFoundation/KFWeakRef.h"
+#include "document/KMLayer.h"
+#include "graphics/Group.h"
 
 #include <QList>
 #include <QTimer>
@@ -16,8 +18,6 @@
 #include <array>
 #include <optional>
 
-class Group;
-class KMLayer;
 class MorvaneWindowController;
 class QPainterPath;
 

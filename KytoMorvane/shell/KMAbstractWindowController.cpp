@@ -1,6 +1,9 @@
 #include "shell/KMAbstractWindowController.h"
 
 #include "shell/KMAbstractDocument.h"
+#include "shell/MorvaneAppDelegate.h"
+
+#include "AppKit/Window.h"
 
 #include "KytoBase/KBAssert.h"
 
@@ -12,6 +15,12 @@ void KMAbstractWindowController::setDocument(KMAbstractDocument* document)
 {
     m_document = document;
     synchronizeWindowTitleWithDocumentName();
+}
+
+void KMAbstractWindowController::windowDidLoad()
+{
+    KAToolbarWindowController::windowDidLoad();
+    window()->addAction(MorvaneAppDelegate::sharedDelegate().quitAction());
 }
 
 UndoManager* KMAbstractWindowController::undoManager() const

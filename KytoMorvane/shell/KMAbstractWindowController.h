@@ -43,6 +43,8 @@ public:
     void windowWillClose() override;
 
 protected:
+    // Gives the window the application-wide commands (Quit).
+    void windowDidLoad() override;
     QString documentDisplayName() const override;
     bool isDocumentEdited() const override;
 

@@ -12,6 +12,7 @@
 #include "KytoFoundation/KFPreferenceWrapper.h"
 #include "shapes/Shape.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -195,6 +196,18 @@ bool MorvaneAppDelegate::terminate()
         document->close();
     QCoreApplication::quit();
     return true;
+}
+
+QAction* MorvaneAppDelegate::quitAction()
+{
+    if (!m_quitAction) {
+        m_quitAction = new QAction(KMLocalizedString(QStringLiteral("Quit KytoMorvane")), this);
+        m_quitAction->setShortcut(QKeySequence::Quit);
+        m_quitAction->setShortcutContext(Qt::ApplicationShortcut);
+        m_quitAction->setMenuRole(QAction::QuitRole);
+        connect(m_quitAction, &QAction::triggered, this, [this] { terminate(); });
+    }
+    return m_quitAction;
 }
 
 bool MorvaneAppDelegate::reviewUnsavedDocuments()

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class KMAbstractDocument;
+class QAction;
 class UserDefaults;
 
 class MorvaneAppDelegate : public QObject {
@@ -37,6 +38,8 @@ public:
     // documents are reviewed (a cancel stops quitting), then the program ends. False when
     // quitting was cancelled.
     bool terminate();
+    // The Quit command (Ctrl+Q) that runs terminate; every document window carries it.
+    QAction* quitAction();
     // The review of unsaved documents: true when every document may close.
     bool reviewUnsavedDocuments();
     // Collects the documents to reopen: "~/"-relative paths below the home folder, absolute
@@ -72,6 +75,7 @@ private:
     MorvaneAppDelegate();
 
     QStringList m_documentsOpenAtQuit;
+    QAction* m_quitAction = nullptr; // owned by the delegate
     bool m_isFinishingLaunch = false;
     bool m_terminating = false;
 };

@@ -43,6 +43,13 @@ int main(int argc, char** argv)
         automation = std::make_unique<KMAutomation>(started);
 
     MorvaneAppDelegate& delegate = MorvaneAppDelegate::sharedDelegate();
+    // Closing the last document window ends the program, through the Quit command so that the
+    // next launch knows what was open; a lone alert closing does not.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&application, &QGuiApplication::lastWindowClosed, &delegate, [&delegate] {
+        if (KMDocumentController::sharedDocumentController().documents().isEmpty())
+            delegate.terminate();
+    });
     delegate.applicationWillFinishLaunching();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     for (const QString& argument : arguments) {
