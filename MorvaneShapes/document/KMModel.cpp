@@ -8,6 +8,7 @@
 #include "document/KMModelNotifications.h"
 #include "geometry/KMScale.h"
 #include "graphics/Graphic.h"
+#include "graphics/SolidGraphic.h"
 #include "lines/LineHopIndex.h"
 
 #include "Foundation/NSRange.h"
@@ -42,12 +43,25 @@ KMModel::KMModel(bool isMasterModel)
     : m_isMasterModel(isMasterModel), m_displayScale(makeRef<KMScale>()), m_gridInfo(std::make_unique<GridInfo>(this))
 {
     m_displayScale->setDelegate(this);
-    // The background layer and graphic arrive with the solid graphics that paint them.
     Ref<KMLayer> first = KMLayer::createWithModel(this);
     m_layers.append(first);
     m_combinedLayers.append(first);
     if (m_isMasterModel)
         m_activeLayer = first.get();
+    m_backgroundLayer = KMLayer::createWithModel(this);
+    makeBackgroundGraphic();
+}
+
+// Filled in the canvas colour with neither stroke nor shadow; made quietly, as nobody can be
+// watching a canvas being made.
+void KMModel::makeBackgroundGraphic()
+{
+    const Ref<SolidGraphic> background = Graphic::create<SolidGraphic>();
+    background->disallowNotifications();
+    m_backgroundGraphic = background;
+    resetBackgroundToCanvasColor();
+    background->setLayer(m_backgroundLayer.get());
+    background->allowNotifications();
 }
 
 Ref<KMModel> KMModel::createMasterModel()
@@ -67,6 +81,7 @@ KMModel::~KMModel()
     m_graphics.forEach([](Graphic* g) { g->setLayer(nullptr); });
     if (m_backgroundGraphic)
         m_backgroundGraphic->setLayer(nullptr);
+    m_backgroundLayer->setModel(nullptr);
     m_displayScale->setDelegate(nullptr);
 }
 
@@ -92,7 +107,7 @@ void KMModel::setBackgroundGraphic(const Ref<Graphic>& graphic)
         m_backgroundGraphic->setLayer(nullptr);
     m_backgroundGraphic = graphic;
     if (m_backgroundGraphic)
-        m_backgroundGraphic->setLayer(m_layers.isEmpty() ? nullptr : m_layers.first().get());
+        m_backgroundGraphic->setLayer(m_backgroundLayer.get());
 }
 
 void KMModel::setDocument(GraphDocument* document)

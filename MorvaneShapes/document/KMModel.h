@@ -157,9 +157,11 @@ public:
     bool autoAdjustCanvasSize() const { return m_autoAdjustCanvasSize; }
     void setAutoAdjustCanvasSize(bool adjust);
     QColor canvasColor() const { return m_canvasColor; }
-    // The graphic that paints the canvas (its fill, stroke and shadow), or none. It lies on no
-    // layer's run; it reaches the canvas through the canvas's first own layer.
+    // The graphic that paints the canvas (its fill, stroke and shadow), made with the canvas:
+    // a solid graphic the size of the canvas, filled in the canvas colour. It lies on no layer's
+    // run; it reaches the canvas through a private background layer that is not among layers().
     Graphic* backgroundGraphic() const { return m_backgroundGraphic.get(); }
+    KMLayer* backgroundLayer() const { return m_backgroundLayer.get(); }
     void setBackgroundGraphic(const Ref<Graphic>& graphic);
     // Also paints the background graphic's fill in the colour, without a stroke.
     void setCanvasColor(QColor color);
@@ -374,6 +376,7 @@ private:
     void loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& dictionary, KMModelImportContext* context);
     Ref<KMLayer> layerFromDocumentDictionary(const QVariantList& layers, qsizetype index, KMModelImportContext* context);
     void resetBackgroundToCanvasColor();
+    void makeBackgroundGraphic();
 
     KFWeakRef<GraphDocument> m_document;
     int m_modelUniqueID = 0;
@@ -404,6 +407,7 @@ private:
     QList<std::function<void()>> m_afterInsertion;
     QList<KFWeakRef<KMModel>> m_dependentModels;
     bool m_isMasterModel = false;
+    Ref<KMLayer> m_backgroundLayer;
     Ref<Graphic> m_backgroundGraphic;
     QSizeF m_canvasSize{0, 0};
     unsigned m_horizontalPages = 0;

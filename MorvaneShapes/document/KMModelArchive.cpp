@@ -277,7 +277,7 @@ void KMModel::loadPropertyListRepresentation(const QVariantMap& d, KMModelImport
     }
     loadGraphicsAndLayersFromDocumentDictionary(d, context);
     if (m_backgroundGraphic)
-        m_backgroundGraphic->setLayer(m_layers.first().get());
+        m_backgroundGraphic->setLayer(m_backgroundLayer.get());
     context->fixReversedLabelOffsets();
     if (const QVariant title = d.value(SheetTitleKey); title.typeId() == QMetaType::QString)
         internalSetSheetTitle(title.toString());

@@ -297,6 +297,9 @@ public:
     QTransform inverseTransform() const;
     QTransform unscaledTransform() const; // canvas points into the unrotated frame
     int strokeLineWidth() const;
+    // The position shown to the user: the frame's origin measured from the canvas origin (from
+    // the canvas's top left off a canvas).
+    QPointF displayPosition() const;
     virtual QSizeF minimumSize() const;
     void restoreBounds(const QRectF& bounds, float rotation);
     virtual void saveBoundInfo();
@@ -432,9 +435,11 @@ public:
     // ---- Text ----------------------------------------------------------------------------------
     virtual void addText(QList<TextArea*>& texts) { Q_UNUSED(texts); }
     virtual void addEditableText(QList<TextArea*>& texts) { Q_UNUSED(texts); }
-    void changeFont(FontChangeSender& sender);
-    void changeAttributes(FontChangeSender& sender);
-    void changeTextColor(const QColor& color);
+    // The font panel's commands: each updates the graphic's own font info and its editable texts
+    // (a group passes them to its members, whose font info they update).
+    virtual void changeFont(FontChangeSender& sender);
+    virtual void changeAttributes(FontChangeSender& sender);
+    virtual void changeTextColor(const QColor& color);
     void underline(FontChangeSender& sender);
     void outline(FontChangeSender& sender);
     TextArea* textAreaAtPoint(QPointF point);

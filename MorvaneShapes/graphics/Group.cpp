@@ -474,6 +474,26 @@ void Group::addEditableText(QList<TextArea*>& texts)
         (*it)->addEditableText(texts);
 }
 
+// Each member keeps the font info of its own text, so the commands go to the members, back-most
+// first, and not to the group's own font info.
+void Group::changeFont(FontChangeSender& sender)
+{
+    for (auto it = m_graphics.crbegin(); it != m_graphics.crend(); ++it)
+        (*it)->changeFont(sender);
+}
+
+void Group::changeAttributes(FontChangeSender& sender)
+{
+    for (auto it = m_graphics.crbegin(); it != m_graphics.crend(); ++it)
+        (*it)->changeAttributes(sender);
+}
+
+void Group::changeTextColor(const QColor& color)
+{
+    for (auto it = m_graphics.crbegin(); it != m_graphics.crend(); ++it)
+        (*it)->changeTextColor(color);
+}
+
 void Group::addText(QList<TextArea*>& texts)
 {
     for (auto it = m_graphics.crbegin(); it != m_graphics.crend(); ++it)

@@ -86,6 +86,9 @@ public:
     bool isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const override;
     void addEditableText(QList<TextArea*>& texts) override;
     void addText(QList<TextArea*>& texts) override;
+    void changeFont(FontChangeSender& sender) override;
+    void changeAttributes(FontChangeSender& sender) override;
+    void changeTextColor(const QColor& color) override;
     void updateDisplayContentsForModel(KMModel* model) override;
     void allowNotifications() override;
     void disallowNotifications() override;

@@ -2,7 +2,8 @@
 // The filled, text-bearing graphic of a canvas and the base of every box-like shape: it owns a
 // text area placed inside its bounds, an optional image drawn inside its outline, an optional
 // label connection that makes it the label of a line, and the thumbnail of the outline views.
-// Shaped and connected graphics derive from it; documents never hold a plain solid graphic.
+// Shaped and connected graphics derive from it; a plain solid graphic paints a canvas's
+// background.
 #include "graphics/KMMagneticGraphic.h"
 #include "graphics/OutlineImageChit.h"
 #include "images/ImageFill.h"
@@ -56,6 +57,9 @@ public:
     void deleteGraphic() override;
     void flipHorizontally() override;
     void flipVertically() override;
+    // A stretched group's member that fits its text and holds some stops fitting it (keeping its
+    // wrap), so that the stretched size sticks instead of snapping back to the text.
+    void groupTranslateScale(Graphic* group, QPointF delta, QSizeF scale) override;
     // Mirrors x when flipped horizontally, then y when flipped vertically.
     QTransform flippednessTransform() const override;
     void lineStyleChanged() override;
@@ -226,6 +230,8 @@ private:
     // into the picture being recorded at the graphic's integral drawing bounds.
     void drawQuickdrawRaster(const QuickdrawRaster& raster, const QImage& background, const QRectF& backgroundRect);
     void storeTextFlowAutoWrap(qint32 flow, bool wrap);
+    // Links the reference's image to the file at path, or embeds it for an empty path; undoable.
+    void setLinkedImagePath(ImageReference* reference, const QString& path);
     bool drawsAsDegenerate(KMAbstractDrawingView* view) const;
 
     Ref<KMLabelConnection> m_labelConnection;

@@ -471,11 +471,15 @@ bool SolidGraphic::doubleClick(QPointF point, KMAbstractDrawingView* view)
 
 namespace SolidGraphicArchiveDetail {
 
-QString linkedImagePath(const ImageFill* fill)
+QString linkedImagePath(const ImageReference* reference)
 {
-    ImageReference* reference = fill ? fill->imageReference() : nullptr;
     FileReference* file = reference && reference->isAlias() ? reference->aliasFileReference() : nullptr;
     return file ? file->fullPath() : QString();
+}
+
+QString linkedImagePath(const ImageFill* fill)
+{
+    return linkedImagePath(fill ? fill->imageReference() : nullptr);
 }
 
 } // namespace SolidGraphicArchiveDetail
@@ -498,13 +502,20 @@ void SolidGraphic::contextAliasEmbed()
     ImageReference* reference = m_imageFill ? m_imageFill->imageReference() : nullptr;
     if (!reference || !reference->isAlias())
         return;
-    willChange();
-    if (UndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [held = Ref<ImageReference>(reference), path = linkedImagePath(m_imageFill.get())] {
-            held->setAliasPath(path);
-        });
-    reference->setAliasPath(QString());
-    didChange(GraphicChangedNothingDrawn);
+    setLinkedImagePath(reference, QString());
     if (UndoManager* undo = undoManager())
         undo->setActionName(MorvaneUndoActionName(QStringLiteral("Image Embed")));
+}
+
+// Undo links the image again and redo embeds it again, each announcing the change.
+void SolidGraphic::setLinkedImagePath(ImageReference* reference, const QString& path)
+{
+    willChange();
+    if (UndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(this, [self = Ref<SolidGraphic>(this), held = Ref<ImageReference>(reference),
+                                            old = linkedImagePath(reference)] {
+            self->setLinkedImagePath(held.get(), old);
+        });
+    reference->setAliasPath(path);
+    didChange(GraphicChangedNothingDrawn);
 }

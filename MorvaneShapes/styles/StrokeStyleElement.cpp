@@ -224,7 +224,7 @@ void StrokeStyleElement::drawInView(KMAbstractDrawingView* view)
         return;
     BezierPath path = (view->isPrinting() || view->isRenderingVectorGraphics())
         ? *source
-        : pathWithNonFuzzyLines(*source, float(view->pixelsPerPoint()));
+        : pathWithNonFuzzyLines(*source, float(view->pixelsPerPoint()), width);
     path.setLineWidth(width);
     path.stroke(*painter, color().toQColor());
     if (m_gapWidth != 0) {

@@ -379,6 +379,7 @@ protected:
 
 private:
     void registerUndo(std::function<void()> inverse, bool displayHook = true);
+    void storeHorizontalAlignment(qint32 alignment, qint32 old);
     // What one attribute (an empty name: the whole attribute set) held over each stretch.
     struct AttributeRun {
         NSRange range;
