@@ -80,7 +80,7 @@ public:
     static qint64 integerValueOfText(QStringView text);
 
     // The graphics array, front to back.
-    QList<Ref<Graphic>> graphics() const { return m_graphics.toList(); }
+    QList<Ref<Graphic>> graphics() const;
     qsizetype graphicCount() const { return m_graphics.count(); }
     Graphic* graphicAtIndex(qsizetype index) const { return m_graphics.at(index); }
     // Index of graphic in the array (by identity), or NSNotFound.
@@ -120,6 +120,8 @@ public:
     void removeLayer(KMLayer* layer);
     void moveCombinedLayer(KMLayer* layer, qsizetype combinedIndex);
     void mergeLayerDown(KMLayer* layer);
+    // The proposed layer name, or its first free numbered form among the other layers. While
+    // the canvas reads its layers, names are taken as they stand and made unique once all are in.
     QString uniqueName(const QString& proposed, const KMLayer* layer) const;
     qsizetype layerIndexInCombinedLayers(const KMLayer* layer);
 
@@ -377,11 +379,13 @@ private:
     Ref<KMLayer> layerFromDocumentDictionary(const QVariantList& layers, qsizetype index, KMModelImportContext* context);
     void resetBackgroundToCanvasColor();
     void makeBackgroundGraphic();
+    void makeLayerNamesUnique();
 
     KFWeakRef<GraphDocument> m_document;
     int m_modelUniqueID = 0;
     KMGraphicList m_graphics;
     QList<Ref<KMLayer>> m_layers;
+    bool m_readingLayers = false;
     QList<Ref<KMLayerClone>> m_layerClones;
     QList<Ref<KMLayer>> m_combinedLayers;
     KFWeakRef<KMLayer> m_activeLayer;

@@ -30,8 +30,9 @@ public:
     static QList<Graphic*> groupableGraphics(const QList<Graphic*>& graphics);
     // A new group of the groupable graphics, in their container's order, placed at the index of
     // the front-most of them; null when nothing is groupable. The graphics must share one
-    // container (one group, or the top level of one canvas): std::invalid_argument otherwise,
-    // before anything changes. Every step registers its own undo; the caller names the action.
+    // container (one group, or the top level of one canvas), each given once and none null:
+    // std::invalid_argument otherwise, before anything changes. Every step registers its own
+    // undo; the caller names the action.
     static Ref<Group> groupGraphics(const QList<Graphic*>& graphics) { return groupGraphicsAs<Group>(graphics); }
     template <typename G>
     static Ref<G> groupGraphicsAs(const QList<Graphic*>& graphics)

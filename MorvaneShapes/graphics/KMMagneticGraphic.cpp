@@ -24,7 +24,6 @@ namespace {
 const QString HFlipKey = QStringLiteral("HFlip");
 const QString VFlipKey = QStringLiteral("VFlip");
 const QString MagnetsKey = QStringLiteral("Magnets");
-const QString YesValue = QStringLiteral("YES");
 
 constexpr qreal kMagnetImagePixelsPerPoint = 4; // the magnet bitmaps' resolution
 constexpr qreal kMagnetFillAlpha = 0.75;
@@ -253,9 +252,9 @@ QVariantMap KMMagneticGraphic::propertyListRepresentation(KMExportContext* conte
 {
     QVariantMap dictionary = Graphic::propertyListRepresentation(context);
     if (m_flippedHorizontally)
-        dictionary.insert(HFlipKey, YesValue);
+        dictionary.insert(HFlipKey, ArchiveYes);
     if (m_flippedVertically)
-        dictionary.insert(VFlipKey, YesValue);
+        dictionary.insert(VFlipKey, ArchiveYes);
     if (!m_magnets.isEmpty()) {
         QVariantList locations;
         locations.reserve(m_magnets.size());

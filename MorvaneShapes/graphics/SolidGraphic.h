@@ -221,7 +221,6 @@ protected:
     bool isBackgroundOfSubgraph() const;
     // The text-position element, never null for a graphic made with its default style.
     TextPositionStyleElement* textElement() const;
-    void setTextBoundsIfAny();
     // Applies the canvas alignment rule to a new size and sets the bounds.
     void setSizeKeepingAlignment(const QSizeF& size);
 
@@ -229,7 +228,6 @@ private:
     // The background's matching part with the rastered shadow, fill, image and text over it, placed
     // into the picture being recorded at the graphic's integral drawing bounds.
     void drawQuickdrawRaster(const QuickdrawRaster& raster, const QImage& background, const QRectF& backgroundRect);
-    void storeTextFlowAutoWrap(qint32 flow, bool wrap);
     // Links the reference's image to the file at path, or embeds it for an empty path; undoable.
     void setLinkedImagePath(ImageReference* reference, const QString& path);
     bool drawsAsDegenerate(KMAbstractDrawingView* view) const;

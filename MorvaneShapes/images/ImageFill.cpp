@@ -44,6 +44,16 @@ bool hasPDFRepresentation(const Image& image)
 
 } // namespace ImageFillDetail
 
+void ImageFill::setSolidGraphic(Graphic* graphic)
+{
+    m_graphic = graphic;
+}
+
+Graphic* ImageFill::solidGraphic() const
+{
+    return m_graphic.get();
+}
+
 void ImageFill::initialize()
 {
     static std::once_flag once;

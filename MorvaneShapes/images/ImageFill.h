@@ -58,8 +58,8 @@ public:
     ImageFill& operator=(const ImageFill&) = delete;
 
     // The graphic that owns this fill (not owned).
-    void setSolidGraphic(Graphic* graphic) { m_graphic = graphic; }
-    Graphic* solidGraphic() const { return m_graphic.get(); }
+    void setSolidGraphic(Graphic* graphic);
+    Graphic* solidGraphic() const;
     // The element values of the class defaults, without undo (nothing without a graphic).
     void initDefaults();
 

@@ -74,6 +74,12 @@ LineStyleElement* LineGraphic::lineElement() const
     return style() ? style()->lineStyle() : nullptr;
 }
 
+float LineGraphic::strokeWidth() const
+{
+    const LineStyleElement* element = lineElement();
+    return element ? element->lineWidth() : 1.0f;
+}
+
 qint32 LineGraphic::lineType() const
 {
     const LineStyleElement* element = lineElement();

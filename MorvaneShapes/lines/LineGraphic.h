@@ -54,6 +54,8 @@ public:
     // A new style with a line's elements: a shadow that does not draw and the line element.
     static Ref<MorvaneStyle> makeDefaultStyle();
     LineStyleElement* lineElement() const;
+    // The width the line's stroke is drawn with: its line style's, 1 point without one.
+    float strokeWidth() const;
     qint32 lineType() const;
 
     void setLayer(KMLayer* layer) override;

@@ -1,5 +1,6 @@
 #include "styles/LineStyleElement.h"
 
+#include "archiving/ContextIdentifiers.h"
 #include "archiving/KMStyleExportContext.h"
 #include "archiving/KMStyleImportContext.h"
 #include "geometry/KMQuickDraw.h"
@@ -52,7 +53,7 @@ QVariant identifierFor(KMStyleExportContext* context, LineEnd* lineEnd)
 {
     if (context)
         return context->identifierForLineEnd(lineEnd);
-    return lineEnd ? QVariant(lineEnd->lineEndName()) : QVariant(QStringLiteral("0"));
+    return lineEnd ? QVariant(lineEnd->lineEndName()) : QVariant(NoLineEndIdentifier);
 }
 
 Ref<LineEnd> lineEndFor(KMStyleImportContext* context, const QVariant& identifier)

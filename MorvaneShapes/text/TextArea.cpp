@@ -85,6 +85,11 @@ using namespace TextAreaDetail;
 
 TextArea::TextArea(Graphic* graphic) : m_graphic(graphic) {}
 
+Graphic* TextArea::solidGraphic() const
+{
+    return m_graphic.get();
+}
+
 TextArea::~TextArea()
 {
     if (m_contents)

@@ -96,7 +96,7 @@ public:
     TextArea& operator=(const TextArea&) = delete;
 
     // ---- Link to the graphic -------------------------------------------------------------------
-    Graphic* solidGraphic() const { return m_graphic.get(); }
+    Graphic* solidGraphic() const;
     void setGraphicToNil() { m_graphic.reset(); }
     bool itsMyFirstTimeEditing() const { return m_itsMyFirstTimeEditing; }
     void setItsMyFirstTimeEditing(bool first = true) { m_itsMyFirstTimeEditing = first; }

@@ -150,16 +150,17 @@ void TextArea::drawInView(KMAbstractDrawingView* view)
     QPainter* painter = view->painter();
     if (!painter)
         return;
+    const Graphic* graphic = solidGraphic();
+    if (graphic && view->editingGraphic() == graphic && view->editingTextArea() == this)
+        return;
+    // The bounds are taken under the lock: a measure still owed after a size change is made (and
+    // recorded) by one drawing thread while the others wait for it.
+    const std::lock_guard<std::mutex> lock(textDrawingLock);
     const QRectF frame = textBounds();
     const qreal scale = view->pixelsPerPoint();
     if (frame.width() * scale < kMinimumDrawnSide || frame.height() * scale < kMinimumDrawnSide)
         return;
-    const Graphic* graphic = solidGraphic();
-    if (graphic && view->editingGraphic() == graphic && view->editingTextArea() == this)
-        return;
-
     Ref<LayoutManager> manager = getLayoutManager();
-    const std::lock_guard<std::mutex> lock(textDrawingLock);
     bool saved = false;
     try {
         const QSizeF size(frame.width(), kDrawingContainerHeight);

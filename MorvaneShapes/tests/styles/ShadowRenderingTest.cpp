@@ -266,6 +266,42 @@ TEST(ShadowRendering, DirectDrawing)
     EXPECT_EQ(off.pixel(20, 33), qRgb(255, 255, 255));
 }
 
+// Drawn directly, only what the painter can show is rendered (with the blur's reach around it),
+// at the view's scale, however large the graphic: a shadow of bounds near the float limit is
+// still a small image, and the part that shows is the shadow colour.
+TEST(ShadowRendering, DirectDrawingRendersOnlyWhatTheViewShows)
+{
+    class Recording : public PaintedGraphic {
+    public:
+        void drawInView(KMAbstractDrawingView* view) override
+        {
+            device = view->painter()->device()->width() * qint64(view->painter()->device()->height());
+            scale = view->pixelsPerPoint();
+            PaintedGraphic::drawInView(view);
+        }
+        qint64 device = 0;
+        double scale = 0;
+    };
+    const QRectF bounds[] = {{-1e6, -1e6, 2e6, 2e6}, {-1.7e38, -1.7e38, 3.4e38, 3.4e38}, {20, -1e6, 10, 2e6}};
+    for (const QRectF& b : bounds) {
+        SCOPED_TRACE(b.width());
+        Ref<Recording> g = Graphic::create<Recording>();
+        g->reallySetBounds(b);
+        g->style()->strokeStyle()->setDraws(false);
+        ShadowStyleElement* shadow = g->style()->shadowStyle();
+        shadow->setFuzziness(2);
+        shadow->setShadowVector({3, 4});
+        shadow->setColor(Color::colorWithCalibratedRed(0, 0, 0, 1));
+        g->prepareToDraw();
+        const QImage drawn = paint({50, 40}, 1, [&](PainterView& v) { g->drawShadowInView(&v); });
+        EXPECT_EQ(g->scale, 1.0);
+        EXPECT_LE(g->device, qint64(50 + 2 * 3 + 2) * (40 + 2 * 3 + 2));
+        // Qt's rasterizer cannot place edges near the float limit; the others show the shadow.
+        if (b.width() < 1e30)
+            EXPECT_EQ(drawn.pixel(27, 20), qRgb(0, 0, 0));
+    }
+}
+
 // An exception while the graphic is drawn is logged and what was drawn still casts a shadow;
 // through a graphic cache, the canvas view is passed on only at one pixel per point.
 TEST(ShadowRendering, FailuresAndGraphicCaches)

@@ -131,6 +131,38 @@ TEST(TextAreaDrawing, TextsDrawnOnSeveralThreadsAtOnceMatchTheirDrawingAlone)
         EXPECT_EQ(together[i], alone[i]) << i;
 }
 
+// One text drawn from several threads at once right after its size changed: the measure it owes
+// is taken once, by whichever thread draws first, and every picture uses it.
+TEST(TextAreaDrawing, ATextWhoseMeasureIsOwedDrawsAlikeOnSeveralThreads)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 100;
+    Ref<DrawnText> g = drawnText(QRectF(0, 0, 120, 60),
+                                 AttributedString(QStringLiteral("The quick brown fox jumps over"), styled(QStringLiteral("Helvetica"), 14)));
+    g->position()->setVerticalPlacement(1); // centred: the measured height places the lines
+    const QRectF sizes[] = {QRectF(0, 0, 120, 60), QRectF(0, 0, 70, 60)};
+    const auto picture = [&] { return paint(QSize(120, 60), 1.0, [&](KMAbstractDrawingView& view) { g->text->drawInView(&view); }); };
+    std::vector<QImage> alone;
+    for (const QRectF& size : sizes) {
+        g->text->setBounds(size);
+        alone.push_back(picture());
+    }
+    ASSERT_NE(alone[0], alone[1]);
+    int wrong = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        g->text->setBounds(sizes[round % 2]); // the measure is owed again
+        std::vector<QImage> together(kThreads);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] { together[size_t(i)] = picture(); });
+        for (std::thread& t : threads)
+            t.join();
+        for (const QImage& image : together)
+            wrong += image != alone[size_t(round % 2)];
+    }
+    EXPECT_EQ(wrong, 0) << "of " << kThreads * kRounds;
+}
+
 TEST(TextAreaDrawing, ClippingFlowHidesTheGlyphsOutsideTheOutline)
 {
     const QRectF bounds(60, 20, 60, 40);
