@@ -2,14 +2,15 @@
 // DAGs (edges mostly to the next layer, some skipping one or two), random trees (each node under
 // a random earlier one) and random directed graphs full of cycles, of 100, 1,000 and 5,000 nodes.
 // Timed: building the layered graph and laying it out (KMGraph::layItOut with crossing
-// reduction). Counters: "dot_ms", the whole dot process (DOT in, -Tplain out) on the same graph
-// with the same node size and spacing; "crossings" and "dot_crossings", edge crossings of both
+// reduction), as wall-clock and processor time. Counters: "dot_ms" and "dot_cpu_ms", the whole dot
+// process (DOT in, -Tplain out) on the same graph with the same node size and spacing; "crossings" and "dot_crossings", edge crossings of both
 // drawings counted by one counter: the rows are the distinct node-centre heights, every edge
 // becomes one segment per pair of neighbouring rows it spans (its x where its drawn path meets
 // each row, dot's splines sampled), and segments of a pair of rows cross when their order swaps.
 #include "layout/KMGraph.h"
 
 #include <QElapsedTimer>
+#include <sys/resource.h>
 #include <QProcess>
 #include <QStringList>
 
@@ -224,8 +225,16 @@ QByteArray dotText(const BenchGraph& graph)
 
 // Runs dot on the graph; the milliseconds the whole process took, and its drawing read from the
 // plain output (inches, y upwards: the direction does not matter to the counter).
-bool layOutWithDot(const BenchGraph& graph, double* milliseconds, Drawing* drawing)
+double childProcessorMilliseconds()
 {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+bool layOutWithDot(const BenchGraph& graph, double* milliseconds, double* processorMilliseconds, Drawing* drawing)
+{
+    const double processorBefore = childProcessorMilliseconds();
     QProcess dot;
     QElapsedTimer timer;
     timer.start();
@@ -238,6 +247,7 @@ bool layOutWithDot(const BenchGraph& graph, double* milliseconds, Drawing* drawi
         return false;
     const QByteArray output = dot.readAllStandardOutput();
     *milliseconds = double(timer.nsecsElapsed()) / 1e6;
+    *processorMilliseconds = childProcessorMilliseconds() - processorBefore;
 
     drawing->centres.assign(size_t(graph.nodeCount), QPointF());
     std::map<std::pair<int, int>, int> unusedLines; // dot writes each edge once, in any order
@@ -280,9 +290,11 @@ void BM_LayeredLayoutAgainstDot(benchmark::State& state)
     state.counters["edges"] = double(graph.edges.size());
     state.counters["crossings"] = double(countCrossings(ours));
     double dotMilliseconds = -1;
+    double dotProcessorMilliseconds = -1;
     Drawing dotDrawing;
-    if (layOutWithDot(graph, &dotMilliseconds, &dotDrawing)) {
+    if (layOutWithDot(graph, &dotMilliseconds, &dotProcessorMilliseconds, &dotDrawing)) {
         state.counters["dot_ms"] = dotMilliseconds;
+        state.counters["dot_cpu_ms"] = dotProcessorMilliseconds;
         state.counters["dot_crossings"] = double(countCrossings(dotDrawing));
     }
 }

@@ -4,40 +4,6 @@
 
 #include <algorithm>
 
-void Node::placeNodeInRanks(std::vector<std::vector<Node*>>& ranks)
-{
-    struct Frame {
-        Node* node;
-        size_t next;
-    };
-    auto enter = [&ranks](Node* node) {
-        if (node->m_rank >= 0 && ranks.size() < size_t(node->m_rank) + 1)
-            ranks.resize(size_t(node->m_rank) + 1);
-        if (node->m_rank >= 0 && !node->m_parentEdges.empty() && !node->m_childEdges.empty()) {
-            auto& row = ranks[size_t(node->m_rank)];
-            node->m_rowIndex = int(row.size());
-            row.push_back(node);
-            node->m_hasBeenAddedToRanks = true;
-        }
-    };
-    if (m_hasBeenAddedToRanks)
-        return;
-    enter(this);
-    std::vector<Frame> stack{{this, 0}};
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next >= frame.node->m_childEdges.size()) {
-            stack.pop_back();
-            continue;
-        }
-        Node* child = frame.node->m_childEdges[frame.next++]->childNode();
-        if (!child || child->m_hasBeenAddedToRanks)
-            continue;
-        enter(child);
-        stack.push_back({child, 0});
-    }
-}
-
 void KMGraph::assignRank()
 {
     rankingPass();

@@ -143,29 +143,68 @@ void Node::disconnectFromSpanningTree()
         m_spanningParent->setSpanningChildAndParent(nullptr, nullptr);
 }
 
-void Node::addRelativesToSpanningTree()
+namespace {
+// Depth first along outgoing edges, without recursion (chains can be thousands of nodes long):
+// descend(parent, edge) returns the node to expand next, or nil to go on with parent's edges.
+template <typename Descend>
+void walkDownChildEdges(Node* start, Descend descend)
 {
     struct Frame {
         Node* node;
         size_t next;
     };
-    std::vector<Frame> stack{{this, 0}};
+    std::vector<Frame> stack{{start, 0}};
     while (!stack.empty()) {
         Frame& frame = stack.back();
-        if (frame.next >= frame.node->m_childEdges.size()) {
+        if (frame.next >= frame.node->childEdges().size()) {
             stack.pop_back();
             continue;
         }
         Node* parent = frame.node;
-        Edge* edge = parent->m_childEdges[frame.next++];
-        Node* child = edge->childNode();
-        if (child && !child->isInTree() && edge->slack() == 0) {
-            child->setIsInTree(true);
-            edge->setIsInTree(true);
-            edge->setSpanningParentNode(parent);
-            stack.push_back({child, 0});
-        }
+        Edge* edge = parent->childEdges()[frame.next++];
+        if (Node* next = descend(parent, edge))
+            stack.push_back({next, 0});
     }
+}
+} // namespace
+
+void Node::addRelativesToSpanningTree()
+{
+    walkDownChildEdges(this, [](Node* parent, Edge* edge) -> Node* {
+        Node* child = edge->childNode();
+        if (!child || child->isInTree() || edge->slack() != 0)
+            return nullptr;
+        child->setIsInTree(true);
+        edge->setIsInTree(true);
+        edge->setSpanningParentNode(parent);
+        return child;
+    });
+}
+
+void Node::placeNodeInRanks(std::vector<std::vector<Node*>>& ranks)
+{
+    auto enter = [&ranks](Node* node) {
+        if (node->m_rank < 0)
+            return;
+        if (ranks.size() < size_t(node->m_rank) + 1)
+            ranks.resize(size_t(node->m_rank) + 1);
+        if (!node->m_parentEdges.empty() && !node->m_childEdges.empty()) {
+            auto& row = ranks[size_t(node->m_rank)];
+            node->m_rowIndex = int(row.size());
+            row.push_back(node);
+            node->m_hasBeenAddedToRanks = true;
+        }
+    };
+    if (m_hasBeenAddedToRanks)
+        return;
+    enter(this);
+    walkDownChildEdges(this, [&enter](Node*, Edge* edge) -> Node* {
+        Node* child = edge->childNode();
+        if (!child || child->m_hasBeenAddedToRanks)
+            return nullptr;
+        enter(child);
+        return child;
+    });
 }
 
 namespace {
@@ -259,36 +298,34 @@ void Node::computeMedians()
     computeLowerMedian();
 }
 
-void Node::computeUpperMedian()
+namespace {
+// Sorts the edges by the row position of their ends on one side and gives the position of the
+// middle one (the upper middle for even counts) and the truncated mean; -1 for both without edges.
+void rowStatistics(std::vector<Edge*>& edges, Node* (Edge::*end)() const, int* median, int* barycenter)
 {
-    if (m_parentEdges.empty()) {
-        m_upperMedian = m_upperBarycenter = -1;
+    if (edges.empty()) {
+        *median = *barycenter = -1;
         return;
     }
-    std::stable_sort(m_parentEdges.begin(), m_parentEdges.end(), [](const Edge* a, const Edge* b) {
-        return a->compareByParentRowIndex(b) < 0;
+    std::stable_sort(edges.begin(), edges.end(), [end](const Edge* a, const Edge* b) {
+        return (a->*end)()->rowIndex() < (b->*end)()->rowIndex();
     });
     long long sum = 0;
-    for (const Edge* edge : m_parentEdges)
-        sum += edge->parentNode()->rowIndex();
-    m_upperBarycenter = int(sum / qint64(m_parentEdges.size()));
-    m_upperMedian = m_parentEdges[m_parentEdges.size() / 2]->parentNode()->rowIndex();
+    for (const Edge* edge : edges)
+        sum += (edge->*end)()->rowIndex();
+    *barycenter = int(sum / qint64(edges.size()));
+    *median = (edges[edges.size() / 2]->*end)()->rowIndex();
+}
+} // namespace
+
+void Node::computeUpperMedian()
+{
+    rowStatistics(m_parentEdges, &Edge::parentNode, &m_upperMedian, &m_upperBarycenter);
 }
 
 void Node::computeLowerMedian()
 {
-    if (m_childEdges.empty()) {
-        m_lowerMedian = m_lowerBarycenter = -1;
-        return;
-    }
-    std::stable_sort(m_childEdges.begin(), m_childEdges.end(), [](const Edge* a, const Edge* b) {
-        return a->compareByChildRowIndex(b) < 0;
-    });
-    long long sum = 0;
-    for (const Edge* edge : m_childEdges)
-        sum += edge->childNode()->rowIndex();
-    m_lowerBarycenter = int(sum / qint64(m_childEdges.size()));
-    m_lowerMedian = m_childEdges[m_childEdges.size() / 2]->childNode()->rowIndex();
+    rowStatistics(m_childEdges, &Edge::childNode, &m_lowerMedian, &m_lowerBarycenter);
 }
 
 bool Node::canSortWithNode(const Node* other) const
