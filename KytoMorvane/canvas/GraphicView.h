@@ -7,10 +7,13 @@
 // connection target, the graphic being created).
 #include "canvas/MorvaneView.h"
 
-#include "AppKit/Event.h"
-#include "KytoFoundation/KFWeakRef.h"
 #include "document/KMLayer.h"
+#include "graphics/Graphic.h"
 #include "graphics/Group.h"
+
+#include "AppKit/Event.h"
+#include "AppKit/RulerView.h"
+#include "KytoFoundation/KFWeakRef.h"
 
 #include <QList>
 #include <QTimer>
@@ -18,13 +21,16 @@
 #include <array>
 #include <optional>
 
+class EventSource;
+class ZoomScrollView;
+class KMModeController;
 class MorvaneWindowController;
 class QPainterPath;
 
 extern const QString GraphicViewActiveLayerDidChangeNotification;  // "GraphicViewActiveLayerDidChangeNotification"
 extern const QString GraphicViewVisibleRectDidChangeNotification;  // "GraphicViewVisibleRectDidChangeNotification"
 
-class GraphicView : public MorvaneView {
+class GraphicView : public MorvaneView, public RulerClient {
 public:
     explicit GraphicView(const QRectF& frame = QRectF(0, 0, 100, 100), QWidget* parent = nullptr);
     ~GraphicView() override;
@@ -50,6 +56,17 @@ public:
     void dontAcceptThisEvent(const Event& event) { m_activationMouseEvent = event; }
     bool acceptsFirstMouse(const Event& event);
     bool isBecomingFirstResponder() const { return m_becomingFirstResponder; }
+
+    // --- Event entry: the window's mode controller sees events first.
+    void mouseDown(const Event& event);
+    void otherMouseDown(const Event& event);
+    void flagsChanged(const Event& event);
+    void keyDown(const Event& event);
+    void keyUp(const Event& event);
+    // Where tracking loops take their events while a mouse-down is handled (or a test's).
+    EventSource* eventSource() const override { return m_eventSource; }
+    void setEventSource(EventSource* source) { m_eventSource = source; }
+    QPointF canvasPoint(const Event& event) const override { return convertFromWidget(event.locationInView); }
 
     // --- Drawing pass.
     void drawRect(const QRectF& rect) override;
@@ -84,6 +101,20 @@ public:
     void setCanvasSize(QSizeF size);
     void checkCanvasSize();
     QRectF drawingBounds();
+
+    // --- Rulers.
+    void setRulersVisible(bool visible);
+    void updateRulers();
+    // A rectangle being moved is echoed on the rulers by lines at its edges and centre.
+    void beginEchoingMoveToRulers(const QRectF& rect) { continueEchoingMoveToRulers(rect); }
+    void continueEchoingMoveToRulers(const QRectF& rect);
+    void stopEchoingMoveToRulers() { continueEchoingMoveToRulers(QRectF()); }
+    // The corner of the rulers: a double click puts the canvas origin back at (0, 0).
+    void cornerMouseDown(QPointF point, int clickCount);
+    void resetRulerOrigin();
+    qreal rulerLocationForViewCoordinate(const RulerView* ruler, qreal coordinate) const override;
+    qreal viewUnitsPerRulerPixel(const RulerView* ruler) const override;
+    bool rulerUsurpMouseDown(RulerView* ruler, QMouseEvent* event) override;
 
     // --- Selection state.
     KMLayer* activeLayer() const { return m_activeLayer.get(); }
@@ -128,8 +159,15 @@ protected:
     void layerInModelChanged(const Notification& notification) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    KMModeController* modeController() const;
+    ZoomScrollView* zoomScrollView() const;
+    void updateRulerlines();
+    void applyRulerUnits();
     void drawGridLines(const QRectF& rect);
     void drawPageBreaks(const QRectF& rect);
     void drawOriginMark(QPointF point, const QColor& color);
@@ -165,4 +203,5 @@ private:
     bool m_drawTheTemporaryOrigin = false;
     std::optional<Event> m_activationMouseEvent;
     bool m_becomingFirstResponder = false;
+    EventSource* m_eventSource = nullptr;
 };

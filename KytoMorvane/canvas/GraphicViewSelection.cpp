@@ -212,5 +212,6 @@ void GraphicView::selectionDidChange(const Notification& notification)
         resetOpenGroups(selected.first());
     m_updateGroupableSelectedGraphics = true;
     invalidateVirtualGroup();
+    updateRulers();
     MorvaneView::selectionDidChange(notification);
 }

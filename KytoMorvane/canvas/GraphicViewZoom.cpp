@@ -11,6 +11,7 @@
 #include "lines/LineGraphic.h"
 #include "shapes/Shape.h"
 #include "styles/LineStyleElement.h"
+#include "window/MorvaneWindowController.h"
 #include "window/ZoomScrollView.h"
 
 #include "AppKit/BezierPath.h"
@@ -170,6 +171,8 @@ void GraphicView::setZoom(double zoom)
     const double clamped = std::clamp(zoom, KMMinZoom, KMMaxZoom);
     const float scale = graphModel() ? graphModel()->scale() : 1.0f;
     setPixelsPerPoint(clamped * (scale > 0 ? scale : 1.0f));
+    if (m_controller)
+        m_controller->zoomChanged(graphModel());
 }
 
 void GraphicView::setPixelsPerPoint(double pixelsPerPoint)
@@ -312,6 +315,7 @@ void GraphicView::checkCanvasSize()
         setBoundsOrigin(d.topLeft());
         setNeedsDisplay();
     }
+    updateRulers();
     if (!model || model->canvasSize() == oldCanvasSize)
         scrollRectToVisible(visibleBefore);
     else if (!selectedGraphics().isEmpty())

@@ -3,7 +3,10 @@
 // mode in which the whole canvas is shown and no scrollers are.
 #include <QScrollArea>
 
+#include <functional>
+
 class GraphicView;
+class RulerView;
 
 class ZoomScrollView : public QScrollArea {
 public:
@@ -22,9 +25,25 @@ public:
     // The scroller width for the current style, in widget pixels.
     int scrollerWidth() const;
 
+    // Rulers along the top and the left of the canvas, with the corner square between them.
+    RulerView* horizontalRuler() const { return m_horizontalRuler; }
+    RulerView* verticalRuler() const { return m_verticalRuler; }
+    bool rulersVisible() const { return m_rulersVisible; }
+    void setRulersVisible(bool visible);
+    // Lays the rulers out again after their thickness changed.
+    void tileRulers();
+    // Presses in the corner square: the point in the corner and the click count.
+    void setCornerAction(std::function<void(QPointF, int)> action) { m_cornerAction = std::move(action); }
+    QWidget* cornerView() const { return m_corner; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool m_fitInWindow = false;
+    bool m_rulersVisible = false;
+    RulerView* m_horizontalRuler = nullptr; // children of the scroll view
+    RulerView* m_verticalRuler = nullptr;
+    QWidget* m_corner = nullptr;
+    std::function<void(QPointF, int)> m_cornerAction;
 };

@@ -84,3 +84,32 @@ TEST(GraphicViewZoomTest, WideCanvasAlsoGetsAVerticalScrollerWhenTheHorizontalOn
     EXPECT_EQ(f.scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_LT(f.view->zoomLevel(), 1.0);
 }
+
+TEST(GraphicViewZoomTest, RulersEchoAMovedRectangleAndTheCornerResetsTheOrigin)
+{
+    ViewFixture f;
+    f.view->setRulersVisible(true);
+    RulerView* horizontal = f.scroll->horizontalRuler();
+    RulerView* vertical = f.scroll->verticalRuler();
+    EXPECT_TRUE(horizontal->isVisible());
+    EXPECT_EQ(horizontal->client(), f.view);
+
+    f.view->beginEchoingMoveToRulers(QRectF(50, 60, 0, 0)); // a zero-size rectangle: one line each
+    EXPECT_EQ(horizontal->rulerlineLocations().size(), 1);
+    EXPECT_EQ(vertical->rulerlineLocations().size(), 1);
+    f.view->continueEchoingMoveToRulers(QRectF(50, 60, 40, 20));
+    EXPECT_EQ(horizontal->rulerlineLocations().size(), 3);
+    EXPECT_EQ(vertical->rulerlineLocations().size(), 3);
+    f.view->stopEchoingMoveToRulers();
+    EXPECT_TRUE(horizontal->rulerlineLocations().isEmpty());
+
+    f.canvas->setCanvasOrigin(QPointF(30, 40));
+    f.document->setOriginVisible(true);
+    f.view->cornerMouseDown(QPointF(2, 2), 1); // a single click does not reset
+    EXPECT_EQ(f.canvas->canvasOrigin(), QPointF(30, 40));
+    f.view->cornerMouseDown(QPointF(2, 2), 2);
+    EXPECT_EQ(f.canvas->canvasOrigin(), QPointF(0, 0));
+    EXPECT_FALSE(f.document->originVisible());
+    f.view->setRulersVisible(false);
+    EXPECT_FALSE(horizontal->isVisible());
+}
