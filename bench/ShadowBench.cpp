@@ -7,7 +7,7 @@
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "styles/FillStyleElement.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/ShadowStyleElement.h"
@@ -27,7 +27,7 @@ constexpr qreal kSide = 1000; // points
 // A shape that fills its bounds with its fill colour.
 class Square : public Graphic {
 public:
-    void drawInView(MorvaneView* view) override
+    void drawInView(KMAbstractDrawingView* view) override
     {
         if (QPainter* painter = view ? view->painter() : nullptr)
             painter->fillRect(bounds(), style()->fillStyle()->color().toQColor());

@@ -40,3 +40,33 @@ function(morvane_add_tests name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
+
+# morvane_check_headers(<library> <dir>...) adds <library>Headers, which compiles every header
+# below the dirs (tests/ aside) alone, each in a translation unit of its own, so that a header
+# that leans on what its includer happened to include first fails the build. It takes the
+# library's include paths and definitions, compiles without optimisation or sanitizers (only
+# that it compiles matters), and is built with the library's tests.
+function(morvane_check_headers library)
+  set(headers)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
+    list(FILTER found EXCLUDE REGEX "(^|/)tests/")
+    list(APPEND headers ${found})
+  endforeach()
+  set(units)
+  foreach(header IN LISTS headers)
+    string(MAKE_C_IDENTIFIER "${header}" unit)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/HeaderCheck/${unit}.cpp)
+    file(CONFIGURE OUTPUT ${file} CONTENT "#include \"${header}\"\n")
+    list(APPEND units ${file})
+  endforeach()
+  add_library(${library}Headers OBJECT ${units})
+  target_include_directories(${library}Headers PRIVATE
+    $<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${library}Headers PRIVATE
+    $<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>)
+  target_link_libraries(${library}Headers PRIVATE ${library})
+  target_compile_options(${library}Headers PRIVATE -O0 -g0 -fno-sanitize=all)
+  set_target_properties(${library}Headers PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
+endfunction()

@@ -7,6 +7,11 @@
 ImportContextBase::ImportContextBase() = default;
 ImportContextBase::~ImportContextBase() = default;
 
+void ImportContextBase::forgetGraphics()
+{
+    m_graphicsByID.clear();
+}
+
 void ImportContextBase::setGraphicForID(Graphic* graphic, const QVariant& identifier)
 {
     if (const std::optional<qint64> key = ContextIdentifiers::integerValue(identifier))

@@ -26,7 +26,7 @@ protected:
     ImportContextBase();
     // The handed-in layer at index; null when none was handed in or the index is past them.
     KMLayer* handedInLayer(std::optional<quint32> index, bool amongShared) const;
-    void forgetGraphics() { m_graphicsByID.clear(); }
+    void forgetGraphics();
     void forgetLayers();
 
 private:

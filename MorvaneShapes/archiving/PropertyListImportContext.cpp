@@ -11,31 +11,22 @@
 #include "shapes/LoadableShape.h"
 
 #include "KytoBase/KBAssert.h"
+#include "KytoFoundation/KFDictionary.h"
 
 #include <QVariantList>
 
+#include <algorithm>
 #include <limits>
 
 using ContextIdentifiers::integerValue;
 
 namespace {
 
-// The leading decimal integer of a string, as archives of legacy arrow numbers are read: spaces
-// skipped, an optional sign, then digits; 0 when there are none; clamped to 32 bits.
+// The leading integer of a string, as archives of legacy arrow numbers are read, clamped to 32 bits.
 qint32 leadingIntValue(const QString& string)
 {
-    qsizetype i = 0;
-    while (i < string.size() && string[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < string.size() && (string[i] == u'-' || string[i] == u'+'))
-        negative = string[i++] == u'-';
-    qint64 value = 0;
-    constexpr qint64 kLimit = qint64(std::numeric_limits<qint32>::max()) + 1;
-    for (; i < string.size() && string[i] >= u'0' && string[i] <= u'9'; ++i)
-        value = std::min(kLimit, value * 10 + (string[i].unicode() - u'0'));
-    value = negative ? -value : std::min(value, kLimit - 1);
-    return qint32(value);
+    return qint32(std::clamp<qint64>(leadingIntegerOfText(string), std::numeric_limits<qint32>::min(),
+                                      std::numeric_limits<qint32>::max()));
 }
 
 // Identifiers stored as names: strings, and numbers in their decimal form; null otherwise.

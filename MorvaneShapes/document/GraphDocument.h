@@ -29,6 +29,7 @@ class KAColorProfile;
 class KMModel;
 class PrintInfo;
 class PropertyListImportContext;
+struct TakenSheetTitles;
 class UndoManager;
 
 class GraphDocument : public KFObject, public LinkBackDelegate {
@@ -78,6 +79,7 @@ public:
     Ref<KMModel> duplicateModel(KMModel* model, qsizetype index);
     // One canvas with one own layer: its only layer may not be made unprintable.
     bool hasOnlyOneModelAndOneLayer() const;
+    // Gives an inserted canvas a title and identifier none of its list's others has.
     void checkSheetTitleForInsertedModel(KMModel* model);
     void applyFunctionToGraphics(void (*function)(Graphic*, void*, void*), void* context);
 
@@ -330,8 +332,9 @@ public:
     // compressed (recognised by content); empty with KMErrorDomain 4 when empty, undecodable or
     // not a dictionary.
     static std::optional<QVariantMap> dictionaryFromData(const QByteArray& data, KMError* error, bool* wasCompressed = nullptr);
-    // The file or package at url, checked as the Part says (262 not a file URL, 4 missing,
-    // 257 unreadable); the package's images are read into the document and the context.
+    // The file or package at url, after checking the location (error 262 for a URL that is not
+    // a file, 4 for nothing there, 257 for no permission to read); the package's images are read
+    // into the document and the context.
     // readingFilename() is the path only while this runs.
     std::optional<QVariantMap> readNativeContainerFromURL(const QUrl& url, PropertyListImportContext* context, KMError* error);
     // The same for a wrapper already read (flat file or package).
@@ -430,6 +433,7 @@ private:
                      const char* actionName, bool redisplay);
     void insertInList(QList<Ref<KMModel>>& list, const Ref<KMModel>& model, qsizetype index, bool master);
     void removeFromList(QList<Ref<KMModel>>& list, KMModel* model, bool master);
+    void checkSheetTitleForInsertedModel(KMModel* model, bool master, TakenSheetTitles& others);
     void storeValueForKey(const QVariant& value, const QString& key);
     QString m_fileType = FormatTypeName;
     QVariantMap m_windowInfo;

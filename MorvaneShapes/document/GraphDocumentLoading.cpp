@@ -8,6 +8,7 @@
 #include "document/KMModel.h"
 #include "document/NativeFileData.h"
 #include "document/NativeFileEnumerations.h"
+#include "document/TakenSheetTitles.h"
 
 #include "MorvaneShapes.h"
 #include "archiving/NonFatalErrors.h"
@@ -185,12 +186,15 @@ void GraphDocument::loadPropertyListRepresentation(const QVariantMap& d, Propert
         m_interfaceInfo = d.value(GraphDocumentKeys::InterfaceInfo).toMap();
 
     const QVariantList masters = GraphDocumentUpgrades::masterSheetEntries(d, version);
+    TakenSheetTitles masterTitles;
+    masterTitles.titles.reserve(masters.size());
     for (qsizetype j = 0; j < masters.size(); ++j) {
         const Ref<KMModel> master = addMasterModel();
         try {
             master->loadPropertyListRepresentation(canvasEntry(masters[j]), context, false);
-            checkSheetTitleForInsertedModel(master.get());
+            checkSheetTitleForInsertedModel(master.get(), true, masterTitles);
             context->setModelForIndex(master.get(), quint32(j));
+            masterTitles.take(master->sheetTitle(), master->uniqueID());
         } catch (const std::exception& exception) {
             context->nonFatalError(canvasError(j, masters.size(), exception.what()));
             removeModel(master.get());
@@ -199,6 +203,8 @@ void GraphDocument::loadPropertyListRepresentation(const QVariantMap& d, Propert
     context->flushModelIdentifiers();
 
     const QVariantList canvases = d.contains(GraphDocumentKeys::Sheets) ? arrayForKey(d, GraphDocumentKeys::Sheets) : QVariantList{d};
+    TakenSheetTitles canvasTitles;
+    canvasTitles.titles.reserve(canvases.size());
     for (qsizetype j = 0; j < canvases.size(); ++j) {
         const Ref<KMModel> model = addModel();
         try {
@@ -206,8 +212,9 @@ void GraphDocument::loadPropertyListRepresentation(const QVariantMap& d, Propert
             if (isYesForKey(entry, GraphDocumentKeys::IsPalette))
                 setIsPalette(true);
             model->loadPropertyListRepresentation(entry, context, false);
-            checkSheetTitleForInsertedModel(model.get());
+            checkSheetTitleForInsertedModel(model.get(), false, canvasTitles);
             context->setModelForIndex(model.get(), quint32(j));
+            canvasTitles.take(model->sheetTitle(), model->uniqueID());
         } catch (const std::exception& exception) {
             context->nonFatalError(canvasError(j, canvases.size(), exception.what()));
             removeModel(model.get());

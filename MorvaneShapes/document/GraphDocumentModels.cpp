@@ -5,6 +5,7 @@
 #include "archiving/DuplicationContext.h"
 #include "document/KMModel.h"
 #include "document/KMModelNotifications.h"
+#include "document/TakenSheetTitles.h"
 #include "graphics/Graphic.h"
 
 #include "Foundation/NotificationCenter.h"
@@ -219,47 +220,42 @@ Ref<KMModel> GraphDocument::duplicateModel(KMModel* model, qsizetype index)
 void GraphDocument::checkSheetTitleForInsertedModel(KMModel* model)
 {
     const bool master = m_masterModels.contains(Ref<KMModel>(model));
-    const QList<Ref<KMModel>>& list = master ? m_masterModels : m_models;
-    QSet<QString> titles;
-    QSet<int> ids;
-    int highest = 0;
-    for (const Ref<KMModel>& other : list) {
-        if (other.get() == model)
-            continue;
-        titles.insert(other->sheetTitle());
-        ids.insert(other->uniqueID());
-        highest = std::max(highest, other->uniqueID());
-    }
-    if (model->uniqueID() == 0 || ids.contains(model->uniqueID()))
-        model->setUniqueID(highest + 1);
+    TakenSheetTitles others;
+    others.titles.reserve((master ? m_masterModels : m_models).size());
+    for (const Ref<KMModel>& other : master ? m_masterModels : m_models)
+        if (other.get() != model)
+            others.take(other->sheetTitle(), other->uniqueID());
+    checkSheetTitleForInsertedModel(model, master, others);
+}
+
+void GraphDocument::checkSheetTitleForInsertedModel(KMModel* model, bool master, TakenSheetTitles& others)
+{
+    if (model->uniqueID() == 0 || others.identifiers.contains(model->uniqueID()))
+        model->setUniqueID(others.highestIdentifier + 1);
     const QString title = model->sheetTitle();
     if (!title.isEmpty()) {
-        if (!titles.contains(title))
+        if (!others.titles.contains(title))
             return;
-        QStringList words = title.split(u' ');
         QString base = title;
         qint64 count = 2;
-        const qint64 n = KMModel::integerValueOfText(words.last());
-        if (n >= 1 && words.size() > 1) {
-            words.removeLast();
-            base = words.join(u' ');
-            count = n;
+        if (const qsizetype blank = title.lastIndexOf(u' '); blank >= 0) {
+            if (const qint64 n = KMModel::integerValueOfText(QStringView(title).mid(blank + 1)); n >= 1) {
+                base = title.left(blank);
+                count = n;
+            }
         }
-        QString candidate;
-        do
-            candidate = QStringLiteral("%1 %2").arg(base).arg(count++);
-        while (titles.contains(candidate));
-        model->internalSetSheetTitle(candidate);
+        model->internalSetSheetTitle(others.titles.firstFree(base, count, [&base](qint64 n) {
+            return QStringLiteral("%1 %2").arg(base).arg(n);
+        }));
         return;
     }
     const QString format = KFLocalizedString(master ? QStringLiteral("Shared %d") : QStringLiteral("Canvas %d"),
                                              QString(), MorvaneShapesBundleIdentifier);
-    qint64 count = list.size();
-    QString candidate;
-    do
-        candidate = QString(format).replace(QStringLiteral("%d"), QString::number(count++));
-    while (titles.contains(candidate));
-    model->internalSetSheetTitle(candidate);
+    const qint64 count = (master ? m_masterModels : m_models).size();
+    // The family's first character cannot begin a title's base, so the two numberings keep apart.
+    model->internalSetSheetTitle(others.titles.firstFree(QString(QChar(0)) + format, count, [&format](qint64 n) {
+        return QString(format).replace(QStringLiteral("%d"), QString::number(n));
+    }));
 }
 
 void GraphDocument::applyFunctionToGraphics(void (*function)(Graphic*, void*, void*), void* context)

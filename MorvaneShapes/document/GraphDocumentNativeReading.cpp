@@ -110,8 +110,13 @@ std::optional<QVariantMap> GraphDocument::readNativeContainerFromFileWrapper(con
     if (!wrapper.isDirectory())
         return dictionaryFromData(wrapper.regularFileContents(), error, &m_saveCompressed);
     const std::shared_ptr<FileWrapper> data = NativePackage::dataMember(wrapper);
-    const std::optional<QVariantMap> dictionary =
-        dictionaryFromData(data ? data->regularFileContents() : QByteArray(), error, &m_saveCompressed);
+    KMError unread;
+    const QByteArray bytes = data ? data->regularFileContents(&unread) : QByteArray();
+    if (unread) {
+        setError(error, NativeFileData::unknownFormatError(unread.displayString()));
+        return std::nullopt;
+    }
+    const std::optional<QVariantMap> dictionary = dictionaryFromData(bytes, error, &m_saveCompressed);
     if (!dictionary)
         return std::nullopt;
     if (context)

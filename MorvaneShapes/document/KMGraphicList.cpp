@@ -20,6 +20,14 @@ KMGraphicList::~KMGraphicList()
     clear();
 }
 
+void KMGraphicList::edited()
+{
+    if (m_cacheValid) {
+        m_cache = {};
+        m_cacheValid = false;
+    }
+}
+
 void KMGraphicList::clear()
 {
     for (const auto& chunk : m_chunks)

@@ -59,13 +59,7 @@ private:
     void mergeIfSmall(qsizetype chunk);
     void renumberFrom(qsizetype chunk);
     // Drops the cached array (its cost was paid by the read that built it).
-    void edited()
-    {
-        if (m_cacheValid) {
-            m_cache = {};
-            m_cacheValid = false;
-        }
-    }
+    void edited();
 
     std::vector<std::unique_ptr<KMGraphicListChunk>> m_chunks;
     // The flat index of each chunk's first graphic, kept in one contiguous array: every edit

@@ -6,8 +6,10 @@
 #include "document/KMLayer.h"
 #include "document/KMLayerClone.h"
 #include "document/KMModelNotifications.h"
+#include "document/UniqueNameSet.h"
 #include "geometry/KMScale.h"
 #include "graphics/Graphic.h"
+#include "graphics/SolidGraphic.h"
 #include "lines/LineHopIndex.h"
 
 #include "Foundation/NSRange.h"
@@ -17,6 +19,7 @@
 #include "KytoFoundation/KFLocalizedString.h"
 
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <queue>
@@ -42,12 +45,25 @@ KMModel::KMModel(bool isMasterModel)
     : m_isMasterModel(isMasterModel), m_displayScale(makeRef<KMScale>()), m_gridInfo(std::make_unique<GridInfo>(this))
 {
     m_displayScale->setDelegate(this);
-    // The background layer and graphic arrive with the solid graphics that paint them.
     Ref<KMLayer> first = KMLayer::createWithModel(this);
     m_layers.append(first);
     m_combinedLayers.append(first);
     if (m_isMasterModel)
         m_activeLayer = first.get();
+    m_backgroundLayer = KMLayer::createWithModel(this);
+    makeBackgroundGraphic();
+}
+
+// Filled in the canvas colour with neither stroke nor shadow; made quietly, as nobody can be
+// watching a canvas being made.
+void KMModel::makeBackgroundGraphic()
+{
+    const Ref<SolidGraphic> background = Graphic::create<SolidGraphic>();
+    background->disallowNotifications();
+    m_backgroundGraphic = background;
+    resetBackgroundToCanvasColor();
+    background->setLayer(m_backgroundLayer.get());
+    background->allowNotifications();
 }
 
 Ref<KMModel> KMModel::createMasterModel()
@@ -67,6 +83,7 @@ KMModel::~KMModel()
     m_graphics.forEach([](Graphic* g) { g->setLayer(nullptr); });
     if (m_backgroundGraphic)
         m_backgroundGraphic->setLayer(nullptr);
+    m_backgroundLayer->setModel(nullptr);
     m_displayScale->setDelegate(nullptr);
 }
 
@@ -92,7 +109,7 @@ void KMModel::setBackgroundGraphic(const Ref<Graphic>& graphic)
         m_backgroundGraphic->setLayer(nullptr);
     m_backgroundGraphic = graphic;
     if (m_backgroundGraphic)
-        m_backgroundGraphic->setLayer(m_layers.isEmpty() ? nullptr : m_layers.first().get());
+        m_backgroundGraphic->setLayer(m_backgroundLayer.get());
 }
 
 void KMModel::setDocument(GraphDocument* document)
@@ -149,6 +166,11 @@ qsizetype KMModel::indexOfGraphic(const Graphic* graphic) const
 {
     const qsizetype index = m_graphics.indexOf(graphic);
     return index < 0 ? NSNotFound : index;
+}
+
+QList<Ref<Graphic>> KMModel::graphics() const
+{
+    return m_graphics.toList();
 }
 
 QList<Ref<Graphic>> KMModel::allGraphics() const
@@ -591,30 +613,64 @@ void KMModel::mergeLayerDown(KMLayer* layer)
     removeLayer(layer);
 }
 
-QString KMModel::uniqueName(const QString& proposed, const KMLayer* layer) const
+namespace KMModelLayerNamesDetail {
+
+// The first free form of a proposed layer name: the name itself, or its text before the last
+// space followed by the next free number from the one after that space (leading digits count,
+// anything else reads as 0 and numbers from 1).
+QString firstFreeLayerName(const QString& proposed, UniqueNameSet& taken)
 {
-    QSet<QString> taken;
-    for (const Ref<KMLayer>& own : m_layers)
-        if (own.get() != layer)
-            taken.insert(own->name());
     QString base = proposed;
-    QString candidate = proposed;
     qint64 number = 1;
     if (proposed.isEmpty()) {
         base = KFLocalizedString(QStringLiteral("Layer"), QString(), MorvaneShapesBundleIdentifier);
-        candidate = base;
     } else if (const qsizetype space = proposed.lastIndexOf(u' '); space >= 0) {
-        // The text after the last space is read as a number: leading digits count, anything
-        // else reads as 0.
-        const qint64 n = integerValueOfText(QStringView(proposed).mid(space + 1));
+        const qint64 n = KMModel::integerValueOfText(QStringView(proposed).mid(space + 1));
         if (n >= 1) {
             base = proposed.left(space);
             number = n;
         }
     }
-    while (taken.contains(candidate))
-        candidate = QStringLiteral("%1 %2").arg(base).arg(number++);
-    return candidate;
+    const QString candidate = proposed.isEmpty() ? base : proposed;
+    if (!taken.contains(candidate))
+        return candidate;
+    return taken.firstFree(base, number, [&base](qint64 n) { return QStringLiteral("%1 %2").arg(base).arg(n); });
+}
+
+} // namespace KMModelLayerNamesDetail
+
+QString KMModel::uniqueName(const QString& proposed, const KMLayer* layer) const
+{
+    if (m_readingLayers)
+        return proposed;
+    UniqueNameSet taken;
+    taken.reserve(m_layers.size());
+    for (const Ref<KMLayer>& own : m_layers)
+        if (own.get() != layer)
+            taken.insert(own->name());
+    return KMModelLayerNamesDetail::firstFreeLayerName(proposed, taken);
+}
+
+void KMModel::makeLayerNamesUnique()
+{
+    // Each layer in turn against all the others as they stand then, as uniqueName would, with one
+    // set of names for the whole pass.
+    UniqueNameSet taken;
+    taken.reserve(m_layers.size());
+    for (const Ref<KMLayer>& layer : std::as_const(m_layers))
+        taken.insert(layer->name());
+    QList<std::pair<KMLayer*, QString>> renamed;
+    for (const Ref<KMLayer>& layer : std::as_const(m_layers)) {
+        taken.remove(layer->name());
+        const QString unique = KMModelLayerNamesDetail::firstFreeLayerName(layer->name(), taken);
+        taken.insert(unique);
+        if (unique != layer->name())
+            renamed.append({layer.get(), unique});
+    }
+    // The names are unique already: the layers take them as they stand.
+    const QScopedValueRollback reading(m_readingLayers, true);
+    for (const auto& [layer, name] : std::as_const(renamed))
+        layer->setName(name);
 }
 
 qsizetype KMModel::layerIndexInCombinedLayers(const KMLayer* layer)

@@ -80,7 +80,7 @@ public:
     static qint64 integerValueOfText(QStringView text);
 
     // The graphics array, front to back.
-    QList<Ref<Graphic>> graphics() const { return m_graphics.toList(); }
+    QList<Ref<Graphic>> graphics() const;
     qsizetype graphicCount() const { return m_graphics.count(); }
     Graphic* graphicAtIndex(qsizetype index) const { return m_graphics.at(index); }
     // Index of graphic in the array (by identity), or NSNotFound.
@@ -120,6 +120,8 @@ public:
     void removeLayer(KMLayer* layer);
     void moveCombinedLayer(KMLayer* layer, qsizetype combinedIndex);
     void mergeLayerDown(KMLayer* layer);
+    // The proposed layer name, or its first free numbered form among the other layers. While
+    // the canvas reads its layers, names are taken as they stand and made unique once all are in.
     QString uniqueName(const QString& proposed, const KMLayer* layer) const;
     qsizetype layerIndexInCombinedLayers(const KMLayer* layer);
 
@@ -157,9 +159,11 @@ public:
     bool autoAdjustCanvasSize() const { return m_autoAdjustCanvasSize; }
     void setAutoAdjustCanvasSize(bool adjust);
     QColor canvasColor() const { return m_canvasColor; }
-    // The graphic that paints the canvas (its fill, stroke and shadow), or none. It lies on no
-    // layer's run; it reaches the canvas through the canvas's first own layer.
+    // The graphic that paints the canvas (its fill, stroke and shadow), made with the canvas:
+    // a solid graphic the size of the canvas, filled in the canvas colour. It lies on no layer's
+    // run; it reaches the canvas through a private background layer that is not among layers().
     Graphic* backgroundGraphic() const { return m_backgroundGraphic.get(); }
+    KMLayer* backgroundLayer() const { return m_backgroundLayer.get(); }
     void setBackgroundGraphic(const Ref<Graphic>& graphic);
     // Also paints the background graphic's fill in the colour, without a stroke.
     void setCanvasColor(QColor color);
@@ -374,11 +378,14 @@ private:
     void loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& dictionary, KMModelImportContext* context);
     Ref<KMLayer> layerFromDocumentDictionary(const QVariantList& layers, qsizetype index, KMModelImportContext* context);
     void resetBackgroundToCanvasColor();
+    void makeBackgroundGraphic();
+    void makeLayerNamesUnique();
 
     KFWeakRef<GraphDocument> m_document;
     int m_modelUniqueID = 0;
     KMGraphicList m_graphics;
     QList<Ref<KMLayer>> m_layers;
+    bool m_readingLayers = false;
     QList<Ref<KMLayerClone>> m_layerClones;
     QList<Ref<KMLayer>> m_combinedLayers;
     KFWeakRef<KMLayer> m_activeLayer;
@@ -404,6 +411,7 @@ private:
     QList<std::function<void()>> m_afterInsertion;
     QList<KFWeakRef<KMModel>> m_dependentModels;
     bool m_isMasterModel = false;
+    Ref<KMLayer> m_backgroundLayer;
     Ref<Graphic> m_backgroundGraphic;
     QSizeF m_canvasSize{0, 0};
     unsigned m_horizontalPages = 0;

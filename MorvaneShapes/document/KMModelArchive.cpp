@@ -18,6 +18,7 @@
 #include "KytoFoundation/KFDictionary.h"
 
 #include <QDebug>
+#include <QScopedValueRollback>
 
 #include <cmath>
 #include <optional>
@@ -275,9 +276,13 @@ void KMModel::loadPropertyListRepresentation(const QVariantMap& d, KMModelImport
         if (const std::optional<qint64> id = integerFromValue(identifier); id && !merging)
             m_modelUniqueID = int(*id);
     }
-    loadGraphicsAndLayersFromDocumentDictionary(d, context);
+    {
+        // Made unique in one pass once every layer is read (makeLayerNamesUnique).
+        const QScopedValueRollback reading(m_readingLayers, true);
+        loadGraphicsAndLayersFromDocumentDictionary(d, context);
+    }
     if (m_backgroundGraphic)
-        m_backgroundGraphic->setLayer(m_layers.first().get());
+        m_backgroundGraphic->setLayer(m_backgroundLayer.get());
     context->fixReversedLabelOffsets();
     if (const QVariant title = d.value(SheetTitleKey); title.typeId() == QMetaType::QString)
         internalSetSheetTitle(title.toString());
@@ -319,9 +324,7 @@ void KMModel::loadPropertyListRepresentation(const QVariantMap& d, KMModelImport
             addMasterModel(master, combinedLayers().size());
     }
     context->setLayersByIndex(combinedLayers(), true);
-    for (const Ref<KMLayer>& layer : std::as_const(m_layers))
-        if (const QString unique = uniqueName(layer->name(), layer.get()); unique != layer->name())
-            layer->setName(unique);
+    makeLayerNamesUnique();
     if (m_autoAdjustCanvasSize)
         autoAdjustPageCount();
     fitBackgroundGraphicToCanvas();

@@ -7,6 +7,7 @@
 #include "document/KMModelNotifications.h"
 
 #include "Foundation/NotificationCenter.h"
+#include "KytoFoundation/KFDictionary.h"
 #include "KytoFoundation/KFLocalizedString.h"
 
 #include <QRegularExpression>
@@ -27,9 +28,7 @@ using namespace KMModelTitlesDetail;
 
 qint64 KMModel::integerValueOfText(QStringView text)
 {
-    static const QRegularExpression leadingNumber(QStringLiteral("^\\s*([+-]?\\d{1,18})"));
-    const QRegularExpressionMatch match = leadingNumber.match(text.toString());
-    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+    return leadingIntegerOfText(text);
 }
 
 QList<Ref<KMModel>> KMModel::modelsOfSameKind() const

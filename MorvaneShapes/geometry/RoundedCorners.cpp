@@ -3,6 +3,7 @@
 #include "geometry/KMPointArray.h"
 #include "geometry/Subpaths.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace RoundedCornersDetail {
@@ -13,9 +14,24 @@ constexpr double kStraightSine = 0.00001;
 // The smallest usable tangent length: an eighth of the line width, and never below this (points).
 constexpr float kMinTangentLength = 0.01f;
 
-double snap(double v, double k)
+// Where a straight segment is moved to so that its stroke covers whole device pixels: a stroke an
+// even number of pixels wide is centred on a pixel boundary (the nearest, ties to even), one an
+// odd number wide on the centre of the pixel holding the coordinate. A boundary for a 1-pixel
+// stroke would smear it over two half-covered pixels.
+struct PixelSnap {
+    double k;            // device pixels per point
+    bool onPixelCentres; // the stroke is an odd number of pixels wide
+    double operator()(double v) const
+    {
+        return onPixelCentres ? (std::floor(v * k) + 0.5) / k : std::nearbyint(v * k) / k;
+    }
+};
+
+// A stroke thinner than a pixel still covers one.
+bool isOddPixelWidth(double lineWidth, double k)
 {
-    return std::nearbyint(v * k) / k;
+    const double pixels = std::max(1.0, std::nearbyint(double(lineWidth) * k));
+    return std::fmod(pixels, 2.0) == 1.0;
 }
 
 } // namespace RoundedCornersDetail
@@ -171,13 +187,14 @@ BezierPath replaceCornersWithRadius(const BezierPath& receiver, float radius, bo
     return result;
 }
 
-BezierPath pathWithNonFuzzyLines(const BezierPath& path, float deviceScale)
+BezierPath pathWithNonFuzzyLines(const BezierPath& path, float deviceScale, float lineWidth)
 {
-    using RoundedCornersDetail::snap;
+    using namespace RoundedCornersDetail;
     BezierPath copy = path;
     const double k = deviceScale;
-    if (!(k > 0))
+    if (!(k > 0) || !std::isfinite(k))
         return copy;
+    const PixelSnap snap{k, isOddPixelWidth(lineWidth, k)};
     QPointF current, start; // unsnapped, as in the receiver
     int moveIndex = -1;
     bool inSubpath = false;
@@ -192,9 +209,9 @@ BezierPath pathWithNonFuzzyLines(const BezierPath& path, float deviceScale)
             return;
         QPointF& p = t == NSCurveToBezierPathElement ? prev[2] : prev[0];
         if (xAxis)
-            p.setX(snap(p.x(), k));
+            p.setX(snap(p.x()));
         else
-            p.setY(snap(p.y(), k));
+            p.setY(snap(p.y()));
         copy.setAssociatedPoints(prev, i - 1);
     };
     auto snapMoveTo = [&](bool xAxis) {
@@ -202,9 +219,9 @@ BezierPath pathWithNonFuzzyLines(const BezierPath& path, float deviceScale)
             return;
         QPointF p = copy.pointAt(moveIndex);
         if (xAxis)
-            p.setX(snap(p.x(), k));
+            p.setX(snap(p.x()));
         else
-            p.setY(snap(p.y(), k));
+            p.setY(snap(p.y()));
         copy.setAssociatedPoints(&p, moveIndex);
     };
     const int count = path.elementCount();
@@ -222,21 +239,21 @@ BezierPath pathWithNonFuzzyLines(const BezierPath& path, float deviceScale)
             const QPointF q = pts[0];
             QPointF snapped = copy.pointAt(i);
             if (q.x() == current.x()) {
-                snapped.setX(snap(snapped.x(), k));
+                snapped.setX(snap(snapped.x()));
                 snapPreviousEnd(i, true);
             }
             if (q.y() == current.y()) {
-                snapped.setY(snap(snapped.y(), k));
+                snapped.setY(snap(snapped.y()));
                 snapPreviousEnd(i, false);
             }
             copy.setAssociatedPoints(&snapped, i);
             if (i == count - 1) {
                 if (q.x() == start.x()) {
-                    snapped.setX(snap(snapped.x(), k));
+                    snapped.setX(snap(snapped.x()));
                     snapMoveTo(true);
                 }
                 if (q.y() == start.y()) {
-                    snapped.setY(snap(snapped.y(), k));
+                    snapped.setY(snap(snapped.y()));
                     snapMoveTo(false);
                 }
                 copy.setAssociatedPoints(&snapped, i);

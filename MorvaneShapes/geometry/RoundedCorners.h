@@ -20,6 +20,8 @@ float getRadiusFor(const BezierPath& receiver, const QPointF& before, const QPoi
 // path when nothing applies. Several subpaths are rounded one by one.
 BezierPath replaceCornersWithRadius(const BezierPath& path, float radius, bool closedShape);
 
-// A copy whose horizontal and vertical straight segments lie on whole device pixels at the given
-// device scale (rounded to nearest, ties to even), so thin lines draw crisp.
-BezierPath pathWithNonFuzzyLines(const BezierPath& path, float deviceScale);
+// A copy whose horizontal and vertical straight segments are moved so that a stroke of lineWidth
+// points covers whole device pixels at the given device scale (pixels per point): onto the
+// nearest pixel boundary (ties to even) for an even number of pixels, onto the centre of the
+// pixel holding the coordinate for an odd number, so thin lines draw crisp.
+BezierPath pathWithNonFuzzyLines(const BezierPath& path, float deviceScale, float lineWidth);

@@ -9,7 +9,7 @@
 #include "graphics/Connection.h"
 #include "graphics/ConnectionMagnet.h"
 #include "graphics/KMMagneticGraphic.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "shapes/Shape.h"
 
 #include "AppKit/BezierPath.h"
@@ -249,7 +249,7 @@ void ConnectedGraphic::setLayer(KMLayer* layer)
     }
 }
 
-void ConnectedGraphic::wasInsertedIntoView(MorvaneView* view)
+void ConnectedGraphic::wasInsertedIntoView(KMAbstractDrawingView* view)
 {
     ShapedGraphic::wasInsertedIntoView(view);
     // Undoing the creation also takes the ends off what they hang on.

@@ -49,22 +49,22 @@ public:
     void deleteGraphic() override;
     void setLayer(KMLayer* layer) override;
     void resetPath() override;
-    void wasInsertedIntoView(MorvaneView* view) override;
+    void wasInsertedIntoView(KMAbstractDrawingView* view) override;
     bool drawTextCreationBox() const override { return false; }
 
     // ---- Handles and tracking ---------------------------------------------------------------------
     // Head green, tail red (the lock for a locked graphic); filled when pressed.
     Ref<Image> headHandle(bool small, bool pressed) const;
     Ref<Image> tailHandle(bool small, bool pressed) const;
-    void drawHandlesInView(MorvaneView* view) override;
-    void trackKnob(int knob, const Event& event, MorvaneView* view) override;
+    void drawHandlesInView(KMAbstractDrawingView* view) override;
+    void trackKnob(int knob, const Event& event, KMAbstractDrawingView* view) override;
     // The height knobs of a graphic with an attached end change the height about the centre.
-    void updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, MorvaneView* view) override;
+    void updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, KMAbstractDrawingView* view) override;
     // The graphic an end dropped at point attaches to, among graphics (front first).
     Graphic* connectionUnderPoint(QPointF point, const QList<Graphic*>& graphics, qint32* targetInfo, float knobScale);
-    void trackConnectionKnob(int knob, const Event& event, MorvaneView* view);
+    void trackConnectionKnob(int knob, const Event& event, KMAbstractDrawingView* view);
     // Drawn from the press to a click or to a release over a graphic that takes it.
-    bool createWithEvent(const Event& event, MorvaneView* view) override;
+    bool createWithEvent(const Event& event, KMAbstractDrawingView* view) override;
 
     // ---- Archive ---------------------------------------------------------------------------------
     QVariantMap propertyListRepresentation(KMExportContext* context) const override;

@@ -9,7 +9,7 @@
 #include "geometry/KMPointArray.h"
 #include "graphics/Connection.h"
 #include "graphics/KMKnobTrackingState.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "shapes/Shape.h"
 #include "graphics/TrackingLoop.h"
 #include "shapes/ShapeHost.h"
@@ -43,7 +43,7 @@ Ref<Image> endHandle(bool head, bool small, bool pressed)
     return image;
 }
 
-QList<Graphic*> canvasGraphics(MorvaneView* view, const Graphic& graphic)
+QList<Graphic*> canvasGraphics(KMAbstractDrawingView* view, const Graphic& graphic)
 {
     KMModel* canvas = canvasFor(view, &graphic);
     QList<Graphic*> list;
@@ -70,7 +70,7 @@ Ref<Image> ConnectedGraphic::tailHandle(bool small, bool pressed) const
     return isLocked() ? lockedHandle(small) : endHandle(false, small, pressed);
 }
 
-void ConnectedGraphic::drawHandlesInView(MorvaneView* view)
+void ConnectedGraphic::drawHandlesInView(KMAbstractDrawingView* view)
 {
     if (!view || !view->painter() || view->drawHandlesForGraphic(this))
         return;
@@ -87,7 +87,7 @@ void ConnectedGraphic::drawHandlesInView(MorvaneView* view)
         shape()->drawHandlesInView(view);
 }
 
-void ConnectedGraphic::trackKnob(int knob, const Event& event, MorvaneView* view)
+void ConnectedGraphic::trackKnob(int knob, const Event& event, KMAbstractDrawingView* view)
 {
     if (knob != kHeadKnob && knob != kTailKnob) {
         ShapedGraphic::trackKnob(knob, event, view);
@@ -98,7 +98,7 @@ void ConnectedGraphic::trackKnob(int knob, const Event& event, MorvaneView* view
     stopBoundsManipulation();
 }
 
-void ConnectedGraphic::updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, MorvaneView* view)
+void ConnectedGraphic::updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, KMAbstractDrawingView* view)
 {
     if (!state || (state->knob != 8 && state->knob != 4) || (!tailGraphic() && !headGraphic())) {
         ShapedGraphic::updateGraphicByTrackingKnob(state, point, view);
@@ -122,7 +122,7 @@ Graphic* ConnectedGraphic::connectionUnderPoint(QPointF point, const QList<Graph
 
 // ---- Dragging an end ---------------------------------------------------------------------------
 
-void ConnectedGraphic::trackConnectionKnob(int knob, const Event& event, MorvaneView* view)
+void ConnectedGraphic::trackConnectionKnob(int knob, const Event& event, KMAbstractDrawingView* view)
 {
     EventSource* events = view ? view->eventSource() : nullptr;
     if (!events)
@@ -161,7 +161,7 @@ void ConnectedGraphic::trackConnectionKnob(int knob, const Event& event, Morvane
                 if (target && incoming->dependent() == target && incoming->targetInfo() == knob - 1)
                     target = nullptr;
             }
-            view->setTargetGraphic(target, info, MorvaneView::kLineEndTargetHighlight);
+            view->setTargetGraphic(target, info, KMAbstractDrawingView::kLineEndTargetHighlight);
             QPointF point = pointer;
             const QPointF other = tailEnd ? headStart : tailStart;
             if (!target) {
@@ -189,7 +189,7 @@ void ConnectedGraphic::trackConnectionKnob(int knob, const Event& event, Morvane
 
 // ---- Creation ----------------------------------------------------------------------------------
 
-bool ConnectedGraphic::createWithEvent(const Event& event, MorvaneView* view)
+bool ConnectedGraphic::createWithEvent(const Event& event, KMAbstractDrawingView* view)
 {
     EventSource* events = view ? view->eventSource() : nullptr;
     if (!events)
@@ -239,7 +239,7 @@ bool ConnectedGraphic::createWithEvent(const Event& event, MorvaneView* view)
             target = modifiersOf(e, events).testFlag(ModifierFlag::Option)
                          ? nullptr
                          : connectionUnderPoint(pointer, graphics, &targetInfo, scale);
-            view->setTargetGraphic(target, targetInfo, MorvaneView::kLineEndTargetHighlight);
+            view->setTargetGraphic(target, targetInfo, KMAbstractDrawingView::kLineEndTargetHighlight);
             view->invalidateGraphic(this);
             if (target && target != tailGraphic()) {
                 if (!m_head || m_head->target() != target || m_head->targetInfo() != targetInfo)

@@ -18,6 +18,21 @@ const QString ConnectionPositionKey = QStringLiteral("Position");
 
 Connection::Connection(Graphic* target, qint32 targetInfo) : m_target(target), m_targetInfo(targetInfo) {}
 
+Graphic* Connection::target() const
+{
+    return m_target.get();
+}
+
+void Connection::setTarget(Graphic* target)
+{
+    m_target = target;
+}
+
+Graphic* Connection::dependent() const
+{
+    return m_dependent.get();
+}
+
 void Connection::connect(Graphic* dependent)
 {
     m_dependent = dependent;

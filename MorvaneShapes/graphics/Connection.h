@@ -30,15 +30,15 @@ public:
     Connection(Graphic* target, qint32 targetInfo);
 
     // Plain accessors: no undo, no notification.
-    Graphic* target() const { return m_target.get(); }
-    void setTarget(Graphic* target) { m_target = target; }
+    Graphic* target() const;
+    void setTarget(Graphic* target);
     qint32 targetInfo() const { return m_targetInfo; }
     void setTargetInfo(qint32 targetInfo) { m_targetInfo = targetInfo; }
     float position() const { return m_position; }
     // Label connections make it undoable and place their label again.
     virtual void setPosition(float position) { m_position = position; }
     // The graphic that owns this end; null while disconnected.
-    Graphic* dependent() const { return m_dependent.get(); }
+    Graphic* dependent() const;
     // Whether the target lists this connection among its incoming connections.
     bool isConnected() const { return m_connected; }
     // Label connections keep their numbers when the target's magnets are renumbered.

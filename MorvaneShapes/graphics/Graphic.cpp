@@ -276,7 +276,7 @@ bool Graphic::isSimilarToGraphic(const Graphic* other, qint32 filterStyles) cons
     return false;
 }
 
-int Graphic::highlightStyleForPoint(QPointF point, MorvaneView* view) const
+int Graphic::highlightStyleForPoint(QPointF point, KMAbstractDrawingView* view) const
 {
     Q_UNUSED(point);
     Q_UNUSED(view);

@@ -61,7 +61,7 @@ class TextArea;
 class TextPositionStyleElement;
 class KMModel;
 class MorvaneStyle;
-class MorvaneView;
+class KMAbstractDrawingView;
 class UndoManager;
 struct KMGraphicListChunk;
 
@@ -205,13 +205,13 @@ public:
     virtual void removeGraphic(Graphic* member) { Q_UNUSED(member); }
 
     // Drawing: the base class draws nothing; subclasses draw themselves into the view.
-    virtual void drawInView(MorvaneView* view) { Q_UNUSED(view); }
-    virtual void drawShadowInView(MorvaneView* view) { Q_UNUSED(view); }
+    virtual void drawInView(KMAbstractDrawingView* view) { Q_UNUSED(view); }
+    virtual void drawShadowInView(KMAbstractDrawingView* view) { Q_UNUSED(view); }
     // The colour highlights are drawn in: the platform's alternate selected control colour.
     static QColor highlightColor();
     // Strokes path as the highlight of a connection or drop target, throb (0 to 1) being the
     // highlight's opacity at this moment.
-    static void drawTargetHighlightWithBezierPath(const BezierPath& path, float throb, MorvaneView* view);
+    static void drawTargetHighlightWithBezierPath(const BezierPath& path, float throb, KMAbstractDrawingView* view);
 
     // Overridable answers whose base behaviour is trivial.
     virtual bool isBoundsComputed() const { return false; }
@@ -250,7 +250,7 @@ public:
     virtual BezierPath* solidPath() { return nullptr; }
     virtual bool shouldCache() const { return true; }
     virtual quint32 knobMask() const { return 0xffffffffu; }
-    virtual int highlightStyleForPoint(QPointF point, MorvaneView* view) const;
+    virtual int highlightStyleForPoint(QPointF point, KMAbstractDrawingView* view) const;
     virtual QSizeF naturalSizeIfFree() const { return m_bounds.size(); }
     virtual bool canSetBounds() const { return model() != nullptr; }
     virtual void makeNaturalSize() {}
@@ -272,14 +272,14 @@ public:
         Q_UNUSED(background);
         Q_UNUSED(backgroundRect);
     }
-    virtual void drawLineEndings(MorvaneView* view, const Color& color, float lineWidth)
+    virtual void drawLineEndings(KMAbstractDrawingView* view, const Color& color, float lineWidth)
     {
         Q_UNUSED(view);
         Q_UNUSED(color);
         Q_UNUSED(lineWidth);
     }
     virtual void updateDisplayContentsForModel(KMModel* model) { Q_UNUSED(model); }
-    virtual void wasInsertedIntoView(MorvaneView* view) { Q_UNUSED(view); }
+    virtual void wasInsertedIntoView(KMAbstractDrawingView* view) { Q_UNUSED(view); }
 
     static constexpr qreal kMaxOriginMagnitude = 1000000.0; // points
     static constexpr qreal kMinimumTopLevelSide = 0.125; // points
@@ -299,6 +299,9 @@ public:
     QTransform inverseTransform() const;
     QTransform unscaledTransform() const; // canvas points into the unrotated frame
     int strokeLineWidth() const;
+    // The position shown to the user: the frame's origin measured from the canvas origin (from
+    // the canvas's top left off a canvas).
+    QPointF displayPosition() const;
     virtual QSizeF minimumSize() const;
     void restoreBounds(const QRectF& bounds, float rotation);
     virtual void saveBoundInfo();
@@ -423,9 +426,9 @@ public:
     static int flipKnob(int knob, bool horizontal);
     // The handle whose square holds point (0 for none; the centre of a tiny graphic is none, so
     // that it moves rather than resizes); knobType receives the same number.
-    virtual int knobUnderPoint(QPointF point, float knobScale, int* knobType, MorvaneView* view) const;
+    virtual int knobUnderPoint(QPointF point, float knobScale, int* knobType, KMAbstractDrawingView* view) const;
     // The frame handles of the selected graphic, unless the view's window draws them itself.
-    virtual void drawHandlesInView(MorvaneView* view);
+    virtual void drawHandlesInView(KMAbstractDrawingView* view);
     // The shared handle images: white with a black frame, the pressed one framed in cyan (blue
     // when small), and the padlock shown at every handle of a locked graphic.
     static Ref<Image> resizeHandle(bool small);
@@ -436,31 +439,31 @@ public:
     // A 6-point square of color over a shadow, made anew on each call.
     static Ref<Image> handleWithColor(const QColor& color);
     // Which handle is held down in which view (0 and null: none); the view redraws the graphic.
-    void pressKnob(int knob, MorvaneView* view, bool invalidate = true);
-    bool isKnobPressed(int knob, const MorvaneView* view) const;
-    MorvaneView* viewForPressedKnob() const { return m_viewForPressedKnob; }
+    void pressKnob(int knob, KMAbstractDrawingView* view, bool invalidate = true);
+    bool isKnobPressed(int knob, const KMAbstractDrawingView* view) const;
+    KMAbstractDrawingView* viewForPressedKnob() const { return m_viewForPressedKnob; }
     // Fits the graphic into a tool icon of that size: half size, one point in.
     virtual QTransform toolbarImageTransform(QSizeF size) const;
 
     // ---- Mouse tracking (GraphicTracking.cpp): modal loops over the view's event source ---------
     // Drags a new graphic out of the mouse-down; true when it ends wider or taller than 1 point.
     // Records no undo: the tool registers the insertion.
-    virtual bool createWithEvent(const Event& event, MorvaneView* view);
+    virtual bool createWithEvent(const Event& event, KMAbstractDrawingView* view);
     // Drags a frame handle (one undo step "Resize"); with Command, turns the graphic instead.
-    virtual void trackKnob(int knob, const Event& event, MorvaneView* view);
+    virtual void trackKnob(int knob, const Event& event, KMAbstractDrawingView* view);
     // Turns the graphic about its centre (one undo step "Rotation"); Shift turns in 15-degree
     // steps. Always true.
-    virtual bool rotateKnob(int knob, const Event& event, MorvaneView* view);
+    virtual bool rotateKnob(int knob, const Event& event, KMAbstractDrawingView* view);
     // One step of a handle drag toward point (canvas coordinates): the new bounds.
-    virtual void updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, MorvaneView* view);
-    virtual QString mouseTipWhileMovingKnob(const KMKnobTrackingState& state, MorvaneView* view) const;
-    void updateMouseTipWhileTrackingKnob(const KMKnobTrackingState& state, MorvaneView* view) const;
+    virtual void updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, KMAbstractDrawingView* view);
+    virtual QString mouseTipWhileMovingKnob(const KMKnobTrackingState& state, KMAbstractDrawingView* view) const;
+    void updateMouseTipWhileTrackingKnob(const KMKnobTrackingState& state, KMAbstractDrawingView* view) const;
     // The rotation tip: the rotation between -180 and 180, whole degrees, with a degree sign.
     static QString rotationTip(float rotation);
     // A handle image centred on point, on whole device pixels, keeping its size on screen.
-    virtual void drawHandle(const Image& image, QPointF point, MorvaneView* view) const;
+    virtual void drawHandle(const Image& image, QPointF point, KMAbstractDrawingView* view) const;
     // The same with a focus ring round it, at the view's highlight throb as opacity.
-    virtual void drawThrobbingHandle(const Image& image, QPointF point, MorvaneView* view) const;
+    virtual void drawThrobbingHandle(const Image& image, QPointF point, KMAbstractDrawingView* view) const;
 
     // ---- Grouping filters ----------------------------------------------------------------------
     virtual bool canGroupWith(const QSet<Graphic*>& candidates, const QSet<Graphic*>& rejected) const;
@@ -476,9 +479,11 @@ public:
     // ---- Text ----------------------------------------------------------------------------------
     virtual void addText(QList<TextArea*>& texts) { Q_UNUSED(texts); }
     virtual void addEditableText(QList<TextArea*>& texts) { Q_UNUSED(texts); }
-    void changeFont(FontChangeSender& sender);
-    void changeAttributes(FontChangeSender& sender);
-    void changeTextColor(const QColor& color);
+    // The font panel's commands: each updates the graphic's own font info and its editable texts
+    // (a group passes them to its members, whose font info they update).
+    virtual void changeFont(FontChangeSender& sender);
+    virtual void changeAttributes(FontChangeSender& sender);
+    virtual void changeTextColor(const QColor& color);
     void underline(FontChangeSender& sender);
     void outline(FontChangeSender& sender);
     TextArea* textAreaAtPoint(QPointF point);
@@ -495,8 +500,8 @@ public:
     // The graphic whose text lies under point (null for none); *wouldCreate says that a click
     // there makes a new text rather than editing one.
     virtual Graphic* hitTextAtPoint(QPointF point, int* targetInfo, bool* wouldCreate);
-    virtual bool textClick(QPointF point, MorvaneView* view);
-    virtual bool doubleClick(QPointF point, MorvaneView* view) { return textClick(point, view); }
+    virtual bool textClick(QPointF point, KMAbstractDrawingView* view);
+    virtual bool doubleClick(QPointF point, KMAbstractDrawingView* view) { return textClick(point, view); }
     // The graphic's own items of the canvas's contextual menu for a click at point; none here.
     virtual void addContextualItemsToMenu(QMenu* menu, QPointF point) { Q_UNUSED(menu); Q_UNUSED(point); }
     void updateDisplayContents() { updateDisplayContentsForModel(model()); }
@@ -586,7 +591,7 @@ private:
     qint32 m_shadowChangeCount = 0;
     qint32 m_pathChangeCount = 0;
     qint32 m_pressedKnob = 0;
-    MorvaneView* m_viewForPressedKnob = nullptr; // set and cleared by the loop that presses
+    KMAbstractDrawingView* m_viewForPressedKnob = nullptr; // set and cleared by the loop that presses
     qint32 m_computingBounds = 0;
     QVariantMap m_defaultFontInfo;
     bool m_allowNotifications = false;

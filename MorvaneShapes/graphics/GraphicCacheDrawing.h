@@ -3,12 +3,12 @@
 // application's graphic cache manager adopts it and draws the graphic from its cached image,
 // or directly when it keeps none for that view.
 class Graphic;
-class MorvaneView;
+class KMAbstractDrawingView;
 
 class GraphicCacheDrawing {
 public:
     virtual ~GraphicCacheDrawing() = default;
     // Draws graphic into view's painter; view's outer view is the canvas view when the drawing
     // is at that view's own scale, else none.
-    virtual void drawGraphic(Graphic* graphic, MorvaneView* view) = 0;
+    virtual void drawGraphic(Graphic* graphic, KMAbstractDrawingView* view) = 0;
 };

@@ -4,6 +4,7 @@
 #include "graphics/Graphic.h"
 #include "graphics/Group.h"
 #include "graphics/ShapedGraphic.h"
+#include "graphics/SolidGraphic.h"
 #include "lines/LineGraphic.h"
 
 GraphicClassRegistry& GraphicClassRegistry::shared()
@@ -19,6 +20,8 @@ GraphicClassRegistry::GraphicClassRegistry()
     registerClass(QStringLiteral("LineGraphic"), [] { return Graphic::create<LineGraphic>(); });
     registerClass(QStringLiteral("ShapedGraphic"), [] { return Graphic::create<ShapedGraphic>(); });
     registerClass(ConnectedGraphic::kRegisteredClassName, [] { return Ref<Graphic>(Graphic::create<ConnectedGraphic>()); });
+    // Canvases archive their background as a plain solid graphic.
+    registerClass(QStringLiteral("SolidGraphic"), [] { return Graphic::create<SolidGraphic>(); });
 }
 
 void GraphicClassRegistry::registerClass(const QString& name, Maker maker)

@@ -59,6 +59,12 @@ QTransform Graphic::unscaledTransform() const
     return t;
 }
 
+QPointF Graphic::displayPosition() const
+{
+    const KMModel* canvas = model();
+    return frame().topLeft() - (canvas ? canvas->canvasOrigin() : QPointF());
+}
+
 int Graphic::strokeLineWidth() const
 {
     const StrokeStyleElement* stroke = m_style ? m_style->strokeStyle() : nullptr;

@@ -3,7 +3,7 @@
 // handle image, shared by every graphic's handles and magnets.
 #include "graphics/Graphic.h"
 
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "shapes/Shape.h"
 #include "shapes/ShapeHost.h"
 
@@ -109,7 +109,7 @@ int Graphic::flipKnob(int knob, bool horizontal)
     return horizontal ? kHorizontal[knob] : kVertical[knob];
 }
 
-int Graphic::knobUnderPoint(QPointF point, float knobScale, int* knobType, MorvaneView* view) const
+int Graphic::knobUnderPoint(QPointF point, float knobScale, int* knobType, KMAbstractDrawingView* view) const
 {
     Q_UNUSED(view);
     const qreal side = (areKnobsOverlapping(knobScale) ? ShapeHost::kSmallResizeHandleSide
@@ -131,7 +131,7 @@ int Graphic::knobUnderPoint(QPointF point, float knobScale, int* knobType, Morva
     return 0;
 }
 
-void Graphic::drawHandlesInView(MorvaneView* view)
+void Graphic::drawHandlesInView(KMAbstractDrawingView* view)
 {
     if (!view || !view->painter() || view->drawHandlesForGraphic(this))
         return;
@@ -190,9 +190,9 @@ Ref<Image> Graphic::handleWithColor(const QColor& color)
     return Image::imageWithBitmap(bitmap, QSizeF(kColorHandleSide, kColorHandleSide));
 }
 
-void Graphic::pressKnob(int knob, MorvaneView* view, bool invalidate)
+void Graphic::pressKnob(int knob, KMAbstractDrawingView* view, bool invalidate)
 {
-    MorvaneView* previous = std::exchange(m_viewForPressedKnob, view);
+    KMAbstractDrawingView* previous = std::exchange(m_viewForPressedKnob, view);
     m_pressedKnob = knob;
     if (!invalidate)
         return;
@@ -202,7 +202,7 @@ void Graphic::pressKnob(int knob, MorvaneView* view, bool invalidate)
         view->invalidateGraphic(this);
 }
 
-bool Graphic::isKnobPressed(int knob, const MorvaneView* view) const
+bool Graphic::isKnobPressed(int knob, const KMAbstractDrawingView* view) const
 {
     return knob == m_pressedKnob && view == m_viewForPressedKnob;
 }
@@ -233,12 +233,12 @@ bool Graphic::areKnobsOverlapping(float knobScale) const
     return closeOnScreen(2, {-0.5, 0}, 6, {0.5, 0}) || closeOnScreen(8, {0, -0.5}, 4, {0, 0.5});
 }
 
-void Graphic::drawHandle(const Image& image, QPointF point, MorvaneView* view) const
+void Graphic::drawHandle(const Image& image, QPointF point, KMAbstractDrawingView* view) const
 {
     ShapeHost::drawHandleImage(image, point, view);
 }
 
-void Graphic::drawThrobbingHandle(const Image& image, QPointF point, MorvaneView* view) const
+void Graphic::drawThrobbingHandle(const Image& image, QPointF point, KMAbstractDrawingView* view) const
 {
     QPainter* painter = view ? view->painter() : nullptr;
     if (!painter)

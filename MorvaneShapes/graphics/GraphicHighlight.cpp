@@ -2,7 +2,7 @@
 // connection or drop target.
 #include "graphics/Graphic.h"
 
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 
 #include "AppKit/BezierPath.h"
 
@@ -32,7 +32,7 @@ QColor Graphic::highlightColor()
     return qGuiApp ? QGuiApplication::palette().color(QPalette::Highlight) : kFallbackSelectionColor;
 }
 
-void Graphic::drawTargetHighlightWithBezierPath(const BezierPath& path, float throb, MorvaneView* view)
+void Graphic::drawTargetHighlightWithBezierPath(const BezierPath& path, float throb, KMAbstractDrawingView* view)
 {
     using namespace GraphicHighlightDetail;
     QPainter* painter = view ? view->painter() : nullptr;

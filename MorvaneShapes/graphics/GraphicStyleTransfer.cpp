@@ -1,6 +1,8 @@
 // Copying a style from graphic to graphic (style brush, style clipboard) with undo.
 #include "graphics/Graphic.h"
 
+#include "archiving/ContextIdentifiers.h"
+#include "styles/LineStyleElement.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/StyleDictionaryHelper.h"
 
@@ -10,6 +12,24 @@ const QString kStyleKey = QStringLiteral("Style");
 // The style filter bits that concern a graphic's own style elements.
 constexpr quint32 kOwnStyleFilterBits = 0xD7;
 constexpr quint32 kAllStyleFilters = 0xFFFFFF;
+
+// Custom line ends travel beside "Style" in a style dictionary, so that a style copied from a
+// line with a custom end brings its definition wherever it is applied. The helper embeds them
+// only into an "ExportLineEnds" dictionary that is already there: the writers give it room and
+// take the room away again when nothing needed it.
+QVariantMap withRoomForLineEnds(QVariantMap dictionary)
+{
+    if (dictionary.value(ExportLineEndsKey).typeId() != QMetaType::QVariantMap)
+        dictionary.insert(ExportLineEndsKey, QVariantMap());
+    return dictionary;
+}
+
+void dropUnusedRoomForLineEnds(QVariantMap& dictionary)
+{
+    const auto room = dictionary.constFind(ExportLineEndsKey);
+    if (room != dictionary.cend() && room->typeId() == QMetaType::QVariantMap && room->toMap().isEmpty())
+        dictionary.erase(room);
+}
 
 } // namespace
 
@@ -25,9 +45,10 @@ void Graphic::applyStyle(const QVariantMap& styleDictionary)
     if (undoManager()) {
         // Every element is written (no default), so the inverse restores those the dictionary
         // leaves alone; the helper embeds the shared resources the elements refer to.
-        StyleDictionaryHelper writer{QVariantMap()};
+        StyleDictionaryHelper writer{withRoomForLineEnds({})};
         const QVariantMap style = m_style->propertyListRepresentation(&writer, nullptr);
         QVariantMap inverse = writer.styleDictionary();
+        dropUnusedRoomForLineEnds(inverse);
         inverse.insert(kStyleKey, style);
         registerUndo([self = Ref<Graphic>(this), inverse] { self->applyStyle(inverse); });
     }
@@ -43,6 +64,14 @@ void Graphic::addStyleToDictionary(quint32 filterMask, QVariantMap& dictionary) 
     QVariantMap styles = dictionary.value(kStyleKey).toMap();
     m_style->addStyle(filterMask, styles);
     dictionary.insert(kStyleKey, styles);
+    const LineStyleElement* line = m_style->lineStyle();
+    if ((filterMask & StyleFilterArrows) && line) {
+        StyleDictionaryHelper helper(withRoomForLineEnds(dictionary));
+        helper.identifierForLineEnd(line->headArrow());
+        helper.identifierForLineEnd(line->tailArrow());
+        dictionary = helper.styleDictionary();
+        dropUnusedRoomForLineEnds(dictionary);
+    }
 }
 
 bool Graphic::hasEquivalentPrototypeAsGraphic(const Graphic* other) const

@@ -165,7 +165,7 @@ Graphic* Graphic::hitTextAtPoint(QPointF point, int* targetInfo, bool* wouldCrea
     return owner;
 }
 
-bool Graphic::textClick(QPointF point, MorvaneView* view)
+bool Graphic::textClick(QPointF point, KMAbstractDrawingView* view)
 {
     if (isLocked())
         return false;

@@ -9,7 +9,7 @@
 #include "geometry/KMScale.h"
 #include "graphics/KMKnobTrackingState.h"
 #include "graphics/KMSelection.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "graphics/TrackingLoop.h"
 
 #include "MorvaneShapes.h"
@@ -129,7 +129,7 @@ using namespace GraphicTrackingDetail;
 
 // ---- One step of a handle drag ----------------------------------------------------------------
 
-void Graphic::updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, MorvaneView* view)
+void Graphic::updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, KMAbstractDrawingView* view)
 {
     Q_UNUSED(view);
     if (!state)
@@ -202,7 +202,7 @@ void Graphic::updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF po
 
 // ---- Mouse tips --------------------------------------------------------------------------------
 
-QString Graphic::mouseTipWhileMovingKnob(const KMKnobTrackingState& state, MorvaneView* view) const
+QString Graphic::mouseTipWhileMovingKnob(const KMKnobTrackingState& state, KMAbstractDrawingView* view) const
 {
     const QSizeF size = bounds().size();
     const KMModel* canvas = canvasFor(view, this);
@@ -225,7 +225,7 @@ QString Graphic::mouseTipWhileMovingKnob(const KMKnobTrackingState& state, Morva
                        percent(size.height(), state.originalSize.height())});
 }
 
-void Graphic::updateMouseTipWhileTrackingKnob(const KMKnobTrackingState& state, MorvaneView* view) const
+void Graphic::updateMouseTipWhileTrackingKnob(const KMKnobTrackingState& state, KMAbstractDrawingView* view) const
 {
     const QString tip = mouseTipWhileMovingKnob(state, view);
     if (tip.isEmpty()) {
@@ -246,7 +246,7 @@ QString Graphic::rotationTip(float rotation)
 
 // ---- Handle drags ------------------------------------------------------------------------------
 
-void Graphic::trackKnob(int knob, const Event& event, MorvaneView* view)
+void Graphic::trackKnob(int knob, const Event& event, KMAbstractDrawingView* view)
 {
     EventSource* events = view ? view->eventSource() : nullptr;
     if (!events)
@@ -339,7 +339,7 @@ void Graphic::trackKnob(int knob, const Event& event, MorvaneView* view)
 
 // ---- Creation ----------------------------------------------------------------------------------
 
-bool Graphic::createWithEvent(const Event& event, MorvaneView* view)
+bool Graphic::createWithEvent(const Event& event, KMAbstractDrawingView* view)
 {
     EventSource* events = view ? view->eventSource() : nullptr;
     if (!events)
@@ -401,7 +401,7 @@ bool Graphic::createWithEvent(const Event& event, MorvaneView* view)
 
 // ---- Rotation ----------------------------------------------------------------------------------
 
-bool Graphic::rotateKnob(int knob, const Event& event, MorvaneView* view)
+bool Graphic::rotateKnob(int knob, const Event& event, KMAbstractDrawingView* view)
 {
     Q_UNUSED(knob);
     EventSource* events = view ? view->eventSource() : nullptr;

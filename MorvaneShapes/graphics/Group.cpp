@@ -24,7 +24,6 @@ namespace {
 
 const QString GroupGraphicsKey = QStringLiteral("Graphics");
 const QString GroupConnectKey = QStringLiteral("GroupConnect");
-const QString GroupYesValue = QStringLiteral("YES");
 
 QList<Graphic*> memberPointers(const QList<Ref<Graphic>>& graphics)
 {
@@ -88,6 +87,17 @@ void Group::groupInto(const QList<Graphic*>& graphics, const std::function<Ref<G
 {
     if (graphics.isEmpty())
         return;
+    // A graphic given twice would be a member twice (and a parent group would lose a sibling it
+    // no longer finds).
+    QSet<Graphic*> seen;
+    seen.reserve(graphics.size());
+    for (Graphic* g : graphics) {
+        if (!g)
+            throw std::invalid_argument("groupGraphics: a graphic is missing");
+        if (seen.contains(g))
+            throw std::invalid_argument("groupGraphics: a graphic is given more than once");
+        seen.insert(g);
+    }
     // Every graphic must come out of the same container: the new group is placed in the first
     // one's, and a graphic of another container would be left pointing into the group while its
     // own container still lists it.
@@ -96,12 +106,9 @@ void Group::groupInto(const QList<Graphic*>& graphics, const std::function<Ref<G
     KMModel* canvas = parent ? nullptr : first->model();
     if (parent && !dynamic_cast<Group*>(parent))
         throw std::invalid_argument("groupGraphics: the graphics lie in something that is not a group");
-    for (Graphic* g : graphics) {
-        if (!g)
-            throw std::invalid_argument("groupGraphics: a graphic is missing");
+    for (Graphic* g : graphics)
         if (g->group() != parent || (!parent && g->model() != canvas))
             throw std::invalid_argument("groupGraphics: the graphics lie in different containers");
-    }
     QList<Graphic*> groupable = groupableGraphics(graphics);
     if (groupable.isEmpty())
         return;
@@ -474,6 +481,26 @@ void Group::addEditableText(QList<TextArea*>& texts)
         (*it)->addEditableText(texts);
 }
 
+// Each member keeps the font info of its own text, so the commands go to the members, back-most
+// first, and not to the group's own font info.
+void Group::changeFont(FontChangeSender& sender)
+{
+    for (auto it = m_graphics.crbegin(); it != m_graphics.crend(); ++it)
+        (*it)->changeFont(sender);
+}
+
+void Group::changeAttributes(FontChangeSender& sender)
+{
+    for (auto it = m_graphics.crbegin(); it != m_graphics.crend(); ++it)
+        (*it)->changeAttributes(sender);
+}
+
+void Group::changeTextColor(const QColor& color)
+{
+    for (auto it = m_graphics.crbegin(); it != m_graphics.crend(); ++it)
+        (*it)->changeTextColor(color);
+}
+
 void Group::addText(QList<TextArea*>& texts)
 {
     for (auto it = m_graphics.crbegin(); it != m_graphics.crend(); ++it)
@@ -555,7 +582,7 @@ QVariantMap Group::propertyListRepresentation(KMExportContext* context) const
         members.append(member->propertyListRepresentation(context));
     dictionary.insert(GroupGraphicsKey, members);
     if (m_onlyConnectToTheGroup)
-        dictionary.insert(GroupConnectKey, GroupYesValue);
+        dictionary.insert(GroupConnectKey, ArchiveYes);
     return dictionary;
 }
 
@@ -575,7 +602,7 @@ void Group::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImpo
     // Set directly: the second pass sets them again as a whole, with bounds and outline.
     setMembersDirectly(members);
     const QVariant connect = dictionary.value(GroupConnectKey);
-    if (connect.typeId() == QMetaType::QString && connect.toString() == GroupYesValue)
+    if (connect.typeId() == QMetaType::QString && connect.toString() == ArchiveYes)
         setOnlyConnectToTheGroup(true);
 }
 

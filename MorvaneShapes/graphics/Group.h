@@ -30,8 +30,9 @@ public:
     static QList<Graphic*> groupableGraphics(const QList<Graphic*>& graphics);
     // A new group of the groupable graphics, in their container's order, placed at the index of
     // the front-most of them; null when nothing is groupable. The graphics must share one
-    // container (one group, or the top level of one canvas): std::invalid_argument otherwise,
-    // before anything changes. Every step registers its own undo; the caller names the action.
+    // container (one group, or the top level of one canvas), each given once and none null:
+    // std::invalid_argument otherwise, before anything changes. Every step registers its own
+    // undo; the caller names the action.
     static Ref<Group> groupGraphics(const QList<Graphic*>& graphics) { return groupGraphicsAs<Group>(graphics); }
     template <typename G>
     static Ref<G> groupGraphicsAs(const QList<Graphic*>& graphics)
@@ -86,6 +87,9 @@ public:
     bool isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const override;
     void addEditableText(QList<TextArea*>& texts) override;
     void addText(QList<TextArea*>& texts) override;
+    void changeFont(FontChangeSender& sender) override;
+    void changeAttributes(FontChangeSender& sender) override;
+    void changeTextColor(const QColor& color) override;
     void updateDisplayContentsForModel(KMModel* model) override;
     void allowNotifications() override;
     void disallowNotifications() override;
@@ -135,9 +139,9 @@ public:
     QRectF computeDrawingBounds() override;
     QRectF computeDrawingBoundsWithoutShadow() override;
     QRectF highlightPathBounds() override;
-    void drawInView(MorvaneView* view) override;
-    void drawShadowInView(MorvaneView* view) override;
-    void drawMagnetsInView(MorvaneView* view) override;
+    void drawInView(KMAbstractDrawingView* view) override;
+    void drawShadowInView(KMAbstractDrawingView* view) override;
+    void drawMagnetsInView(KMAbstractDrawingView* view) override;
     // Not cached when a line inside hops over others, or a member refuses caching.
     bool shouldCache() const override;
     bool shouldCacheHighlight() const override { return true; }
@@ -149,8 +153,8 @@ public:
     Graphic* firstLevelHitGraphic(QPointF point) const;
     bool isHitByPoint(QPointF point, qreal padding) const override;
     bool intersectsRect(const QRectF& rect) override;
-    bool textClick(QPointF point, MorvaneView* view) override;
-    bool doubleClick(QPointF point, MorvaneView* view) override;
+    bool textClick(QPointF point, KMAbstractDrawingView* view) override;
+    bool doubleClick(QPointF point, KMAbstractDrawingView* view) override;
 
 private:
     static void groupInto(const QList<Graphic*>& graphics, const std::function<Ref<Group>()>& make);

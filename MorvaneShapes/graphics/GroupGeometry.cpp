@@ -6,7 +6,7 @@
 
 #include "document/KMModel.h"
 #include "geometry/KMGeometry.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "styles/LineStyleElement.h"
 #include "styles/MorvaneStyle.h"
 
@@ -285,7 +285,7 @@ QRectF Group::highlightPathBounds()
     return frame().united(KMMagneticGraphic::highlightPathBounds());
 }
 
-void Group::drawInView(MorvaneView* view)
+void Group::drawInView(KMAbstractDrawingView* view)
 {
     if (!view)
         return;
@@ -302,7 +302,7 @@ void Group::drawInView(MorvaneView* view)
     KMMagneticGraphic::drawInView(view);
 }
 
-void Group::drawShadowInView(MorvaneView* view)
+void Group::drawShadowInView(KMAbstractDrawingView* view)
 {
     const QList<Ref<Graphic>> members = graphics();
     for (auto it = members.crbegin(); it != members.crend(); ++it)
@@ -310,7 +310,7 @@ void Group::drawShadowInView(MorvaneView* view)
     KMMagneticGraphic::drawShadowInView(view);
 }
 
-void Group::drawMagnetsInView(MorvaneView* view)
+void Group::drawMagnetsInView(KMAbstractDrawingView* view)
 {
     if (!allowConnections())
         return;
@@ -384,7 +384,7 @@ bool Group::intersectsRect(const QRectF& rect)
     return false;
 }
 
-bool Group::textClick(QPointF point, MorvaneView* view)
+bool Group::textClick(QPointF point, KMAbstractDrawingView* view)
 {
     if (isLocked())
         return false;
@@ -394,7 +394,7 @@ bool Group::textClick(QPointF point, MorvaneView* view)
     return false;
 }
 
-bool Group::doubleClick(QPointF point, MorvaneView* view)
+bool Group::doubleClick(QPointF point, KMAbstractDrawingView* view)
 {
     Graphic* hit = hitGraphic(point, kDoubleClickPadding);
     return hit && hit->doubleClick(point, view);

@@ -3,7 +3,7 @@
 
 #include "graphics/Connection.h"
 #include "graphics/ConnectionMagnet.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "shapes/ShapeHost.h"
 
 #include "AppKit/BezierPath.h"
@@ -24,7 +24,6 @@ namespace {
 const QString HFlipKey = QStringLiteral("HFlip");
 const QString VFlipKey = QStringLiteral("VFlip");
 const QString MagnetsKey = QStringLiteral("Magnets");
-const QString YesValue = QStringLiteral("YES");
 
 constexpr qreal kMagnetImagePixelsPerPoint = 4; // the magnet bitmaps' resolution
 constexpr qreal kMagnetFillAlpha = 0.75;
@@ -227,7 +226,7 @@ Ref<Image> KMMagneticGraphic::magnetImage(bool small)
     return image;
 }
 
-void KMMagneticGraphic::drawMagnetsInView(MorvaneView* view)
+void KMMagneticGraphic::drawMagnetsInView(KMAbstractDrawingView* view)
 {
     if (!view || !allowConnections())
         return;
@@ -253,9 +252,9 @@ QVariantMap KMMagneticGraphic::propertyListRepresentation(KMExportContext* conte
 {
     QVariantMap dictionary = Graphic::propertyListRepresentation(context);
     if (m_flippedHorizontally)
-        dictionary.insert(HFlipKey, YesValue);
+        dictionary.insert(HFlipKey, ArchiveYes);
     if (m_flippedVertically)
-        dictionary.insert(VFlipKey, YesValue);
+        dictionary.insert(VFlipKey, ArchiveYes);
     if (!m_magnets.isEmpty()) {
         QVariantList locations;
         locations.reserve(m_magnets.size());

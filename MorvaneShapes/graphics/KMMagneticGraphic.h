@@ -87,7 +87,7 @@ public:
 
     // ---- Drawing, rotation, archive ----------------------------------------------------------
     // The magnets' handles; the one the view is about to attach to throbs.
-    virtual void drawMagnetsInView(MorvaneView* view);
+    virtual void drawMagnetsInView(KMAbstractDrawingView* view);
     void reallySetRotation(float degrees) override;
     // Adds "HFlip" and "VFlip" ("YES", only when flipped) and "Magnets" (unit locations as
     // point strings, only when there are magnets) to the inherited keys.

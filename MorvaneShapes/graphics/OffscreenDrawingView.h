@@ -3,17 +3,17 @@
 // image's painter and scale, and takes what the drawing asks of the view (printing, vector and
 // PostScript output, gradients, canvas colour) from the view it stands for. Without one, no
 // minimum line width applies and no canvas colour is known, as in plain drawing.
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 
-class OffscreenDrawingView : public MorvaneView {
+class OffscreenDrawingView : public KMAbstractDrawingView {
 public:
-    OffscreenDrawingView(QPainter* painter, double pixelsPerPoint, MorvaneView* outer = nullptr)
+    OffscreenDrawingView(QPainter* painter, double pixelsPerPoint, KMAbstractDrawingView* outer = nullptr)
         : m_painter(painter), m_pixelsPerPoint(pixelsPerPoint), m_outer(outer)
     {
     }
 
     // The view drawn for; null for plain drawing.
-    MorvaneView* outerView() const { return m_outer; }
+    KMAbstractDrawingView* outerView() const { return m_outer; }
 
     QPainter* painter() const override { return m_painter; }
     double pixelsPerPoint() const override { return m_pixelsPerPoint; }
@@ -27,5 +27,5 @@ public:
 private:
     QPainter* m_painter;
     double m_pixelsPerPoint;
-    MorvaneView* m_outer;
+    KMAbstractDrawingView* m_outer;
 };

@@ -5,7 +5,7 @@
 #include "MorvaneShapes.h"
 #include "document/GraphDocument.h"
 #include "graphics/KMSelection.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "shapes/BezierShape.h"
 #include "shapes/LoadableShape.h"
 #include "styles/MorvaneStyle.h"
@@ -239,7 +239,7 @@ void ShapedGraphic::deleteKnob(int knob)
         editable->deleteKnob(unsigned(knob - Shape::kFirstShapeKnob + 1));
 }
 
-bool ShapedGraphic::doubleClick(QPointF point, MorvaneView* view)
+bool ShapedGraphic::doubleClick(QPointF point, KMAbstractDrawingView* view)
 {
     auto* editable = dynamic_cast<BezierShape*>(m_shape.get());
     const BezierPath* outline = editable ? outlinePath() : nullptr;

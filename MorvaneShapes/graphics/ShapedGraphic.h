@@ -49,30 +49,30 @@ public:
     QPointF knobLocation(int knob) const;
     void moveKnob(int knob, QPointF offset);
     void deleteKnob(int knob);
-    bool doubleClick(QPointF point, MorvaneView* view) override;
+    bool doubleClick(QPointF point, KMAbstractDrawingView* view) override;
 
     // ---- Handles and tracking (ShapedGraphicTracking.cpp) ----------------------------------------
     // With Command and Option held the shape's own knobs win over the frame handles; while the
     // view has knobs of the shape selected only the shape's knobs count.
-    int knobUnderPoint(QPointF point, float knobScale, int* knobType, MorvaneView* view) const override;
-    void drawHandlesInView(MorvaneView* view) override;
+    int knobUnderPoint(QPointF point, float knobScale, int* knobType, KMAbstractDrawingView* view) const override;
+    void drawHandlesInView(KMAbstractDrawingView* view) override;
     // Knobs above 10 are the shape's, dragged in one bounds manipulation.
-    void trackKnob(int knob, const Event& event, MorvaneView* view) override;
+    void trackKnob(int knob, const Event& event, KMAbstractDrawingView* view) override;
     // A shape that fits its text wraps it when the creation drag made it wider than it began.
-    bool createWithEvent(const Event& event, MorvaneView* view) override;
+    bool createWithEvent(const Event& event, KMAbstractDrawingView* view) override;
     // A text shape being created spans the drag horizontally, centred on the pointer vertically.
-    void updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, MorvaneView* view) override;
+    void updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, KMAbstractDrawingView* view) override;
     // A shape that fits its text is centred in the icon.
     QTransform toolbarImageTransform(QSizeF size) const override;
     bool areKnobsOverlapping(float knobScale) const override { return SolidGraphic::areKnobsOverlapping(knobScale); }
-    bool shouldHighlightKnob(MorvaneView* view, int knob) const override;
+    bool shouldHighlightKnob(KMAbstractDrawingView* view, int knob) const override;
 
     // ---- Drawing ----------------------------------------------------------------------------------
     // While a shape is being created its text area is framed (so an empty text shape shows where
     // typing will go) and the drawing kept to the frame; a one-line text is left to the editor.
     virtual bool drawTextCreationBox() const { return true; }
-    void drawInView(MorvaneView* view) override;
-    void drawTextInView(MorvaneView* view) override;
+    void drawInView(KMAbstractDrawingView* view) override;
+    void drawTextInView(KMAbstractDrawingView* view) override;
     static constexpr qreal kCreationBoxMargin = 1; // points
     void contextMakeEditable();
     void contextMakeCustom();

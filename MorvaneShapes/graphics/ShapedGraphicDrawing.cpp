@@ -2,14 +2,14 @@
 // go.
 #include "graphics/ShapedGraphic.h"
 
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "text/TextArea.h"
 
 #include "AppKit/Color.h"
 
 #include <QPainter>
 
-void ShapedGraphic::drawInView(MorvaneView* view)
+void ShapedGraphic::drawInView(KMAbstractDrawingView* view)
 {
     QPainter* painter = view ? view->painter() : nullptr;
     if (!isCreating() || !drawTextCreationBox() || !painter) {
@@ -29,7 +29,7 @@ void ShapedGraphic::drawInView(MorvaneView* view)
     painter->restore();
 }
 
-void ShapedGraphic::drawTextInView(MorvaneView* view)
+void ShapedGraphic::drawTextInView(KMAbstractDrawingView* view)
 {
     if (isCreating() && autosizing() == AutosizingFitOneLine)
         return;

@@ -3,7 +3,7 @@
 #include "graphics/ShapedGraphic.h"
 
 #include "graphics/KMKnobTrackingState.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "graphics/TrackingLoop.h"
 #include "shapes/Shape.h"
 #include "text/TextArea.h"
@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-int ShapedGraphic::knobUnderPoint(QPointF point, float knobScale, int* knobType, MorvaneView* view) const
+int ShapedGraphic::knobUnderPoint(QPointF point, float knobScale, int* knobType, KMAbstractDrawingView* view) const
 {
     if (isLocked() || !m_shape)
         return SolidGraphic::knobUnderPoint(point, knobScale, knobType, view);
@@ -34,7 +34,7 @@ int ShapedGraphic::knobUnderPoint(QPointF point, float knobScale, int* knobType,
     return m_shape->knobUnderPoint(point, knobScale, knobType, view);
 }
 
-void ShapedGraphic::drawHandlesInView(MorvaneView* view)
+void ShapedGraphic::drawHandlesInView(KMAbstractDrawingView* view)
 {
     if (m_shape && !isLocked())
         m_shape->drawHandlesInView(view);
@@ -42,12 +42,12 @@ void ShapedGraphic::drawHandlesInView(MorvaneView* view)
         SolidGraphic::drawHandlesInView(view);
 }
 
-bool ShapedGraphic::shouldHighlightKnob(MorvaneView* view, int knob) const
+bool ShapedGraphic::shouldHighlightKnob(KMAbstractDrawingView* view, int knob) const
 {
     return view && view->shouldGraphicHighlightKnob(this, knob);
 }
 
-void ShapedGraphic::trackKnob(int knob, const Event& event, MorvaneView* view)
+void ShapedGraphic::trackKnob(int knob, const Event& event, KMAbstractDrawingView* view)
 {
     if (knob < Shape::kFirstShapeKnob || !m_shape) {
         SolidGraphic::trackKnob(knob, event, view);
@@ -58,7 +58,7 @@ void ShapedGraphic::trackKnob(int knob, const Event& event, MorvaneView* view)
     stopBoundsManipulation();
 }
 
-bool ShapedGraphic::createWithEvent(const Event& event, MorvaneView* view)
+bool ShapedGraphic::createWithEvent(const Event& event, KMAbstractDrawingView* view)
 {
     m_creationWidth = float(bounds().width());
     const bool made = SolidGraphic::createWithEvent(event, view);
@@ -84,7 +84,7 @@ bool ShapedGraphic::createWithEvent(const Event& event, MorvaneView* view)
     return made;
 }
 
-void ShapedGraphic::updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, MorvaneView* view)
+void ShapedGraphic::updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, KMAbstractDrawingView* view)
 {
     if (!state || !isCreating() || !sizesToFitText()) {
         SolidGraphic::updateGraphicByTrackingKnob(state, point, view);

@@ -112,6 +112,14 @@ void SolidGraphic::deleteGraphic()
     KMMagneticGraphic::deleteGraphic();
 }
 
+void SolidGraphic::groupTranslateScale(Graphic* group, QPointF delta, QSizeF scale)
+{
+    const bool stretched = scale.width() != 1 || scale.height() != 1;
+    if (stretched && !isLineLabel() && sizesToFitText() && m_text && m_text->contentsLength() > 0)
+        setTextFlow(0);
+    KMMagneticGraphic::groupTranslateScale(group, delta, scale);
+}
+
 void SolidGraphic::flipHorizontally()
 {
     KMMagneticGraphic::flipHorizontally();
@@ -245,7 +253,7 @@ void SolidGraphic::setImageChitDrawer(ImageChitDrawer drawer)
     gImageChitDrawer = drawer;
 }
 
-bool SolidGraphic::rotateKnob(int knob, const Event& event, MorvaneView* view)
+bool SolidGraphic::rotateKnob(int knob, const Event& event, KMAbstractDrawingView* view)
 {
     const float before = rotation();
     const bool handled = KMMagneticGraphic::rotateKnob(knob, event, view);

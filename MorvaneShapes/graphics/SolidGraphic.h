@@ -2,7 +2,8 @@
 // The filled, text-bearing graphic of a canvas and the base of every box-like shape: it owns a
 // text area placed inside its bounds, an optional image drawn inside its outline, an optional
 // label connection that makes it the label of a line, and the thumbnail of the outline views.
-// Shaped and connected graphics derive from it; documents never hold a plain solid graphic.
+// Shaped and connected graphics derive from it; a plain solid graphic paints a canvas's
+// background.
 #include "graphics/KMMagneticGraphic.h"
 #include "graphics/OutlineImageChit.h"
 #include "images/ImageFill.h"
@@ -56,6 +57,9 @@ public:
     void deleteGraphic() override;
     void flipHorizontally() override;
     void flipVertically() override;
+    // A stretched group's member that fits its text and holds some stops fitting it (keeping its
+    // wrap), so that the stretched size sticks instead of snapping back to the text.
+    void groupTranslateScale(Graphic* group, QPointF delta, QSizeF scale) override;
     // Mirrors x when flipped horizontally, then y when flipped vertically.
     QTransform flippednessTransform() const override;
     void lineStyleChanged() override;
@@ -82,12 +86,12 @@ public:
     static void setImageChitDrawer(ImageChitDrawer drawer);
 
     // ---- Drawing --------------------------------------------------------------------------------
-    void drawInView(MorvaneView* view) override;
-    virtual void drawTextInView(MorvaneView* view);
-    void drawShadowInView(MorvaneView* view) override;
+    void drawInView(KMAbstractDrawingView* view) override;
+    virtual void drawTextInView(KMAbstractDrawingView* view);
+    void drawShadowInView(KMAbstractDrawingView* view) override;
     // While a line end or dragged item hovers: magnet n (1-based) or the whole outline, in
     // highlight mode; throb is the view's pulse.
-    void drawTargetHighlightInView(MorvaneView* view, int targetInfo, int mode, float throb);
+    void drawTargetHighlightInView(KMAbstractDrawingView* view, int targetInfo, int mode, float throb);
     // PICT output: what QuickDraw cannot show is rastered over the background image.
     void drawQuickdrawWithBackgroundImage(const QImage& background, const QRectF& backgroundRect) override;
     // What the PICT output rasters for the current settings (exposed for the picture writer).
@@ -104,7 +108,7 @@ public:
     // ---- Hit testing ----------------------------------------------------------------------------
     bool isHitByPoint(QPointF point, qreal padding) const override;
     bool intersectsRect(const QRectF& rect) override;
-    int highlightStyleForPoint(QPointF point, MorvaneView* view) const override;
+    int highlightStyleForPoint(QPointF point, KMAbstractDrawingView* view) const override;
     bool hasSolidFill() const override;
 
     // ---- Text placement ---------------------------------------------------------------------------
@@ -152,7 +156,7 @@ public:
     // ---- Line labels ------------------------------------------------------------------------------
     KMLabelConnection* labelConnection() const { return m_labelConnection.get(); }
     // A label turned by hand keeps the rotation it was given (rotation type 4).
-    bool rotateKnob(int knob, const Event& event, MorvaneView* view) override;
+    bool rotateKnob(int knob, const Event& event, KMAbstractDrawingView* view) override;
     bool isLineLabel() const override { return bool(m_labelConnection); }
     Graphic* labelConnectionLine() const override;
     void setLabelConnection(const Ref<KMLabelConnection>& connection);
@@ -199,7 +203,7 @@ public:
     // The size makeNaturalSize gives: the image's aspect ratio, or a square without an image.
     static QSizeF naturalSizeForImage(const QSizeF& size, const QSizeF& imageSize);
     bool hasLinkBack() const override;
-    bool doubleClick(QPointF point, MorvaneView* view) override;
+    bool doubleClick(QPointF point, KMAbstractDrawingView* view) override;
 
     // ---- Contextual actions -----------------------------------------------------------------------
     // Opens the linked image's file: image and document types at once, anything else only once
@@ -219,7 +223,6 @@ protected:
     bool isBackgroundOfSubgraph() const;
     // The text-position element, never null for a graphic made with its default style.
     TextPositionStyleElement* textElement() const;
-    void setTextBoundsIfAny();
     // Applies the canvas alignment rule to a new size and sets the bounds.
     void setSizeKeepingAlignment(const QSizeF& size);
 
@@ -227,8 +230,9 @@ private:
     // The background's matching part with the rastered shadow, fill, image and text over it, placed
     // into the picture being recorded at the graphic's integral drawing bounds.
     void drawQuickdrawRaster(const QuickdrawRaster& raster, const QImage& background, const QRectF& backgroundRect);
-    void storeTextFlowAutoWrap(qint32 flow, bool wrap);
-    bool drawsAsDegenerate(MorvaneView* view) const;
+    // Links the reference's image to the file at path, or embeds it for an empty path; undoable.
+    void setLinkedImagePath(ImageReference* reference, const QString& path);
+    bool drawsAsDegenerate(KMAbstractDrawingView* view) const;
 
     Ref<KMLabelConnection> m_labelConnection;
     Ref<TextArea> m_text;

@@ -51,8 +51,6 @@ const QString kTiledImageKey = QStringLiteral("TiledImage");
 const QString kManualSizeImageKey = QStringLiteral("ManualSizeImage");
 const QString kAlignKey = QStringLiteral("Align");
 
-const QString kYes = QStringLiteral("YES");
-const QString kNo = QStringLiteral("NO");
 
 // Image sizing codes of the image fill.
 constexpr qint32 kManualImageSizing = 0;
@@ -93,7 +91,7 @@ void SolidGraphic::addTextPositionAttributesToDictionary(QVariantMap& d) const
 {
     const qint32 code = autosizing();
     if (code == AutosizingFitOneLine)
-        d.insert(kFitTextKey, kYes);
+        d.insert(kFitTextKey, ArchiveYes);
     else if (code == AutosizingFitVertically)
         d.insert(kFitTextKey, QStringLiteral("Vertical"));
     else if (code == AutosizingClip)
@@ -101,14 +99,14 @@ void SolidGraphic::addTextPositionAttributesToDictionary(QVariantMap& d) const
     const TextPositionStyleElement* e = textElement();
     const bool defaultWrap = e ? e->defaultAutoWrap() : true;
     if (autoWrap() != defaultWrap)
-        d.insert(kWrapKey, autoWrap() ? kYes : kNo);
+        d.insert(kWrapKey, autoWrap() ? ArchiveYes : ArchiveNo);
     const qint32 flow = textFlow();
     if (flow != TextArea::FlowOverflow && flow >= 0 && flow <= 2)
         d.insert(kFlowKey, kFlowNames[flow]);
     if (textPlacement() != 1)
         d.insert(kTextPlacementKey, qint64(textPlacement()));
     if (!textUseRelativeRotation())
-        d.insert(kAbsoluteRotationKey, kYes);
+        d.insert(kAbsoluteRotationKey, ArchiveYes);
     if (textRotation() != 0)
         d.insert(kTextRotationKey, double(textRotation()));
     if (!m_textUseDefaultScale)
@@ -138,7 +136,7 @@ void SolidGraphic::loadTextPositionAttributesFromDictionary(const QVariantMap& d
         // Files written before "Flow" existed: "Wrap" is not consulted.
         const QString fit = stringForKey(d, kFitTextKey);
         flowWrap = false;
-        if (fit == kYes) {
+        if (fit == ArchiveYes) {
             flow = TextArea::FlowResizeGraphic;
         } else if (fit == QLatin1String("Vertical")) {
             flow = TextArea::FlowResizeGraphic;
@@ -459,7 +457,7 @@ bool SolidGraphic::hasLinkBack() const
     return reference && !reference->linkBackProperties().isEmpty();
 }
 
-bool SolidGraphic::doubleClick(QPointF point, MorvaneView* view)
+bool SolidGraphic::doubleClick(QPointF point, KMAbstractDrawingView* view)
 {
     if (hasLinkBack())
         if (GraphDocument* document = graphDocument())
@@ -471,11 +469,15 @@ bool SolidGraphic::doubleClick(QPointF point, MorvaneView* view)
 
 namespace SolidGraphicArchiveDetail {
 
-QString linkedImagePath(const ImageFill* fill)
+QString linkedImagePath(const ImageReference* reference)
 {
-    ImageReference* reference = fill ? fill->imageReference() : nullptr;
     FileReference* file = reference && reference->isAlias() ? reference->aliasFileReference() : nullptr;
     return file ? file->fullPath() : QString();
+}
+
+QString linkedImagePath(const ImageFill* fill)
+{
+    return linkedImagePath(fill ? fill->imageReference() : nullptr);
 }
 
 } // namespace SolidGraphicArchiveDetail
@@ -498,13 +500,20 @@ void SolidGraphic::contextAliasEmbed()
     ImageReference* reference = m_imageFill ? m_imageFill->imageReference() : nullptr;
     if (!reference || !reference->isAlias())
         return;
-    willChange();
-    if (UndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [held = Ref<ImageReference>(reference), path = linkedImagePath(m_imageFill.get())] {
-            held->setAliasPath(path);
-        });
-    reference->setAliasPath(QString());
-    didChange(GraphicChangedNothingDrawn);
+    setLinkedImagePath(reference, QString());
     if (UndoManager* undo = undoManager())
         undo->setActionName(MorvaneUndoActionName(QStringLiteral("Image Embed")));
+}
+
+// Undo links the image again and redo embeds it again, each announcing the change.
+void SolidGraphic::setLinkedImagePath(ImageReference* reference, const QString& path)
+{
+    willChange();
+    if (UndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(this, [self = Ref<SolidGraphic>(this), held = Ref<ImageReference>(reference),
+                                            old = linkedImagePath(reference)] {
+            self->setLinkedImagePath(held.get(), old);
+        });
+    reference->setAliasPath(path);
+    didChange(GraphicChangedNothingDrawn);
 }

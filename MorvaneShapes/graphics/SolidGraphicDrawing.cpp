@@ -2,7 +2,7 @@
 // answers hit tests and writes itself into a legacy picture.
 #include "graphics/SolidGraphic.h"
 
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "graphics/OffscreenDrawingView.h"
 #include "geometry/KMQuickDraw.h"
 #include "images/ImageFill.h"
@@ -51,7 +51,7 @@ bool fillDraws(const MorvaneStyle* style)
 
 using namespace SolidGraphicDrawingDetail;
 
-bool SolidGraphic::drawsAsDegenerate(MorvaneView* view) const
+bool SolidGraphic::drawsAsDegenerate(KMAbstractDrawingView* view) const
 {
     if (!view || !strokeDraws(style()))
         return false;
@@ -63,7 +63,7 @@ bool SolidGraphic::drawsAsDegenerate(MorvaneView* view) const
     return box.width() <= w || box.height() <= w;
 }
 
-void SolidGraphic::drawInView(MorvaneView* view)
+void SolidGraphic::drawInView(KMAbstractDrawingView* view)
 {
     QPainter* painter = view ? view->painter() : nullptr;
     if (drawsAsDegenerate(view)) {
@@ -95,13 +95,13 @@ void SolidGraphic::drawInView(MorvaneView* view)
     drawTextInView(view);
 }
 
-void SolidGraphic::drawTextInView(MorvaneView* view)
+void SolidGraphic::drawTextInView(KMAbstractDrawingView* view)
 {
     if (m_text)
         m_text->drawInView(view);
 }
 
-void SolidGraphic::drawShadowInView(MorvaneView* view)
+void SolidGraphic::drawShadowInView(KMAbstractDrawingView* view)
 {
     if (bounds().width() <= 0 || bounds().height() <= 0)
         return;
@@ -114,7 +114,7 @@ void SolidGraphic::drawShadowInView(MorvaneView* view)
     own->shadowStyle()->drawInView(view);
 }
 
-void SolidGraphic::drawTargetHighlightInView(MorvaneView* view, int targetInfo, int mode, float throb)
+void SolidGraphic::drawTargetHighlightInView(KMAbstractDrawingView* view, int targetInfo, int mode, float throb)
 {
     BezierPath* outline = outlinePath();
     QPainter* painter = view ? view->painter() : nullptr;
@@ -168,7 +168,7 @@ bool SolidGraphic::intersectsRect(const QRectF& rect)
     return solid && solid->toQPainterPath().intersects(rect);
 }
 
-int SolidGraphic::highlightStyleForPoint(QPointF point, MorvaneView* view) const
+int SolidGraphic::highlightStyleForPoint(QPointF point, KMAbstractDrawingView* view) const
 {
     Q_UNUSED(view);
     if (m_text && m_text->contentsLength() > 0) {

@@ -76,11 +76,6 @@ void SolidGraphic::setTextBounds()
         m_text->setBounds(textRect());
 }
 
-void SolidGraphic::setTextBoundsIfAny()
-{
-    setTextBounds();
-}
-
 QRectF SolidGraphic::textFrame() const
 {
     return m_text ? m_text->frame() : QRectF();

@@ -3,7 +3,7 @@
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 
 #include "MorvaneShapes.h"
 #include "AppKit/EventSource.h"
@@ -44,7 +44,7 @@ bool dragBegins(EventSource* events)
     return next && next->type == EventType::LeftMouseDragged;
 }
 
-KMModel* canvasFor(MorvaneView* view, const Graphic* graphic)
+KMModel* canvasFor(KMAbstractDrawingView* view, const Graphic* graphic)
 {
     if (KMModel* canvas = view ? view->graphModel() : nullptr)
         return canvas;
@@ -56,7 +56,7 @@ QPointF snapped(KMModel* canvas, QPointF point)
     return canvas ? canvas->gridPoint(point) : point;
 }
 
-QPointF currentMouseLocation(MorvaneView* view)
+QPointF currentMouseLocation(KMAbstractDrawingView* view)
 {
     EventSource* events = view ? view->eventSource() : nullptr;
     if (!events)
@@ -73,7 +73,7 @@ ModifierFlags modifiersOf(const Event& event, EventSource* events)
     return event.modifierFlags;
 }
 
-ModifierFlags currentEventModifiers(const MorvaneView* view)
+ModifierFlags currentEventModifiers(const KMAbstractDrawingView* view)
 {
     const EventSource* events = view ? view->eventSource() : nullptr;
     return events && events->currentEvent() ? events->currentEvent()->modifierFlags : ModifierFlags();
@@ -84,13 +84,13 @@ QRectF autoscrollRect(QPointF point)
     return {point.x() - kAutoscrollSide / 2, point.y() - kAutoscrollSide / 2, kAutoscrollSide, kAutoscrollSide};
 }
 
-bool isVisible(MorvaneView* view, const QRectF& rect)
+bool isVisible(KMAbstractDrawingView* view, const QRectF& rect)
 {
     const QRectF visible = view ? view->visibleRect() : QRectF();
     return visible.isEmpty() || visible.contains(rect);
 }
 
-bool autoscroll(MorvaneView* view, QPointF point)
+bool autoscroll(KMAbstractDrawingView* view, QPointF point)
 {
     const QRectF square = autoscrollRect(point);
     if (!view || isVisible(view, square))
@@ -128,7 +128,7 @@ Graphic* endTargetUnderPoint(const Graphic* dependent, QPointF point, const QLis
     return nearTarget;
 }
 
-bool pointerAfterDragEvent(const Event& event, MorvaneView* view, QPointF* pointer)
+bool pointerAfterDragEvent(const Event& event, KMAbstractDrawingView* view, QPointF* pointer)
 {
     if (event.type == EventType::LeftMouseDragged) {
         *pointer = view->canvasPoint(event);

@@ -13,7 +13,7 @@ class EventSource;
 class UndoManager;
 class Graphic;
 class KMModel;
-class MorvaneView;
+class KMAbstractDrawingView;
 
 namespace TrackingLoop {
 
@@ -54,25 +54,25 @@ private:
 // Whether the press is followed by a drag (peeked, not taken): a release first is a click.
 bool dragBegins(EventSource* events);
 // The canvas the loop snaps to: the view's, else the graphic's.
-KMModel* canvasFor(MorvaneView* view, const Graphic* graphic);
+KMModel* canvasFor(KMAbstractDrawingView* view, const Graphic* graphic);
 // The point on the canvas grid (unchanged without a canvas). Ruler guides are the guides'.
 QPointF snapped(KMModel* canvas, QPointF point);
 // Where the pointer is now, in canvas coordinates, read outside the event stream.
-QPointF currentMouseLocation(MorvaneView* view);
+QPointF currentMouseLocation(KMAbstractDrawingView* view);
 // The modifier keys of the event, or those held now for events that carry none (periodic).
 ModifierFlags modifiersOf(const Event& event, EventSource* events);
 // Where the pointer of a handle drag is after event: a drag carries it; a periodic event counts
 // only when the pointer rests outside the visible part (the view then scrolls). False: the event
 // leaves the pointer as it was and changes nothing.
-bool pointerAfterDragEvent(const Event& event, MorvaneView* view, QPointF* pointer);
+bool pointerAfterDragEvent(const Event& event, KMAbstractDrawingView* view, QPointF* pointer);
 // The modifier keys of the event being handled in the view (none without one).
-ModifierFlags currentEventModifiers(const MorvaneView* view);
+ModifierFlags currentEventModifiers(const KMAbstractDrawingView* view);
 QRectF autoscrollRect(QPointF point);
 // Whether the rectangle lies in the visible part of the view (always, for views that do not
 // scroll).
-bool isVisible(MorvaneView* view, const QRectF& rect);
+bool isVisible(KMAbstractDrawingView* view, const QRectF& rect);
 // Scrolls the square round point into view when it is not visible; true when it scrolled.
-bool autoscroll(MorvaneView* view, QPointF point);
+bool autoscroll(KMAbstractDrawingView* view, QPointF point);
 // The graphic an end of dependent dropped at point attaches to, among graphics (front first):
 // the first that takes it exactly there, else the last that takes it within kNearTargetPadding;
 // graphics on hidden or locked layers are passed over, and the dependent never attaches to itself.

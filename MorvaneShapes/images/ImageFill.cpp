@@ -4,7 +4,7 @@
 #include "document/KMLayer.h" // KMModel.h uses both inline
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "styles/ImageFillStyleElement.h"
 #include "styles/MorvaneStyle.h"
 
@@ -43,6 +43,16 @@ bool hasPDFRepresentation(const Image& image)
 }
 
 } // namespace ImageFillDetail
+
+void ImageFill::setSolidGraphic(Graphic* graphic)
+{
+    m_graphic = graphic;
+}
+
+Graphic* ImageFill::solidGraphic() const
+{
+    return m_graphic.get();
+}
 
 void ImageFill::initialize()
 {
@@ -283,7 +293,7 @@ QRectF ImageFill::placementRect(const QRectF& bounds, const QSizeF& natural, qre
     return QRectF(origin, bounds.size());
 }
 
-QTransform ImageFill::imageTransformForView(const MorvaneView* view) const
+QTransform ImageFill::imageTransformForView(const KMAbstractDrawingView* view) const
 {
     Graphic* graphic = solidGraphic();
     const Ref<Image> fillImage = image();
@@ -323,13 +333,13 @@ QTransform ImageFill::imageTransformForView(const MorvaneView* view) const
 
 // ---- Drawing ------------------------------------------------------------------------------
 
-void ImageFill::drawInView(MorvaneView* view)
+void ImageFill::drawInView(KMAbstractDrawingView* view)
 {
     if (QPainter* painter = view ? view->painter() : nullptr)
         drawWithPainter(*painter, view);
 }
 
-void ImageFill::drawWithPainter(QPainter& painter, MorvaneView* view)
+void ImageFill::drawWithPainter(QPainter& painter, KMAbstractDrawingView* view)
 {
     const Ref<Image> fillImage = image();
     Graphic* graphic = solidGraphic();

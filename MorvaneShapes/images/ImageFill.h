@@ -20,7 +20,7 @@
 class BezierPath;
 class Graphic;
 class ImageFillStyleElement;
-class MorvaneView;
+class KMAbstractDrawingView;
 class QPainter;
 
 // Serialises the drawing of PDF images across threads; taken only around that drawing.
@@ -58,8 +58,8 @@ public:
     ImageFill& operator=(const ImageFill&) = delete;
 
     // The graphic that owns this fill (not owned).
-    void setSolidGraphic(Graphic* graphic) { m_graphic = graphic; }
-    Graphic* solidGraphic() const { return m_graphic.get(); }
+    void setSolidGraphic(Graphic* graphic);
+    Graphic* solidGraphic() const;
     // The element values of the class defaults, without undo (nothing without a graphic).
     void initDefaults();
 
@@ -90,12 +90,12 @@ public:
     void loadPropertyListRepresentation(const QVariantMap& dictionary);
 
     // Image coordinates to canvas coordinates.
-    QTransform imageTransformForView(const MorvaneView* view) const;
+    QTransform imageTransformForView(const KMAbstractDrawingView* view) const;
     // Draws into the view's painter (nothing without a view or painter).
-    void drawInView(MorvaneView* view);
+    void drawInView(KMAbstractDrawingView* view);
     // Draws into painter; view (may be null: plain drawing) supplies the pixel scale and the
     // preview choice.
-    void drawWithPainter(QPainter& painter, MorvaneView* view);
+    void drawWithPainter(QPainter& painter, KMAbstractDrawingView* view);
 
     // ---- Placement (shared by drawing and the transform) ------------------------------------
     // The natural size times the scale, unless the scale is within kUnitScaleTolerance of 1.

@@ -75,6 +75,12 @@ LineStyleElement* LineGraphic::lineElement() const
     return style() ? style()->lineStyle() : nullptr;
 }
 
+float LineGraphic::strokeWidth() const
+{
+    const LineStyleElement* element = lineElement();
+    return element ? element->lineWidth() : 1.0f;
+}
+
 qint32 LineGraphic::lineType() const
 {
     const LineStyleElement* element = lineElement();
@@ -216,7 +222,7 @@ void LineGraphic::deleteGraphic()
     Graphic::deleteGraphic();
 }
 
-void LineGraphic::wasInsertedIntoView(MorvaneView* view)
+void LineGraphic::wasInsertedIntoView(KMAbstractDrawingView* view)
 {
     Q_UNUSED(view);
     UndoManager* undo = undoManager();

@@ -55,6 +55,8 @@ public:
     // A new style with a line's elements: a shadow that does not draw and the line element.
     static Ref<MorvaneStyle> makeDefaultStyle();
     LineStyleElement* lineElement() const;
+    // The width the line's stroke is drawn with: its line style's, 1 point without one.
+    float strokeWidth() const;
     qint32 lineType() const;
 
     void setLayer(KMLayer* layer) override;
@@ -102,7 +104,7 @@ public:
     void connectionDidMove(Connection* connection) override;
     void connectionDidDelete(Connection* connection) override;
     void deleteGraphic() override;
-    void wasInsertedIntoView(MorvaneView* view) override;
+    void wasInsertedIntoView(KMAbstractDrawingView* view) override;
 
     // --- The line as the target of other lines' ends
     bool canConnect() const override;
@@ -151,17 +153,17 @@ public:
     BezierPath bezierPathForVisio();
     BezierPath presentationHighlightBezierPath();
     QPointF linkDrawingCenter();
-    void drawInView(MorvaneView* view) override;
-    void drawShadowInView(MorvaneView* view) override;
-    void drawLineEndings(MorvaneView* view, const Color& color, float lineWidth) override;
+    void drawInView(KMAbstractDrawingView* view) override;
+    void drawShadowInView(KMAbstractDrawingView* view) override;
+    void drawLineEndings(KMAbstractDrawingView* view, const Color& color, float lineWidth) override;
     // The points other lines' ends may attach to, shown while an end is dragged; the one the
     // view is about to attach to throbs.
-    void drawMagnetsInView(MorvaneView* view);
+    void drawMagnetsInView(KMAbstractDrawingView* view);
     bool isHitByPoint(QPointF point, qreal padding) const override;
     bool intersectsRect(const QRectF& rect) override;
     // The path as the target of an end dragged over it: pulsing for an attachment along the
     // stroke, steady for one at a point.
-    void drawTargetHighlightInView(MorvaneView* view);
+    void drawTargetHighlightInView(KMAbstractDrawingView* view);
     static constexpr float kPointTargetThrob = 0.3333f;
     // The small picture of the outline views, drawn by the application's drawer when the line's
     // drawing changed since (none installed: an empty image).
@@ -255,8 +257,8 @@ public:
     LineSet* lineSet() const;
     // Hands a press on a knob to what the knob drags: the Option double click, the bar, a
     // Bézier control point, or the point knobs selected with it.
-    void trackKnob(int knob, const Event& event, MorvaneView* view) override;
-    void trackOrthogonalAdjustmentKnobWithEvent(const Event& event, MorvaneView* view);
+    void trackKnob(int knob, const Event& event, KMAbstractDrawingView* view) override;
+    void trackOrthogonalAdjustmentKnobWithEvent(const Event& event, KMAbstractDrawingView* view);
     static Ref<Image> orthogonalHandle(bool vertical, bool pressed, bool small);
     // Context-menu actions: a point inserted where the line was clicked; the head or tail end
     // set by line-end name (empty: none).
@@ -268,35 +270,35 @@ public:
     QMenu* contextualLineEndingMenu(bool tail);
     // The control handles of a Bézier line's point: the incoming and outgoing controls joined to
     // the point by a thin red path.
-    void drawControlHandlesInView(MorvaneView* view, int pointIndex, bool overlapping);
-    int highlightStyleForPoint(QPointF point, MorvaneView* view) const override;
+    void drawControlHandlesInView(KMAbstractDrawingView* view, int pointIndex, bool overlapping);
+    int highlightStyleForPoint(QPointF point, KMAbstractDrawingView* view) const override;
 
     // --- Mouse tracking (LineGraphicTracking.cpp)
     // Draws a new line: a click for each bend or one drag; a double click ends a line when
     // "DoubleClickEndsLine" is set (or Option is held), else the next click does; Delete takes
     // back the last bend, Escape cancels, Return ends. False when cancelled (the caller drops the
     // line); nothing is registered for undo.
-    bool createWithEvent(const Event& event, MorvaneView* view) override;
+    bool createWithEvent(const Event& event, KMAbstractDrawingView* view) override;
     // Drags point knob `knob` and the other selected point knobs with it; an end dropped on a
     // graphic attaches to it. One undo step "Reshape".
-    void trackPointKnob(int knob, const Event& event, MorvaneView* view);
+    void trackPointKnob(int knob, const Event& event, KMAbstractDrawingView* view);
     // Drags the Bézier control point at index `control` of the point at center; the opposite
     // control (`alternate`, when there is one) follows unless Option is held.
-    void trackControlKnob(int control, int alternate, QPointF center, const Event& event, MorvaneView* view);
+    void trackControlKnob(int control, int alternate, QPointF center, const Event& event, KMAbstractDrawingView* view);
     // The point for knob at point: on the grid, and with Shift on a horizontal, vertical or
     // diagonal line through its neighbour.
-    QPointF constrainedPoint(QPointF point, int knob, const Event& event, MorvaneView* view) const;
+    QPointF constrainedPoint(QPointF point, int knob, const Event& event, KMAbstractDrawingView* view) const;
 
     // --- Handles (LineGraphicHandles.cpp)
     bool areKnobsOverlapping(float knobScale) const override;
     // Point knobs (first, unless Command is held), the selected point's Bézier controls, then
     // the bar; knobType is -2 for a point or control, 100 or 101 for the bar, 0 for none.
-    int knobUnderPoint(QPointF point, float knobScale, int* knobType, MorvaneView* view) const override;
+    int knobUnderPoint(QPointF point, float knobScale, int* knobType, KMAbstractDrawingView* view) const override;
     // A diamond: red for the tail and green for the head of a line that makes connections, blue
     // otherwise; filled with its colour when pressed.
     Ref<Image> handle(int pointIndex, bool pressed, bool small) const;
     static Ref<Image> controlHandle(bool small);
-    void drawHandlesInView(MorvaneView* view) override;
+    void drawHandlesInView(KMAbstractDrawingView* view) override;
     void flipHorizontally() override;
     void flipVertically() override;
     // "Tail Arrow" or "Head Arrow" near an end, "Add Midpoint", and "Remove Midpoints" (an action
@@ -311,12 +313,12 @@ public:
                                      const std::optional<Font>& font, const std::optional<Color>& textColor);
     // A click on the stroke makes a label there (in the line's label font, else the text tool's)
     // filled with the canvas colour, and starts editing it (undo "Label"). False off the stroke.
-    bool createLabelWithEvent(const Event& event, MorvaneView* view);
-    bool createLabelAtPoint(QPointF point, MorvaneView* view);
-    bool textClick(QPointF point, MorvaneView* view) override;
+    bool createLabelWithEvent(const Event& event, KMAbstractDrawingView* view);
+    bool createLabelAtPoint(QPointF point, KMAbstractDrawingView* view);
+    bool textClick(QPointF point, KMAbstractDrawingView* view) override;
     // Text first; then "DoubleClickCreatesLabel" (inverted by Option) chooses between a new
     // label and a new point at the click.
-    bool doubleClick(QPointF point, MorvaneView* view) override;
+    bool doubleClick(QPointF point, KMAbstractDrawingView* view) override;
 
     // --- Crossings and hops (LineGraphicHops.cpp)
     // The path to draw when the style makes hops: the base display path with a hop at each

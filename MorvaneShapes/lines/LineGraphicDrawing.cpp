@@ -3,7 +3,7 @@
 #include "lines/LineGraphic.h"
 
 #include "geometry/KMQuickDraw.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/StrokeStyleElement.h"
 
@@ -18,7 +18,7 @@ constexpr qint32 kTargetAlongLineStroke = -1;
 
 using namespace LineGraphicDrawingDetail;
 
-void LineGraphic::drawTargetHighlightInView(MorvaneView* view)
+void LineGraphic::drawTargetHighlightInView(KMAbstractDrawingView* view)
 {
     if (!view)
         return;

@@ -8,7 +8,7 @@
 #include "geometry/PathMeasurement.h"
 #include "graphics/Group.h"
 #include "graphics/KMSelection.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "graphics/ShapedGraphic.h"
 #include "graphics/TrackingLoop.h"
 #include "lines/KMLabelConnection.h"
@@ -70,7 +70,7 @@ bool LineGraphic::areKnobsOverlapping(float knobScale) const
     return false;
 }
 
-int LineGraphic::knobUnderPoint(QPointF point, float knobScale, int* knobType, MorvaneView* view) const
+int LineGraphic::knobUnderPoint(QPointF point, float knobScale, int* knobType, KMAbstractDrawingView* view) const
 {
     const qreal side = (areKnobsOverlapping(knobScale) ? ShapeHost::kSmallResizeHandleSide
                                                        : ShapeHost::kResizeHandleSide) * knobScale;
@@ -142,7 +142,7 @@ Ref<Image> LineGraphic::controlHandle(bool small)
     return Shape::controlHandle(true, small);
 }
 
-void LineGraphic::drawHandlesInView(MorvaneView* view)
+void LineGraphic::drawHandlesInView(KMAbstractDrawingView* view)
 {
     QPainter* painter = view ? view->painter() : nullptr;
     if (!painter)
@@ -274,12 +274,12 @@ void LineGraphic::adoptLabel(const Ref<SolidGraphic>& label)
     }
 }
 
-bool LineGraphic::createLabelWithEvent(const Event& event, MorvaneView* view)
+bool LineGraphic::createLabelWithEvent(const Event& event, KMAbstractDrawingView* view)
 {
     return view && createLabelAtPoint(view->canvasPoint(event), view);
 }
 
-bool LineGraphic::createLabelAtPoint(QPointF point, MorvaneView* view)
+bool LineGraphic::createLabelAtPoint(QPointF point, KMAbstractDrawingView* view)
 {
     const BezierPath* path = bezierPath();
     if (!view || !path || !path->isStrokeHitByPoint(point))
@@ -306,12 +306,12 @@ bool LineGraphic::createLabelAtPoint(QPointF point, MorvaneView* view)
     return true;
 }
 
-bool LineGraphic::textClick(QPointF point, MorvaneView* view)
+bool LineGraphic::textClick(QPointF point, KMAbstractDrawingView* view)
 {
     return Graphic::textClick(point, view) || createLabelAtPoint(point, view);
 }
 
-bool LineGraphic::doubleClick(QPointF point, MorvaneView* view)
+bool LineGraphic::doubleClick(QPointF point, KMAbstractDrawingView* view)
 {
     if (Graphic::textClick(point, view))
         return true;

@@ -28,12 +28,6 @@ constexpr float kEndPosition = 0.001f;
 // is attached to this line to be that attachment.
 constexpr float kAttachedEndTolerance = 0.01f;
 
-float strokeWidth(const LineGraphic* line)
-{
-    const LineStyleElement* element = line->lineElement();
-    return element ? element->lineWidth() : 1.0f;
-}
-
 // The position along this line at which the end is attached, or -1 when it is not attached to it.
 float attachedPosition(const Connection* end, const LineGraphic* line)
 {
@@ -91,8 +85,7 @@ const BezierPath& LineGraphic::findLineHops()
 
 BezierPath LineGraphic::buildHoppingPath(const BezierPath& base) const
 {
-    using LineGraphicHopsDetail::strokeWidth;
-    const float height = strokeWidth(this) + float(LineHopShapes::kHopAllowance);
+    const float height = strokeWidth() + float(LineHopShapes::kHopAllowance);
     const auto stretch = [&](const LineCrossing& crossing) {
         const float halfWidth = std::max(crossing.lineWidth() + float(LineHopShapes::kHopAllowance), height);
         const float at = crossing.oldPosition();
@@ -205,7 +198,7 @@ void LineGraphic::intersectWithLine(QList<LineCrossing>& crossings, LineGraphic*
     float headPosition = attachedPosition(other->head(), this);
     float tailPosition = attachedPosition(other->tail(), this);
     const bool orthogonal = lineType() == LineStyleElement::OrthogonalLine;
-    const float hopLength = strokeWidth(this) + float(LineHopShapes::kHopAllowance);
+    const float hopLength = strokeWidth() + float(LineHopShapes::kHopAllowance);
     for (qsizetype i = intersections.size() - 1; i >= 0; --i) {
         const KABezierPathIntersection& crossing = intersections[i];
         const double parameter = crossing.receiver.parameter;
@@ -232,7 +225,7 @@ void LineGraphic::intersectWithLine(QList<LineCrossing>& crossings, LineGraphic*
             tailPosition = -1;
             continue;
         }
-        crossings.append(LineCrossing(strokeWidth(other), crossing.receiver.segment, middle,
+        crossings.append(LineCrossing(other->strokeWidth(), crossing.receiver.segment, middle,
                                       originalPath.elementCount()));
     }
 }

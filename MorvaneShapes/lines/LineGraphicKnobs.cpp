@@ -6,7 +6,7 @@
 #include "document/KMModel.h"
 #include "geometry/OrthogonalRoutes.h"
 #include "graphics/Connection.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "lines/LineSet.h"
 #include "shapes/LineEnd.h"
 #include "styles/LineStyleElement.h"
@@ -51,7 +51,7 @@ using namespace LineGraphicKnobsDetail;
 
 // ---- Knob dispatch -----------------------------------------------------------------------------
 
-void LineGraphic::trackKnob(int knob, const Event& event, MorvaneView* view)
+void LineGraphic::trackKnob(int knob, const Event& event, KMAbstractDrawingView* view)
 {
     if (!view)
         return;
@@ -98,7 +98,7 @@ void LineGraphic::trackKnob(int knob, const Event& event, MorvaneView* view)
 
 // ---- The bar knob ------------------------------------------------------------------------------
 
-void LineGraphic::trackOrthogonalAdjustmentKnobWithEvent(const Event& event, MorvaneView* view)
+void LineGraphic::trackOrthogonalAdjustmentKnobWithEvent(const Event& event, KMAbstractDrawingView* view)
 {
     EventSource* events = view ? view->eventSource() : nullptr;
     if (!events)
@@ -244,7 +244,7 @@ Ref<Image> LineGraphic::orthogonalHandle(bool vertical, bool pressed, bool small
     return image;
 }
 
-int LineGraphic::highlightStyleForPoint(QPointF point, MorvaneView* view) const
+int LineGraphic::highlightStyleForPoint(QPointF point, KMAbstractDrawingView* view) const
 {
     Q_UNUSED(point);
     Q_UNUSED(view);
@@ -300,7 +300,7 @@ QMenu* LineGraphic::contextualLineEndingMenu(bool tail)
 
 // ---- Bézier control handles --------------------------------------------------------------------
 
-void LineGraphic::drawControlHandlesInView(MorvaneView* view, int pointIndex, bool overlapping)
+void LineGraphic::drawControlHandlesInView(KMAbstractDrawingView* view, int pointIndex, bool overlapping)
 {
     QPainter* painter = view ? view->painter() : nullptr;
     const int n = pointCount();

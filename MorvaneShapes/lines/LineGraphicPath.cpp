@@ -8,7 +8,7 @@
 #include "geometry/RoundedCorners.h"
 #include "geometry/SmoothCurves.h"
 #include "graphics/KMMagneticGraphic.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "lines/LineSet.h"
 #include "shapes/LineEnd.h"
 #include "styles/LineStyleElement.h"
@@ -250,19 +250,19 @@ QPointF LineGraphic::linkDrawingCenter()
     return bezierPath()->getPointForPosition(kLinkBadgePosition, 0);
 }
 
-void LineGraphic::drawInView(MorvaneView* view)
+void LineGraphic::drawInView(KMAbstractDrawingView* view)
 {
     if (StrokeStyleElement* stroke = style() ? style()->strokeStyle() : nullptr)
         stroke->drawInView(view);
 }
 
-void LineGraphic::drawShadowInView(MorvaneView* view)
+void LineGraphic::drawShadowInView(KMAbstractDrawingView* view)
 {
     if (ShadowStyleElement* shadow = style() ? style()->shadowStyle() : nullptr)
         shadow->drawInView(view);
 }
 
-void LineGraphic::drawLineEndings(MorvaneView* view, const Color& color, float lineWidth)
+void LineGraphic::drawLineEndings(KMAbstractDrawingView* view, const Color& color, float lineWidth)
 {
     const LineStyleElement* element = lineElement();
     QPainter* painter = view ? view->painter() : nullptr;
@@ -285,7 +285,7 @@ void LineGraphic::drawLineEndings(MorvaneView* view, const Color& color, float l
     }
 }
 
-void LineGraphic::drawMagnetsInView(MorvaneView* view)
+void LineGraphic::drawMagnetsInView(KMAbstractDrawingView* view)
 {
     if (!view || !allowConnections())
         return;

@@ -13,6 +13,13 @@ bool isBezier(const LineGraphic* line)
     return line->lineType() == LineStyleElement::BezierLine;
 }
 
+// Whether a connection names one of the line's points by index. Labels and attachments along the
+// stroke keep their place by position, and their index stays 0 whatever points come and go.
+bool hangsOnAPoint(const Connection& connection)
+{
+    return connection.position() == 0 && !connection.isLabelConnection();
+}
+
 } // namespace LinePointsDetail
 
 using namespace LinePointsDetail;
@@ -52,8 +59,8 @@ void LineGraphic::removePointAtIndex(int index)
     }
     const QList<Ref<Connection>> incoming = connections();
     for (const Ref<Connection>& connection : incoming) {
-        if (connection->position() != 0 || connection->isLabelConnection())
-            continue; // along the stroke, or a label: keeps its place
+        if (!hangsOnAPoint(*connection))
+            continue;
         if (connection->targetInfo() > index)
             connection->setTargetInfo(connection->targetInfo() - 1);
         else if (connection->targetInfo() == index)
@@ -87,7 +94,7 @@ void LineGraphic::insertKnob(QPointF point, int index)
         registerUndo([self = Ref<LineGraphic>(this), index] { self->deleteKnob(index + 1); });
     insertPoint(point, index);
     for (const Ref<Connection>& connection : connections())
-        if (connection->targetInfo() >= index)
+        if (hangsOnAPoint(*connection) && connection->targetInfo() >= index)
             connection->setTargetInfo(connection->targetInfo() + 1);
     resetPath();
     resetConnections();

@@ -51,12 +51,6 @@ bool coversStretch(int step, QPointF b, QPointF c, qreal halfWidth, QPointF& a)
     return true;
 }
 
-qreal strokeWidth(const LineGraphic* line)
-{
-    const LineStyleElement* element = line->lineElement();
-    return element ? element->lineWidth() : 1.0;
-}
-
 float cornerRadius(const LineGraphic* line)
 {
     const LineStyleElement* element = line->lineElement();
@@ -98,7 +92,7 @@ void LineGraphic::computeBiases()
 
 float LineGraphic::standoffDistanceForLineEnd(LineEnd* end, int endBias)
 {
-    const double width = strokeWidth(this);
+    const double width = strokeWidth();
     if (!end)
         return float(width + kBareStandOff + kStandOffMargin);
     setSlopeForLineEnd(end, endBias);
@@ -338,7 +332,7 @@ void LineGraphic::findSharedOrthogonalPathComponents()
     const int n = path.elementCount();
     if (n < 2)
         return;
-    const qreal halfWidth = strokeWidth(this) / 2;
+    const qreal halfWidth = strokeWidth() / 2;
     QPointF a = path.elementEndPoint(0);
     const QPointF a0 = a;
     QPointF b = path.elementEndPoint(1);

@@ -7,7 +7,7 @@
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/Connection.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "graphics/TrackingLoop.h"
 #include "shapes/BezierShape.h"
 #include "styles/LineStyleElement.h"
@@ -40,7 +40,7 @@ bool isBezier(const LineGraphic& line)
     return line.lineType() == LineStyleElement::BezierLine;
 }
 
-QList<Graphic*> attachCandidates(MorvaneView* view, const LineGraphic& line)
+QList<Graphic*> attachCandidates(KMAbstractDrawingView* view, const LineGraphic& line)
 {
     KMLayer* layer = view ? view->activeLayer() : nullptr;
     if (!layer)
@@ -54,7 +54,7 @@ QList<Graphic*> attachCandidates(MorvaneView* view, const LineGraphic& line)
 }
 
 // The pointer of a loop's event: mouse events carry it; other kinds read it from the source.
-QPointF pointerOf(const Event& event, MorvaneView* view)
+QPointF pointerOf(const Event& event, KMAbstractDrawingView* view)
 {
     return event.isMouseEvent() ? view->canvasPoint(event) : currentMouseLocation(view);
 }
@@ -65,7 +65,7 @@ using namespace LineGraphicTrackingDetail;
 
 // ---- The point constraint ----------------------------------------------------------------------
 
-QPointF LineGraphic::constrainedPoint(QPointF point, int knob, const Event& event, MorvaneView* view) const
+QPointF LineGraphic::constrainedPoint(QPointF point, int knob, const Event& event, KMAbstractDrawingView* view) const
 {
     QPointF p = snapped(canvasFor(view, this), point);
     if (!modifiersOf(event, view ? view->eventSource() : nullptr).testFlag(ModifierFlag::Shift))
@@ -86,7 +86,7 @@ QPointF LineGraphic::constrainedPoint(QPointF point, int knob, const Event& even
 
 // ---- Creation ----------------------------------------------------------------------------------
 
-bool LineGraphic::createWithEvent(const Event& event, MorvaneView* view)
+bool LineGraphic::createWithEvent(const Event& event, KMAbstractDrawingView* view)
 {
     EventSource* events = view ? view->eventSource() : nullptr;
     if (!events)
@@ -169,7 +169,7 @@ bool LineGraphic::createWithEvent(const Event& event, MorvaneView* view)
                 autoscroll(view, loc);
             qint32 targetInfo = 0;
             target = connectNow ? connectionUnderPoint(loc, candidates, &targetInfo, scale) : nullptr;
-            view->setTargetGraphic(target, targetInfo, MorvaneView::kLineEndTargetHighlight);
+            view->setTargetGraphic(target, targetInfo, KMAbstractDrawingView::kLineEndTargetHighlight);
             view->invalidateGraphic(this);
             if (bezier && down) {
                 // The drag shapes the curve leaving the previous point.
@@ -260,7 +260,7 @@ bool LineGraphic::createWithEvent(const Event& event, MorvaneView* view)
 
 // ---- Point knobs -------------------------------------------------------------------------------
 
-void LineGraphic::trackPointKnob(int knob, const Event& event, MorvaneView* view)
+void LineGraphic::trackPointKnob(int knob, const Event& event, KMAbstractDrawingView* view)
 {
     EventSource* events = view ? view->eventSource() : nullptr;
     const int n = pointCount();
@@ -315,7 +315,7 @@ void LineGraphic::trackPointKnob(int knob, const Event& event, MorvaneView* view
                         && incoming->targetInfo() == knob - 1)
                         target = nullptr;
                 }
-                view->setTargetGraphic(target, targetInfo, MorvaneView::kLineEndTargetHighlight);
+                view->setTargetGraphic(target, targetInfo, KMAbstractDrawingView::kLineEndTargetHighlight);
             }
             QPointF to = loc;
             if (target) {
@@ -359,7 +359,7 @@ void LineGraphic::trackPointKnob(int knob, const Event& event, MorvaneView* view
 
 // ---- Control knobs -----------------------------------------------------------------------------
 
-void LineGraphic::trackControlKnob(int control, int alternate, QPointF center, const Event& event, MorvaneView* view)
+void LineGraphic::trackControlKnob(int control, int alternate, QPointF center, const Event& event, KMAbstractDrawingView* view)
 {
     EventSource* events = view ? view->eventSource() : nullptr;
     const int controls = int(m_relativeControlPoints.count());

@@ -103,12 +103,12 @@ public:
     // --- Knobs: every point is a knob, index i being knob i + 11.
     Ref<KMPointArray> knobs() const override { return m_scaledPoints; }
     bool areKnobsOverlapping(float knobScale) const override;
-    void drawHandlesInView(MorvaneView* view) override;
-    int knobUnderPoint(const QPointF& point, float knobScale, int* knobType, MorvaneView* view) const override;
-    void trackKnob(int knob, const Event& event, MorvaneView* view) override;
+    void drawHandlesInView(KMAbstractDrawingView* view) override;
+    int knobUnderPoint(const QPointF& point, float knobScale, int* knobType, KMAbstractDrawingView* view) const override;
+    void trackKnob(int knob, const Event& event, KMAbstractDrawingView* view) override;
     // n = knob number minus 10; moving holds the knob numbers that move with the dragged one.
-    void trackPointKnob(int n, const Event& event, MorvaneView* view, const QList<int>& moving);
-    void trackControlKnob(int n, const Event& event, MorvaneView* view);
+    void trackPointKnob(int n, const Event& event, KMAbstractDrawingView* view, const QList<int>& moving);
+    void trackControlKnob(int n, const Event& event, KMAbstractDrawingView* view);
 
     // Polar coordinates around a centre: length, and angle in degrees within [0, 360) (0 for a
     // zero length).
@@ -126,7 +126,7 @@ private:
     QPointF pointAt(int index) const { return m_scaledPoints->pointAtIndex(quint32(std::max(index, 0))); }
     int pointCount() const { return int(m_scaledPoints->count()); }
     // Whether a drag begins: the next drag-or-up event, looked at without taking it, is a drag.
-    static bool dragBegins(MorvaneView* view);
+    static bool dragBegins(KMAbstractDrawingView* view);
     // Where a dragged knob goes: the mouse snapped to the grid, with Shift on a horizontal,
     // vertical or 45-degree line through reference (when given).
     QPointF constrainedTarget(const QPointF& mouse, ModifierFlags flags, std::optional<QPointF> reference) const;

@@ -4,7 +4,7 @@
 #include "shapes/ShapeHost.h"
 
 #include "graphics/Graphic.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 
 #include "AppKit/EventSource.h"
 #include "Foundation/UserDefaults.h"
@@ -51,7 +51,7 @@ bool BezierShape::areKnobsOverlapping(float knobScale) const
     return false;
 }
 
-void BezierShape::drawHandlesInView(MorvaneView* view)
+void BezierShape::drawHandlesInView(KMAbstractDrawingView* view)
 {
     using BezierShapeKnobsDetail::isAnchor;
     const int count = pointCount();
@@ -81,7 +81,7 @@ void BezierShape::drawHandlesInView(MorvaneView* view)
     }
 }
 
-int BezierShape::knobUnderPoint(const QPointF& point, float knobScale, int* knobType, MorvaneView* view) const
+int BezierShape::knobUnderPoint(const QPointF& point, float knobScale, int* knobType, KMAbstractDrawingView* view) const
 {
     if (knobType)
         *knobType = 0;
@@ -102,7 +102,7 @@ int BezierShape::knobUnderPoint(const QPointF& point, float knobScale, int* knob
     return 0;
 }
 
-void BezierShape::trackKnob(int knob, const Event& event, MorvaneView* view)
+void BezierShape::trackKnob(int knob, const Event& event, KMAbstractDrawingView* view)
 {
     using BezierShapeKnobsDetail::isAnchor;
     const int count = pointCount();
@@ -135,7 +135,7 @@ void BezierShape::trackKnob(int knob, const Event& event, MorvaneView* view)
     trackPointKnob(i + 1, event, view, moving);
 }
 
-bool BezierShape::dragBegins(MorvaneView* view)
+bool BezierShape::dragBegins(KMAbstractDrawingView* view)
 {
     EventSource* events = view ? view->eventSource() : nullptr;
     if (!events)
@@ -153,7 +153,7 @@ QPointF BezierShape::constrainedTarget(const QPointF& mouse, ModifierFlags flags
     return target;
 }
 
-void BezierShape::trackPointKnob(int n, const Event& event, MorvaneView* view, const QList<int>& moving)
+void BezierShape::trackPointKnob(int n, const Event& event, KMAbstractDrawingView* view, const QList<int>& moving)
 {
     Q_UNUSED(event);
     ShapeHost* host = graphic();
@@ -205,7 +205,7 @@ void BezierShape::trackPointKnob(int n, const Event& event, MorvaneView* view, c
     nameReshapeUndoAction();
 }
 
-void BezierShape::trackControlKnob(int n, const Event& event, MorvaneView* view)
+void BezierShape::trackControlKnob(int n, const Event& event, KMAbstractDrawingView* view)
 {
     Q_UNUSED(event);
     ShapeHost* host = graphic();

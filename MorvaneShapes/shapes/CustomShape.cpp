@@ -4,7 +4,7 @@
 #include "styles/TextPositionStyleElement.h"
 
 #include "graphics/Graphic.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 
 #include "AppKit/BezierPath.h"
 #include "AppKit/EventSource.h"
@@ -77,7 +77,7 @@ Ref<KMPointArray> CustomShape::knobs() const
     return makeRef<KMPointArray>(points);
 }
 
-int CustomShape::knobUnderPoint(const QPointF& point, float knobScale, int* knobType, MorvaneView*) const
+int CustomShape::knobUnderPoint(const QPointF& point, float knobScale, int* knobType, KMAbstractDrawingView*) const
 {
     if (knobType)
         *knobType = 0;
@@ -95,7 +95,7 @@ int CustomShape::knobUnderPoint(const QPointF& point, float knobScale, int* knob
     return 0;
 }
 
-void CustomShape::drawHandlesInView(MorvaneView* view)
+void CustomShape::drawHandlesInView(KMAbstractDrawingView* view)
 {
     const Ref<KMPointArray> locations = knobs();
     if (!locations || !view)
@@ -107,7 +107,7 @@ void CustomShape::drawHandlesInView(MorvaneView* view)
     }
 }
 
-void CustomShape::trackKnob(int knob, const Event& event, MorvaneView* view)
+void CustomShape::trackKnob(int knob, const Event& event, KMAbstractDrawingView* view)
 {
     if (!view)
         return;
@@ -116,9 +116,9 @@ void CustomShape::trackKnob(int knob, const Event& event, MorvaneView* view)
     trackPointKnob(knob, event, view);
 }
 
-void CustomShape::trackPointKnob(int, const Event&, MorvaneView*) {}
+void CustomShape::trackPointKnob(int, const Event&, KMAbstractDrawingView*) {}
 
-void CustomShape::runParameterDrag(const Event&, MorvaneView* view, const ParameterDrag& drag)
+void CustomShape::runParameterDrag(const Event&, KMAbstractDrawingView* view, const ParameterDrag& drag)
 {
     ShapeHost* host = graphic();
     EventSource* events = view ? view->eventSource() : nullptr;

@@ -25,9 +25,9 @@ public:
     QTransform transform() const override;
 
     Ref<KMPointArray> knobs() const override;
-    int knobUnderPoint(const QPointF& point, float knobScale, int* knobType, MorvaneView* view) const override;
-    void drawHandlesInView(MorvaneView* view) override;
-    void trackKnob(int knob, const Event& event, MorvaneView* view) override;
+    int knobUnderPoint(const QPointF& point, float knobScale, int* knobType, KMAbstractDrawingView* view) const override;
+    void drawHandlesInView(KMAbstractDrawingView* view) override;
+    void trackKnob(int knob, const Event& event, KMAbstractDrawingView* view) override;
 
 protected:
     // Parameters of a parametric shape, as the knob drag remembers and restores them.
@@ -42,7 +42,7 @@ protected:
     // The knob marked selected while a knob is dragged.
     virtual int knobToSelect(int knob) const { return knob; }
     // The modal drag of one knob (nothing in the base class).
-    virtual void trackPointKnob(int knob, const Event& event, MorvaneView* view);
+    virtual void trackPointKnob(int knob, const Event& event, KMAbstractDrawingView* view);
 
     virtual Parameters parameters() const { return {}; }
     // Stores parameters as they are, without undo or limits (the drag and its restore).
@@ -61,7 +61,7 @@ protected:
     // The common frame of the parametric knob drags: a click without a drag changes nothing;
     // every drag stores the step's parameters directly; the end puts the remembered parameters
     // back and calls the undoable setters once, named "Reshape".
-    void runParameterDrag(const Event& mouseDown, MorvaneView* view, const ParameterDrag& drag);
+    void runParameterDrag(const Event& mouseDown, KMAbstractDrawingView* view, const ParameterDrag& drag);
     // A parameter's shape-data key and the value a missing key reads as.
     struct ParameterKey {
         QString key;

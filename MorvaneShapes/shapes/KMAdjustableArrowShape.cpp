@@ -106,7 +106,7 @@ QList<QPointF> KMAdjustableArrowShape::unitKnobPoints() const
     return {{knobUnitX(m_arrowWidth, graphic()->bounds().width()), -m_shaftHeightRatio / 2.0}};
 }
 
-void KMAdjustableArrowShape::trackPointKnob(int, const Event& event, MorvaneView* view)
+void KMAdjustableArrowShape::trackPointKnob(int, const Event& event, KMAbstractDrawingView* view)
 {
     using namespace KMAdjustableArrowShapeDetail;
     ShapeHost* host = graphic();

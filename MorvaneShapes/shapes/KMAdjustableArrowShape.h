@@ -38,7 +38,7 @@ protected:
     virtual qreal knobUnitX(qreal length, qreal width) const;
     QList<QPointF> unitKnobPoints() const override;
     int knobToSelect(int) const override { return kFirstShapeKnob; }
-    void trackPointKnob(int knob, const Event& event, MorvaneView* view) override;
+    void trackPointKnob(int knob, const Event& event, KMAbstractDrawingView* view) override;
     Parameters parameters() const override { return {m_arrowWidth, m_shaftHeightRatio}; }
     void storeParameters(const Parameters& values) override;
     void setParametersUndoably(const Parameters& values) override { setArrowWidth(values[0], values[1]); }

@@ -126,7 +126,7 @@ QList<QPointF> KMAdjustableStarShape::unitKnobPoints() const
     return {outerPointAtIndex(1), innerPointAtIndex(0)};
 }
 
-void KMAdjustableStarShape::trackPointKnob(int knob, const Event& event, MorvaneView* view)
+void KMAdjustableStarShape::trackPointKnob(int knob, const Event& event, KMAbstractDrawingView* view)
 {
     ShapeHost* host = graphic();
     if (!host)

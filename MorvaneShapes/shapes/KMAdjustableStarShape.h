@@ -44,7 +44,7 @@ public:
 
 protected:
     QList<QPointF> unitKnobPoints() const override;
-    void trackPointKnob(int knob, const Event& event, MorvaneView* view) override;
+    void trackPointKnob(int knob, const Event& event, KMAbstractDrawingView* view) override;
     Parameters parameters() const override { return {m_innerRadius, float(m_starPoints)}; }
     void storeParameters(const Parameters& values) override;
     void setParametersUndoably(const Parameters& values) override;

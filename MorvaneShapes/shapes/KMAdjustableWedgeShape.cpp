@@ -122,7 +122,7 @@ QList<QPointF> KMAdjustableWedgeShape::unitKnobPoints() const
     return points;
 }
 
-void KMAdjustableWedgeShape::trackPointKnob(int knob, const Event& event, MorvaneView* view)
+void KMAdjustableWedgeShape::trackPointKnob(int knob, const Event& event, KMAbstractDrawingView* view)
 {
     using namespace KMAdjustableWedgeShapeDetail;
     ShapeHost* host = graphic();

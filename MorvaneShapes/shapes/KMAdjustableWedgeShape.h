@@ -40,7 +40,7 @@ protected:
     // The closed wedge in unit size, scaled to size and mirrored for the graphic.
     BezierPath wedgePath(const QSizeF& size, bool closedToCentre) const;
     QList<QPointF> unitKnobPoints() const override;
-    void trackPointKnob(int knob, const Event& event, MorvaneView* view) override;
+    void trackPointKnob(int knob, const Event& event, KMAbstractDrawingView* view) override;
     Parameters parameters() const override { return {m_startAngle, m_endAngle}; }
     void storeParameters(const Parameters& values) override;
     void setParametersUndoably(const Parameters& values) override { setStartAngle(values[0], values[1]); }

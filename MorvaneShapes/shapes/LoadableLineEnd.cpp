@@ -3,6 +3,9 @@
 #include "KytoBase/KBAssert.h"
 #include "KytoFoundation/KFDictionary.h"
 
+#include <cmath>
+#include <optional>
+
 namespace LoadableLineEndDetail {
 
 const QString kNameKey = QStringLiteral("Name");
@@ -13,7 +16,16 @@ const QString kOldIndexKey = QStringLiteral("OldIndex");
 const QString kPathKey = QStringLiteral("Path");
 const QString kShouldExportKey = QStringLiteral("ShouldExport");
 const QString kFilledKey = QStringLiteral("Filled");
-const QString kYes = QStringLiteral("YES");
+
+// A length of a definition read from outside: finite and no larger than limit in magnitude, else
+// the value stays as it was, so that a damaged end never reaches placement or routing.
+float boundedFloatForKey(const QVariantMap& dict, const QString& key, float current, float limit)
+{
+    if (!dict.contains(key))
+        return current;
+    const std::optional<float> value = finiteFloatFromValue(dict.value(key));
+    return value && std::abs(*value) <= limit ? *value : current;
+}
 
 } // namespace LoadableLineEndDetail
 
@@ -48,9 +60,9 @@ QVariantMap LoadableLineEnd::propertyListRepresentation() const
     dict.insert(kPathKey, m_bezierPath ? m_bezierPath->propertyListRepresentation()
                                        : BezierPath().propertyListRepresentation());
     if (m_shouldExport)
-        dict.insert(kShouldExportKey, kYes);
+        dict.insert(kShouldExportKey, ArchiveYes);
     if (m_isFilled)
-        dict.insert(kFilledKey, kYes);
+        dict.insert(kFilledKey, ArchiveYes);
     return dict;
 }
 
@@ -69,9 +81,9 @@ void LoadableLineEnd::loadPropertyListRepresentation(const QVariantMap& dict)
                     QStringLiteral("Line end %1 has a malformed \"Path\"").arg(m_lineEndName));
         m_bezierPath = std::move(path);
     }
-    m_gap = floatForKey(dict, kGapKey, m_gap);
-    m_lineGap = floatForKey(dict, kLineGapKey, m_lineGap);
-    m_unscaledWidth = floatForKey(dict, kWidthKey, m_unscaledWidth);
+    m_gap = boundedFloatForKey(dict, kGapKey, m_gap, kMaxLength);
+    m_lineGap = boundedFloatForKey(dict, kLineGapKey, m_lineGap, kMaxLineGap);
+    m_unscaledWidth = boundedFloatForKey(dict, kWidthKey, m_unscaledWidth, kMaxLength);
     if (dict.contains(kShouldExportKey))
         m_shouldExport = isYesForKey(dict, kShouldExportKey);
 }

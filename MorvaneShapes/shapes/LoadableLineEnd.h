@@ -8,6 +8,11 @@
 
 class LoadableLineEnd : public LineEnd {
 public:
+    // The largest "Gap" and "Width" (points) and "LineGap" (stroke shares) a definition may give
+    // in either direction; a value beyond, or not finite, is refused when read.
+    static constexpr float kMaxLength = 1000;
+    static constexpr float kMaxLineGap = 100;
+
     LoadableLineEnd() = default;
 
     // A fresh, unplaced end sharing this definition (and its path).
@@ -26,8 +31,9 @@ public:
     // The definition as a dictionary: "Name", "Gap", "LineGap", "Width", "Path", and
     // "ShouldExport"/"Filled" as "YES" when set. "OldIndex" is not written.
     QVariantMap propertyListRepresentation() const;
-    // Fills a fresh end from a definition; absent keys keep the defaults. A "Path" that is not
-    // a well-formed path archive raises (the reader of the definition logs and skips it).
+    // Fills a fresh end from a definition; absent keys, and lengths that are not finite or
+    // beyond the limits above, keep the defaults. A "Path" that is not a well-formed path archive
+    // raises (the reader of the definition logs and skips it).
     void loadPropertyListRepresentation(const QVariantMap& dict);
 
 private:

@@ -24,7 +24,6 @@ const QString kInspectorGroupKey = QStringLiteral("InspectorGroup");
 const QString kStrokePathKey = QStringLiteral("StrokePath");
 const QString kFillPathKey = QStringLiteral("FillPath");
 const QString kShouldExportKey = QStringLiteral("ShouldExport");
-const QString kYes = QStringLiteral("YES");
 
 bool samePath(const std::shared_ptr<const BezierPath>& a, const std::shared_ptr<const BezierPath>& b)
 {
@@ -153,7 +152,7 @@ QVariantMap LoadableShape::propertyListRepresentation() const
     if (m_unitFillPath && m_unitFillPath != m_unitStrokePath)
         dict.insert(kFillPathKey, m_unitFillPath->propertyListRepresentation());
     if (m_shouldExport)
-        dict.insert(kShouldExportKey, kYes);
+        dict.insert(kShouldExportKey, ArchiveYes);
     return dict;
 }
 
@@ -192,7 +191,7 @@ QString LoadableShape::nameForPath(BezierPath* fillPath, BezierPath* strokePath,
         entry.insert(kStrokePathKey, strokePath->propertyListRepresentation());
     if (fillPath)
         entry.insert(kFillPathKey, fillPath->propertyListRepresentation());
-    entry.insert(kShouldExportKey, kYes);
+    entry.insert(kShouldExportKey, ArchiveYes);
     entry.insert(kShapeNameKey, customShapeName());
     entry.insert(kInspectorGroupKey, qint64(kCustomShapeInspectorGroup));
     Ref<LoadableShape> shape = makeRef<LoadableShape>();

@@ -9,7 +9,7 @@
 
 #include "MorvaneShapes.h"
 
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 
 #include "AppKit/BezierPath.h"
 #include "AppKit/Cursor.h"
@@ -166,7 +166,7 @@ Ref<KMPointArray> Shape::knobs() const
     return {};
 }
 
-int Shape::knobUnderPoint(const QPointF&, float, int* knobType, MorvaneView*) const
+int Shape::knobUnderPoint(const QPointF&, float, int* knobType, KMAbstractDrawingView*) const
 {
     if (knobType)
         *knobType = 0;
@@ -186,7 +186,7 @@ QSizeF Shape::knobHitSize(float knobScale) const
     return m_graphic->resizeHandleSize(m_graphic->areKnobsOverlapping(knobScale)) * knobScale;
 }
 
-void Shape::drawKnob(MorvaneView* view, const QPointF& location, const Ref<Image>& image, bool highlighted) const
+void Shape::drawKnob(KMAbstractDrawingView* view, const QPointF& location, const Ref<Image>& image, bool highlighted) const
 {
     if (!m_graphic || !image)
         return;
@@ -201,7 +201,7 @@ void Shape::nameReshapeUndoAction() const
         undo->setActionName(MorvaneUndoActionName(QStringLiteral("Reshape")));
 }
 
-Shape::KnobDragCursor::KnobDragCursor(const Shape& shape, MorvaneView* view)
+Shape::KnobDragCursor::KnobDragCursor(const Shape& shape, KMAbstractDrawingView* view)
     : m_view(view), m_remembered(Cursor::currentCursor().qCursor())
 {
     const Cursor creation = shape.graphic() ? shape.graphic()->creationCursor() : Cursor::crosshairCursor();

@@ -23,7 +23,7 @@ class BezierPath;
 class Bundle;
 class Image;
 class KMPointArray;
-class MorvaneView;
+class KMAbstractDrawingView;
 struct Event;
 class QTransform;
 class ShapeHost;
@@ -84,11 +84,11 @@ public:
     // --- Own knobs (none in the base class). Knob 11 is element 0 of knobs().
     virtual Ref<KMPointArray> knobs() const;
     // The knob whose hit square holds the point (knob type -2), or 0 (knob type 0).
-    virtual int knobUnderPoint(const QPointF& point, float knobScale, int* knobType, MorvaneView* view) const;
+    virtual int knobUnderPoint(const QPointF& point, float knobScale, int* knobType, KMAbstractDrawingView* view) const;
     virtual bool areKnobsOverlapping(float knobScale) const;
-    virtual void drawHandlesInView(MorvaneView* view) { Q_UNUSED(view); }
+    virtual void drawHandlesInView(KMAbstractDrawingView* view) { Q_UNUSED(view); }
     // The modal drag of one of the shape's knobs, begun by the mouse-down event in the view.
-    virtual void trackKnob(int knob, const Event& event, MorvaneView* view)
+    virtual void trackKnob(int knob, const Event& event, KMAbstractDrawingView* view)
     {
         Q_UNUSED(knob);
         Q_UNUSED(event);
@@ -157,20 +157,20 @@ protected:
     // The hit square of a knob: the graphic's small or normal resize handle times the knob scale.
     QSizeF knobHitSize(float knobScale) const;
     // Draws one knob image, with the selection highlight under it when highlighted.
-    void drawKnob(MorvaneView* view, const QPointF& location, const Ref<Image>& image, bool highlighted) const;
+    void drawKnob(KMAbstractDrawingView* view, const QPointF& location, const Ref<Image>& image, bool highlighted) const;
     // Names the finished knob drag "Reshape" in the graphic's undo manager.
     void nameReshapeUndoAction() const;
     // Shows the graphic's creation cursor over the view while a knob is dragged and puts the
     // cursor shown before back afterwards.
     class KnobDragCursor {
     public:
-        KnobDragCursor(const Shape& shape, MorvaneView* view);
+        KnobDragCursor(const Shape& shape, KMAbstractDrawingView* view);
         ~KnobDragCursor();
         KnobDragCursor(const KnobDragCursor&) = delete;
         KnobDragCursor& operator=(const KnobDragCursor&) = delete;
 
     private:
-        MorvaneView* m_view;
+        KMAbstractDrawingView* m_view;
         QCursor m_remembered;
     };
 

@@ -1,6 +1,6 @@
 #include "shapes/ShapeHost.h"
 
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 
 #include "AppKit/Cursor.h"
 #include "Graphics/Image.h"
@@ -42,17 +42,17 @@ QSizeF ShapeHost::resizeHandleSize(bool small) const
     return {side, side};
 }
 
-bool ShapeHost::shouldHighlightKnob(MorvaneView*, int) const
+bool ShapeHost::shouldHighlightKnob(KMAbstractDrawingView*, int) const
 {
     return false; // only a selected graphic highlights its knobs
 }
 
-void ShapeHost::drawHandle(const Image& image, const QPointF& point, MorvaneView* view) const
+void ShapeHost::drawHandle(const Image& image, const QPointF& point, KMAbstractDrawingView* view) const
 {
     drawHandleImage(image, point, view);
 }
 
-void ShapeHost::drawHandleImage(const Image& image, const QPointF& point, MorvaneView* view)
+void ShapeHost::drawHandleImage(const Image& image, const QPointF& point, KMAbstractDrawingView* view)
 {
     QPainter* painter = view ? view->painter() : nullptr;
     if (!painter)
@@ -65,7 +65,7 @@ void ShapeHost::drawHandleImage(const Image& image, const QPointF& point, Morvan
 }
 
 void ShapeHost::drawSelectionHighlightForHandle(const Image& image, const QPointF& point,
-                                                MorvaneView* view) const
+                                                KMAbstractDrawingView* view) const
 {
     QPainter* painter = view ? view->painter() : nullptr;
     if (!painter)

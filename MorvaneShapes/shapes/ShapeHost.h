@@ -11,7 +11,7 @@
 
 class Cursor;
 class Image;
-class MorvaneView;
+class KMAbstractDrawingView;
 class TextPositionStyleElement;
 class UndoManager;
 
@@ -82,14 +82,14 @@ public:
     QSizeF resizeHandleSize(bool small) const;
     // Whether the view highlights the knob of this graphic (it is selected, and the graphic is
     // the only selected graphic).
-    virtual bool shouldHighlightKnob(MorvaneView* view, int knob) const;
+    virtual bool shouldHighlightKnob(KMAbstractDrawingView* view, int knob) const;
     // A knob image centred on a canvas point, rounded to whole device pixels.
-    virtual void drawHandle(const Image& image, const QPointF& point, MorvaneView* view) const;
+    virtual void drawHandle(const Image& image, const QPointF& point, KMAbstractDrawingView* view) const;
     // What drawHandle does, for every graphic's handles: the image keeps its size on screen.
-    static void drawHandleImage(const Image& image, const QPointF& point, MorvaneView* view);
+    static void drawHandleImage(const Image& image, const QPointF& point, KMAbstractDrawingView* view);
     // The selection highlight under a knob image.
     virtual void drawSelectionHighlightForHandle(const Image& image, const QPointF& point,
-                                                 MorvaneView* view) const;
+                                                 KMAbstractDrawingView* view) const;
     // Shown while the graphic's knobs are dragged.
     virtual Cursor creationCursor() const;
 };

@@ -1,27 +1,12 @@
 #include "shapes/ShapeRegistry.h"
 
 #include "KytoBase/KBAssert.h"
+#include "KytoFoundation/KFDictionary.h"
 
 #include <QDebug>
 
+#include <algorithm>
 #include <limits>
-
-namespace ShapeRegistryDetail {
-
-// The integer at the start of text (sign and digits), clamped to the int range; 0 when none.
-qint64 leadingInteger(QStringView text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        negative = text[i++] == u'-';
-    qint64 value = 0;
-    for (; i < text.size() && text[i].isDigit() && text[i].unicode() < 128; ++i)
-        value = std::min<qint64>(value * 10 + (text[i].unicode() - '0'), std::numeric_limits<int>::max());
-    return negative ? -value : value;
-}
-
-} // namespace ShapeRegistryDetail
 
 ShapeRegistry& ShapeRegistry::shared()
 {
@@ -39,7 +24,10 @@ QString ShapeRegistry::freeNameFor(const Shape& shape, bool* equalFound) const
     const QString name = shape.shapeName();
     const qsizetype dot = name.indexOf(u'.');
     const QString base = dot < 0 ? name : name.left(dot);
-    qint64 counter = dot < 0 ? 0 : ShapeRegistryDetail::leadingInteger(QStringView(name).mid(dot + 1));
+    // The counter after the dot, within the int range.
+    qint64 counter = dot < 0 ? 0
+                             : std::clamp<qint64>(leadingIntegerOfText(QStringView(name).mid(dot + 1)),
+                                                  -std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
     QString tried = base;
     *equalFound = false;
     while (const Ref<Shape> holder = m_prototypes.value(tried)) {

@@ -9,8 +9,6 @@ const QString DrawsKey = QStringLiteral("Draws");
 namespace {
 const QString kDrawsAttribute = QStringLiteral("draws");
 const QString kColorAttribute = QStringLiteral("color");
-const QString kDrawsYes = QStringLiteral("YES");
-const QString kDrawsNo = QStringLiteral("NO");
 } // namespace
 
 ColorStyleElement::ColorStyleElement() = default;
@@ -76,7 +74,7 @@ void ColorStyleElement::loadPropertyListRepresentation(const QVariantMap& dictio
         if (const std::optional<Color> color = KAColor::colorFromPropertyListRepresentation(dictionary.value(ColorKey)))
             setColor(*color);
     if (dictionary.contains(DrawsKey))
-        setDraws(stringForKey(dictionary, DrawsKey) == kDrawsYes);
+        setDraws(stringForKey(dictionary, DrawsKey) == ArchiveYes);
 }
 
 QVariantMap ColorStyleElement::propertyListRepresentation(KMStyleExportContext* context,
@@ -85,7 +83,7 @@ QVariantMap ColorStyleElement::propertyListRepresentation(KMStyleExportContext* 
     QVariantMap dictionary = StyleElement::propertyListRepresentation(context, defaultElement);
     const auto* base = dynamic_cast<const ColorStyleElement*>(defaultElement);
     if (!base || base->m_draws != m_draws)
-        dictionary.insert(DrawsKey, m_draws ? kDrawsYes : kDrawsNo);
+        dictionary.insert(DrawsKey, m_draws ? ArchiveYes : ArchiveNo);
     if (!base || !(base->m_color == m_color))
         dictionary.insert(ColorKey, KAColor::propertyListRepresentation(m_color));
     return dictionary;
@@ -94,7 +92,7 @@ QVariantMap ColorStyleElement::propertyListRepresentation(KMStyleExportContext* 
 void ColorStyleElement::addStyle(quint32 filterMask, QVariantMap& dictionary) const
 {
     Q_UNUSED(filterMask);
-    dictionary.insert(DrawsKey, m_draws ? kDrawsYes : kDrawsNo);
+    dictionary.insert(DrawsKey, m_draws ? ArchiveYes : ArchiveNo);
     dictionary.insert(ColorKey, KAColor::propertyListRepresentation(m_color));
 }
 

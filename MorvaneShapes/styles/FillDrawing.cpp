@@ -2,7 +2,7 @@
 
 #include "geometry/KMQuickDraw.h"
 #include "graphics/Graphic.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "styles/FillBlendGeometry.h"
 #include "styles/FillStyleElement.h"
 
@@ -72,7 +72,7 @@ int samplesPerPixel(const QImage& bitmap)
 
 } // namespace
 
-FillDrawing::FillDrawing(const FillStyleElement& fill, Graphic& graphic, MorvaneView* view)
+FillDrawing::FillDrawing(const FillStyleElement& fill, Graphic& graphic, KMAbstractDrawingView* view)
     : m_fill(fill), m_graphic(graphic), m_view(view), m_painter(view ? view->painter() : nullptr)
 {
 }

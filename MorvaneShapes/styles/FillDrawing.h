@@ -14,7 +14,7 @@
 
 class FillStyleElement;
 class Graphic;
-class MorvaneView;
+class KMAbstractDrawingView;
 class QPainter;
 
 // While false, no fill uses the painter's gradients. Read by every drawing thread.
@@ -37,7 +37,7 @@ public:
         float alpha = 0;
     };
 
-    FillDrawing(const FillStyleElement& fill, Graphic& graphic, MorvaneView* view);
+    FillDrawing(const FillStyleElement& fill, Graphic& graphic, KMAbstractDrawingView* view);
 
     // The fill drawn into the view's painter (the element's drawInView).
     void draw();
@@ -86,7 +86,7 @@ private:
 
     const FillStyleElement& m_fill;
     Graphic& m_graphic;
-    MorvaneView* m_view;
+    KMAbstractDrawingView* m_view;
     QPainter* m_painter;
     float m_zoomLevel = 0;
     float m_trueZoom = 0;

@@ -283,7 +283,7 @@ void FillStyleElement::convertFromColorProfile(const KAColorProfile* from, const
         setMiddleColor(KAColor::convertFromProfile(m_middleColor, from, to));
 }
 
-void FillStyleElement::drawInView(MorvaneView* view)
+void FillStyleElement::drawInView(KMAbstractDrawingView* view)
 {
     if (Graphic* g = graphic())
         FillDrawing(*this, *g, view).draw();

@@ -63,7 +63,7 @@ public:
 
     // Paints the graphic's inside into the view (see FillDrawing); safe to call from several
     // drawing threads at once, since a drawing only reads the element.
-    void drawInView(MorvaneView* view) override;
+    void drawInView(KMAbstractDrawingView* view) override;
     // Plain solid fills into the current legacy picture.
     void drawQuickdraw() override;
 

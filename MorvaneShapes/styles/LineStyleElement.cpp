@@ -1,10 +1,11 @@
 #include "styles/LineStyleElement.h"
 
+#include "archiving/ContextIdentifiers.h"
 #include "archiving/KMStyleExportContext.h"
 #include "archiving/KMStyleImportContext.h"
 #include "geometry/KMQuickDraw.h"
 #include "graphics/Graphic.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "shapes/LineEnd.h"
 #include "styles/StyleDictionaryHelper.h"
 #include "styles/StyleText.h"
@@ -52,7 +53,7 @@ QVariant identifierFor(KMStyleExportContext* context, LineEnd* lineEnd)
 {
     if (context)
         return context->identifierForLineEnd(lineEnd);
-    return lineEnd ? QVariant(lineEnd->lineEndName()) : QVariant(QStringLiteral("0"));
+    return lineEnd ? QVariant(lineEnd->lineEndName()) : QVariant(NoLineEndIdentifier);
 }
 
 Ref<LineEnd> lineEndFor(KMStyleImportContext* context, const QVariant& identifier)
@@ -169,7 +170,7 @@ void LineStyleElement::setHopType(qint32 hopType)
     lineDidRebuild();
 }
 
-void LineStyleElement::drawInView(MorvaneView* view)
+void LineStyleElement::drawInView(KMAbstractDrawingView* view)
 {
     StrokeStyleElement::drawInView(view);
     if (Graphic* g = graphic())

@@ -54,7 +54,7 @@ public:
     void setTailScale(float scale);
     void setHopType(qint32 hopType);
 
-    void drawInView(MorvaneView* view) override;
+    void drawInView(KMAbstractDrawingView* view) override;
     void drawQuickdraw() override;
 
     bool isSimilarToStyleElement(const StyleElement* other, quint32 filterMask) const override;

@@ -17,8 +17,6 @@ namespace {
 const QString kShadowVectorAttribute = QStringLiteral("shadowVector");
 const QString kFuzzinessAttribute = QStringLiteral("fuzziness");
 const QString kBeneathAttribute = QStringLiteral("drawImmediatelyBeneath");
-const QString kYes = QStringLiteral("YES");
-const QString kNo = QStringLiteral("NO");
 // Documents of this format version stored opaque shadow colours that were drawn at half alpha.
 constexpr qint32 kHalfAlphaShadowVersion = 1;
 
@@ -114,7 +112,7 @@ void ShadowStyleElement::addStyle(quint32 filterMask, QVariantMap& dictionary) c
     ColorStyleElement::addStyle(filterMask, dictionary);
     dictionary.insert(ShadowVectorKey, stringFromPoint(m_vector));
     setFloatValue(dictionary, m_fuzziness, FuzzinessKey);
-    dictionary.insert(BeneathKey, m_beneath ? kYes : kNo);
+    dictionary.insert(BeneathKey, m_beneath ? ArchiveYes : ArchiveNo);
 }
 
 QVariantMap ShadowStyleElement::propertyListRepresentation(KMStyleExportContext* context,
@@ -128,7 +126,7 @@ QVariantMap ShadowStyleElement::propertyListRepresentation(KMStyleExportContext*
         setFloatValue(dictionary, m_fuzziness, FuzzinessKey);
     // Readers take a missing key as off, whatever the default element says.
     if (m_beneath)
-        dictionary.insert(BeneathKey, kYes);
+        dictionary.insert(BeneathKey, ArchiveYes);
     return dictionary;
 }
 

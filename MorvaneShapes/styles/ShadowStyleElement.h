@@ -69,12 +69,13 @@ public:
     // pixelsPerPoint, or less where that would be too large): the graphic drawn through
     // graphicCache when given, else directly for view; its alpha blurred and tinted, or only
     // tinted when the blur fails. Runs on drawing threads; touches only image and the graphic.
-    void drawWithoutVectorIntoImage(QImage& image, float pixelsPerPoint, MorvaneView* view,
+    void drawWithoutVectorIntoImage(QImage& image, float pixelsPerPoint, KMAbstractDrawingView* view,
                                     GraphicCacheDrawing* graphicCache) const;
     // Draws a rendered image at its place, the frame moved by the vector.
-    void drawShadowImage(const QImage& image, MorvaneView* view) const;
-    // Renders and draws the shadow for view, without caches.
-    void drawInView(MorvaneView* view) override;
+    void drawShadowImage(const QImage& image, KMAbstractDrawingView* view) const;
+    // Renders and draws the shadow for view, without caches: only the part of the frame the
+    // view's painter can show (with the blur's reach around it) is rendered.
+    void drawInView(KMAbstractDrawingView* view) override;
 
 protected:
     void copySettingsTo(StyleElement& copy) const override;
@@ -83,6 +84,13 @@ private:
     // The steps of the undoable setters: announce, register the inverse, store, report bits.
     template <typename Value>
     void changeAnnounced(Value& field, Value value, void (ShadowStyleElement::*setter)(Value), qint32 bits);
+
+    void renderFrame(QImage& image, const QRectF& frame, float pixelsPerPoint, KMAbstractDrawingView* view,
+                     GraphicCacheDrawing* graphicCache) const;
+    void drawImageInFrame(const QImage& image, const QRectF& destination, KMAbstractDrawingView* view) const;
+    // The part of frame whose shadow view's painter can show, blur margin included; the whole
+    // frame when the painter does not tell, empty when nothing shows.
+    QRectF shownPartOfFrame(const QRectF& frame, KMAbstractDrawingView* view) const;
 
     QPointF m_vector{0, 4};
     float m_fuzziness = 8.0f;

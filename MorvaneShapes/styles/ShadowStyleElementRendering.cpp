@@ -10,7 +10,9 @@
 
 #include <QDebug>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -58,13 +60,19 @@ QRectF ShadowStyleElement::shadowFrameWithoutVector() const
     return frame;
 }
 
-void ShadowStyleElement::drawWithoutVectorIntoImage(QImage& image, float pixelsPerPoint, MorvaneView* view,
+void ShadowStyleElement::drawWithoutVectorIntoImage(QImage& image, float pixelsPerPoint, KMAbstractDrawingView* view,
                                                     GraphicCacheDrawing* graphicCache) const
+{
+    if (graphic())
+        renderFrame(image, shadowFrameWithoutVector(), pixelsPerPoint, view, graphicCache);
+}
+
+void ShadowStyleElement::renderFrame(QImage& image, const QRectF& frame, float pixelsPerPoint, KMAbstractDrawingView* view,
+                                     GraphicCacheDrawing* graphicCache) const
 {
     Graphic* g = graphic();
     if (!g)
         return;
-    const QRectF frame = shadowFrameWithoutVector();
     const double scale = fittingPixelsPerPoint(
         frame, std::isfinite(pixelsPerPoint) && pixelsPerPoint > 0 ? double(pixelsPerPoint) : 1.0);
     const float p = float(scale);
@@ -85,7 +93,7 @@ void ShadowStyleElement::drawWithoutVectorIntoImage(QImage& image, float pixelsP
         painter.translate(-frame.x(), -frame.y());
         // Patterns tile in canvas coordinates here, so they line up with the graphic's own
         // drawing without moving their phase.
-        MorvaneView* outer = graphicCache ? (view && view->pixelsPerPoint() == 1.0 ? view : nullptr) : view;
+        KMAbstractDrawingView* outer = graphicCache ? (view && view->pixelsPerPoint() == 1.0 ? view : nullptr) : view;
         OffscreenDrawingView drawingView(&painter, scale, outer);
         try {
             if (graphicCache)
@@ -112,12 +120,16 @@ void ShadowStyleElement::drawWithoutVectorIntoImage(QImage& image, float pixelsP
     }
 }
 
-void ShadowStyleElement::drawShadowImage(const QImage& image, MorvaneView* view) const
+void ShadowStyleElement::drawShadowImage(const QImage& image, KMAbstractDrawingView* view) const
+{
+    drawImageInFrame(image, shadowFrameWithoutVector().translated(m_vector), view);
+}
+
+void ShadowStyleElement::drawImageInFrame(const QImage& image, const QRectF& destination, KMAbstractDrawingView* view) const
 {
     QPainter* painter = view ? view->painter() : nullptr;
     if (!painter || image.isNull())
         return;
-    const QRectF destination = shadowFrameWithoutVector().translated(m_vector);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -125,15 +137,52 @@ void ShadowStyleElement::drawShadowImage(const QImage& image, MorvaneView* view)
     painter->restore();
 }
 
-void ShadowStyleElement::drawInView(MorvaneView* view)
+void ShadowStyleElement::drawInView(KMAbstractDrawingView* view)
 {
     if (!draws())
         return;
     const double viewScale = view ? view->pixelsPerPoint() : 1.0;
     if (viewScale < kMinDirectPixelsPerPoint)
         return;
+    if (!graphic())
+        return;
+    const QRectF frame = shownPartOfFrame(shadowFrameWithoutVector(), view);
+    if (frame.isEmpty())
+        return;
     // Never rendered coarser than one pixel a point. The image belongs to this one drawing.
     QImage image;
-    drawWithoutVectorIntoImage(image, float(std::max(1.0, viewScale)), view, nullptr);
-    drawShadowImage(image, view);
+    renderFrame(image, frame, float(std::max(1.0, viewScale)), view, nullptr);
+    drawImageInFrame(image, frame.translated(m_vector), view);
+}
+
+QRectF ShadowStyleElement::shownPartOfFrame(const QRectF& frame, KMAbstractDrawingView* view) const
+{
+    QPainter* painter = view ? view->painter() : nullptr;
+    if (!painter || !painter->device())
+        return frame;
+    bool invertible = false;
+    const QTransform toCanvas = painter->deviceTransform().inverted(&invertible);
+    if (!invertible)
+        return frame;
+    QRectF shown = toCanvas.mapRect(QRectF(0, 0, painter->device()->width(), painter->device()->height()));
+    if (painter->hasClipping())
+        shown = shown.intersected(painter->clipBoundingRect());
+    // Back by the vector, into the frame's place, and out by the blur's reach so that what shows
+    // is blurred as it would be in the whole image.
+    const qreal reach = qreal(m_fuzziness) + 1.0;
+    shown = shown.translated(-m_vector).adjusted(-reach, -reach, reach, reach);
+    const QRectF part = frame.intersected(shown);
+    if (part.isEmpty() || part == frame)
+        return part;
+    // Whole points from the frame's corner, so pixels fall where they would in the whole image
+    // (where the frame is small enough for that to mean anything in double precision).
+    constexpr qreal kAlignedFrameLimit = 1e7; // points
+    if (std::abs(frame.left()) > kAlignedFrameLimit || std::abs(frame.top()) > kAlignedFrameLimit)
+        return QRectF(QPointF(std::floor(part.left()), std::floor(part.top())),
+                      QPointF(std::ceil(part.right()), std::ceil(part.bottom())));
+    const qreal left = frame.left() + std::floor(part.left() - frame.left());
+    const qreal top = frame.top() + std::floor(part.top() - frame.top());
+    const qreal right = std::min(frame.right(), frame.left() + std::ceil(part.right() - frame.left()));
+    const qreal bottom = std::min(frame.bottom(), frame.top() + std::ceil(part.bottom() - frame.top()));
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
 }

@@ -6,7 +6,7 @@
 #include "geometry/KMQuickDraw.h"
 #include "geometry/RoundedCorners.h"
 #include "graphics/Graphic.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "styles/StyleText.h"
 
 #include "AppKit/BezierPath.h"
@@ -190,7 +190,7 @@ void StrokeStyleElement::setLinePatternAndCapsAndCornersOnBezierPath(BezierPath&
     }
 }
 
-float StrokeStyleElement::drawnLineWidth(MorvaneView* view) const
+float StrokeStyleElement::drawnLineWidth(KMAbstractDrawingView* view) const
 {
     float width = m_lineWidth;
     if (!view)
@@ -203,7 +203,7 @@ float StrokeStyleElement::drawnLineWidth(MorvaneView* view) const
     return width;
 }
 
-Color StrokeStyleElement::gapPaint(MorvaneView* view) const
+Color StrokeStyleElement::gapPaint(KMAbstractDrawingView* view) const
 {
     if (m_gapColor)
         return *m_gapColor;
@@ -212,7 +212,7 @@ Color StrokeStyleElement::gapPaint(MorvaneView* view) const
     return Color::whiteColor();
 }
 
-void StrokeStyleElement::drawInView(MorvaneView* view)
+void StrokeStyleElement::drawInView(KMAbstractDrawingView* view)
 {
     QPainter* painter = view ? view->painter() : nullptr;
     Graphic* g = graphic();
@@ -224,7 +224,7 @@ void StrokeStyleElement::drawInView(MorvaneView* view)
         return;
     BezierPath path = (view->isPrinting() || view->isRenderingVectorGraphics())
         ? *source
-        : pathWithNonFuzzyLines(*source, float(view->pixelsPerPoint()));
+        : pathWithNonFuzzyLines(*source, float(view->pixelsPerPoint()), width);
     path.setLineWidth(width);
     path.stroke(*painter, color().toQColor());
     if (m_gapWidth != 0) {

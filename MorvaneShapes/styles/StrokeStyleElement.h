@@ -71,8 +71,8 @@ public:
     void setLinePatternAndCapsAndCornersOnBezierPath(BezierPath& path) const;
     // The width drawn in view: the stroke width raised to the view's thinnest line (one screen
     // pixel where the element asks for it).
-    float drawnLineWidth(MorvaneView* view) const;
-    void drawInView(MorvaneView* view) override;
+    float drawnLineWidth(KMAbstractDrawingView* view) const;
+    void drawInView(KMAbstractDrawingView* view) override;
     void drawQuickdraw() override;
 
     bool isSimilarToStyleElement(const StyleElement* other, quint32 filterMask) const override;
@@ -88,7 +88,7 @@ public:
 protected:
     void copySettingsTo(StyleElement& copy) const override;
     // The gap's colour: the gap colour, else the view's canvas colour, else white.
-    Color gapPaint(MorvaneView* view) const;
+    Color gapPaint(KMAbstractDrawingView* view) const;
 
 private:
     float m_lineWidth = 1;

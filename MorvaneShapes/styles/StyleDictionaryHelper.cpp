@@ -1,5 +1,6 @@
 #include "styles/StyleDictionaryHelper.h"
 
+#include "archiving/ContextIdentifiers.h"
 #include "archiving/NonFatalErrors.h"
 #include "archiving/PropertyListImportContext.h"
 #include "images/ImageReference.h"
@@ -14,9 +15,6 @@
 #include <QDebug>
 
 namespace {
-const QString kExportShapesKey = QStringLiteral("ExportShapes");
-const QString kExportLineEndsKey = QStringLiteral("ExportLineEnds");
-const QString kNoLineEnd = QStringLiteral("0");
 
 // One custom definition read from the dictionary; a damaged clipboard or brush dictionary must
 // not take its reader down, so one that cannot be read is recorded and gives none.
@@ -50,9 +48,9 @@ QVariant StyleDictionaryHelper::identifierForShape(Shape* shape)
     const QString name = shape->shapeName();
     auto* loadable = dynamic_cast<LoadableShape*>(shape);
     if (loadable && shape->canExport() && shape->shouldExport() && !name.isNull()) {
-        QVariantList shapes = arrayForKey(m_styleDictionary, kExportShapesKey);
+        QVariantList shapes = arrayForKey(m_styleDictionary, ExportShapesKey);
         shapes.append(loadable->propertyListRepresentation());
-        m_styleDictionary.insert(kExportShapesKey, shapes);
+        m_styleDictionary.insert(ExportShapesKey, shapes);
     }
     return name;
 }
@@ -60,16 +58,16 @@ QVariant StyleDictionaryHelper::identifierForShape(Shape* shape)
 QVariant StyleDictionaryHelper::identifierForLineEnd(LineEnd* lineEnd)
 {
     if (!lineEnd)
-        return kNoLineEnd;
+        return NoLineEndIdentifier;
     const QString name = lineEnd->lineEndName();
     auto* loadable = dynamic_cast<LoadableLineEnd*>(lineEnd);
-    const auto stored = m_styleDictionary.constFind(kExportLineEndsKey);
+    const auto stored = m_styleDictionary.constFind(ExportLineEndsKey);
     if (loadable && lineEnd->shouldExport() && !name.isNull() && stored != m_styleDictionary.cend()
         && stored->typeId() == QMetaType::QVariantMap) {
         QVariantMap lineEnds = stored->toMap();
         if (!lineEnds.contains(name)) {
             lineEnds.insert(name, loadable->propertyListRepresentation());
-            m_styleDictionary.insert(kExportLineEndsKey, lineEnds);
+            m_styleDictionary.insert(ExportLineEndsKey, lineEnds);
         }
     }
     return name;
@@ -80,7 +78,7 @@ Ref<Shape> StyleDictionaryHelper::shapeFromIdentifier(const QVariant& identifier
     if (identifier.isNull())
         return {};
     const QString name = identifier.toString();
-    const QVariantList entries = arrayForKey(m_styleDictionary, kExportShapesKey);
+    const QVariantList entries = arrayForKey(m_styleDictionary, ExportShapesKey);
     const QString errorFormat = QStringLiteral("Error while loading custom shape (#%d): %@");
     bool unreadable = false;
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -113,9 +111,9 @@ Ref<LineEnd> StyleDictionaryHelper::lineEndFromIdentifier(const QVariant& identi
     if (identifier.isNull())
         return {};
     const QString name = identifier.toString();
-    if (name == kNoLineEnd)
+    if (name == NoLineEndIdentifier)
         return {};
-    const QVariantMap lineEnds = dictionaryForKey(m_styleDictionary, kExportLineEndsKey);
+    const QVariantMap lineEnds = dictionaryForKey(m_styleDictionary, ExportLineEndsKey);
     const auto entry = lineEnds.constFind(name);
     if (entry != lineEnds.cend()) {
         const Ref<LoadableLineEnd> lineEnd = readDefinition<LoadableLineEnd>(

@@ -100,7 +100,7 @@ bool StyleElement::isSimilarToStyleElement(const StyleElement* other, quint32 fi
     return true;
 }
 
-void StyleElement::drawInView(MorvaneView* view)
+void StyleElement::drawInView(KMAbstractDrawingView* view)
 {
     Q_UNUSED(view);
 }

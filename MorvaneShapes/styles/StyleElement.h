@@ -20,7 +20,7 @@ class KMModel;
 class KMStyleExportContext;
 class KMStyleImportContext;
 class MorvaneStyle;
-class MorvaneView;
+class KMAbstractDrawingView;
 
 // Style filter mask bits: which aspects of a style an operation concerns.
 enum StyleFilterBits : quint32 {
@@ -63,7 +63,7 @@ public:
     virtual void addStyle(quint32 filterMask, QVariantMap& dictionary) const;
     virtual bool isSimilarToStyleElement(const StyleElement* other, quint32 filterMask) const;
     virtual void drawQuickdraw() {}
-    virtual void drawInView(MorvaneView* view);
+    virtual void drawInView(KMAbstractDrawingView* view);
     // The QuickDraw foreground colour for picture output: device RGB scaled to 16 bits.
     static void setQuickdrawColor(const Color& color);
 

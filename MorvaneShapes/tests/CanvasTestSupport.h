@@ -6,7 +6,7 @@
 #include "document/KMModel.h"
 #include "document/KMModelNotifications.h"
 #include "graphics/Graphic.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"
@@ -81,7 +81,7 @@ private:
 class BoxGraphic : public Graphic {
 public:
     explicit BoxGraphic(QString label = {}, QColor color = Qt::black) : label(std::move(label)), color(color) {}
-    void drawInView(MorvaneView* view) override
+    void drawInView(KMAbstractDrawingView* view) override
     {
         if (QPainter* painter = view->painter())
             painter->fillRect(bounds(), color);

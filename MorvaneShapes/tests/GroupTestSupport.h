@@ -18,7 +18,7 @@ public:
     {
         return frame().adjusted(-padding, -padding, padding, padding).contains(point);
     }
-    void drawInView(MorvaneView* view) override
+    void drawInView(KMAbstractDrawingView* view) override
     {
         if (QPainter* painter = view->painter())
             painter->fillRect(bounds(), color);

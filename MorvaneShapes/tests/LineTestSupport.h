@@ -37,7 +37,7 @@ public:
         resetPath();
         resetConnections();
     }
-    void drawInView(MorvaneView* view) override
+    void drawInView(KMAbstractDrawingView* view) override
     {
         QPainter* painter = view->painter();
         if (!painter)
@@ -102,7 +102,7 @@ struct LineCanvas : CanvasTest::CanvasFixture {
 };
 
 // A view that draws into a painter at one pixel per point, for pictures of lines.
-class PictureView : public MorvaneView {
+class PictureView : public KMAbstractDrawingView {
 public:
     explicit PictureView(QPainter* painter) : m_painter(painter) {}
     QPainter* painter() const override { return m_painter; }

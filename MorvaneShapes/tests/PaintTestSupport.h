@@ -4,7 +4,7 @@
 // with the scale and output settings a test chooses.
 #include "StyleTestSupport.h"
 
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 
 #include <QImage>
 #include <QPainter>
@@ -49,8 +49,8 @@ public:
         m_solidPath = oval ? BezierPath::bezierPathWithOvalInRect(bounds()) : BezierPath::bezierPathWithRect(bounds());
         return &m_solidPath;
     }
-    void drawInView(MorvaneView* view) override { style()->fillStyle()->drawInView(view); }
-    void drawShadowInView(MorvaneView* view) override { style()->shadowStyle()->drawInView(view); }
+    void drawInView(KMAbstractDrawingView* view) override { style()->fillStyle()->drawInView(view); }
+    void drawShadowInView(KMAbstractDrawingView* view) override { style()->shadowStyle()->drawInView(view); }
 
     // How often the outline was filled solidly (also from drawing threads).
     std::atomic<int> fills{0};
@@ -70,7 +70,7 @@ inline Ref<PaintedGraphic> painted(const QRectF& bounds, float rotation = 0)
     return g;
 }
 
-class PainterView : public MorvaneView {
+class PainterView : public KMAbstractDrawingView {
 public:
     explicit PainterView(QPainter* painter, double scale = 1.0) : m_painter(painter), m_scale(scale) {}
     QPainter* painter() const override { return m_painter; }

@@ -6,7 +6,7 @@
 #include "shapes/ShapeHost.h"
 #include "styles/TextPositionStyleElement.h"
 
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 
 #include "AppKit/ScriptedEventSource.h"
 #include "Foundation/UndoManager.h"
@@ -79,10 +79,10 @@ public:
     void setTextFlow(qint32 flow) override { textFlow = flow; }
     bool textUseDefaultScale() const override { return usesShapeTextRect; }
     TextPositionStyleElement* textPositionStyle() const override { return position.get(); }
-    bool shouldHighlightKnob(MorvaneView* view, int knob) const override { return view->isKnobSelected(knob); }
+    bool shouldHighlightKnob(KMAbstractDrawingView* view, int knob) const override { return view->isKnobSelected(knob); }
 };
 
-class TestView : public MorvaneView {
+class TestView : public KMAbstractDrawingView {
 public:
     ScriptedEventSource events;
     QList<int> knobs;

@@ -33,7 +33,7 @@ public:
         painter.setClipPath(outline(), Qt::IntersectClip);
         return true;
     }
-    void drawInView(MorvaneView* view) override
+    void drawInView(KMAbstractDrawingView* view) override
     {
         if (showOutline) {
             view->painter()->save();

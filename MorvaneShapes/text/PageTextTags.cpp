@@ -29,6 +29,18 @@ bool hasPageExtent(const KMModel* model)
     return page.width() > 0 && page.height() > 0 && std::isfinite(page.width()) && std::isfinite(page.height());
 }
 
+// The pages a canvas takes in the count: one when its pages have no extent, whatever pages
+// across and down it keeps; else, for the pages before a canvas, its printing pages (one when
+// printed on one page), and for the total its full pages across times down. Page numbers and the
+// total use this one rule, so no page number exceeds the total.
+enum class PageCount { Printed, Full };
+qint64 pagesOf(const KMModel* canvas, PageCount count)
+{
+    if (!hasPageExtent(canvas) || (count == PageCount::Printed && canvas->printCanvasOnOnePage()))
+        return 1;
+    return qint64(canvas->horizontalPages()) * qint64(canvas->verticalPages());
+}
+
 // 1-based column (row) of position on pages of extent, 1 for positions before the first.
 qint64 pageIndex(qreal position, qreal extent)
 {
@@ -50,7 +62,7 @@ TextTag::Replacement PageNumberTextTag::replacementWithArgument(const Argument&,
     for (const Ref<KMModel>& canvas : pageSequence(document, model)) {
         if (canvas.get() == model)
             break;
-        before += canvas->printingPages();
+        before += pagesOf(canvas.get(), PageCount::Printed);
     }
     if (model->printCanvasOnOnePage() || !hasPageExtent(model))
         return QString::number(before + 1);
@@ -69,9 +81,7 @@ TextTag::Replacement TotalPagesTextTag::replacementWithArgument(const Argument&,
         return std::nullopt;
     qint64 total = 0;
     for (const Ref<KMModel>& canvas : pageSequence(document, model))
-        total += hasPageExtent(canvas.get())
-            ? qint64(canvas->horizontalPages()) * qint64(canvas->verticalPages())
-            : 1;
+        total += pagesOf(canvas.get(), PageCount::Full);
     return QString::number(total);
 }
 

@@ -72,7 +72,7 @@ void alignParagraphs(Text& text, NSTextAlignment alignment,
             ParagraphStyle aligned = old;
             aligned.setAlignment(alignment);
             if (record)
-                record(QVariant::fromValue(old), run);
+                record(value, run); // null for a run without style: undo leaves it without
             text.addAttribute(NSParagraphStyleAttributeName, QVariant::fromValue(aligned), run);
         }
         index = run.end();
@@ -84,6 +84,11 @@ void alignParagraphs(Text& text, NSTextAlignment alignment,
 using namespace TextAreaDetail;
 
 TextArea::TextArea(Graphic* graphic) : m_graphic(graphic) {}
+
+Graphic* TextArea::solidGraphic() const
+{
+    return m_graphic.get();
+}
 
 TextArea::~TextArea()
 {
@@ -420,8 +425,15 @@ qint32 TextArea::horizontalAlignment()
 
 void TextArea::_setHorizontalAlignment(qint32 alignment)
 {
-    const qint32 old = horizontalAlignment();
-    registerUndo([self = Ref<TextArea>(this), old] { self->_setHorizontalAlignment(old); });
+    storeHorizontalAlignment(alignment, horizontalAlignment());
+}
+
+// Undo and redo swap the two values they were given: the paragraphs, which horizontalAlignment()
+// reads, are restored by their own undo before or after this one, so reading them here again
+// would record the alignment being put back as the one to redo.
+void TextArea::storeHorizontalAlignment(qint32 alignment, qint32 old)
+{
+    registerUndo([self = Ref<TextArea>(this), old, alignment] { self->storeHorizontalAlignment(old, alignment); });
     if (TextPositionStyleElement* element = textPositionElement())
         element->setHorizontalAlignment(alignment);
     m_horizontalAlignment = alignment;
@@ -451,6 +463,16 @@ void TextArea::adjustAlignment()
 void TextArea::adjustAlignment(TextStorage& text)
 {
     UndoManager* undo = undoManagerOf(solidGraphic());
+    if (undo && &text == m_contents.get()) {
+        // The own text's runs are put back through the restore that records its redo.
+        QList<AttributeRun> old;
+        alignParagraphs(text, textAlignment(m_horizontalAlignment),
+                        [&](const QVariant& style, NSRange run) { old.append({run, style}); });
+        if (!old.isEmpty())
+            registerUndo([self = Ref<TextArea>(this), old] { self->_restoreRuns(NSParagraphStyleAttributeName, old); },
+                         false);
+        return;
+    }
     const Ref<TextStorage> held(&text);
     // Undo replays in reverse: it begins the text's editing, puts back each run's old style and
     // ends the editing.
@@ -459,7 +481,10 @@ void TextArea::adjustAlignment(TextStorage& text)
     alignParagraphs(text, textAlignment(m_horizontalAlignment), [&](const QVariant& old, NSRange run) {
         if (undo)
             undo->registerUndoWithTarget(&text, [held, old, run] {
-                held->addAttribute(NSParagraphStyleAttributeName, old, run);
+                if (old.isValid())
+                    held->addAttribute(NSParagraphStyleAttributeName, old, run);
+                else
+                    held->removeAttribute(NSParagraphStyleAttributeName, run);
             });
     });
     if (undo)

@@ -33,7 +33,7 @@ class KAColorProfile;
 class KMImportContext;
 class KMModel;
 class LayoutManager;
-class MorvaneView;
+class KMAbstractDrawingView;
 class QColor;
 class TextStorage;
 class TextPositionStyleElement;
@@ -96,7 +96,7 @@ public:
     TextArea& operator=(const TextArea&) = delete;
 
     // ---- Link to the graphic -------------------------------------------------------------------
-    Graphic* solidGraphic() const { return m_graphic.get(); }
+    Graphic* solidGraphic() const;
     void setGraphicToNil() { m_graphic.reset(); }
     bool itsMyFirstTimeEditing() const { return m_itsMyFirstTimeEditing; }
     void setItsMyFirstTimeEditing(bool first = true) { m_itsMyFirstTimeEditing = first; }
@@ -339,11 +339,11 @@ public:
     // to the outline for text flow 1. Nothing without a view, for an empty or sub-pixel text, or
     // while this text is being edited in view. Any thread: one process-wide lock serializes the
     // layout and drawing of every text.
-    void drawInView(MorvaneView* view);
+    void drawInView(KMAbstractDrawingView* view);
     // The glow around the glyphs, in the highlight colour at the view's throb.
-    void drawTextHighlightInView(MorvaneView* view);
+    void drawTextHighlightInView(KMAbstractDrawingView* view);
     // The glow around the text frame, turned with the text.
-    void drawTextBorderHighlightInView(MorvaneView* view);
+    void drawTextBorderHighlightInView(KMAbstractDrawingView* view);
     // Whether point (canvas coordinates) lies in the rectangle used by the laid-out text.
     virtual bool textHitAtPoint(QPointF point);
     // Whether point lies on a glyph.
@@ -360,7 +360,7 @@ public:
     void drawQuickdraw();
     // Starts in-place editing in view; a null click starts it without placing the insertion
     // point. The view does the editing: views that do not edit ignore it.
-    virtual void startEditingWithEvent(const QPointF* click, MorvaneView* view);
+    virtual void startEditingWithEvent(const QPointF* click, KMAbstractDrawingView* view);
 
     // ---- Property-list archive -----------------------------------------------------------------
     // The text dictionary stored under the graphic's "Text" key.
@@ -379,6 +379,7 @@ protected:
 
 private:
     void registerUndo(std::function<void()> inverse, bool displayHook = true);
+    void storeHorizontalAlignment(qint32 alignment, qint32 old);
     // What one attribute (an empty name: the whole attribute set) held over each stretch.
     struct AttributeRun {
         NSRange range;

@@ -5,7 +5,7 @@
 #include "geometry/KMGeometry.h"
 #include "geometry/KMQuickDraw.h"
 #include "graphics/Graphic.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "graphics/OffscreenDrawingView.h"
 #include "text/PooledTextLayout.h"
 #include "styles/ShadowTentBlur.h"
@@ -142,7 +142,7 @@ QString textAreaDescription(const TextArea& text)
 
 using namespace TextAreaDrawingDetail;
 
-void TextArea::drawInView(MorvaneView* view)
+void TextArea::drawInView(KMAbstractDrawingView* view)
 {
     TextStorage* text = displayContents();
     if (!view || !text || text->length() == 0)
@@ -150,16 +150,17 @@ void TextArea::drawInView(MorvaneView* view)
     QPainter* painter = view->painter();
     if (!painter)
         return;
+    const Graphic* graphic = solidGraphic();
+    if (graphic && view->editingGraphic() == graphic && view->editingTextArea() == this)
+        return;
+    // The bounds are taken under the lock: a measure still owed after a size change is made (and
+    // recorded) by one drawing thread while the others wait for it.
+    const std::lock_guard<std::mutex> lock(textDrawingLock);
     const QRectF frame = textBounds();
     const qreal scale = view->pixelsPerPoint();
     if (frame.width() * scale < kMinimumDrawnSide || frame.height() * scale < kMinimumDrawnSide)
         return;
-    const Graphic* graphic = solidGraphic();
-    if (graphic && view->editingGraphic() == graphic && view->editingTextArea() == this)
-        return;
-
     Ref<LayoutManager> manager = getLayoutManager();
-    const std::lock_guard<std::mutex> lock(textDrawingLock);
     bool saved = false;
     try {
         const QSizeF size(frame.width(), kDrawingContainerHeight);
@@ -192,7 +193,7 @@ void TextArea::drawInView(MorvaneView* view)
     }
 }
 
-void TextArea::drawTextHighlightInView(MorvaneView* view)
+void TextArea::drawTextHighlightInView(KMAbstractDrawingView* view)
 {
     if (!view || !view->painter() || contentsLength() == 0)
         return;
@@ -207,7 +208,7 @@ void TextArea::drawTextHighlightInView(MorvaneView* view)
     });
 }
 
-void TextArea::drawTextBorderHighlightInView(MorvaneView* view)
+void TextArea::drawTextBorderHighlightInView(KMAbstractDrawingView* view)
 {
     if (!view || !view->painter())
         return;
@@ -316,7 +317,7 @@ void TextArea::drawQuickdraw()
     });
 }
 
-void TextArea::startEditingWithEvent(const QPointF* click, MorvaneView* view)
+void TextArea::startEditingWithEvent(const QPointF* click, KMAbstractDrawingView* view)
 {
     if (view)
         view->startEditingTextArea(this, click);

@@ -45,6 +45,8 @@ protected:
                 continue;
             }
             const QByteArray bytes = file.readAll();
+            // An empty input shows no fault of its own: nothing is kept that replays nothing.
+            EXPECT_FALSE(bytes.isEmpty()) << qPrintable(info.filePath()) << " is empty";
             try {
                 GetParam().function(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
             } catch (const CheckFailure& failure) {

@@ -6,8 +6,16 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace FileWrapperDetail {
 
@@ -41,6 +49,51 @@ QString siblingPath(const QString& path, const char* purpose)
     return info.absoluteDir().filePath(QStringLiteral(".%1.%2-%3")
                                            .arg(info.fileName(), QLatin1String(purpose))
                                            .arg(QRandomGenerator::global()->generate64(), 0, 16));
+}
+
+// The bytes of the regular file at path, at most limit of them. The file is opened without
+// waiting (a pipe put where a file was expected would block an ordinary open for ever), without
+// following a final link unless followLink, and checked to be a regular file once open.
+std::optional<QByteArray> readRegularFile(const QString& path, bool followLink, qint64 limit, qint64* size, KMError* error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        setError(error, readError(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return std::nullopt;
+    }
+    struct stat status {};
+    std::optional<QByteArray> bytes;
+    if (::fstat(fd, &status) != 0) {
+        setError(error, readError(path, QString::fromLocal8Bit(std::strerror(errno))));
+    } else if (!S_ISREG(status.st_mode)) {
+        setError(error, readError(path, QStringLiteral("It is not a regular file.")));
+    } else if (*size = status.st_size; status.st_size > limit) {
+        setError(error, readError(path, QStringLiteral("The file holds %1 bytes.").arg(status.st_size), kTooLarge));
+    } else {
+        QByteArray read(qsizetype(status.st_size), Qt::Uninitialized);
+        qsizetype done = 0;
+        bool failed = false;
+        while (done < read.size()) {
+            const ssize_t n = ::read(fd, read.data() + done, size_t(read.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                setError(error, readError(path, QString::fromLocal8Bit(std::strerror(errno))));
+                failed = true;
+                break;
+            }
+            if (n == 0)
+                break; // shorter than it was when opened
+            done += n;
+        }
+        if (!failed) {
+            read.truncate(done);
+            bytes = std::move(read);
+        }
+    }
+    ::close(fd);
+    return bytes;
 }
 
 // "name.ext" → "name 2.ext", "name 3.ext"…
@@ -83,22 +136,36 @@ std::shared_ptr<FileWrapper> FileWrapper::symbolicLinkWithDestination(const QStr
     return wrapper;
 }
 
-std::shared_ptr<FileWrapper> FileWrapper::fileWrapperWithPath(const QString& path, KMError* error)
+// What the files read from one folder may still hold together.
+struct FileWrapper::ReadBudget {
+    qint64 total;
+    qint64 remaining = total;
+};
+
+std::shared_ptr<FileWrapper> FileWrapper::fileWrapperWithPath(const QString& path, KMError* error, qint64 totalBytes)
 {
     int entries = 0;
-    return read(path, 0, &entries, error);
+    return read(path, 0, &entries, std::make_shared<ReadBudget>(ReadBudget{totalBytes}), error);
 }
 
-std::shared_ptr<FileWrapper> FileWrapper::read(const QString& path, int depth, int* entries, KMError* error)
+std::shared_ptr<FileWrapper> FileWrapper::read(const QString& path, int depth, int* entries,
+                                               const std::shared_ptr<ReadBudget>& budget, KMError* error)
 {
     using namespace FileWrapperDetail;
-    const QFileInfo info(path);
     if (++*entries > kMaxReadEntries) {
         setError(error, readError(path, QStringLiteral("The folder holds too many files."), kTooLarge));
         return {};
     }
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    // The path the user chose may be a link; below it links are members of their own.
+    if ((depth > 0 ? ::lstat(native.constData(), &status) : ::stat(native.constData(), &status)) != 0) {
+        setError(error, readError(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return {};
+    }
+    const QString name = QFileInfo(path).fileName();
     std::shared_ptr<FileWrapper> wrapper;
-    if (depth > 0 && info.isSymLink()) {
+    if (S_ISLNK(status.st_mode)) {
         std::error_code failure;
         const std::filesystem::path destination = std::filesystem::read_symlink(fsPath(path), failure);
         if (failure) {
@@ -106,39 +173,74 @@ std::shared_ptr<FileWrapper> FileWrapper::read(const QString& path, int depth, i
             return {};
         }
         wrapper = symbolicLinkWithDestination(QString::fromStdString(destination.string()));
-    } else if (info.isDir()) {
+    } else if (S_ISDIR(status.st_mode)) {
         if (depth >= kMaxReadDepth) {
             setError(error, readError(path, QStringLiteral("The folders are nested too deeply."), kTooLarge));
             return {};
         }
         wrapper = directoryWithFileWrappers();
-        const QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-        for (const QString& name : names) {
-            std::shared_ptr<FileWrapper> member = read(QDir(path).filePath(name), depth + 1, entries, error);
+        const QDir folder(path);
+        const QStringList names = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QString& memberName : names) {
+            const QString memberPath = folder.filePath(memberName);
+            struct stat memberStatus {};
+            if (::lstat(QFile::encodeName(memberPath).constData(), &memberStatus) == 0
+                && !S_ISREG(memberStatus.st_mode) && !S_ISDIR(memberStatus.st_mode) && !S_ISLNK(memberStatus.st_mode)) {
+                ++*entries; // pipes, sockets and devices are no members
+                continue;
+            }
+            std::shared_ptr<FileWrapper> member = read(memberPath, depth + 1, entries, budget, error);
             if (!member)
                 return {};
-            member->m_preferredFilename = name;
-            wrapper->m_members.insert(name, member);
+            member->m_preferredFilename = memberName;
+            wrapper->m_members.insert(memberName, member);
         }
+    } else if (S_ISREG(status.st_mode) && depth > 0) {
+        // Sizes are checked when the bytes are asked for: an unused member may be of any size.
+        wrapper = regularFileWithContents({});
+        wrapper->m_pendingPath = path;
+        wrapper->m_budget = budget;
+    } else if (S_ISREG(status.st_mode)) {
+        qint64 size = 0;
+        std::optional<QByteArray> contents = readRegularFile(path, true, kMaxFileBytes, &size, error);
+        if (!contents)
+            return {};
+        wrapper = regularFileWithContents(*contents);
     } else {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            setError(error, readError(path, file.errorString()));
-            return {};
-        }
-        if (file.size() > kMaxFileBytes) {
-            setError(error, readError(path, QStringLiteral("The file holds %1 bytes.").arg(file.size()), kTooLarge));
-            return {};
-        }
-        wrapper = regularFileWithContents(file.readAll());
-        if (file.error() != QFileDevice::NoError) {
-            setError(error, readError(path, file.errorString()));
-            return {};
-        }
+        setError(error, readError(path, QStringLiteral("It is neither a regular file nor a folder.")));
+        return {};
     }
-    wrapper->m_filename = info.fileName();
-    wrapper->m_preferredFilename = info.fileName();
+    wrapper->m_filename = name;
+    wrapper->m_preferredFilename = name;
     return wrapper;
+}
+
+QByteArray FileWrapper::regularFileContents(KMError* error) const
+{
+    if (!readContents(error))
+        return {};
+    return m_contents;
+}
+
+bool FileWrapper::readContents(KMError* error) const
+{
+    using namespace FileWrapperDetail;
+    if (m_pendingPath.isEmpty())
+        return true;
+    const qint64 allowed = std::min(kMaxFileBytes, m_budget ? m_budget->remaining : kMaxFileBytes);
+    qint64 size = 0;
+    std::optional<QByteArray> contents = readRegularFile(m_pendingPath, false, allowed, &size, error);
+    if (!contents) {
+        if (size > allowed && size <= kMaxFileBytes)
+            setError(error, readError(m_pendingPath, QStringLiteral("The files read from the folder would hold more than %1 bytes together.")
+                                                         .arg(m_budget->total), kTooLarge));
+        return false;
+    }
+    if (m_budget)
+        m_budget->remaining -= contents->size();
+    m_contents = std::move(*contents);
+    m_pendingPath.clear();
+    return true;
 }
 
 bool FileWrapper::isSafeFilename(const QString& name)
@@ -183,6 +285,8 @@ bool FileWrapper::writeToPath(const QString& path, KMError* error)
         return true;
     }
     if (isRegularFile()) {
+        if (!readContents(error))
+            return false;
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(m_contents) != m_contents.size() || !file.commit())
             return setError(error, writeError(path, file.errorString()));

@@ -1,9 +1,12 @@
 #pragma once
-// A file or a folder of files held in memory, as documents are saved as and read from packages:
-// a regular file's contents, or a folder's members by file name, each with the name it prefers.
+// A file or a folder of files, as documents are saved as and read from packages: a regular
+// file's contents, or a folder's members by file name, each with the name it prefers.
 // Member names are single path components: a name that could reach outside the folder ("..",
 // anything with "/") is refused when added and when written. Symbolic links inside a folder are
 // kept as links, never followed while reading, so a member cannot bring in a file from outside.
+// A folder read from disk lists its members and reads a member's bytes only when they are first
+// asked for, so that what a document never names costs nothing; only regular files are members
+// (a pipe or a device in a folder is left out, as reading it could wait for ever).
 #include "Foundation/KMError.h"
 
 #include <QByteArray>
@@ -14,19 +17,23 @@
 
 class FileWrapper {
 public:
-    // Limits of reading a folder from disk: how deep, how many entries in all, and how large
-    // a single file may be.
+    // Limits of reading a folder from disk: how deep, how many entries in all, how large a
+    // single file may be, and how many bytes the files read from one folder may hold together.
     static constexpr int kMaxReadDepth = 16;
     static constexpr int kMaxReadEntries = 10000;
     static constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
+    static constexpr qint64 kMaxTotalBytes = qint64(1024) * 1024 * 1024;
 
     static std::shared_ptr<FileWrapper> regularFileWithContents(const QByteArray& contents);
     static std::shared_ptr<FileWrapper> directoryWithFileWrappers(const QMap<QString, std::shared_ptr<FileWrapper>>& members = {});
     // A symbolic link whose destination is the text stored in the link.
     static std::shared_ptr<FileWrapper> symbolicLinkWithDestination(const QString& destination);
-    // The file or folder at path, read whole; empty with error set when it cannot be read. path
-    // itself may be a link (the user chose it); links below it are read as links.
-    static std::shared_ptr<FileWrapper> fileWrapperWithPath(const QString& path, KMError* error = nullptr);
+    // The file or folder at path; empty with error set when it cannot be read or is neither a
+    // regular file nor a folder. path itself may be a link (the user chose it); links below it
+    // are read as links. A regular file at path is read at once, a folder's members on demand.
+    // totalBytes bounds what the members read from the folder may hold together.
+    static std::shared_ptr<FileWrapper> fileWrapperWithPath(const QString& path, KMError* error = nullptr,
+                                                            qint64 totalBytes = kMaxTotalBytes);
 
     // A name that stays inside a folder: not empty, not "." or "..", without "/" or NUL.
     static bool isSafeFilename(const QString& name);
@@ -41,7 +48,10 @@ public:
     // The name the wrapper was read from or last written to.
     QString filename() const { return m_filename; }
 
-    QByteArray regularFileContents() const { return m_contents; }
+    // A regular file's bytes; a member of a folder read from disk is read on the first call,
+    // and answers empty, with error set, when it cannot be (gone, no longer a regular file, or
+    // past kMaxFileBytes or the folder's kMaxTotalBytes).
+    QByteArray regularFileContents(KMError* error = nullptr) const;
 
     // Members of a folder by name.
     const QMap<QString, std::shared_ptr<FileWrapper>>& fileWrappers() const { return m_members; }
@@ -64,14 +74,20 @@ public:
     bool writeToPathAtomically(const QString& path, KMError* error = nullptr);
 
 private:
+    struct ReadBudget;
     FileWrapper() = default;
-    static std::shared_ptr<FileWrapper> read(const QString& path, int depth, int* entries, KMError* error);
+    static std::shared_ptr<FileWrapper> read(const QString& path, int depth, int* entries,
+                                             const std::shared_ptr<ReadBudget>& budget, KMError* error);
+    bool readContents(KMError* error) const;
 
     enum class Kind { Regular, Directory, SymbolicLink };
     Kind m_kind = Kind::Regular;
     QString m_linkDestination;
     QString m_preferredFilename;
     QString m_filename;
-    QByteArray m_contents;
+    mutable QByteArray m_contents;
+    // Where a member's bytes are still to be read from (empty once read or when made in memory).
+    mutable QString m_pendingPath;
+    std::shared_ptr<ReadBudget> m_budget;
     QMap<QString, std::shared_ptr<FileWrapper>> m_members;
 };

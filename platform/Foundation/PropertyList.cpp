@@ -35,6 +35,32 @@ QVariant fail(KMError* error, const QString& reason)
     return {};
 }
 
+KMError tooManyValuesError(quint64 maxValues)
+{
+    return KMError(PropertyList::PropertyListErrorDomain, PropertyList::TooLargeError,
+                   QCoreApplication::translate("PropertyList", "The property list is too large to be read."),
+                   QStringLiteral("The tree holds more than %1 values, counting every key and a shared value at each place.")
+                       .arg(maxValues));
+}
+
+// Counts the values of a tree as writing it would, stopping once there are more than limit.
+static quint64 countValues(const QVariant& value, quint64 limit, quint64 counted = 0)
+{
+    if (++counted > limit)
+        return counted;
+    if (value.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& item : *static_cast<const QVariantList*>(value.constData()))
+            if ((counted = countValues(item, limit, counted)) > limit)
+                return counted;
+    } else if (value.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap& map = *static_cast<const QVariantMap*>(value.constData());
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            if (++counted > limit || (counted = countValues(it.value(), limit, counted)) > limit)
+                return counted;
+    }
+    return counted;
+}
+
 std::optional<QStringConverter::Encoding> utf16Encoding(const QByteArray& data)
 {
     if (data.startsWith("\xFE\xFF") || data.startsWith(QByteArrayView("\0<", 2)))
@@ -81,7 +107,7 @@ static PropertyList::Format sniffFormat(const QByteArray& data)
 
 namespace PropertyList {
 
-QVariant read(const QByteArray& data, KMError* error, Format* formatOut)
+QVariant read(const QByteArray& data, KMError* error, Format* formatOut, const ReadLimits& limits)
 {
     if (data.isEmpty())
         return PropertyListDetail::fail(error, QStringLiteral("The data is empty."));
@@ -89,17 +115,25 @@ QVariant read(const QByteArray& data, KMError* error, Format* formatOut)
     if (formatOut)
         *formatOut = format;
     switch (format) {
-    case Format::Binary:
-        return PropertyListDetail::readBinary(data, error);
+    case Format::Binary: {
+        // Shared objects are counted at each place only once the tree is built (which the
+        // expansion budget keeps small).
+        QVariant tree = PropertyListDetail::readBinary(data, error, limits.maxValues);
+        if (tree.isValid() && PropertyListDetail::countValues(tree, limits.maxValues) > limits.maxValues) {
+            setError(error, PropertyListDetail::tooManyValuesError(limits.maxValues));
+            return {};
+        }
+        return tree;
+    }
     case Format::XML:
-        return PropertyListDetail::readXML(data, error);
+        return PropertyListDetail::readXML(data, error, limits.maxValues);
     case Format::OpenStep:
         break;
     }
     // Text never holds NUL bytes near its start; other binary archives do.
     if (!PropertyListDetail::utf16Encoding(data) && data.left(PropertyListDetail::kSniffBytes).contains('\0'))
         return PropertyListDetail::fail(error, QStringLiteral("The data is not a property list in any known form."));
-    return PropertyListDetail::readOpenStep(data, error);
+    return PropertyListDetail::readOpenStep(data, error, limits.maxValues);
 }
 
 QVariant readFile(const QString& path, KMError* error)

@@ -21,7 +21,7 @@ enum ErrorCode {
     UnsupportedValueError,  // a value in the tree has no property-list form (writing)
     FileReadError,          // the file could not be opened or read
     FileWriteError,         // the file could not be written; the previous one is intact
-    TooLargeError,          // writing: the tree is larger than kMaxWrittenValues / kMaxWrittenBytes
+    TooLargeError,          // the tree holds more than kMaxValues values, or would pass kMaxWrittenBytes
 };
 
 // Deepest nesting of dictionaries and arrays any reader accepts; deeper input is an error. It
@@ -37,14 +37,21 @@ constexpr int kMaxNestingDepth = 250;
 constexpr quint64 kMaxExpansionFactor = 16;
 constexpr quint64 kMinExpansionBudget = quint64(32) << 20;
 
-// writeXML visits at most this many values (a shared value counts at each place it appears) and
-// writes at most this many bytes; a larger tree is an error, not an endless write.
-constexpr quint64 kMaxWrittenValues = quint64(1) << 24;
+// The most values a tree may hold, counting every dictionary key and a shared value at each place
+// it appears: the readers refuse a larger tree and writeXML writes none, so that whatever is read
+// can be written again. writeXML also writes at most kMaxWrittenBytes bytes.
+constexpr quint64 kMaxValues = quint64(1) << 24;
+constexpr quint64 kMaxWrittenValues = kMaxValues;
 constexpr qsizetype kMaxWrittenBytes = qsizetype(1) << 30;
 
+// How much one read may build; a caller may ask for less.
+struct ReadLimits {
+    quint64 maxValues = kMaxValues;
+};
+
 // Reads any of the three forms, recognised by content. On failure returns a null QVariant and
-// fills *error.
-QVariant read(const QByteArray& data, KMError* error = nullptr, Format* formatOut = nullptr);
+// fills *error (TooLargeError for a tree of more than limits.maxValues values).
+QVariant read(const QByteArray& data, KMError* error = nullptr, Format* formatOut = nullptr, const ReadLimits& limits = {});
 QVariant readFile(const QString& path, KMError* error = nullptr);
 
 // How much one writeXML may visit and write; a caller may ask for less.

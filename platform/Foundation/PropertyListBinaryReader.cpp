@@ -362,7 +362,7 @@ QVariant Reader::run()
 
 namespace PropertyListDetail {
 
-QVariant readBinary(const QByteArray& data, KMError* error)
+QVariant readBinary(const QByteArray& data, KMError* error, quint64 /*maxValues: counted by the caller*/)
 {
     PropertyListBinaryReaderDetail::Reader reader(data, error);
     return reader.run();

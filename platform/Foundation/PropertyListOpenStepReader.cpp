@@ -45,7 +45,7 @@ QString decode(const QByteArray& data)
 
 class Reader {
 public:
-    explicit Reader(QString text, KMError* error) : m_text(std::move(text)), m_error(error) {}
+    Reader(QString text, KMError* error, quint64 maxValues) : m_text(std::move(text)), m_error(error), m_maxValues(maxValues) {}
     QVariant run();
 
 private:
@@ -61,6 +61,8 @@ private:
 
     QString m_text;
     KMError* m_error;
+    quint64 m_maxValues;
+    quint64 m_values = 0;
     qsizetype m_pos = 0;
 };
 
@@ -96,6 +98,11 @@ bool Reader::skipSpace()
 
 bool Reader::parseValue(int depth, QVariant* out)
 {
+    // Keys are read as values too, so they count as writing counts them.
+    if (++m_values > m_maxValues) {
+        setError(m_error, PropertyListDetail::tooManyValuesError(m_maxValues));
+        return false;
+    }
     if (!skipSpace())
         return false;
     if (atEnd())
@@ -288,6 +295,7 @@ QVariant Reader::run()
         return value;
     if (value.typeId() == QMetaType::QString && peek() == u'=') {
         m_pos = 0;
+        m_values = 1; // the dictionary the text is
         QVariantMap dict;
         if (!parseDictBody(1, QChar(), &dict))
             return {};
@@ -301,9 +309,9 @@ QVariant Reader::run()
 
 namespace PropertyListDetail {
 
-QVariant readOpenStep(const QByteArray& data, KMError* error)
+QVariant readOpenStep(const QByteArray& data, KMError* error, quint64 maxValues)
 {
-    PropertyListOpenStepReaderDetail::Reader reader(PropertyListOpenStepReaderDetail::decode(data), error);
+    PropertyListOpenStepReaderDetail::Reader reader(PropertyListOpenStepReaderDetail::decode(data), error, maxValues);
     return reader.run();
 }
 

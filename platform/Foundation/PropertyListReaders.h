@@ -10,9 +10,10 @@
 
 namespace PropertyListDetail {
 
-QVariant readXML(const QByteArray& data, KMError* error);
-QVariant readBinary(const QByteArray& data, KMError* error);
-QVariant readOpenStep(const QByteArray& data, KMError* error);
+// Each refuses a tree of more than maxValues values (PropertyList::kMaxValues counts them).
+QVariant readXML(const QByteArray& data, KMError* error, quint64 maxValues);
+QVariant readBinary(const QByteArray& data, KMError* error, quint64 maxValues);
+QVariant readOpenStep(const QByteArray& data, KMError* error, quint64 maxValues);
 
 // UTF-16 text, told by its byte-order mark or by the NUL beside a leading '<'; nullopt otherwise.
 std::optional<QStringConverter::Encoding> utf16Encoding(const QByteArray& data);
@@ -22,5 +23,8 @@ KMError corruptError(const QString& reason);
 
 // Returns a null QVariant after filling *error, for `return fail(error, ...)`.
 QVariant fail(KMError* error, const QString& reason);
+
+// The TooLargeError of a tree of more than maxValues values.
+KMError tooManyValuesError(quint64 maxValues);
 
 } // namespace PropertyListDetail

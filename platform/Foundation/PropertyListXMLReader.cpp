@@ -312,7 +312,10 @@ struct Frame {
 
 class Reader {
 public:
-    Reader(const QByteArray& data, KMError* error) : m_data(data), m_error(error), m_strings(data.size()) {}
+    Reader(const QByteArray& data, KMError* error, quint64 maxValues)
+        : m_data(data), m_error(error), m_maxValues(maxValues), m_strings(data.size())
+    {
+    }
 
     QVariant run();
 
@@ -326,6 +329,8 @@ private:
 
     const QByteArray& m_data;
     KMError* m_error;
+    quint64 m_maxValues;
+    quint64 m_values = 0; // every element but <plist>, keys included, as writing counts them
     xmlTextReaderPtr m_reader = nullptr;
     QString m_libxmlMessage;
 
@@ -392,6 +397,10 @@ bool Reader::startElement(Tag tag, bool empty)
     }
     if (m_plistDone)
         return failAt(QStringLiteral("content after the end of <plist>"));
+    if (++m_values > m_maxValues) {
+        setError(m_error, PropertyListDetail::tooManyValuesError(m_maxValues));
+        return false;
+    }
     if (tag == Tag::Unknown) {
         return failAt(QStringLiteral("unknown element <%1>").arg(
             QString::fromUtf8(reinterpret_cast<const char*>(xmlTextReaderConstLocalName(m_reader)))));
@@ -575,9 +584,9 @@ QVariant Reader::run()
 
 namespace PropertyListDetail {
 
-QVariant readXML(const QByteArray& data, KMError* error)
+QVariant readXML(const QByteArray& data, KMError* error, quint64 maxValues)
 {
-    PropertyListXMLReaderDetail::Reader reader(data, error);
+    PropertyListXMLReaderDetail::Reader reader(data, error, maxValues);
     return reader.run();
 }
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -155,13 +156,18 @@ public:
 
 private:
     // From a run of tabs: QByteArray::append(count, char) goes through insert(), which copies
-    // the whole buffer each time in Qt 6.4.
+    // the whole buffer each time in Qt 6.4. A constant array, not a static QByteArray: writers run
+    // from destructors at exit (unsaved preferences), after such an object would be gone.
     void indent(int level)
     {
-        static const QByteArray tabs(kTabRun, '\t');
+        static constexpr auto tabs = [] {
+            std::array<char, kTabRun> run{};
+            run.fill('\t');
+            return run;
+        }();
         for (; level > kTabRun; level -= kTabRun)
-            out.append(tabs);
-        out.append(tabs.constData(), level);
+            out.append(tabs.data(), kTabRun);
+        out.append(tabs.data(), level);
     }
     static constexpr int kTabRun = 64;
     // What one value can add to the text beyond its own characters: tags and indentation.

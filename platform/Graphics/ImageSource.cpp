@@ -92,13 +92,26 @@ struct BMPHeader {
 std::optional<BMPHeader> readBMPHeader(const QByteArray& data)
 {
     const quint32 headerSize = littleEndian32(data, 14);
-    if (headerSize < 40 || data.size() < 34)
-        return std::nullopt; // the old 12-byte header stores no negative heights
     BMPHeader header;
-    header.width = qint32(littleEndian32(data, 18));
-    header.height = qAbs(qint64(qint32(littleEndian32(data, 22))));
-    const quint16 bitsPerPixel = littleEndian16(data, 28);
-    const quint32 compression = littleEndian32(data, 30);
+    quint16 bitsPerPixel = 0;
+    quint32 compression = 0;
+    // Qt reads 32-bit sizes from the Windows and later OS/2 headers it knows, and any other
+    // header as the old one: 16-bit signed sizes (a negative height is stored top-down too),
+    // uncompressed. A header of another length is therefore checked as the old one it reads as.
+    if (headerSize == 40 || headerSize == 64 || headerSize == 108 || headerSize == 124) {
+        if (data.size() < 34)
+            return std::nullopt;
+        header.width = qint32(littleEndian32(data, 18));
+        header.height = qAbs(qint64(qint32(littleEndian32(data, 22))));
+        bitsPerPixel = littleEndian16(data, 28);
+        compression = littleEndian32(data, 30);
+    } else {
+        if (data.size() < 26)
+            return std::nullopt;
+        header.width = qint16(littleEndian16(data, 18));
+        header.height = qAbs(qint64(qint16(littleEndian16(data, 20))));
+        bitsPerPixel = littleEndian16(data, 24);
+    }
     const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
     // Sizes over the side limit are refused as they stand; within it the product cannot overflow.
     const bool withinSides = header.width <= ImageSource::kMaxImageSide && header.height <= ImageSource::kMaxImageSide;

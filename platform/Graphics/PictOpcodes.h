@@ -1,5 +1,7 @@
 #pragma once
 // The QuickDraw picture version 2 opcodes the recorder writes and the reader understands.
+#include <QtGlobal>
+
 #include <cstdint>
 
 namespace PictOpcodes {

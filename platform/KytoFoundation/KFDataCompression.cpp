@@ -4,6 +4,9 @@
 #include <zlib.h>
 
 #include <climits>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 const QString KFDataCompression::KFDataCompressionErrorDomain = QStringLiteral("KFDataCompressionErrorDomain");
 
@@ -11,7 +14,7 @@ namespace KFDataCompressionDetail {
 
 using KFDataCompression::KFDataCompressionErrorDomain;
 
-constexpr qsizetype kChunkBytes = 256 * 1024; // output grows by this much at a time
+constexpr qsizetype kChunkBytes = 256 * 1024; // output comes (and compressed output grows) by this much at a time
 constexpr int kGzipLevel = 9;
 constexpr int kGzipWindowBits = 15 + 16; // 32 KiB window, gzip wrapper
 constexpr int kBzip2BlockSize = 9;       // 900 KB blocks, the best compression
@@ -72,48 +75,38 @@ KMError compressionFailed()
                    QStringLiteral("The data could not be compressed."));
 }
 
-// Makes room for the next output chunk, honouring the bound; false when the bound is reached.
-bool grow(QByteArray& out, qsizetype& used, qint64 maximumBytes, char*& next, unsigned& avail)
-{
-    if (used >= maximumBytes)
-        return false;
-    const qsizetype room = qsizetype(std::min<qint64>(kChunkBytes, maximumBytes - used));
-    out.resize(used + room);
-    next = out.data() + used;
-    avail = unsigned(room);
-    return true;
-}
+// What a decompressor hands each piece of output to; false stops it.
+using Sink = std::function<bool(const char* bytes, qsizetype size)>;
 
-std::optional<QByteArray> gunzip(const QByteArray& data, KMError* error, qint64 maximumBytes)
+enum class Run { Done, Stopped, Failed };
+
+// Output is kept as it comes up to this many bytes; a larger result is first measured and then
+// decompressed again straight into a buffer of its exact size, so that memory never grows past
+// the result (or, for data over the bound, past this) plus one chunk.
+constexpr qsizetype kKeptWhileMeasuringBytes = qsizetype(32) << 20;
+
+Run gunzipInto(const QByteArray& data, KMError* error, const Sink& sink)
 {
     z_stream zs{};
     if (inflateInit2(&zs, kGzipWindowBits) != Z_OK)
-        return setError(error, corrupt("gzip", "The decompressor could not start.")), std::nullopt;
-    QByteArray out;
-    qsizetype used = 0;
+        return setError(error, corrupt("gzip", "The decompressor could not start.")), Run::Failed;
+    std::vector<char> chunk(kChunkBytes);
     Input input(data);
-    std::optional<QByteArray> result;
+    Run run = Run::Failed;
     for (;;) {
         input.refill(zs.next_in, zs.avail_in);
-        char* next = nullptr;
-        unsigned avail = 0;
-        if (!grow(out, used, maximumBytes + 1, next, avail)) {
-            setError(error, tooLarge(maximumBytes));
-            break;
-        }
-        zs.next_out = reinterpret_cast<Bytef*>(next);
-        zs.avail_out = avail;
+        zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        zs.avail_out = uInt(chunk.size());
         const int rc = inflate(&zs, Z_NO_FLUSH);
-        used += qsizetype(avail - zs.avail_out);
-        if (used > maximumBytes) {
-            setError(error, tooLarge(maximumBytes));
+        const qsizetype produced = qsizetype(chunk.size()) - qsizetype(zs.avail_out);
+        if (produced > 0 && !sink(chunk.data(), produced)) {
+            run = Run::Stopped;
             break;
         }
         if (rc == Z_STREAM_END) {
             const qsizetype rest = qsizetype(zs.avail_in) + input.left();
             if (rest == 0) {
-                out.resize(used);
-                result = out;
+                run = Run::Done;
                 break;
             }
             // Another gzip member may follow; anything else is damage.
@@ -134,40 +127,32 @@ std::optional<QByteArray> gunzip(const QByteArray& data, KMError* error, qint64 
         }
     }
     inflateEnd(&zs);
-    return result;
+    return run;
 }
 
-std::optional<QByteArray> bunzip2(const QByteArray& data, KMError* error, qint64 maximumBytes)
+Run bunzip2Into(const QByteArray& data, KMError* error, const Sink& sink)
 {
     bz_stream bz{};
     if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK)
-        return setError(error, corrupt("bzip2", "The decompressor could not start.")), std::nullopt;
-    QByteArray out;
-    qsizetype used = 0;
+        return setError(error, corrupt("bzip2", "The decompressor could not start.")), Run::Failed;
+    std::vector<char> chunk(kChunkBytes);
     Input input(data);
-    std::optional<QByteArray> result;
+    Run run = Run::Failed;
     for (;;) {
         input.refill(bz.next_in, bz.avail_in);
-        char* next = nullptr;
-        unsigned avail = 0;
-        if (!grow(out, used, maximumBytes + 1, next, avail)) {
-            setError(error, tooLarge(maximumBytes));
-            break;
-        }
-        bz.next_out = next;
-        bz.avail_out = avail;
+        bz.next_out = chunk.data();
+        bz.avail_out = unsigned(chunk.size());
         const unsigned inBefore = bz.avail_in;
         const int rc = BZ2_bzDecompress(&bz);
-        used += qsizetype(avail - bz.avail_out);
-        if (used > maximumBytes) {
-            setError(error, tooLarge(maximumBytes));
+        const qsizetype produced = qsizetype(chunk.size()) - qsizetype(bz.avail_out);
+        if (produced > 0 && !sink(chunk.data(), produced)) {
+            run = Run::Stopped;
             break;
         }
         if (rc == BZ_STREAM_END) {
             const qsizetype rest = qsizetype(bz.avail_in) + input.left();
             if (rest == 0) {
-                out.resize(used);
-                result = out;
+                run = Run::Done;
                 break;
             }
             if (!startsWithBzip2(data.constData() + (data.size() - rest), rest)) {
@@ -181,7 +166,7 @@ std::optional<QByteArray> bunzip2(const QByteArray& data, KMError* error, qint64
             bz = bz_stream{};
             if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK) {
                 setError(error, corrupt("bzip2", "The decompressor could not start."));
-                return std::nullopt;
+                return Run::Failed;
             }
             bz.next_in = restIn;
             bz.avail_in = restAvail;
@@ -192,13 +177,51 @@ std::optional<QByteArray> bunzip2(const QByteArray& data, KMError* error, qint64
             break;
         }
         // Given no input and producing nothing: the stream was cut short.
-        if (inBefore == 0 && bz.avail_out == avail) {
+        if (inBefore == 0 && produced == 0) {
             setError(error, corrupt("bzip2", "The data ends early."));
             break;
         }
     }
     BZ2_bzDecompressEnd(&bz);
-    return result;
+    return run;
+}
+
+std::optional<QByteArray> decompress(Run (*into)(const QByteArray&, KMError*, const Sink&), const QByteArray& data,
+                                     KMError* error, qint64 maximumBytes)
+{
+    QByteArray kept;
+    qint64 total = 0;
+    bool measuring = false;
+    const Run first = into(data, error, [&](const char* bytes, qsizetype size) {
+        if (size > maximumBytes - total)
+            return false;
+        total += size;
+        if (!measuring && total <= kKeptWhileMeasuringBytes) {
+            kept.append(bytes, size);
+        } else if (!measuring) {
+            measuring = true;
+            kept = QByteArray();
+        }
+        return true;
+    });
+    if (first == Run::Stopped)
+        return setError(error, tooLarge(maximumBytes)), std::nullopt;
+    if (first == Run::Failed)
+        return std::nullopt;
+    if (!measuring)
+        return kept.isNull() ? QByteArray("") : kept;
+    QByteArray out(qsizetype(total), Qt::Uninitialized);
+    qsizetype at = 0;
+    const Run second = into(data, error, [&](const char* bytes, qsizetype size) {
+        if (size > out.size() - at)
+            return false;
+        std::memcpy(out.data() + at, bytes, size_t(size));
+        at += size;
+        return true;
+    });
+    if (second != Run::Done || at != out.size())
+        return setError(error, corrupt("compressed", "The data decompressed differently the second time.")), std::nullopt;
+    return out;
 }
 
 QByteArray gzip(const QByteArray& data, KMError* error)
@@ -288,9 +311,9 @@ std::optional<QByteArray> KFDataCompression::decompressedData(const QByteArray& 
 {
     switch (compressionOf(data)) {
     case Method::Gzip:
-        return KFDataCompressionDetail::gunzip(data, error, maximumBytes);
+        return KFDataCompressionDetail::decompress(KFDataCompressionDetail::gunzipInto, data, error, maximumBytes);
     case Method::Bzip2:
-        return KFDataCompressionDetail::bunzip2(data, error, maximumBytes);
+        return KFDataCompressionDetail::decompress(KFDataCompressionDetail::bunzip2Into, data, error, maximumBytes);
     default:
         return data;
     }

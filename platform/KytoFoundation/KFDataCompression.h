@@ -30,7 +30,9 @@ Method compressionOf(const QByteArray& data);
 
 // The decompressed bytes of gzip or bzip2 data (concatenated members included); any other data
 // is returned as it is. nullopt with error set when the data is truncated or corrupt, or would
-// decompress to more than maximumBytes.
+// decompress to more than maximumBytes. Memory stays within the result plus 32 MiB: data
+// past the bound is refused without holding it, and a large result is measured first and then
+// decompressed into a buffer of its exact size.
 std::optional<QByteArray> decompressedData(const QByteArray& data, KMError* error = nullptr,
                                            qint64 maximumBytes = kDefaultMaximumDecompressedBytes);
 

@@ -108,6 +108,29 @@ std::optional<qint64> integerFromValue(const QVariant& value)
     return number ? KFDictionaryDetail::inRange<qint64>(*number) : std::nullopt;
 }
 
+const QString ArchiveYes = QStringLiteral("YES");
+const QString ArchiveNo = QStringLiteral("NO");
+
+qint64 leadingIntegerOfText(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    // Accumulated negatively, so that the most negative value fits too.
+    constexpr qint64 kLowest = std::numeric_limits<qint64>::min();
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        const int digit = text[i].unicode() - u'0';
+        value = value < (kLowest + digit) / 10 ? kLowest : value * 10 - digit;
+    }
+    if (negative)
+        return value;
+    return value == kLowest ? std::numeric_limits<qint64>::max() : -value;
+}
+
 QString stringForKey(const QVariantMap& dict, const QString& key)
 {
     const QVariant v = dict.value(key);
@@ -164,7 +187,7 @@ std::optional<bool> booleanForKey(const QVariantMap& dict, const QString& key)
 
 bool isYesForKey(const QVariantMap& dict, const QString& key)
 {
-    return stringForKey(dict, key) == QLatin1String("YES");
+    return stringForKey(dict, key) == ArchiveYes;
 }
 
 std::optional<qint32> clampedIntForKey(const QVariantMap& dict, const QString& key)
@@ -262,7 +285,7 @@ QRectF rectForKey(const QVariantMap& dict, const QString& key, const QRectF& def
 
 void setBoolValue(QVariantMap& dict, bool value, const QString& key)
 {
-    dict.insert(key, value ? QStringLiteral("YES") : QStringLiteral("NO"));
+    dict.insert(key, value ? ArchiveYes : ArchiveNo);
 }
 
 void setBoolValue(QVariantMap& dict, bool value, const QString& key, bool defaultValue)

@@ -20,6 +20,10 @@ std::optional<bool> booleanFromValue(const QVariant& value);
 // Numbers: integers, reals, booleans (0 or 1) and decimal text.
 std::optional<double> numberFromValue(const QVariant& value);
 std::optional<qint64> integerFromValue(const QVariant& value);
+// The integer a text begins with, as the platform reads the integer value of a string: leading
+// white space, an optional sign, then decimal digits; 0 when there are none; saturated at the
+// 64-bit range.
+qint64 leadingIntegerOfText(QStringView text);
 
 // Strict getters.
 QString stringForKey(const QVariantMap& dict, const QString& key);           // null when absent
@@ -30,6 +34,10 @@ QDateTime dateForKey(const QVariantMap& dict, const QString& key);           // 
 std::optional<qint64> integerForKey(const QVariantMap& dict, const QString& key);
 std::optional<double> realForKey(const QVariantMap& dict, const QString& key); // integers too
 std::optional<bool> booleanForKey(const QVariantMap& dict, const QString& key);
+// The texts archives store booleans as.
+extern const QString ArchiveYes; // "YES"
+extern const QString ArchiveNo;  // "NO"
+
 // The flags archives write only when set: true for the text "YES" alone; any other value ("yes",
 // "1", a boolean or a number) and a missing key are false.
 bool isYesForKey(const QVariantMap& dict, const QString& key);

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 TEST(FileWrapper, AFolderWritesAndReadsBackItsMembers)
 {
     QTemporaryDir root;
@@ -141,4 +143,64 @@ TEST(FileWrapper, AtomicWritesReplaceWholeOrNotAtAll)
     ASSERT_TRUE(package("again")->writeToPathAtomically(path, &error)) << qPrintable(error.displayString());
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"doc.morvane"});
+}
+
+// Only regular files, folders and links are members: a pipe (which an ordinary open would wait on
+// for ever) is left out, and one chosen as the file itself is refused. A member's bytes are read
+// when first asked for, each within the per-file limit and all within the folder's total.
+TEST(FileWrapper, MembersAreRegularFilesReadOnDemandWithinLimits)
+{
+    QTemporaryDir root;
+    const QString package = root.filePath("doc.morvane");
+    ASSERT_TRUE(QDir().mkpath(package));
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(package + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("data.plist", "0123456789");
+    write("image1.png", "abcdefghij");
+    write("image2.png", "klmnopqrst");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(package + "/pipe").constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root.filePath("pipe.morvane")).constData(), 0600), 0);
+    {
+        // Larger than any file may be, without taking the disk space.
+        QFile huge(package + "/unused.bin");
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(FileWrapper::kMaxFileBytes + 1));
+    }
+
+    KMError error;
+    const std::shared_ptr<FileWrapper> read = FileWrapper::fileWrapperWithPath(package, &error, 25);
+    ASSERT_TRUE(read) << qPrintable(error.displayString());
+    EXPECT_EQ(read->fileWrappers().keys(), (QStringList{"data.plist", "image1.png", "image2.png", "unused.bin"}));
+    QFile::remove(package + "/image2.png"); // read on demand: gone before it is asked for
+    EXPECT_EQ(read->fileWrappers().value("data.plist")->regularFileContents(&error), QByteArray("0123456789"));
+    EXPECT_TRUE(error.isNull());
+    EXPECT_EQ(read->fileWrappers().value("data.plist")->regularFileContents(), QByteArray("0123456789"));
+    EXPECT_TRUE(read->fileWrappers().value("image2.png")->regularFileContents(&error).isEmpty());
+    EXPECT_FALSE(error.isNull());
+
+    const struct {
+        const char* member;
+        bool read;
+    } members[] = {{"unused.bin", false}, {"image1.png", true}, {"data.plist", true}};
+    for (const auto& c : members) {
+        SCOPED_TRACE(c.member);
+        KMError failure;
+        EXPECT_EQ(read->fileWrappers().value(c.member)->regularFileContents(&failure).isEmpty(), !c.read);
+        EXPECT_EQ(failure.isNull(), c.read);
+    }
+    // 20 of the 25 bytes are read: one more member of 10 is past the total.
+    write("image3.png", "0123456789");
+    const std::shared_ptr<FileWrapper> again = FileWrapper::fileWrapperWithPath(package, &error, 25);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->fileWrappers().value("data.plist")->regularFileContents().isEmpty());
+    EXPECT_FALSE(again->fileWrappers().value("image1.png")->regularFileContents().isEmpty());
+    KMError overTotal;
+    EXPECT_TRUE(again->fileWrappers().value("image3.png")->regularFileContents(&overTotal).isEmpty());
+    EXPECT_TRUE(overTotal.localizedFailureReason().contains("25")) << qPrintable(overTotal.localizedFailureReason());
+
+    EXPECT_FALSE(FileWrapper::fileWrapperWithPath(root.filePath("pipe.morvane"), &error));
+    EXPECT_FALSE(error.isNull());
 }

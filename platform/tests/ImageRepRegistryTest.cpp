@@ -137,6 +137,10 @@ TEST(ImageRepRegistry, DamagedAndHostileInputsGiveErrors)
         {"top-down bmp whose rows run past its data",
          QByteArray::fromHex("424d66000000000000a23600000028000000e8030000702ffcff010018000000000030000000c40e0000"
                              "18000004000030fd0101010101010101010101424d"), "", ImageErrorCorrupt},
+        // A 16-byte header reads as the old one, with 16-bit sizes: 26,881 × 2,032 rows stored
+        // top-down, in 31 bytes.
+        {"short-header top-down bmp whose rows run past its data",
+         QByteArray::fromBase64("Qk1mABooAEQOAAAfAAAQAAAAAWkQ+AEAEABQAADwAA=="), "", ImageErrorCorrupt},
         // 400 megapixels: over the default limit, refused before a reader allocates.
         {"192-byte tiff declaring 20000 × 20000", greyTIFF(20000, 20000, 70), "", ImageErrorTooLarge},
         {"png declaring 20000 × 20000", pngWithHeader(20000, 20000, true), "", ImageErrorTooLarge},

@@ -107,3 +107,24 @@ TEST(KFDataCompression, StopsAtTheOutputLimit)
         EXPECT_FALSE(KFDataCompression::decompressedData(bomb, nullptr, zeros.size() - 1));
     }
 }
+
+// Output past the size kept while decompressing (32 MiB) is measured and then decompressed again
+// into a buffer of its exact size: it must come out whole, concatenated members included.
+TEST(KFDataCompression, LargeOutputComesOutWholeInOneExactBuffer)
+{
+    using KFDataCompression::Method;
+    QByteArray data(40 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char('a' + (i / 4093) % 26);
+    for (Method method : {Method::Gzip, Method::Bzip2}) {
+        const QByteArray packed = KFDataCompression::compressedData(data, method);
+        KMError error;
+        const std::optional<QByteArray> whole = KFDataCompression::decompressedData(packed + packed, &error);
+        ASSERT_TRUE(whole) << qPrintable(error.displayString());
+        EXPECT_EQ(whole->size(), 2 * data.size());
+        EXPECT_LE(whole->capacity(), whole->size() + 64) << "no room left over from growing";
+        EXPECT_TRUE(*whole == data + data);
+        EXPECT_FALSE(KFDataCompression::decompressedData(packed + packed, &error, 2 * data.size() - 1));
+        EXPECT_EQ(error.code(), KFDataCompression::OutputTooLarge);
+    }
+}

@@ -106,6 +106,42 @@ TEST(PropertyListLimits, WriteXMLStopsOnTreesBeyondItsLimits)
                      .isEmpty());
 }
 
+// Reading and writing count values alike (keys included, a shared value at each place), so a
+// tree at the limit reads and writes and one past it is refused by both, in every form.
+TEST(PropertyListLimits, ReadersRefuseWhatTheWriterWouldRefuse)
+{
+    static_assert(PropertyList::ReadLimits{}.maxValues == PropertyList::WriteLimits{}.maxValues);
+    // A dictionary (1) of two keys (2) holding an array (1) of three strings (3) and a number (1).
+    const QVariant tree = QVariantMap{{"a", QVariantList{"x", "y", "z"}}, {"b", 1}};
+    const QList<QByteArray> forms = {
+        PropertyList::writeXML(tree),
+        "{ a = (x, y, z); b = 1; }",
+        "a = (x, y, z); b = 1;",
+        binaryList({QByteArray("\xD2", 1) + be(1, 2) + be(2, 2) + be(3, 2) + be(4, 2),
+                    counted(0x5, 1) + "a", counted(0x5, 1) + "b", arrayOf({5, 6, 7}),
+                    QByteArray("\x10\x01", 2), counted(0x5, 1) + "x", counted(0x5, 1) + "y",
+                    counted(0x5, 1) + "z"}),
+    };
+    const quint64 values = 8;
+    for (const QByteArray& bytes : forms) {
+        SCOPED_TRACE(bytes.left(40).toStdString());
+        KMError error;
+        EXPECT_TRUE(PropertyList::read(bytes, &error, nullptr, {values}).isValid()) << error.displayString().toStdString();
+        EXPECT_FALSE(PropertyList::read(bytes, &error, nullptr, {values - 1}).isValid());
+        EXPECT_EQ(error.code(), PropertyList::TooLargeError);
+        EXPECT_TRUE(error.localizedFailureReason().contains(QStringLiteral("more than 7 values"))) << error.displayString().toStdString();
+    }
+    KMError error;
+    EXPECT_FALSE(PropertyList::writeXML(tree, &error, {values, PropertyList::kMaxWrittenBytes}).isEmpty());
+    EXPECT_TRUE(PropertyList::writeXML(tree, &error, {values - 1, PropertyList::kMaxWrittenBytes}).isEmpty());
+
+    // A shared binary object counts at each place it is referenced.
+    KMError shared;
+    EXPECT_FALSE(PropertyList::read(manyReferencesTo(QByteArray("\x09", 1), 100), &shared, nullptr, {100}).isValid());
+    EXPECT_EQ(shared.code(), PropertyList::TooLargeError);
+    EXPECT_TRUE(PropertyList::read(manyReferencesTo(QByteArray("\x09", 1), 99), &shared, nullptr, {100}).isValid());
+}
+
 TEST(PropertyListLimits, XMLAcceptsOnlyUTF8AndUTF16AndNoInternalSubset)
 {
     // Entities five deep, ten wide, with '<' spelt "+ADw-" as UTF-7 does.

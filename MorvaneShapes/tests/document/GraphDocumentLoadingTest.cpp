@@ -486,7 +486,7 @@ TEST(NativeFileOpening, TextWithoutParagraphStylesReopensAsDrawn)
         }
         shape->setTextContents(text);
         const auto picture = [](Graphic* g) {
-            return PaintTest::paint(QSize(240, 60), 1, [g](MorvaneView& view) { g->drawInView(&view); });
+            return PaintTest::paint(QSize(240, 60), 1, [g](KMAbstractDrawingView& view) { g->drawInView(&view); });
         };
         const QImage drawn = picture(shape.get());
         EXPECT_EQ(shape->horizontalAlignment(), c.alignment);

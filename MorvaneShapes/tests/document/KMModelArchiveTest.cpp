@@ -4,6 +4,14 @@
 #include "archiving/PropertyListImportContext.h"
 #include "document/GridInfo.h"
 #include "document/KMLayerClone.h"
+#include "graphics/RenderingView.h"
+#include "graphics/SolidGraphic.h"
+#include "styles/FillStyleElement.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/ShadowStyleElement.h"
+#include "styles/StrokeStyleElement.h"
+
+#include "AppKit/Color.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +174,46 @@ TEST(KMModelArchive, MergingKeepsTheCanvasIdentifierButTheContextRecordsTheStore
     EXPECT_TRUE(target->gridInfo()->showsGrid()); // a version-2 grid
     target->loadPropertyListRepresentation({{"UniqueID", 42}}, context.get(), false);
     EXPECT_EQ(target->uniqueID(), 42);
+}
+
+// Every canvas has a background: a solid graphic the size of the canvas, filled in the canvas
+// colour, on a layer of its own. It travels under "BackgroundGraphic", is read back without a
+// warning, keeps its colour through a resave, and is drawn behind the graphics.
+TEST(KMModelArchive, TheBackgroundGraphicIsMadeWrittenReadAndDrawn)
+{
+    CanvasFixture f;
+    auto* background = dynamic_cast<SolidGraphic*>(f.canvas->backgroundGraphic());
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->graphicType(), "SolidGraphic");
+    EXPECT_EQ(background->model(), f.canvas.get());
+    EXPECT_FALSE(f.canvas->layers().contains(Ref<KMLayer>(f.canvas->backgroundLayer())));
+    EXPECT_TRUE(background->style()->fillStyle()->draws());
+    EXPECT_FALSE(background->style()->strokeStyle()->draws());
+    EXPECT_FALSE(background->style()->shadowStyle()->draws());
+    f.canvas->setCanvasSize(QSizeF(300, 200));
+    EXPECT_EQ(background->bounds(), QRectF(0, 0, 300, 200));
+
+    f.canvas->setCanvasColor(QColor(255, 0, 0));
+    f.canvas->addGraphicToLayerIndex(box(QStringLiteral("a"), QRectF(10, 10, 20, 20)), 0);
+    Ref<PropertyListExportContext> exporter = makeRef<PropertyListExportContext>(f.document.get());
+    const QVariantMap written = f.canvas->propertyListRepresentation(exporter.get());
+    ASSERT_EQ(written.value("BackgroundGraphic").toMap().value("Class"), "SolidGraphic");
+
+    Reading read(f.document.get(), written);
+    EXPECT_TRUE(read.context->errors().isEmpty());
+    auto* readBack = dynamic_cast<SolidGraphic*>(read.canvas->backgroundGraphic());
+    ASSERT_NE(readBack, nullptr);
+    EXPECT_EQ(readBack->style()->fillStyle()->color().toQColor(), QColor(255, 0, 0));
+    EXPECT_EQ(readBack->bounds(), QRectF(0, 0, 300, 200));
+    Ref<PropertyListExportContext> again = makeRef<PropertyListExportContext>(f.document.get());
+    EXPECT_EQ(read.canvas->propertyListRepresentation(again.get()).value("BackgroundGraphic"),
+              written.value("BackgroundGraphic"));
+
+    RenderingView view;
+    view.setBackground(Qt::white);
+    const QImage drawn = view.imageOfModel(read.canvas.get(), QRectF(0, 0, 400, 200));
+    EXPECT_EQ(drawn.pixelColor(5, 5), QColor(255, 0, 0));
+    EXPECT_EQ(drawn.pixelColor(350, 5), QColor(Qt::white)) << "beyond the canvas: the view's colour";
+    view.setDrawBackground(false);
+    EXPECT_EQ(view.imageOfModel(read.canvas.get(), QRectF(0, 0, 400, 200)).pixelColor(5, 5).alpha(), 0);
 }

@@ -19,6 +19,8 @@
 #include <random>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace NativeFileTest;
 
 namespace NativeFileContainerTest {
@@ -353,6 +355,29 @@ TEST(NativeFileReading, PackageImagesComeOnlyFromInsideThePackage)
     // A package without its dictionary is an unreadable file, whatever else it holds.
     QFile::remove(package.member("data.plist"));
     package.link("data.plist", package.secret);
+    EXPECT_FALSE(makeRef<GraphDocument>()->readNativeContainerFromURL(QUrl::fromLocalFile(package.path), context.get(), &error));
+    EXPECT_EQ(error.localizedDescription(), QStringLiteral("File is empty or unreadable"));
+}
+
+// A package whose members include pipes, whether unused, named as an image or as the
+// dictionary itself, opens (or fails with a reason) without waiting on them.
+TEST(NativeFileReading, PipesInAPackageAreNeverOpened)
+{
+    QTemporaryDir root;
+    const PackageOnDisk package(root);
+    for (const char* name : {"image1.png", "unused"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(package.member(QString::fromLatin1(name))).constData(), 0600), 0);
+    QVariantMap dictionary = sampleDictionary();
+    dictionary.insert("ImageList", QVariantList{"image1.png"});
+    package.writeDictionary(dictionary);
+    Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
+    KMError error;
+    EXPECT_EQ(makeRef<GraphDocument>()->readNativeContainerFromURL(QUrl::fromLocalFile(package.path), context.get(), &error), dictionary);
+    ASSERT_EQ(context->errors().size(), 1);
+    EXPECT_EQ(context->errors()[0].localizedDescription(), QStringLiteral("Image image1.png not found."));
+
+    QFile::remove(package.member("data.plist"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(package.member("data.plist")).constData(), 0600), 0);
     EXPECT_FALSE(makeRef<GraphDocument>()->readNativeContainerFromURL(QUrl::fromLocalFile(package.path), context.get(), &error));
     EXPECT_EQ(error.localizedDescription(), QStringLiteral("File is empty or unreadable"));
 }

@@ -100,6 +100,28 @@ TEST(KMPointArray, TransformsInPlaceAndIgnoresNull)
     EXPECT_EQ(p.points(), (QList<QPointF>{{12, 24}, {16, 28}}));
 }
 
+// Round numbers whose shortest digits are few still take %g's plain form, never an exponent that
+// only a one-digit precision would write.
+TEST(KMPointArray, PointStringsTakeThePlainGeneralForm)
+{
+    const struct {
+        QPointF point;
+        const char* text;
+    } cases[] = {
+        {{70, 870}, "{70, 870}"},
+        {{100, -2000}, "{100, -2000}"},
+        {{500000, 16777216}, "{500000, 16777216}"},
+        {{1234567, 0.0001}, "{1234567, 0.0001}"},
+        {{1e7, 1e-5}, "{1e+07, 1e-05}"},
+        {{3.4e38, -0.0}, "{3.4e+38, 0}"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        EXPECT_EQ(KMStringFromPoint(c.point), text);
+        EXPECT_EQ(KMStringFromPoint(KMPointFromString(text)), text) << "reads back as the same floats";
+    }
+}
+
 TEST(KMPointArray, ListFormRoundTripsAndReadsLeniently)
 {
     const KMPointArray p(QList<QPointF>{{12.5, 3}, {-0.25, 1e-3}, {1234.5678, 0.1}});
@@ -113,6 +135,8 @@ TEST(KMPointArray, ListFormRoundTripsAndReadsLeniently)
 
     back.loadListRepresentation(QVariant());
     EXPECT_EQ(back.points(), (QList<QPointF>{{0, 0}, {0, 0}}));
+    back.loadListRepresentation(QVariantList{"{7e+01, 8.7e+02}", "{70, 870}"});
+    EXPECT_EQ(back.points(), (QList<QPointF>{{70, 870}, {70, 870}}));
     back.loadListRepresentation(QVariantList{"{1,2}", " { 3 , 4 } ", "junk", QVariant(5), "{nan, 1}", "{1e40, 1}"});
     EXPECT_EQ(back.points(), (QList<QPointF>{{1, 2}, {3, 4}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}));
     back.loadListRepresentation(QVariantList{});

@@ -211,20 +211,28 @@ TEST(RoundedCorners, OpenPolylineKeepsItsEnds)
     EXPECT_FALSE(rounded.containsPoint({99.5, 0.5}) && rounded.isStrokeHitByPoint({100, 0}));
 }
 
+// Strokes an even number of pixels wide sit on pixel boundaries, odd ones on pixel centres, so a
+// one-pixel line covers exactly one row of pixels.
 TEST(NonFuzzyLines, SnapsAxisParallelSegments)
 {
-    struct Case { QPointF a, b; float scale; QPointF expectA, expectB; };
+    struct Case { QPointF a, b; float scale, width; QPointF expectA, expectB; };
     const Case cases[] = {
-        {{10.4, 0}, {10.4, 50}, 1, {10, 0}, {10, 50}},   // vertical moves to x = 10
-        {{0, 2.5}, {40, 2.5}, 1, {0, 2}, {40, 2}},       // ties go to even
-        {{10.4, 0}, {10.4, 50}, 2, {10.5, 0}, {10.5, 50}},
-        {{0.3, 0.3}, {40.7, 20.2}, 1, {0.3, 0.3}, {40.7, 20.2}}, // slanted: untouched
+        {{10.4, 0}, {10.4, 50}, 1, 2, {10, 0}, {10, 50}},   // vertical moves to x = 10
+        {{0, 2.5}, {40, 2.5}, 1, 2, {0, 2}, {40, 2}},       // ties go to even
+        {{10.4, 0}, {10.4, 50}, 2, 1, {10.5, 0}, {10.5, 50}},
+        {{0.3, 0.3}, {40.7, 20.2}, 1, 1, {0.3, 0.3}, {40.7, 20.2}}, // slanted: untouched
+        {{0, 10}, {40, 10}, 1, 1, {0, 10.5}, {40, 10.5}},       // one pixel: the centre of row 10
+        {{0, 10.9}, {40, 10.9}, 1, 0.2f, {0, 10.5}, {40, 10.5}}, // thinner than a pixel: still one
+        {{0, 10.9}, {40, 10.9}, 1, 3, {0, 10.5}, {40, 10.5}},
+        {{5.1, 0}, {5.1, 9}, 2, 0.5f, {5.25, 0}, {5.25, 9}},    // one pixel of half a point
+        {{5.1, 0}, {5.1, 9}, 96.0f / 72, 1, {4.875, 0}, {4.875, 9}}, // 1.33 pixels make one
+        {{5.1, 0}, {5.1, 9}, 96.0f / 72, 1.5f, {5.25, 0}, {5.25, 9}}, // 2 pixels: a boundary
     };
     for (const Case& c : cases) {
         BezierPath p;
         p.moveToPoint(c.a);
         p.lineToPoint(c.b);
-        const BezierPath crisp = pathWithNonFuzzyLines(p, c.scale);
+        const BezierPath crisp = pathWithNonFuzzyLines(p, c.scale, c.width);
         EXPECT_NEAR(crisp.elementEndPoint(0).x(), c.expectA.x(), 1e-5);
         EXPECT_NEAR(crisp.elementEndPoint(0).y(), c.expectA.y(), 1e-5);
         EXPECT_NEAR(crisp.elementEndPoint(1).x(), c.expectB.x(), 1e-5);
@@ -232,8 +240,10 @@ TEST(NonFuzzyLines, SnapsAxisParallelSegments)
         EXPECT_NEAR(p.elementEndPoint(0).x(), c.a.x(), 1e-6) << "the receiver is left alone";
     }
     // A closed rectangle at half-pixel positions snaps all around, the closing side too.
-    const BezierPath rect = pathWithNonFuzzyLines(BezierPath::bezierPathWithRect({0.4, 0.4, 10.2, 10.2}), 1);
+    const BezierPath rect = pathWithNonFuzzyLines(BezierPath::bezierPathWithRect({0.4, 0.4, 10.2, 10.2}), 1, 2);
     EXPECT_EQ(rect.bounds(), QRectF(0, 0, 11, 11));
+    const BezierPath thin = pathWithNonFuzzyLines(BezierPath::bezierPathWithRect({0.4, 0.4, 10.2, 10.2}), 1, 1);
+    EXPECT_EQ(thin.bounds(), QRectF(0.5, 0.5, 10, 10));
 }
 
 TEST(SmoothCurves, SplinesThroughPoints)

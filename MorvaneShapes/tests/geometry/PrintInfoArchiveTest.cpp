@@ -21,10 +21,24 @@ QVariantList entry(const char* type, const char* text)
 }
 
 
+// The application-wide print settings as the platform first gives them, for the scope: the first
+// document of the process changes them to the document defaults.
+class PristineSharedPrintInfo {
+public:
+    PristineSharedPrintInfo() : m_saved(PrintInfo::sharedPrintInfo()) { PrintInfo::setSharedPrintInfo(makeRef<PrintInfo>()); }
+    ~PristineSharedPrintInfo() { PrintInfo::setSharedPrintInfo(m_saved); }
+    PristineSharedPrintInfo(const PristineSharedPrintInfo&) = delete;
+    PristineSharedPrintInfo& operator=(const PristineSharedPrintInfo&) = delete;
+
+private:
+    Ref<PrintInfo> m_saved;
+};
+
 } // namespace
 
 TEST(PrintInfoArchive, SharedSettingsWriteOnlyPaperSizeAndMargins)
 {
+    PristineSharedPrintInfo pristine;
     const Ref<PrintInfo> same = PrintInfo::sharedPrintInfo()->copy();
     const QVariantMap archive = PrintInfoArchive::propertyListRepresentation(*same);
     const QVariantMap expected{
@@ -222,6 +236,7 @@ TEST(PrintInfoArchive, MarginsShrinkToTheMinimumUsableSize)
 
 TEST(PrintInfoArchive, MarginChecks)
 {
+    PristineSharedPrintInfo pristine;
     Ref<PrintInfo> info = PrintInfo::sharedPrintInfo()->copy(); // 612 x 792, 72 and 90
     EXPECT_TRUE(PrintInfoArchive::marginsAllowUsableSize(*info, {468, 612}));
     EXPECT_FALSE(PrintInfoArchive::marginsAllowUsableSize(*info, {469, 612}));

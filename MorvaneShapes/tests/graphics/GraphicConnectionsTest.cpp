@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 
 #include "graphics/Connection.h"
+#include "graphics/Group.h"
 #include "graphics/LinelikeConnectingGraphic.h"
 #include "text/FontChangeSender.h"
 #include "styles/MorvaneStyle.h"
@@ -113,7 +114,7 @@ public:
         return {{NSFontAttributeName, QVariant::fromValue(Font::fontWithName(fontName, 14))}};
     }
     bool textHitAtPoint(QPointF point) override { return area.contains(point); }
-    void startEditingWithEvent(const QPointF* click, MorvaneView*) override
+    void startEditingWithEvent(const QPointF* click, KMAbstractDrawingView*) override
     {
         editing = true;
         placedByClick = click != nullptr;
@@ -360,4 +361,34 @@ TEST(GraphicText, FontCommandsKeepTheDefaultFontOfNewText)
     shape->changeTextColor(Qt::red);
     EXPECT_TRUE(shape->defaultFontInfo().contains("Color"));
     EXPECT_EQ(shape->shortHumanReadableDescription(), "Object");
+}
+
+// Font and colour commands on a group reach every member's own font info (and texts); the group
+// keeps none of its own.
+TEST(GraphicText, FontCommandsOnAGroupChangeEveryMember)
+{
+    QList<Ref<TextShape>> members;
+    QList<Ref<TestText>> texts;
+    for (const char* font : {"Courier", "Times-Roman"}) {
+        Ref<TextShape> shape = textShape(QRectF(0, 0, 100, 100));
+        Ref<TestText> text = TestText::make(shape.get(), QStringLiteral("text"));
+        text->fontName = QString::fromLatin1(font);
+        shape->texts = {text};
+        members.append(shape);
+        texts.append(text);
+    }
+    Ref<Group> group = Graphic::create<Group>();
+    group->setGraphics({members[0], members[1]});
+    RecordingSender sender;
+    group->changeAttributes(sender);
+    group->changeFont(sender);
+    group->changeTextColor(Qt::red);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(texts[i]->attributeChanges, 1);
+        EXPECT_EQ(members[i]->defaultFontInfo().value("Font"), texts[i]->fontName);
+        EXPECT_EQ(members[i]->defaultFontInfo().value("Size").toDouble(), 28) << "converted once";
+        EXPECT_TRUE(members[i]->defaultFontInfo().contains("Color"));
+    }
+    EXPECT_FALSE(group->defaultFontInfo().contains("Font"));
+    EXPECT_FALSE(group->defaultFontInfo().contains("Color"));
 }

@@ -183,6 +183,22 @@ TEST(GraphicGeometry, TransformsMapUnitHandlesAndUnturnCanvasPoints)
     EXPECT_NE(g->knobTransform().determinant(), 0);
 }
 
+// The position shown to the user is the frame's corner from the canvas origin.
+TEST(GraphicGeometry, TheDisplayPositionIsTheFrameCornerFromTheCanvasOrigin)
+{
+    Ref<Graphic> loose = box("loose", QRectF(10, 20, 40, 20));
+    EXPECT_EQ(loose->displayPosition(), QPointF(10, 20)) << "off a canvas";
+
+    CanvasFixture f;
+    Ref<Graphic> g = box("g", QRectF(10, 20, 40, 20));
+    f.canvas->addGraphicToLayerIndex(g, 0);
+    f.canvas->setCanvasOrigin(QPointF(100, -50));
+    EXPECT_EQ(g->displayPosition(), QPointF(-90, 70));
+    g->setRotation(90); // the frame turns to 20 wide and 40 high about the centre (30, 30)
+    EXPECT_NEAR(g->displayPosition().x(), 20 - 100, 1e-4);
+    EXPECT_NEAR(g->displayPosition().y(), 10 + 50, 1e-4);
+}
+
 TEST(GraphicGeometry, MovesAndCentringGoThroughTheBoundsSetter)
 {
     Ref<Graphic> g = box("g", QRectF(0, 0, 10, 20));

@@ -103,7 +103,7 @@ TEST(Group, GroupingAndUngroupingInsideAGroupKeepTheMemberIndex)
     EXPECT_EQ(f[1]->group(), outer.get());
 }
 
-TEST(Group, GraphicsOfDifferentContainersAreRefusedBeforeAnythingChanges)
+TEST(Group, GraphicsOfDifferentContainersRepeatsAndNullsAreRefusedBeforeAnythingChanges)
 {
     SquaresOnCanvas f("ABCD");
     SquaresOnCanvas other("XY");
@@ -114,6 +114,10 @@ TEST(Group, GraphicsOfDifferentContainersAreRefusedBeforeAnythingChanges)
         {f[0], f[2]},      // a member of a group with a top-level graphic
         {f[2], f[0]},      // the same, the top-level one taken first
         {f[2], other[0]},  // the top levels of two canvases
+        {f[2], f[3], f[2]}, // a top-level graphic twice
+        {f[0], f[0]},      // a member of a group twice
+        {nullptr, f[2]},   // a missing graphic first
+        {f[2], nullptr},   // and later
     };
     for (const QList<Graphic*>& graphics : mixed) {
         EXPECT_THROW(Group::groupGraphics(graphics), std::invalid_argument);

@@ -80,7 +80,7 @@ struct NumberedEnds : CanvasFixture {
 // Strokes its outline and draws its magnets.
 class DrawnEllipse : public EllipseGraphic {
 public:
-    void drawInView(MorvaneView* view) override
+    void drawInView(KMAbstractDrawingView* view) override
     {
         view->painter()->setPen(QPen(Qt::black, 1));
         view->painter()->drawPath(solidPath()->toQPainterPath());

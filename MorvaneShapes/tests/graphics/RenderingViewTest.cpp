@@ -2,6 +2,8 @@
 
 #include "graphics/RenderingView.h"
 
+#include "Foundation/KMError.h"
+
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -63,4 +65,38 @@ TEST(RenderingView, PrintingLeavesOutUnprintableLayers)
     EXPECT_EQ(view.imageOfModel(f.canvas.get(), QRectF(0, 0, 10, 10)).pixelColor(5, 5), QColor(Qt::red));
     view.setPrinting(true);
     EXPECT_EQ(view.imageOfModel(f.canvas.get(), QRectF(0, 0, 10, 10)).pixelColor(5, 5), QColor(Qt::white));
+}
+
+// An area that needs more pixels a side than an image may have gives no image and an error the
+// caller can show, never a clipped image; at the limit the whole area is drawn.
+TEST(RenderingView, AnAreaTooLargeForOneImageIsRefusedWithAnError)
+{
+    CanvasFixture f;
+    f.canvas->addGraphicToLayerIndex(colouredBox(Qt::red, QRectF(0, 0, 20000, 10)), 0);
+    const struct {
+        double scale;
+        QRectF area;
+        bool made;
+    } cases[] = {
+        {1, QRectF(0, 0, 20000, 10), false},
+        {2, QRectF(0, 0, 10, 9000), false},
+        {1, QRectF(0, 0, qInf(), 10), false},
+        {1, QRectF(0, 0, qQNaN(), 10), false},
+        {1, QRectF(0, 0, RenderingView::kMaxImageSide, 1), true},
+        {0.5, QRectF(0, 0, 20000, 10), true},
+    };
+    for (const auto& c : cases) {
+        RenderingView view(c.scale);
+        KMError error;
+        const QImage image = view.imageOfModel(f.canvas.get(), c.area, &error);
+        EXPECT_EQ(!image.isNull(), c.made) << c.scale << " " << c.area.width() << "x" << c.area.height();
+        EXPECT_EQ(error.isNull(), c.made);
+        if (c.made) {
+            EXPECT_EQ(image.pixelColor(image.width() - 1, 0), QColor(Qt::red)) << "drawn to its far edge";
+        } else {
+            EXPECT_EQ(error.domain(), KMErrorDomain);
+            EXPECT_EQ(error.code(), RenderingView::kImageTooLargeError);
+            EXPECT_FALSE(error.localizedFailureReason().isEmpty());
+        }
+    }
 }

@@ -2,6 +2,7 @@
 // that fit their text, editable points and custom shapes.
 #include "SolidGraphicTestSupport.h"
 
+#include "graphics/Group.h"
 #include "shapes/BezierShape.h"
 #include "shapes/LoadableShape.h"
 #include "styles/MorvaneStyle.h"
@@ -83,6 +84,39 @@ TEST(ShapedGraphic, ResizingWrappedFittingTextTakesItsHeightFromTheText)
     g->setBounds(QRectF(0, 0, 200, 300));
     EXPECT_GE(g->bounds().height(), 300);
     EXPECT_EQ(g->bounds().width(), 200);
+}
+
+// Stretching a group stretches a member that fits its text too: the member stops fitting its text
+// (keeping its wrap) so that the new size stays, and undo gives back both the size and the fit.
+// A member without text keeps fitting.
+TEST(ShapedGraphic, AFittingMemberOfAStretchedGroupKeepsItsStretchedSize)
+{
+    CanvasTest::CanvasFixture f;
+    const Ref<TestShape> fitting = shape(QRectF(0, 0, 100, 40));
+    fitting->setTextContents(AttributedString(QStringLiteral("Fits")));
+    fitting->setAutosizing(SolidGraphic::AutosizingFitVertically);
+    const Ref<TestShape> empty = shape(QRectF(0, 100, 100, 40));
+    empty->setAutosizing(SolidGraphic::AutosizingFitOneLine);
+    place(f, fitting);
+    place(f, empty);
+    const Ref<Group> group = Group::groupGraphics({fitting.get(), empty.get()});
+    f.undo()->removeAllActions();
+    const QRectF fitted = fitting->bounds();
+    const QRectF start = group->bounds();
+    {
+        CanvasTest::UndoStep step(f.document.get());
+        group->setBounds(QRectF(start.topLeft(), QSizeF(start.width() * 2, start.height() * 3)));
+    }
+    EXPECT_EQ(fitting->textFlow(), 0);
+    EXPECT_TRUE(fitting->autoWrap());
+    EXPECT_NEAR(fitting->bounds().width(), fitted.width() * 2, 0.01);
+    EXPECT_NEAR(fitting->bounds().height(), fitted.height() * 3, 0.01);
+    EXPECT_TRUE(empty->sizesToFitText()) << "nothing to fit: stays as it was";
+
+    f.undo()->undo();
+    EXPECT_TRUE(fitting->sizesToFitText());
+    EXPECT_TRUE(fitting->autoWrap());
+    EXPECT_EQ(fitting->bounds(), fitted);
 }
 
 TEST(ShapedGraphic, TurningUnwrappedTextWrappedWhenItsWidthIsDragged)

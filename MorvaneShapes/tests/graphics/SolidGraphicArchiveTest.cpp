@@ -8,6 +8,7 @@
 #include "graphics/GraphicClassRegistry.h"
 #include "shapes/BezierShape.h"
 #include "text/FontStyleData.h"
+#include "images/FileReference.h"
 #include "images/ImageFill.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/StrokeStyleElement.h"
@@ -458,8 +459,16 @@ TEST(SolidGraphicImages, ALinkedImageOpensOnlyAsAnImageAndIsEmbeddedUndoably)
     endEvent();
     EXPECT_FALSE(reference->isAlias());
     EXPECT_EQ(f.undo()->undoActionName(), "Image Embed");
-    f.undo()->undo();
-    EXPECT_TRUE(reference->isAlias());
+    // Undo links the image again and redo embeds it again, each announcing the change.
+    for (const bool linked : {true, false, true}) {
+        CanvasTest::NotificationRecorder changes({GraphicsDidChangeNotification});
+        linked ? f.undo()->undo() : f.undo()->redo();
+        EXPECT_EQ(reference->isAlias(), linked);
+        if (linked) {
+            EXPECT_EQ(reference->aliasFileReference()->fullPath(), script);
+        }
+        EXPECT_FALSE(changes.posted.empty()) << (linked ? "undo" : "redo");
+    }
     Workspace::sharedWorkspace().setOpenHandler({});
 }
 

@@ -282,21 +282,44 @@ TEST(ImageFillStyleElement, ArchiveSimilarityAndDescription)
     EXPECT_EQ(g->style()->imageFillStyle(), g->style()->styleNamed(ImageFillElementName));
 }
 
+// Small views draw a smoothed copy in place of the image: the preview (chit) or the quarter-size
+// copy. A checkerboard of single pixels tells them apart from the image itself, whose every
+// fourth pixel (all one colour) is what a 4:1 drawing without smoothing picks.
 TEST(ImageFillDrawing, SmallViewsGetThePreviewOrTheQuarterCopy)
 {
     FillOnCanvas f(QRectF(0, 0, 100, 100));
-    f.show(bitmapImage(400, 400, Qt::blue));
-    QImage canvas(100, 100, QImage::Format_RGB32);
-    for (const bool downscaled : {false, true}) {
-        canvas.fill(Qt::white);
+    QImage checkers(400, 400, QImage::Format_RGB32);
+    for (int y = 0; y < checkers.height(); ++y)
+        for (int x = 0; x < checkers.width(); ++x)
+            checkers.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    f.show(Image::imageWithBitmap(checkers));
+    const struct {
+        const char* view;
+        bool chits;
+        bool downscaled;
+        bool smoothed;
+    } cases[] = {{"full", false, false, false}, {"preview", true, false, true}, {"quarter copy", false, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view);
+        QImage canvas(100, 100, QImage::Format_RGB32);
+        canvas.fill(Qt::red);
         QPainter painter(&canvas);
         PainterView view(&painter, 1.0);
-        view.chits = !downscaled;
-        view.downscaled = downscaled;
+        view.chits = c.chits;
+        view.downscaled = c.downscaled;
         f.fill->drawInView(&view);
-        EXPECT_EQ(canvas.pixelColor(50, 50), QColor(Qt::blue));
+        painter.end();
+        for (const QPoint at : {QPoint(50, 50), QPoint(20, 70)}) {
+            const QColor pixel = canvas.pixelColor(at);
+            EXPECT_EQ(pixel.red(), pixel.blue()) << "the image covers the canvas";
+            if (c.smoothed)
+                EXPECT_NEAR(pixel.red(), 128, 40) << "a smoothed copy averages the pixels";
+            else
+                EXPECT_TRUE(pixel.red() == 0 || pixel.red() == 255) << pixel.red();
+        }
     }
     EXPECT_EQ(f.reference->chitImage()->size(), QSizeF(96, 96));
+    EXPECT_EQ(f.reference->downscaledImage()->size(), QSizeF(100, 100));
 }
 
 // Cached renderings of graphics draw on worker threads: the same PDF fill drawn from several

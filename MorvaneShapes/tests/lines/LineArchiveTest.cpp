@@ -36,7 +36,7 @@ TEST(LineArchive, RoundTrip)
 {
     LineCanvas f;
     OutlineGraphic* left = f.add(LineTest::shape(QRectF(0, 0, 100, 100)));
-    OutlineGraphic* right = f.add(shape(QRectF(300, 0, 100, 100), false, {{-0.5, 0}, {0, 0.5}}));
+    OutlineGraphic* right = f.add(LineTest::shape(QRectF(300, 0, 100, 100), false, {{-0.5, 0}, {0, 0.5}}));
     LineGraphic* curve = f.add(line({{50, 50}, {200, 150}, {350, 50}}, LineStyleElement::BezierLine));
     attachTail(curve, left);
     attachHead(curve, right, 2);

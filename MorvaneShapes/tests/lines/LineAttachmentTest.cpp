@@ -1,8 +1,10 @@
 #include "LineTestSupport.h"
 
 #include "geometry/PathMeasurement.h"
+#include "lines/KMLabelConnection.h"
 #include "shapes/LineEnd.h"
 #include "shapes/LoadableLineEnd.h"
+#include "styles/StyleElement.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +214,38 @@ TEST(LineAttachment, RemovingAPointRenumbersAttachedLines)
     EXPECT_EQ(along->head()->position(), position);
 }
 
+// Inserting a point (as undoing a knob's deletion does) renumbers the lines attached to later
+// points only: labels and attachments along the stroke keep index 0 and their place.
+TEST(LineAttachment, PuttingAPointBackLeavesLabelsAndStrokeAttachmentsAlone)
+{
+    LineCanvas f;
+    LineGraphic* target = f.add(line({{0, 0}, {100, 0}, {100, 100}, {200, 100}}));
+    LineGraphic* onPoint = f.add(line({{0, 300}, {50, 300}}));
+    attachHead(onPoint, target, 2);
+    LineGraphic* along = f.add(line({{0, 300}, {50, 300}}));
+    attachHead(along, target, -1, {50, 0});
+    Ref<Graphic> label = CanvasTest::box(QString(), QRectF(0, 0, 20, 10));
+    f.add(label);
+    const Ref<KMLabelConnection> labelling = target->newLabelConnectionAtPosition(0.5f);
+    labelling->connect(label.get());
+    f.settle();
+
+    {
+        CanvasTest::UndoStep step(f.document.get());
+        target->deleteKnob(1);
+    }
+    EXPECT_EQ(onPoint->head()->targetInfo(), 1);
+    f.undo()->undo();
+    ASSERT_EQ(target->pointCount(), 4);
+    EXPECT_EQ(onPoint->head()->targetInfo(), 2);
+    EXPECT_EQ(along->head()->targetInfo(), 0);
+    EXPECT_EQ(labelling->targetInfo(), 0);
+    f.undo()->redo();
+    EXPECT_EQ(onPoint->head()->targetInfo(), 1);
+    EXPECT_EQ(along->head()->targetInfo(), 0);
+    EXPECT_EQ(labelling->targetInfo(), 0);
+}
+
 // Deleting an end knob of a two-point line deletes the line; of a longer line, the next point
 // becomes the end. Bends attached to nothing are removed, but a loop keeps two of its bends.
 TEST(LineAttachment, KnobDeletionAndExtraPoints)
@@ -252,4 +286,36 @@ TEST(LineAttachment, ACycleOfAttachedLinesEnds)
     b->bezierPath();
     EXPECT_EQ(a->pointAtIndex(0), b->pointAtIndex(1));
     EXPECT_EQ(b->pointAtIndex(0), a->pointAtIndex(1));
+}
+
+// A style copied from a line with a custom end carries the end's definition beside "Style", so
+// that a line given the style gets that very end; a line with built-in ends carries none.
+TEST(LineStyleTransfer, CustomLineEndsTravelWithACopiedStyle)
+{
+    Ref<LoadableLineEnd> custom = makeRef<LoadableLineEnd>();
+    BezierPath outline;
+    outline.appendBezierPathWithPoints({{0, 0}, {-9, 4}, {-9, -4}});
+    outline.closePath();
+    custom->loadPropertyListRepresentation({{"Name", "TravellingEnd"}, {"Width", 9.0}, {"ShouldExport", "YES"},
+                                            {"Path", outline.propertyListRepresentation()}});
+    LineEnd::registerLineEnd(custom);
+
+    LineCanvas f;
+    LineGraphic* source = f.add(line({{0, 0}, {100, 0}}));
+    source->lineElement()->setHeadArrow(LineEnd::lineEndWithName("TravellingEnd"));
+    QVariantMap copied;
+    source->addStyleToDictionary(StyleFilterArrows, copied);
+    const QVariantMap carried = copied.value("ExportLineEnds").toMap();
+    ASSERT_TRUE(carried.contains("TravellingEnd"));
+    EXPECT_EQ(carried.value("TravellingEnd").toMap(), custom->propertyListRepresentation());
+
+    LineGraphic* target = f.add(line({{0, 50}, {100, 50}}));
+    target->applyStyle(copied);
+    ASSERT_NE(target->lineElement()->headArrow(), nullptr);
+    EXPECT_EQ(target->lineElement()->headArrow()->lineEndName(), "TravellingEnd");
+
+    LineGraphic* plain = f.add(line({{0, 90}, {100, 90}}));
+    QVariantMap plainStyle;
+    plain->addStyleToDictionary(StyleFilterArrows, plainStyle);
+    EXPECT_FALSE(plainStyle.contains("ExportLineEnds"));
 }

@@ -17,7 +17,7 @@ using namespace LineTest;
 namespace {
 
 // A view at one pixel a point that is about to attach an end at targetInfo, pulsing fully.
-class TargetView : public MorvaneView {
+class TargetView : public KMAbstractDrawingView {
 public:
     explicit TargetView(QPainter* painter, qint32 info) : m_painter(painter), m_info(info) {}
     QPainter* painter() const override { return m_painter; }

@@ -533,7 +533,7 @@ TEST(LineHops, EveryHopTypeOnOrthogonalAndCurvedLines)
         }
     }
     const QImage image = PaintTest::paint(QSize(int(20 + 2 * kColumn), int(20 + std::size(types) * kRow)), 1,
-                                          [&](MorvaneView& view) {
+                                          [&](KMAbstractDrawingView& view) {
                                               for (Graphic* g : drawn)
                                                   g->drawInView(&view);
                                           });

@@ -1,7 +1,7 @@
 #include "LineTestSupport.h"
 #include "TestSupport.h"
 
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 #include "shapes/LineEnd.h"
 #include "shapes/Shape.h"
 

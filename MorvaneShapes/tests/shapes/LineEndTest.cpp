@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <QImage>
 #include <QTransform>
 
@@ -168,6 +171,38 @@ TEST(LoadableLineEnd, WritesItsDefinitionAndReadsItBack)
 
     Ref<LoadableLineEnd> broken = makeRef<LoadableLineEnd>();
     EXPECT_THROW(broken->loadPropertyListRepresentation({{"Name", "Broken"}, {"Path", "M 0 0"}}), KBException);
+}
+
+// Lengths from outside that are not finite or beyond the limits are refused (the default stays),
+// so that they never reach the end's placement; values at the limits are kept.
+TEST(LoadableLineEnd, RefusesLengthsThatAreNotFiniteOrOutOfRange)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        QVariant value;
+        bool kept;
+    } cases[] = {{nan, false}, {infinity, false}, {-infinity, false}, {1e300, false}, {1e39, false},
+                 {-LoadableLineEnd::kMaxLineGap, true}, {2.5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        for (const char* key : {"Gap", "LineGap", "Width"}) {
+            Ref<LoadableLineEnd> end = makeRef<LoadableLineEnd>();
+            end->loadPropertyListRepresentation({{"Name", "Hostile"}, {QString::fromLatin1(key), c.value}});
+            const float read = QLatin1String(key) == QLatin1String("Gap") ? end->gap()
+                               : QLatin1String(key) == QLatin1String("LineGap") ? end->lineGap() : end->unscaledWidth();
+            EXPECT_EQ(read, c.kept ? float(c.value.toDouble()) : 0.0f) << key;
+        }
+    }
+    Ref<LoadableLineEnd> atLimit = makeRef<LoadableLineEnd>();
+    atLimit->loadPropertyListRepresentation({{"Gap", LoadableLineEnd::kMaxLength},
+                                             {"Width", -LoadableLineEnd::kMaxLength},
+                                             {"LineGap", LoadableLineEnd::kMaxLineGap + 1}});
+    EXPECT_EQ(atLimit->lineGap(), 0);
+    EXPECT_EQ(atLimit->gap(), LoadableLineEnd::kMaxLength);
+    EXPECT_EQ(atLimit->unscaledWidth(), -LoadableLineEnd::kMaxLength);
+    atLimit->setLineWidthAndGapWidth(2, 0);
+    EXPECT_TRUE(std::isfinite(atLimit->widthEnd()));
 }
 
 TEST(LineEndPreview, DrawsTheEndAtTheTailOrTheHead)

@@ -2,6 +2,7 @@
 #include "shapes/LoadableShape.h"
 #include "shapes/ShapeHost.h"
 
+#include "AppKit/BezierPath.h"
 #include "KytoBase/KBAssert.h"
 #include "LogCapture.h"
 
@@ -9,6 +10,7 @@
 
 #include <QTransform>
 
+#include <cmath>
 #include <random>
 
 namespace ShapeEntryRobustnessTestDetail {
@@ -52,6 +54,30 @@ QVariant randomValue(std::mt19937& rng)
     }
 }
 
+bool finite(const QPointF& p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+bool finite(const QRectF& r)
+{
+    return finite(r.topLeft()) && finite(r.bottomRight());
+}
+
+bool finitePath(const BezierPath* path)
+{
+    if (!path)
+        return true;
+    for (int i = 0; i < path->elementCount(); ++i) {
+        QPointF points[3];
+        const int count = path->elementAtIndex(i, points) == NSCurveToBezierPathElement ? 3 : 1;
+        for (int k = 0; k < count; ++k)
+            if (!finite(points[k]))
+                return false;
+    }
+    return true;
+}
+
 } // namespace ShapeEntryRobustnessTestDetail
 
 // Entries of shape-definition files and documents are outside input: any mix of keys and types
@@ -66,6 +92,8 @@ TEST(ShapeEntryRobustness, RandomEntriesLoadOrRaiseCleanly)
     LogCapture log;
     Host host;
     const int cases = caseCount();
+    int shapesLoaded = 0;
+    int endsLoaded = 0;
     for (int n = 0; n < cases; ++n) {
         QVariantMap shapeEntry;
         QVariantMap endEntry;
@@ -80,6 +108,11 @@ TEST(ShapeEntryRobustness, RandomEntriesLoadOrRaiseCleanly)
         try {
             Ref<LoadableShape> shape = makeRef<LoadableShape>();
             shape->loadPropertyListRepresentation(shapeEntry);
+            ++shapesLoaded;
+            // Whatever loads holds finite numbers only: nothing damaged reaches geometry.
+            ASSERT_TRUE(finite(shape->connectionCenter()) && finite(shape->scaleRect()) && finite(shape->imageShapeRect())
+                        && std::isfinite(shape->inspectorPosition()) && finitePath(shape->unitFillPath().get()))
+                << n;
             // Listed positions among the ones other tests arrange would disturb them when every
             // test runs in one process.
             const float position = shape->inspectorPosition();
@@ -96,12 +129,18 @@ TEST(ShapeEntryRobustness, RandomEntriesLoadOrRaiseCleanly)
         try {
             Ref<LoadableLineEnd> end = makeRef<LoadableLineEnd>();
             end->loadPropertyListRepresentation(endEntry);
+            ++endsLoaded;
+            ASSERT_TRUE(std::isfinite(end->gap()) && std::isfinite(end->lineGap()) && std::isfinite(end->unscaledWidth())
+                        && finitePath(end->lineEndPath().get()))
+                << n;
             LineEnd::registerLineEnd(end);
             end->setLineWidthAndGapWidth(float(rng() % 20) / 2, 0.25f);
             end->setSlope({1, 1});
-            end->computeDrawingBoundsWithoutShadow();
+            ASSERT_TRUE(finite(end->computeDrawingBoundsWithoutShadow())) << n;
         } catch (const KBException&) {
         }
     }
-    SUCCEED() << cases << " entries";
+    // Both kinds load often enough for the checks above to mean something.
+    EXPECT_GT(shapesLoaded, cases / 10);
+    EXPECT_GT(endsLoaded, cases / 10);
 }

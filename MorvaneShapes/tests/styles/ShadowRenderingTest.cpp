@@ -80,7 +80,7 @@ QRgb raw(const QImage& image, int x, int y)
     return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
 }
 
-QImage renderedShadow(PaintedGraphic* g, float pixelsPerPoint, MorvaneView* view = nullptr,
+QImage renderedShadow(PaintedGraphic* g, float pixelsPerPoint, KMAbstractDrawingView* view = nullptr,
                       GraphicCacheDrawing* cache = nullptr)
 {
     QImage image;
@@ -266,13 +266,49 @@ TEST(ShadowRendering, DirectDrawing)
     EXPECT_EQ(off.pixel(20, 33), qRgb(255, 255, 255));
 }
 
+// Drawn directly, only what the painter can show is rendered (with the blur's reach around it),
+// at the view's scale, however large the graphic: a shadow of bounds near the float limit is
+// still a small image, and the part that shows is the shadow colour.
+TEST(ShadowRendering, DirectDrawingRendersOnlyWhatTheViewShows)
+{
+    class Recording : public PaintedGraphic {
+    public:
+        void drawInView(KMAbstractDrawingView* view) override
+        {
+            device = view->painter()->device()->width() * qint64(view->painter()->device()->height());
+            scale = view->pixelsPerPoint();
+            PaintedGraphic::drawInView(view);
+        }
+        qint64 device = 0;
+        double scale = 0;
+    };
+    const QRectF bounds[] = {{-1e6, -1e6, 2e6, 2e6}, {-1.7e38, -1.7e38, 3.4e38, 3.4e38}, {20, -1e6, 10, 2e6}};
+    for (const QRectF& b : bounds) {
+        SCOPED_TRACE(b.width());
+        Ref<Recording> g = Graphic::create<Recording>();
+        g->reallySetBounds(b);
+        g->style()->strokeStyle()->setDraws(false);
+        ShadowStyleElement* shadow = g->style()->shadowStyle();
+        shadow->setFuzziness(2);
+        shadow->setShadowVector({3, 4});
+        shadow->setColor(Color::colorWithCalibratedRed(0, 0, 0, 1));
+        g->prepareToDraw();
+        const QImage drawn = paint({50, 40}, 1, [&](PainterView& v) { g->drawShadowInView(&v); });
+        EXPECT_EQ(g->scale, 1.0);
+        EXPECT_LE(g->device, qint64(50 + 2 * 3 + 2) * (40 + 2 * 3 + 2));
+        // Qt's rasterizer cannot place edges near the float limit; the others show the shadow.
+        if (b.width() < 1e30)
+            EXPECT_EQ(drawn.pixel(27, 20), qRgb(0, 0, 0));
+    }
+}
+
 // An exception while the graphic is drawn is logged and what was drawn still casts a shadow;
 // through a graphic cache, the canvas view is passed on only at one pixel per point.
 TEST(ShadowRendering, FailuresAndGraphicCaches)
 {
     class Throwing : public PaintedGraphic {
     public:
-        void drawInView(MorvaneView* view) override
+        void drawInView(KMAbstractDrawingView* view) override
         {
             PaintedGraphic::drawInView(view);
             throw std::logic_error("broken");
@@ -292,12 +328,12 @@ TEST(ShadowRendering, FailuresAndGraphicCaches)
 
     class Cache : public GraphicCacheDrawing {
     public:
-        void drawGraphic(Graphic* graphic, MorvaneView* view) override
+        void drawGraphic(Graphic* graphic, KMAbstractDrawingView* view) override
         {
             outer = static_cast<OffscreenDrawingView*>(view)->outerView();
             graphic->drawInView(view);
         }
-        MorvaneView* outer = nullptr;
+        KMAbstractDrawingView* outer = nullptr;
     };
     Ref<PaintedGraphic> plain = painted({0, 0, 10, 10});
     QImage canvas(4, 4, QImage::Format_ARGB32_Premultiplied);
@@ -370,7 +406,7 @@ TEST(FillAndShadowThreads, ADrawingInterleavedInsideAnotherIsUndisturbed)
                 nestedFill = paint({45, 45}, 0.5, [&](PainterView& v) { drawInView(&v); });
             return PaintedGraphic::clipPaths(painter);
         }
-        void drawInView(MorvaneView* view) override
+        void drawInView(KMAbstractDrawingView* view) override
         {
             if (std::exchange(interleaveShadow, false))
                 nestedShadow = paint({180, 180}, 2, [&](PainterView& v) { drawShadowInView(&v); });

@@ -4,7 +4,7 @@
 
 #include "Graphics/PictReader.h"
 #include "geometry/KMQuickDraw.h"
-#include "graphics/MorvaneView.h"
+#include "graphics/KMAbstractDrawingView.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using namespace StyleTest;
 namespace {
 
 // A screen-like view that paints into an image.
-class ImageView : public MorvaneView {
+class ImageView : public KMAbstractDrawingView {
 public:
     explicit ImageView(QPainter* painter) : m_painter(painter) {}
     QPainter* painter() const override { return m_painter; }
@@ -97,6 +97,33 @@ TEST(StrokeQuickDraw, PenSizesAndTheGapStroke)
               (QStringList{"colour 65535 0 0", "pen 10x10", "line", "colour 65535 65535 65535", "pen 4x4", "line"}));
     EXPECT_EQ(recordStroke(10, 0.5f, kBlue),
               (QStringList{"colour 65535 0 0", "pen 10x10", "line", "colour 0 0 65535", "pen 5x5", "line"}));
+}
+
+// On screen a one-point line at one pixel per point covers one row (or column) of pixels in the
+// full stroke colour, not two half-covered ones, wherever between pixels it was placed.
+TEST(StrokeRendering, AOnePointLineIsOneFullPixelWide)
+{
+    for (const qreal at : {10.0, 10.5, 10.8}) {
+        QImage image(40, 40, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        ImageView view(&painter);
+        BezierPath across;
+        across.moveToPoint({4, at});
+        across.lineToPoint({36, at});
+        across.moveToPoint({at + 15, 14});
+        across.lineToPoint({at + 15, 36});
+        drawStroke(view, across, 1, 0, StrokeStyleElement::kMiterJoin, StrokeStyleElement::kButtCap);
+        painter.end();
+        const QColor ink = Color::colorWithCalibratedRed(0.1, 0.2, 0.6).toQColor();
+        EXPECT_EQ(image.pixelColor(20, 10).rgb(), ink.rgb()) << at;
+        EXPECT_EQ(image.pixelColor(20, 9).rgb(), QColor(Qt::white).rgb()) << at;
+        EXPECT_EQ(image.pixelColor(20, 11).rgb(), QColor(Qt::white).rgb()) << at;
+        EXPECT_EQ(image.pixelColor(25, 30).rgb(), ink.rgb()) << at;
+        EXPECT_EQ(image.pixelColor(24, 30).rgb(), QColor(Qt::white).rgb()) << at;
+        EXPECT_EQ(image.pixelColor(26, 30).rgb(), QColor(Qt::white).rgb()) << at;
+    }
 }
 
 // Every dash pattern, and every join with every cap, at widths 1 and 6, plus a double stroke

@@ -103,10 +103,11 @@ TEST(TextAreaAlignmentMapping, SettingTheAlignmentRealignsEveryParagraphInOneUnd
 {
     AttributedString three(QStringLiteral("left\n"), {{NSParagraphStyleAttributeName, paragraph(NSLeftTextAlignment)}});
     three.appendAttributedString(AttributedString(QStringLiteral("centre\n"), {{NSParagraphStyleAttributeName, paragraph(NSCenterTextAlignment)}}));
-    three.appendAttributedString(AttributedString(QStringLiteral("right"), {{NSParagraphStyleAttributeName, paragraph(NSRightTextAlignment)}}));
+    three.appendAttributedString(AttributedString(QStringLiteral("right\n"), {{NSParagraphStyleAttributeName, paragraph(NSRightTextAlignment)}}));
+    three.appendAttributedString(AttributedString(QStringLiteral("no style of its own")));
     TextOnCanvas t(three);
     t.step([&] { t.text->setHorizontalAlignment(TextArea::AlignCenter); });
-    for (qsizetype i : {0, 5, 12})
+    for (qsizetype i : {0, 5, 12, 20})
         EXPECT_EQ(paragraphStyleAttribute(t.text->contents()->attributesAtIndex(i)).alignment(), NSCenterTextAlignment);
     EXPECT_EQ(t.graphic->position()->horizontalAlignment(), TextArea::AlignCenter);
     EXPECT_EQ(t.text->currentHorizontalAlignment(), TextArea::AlignCenter);
@@ -115,6 +116,21 @@ TEST(TextAreaAlignmentMapping, SettingTheAlignmentRealignsEveryParagraphInOneUnd
     EXPECT_EQ(t.now(), three);
     EXPECT_EQ(t.graphic->position()->horizontalAlignment(), TextArea::AlignLeft);
     EXPECT_EQ(t.text->horizontalAlignment(), TextArea::AlignLeft);
+
+    // Redo aligns every paragraph again and stores the alignment again; undo once more.
+    const AttributedString centred = [&] {
+        t.f.undo()->redo();
+        return t.now();
+    }();
+    for (qsizetype i : {0, 5, 12})
+        EXPECT_EQ(paragraphStyleAttribute(t.text->contents()->attributesAtIndex(i)).alignment(), NSCenterTextAlignment);
+    EXPECT_EQ(t.graphic->position()->horizontalAlignment(), TextArea::AlignCenter);
+    EXPECT_EQ(t.text->horizontalAlignment(), TextArea::AlignCenter);
+    t.f.undo()->undo();
+    EXPECT_EQ(t.now(), three);
+    EXPECT_EQ(t.graphic->position()->horizontalAlignment(), TextArea::AlignLeft);
+    t.f.undo()->redo();
+    EXPECT_EQ(t.now(), centred);
 
     // A code outside the table is stored as given and aligns left.
     t.step([&] { t.text->setHorizontalAlignment(7); });

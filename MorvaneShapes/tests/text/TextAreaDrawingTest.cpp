@@ -113,7 +113,7 @@ TEST(TextAreaDrawing, TextsDrawnOnSeveralThreadsAtOnceMatchTheirDrawingAlone)
                                   AttributedString(QStringLiteral("thread %1").arg(i), styled(QStringLiteral("Helvetica"), 14)),
                                   float(i * 20)));
     const auto picture = [&](int i) {
-        return paint(QSize(120, 50), 1.0, [&](MorvaneView& view) { texts[i]->drawInView(&view); });
+        return paint(QSize(120, 50), 1.0, [&](KMAbstractDrawingView& view) { texts[i]->drawInView(&view); });
     };
     std::vector<QImage> alone;
     for (int i = 0; i < kThreads; ++i)
@@ -131,6 +131,38 @@ TEST(TextAreaDrawing, TextsDrawnOnSeveralThreadsAtOnceMatchTheirDrawingAlone)
         EXPECT_EQ(together[i], alone[i]) << i;
 }
 
+// One text drawn from several threads at once right after its size changed: the measure it owes
+// is taken once, by whichever thread draws first, and every picture uses it.
+TEST(TextAreaDrawing, ATextWhoseMeasureIsOwedDrawsAlikeOnSeveralThreads)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 100;
+    Ref<DrawnText> g = drawnText(QRectF(0, 0, 120, 60),
+                                 AttributedString(QStringLiteral("The quick brown fox jumps over"), styled(QStringLiteral("Helvetica"), 14)));
+    g->position()->setVerticalPlacement(1); // centred: the measured height places the lines
+    const QRectF sizes[] = {QRectF(0, 0, 120, 60), QRectF(0, 0, 70, 60)};
+    const auto picture = [&] { return paint(QSize(120, 60), 1.0, [&](KMAbstractDrawingView& view) { g->text->drawInView(&view); }); };
+    std::vector<QImage> alone;
+    for (const QRectF& size : sizes) {
+        g->text->setBounds(size);
+        alone.push_back(picture());
+    }
+    ASSERT_NE(alone[0], alone[1]);
+    int wrong = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        g->text->setBounds(sizes[round % 2]); // the measure is owed again
+        std::vector<QImage> together(kThreads);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] { together[size_t(i)] = picture(); });
+        for (std::thread& t : threads)
+            t.join();
+        for (const QImage& image : together)
+            wrong += image != alone[size_t(round % 2)];
+    }
+    EXPECT_EQ(wrong, 0) << "of " << kThreads * kRounds;
+}
+
 TEST(TextAreaDrawing, ClippingFlowHidesTheGlyphsOutsideTheOutline)
 {
     const QRectF bounds(60, 20, 60, 40);
@@ -139,7 +171,7 @@ TEST(TextAreaDrawing, ClippingFlowHidesTheGlyphsOutsideTheOutline)
         SCOPED_TRACE(flow);
         Ref<DrawnText> g = drawnText(bounds, AttributedString(QStringLiteral("WWWWWWWW"), styled(QStringLiteral("Helvetica"), 18, NSCenterTextAlignment)),
                                      0, flow, false);
-        const QImage image = paint(QSize(180, 80), 1.0, [&](MorvaneView& view) { g->drawInView(&view); });
+        const QImage image = paint(QSize(180, 80), 1.0, [&](KMAbstractDrawingView& view) { g->drawInView(&view); });
         ASSERT_FALSE(inkBox(image).isEmpty());
         if (flow == TextArea::FlowClip)
             EXPECT_EQ(inkOutside(image, inside), 0);
@@ -156,7 +188,7 @@ TEST(TextAreaDrawing, ATurnedGraphicTurnsItsTextAboutTheCentreOfItsBounds)
         Ref<DrawnText> g = drawnText(bounds, AttributedString(QStringLiteral("MMMMMM"), styled(QStringLiteral("Helvetica"), 18, NSCenterTextAlignment)),
                                      rotation);
         g->position()->setRotation(0);
-        return inkBox(paint(QSize(200, 200), 1.0, [&](MorvaneView& view) { g->drawInView(&view); }));
+        return inkBox(paint(QSize(200, 200), 1.0, [&](KMAbstractDrawingView& view) { g->drawInView(&view); }));
     };
     const QRect level = inkOf(0);
     const QRect turned = inkOf(90);
@@ -182,10 +214,10 @@ TEST(TextAreaDrawing, HighlightsGlowInTheHighlightColourAroundTheTextAndItsFrame
             }
         return false;
     };
-    const QImage glyphs = paint(QSize(200, 100), 1.0, [&](MorvaneView& view) { g->text->drawTextHighlightInView(&view); });
+    const QImage glyphs = paint(QSize(200, 100), 1.0, [&](KMAbstractDrawingView& view) { g->text->drawTextHighlightInView(&view); });
     EXPECT_TRUE(hasHighlightNear(glyphs, frame.toAlignedRect()));
     EXPECT_FALSE(hasHighlightNear(glyphs, QRect(0, 0, 20, 100))) << "the glow stays near the glyphs";
-    const QImage border = paint(QSize(200, 100), 1.0, [&](MorvaneView& view) { g->text->drawTextBorderHighlightInView(&view); });
+    const QImage border = paint(QSize(200, 100), 1.0, [&](KMAbstractDrawingView& view) { g->text->drawTextBorderHighlightInView(&view); });
     EXPECT_TRUE(hasHighlightNear(border, QRect(38, 28, 5, 44))) << "along the left edge of the frame";
     EXPECT_FALSE(hasHighlightNear(border, QRect(80, 45, 40, 10))) << "the inside stays clear";
 }

@@ -45,7 +45,7 @@ TEST(TextAreaRendering, TurnedAlignedMultiFontTextsMatchTheReferenceSheet)
         qint32 flow;
         bool wraps;
         AttributedString text;
-        std::function<void(TextArea*, MorvaneView*)> highlight;
+        std::function<void(TextArea*, KMAbstractDrawingView*)> highlight;
     };
     const Cell cells[] = {
         {0, TextArea::FlowOverflow, true,
@@ -67,12 +67,12 @@ TEST(TextAreaRendering, TurnedAlignedMultiFontTextsMatchTheReferenceSheet)
         {15, TextArea::FlowClip, false,
          mixed({{QStringLiteral("Clipped WIDE words"), with(styled(QStringLiteral("Helvetica-Bold"), 22, NSCenterTextAlignment),
                                                            NSUnderlineStyleAttributeName, 1)}}),
-         [](TextArea* t, MorvaneView* v) { t->drawTextBorderHighlightInView(v); }},
+         [](TextArea* t, KMAbstractDrawingView* v) { t->drawTextBorderHighlightInView(v); }},
         {0, TextArea::FlowOverflow, false,
          mixed({{QStringLiteral("glow "), styled(QStringLiteral("Helvetica"), 20, NSCenterTextAlignment)},
                 {QStringLiteral("half"), with(styled(QStringLiteral("Helvetica-Bold"), 20, NSCenterTextAlignment),
                                               NSForegroundColorAttributeName, halfGreen)}}),
-         [](TextArea* t, MorvaneView* v) { t->drawTextHighlightInView(v); }},
+         [](TextArea* t, KMAbstractDrawingView* v) { t->drawTextHighlightInView(v); }},
     };
     const SheetTest::SheetGrid grid{3, QSizeF(170, 150)};
     CanvasFixture f;

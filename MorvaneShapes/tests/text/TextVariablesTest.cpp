@@ -85,6 +85,13 @@ TEST(TextVariables, PaperNoLargerThanItsMarginsGivesPageOneOfOne)
     ASSERT_EQ(f.canvas->pageSize().width(), 0);
     f.graphic->reallySetBounds(QRectF(300, 300, 10, 10));
     EXPECT_EQ(f.replaced(QStringLiteral("Page <%#%> of <%TotalPages%>")), QStringLiteral("Page 1 of 1"));
+    // Such a canvas is one page for the pages after it too, whatever its pages across and down.
+    const Ref<KMModel> second = makeRef<KMModel>();
+    f.document->addModel(second);
+    const Ref<Graphic> onSecond = CanvasTest::box(QString(), QRectF(10, 10, 10, 10));
+    second->addGraphicToLayerIndex(onSecond, 0);
+    EXPECT_EQ(f.replaced(QStringLiteral("Page <%#%> of <%TotalPages%>"), onSecond.get(), second.get()),
+              QStringLiteral("Page 2 of 2"));
 }
 
 TEST(TextVariables, MasterCanvasesNumberAmongThemselvesAndAreNotCanvases)

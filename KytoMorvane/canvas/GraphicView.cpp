@@ -1,0 +1,238 @@
+#include "canvas/GraphicView.h"
+
+#include "document/KMLayer.h"
+#include "document/KMModel.h"
+#include "document/KMModelNotifications.h"
+#include "graphics/Graphic.h"
+#include "graphics/Group.h"
+#include "graphics/KMSelection.h"
+#include "tools/KMModeController.h"
+#include "window/MorvaneWindowController.h"
+
+#include "AppKit/QtEventSource.h"
+
+#include "Foundation/Notification.h"
+#include "Foundation/NotificationCenter.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+const QString GraphicViewActiveLayerDidChangeNotification = QStringLiteral("GraphicViewActiveLayerDidChangeNotification");
+const QString GraphicViewVisibleRectDidChangeNotification = QStringLiteral("GraphicViewVisibleRectDidChangeNotification");
+
+namespace {
+constexpr int kTargetThrobInterval = 100; // milliseconds
+} // namespace
+
+GraphicView::GraphicView(const QRectF& frame, QWidget* parent)
+    : MorvaneView(frame, parent), m_canvasSize(frame.size()), m_virtualGroup(Graphic::create<Group>())
+{
+    m_virtualGroup->setIsVirtual(true);
+    setFocusPolicy(Qt::StrongFocus);
+    m_targetThrobTimer.setInterval(kTargetThrobInterval);
+    QObject::connect(&m_targetThrobTimer, &QTimer::timeout, this, [this] { throbTargetGraphic(); });
+}
+
+GraphicView::~GraphicView()
+{
+    m_targetThrobTimer.stop();
+    NotificationCenter::defaultCenter().removeObserver(static_cast<MorvaneView*>(this));
+}
+
+void GraphicView::setGraphModel(KMModel* model)
+{
+    m_activeLayer = model ? model->activeLayer() : nullptr;
+    MorvaneView::setGraphModel(model);
+}
+
+void GraphicView::createSelectionForModel(KMModel* model)
+{
+    // Every view of one window shares the window controller's selection of a canvas; a view
+    // without a controller keeps its own.
+    if (m_controller)
+        setSelection(Ref<KMSelection>(m_controller->selectionForModel(model)));
+    else
+        MorvaneView::createSelectionForModel(model);
+}
+
+QList<Ref<Graphic>> GraphicView::graphics() const
+{
+    KMLayer* active = m_activeLayer.get();
+    if (active && active->model() && active->model() != graphModel())
+        return active->modelGraphics();
+    return MorvaneView::graphics();
+}
+
+double GraphicView::zoomLevel() const
+{
+    const float scale = graphModel() ? graphModel()->scale() : 1.0f;
+    return scale > 0 ? pixelsPerPoint() / scale : pixelsPerPoint();
+}
+
+// ---- First responder ------------------------------------------------------------------------
+
+bool GraphicView::acceptsFirstMouse(const Event& event)
+{
+    if (event.has(ModifierFlag::Option))
+        return true;
+    const std::optional<Event> recorded = std::exchange(m_activationMouseEvent, std::nullopt);
+    return !recorded || recorded->eventNumber != event.eventNumber || recorded->timestamp != event.timestamp;
+}
+
+void GraphicView::focusInEvent(QFocusEvent* event)
+{
+    MorvaneView::focusInEvent(event);
+    // Set for the rest of the event that made the view first responder: that click only focuses.
+    m_becomingFirstResponder = true;
+    QTimer::singleShot(0, this, [this] { m_becomingFirstResponder = false; });
+    updateRulers();
+    setNeedsDisplay();
+}
+
+void GraphicView::focusOutEvent(QFocusEvent* event)
+{
+    MorvaneView::focusOutEvent(event);
+    // The selection highlight colour depends on being the first responder.
+    setNeedsDisplay();
+}
+
+// ---- Notifications --------------------------------------------------------------------------
+
+void GraphicView::modelChanged(const Notification& notification)
+{
+    KMModel* model = graphModel();
+    if (model) {
+        const QList<Ref<KMLayer>>& layers = model->combinedLayers();
+        const bool stillThere = std::any_of(layers.begin(), layers.end(),
+                                            [this](const Ref<KMLayer>& l) { return l.get() == m_activeLayer.get(); });
+        if (!stillThere)
+            setActiveLayer(layers.isEmpty() ? nullptr : layers.first().get());
+    }
+    MorvaneView::modelChanged(notification);
+}
+
+void GraphicView::layerInModelChanged(const Notification& notification)
+{
+    KMLayer* layer = KMLayer::layerFromNotification(notification);
+    if (layer && (!layer->isVisible() || layer->isLocked()) && selection()) {
+        QList<Graphic*> graphics;
+        for (const Ref<Graphic>& graphic : layer->graphics())
+            graphics.append(graphic.get());
+        selection()->deselectGraphics(graphics);
+    }
+    MorvaneView::layerInModelChanged(notification);
+}
+
+// ---- Event entry ----------------------------------------------------------------------------
+
+KMModeController* GraphicView::modeController() const
+{
+    return m_controller ? m_controller->modeController() : nullptr;
+}
+
+void GraphicView::mouseDown(const Event& event)
+{
+    if (m_controller)
+        m_controller->setLastClickedView(this);
+    if (m_becomingFirstResponder) {
+        // The click that made the view first responder only focuses it when it lands on the
+        // selection.
+        const QPointF point = canvasPoint(event);
+        const QList<Graphic*> selected = selectedGraphics();
+        if (selected.size() == 1 && selected.first()->frame().contains(point))
+            return;
+        if (selected.size() > 1 && m_virtualGroup->frame().contains(point))
+            return;
+    }
+    // Control-click belongs to the context menu and never reaches a tool.
+    if (event.has(ModifierFlag::Control))
+        return;
+    if (KMModeController* modes = modeController())
+        modes->mouseDown(event, this);
+}
+
+void GraphicView::otherMouseDown(const Event& event)
+{
+    // Only the third button scrolls (the "Hand" tool); the second does nothing.
+    if (event.buttonNumber == 3)
+        if (KMModeController* modes = modeController())
+            modes->otherMouseDown(event, this);
+}
+
+void GraphicView::flagsChanged(const Event& event)
+{
+    if (KMModeController* modes = modeController())
+        modes->flagsChanged(event, this);
+}
+
+void GraphicView::keyUp(const Event& event)
+{
+    if (KMModeController* modes = modeController())
+        modes->handleKeyUp(event);
+}
+
+void GraphicView::keyDown(const Event& event)
+{
+    KMModeController* modes = modeController();
+    if (modes && modes->handleKeyDown(event))
+        return;
+    switch (event.firstCharacter()) {
+    case EventKeys::Escape:
+        if (KMSelection* sel = selection()) {
+            if (Group* open = m_innermostOpenGroup.get())
+                sel->clearAndSelectGraphic(open->greatestAncestor());
+            else
+                sel->clearSelection();
+        }
+        break;
+    case EventKeys::PageDown:
+    case EventKeys::PageUp:
+        if (QScrollArea* scroll = enclosingScrollView()) {
+            QScrollBar* bar = scroll->verticalScrollBar();
+            const int page = bar->pageStep();
+            bar->setValue(bar->value() + (event.firstCharacter() == EventKeys::PageDown ? page : -page));
+        }
+        break;
+    default:
+        break;
+    }
+    // Repeats that piled up while a slow move was drawn are dropped once the key is released.
+    if (event.isARepeat && m_eventSource)
+        if (const std::optional<Event> up = m_eventSource->nextEventMatchingMask(EventMasks::KeyUp, EventSource::distantPast, false))
+            m_eventSource->discardEventsMatchingMask(EventMasks::KeyDown, *up);
+}
+
+void GraphicView::mousePressEvent(QMouseEvent* event)
+{
+    // The source lives while the mouse-down is handled: tracking loops take their events from it.
+    QtEventSource source(this);
+    const std::optional<Event> converted = source.eventFromQtEvent(this, event);
+    if (!converted)
+        return MorvaneView::mousePressEvent(event);
+    EventSource* outer = std::exchange(m_eventSource, &source);
+    if (converted->type == EventType::OtherMouseDown)
+        otherMouseDown(*converted);
+    else if (converted->type == EventType::LeftMouseDown)
+        mouseDown(*converted);
+    m_eventSource = outer;
+}
+
+void GraphicView::keyPressEvent(QKeyEvent* event)
+{
+    QtEventSource source(this);
+    if (const std::optional<Event> converted = source.eventFromQtEvent(this, event))
+        keyDown(*converted);
+}
+
+void GraphicView::keyReleaseEvent(QKeyEvent* event)
+{
+    QtEventSource source(this);
+    if (const std::optional<Event> converted = source.eventFromQtEvent(this, event))
+        keyUp(*converted);
+}

@@ -1,0 +1,207 @@
+#pragma once
+// The editable canvas view of a document window: one per canvas the window has shown, made and
+// owned by the window controller, inside its scroll view. Mouse and key events go first to the
+// window's mode controller and through it to the current tool; the view draws the canvas with
+// its paper, grid, page breaks and adornments, zooms, fits itself to the canvas and keeps the
+// state that editing needs around the selection (active layer, open groups, selected knobs,
+// connection target, the graphic being created).
+#include "canvas/MorvaneView.h"
+
+#include "document/KMLayer.h"
+#include "graphics/Graphic.h"
+#include "graphics/Group.h"
+
+#include "AppKit/Event.h"
+#include "AppKit/RulerView.h"
+#include "KytoFoundation/KFWeakRef.h"
+
+#include <QList>
+#include <QTimer>
+
+#include <array>
+#include <optional>
+
+class EventSource;
+class ZoomScrollView;
+class KMModeController;
+class MorvaneWindowController;
+class QPainterPath;
+
+extern const QString GraphicViewActiveLayerDidChangeNotification;  // "GraphicViewActiveLayerDidChangeNotification"
+extern const QString GraphicViewVisibleRectDidChangeNotification;  // "GraphicViewVisibleRectDidChangeNotification"
+
+class GraphicView : public MorvaneView, public RulerClient {
+public:
+    explicit GraphicView(const QRectF& frame = QRectF(0, 0, 100, 100), QWidget* parent = nullptr);
+    ~GraphicView() override;
+
+    // --- Owner and canvas.
+    void setMorvaneWindowController(MorvaneWindowController* controller) { m_controller = controller; }
+    MorvaneWindowController* morvaneWindowController() const { return m_controller; }
+    void setGraphModel(KMModel* model) override;
+
+    // --- Answers to the drawing code.
+    double pixelsPerPoint() const override { return m_zoomLevel; }
+    // The zoom shown to the user: the display scale over the canvas's scale.
+    double zoomLevel() const override;
+    Graphic* targetGraphic() const override { return m_targetGraphic.get(); }
+    qint32 targetInfo() const override { return m_targetInfo; }
+    float highlightThrob() const override;
+    bool allowCachingForGraphic(Graphic* graphic) const override;
+    bool shouldDrawSelectionHighlights() const override { return true; }
+    QList<Ref<Graphic>> graphics() const override;
+
+    // --- First responder.
+    // Records the click that only activated the application, so that it does not act here.
+    void dontAcceptThisEvent(const Event& event) { m_activationMouseEvent = event; }
+    bool acceptsFirstMouse(const Event& event);
+    bool isBecomingFirstResponder() const { return m_becomingFirstResponder; }
+
+    // --- Event entry: the window's mode controller sees events first.
+    void mouseDown(const Event& event);
+    void otherMouseDown(const Event& event);
+    void flagsChanged(const Event& event);
+    void keyDown(const Event& event);
+    void keyUp(const Event& event);
+    // Where tracking loops take their events while a mouse-down is handled (or a test's).
+    EventSource* eventSource() const override { return m_eventSource; }
+    void setEventSource(EventSource* source) { m_eventSource = source; }
+    QPointF canvasPoint(const Event& event) const override { return convertFromWidget(event.locationInView); }
+
+    // --- Drawing pass.
+    void drawRect(const QRectF& rect) override;
+    void drawBackgroundInRect(const QRectF& rect);
+    void drawGrid(bool front, const QRectF& rect);
+    void drawDependentCanvasesInRect(const QRectF& rect);
+    void drawModel(KMModel* model, const QRectF& rect);
+    void drawLayer(KMLayer* layer, const QRectF& rect);
+    void drawGraphicWithAdornments(Graphic* graphic) override;
+    void drawShadowForGraphic(Graphic* graphic) override;
+    // The bounds of a group rotated about their centre: the outline of an open group.
+    static QPainterPath groupOutlinePath(Group* group);
+    // The canvas area: from (0, 0) with canvasSize.
+    QRectF canvasArea() const { return QRectF(QPointF(0, 0), m_canvasSize); }
+    bool isRectOutsideCanvas(const QRectF& rect) const;
+
+    // --- Invalidation.
+    QRectF rawInvalidationRectForGraphic(Graphic* graphic) override;
+    void invalidateGraphic(Graphic* graphic) override;
+    void invalidateGraphics(const QList<Graphic*>& graphics) override;
+    void invalidateVirtualGroup();
+    Group* virtualGroup() const { return m_virtualGroup.get(); }
+
+    // --- Zoom and canvas size.
+    static constexpr double KMMinZoom = 0.05;
+    static constexpr double KMMaxZoom = 8.0;
+    void setZoom(double zoom);
+    void setPixelsPerPoint(double pixelsPerPoint);
+    double zoomLevelToFit();
+    void zoomToSelection();
+    QSizeF canvasSize() const { return m_canvasSize; }
+    void setCanvasSize(QSizeF size);
+    void checkCanvasSize();
+    QRectF drawingBounds();
+
+    // --- Rulers.
+    void setRulersVisible(bool visible);
+    void updateRulers();
+    // A rectangle being moved is echoed on the rulers by lines at its edges and centre.
+    void beginEchoingMoveToRulers(const QRectF& rect) { continueEchoingMoveToRulers(rect); }
+    void continueEchoingMoveToRulers(const QRectF& rect);
+    void stopEchoingMoveToRulers() { continueEchoingMoveToRulers(QRectF()); }
+    // The corner of the rulers: a double click puts the canvas origin back at (0, 0).
+    void cornerMouseDown(QPointF point, int clickCount);
+    void resetRulerOrigin();
+    qreal rulerLocationForViewCoordinate(const RulerView* ruler, qreal coordinate) const override;
+    qreal viewUnitsPerRulerPixel(const RulerView* ruler) const override;
+    bool rulerUsurpMouseDown(RulerView* ruler, QMouseEvent* event) override;
+
+    // --- Selection state.
+    KMLayer* activeLayer() const { return m_activeLayer.get(); }
+    void setActiveLayer(KMLayer* layer);
+    KMLayer* layerToAddGraphics();
+    void addGraphics(const QList<Ref<Graphic>>& graphics);
+    void addGraphic(const Ref<Graphic>& graphic) { addGraphics({graphic}); }
+    // Graphics a tool creates: drawn over the active layer, uncached, until inserted.
+    void beginCreatingGraphic(Graphic* graphic) { m_creatingGraphic = graphic; }
+    Graphic* creatingGraphic() const { return m_creatingGraphic.get(); }
+    void endCreatingGraphic() { m_creatingGraphic.reset(); }
+    void setTargetGraphic(Graphic* graphic, qint32 targetInfo, int highlightMode);
+    void setTargetGraphic(Graphic* graphic) { setTargetGraphic(graphic, 0, graphic ? 1 : 0); }
+    void setTargetInfo(qint32 info) { m_targetInfo = info; }
+    float targetHighlightThrob() const { return m_targetHighlightThrob; }
+    bool isThrobbing() const { return m_targetThrobTimer.isActive(); }
+    // One step of the target's throbbing (the timer's action).
+    void throbTargetGraphic();
+    void clearKnobSelection() { m_selectedKnobs.clear(); }
+    void addSelectedKnob(int knob) override;
+    void setSelectedKnob(int knob) override;
+    QList<int> selectedKnobs() const override { return m_selectedKnobs; }
+    bool shouldGraphicHighlightKnob(const Graphic* graphic, int knob) const override;
+    void resetOpenGroups(Graphic* graphic);
+    void selectOpenGroupsForPreviousSelection(const QList<Graphic*>& graphics);
+    void clearSelectionAndCloseAllOpenGroups(bool close);
+    Group* innermostOpenGroup() const { return m_innermostOpenGroup.get(); }
+    QList<Group*> openGroups() const;
+    // The selection without the graphics that cannot be grouped with the others.
+    QList<Graphic*> groupableSelectedGraphics();
+    QPointF pasteCascadeDelta() const { return m_pasteCascadeDelta; }
+
+    // --- Drop and origin feedback, set by the tracking code.
+    void setDropTargetRect(const QRectF& rect, bool draw);
+    void setTemporaryOrigin(QPointF origin, bool draw);
+
+protected:
+    void createSelectionForModel(KMModel* model) override;
+    void selectionWillChange(const Notification& notification) override;
+    void selectionDidChange(const Notification& notification) override;
+    void modelChanged(const Notification& notification) override;
+    void layerInModelChanged(const Notification& notification) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    KMModeController* modeController() const;
+    ZoomScrollView* zoomScrollView() const;
+    void updateRulerlines();
+    void applyRulerUnits();
+    void drawGridLines(const QRectF& rect);
+    void drawPageBreaks(const QRectF& rect);
+    void drawOriginMark(QPointF point, const QColor& color);
+
+    MorvaneWindowController* m_controller = nullptr; // owns the view
+    KFWeakRef<KMLayer> m_activeLayer;
+    QList<KFWeakRef<Graphic>> m_groupableSelectedGraphics; // cache, rebuilt after selection changes
+    QList<KFWeakRef<Group>> m_openGroups;
+    KFWeakRef<Group> m_innermostOpenGroup;
+    bool m_updateGroupableSelectedGraphics = true;
+    KFWeakRef<Graphic> m_creatingGraphic;
+    qint64 m_pasteboardChangeCount = -1;
+    int m_pasteCascadeNumber = 0;
+    QPointF m_pasteCascadeDelta{9, 9}; // points
+    QPointF m_lastPasteLocation;
+    QList<int> m_selectedKnobs; // ascending, no duplicates
+    KFWeakRef<Graphic> m_targetGraphic;
+    qint32 m_targetInfo = 0;
+    float m_targetHighlightThrob = 0; // 0 … 2
+    QTimer m_targetThrobTimer;
+    QSizeF m_canvasSize;
+    bool m_initedRulers = false;
+    std::array<std::array<float, 3>, 2> m_oldRulerLinePositions{{{-1, -1, -1}, {-1, -1, -1}}};
+    QRectF m_nextRulerLineRect;
+    double m_zoomLevel = 1.0; // the display scale, device pixels per point
+    Ref<Group> m_virtualGroup;
+    bool m_disableVirtualGroup = false;
+    KFWeakRef<Group> m_temporaryActionGroup;
+    QRectF m_dropTargetRect;
+    bool m_drawTheDropTargetRect = false;
+    bool m_haveAlreadyInvalidatedVirtualGroup = false;
+    QPointF m_temporaryOrigin;
+    bool m_drawTheTemporaryOrigin = false;
+    std::optional<Event> m_activationMouseEvent;
+    bool m_becomingFirstResponder = false;
+    EventSource* m_eventSource = nullptr;
+};

@@ -1,0 +1,437 @@
+#include "canvas/MorvaneView.h"
+
+#include "document/GraphDocument.h"
+#include "document/KMLayer.h"
+#include "document/KMModel.h"
+#include "document/KMModelNotifications.h"
+#include "graphics/Graphic.h"
+#include "graphics/KMSelection.h"
+#include "lines/LineGraphic.h"
+
+#include "Foundation/Notification.h"
+#include "Foundation/NotificationCenter.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace {
+
+// The rubber band's highlight and outline colours.
+constexpr qreal kRubberbandHighlightAlpha = 0.25;
+// Rubber-band redisplay reaches this far around its rectangles.
+constexpr qreal kRubberbandOutset = 2; // window units
+
+bool isLine(const Graphic* graphic) { return dynamic_cast<const LineGraphic*>(graphic) != nullptr; }
+
+bool isZeroRect(const QRectF& rect) { return rect == QRectF(); }
+
+} // namespace
+
+MorvaneView::MorvaneView(const QRectF& frame, QWidget* parent) : QWidget(parent)
+{
+    setGeometry(frame.toAlignedRect());
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+MorvaneView::~MorvaneView()
+{
+    NotificationCenter::defaultCenter().removeObserver(static_cast<MorvaneView*>(this));
+}
+
+// ---- Canvas and selection -------------------------------------------------------------------
+
+void MorvaneView::stopObservingModel()
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    const void* observer = this;
+    if (m_graphModel) {
+        center.removeObserver(observer, GraphicsInvalidationNotification, m_graphModel.get());
+        center.removeObserver(observer, ModelDidChangeNotification);
+        center.removeObserver(observer, LayerDidChangeInModelNotification);
+    }
+}
+
+void MorvaneView::setGraphModel(KMModel* model)
+{
+    if (model == m_graphModel.get())
+        return;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    const void* observer = this;
+    if (m_selection) {
+        m_selection = Ref<KMSelection>();
+        center.removeObserver(observer, KMGraphicSelectionDidChangeNotification);
+        center.removeObserver(observer, KMGraphicSelectionWillChangeNotification);
+    }
+    if (m_graphModel) {
+        stopObservingModel();
+        m_graphModel = Ref<KMModel>();
+    }
+    setNeedsDisplay();
+    if (!model)
+        return;
+    m_graphModel = Ref<KMModel>(model);
+    createSelectionForModel(model);
+    const void* selection = m_selection.get();
+    center.addObserver(observer, KMGraphicSelectionDidChangeNotification, selection,
+                       [this](const Notification& n) { selectionDidChange(n); });
+    center.addObserver(observer, KMGraphicSelectionWillChangeNotification, selection,
+                       [this](const Notification& n) { selectionWillChange(n); });
+    center.addObserver(observer, ModelDidChangeNotification, model,
+                       [this](const Notification& n) { modelChanged(n); });
+    center.addObserver(observer, LayerDidChangeInModelNotification, model,
+                       [this](const Notification& n) { layerInModelChanged(n); });
+    center.addObserver(observer, GraphicsInvalidationNotification, model,
+                       [this](const Notification& n) { invalidateGraphicsNotification(n); });
+}
+
+void MorvaneView::createSelectionForModel(KMModel* model)
+{
+    Ref<KMSelection> selection(new KMSelection());
+    selection->setGraphModel(model);
+    setSelection(selection);
+}
+
+void MorvaneView::setSelection(const Ref<KMSelection>& selection) { m_selection = selection; }
+
+QList<Ref<Graphic>> MorvaneView::graphics() const
+{
+    return m_graphModel ? m_graphModel->graphics() : QList<Ref<Graphic>>();
+}
+
+QList<Graphic*> MorvaneView::selectedGraphics() const
+{
+    return m_selection ? m_selection->selectedGraphics() : QList<Graphic*>();
+}
+
+void MorvaneView::selectionWillChange(const Notification& notification)
+{
+    Q_UNUSED(notification);
+    setNeedsDisplayInRect(selectedDrawingBoundsForGraphics(selectedGraphics()));
+}
+
+void MorvaneView::selectionDidChange(const Notification& notification)
+{
+    Q_UNUSED(notification);
+    setNeedsDisplayInRect(selectedDrawingBoundsForGraphics(selectedGraphics()));
+}
+
+void MorvaneView::modelChanged(const Notification& notification)
+{
+    Q_UNUSED(notification);
+    setNeedsDisplay();
+}
+
+void MorvaneView::layerInModelChanged(const Notification& notification)
+{
+    if (notification.userInfo.value(KMNotificationUserInfoDictionaryLayerVisibilityKey).toBool())
+        setNeedsDisplay();
+}
+
+// ---- Answers --------------------------------------------------------------------------------
+
+QColor MorvaneView::canvasColor() const { return m_graphModel ? m_graphModel->canvasColor() : QColor(); }
+
+bool MorvaneView::areMagnetsVisible() const
+{
+    GraphDocument* document = m_graphModel ? m_graphModel->document() : nullptr;
+    return document && document->magnetsVisible();
+}
+
+bool MorvaneView::areLinksVisible() const
+{
+    GraphDocument* document = m_graphModel ? m_graphModel->document() : nullptr;
+    return document && document->linksVisible();
+}
+
+bool MorvaneView::areNotesVisible() const
+{
+    GraphDocument* document = m_graphModel ? m_graphModel->document() : nullptr;
+    return document && document->notesVisible();
+}
+
+bool MorvaneView::isActiveFirstResponder() const { return isActiveWindow() && hasFocus(); }
+
+qreal MorvaneView::hitPadding() const
+{
+    const double scale = pixelsPerPoint();
+    return scale > 1 ? kHitPadding / scale : kHitPadding;
+}
+
+// ---- Hit testing ----------------------------------------------------------------------------
+
+Graphic* MorvaneView::hitGraphic(QPointF point, const QList<Ref<Graphic>>& graphics, bool includeLockedLayers) const
+{
+    Graphic* candidate = nullptr;
+    for (const Ref<Graphic>& ref : graphics) {
+        Graphic* graphic = ref.get();
+        KMLayer* layer = graphic->layer();
+        if (layer && (!layer->isVisible() || (!includeLockedLayers && layer->isLocked())))
+            continue;
+        Graphic* hit = graphic->hitGraphic(point, kHitPadding);
+        if (!hit)
+            continue;
+        if (isLine(hit))
+            return hit;
+        if (Graphic* exact = graphic->hitGraphic(point, 0))
+            return exact;
+        candidate = hit;
+    }
+    return candidate;
+}
+
+Graphic* MorvaneView::graphicUnderPoint(QPointF point, unsigned options) const
+{
+    if (!m_graphModel)
+        return nullptr;
+    const qreal padding = hitPadding();
+    const bool showingMaster = m_graphModel->isMasterModel();
+    Graphic* candidate = nullptr;
+    const QList<Ref<KMLayer>> layers = m_graphModel->combinedLayers();
+    for (const Ref<KMLayer>& layer : layers) {
+        if (!layer->isVisible() || (layer->isLocked() && !(options & HitLockedLayers)))
+            continue;
+        KMModel* layerModel = layer->graphicsModel();
+        if (layerModel && layerModel->isMasterModel() && !showingMaster && !(options & HitMasterLayers))
+            continue;
+        const QList<Ref<Graphic>> run = layer->graphics();
+        for (const Ref<Graphic>& ref : run) {
+            Graphic* graphic = ref.get();
+            if (!graphic->isHitByPoint(point, padding))
+                continue;
+            const bool line = isLine(graphic);
+            if ((!line && (options & HitLinesOnly)) || (graphic->isLocked() && !(options & HitLockedGraphics)))
+                continue;
+            if (line)
+                return graphic;
+            if (graphic->isHitByPoint(point, 0)) {
+                if (candidate && graphic->isLocked())
+                    continue;
+                return graphic;
+            }
+            // Small graphics are easy to hit: within the padding is enough.
+            const QRectF frame = convertRectToWidget(graphic->frame());
+            if (2 * padding > frame.width() && 2 * padding > frame.height())
+                return graphic;
+            candidate = graphic;
+        }
+    }
+    return candidate;
+}
+
+QSet<Graphic*> MorvaneView::graphicsEnclosedByRect(const QRectF& rect) const
+{
+    QSet<Graphic*> set;
+    if (m_graphModel)
+        m_graphModel->addGraphicsInRect(rect, KMModel::kIncludeMasterCanvasLayers | KMModel::kFrameInsideRect, set);
+    return set;
+}
+
+QSet<Graphic*> MorvaneView::graphicsIntersectingRect(const QRectF& rect) const
+{
+    QSet<Graphic*> set;
+    if (m_graphModel)
+        m_graphModel->addGraphicsInRect(rect, KMModel::kIncludeMasterCanvasLayers, set);
+    return set;
+}
+
+QList<Graphic*> MorvaneView::visibleGraphics(const QRectF& rect, bool includeMasters) const
+{
+    Q_UNUSED(includeMasters);
+    QList<Graphic*> result;
+    if (!m_graphModel)
+        return result;
+    const QList<Ref<KMLayer>> layers = m_graphModel->combinedLayers();
+    for (const Ref<KMLayer>& layer : layers) {
+        if (!layer->isVisible())
+            continue;
+        const QList<Ref<Graphic>> run = layer->graphics();
+        for (const Ref<Graphic>& graphic : run)
+            if (graphic->drawingBounds().intersects(rect))
+                result.append(graphic.get());
+    }
+    return result;
+}
+
+QList<Graphic*> MorvaneView::filterLockedGraphics(const QList<Graphic*>& graphics)
+{
+    QList<Graphic*> unlocked;
+    unlocked.reserve(graphics.size());
+    for (Graphic* graphic : graphics)
+        if (!graphic->isLocked())
+            unlocked.append(graphic);
+    return unlocked;
+}
+
+// ---- Highlights and caches ------------------------------------------------------------------
+
+QRectF MorvaneView::selectedDrawingBoundsForGraphics(const QList<Graphic*>& graphics) const
+{
+    const QRectF bounds = KMModel::drawingBoundsForGraphics(graphics);
+    if (bounds.isEmpty())
+        return bounds;
+    const qreal h = selectionHighlightThickness();
+    const qreal t = std::ceil(h / pixelsPerPoint());
+    return bounds.adjusted(-t, -t, t, t);
+}
+
+void MorvaneView::drawSelectionHighlightIfNeeded(Graphic* graphic)
+{
+    if (shouldDrawSelectionHighlights() && m_selection && m_selection->graphicIsSelected(graphic))
+        drawHighlightThroughCaches(graphic);
+}
+
+void MorvaneView::prepareCachesInRect(const QRectF& rect, bool focused)
+{
+    // Drawing bounds are brought up to date on the main thread before any cache is rendered;
+    // the cache operations themselves come with the application's caches.
+    const QList<Ref<Graphic>> all = graphics();
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        if ((*it)->drawingBounds().intersects(rect))
+            (*it)->prepareToDraw();
+    lockFocusForCaching(focused);
+    unlockFocusForCaching(focused);
+}
+
+// ---- Rubber band ----------------------------------------------------------------------------
+
+void MorvaneView::setRubberbandRect(const QRectF& rubberband, const QRectF& highlight)
+{
+    const qreal outset = kRubberbandOutset / pixelsPerPoint();
+    const auto mark = [&](const QRectF& r) { setNeedsDisplayInRect(r.adjusted(-outset, -outset, outset, outset)); };
+    if (!isZeroRect(m_rubberbandRect))
+        mark(m_rubberbandRect);
+    if (!m_secondaryRubberbandRect.isEmpty())
+        mark(m_secondaryRubberbandRect);
+    m_rubberbandRect = rubberband;
+    m_secondaryRubberbandRect = highlight;
+    if (!isZeroRect(m_rubberbandRect))
+        mark(m_rubberbandRect);
+    if (!m_secondaryRubberbandRect.isEmpty())
+        mark(m_secondaryRubberbandRect);
+}
+
+bool MorvaneView::drawRubberBand()
+{
+    if (isZeroRect(m_rubberbandRect) || !m_painter)
+        return false;
+    QPainter& p = *m_painter;
+    p.save();
+    QColor fill = palette().color(QPalette::Highlight);
+    fill.setAlphaF(kRubberbandHighlightAlpha);
+    p.fillRect(m_secondaryRubberbandRect, fill);
+    QPen pen(palette().color(QPalette::Dark), std::min(1.0, knobScale()));
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(m_rubberbandRect);
+    p.restore();
+    return true;
+}
+
+// ---- Geometry -------------------------------------------------------------------------------
+
+QRectF MorvaneView::bounds() const { return QRectF(m_boundsOrigin, QSizeF(size()) / m_boundsScale); }
+
+void MorvaneView::setBoundsOrigin(QPointF origin)
+{
+    if (origin == m_boundsOrigin)
+        return;
+    m_boundsOrigin = origin;
+    setNeedsDisplay();
+}
+
+void MorvaneView::setBoundsScale(double scale)
+{
+    if (!(scale > 0) || !std::isfinite(scale) || scale == m_boundsScale)
+        return;
+    m_boundsScale = scale;
+    setNeedsDisplay();
+}
+
+void MorvaneView::setFrameSize(QSizeF size)
+{
+    resize(std::max(1, int(std::floor(size.width()))), std::max(1, int(std::floor(size.height()))));
+}
+
+QTransform MorvaneView::viewToWindowTransform() const
+{
+    return QTransform(m_boundsScale, 0, 0, m_boundsScale, -m_boundsOrigin.x() * m_boundsScale,
+                      -m_boundsOrigin.y() * m_boundsScale);
+}
+
+QPointF MorvaneView::convertFromWidget(QPointF widgetPoint) const
+{
+    return widgetPoint / m_boundsScale + m_boundsOrigin;
+}
+
+QPointF MorvaneView::convertToWidget(QPointF viewPoint) const { return (viewPoint - m_boundsOrigin) * m_boundsScale; }
+
+QRectF MorvaneView::convertRectToWidget(const QRectF& rect) const
+{
+    return QRectF(convertToWidget(rect.topLeft()), rect.size() * m_boundsScale);
+}
+
+QRectF MorvaneView::convertRectFromWidget(const QRectF& rect) const
+{
+    return QRectF(convertFromWidget(rect.topLeft()), rect.size() / m_boundsScale);
+}
+
+QScrollArea* MorvaneView::enclosingScrollView() const
+{
+    QWidget* viewport = parentWidget();
+    return viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+}
+
+QRectF MorvaneView::visibleRect() const
+{
+    QRect visible = rect();
+    if (QWidget* parent = parentWidget())
+        visible &= QRect(mapFromParent(QPoint(0, 0)), parent->size());
+    return visible.isEmpty() ? QRectF() : convertRectFromWidget(QRectF(visible));
+}
+
+void MorvaneView::scrollRectToVisible(const QRectF& rect)
+{
+    QScrollArea* scroll = enclosingScrollView();
+    if (!scroll)
+        return;
+    const QRectF target = convertRectToWidget(rect);
+    const QRectF visible = convertRectToWidget(visibleRect());
+    const auto scrollAxis = [](QScrollBar* bar, qreal lo, qreal hi, qreal visLo, qreal visHi) {
+        qreal delta = 0;
+        if (hi - lo > visHi - visLo || lo < visLo)
+            delta = lo - visLo;
+        else if (hi > visHi)
+            delta = hi - visHi;
+        if (delta != 0)
+            bar->setValue(bar->value() + int(std::lround(delta)));
+    };
+    scrollAxis(scroll->horizontalScrollBar(), target.left(), target.right(), visible.left(), visible.right());
+    scrollAxis(scroll->verticalScrollBar(), target.top(), target.bottom(), visible.top(), visible.bottom());
+}
+
+void MorvaneView::setNeedsDisplayInRect(const QRectF& rect)
+{
+    if (rect.isEmpty())
+        return;
+    update(convertRectToWidget(rect).toAlignedRect());
+}
+
+void MorvaneView::setNeedsDisplay() { update(); }
+
+void MorvaneView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(viewToWindowTransform());
+    const QRectF dirty = convertRectFromWidget(QRectF(event->rect()));
+    painter.setClipRect(dirty);
+    m_painter = &painter;
+    drawRect(dirty);
+    m_painter = nullptr;
+}

@@ -1,0 +1,135 @@
+#pragma once
+// The view of one live canvas with its selection: keeps itself current through the canvas's
+// notifications, finds graphics under a point or inside a rectangle, prepares the image caches
+// before a drawing pass, draws selection highlights and the rubber band. The editable canvas view
+// of a document window (GraphicView) and the stencil views derive from it.
+//
+// Geometry follows the platform's view model: the view is flipped (y grows downwards), its units
+// are canvas points, and its bounds (an origin in view units and a scale in widget pixels per
+// view unit) map them onto the widget. Widget pixels are the window units redisplay aligns to.
+#include "graphics/KMAbstractDrawingView.h"
+
+#include "KytoFoundation/Ref.h"
+
+#include <QSet>
+#include <QWidget>
+
+class KMLayer;
+class KMModel;
+class KMSelection;
+class QScrollArea;
+struct Notification;
+
+class MorvaneView : public QWidget, public KMAbstractDrawingView {
+public:
+    // frame: the widget's rectangle in its parent, in widget pixels.
+    explicit MorvaneView(const QRectF& frame = QRectF(0, 0, 100, 100), QWidget* parent = nullptr);
+    ~MorvaneView() override;
+
+    // --- The canvas shown and its selection.
+    virtual void setGraphModel(KMModel* model);
+    KMModel* graphModel() const { return m_graphModel.get(); }
+    QList<Ref<Graphic>> graphics() const override;
+    KMSelection* selection() const override { return m_selection.get(); }
+    QList<Graphic*> selectedGraphics() const;
+
+    // --- Answers to the drawing code.
+    QPainter* painter() const override { return m_painter; }
+    double pixelsPerPoint() const override { return m_boundsScale; }
+    bool isPrinting() const override { return false; }
+    QColor canvasColor() const override;
+    bool areMagnetsVisible() const;
+    bool areLinksVisible() const override;
+    bool areNotesVisible() const;
+    int targetHighlightMode() const override { return m_targetHighlightMode; }
+    bool isActiveFirstResponder() const override;
+    virtual bool shouldDrawSelectionHighlights() const { return true; }
+    // Hit testing reaches this far around graphics: 5 points, less when zoomed in.
+    static constexpr qreal kHitPadding = 5; // points
+    qreal hitPadding() const;
+
+    // --- Hit testing, in view units.
+    Graphic* hitGraphic(QPointF point, const QList<Ref<Graphic>>& graphics, bool includeLockedLayers) const;
+    Graphic* hitGraphic(QPointF point, const QList<Ref<Graphic>>& graphics) const
+    {
+        return hitGraphic(point, graphics, false);
+    }
+    Graphic* hitGraphic(QPointF point) const { return hitGraphic(point, graphics()); }
+    // Option bits of graphicUnderPoint.
+    enum HitOption : unsigned {
+        HitMasterLayers = 1,
+        HitLockedLayers = 2,
+        HitLockedGraphics = 4,
+        HitLinesOnly = 8,
+    };
+    Graphic* graphicUnderPoint(QPointF point, unsigned options = HitLockedGraphics) const;
+    QSet<Graphic*> graphicsEnclosedByRect(const QRectF& rect) const;
+    QSet<Graphic*> graphicsIntersectingRect(const QRectF& rect) const;
+    // The graphics of the visible layers whose drawing bounds meet rect, layer by layer front to
+    // back, each layer's run front to back.
+    QList<Graphic*> visibleGraphics(const QRectF& rect, bool includeMasters) const;
+    QList<Graphic*> visibleGraphics() const { return visibleGraphics(visibleRect(), false); }
+    // The list without its locked graphics.
+    static QList<Graphic*> filterLockedGraphics(const QList<Graphic*>& graphics);
+
+    // --- Selection highlights.
+    QRectF selectedDrawingBoundsForGraphics(const QList<Graphic*>& graphics) const;
+    void drawSelectionHighlightIfNeeded(Graphic* graphic) override;
+
+    // Brings the image caches of the graphics meeting rect up to date before they are drawn.
+    virtual void prepareCachesInRect(const QRectF& rect, bool focused);
+
+    // --- Rubber band (view units; the zero rectangle: none).
+    void setRubberbandRect(const QRectF& rubberband, const QRectF& highlight);
+    QRectF rubberbandRect() const { return m_rubberbandRect; }
+    QRectF secondaryRubberbandRect() const { return m_secondaryRubberbandRect; }
+    bool drawRubberBand();
+
+    // --- View geometry.
+    // The visible part of the view in view units (the part inside the enclosing viewport).
+    QRectF visibleRect() const override;
+    // The view's bounds: its origin and size in view units.
+    QRectF bounds() const;
+    void setBoundsOrigin(QPointF origin);
+    // Sets the scale of view units to widget pixels, keeping the bounds origin.
+    void setBoundsScale(double scale);
+    void setFrameSize(QSizeF size);
+    QPointF convertFromWidget(QPointF widgetPoint) const;
+    QPointF convertToWidget(QPointF viewPoint) const;
+    QRectF convertRectToWidget(const QRectF& rect) const;
+    QRectF convertRectFromWidget(const QRectF& rect) const;
+    // The scroll area the view is the document of, or null.
+    QScrollArea* enclosingScrollView() const;
+    // Scrolls the enclosing scroll area as little as needed to show rect (view units).
+    void scrollRectToVisible(const QRectF& rect);
+    void setNeedsDisplayInRect(const QRectF& rect) override;
+    void setNeedsDisplay();
+
+    // A subclass draws the dirty rectangle (view units) with painter() set.
+    virtual void drawRect(const QRectF& rect) { Q_UNUSED(rect); }
+
+protected:
+    // Makes the selection object of a newly shown canvas.
+    virtual void createSelectionForModel(KMModel* model);
+    void setSelection(const Ref<KMSelection>& selection);
+    virtual void selectionWillChange(const Notification& notification);
+    virtual void selectionDidChange(const Notification& notification);
+    virtual void modelChanged(const Notification& notification);
+    virtual void layerInModelChanged(const Notification& notification);
+    void setTargetHighlightMode(int mode) { m_targetHighlightMode = mode; }
+
+    QTransform viewToWindowTransform() const override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void stopObservingModel();
+
+    Ref<KMModel> m_graphModel;
+    int m_targetHighlightMode = 0;
+    Ref<KMSelection> m_selection;
+    QRectF m_rubberbandRect;
+    QRectF m_secondaryRubberbandRect;
+    QPainter* m_painter = nullptr; // during a drawing pass
+    QPointF m_boundsOrigin;
+    double m_boundsScale = 1.0; // widget pixels per view unit
+};

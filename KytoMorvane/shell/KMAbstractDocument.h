@@ -1,0 +1,158 @@
+#pragma once
+// The application's document layer over the model's document: its windows, its saving (the
+// safe save with its permission check, packages that keep version-control folders, Save To that
+// leaves the document's own settings alone, revert), printing and menu validation. Never made
+// itself: every document of the application is a KMMorvaneDocument.
+#include "document/GraphDocument.h"
+
+#include "Foundation/KMError.h"
+
+#include <QList>
+#include <QStringList>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class KMAbstractWindowController;
+class KMModel;
+class QPrinter;
+
+class KMAbstractDocument : public GraphDocument {
+public:
+    // The save operations, in the platform's numbering.
+    enum SaveOperationType : unsigned { SaveOperation = 0, SaveAsOperation = 1, SaveToOperation = 2, AutosaveOperation = 3 };
+
+    ~KMAbstractDocument() override;
+
+    // ---- Windows (KMAbstractDocumentWindows.cpp) --------------------------------------------
+    // In order; the document owns them.
+    const QList<KMAbstractWindowController*>& windowControllers() const { return m_windowControllerList; }
+    void addWindowController(std::unique_ptr<KMAbstractWindowController> controller);
+    // Detaches the controller and frees it once the event being handled is over.
+    void removeWindowController(KMAbstractWindowController* controller);
+    // Makes the first window controller when there is none yet.
+    void makeWindowControllers();
+    // Makes a document window controller, adds it and returns it (null when it cannot be made).
+    virtual KMAbstractWindowController* makeNewWindowController() = 0;
+    // A new document window controller, not yet added (null when it cannot be made).
+    std::unique_ptr<KMAbstractWindowController> makeDocumentWindowController();
+    void showWindows();
+    // The main window's controller when it shows this document, else the first controller.
+    KMAbstractWindowController* currentlyActiveController() const;
+    // With two or more windows: the main window's controller becomes the first one.
+    void putFrontmostWindowControllerFirst();
+    void synchronizeWindowTitlesWithDocumentName();
+    void beginUndo() override;
+    void endUndo() override;
+
+    // The file name, else "Untitled" (numbered from the second untitled document on).
+    QString displayName() const override;
+    // Asks about unsaved changes (save, don't save, cancel): true when the document may close.
+    bool canCloseDocument();
+    // Closes every window and leaves the document controller.
+    virtual void close();
+    bool isClosed() const { return m_closed; }
+
+    // The question asked before a document with unsaved changes closes.
+    enum SaveChangesAnswer { SaveChanges, DiscardChanges, CancelClosing };
+    using SaveChangesQuestion = std::function<SaveChangesAnswer(const KMAbstractDocument&)>;
+    // The program shows an alert; tests answer it. Null restores the alert.
+    static void setSaveChangesQuestion(SaveChangesQuestion question);
+
+    // The answer to any failure a user must see: an alert in the program, a recorder in tests.
+    using ErrorPresenter = std::function<void(const KMError&)>;
+    static void setErrorPresenter(ErrorPresenter presenter);
+    static void presentError(const KMError& error);
+
+    unsigned saveOperation() const override { return m_saveOperation; }
+
+    // ---- Saving (KMAbstractDocumentSaving.cpp) ----------------------------------------------
+    // The three save commands. Save writes in place (or asks where, for an untitled document);
+    // Save As and Save To ask where and in which type. True when a file was written.
+    virtual bool saveDocument();
+    virtual bool saveDocumentAs();
+    bool saveDocumentTo();
+    // Where and as what a save panel chose to write; empty when the user cancelled.
+    struct SaveDestination {
+        QUrl url;
+        QString type;
+    };
+    using SavePanelRunner = std::function<std::optional<SaveDestination>(KMAbstractDocument&, unsigned operation)>;
+    // The program runs a file dialog; tests choose. Null restores the dialog.
+    static void setSavePanelRunner(SavePanelRunner runner);
+    // The types a save operation may write: the native ones for Save and Save As, and the export
+    // types besides for Save To.
+    QStringList writableTypesForSaveOperation(unsigned operation) const;
+
+    // Saves to url as type: Save and Save As make it the document's file (and mark it saved),
+    // Save To and autosave leave the document's location, type and changes as they were.
+    bool saveToURL(const QUrl& url, const QString& type, unsigned operation, KMError* error);
+    // The entry of every save: the folders leading to the file, the permission check, the write,
+    // and the remembered save and export folders.
+    bool writeSafelyToURL(const QUrl& url, const QString& type, unsigned operation, KMError* error);
+    // The write itself. A package keeps the version-control folders of the package it replaces;
+    // Save To of the native type takes the export settings for this one write. A failed write
+    // leaves whatever was at url as it was, also when a flat file becomes a package.
+    bool writeToURL(const QUrl& url, const QString& type, unsigned operation, const QUrl& originalContentsURL, KMError* error);
+    // The bytes of a Save To in a type that is not native (PNG, PDF); empty with *error on failure.
+    QByteArray dataOfType(const QString& type, KMError* error);
+    // Collects the folders named by "VersionControlFileNames" found in folderPath under key.
+    static void handleCVSWrappers(WrapperLists& wrappers, const QString& folderPath, const QString& key);
+    // The folder a Save panel opens in (made when missing for stencils, templates and diagram
+    // styles); empty with *error when it cannot be made.
+    QString saveDirectory(KMError* error) const;
+    // Reads the file again, forgets the changes and posts "DocumentReverted".
+    bool revertToContentsOfURL(const QUrl& url, const QString& type, KMError* error);
+    bool revertDocumentToSaved(KMError* error);
+    // The file name being written during a safe save; empty otherwise.
+    QString savingFilename() const { return m_savingFilename; }
+
+    // The export types of Save To, with their extensions.
+    static const QString PNGDataType; // "PNG"
+    static const QString PDFDataType; // "PDF"
+    static QString extensionForType(const QString& type);
+
+    // ---- Printing and menu validation (KMAbstractDocumentPrinting.cpp) -----------------------
+    // Print: every canvas, one a page.
+    bool printDocument();
+    // Print Canvases: the canvases selected in the current window's canvas list (the given ones
+    // when a list is passed), for this one print only.
+    bool printCanvases(const QList<KMModel*>& canvases = {});
+    // The print dialog: the program shows it; tests set the printer up (a PDF file) and accept.
+    using PrintPanelRunner = std::function<bool(QPrinter& printer)>;
+    static void setPrintPanelRunner(PrintPanelRunner runner);
+    // Prints the chosen canvases (all when none were chosen) on the printer, then forgets the
+    // choice. False when the printer could not be painted on.
+    bool printWithPrinter(QPrinter& printer);
+    // The canvases the next print prints; empty for all.
+    QList<KMModel*> printingCanvases() const;
+
+    // A command's state in a menu.
+    struct MenuItemState {
+        bool enabled = false;
+        QString title; // empty: the item keeps its own title
+    };
+    // "printCanvases", "documentUndo", "documentRedo", "revertDocumentToSaved"; other commands
+    // are enabled. selectedCanvasCount: canvases selected in the current window's canvas list.
+    MenuItemState validateMenuItem(const QString& action, int selectedCanvasCount = 0) const;
+
+protected:
+    KMAbstractDocument();
+
+    unsigned m_saveOperation = SaveOperation;
+
+private:
+    // Save As and Save To: the panel chooses where and as what.
+    bool saveThroughPanel(unsigned operation);
+
+    std::vector<std::unique_ptr<KMAbstractWindowController>> m_windowControllers;
+    QList<KMAbstractWindowController*> m_windowControllerList; // the same, in order
+    QString m_savingFilename;
+    QList<Ref<KMModel>> m_printingCanvases; // empty: all canvases print
+    mutable int m_untitledNumber = 0; // given when an untitled document is first named
+    bool m_closed = false;
+};

@@ -1,0 +1,403 @@
+#include "shell/KMAbstractDocument.h"
+
+#include "shell/KMAbstractWindowController.h"
+#include "shell/KMCanvasPages.h"
+#include "shell/KMPreferences.h"
+#include "shell/KMSupportFolders.h"
+#include "shell/KytoMorvaneBundle.h"
+
+#include "Foundation/FileWrapper.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/UndoManager.h"
+#include "Foundation/UserDefaults.h"
+#include "KytoFoundation/KFPreferenceWrapper.h"
+#include "document/KMModel.h"
+#include "graphics/Graphic.h"
+#include "graphics/RenderingView.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageWriter>
+
+#include <cerrno>
+#include <unistd.h>
+
+const QString KMAbstractDocument::PNGDataType = QStringLiteral("PNG");
+const QString KMAbstractDocument::PDFDataType = QStringLiteral("PDF");
+const QString NSPOSIXErrorDomain = QStringLiteral("NSPOSIXErrorDomain");
+const QString NSLocalizedRecoverySuggestionErrorKey = QStringLiteral("NSLocalizedRecoverySuggestion");
+const QString DocumentRevertedNotification = QStringLiteral("DocumentReverted");
+
+namespace KMAbstractDocumentSavingDetail {
+
+constexpr char kLastSaveDirectory[] = "LastSaveDirectory";
+constexpr char kLastExportDirectory[] = "LastExportDirectory";
+constexpr char kVersionControlFileNames[] = "VersionControlFileNames";
+constexpr int kExportFailedCode = 1; // KMErrorDomain: an export that produced no data
+
+KMAbstractDocument::SavePanelRunner& savePanelRunner()
+{
+    static KMAbstractDocument::SavePanelRunner runner;
+    return runner;
+}
+
+// The user-default registrations of the class, made when a document first saves.
+void registerSavingDefaults()
+{
+    static const bool registered = [] {
+        UserDefaults::standardUserDefaults().registerDefaults({
+            {QLatin1String(kLastSaveDirectory), QDir::homePath() + QLatin1String("/Documents")},
+            {QLatin1String(kLastExportDirectory), QDir::homePath() + QLatin1String("/Desktop")},
+        });
+        return true;
+    }();
+    (void)registered;
+}
+
+// Restores the settings of the open document that a Save To of the native type replaced for
+// its one write.
+class SaveToSettingsScope {
+public:
+    explicit SaveToSettingsScope(KMAbstractDocument& document)
+        : m_document(document), m_readOnly(document.GraphDocument::readOnly()), m_compressed(document.saveCompressed()),
+          m_fileType(document.storedPreferredFileType()), m_quickLook(document.saveQuickLookFiles()),
+          m_copying(document.isCopyingLinkedImages())
+    {
+    }
+    ~SaveToSettingsScope()
+    {
+        m_document.setReadOnly(m_readOnly);
+        m_document.setIsCopyingLinkedImages(m_copying);
+        m_document.setSaveCompressed(m_compressed);
+        m_document.setPreferredFileType(m_fileType);
+        m_document.setSaveQuickLookFiles(m_quickLook);
+    }
+    SaveToSettingsScope(const SaveToSettingsScope&) = delete;
+    SaveToSettingsScope& operator=(const SaveToSettingsScope&) = delete;
+
+private:
+    KMAbstractDocument& m_document;
+    bool m_readOnly;
+    bool m_compressed;
+    int m_fileType;
+    bool m_quickLook;
+    bool m_copying;
+};
+
+std::optional<KMAbstractDocument::SaveDestination> runSavePanel(KMAbstractDocument& document, unsigned operation)
+{
+    QFileDialog dialog(nullptr, operation == KMAbstractDocument::SaveToOperation
+                                    ? KMLocalizedString(QStringLiteral("Export"))
+                                    : KMLocalizedString(QStringLiteral("Save")));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QStringList types = document.writableTypesForSaveOperation(operation);
+    QStringList filters;
+    for (const QString& type : types)
+        filters.append(QStringLiteral("%1 (*.%2)").arg(type, KMAbstractDocument::extensionForType(type)));
+    dialog.setNameFilters(filters);
+    const auto& wrapper = KFPreferenceWrapper::sharedPreferenceWrapper();
+    KMError ignored;
+    const QString folder = operation == KMAbstractDocument::SaveToOperation
+                               ? wrapper.objectForKey(QLatin1String(kLastExportDirectory)).toString()
+                               : document.saveDirectory(&ignored);
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
+    dialog.selectFile(QFileInfo(document.displayName()).completeBaseName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const qsizetype typeIndex = filters.indexOf(dialog.selectedNameFilter());
+    const QString type = types.value(typeIndex < 0 ? 0 : typeIndex);
+    QString path = dialog.selectedFiles().first();
+    const QString extension = KMAbstractDocument::extensionForType(type);
+    if (!path.endsWith(QLatin1Char('.') + extension))
+        path += QLatin1Char('.') + extension;
+    return KMAbstractDocument::SaveDestination{QUrl::fromLocalFile(path), type};
+}
+
+} // namespace KMAbstractDocumentSavingDetail
+
+void KMAbstractDocument::setSavePanelRunner(SavePanelRunner runner)
+{
+    KMAbstractDocumentSavingDetail::savePanelRunner() = std::move(runner);
+}
+
+QString KMAbstractDocument::extensionForType(const QString& type)
+{
+    if (type == FormatTypeName)
+        return QStringLiteral("morvane");
+    if (type == StencilTypeName)
+        return QStringLiteral("mvstencil");
+    if (type == TemplateTypeName)
+        return QStringLiteral("mvtemplate");
+    if (type == DiagramStyleTypeName)
+        return QStringLiteral("mvdiagramstyle");
+    if (type == PNGDataType)
+        return QStringLiteral("png");
+    if (type == PDFDataType)
+        return QStringLiteral("pdf");
+    return {};
+}
+
+QStringList KMAbstractDocument::writableTypesForSaveOperation(unsigned operation) const
+{
+    QStringList types{fileType().isEmpty() ? FormatTypeName : fileType()};
+    for (const QString& native : {FormatTypeName, TemplateTypeName, StencilTypeName, DiagramStyleTypeName}) {
+        if (!types.contains(native))
+            types.append(native);
+    }
+    if (operation == SaveToOperation)
+        types << PDFDataType << PNGDataType;
+    return types;
+}
+
+bool KMAbstractDocument::saveDocument()
+{
+    if (fileURL().isLocalFile()) {
+        m_saveOperation = SaveOperation;
+        putFrontmostWindowControllerFirst();
+        KMError error;
+        const bool saved = saveToURL(fileURL(), fileType(), SaveOperation, &error);
+        if (!saved)
+            presentError(error);
+        return saved;
+    }
+    return saveDocumentAs();
+}
+
+bool KMAbstractDocument::saveDocumentAs()
+{
+    return saveThroughPanel(SaveAsOperation);
+}
+
+bool KMAbstractDocument::saveDocumentTo()
+{
+    return saveThroughPanel(SaveToOperation);
+}
+
+bool KMAbstractDocument::saveThroughPanel(unsigned operation)
+{
+    m_saveOperation = operation;
+    putFrontmostWindowControllerFirst();
+    const SavePanelRunner& runner = KMAbstractDocumentSavingDetail::savePanelRunner();
+    const std::optional<SaveDestination> destination =
+        runner ? runner(*this, operation) : KMAbstractDocumentSavingDetail::runSavePanel(*this, operation);
+    bool saved = false;
+    if (destination) {
+        KMError error;
+        saved = saveToURL(destination->url, destination->type, operation, &error);
+        if (!saved)
+            presentError(error);
+    }
+    m_saveOperation = SaveOperation;
+    return saved;
+}
+
+bool KMAbstractDocument::saveToURL(const QUrl& url, const QString& type, unsigned operation, KMError* error)
+{
+    const unsigned previousOperation = m_saveOperation;
+    m_saveOperation = operation;
+    const bool written = writeSafelyToURL(url, type, operation, error);
+    m_saveOperation = previousOperation;
+    if (!written)
+        return false;
+    if (operation == SaveOperation || operation == SaveAsOperation) {
+        setFileURL(url);
+        setFileType(type);
+        markSaved();
+        synchronizeWindowTitlesWithDocumentName();
+    }
+    return true;
+}
+
+bool KMAbstractDocument::writeSafelyToURL(const QUrl& url, const QString& type, unsigned operation, KMError* error)
+{
+    using namespace KMAbstractDocumentSavingDetail;
+    registerSavingDefaults();
+    m_savingFilename = QFileInfo(url.path()).fileName();
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            m_savingFilename.clear();
+            return setError(error, KMError(NSCocoaErrorDomain, NSFileWriteUnknownError,
+                                           KMLocalizedString(QStringLiteral("The folder \u201c%1\u201d could not be made.")).arg(folder),
+                                           QString(), {{NSFilePathErrorKey, folder}}));
+        }
+        if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
+            const int number = errno;
+            m_savingFilename.clear();
+            return setError(error, KMError(NSPOSIXErrorDomain, number,
+                                           KMLocalizedString(QStringLiteral("No permission to write to this location.")),
+                                           QString::fromLocal8Bit(strerror(number)),
+                                           {{NSFilePathErrorKey, path},
+                                            {NSLocalizedRecoverySuggestionErrorKey,
+                                             KMLocalizedString(QStringLiteral("You may be able to change the permission settings on the folder or volume and try again."))}}));
+        }
+    }
+
+    const QUrl original = fileURL();
+    const bool written = writeToURL(url, type, operation, original, error);
+
+    m_savingFilename.clear();
+    if (url.isLocalFile()) {
+        const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
+        KFPreferenceWrapper& wrapper = KFPreferenceWrapper::sharedPreferenceWrapper();
+        if (operation == SaveToOperation) {
+            wrapper.setObject(folder, QLatin1String(kLastExportDirectory));
+            wrapper.autoSynchronize();
+        } else if (operation != AutosaveOperation && !isDiagramStyle() && !isTemplate() && !isPalette()) {
+            wrapper.setObject(folder, QLatin1String(kLastSaveDirectory));
+            wrapper.autoSynchronize();
+        }
+    }
+    return written;
+}
+
+bool KMAbstractDocument::writeToURL(const QUrl& url, const QString& type, unsigned operation, const QUrl& originalContentsURL,
+                                    KMError* error)
+{
+    using namespace KMAbstractDocumentSavingDetail;
+    QString oldFlatFileToDelete;
+    const bool native = isNativeType(type);
+    if (!useFlatFile() && (type == FormatTypeName || type == StencilTypeName) && originalContentsURL.isLocalFile()) {
+        setCvsFileWrappers({});
+        const QFileInfo old(originalContentsURL.toLocalFile());
+        if (old.exists() && operation == SaveOperation && !old.isDir()) {
+            // A flat file becoming a package. At the same place the package write swaps the
+            // file out only once the package is whole, so the file is never deleted first.
+            if (url != originalContentsURL)
+                oldFlatFileToDelete = old.absoluteFilePath();
+        } else if (old.exists() && operation == SaveOperation && old.isDir()) {
+            WrapperLists wrappers;
+            handleCVSWrappers(wrappers, old.absoluteFilePath(), QString());
+            handleCVSWrappers(wrappers, old.absoluteFilePath() + QLatin1String("/QuickLook"), QStringLiteral("QuickLook"));
+            setCvsFileWrappers(wrappers);
+        }
+    }
+
+    bool written = false;
+    if (native) {
+        std::optional<SaveToSettingsScope> restore;
+        if (operation == SaveToOperation && type == FormatTypeName) {
+            restore.emplace(*this);
+            setReadOnly(KMPreferences::exportMorvaneReadOnly());
+            setIsCopyingLinkedImages(KMPreferences::exportMorvaneCopyLinkedImages());
+            setPreferredFileType(KMPreferences::exportMorvanePreferredFileType());
+            setSaveCompressed(KMPreferences::exportMorvaneCompress());
+            setSaveQuickLookFiles(KMPreferences::exportMorvaneQuickLook());
+        }
+        const QString previousType = fileType();
+        setFileType(type); // the writer records the kind of document it writes
+        written = GraphDocument::writeToURL(url, type, error);
+        setFileType(previousType);
+    } else {
+        const QByteArray data = dataOfType(type, error);
+        if (!data.isEmpty()) {
+            std::shared_ptr<FileWrapper> file = FileWrapper::regularFileWithContents(data);
+            written = url.isLocalFile() && file->writeToPathAtomically(url.toLocalFile(), error);
+            if (!url.isLocalFile())
+                setError(error, KMError(NSCocoaErrorDomain, NSFileWriteUnsupportedSchemeError,
+                                        KMLocalizedString(QStringLiteral("Cannot write to a URL which is not a \"file:\" URL"))));
+        }
+    }
+    if (written && !oldFlatFileToDelete.isEmpty())
+        QFile::remove(oldFlatFileToDelete);
+    return written;
+}
+
+QByteArray KMAbstractDocument::dataOfType(const QString& type, KMError* error)
+{
+    using namespace KMAbstractDocumentSavingDetail;
+    QList<KMModel*> canvases;
+    for (const Ref<KMModel>& canvas : models())
+        canvases.append(canvas.get());
+    if (type == PDFDataType)
+        return KMCanvasPages::pdfOfCanvases(canvases, error);
+    if (type == PNGDataType && !canvases.isEmpty()) {
+        KMModel* canvas = canvases.first();
+        RenderingView view(1.0);
+        view.setPrinting(true);
+        const QImage image = view.imageOfModel(canvas, QRectF(QPointF(), canvas->canvasSize()));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (QImageWriter(&buffer, "png").write(image))
+            return bytes;
+    }
+    setError(error, KMError(KMErrorDomain, kExportFailedCode,
+                            KMLocalizedString(QStringLiteral("The document could not be exported as %1.")).arg(type)));
+    return {};
+}
+
+void KMAbstractDocument::handleCVSWrappers(WrapperLists& wrappers, const QString& folderPath, const QString& key)
+{
+    using namespace KMAbstractDocumentSavingDetail;
+    QList<std::shared_ptr<FileWrapper>> found;
+    const QVariantList names = KFPreferenceWrapper::sharedPreferenceWrapper().arrayForKey(QLatin1String(kVersionControlFileNames));
+    for (const QVariant& name : names) {
+        const QString folderName = name.toString();
+        if (!FileWrapper::isSafeFilename(folderName))
+            continue;
+        const QFileInfo folder(QDir(folderPath).filePath(folderName));
+        if (!folder.isDir() || folder.isSymLink())
+            continue;
+        KMError error;
+        if (std::shared_ptr<FileWrapper> wrapper = FileWrapper::fileWrapperWithPath(folder.absoluteFilePath(), &error))
+            found.append(wrapper);
+        else
+            qWarning().noquote() << error.displayString();
+    }
+    if (!found.isEmpty())
+        wrappers.insert(key, found);
+}
+
+QString KMAbstractDocument::saveDirectory(KMError* error) const
+{
+    using namespace KMAbstractDocumentSavingDetail;
+    registerSavingDefaults();
+    const KFPreferenceWrapper& wrapper = KFPreferenceWrapper::sharedPreferenceWrapper();
+    struct Rule {
+        bool applies;
+        const char* key;
+        const char* supportFolder;
+    };
+    const Rule rules[] = {
+        {isPalette(), "UserStencilDirectory", "Stencils"},
+        {isDiagramStyle(), "UserOutlineTemplateDirectory", "Diagram Styles"},
+        {isTemplate(), "UserTemplateDirectory", "Templates"},
+    };
+    for (const Rule& rule : rules) {
+        if (!rule.applies)
+            continue;
+        QString folder = wrapper.objectForKey(QLatin1String(rule.key)).toString();
+        if (folder.isEmpty())
+            folder = KMSupportFolders::supportFolder(QLatin1String(rule.supportFolder));
+        if (!QDir().mkpath(folder)) {
+            setError(error, KMError(NSCocoaErrorDomain, NSFileWriteUnknownError,
+                                    KMLocalizedString(QStringLiteral("The folder \u201c%1\u201d could not be made.")).arg(folder)));
+            return {};
+        }
+        return folder;
+    }
+    return wrapper.objectForKey(QLatin1String(kLastSaveDirectory)).toString();
+}
+
+bool KMAbstractDocument::revertToContentsOfURL(const QUrl& url, const QString& type, KMError* error)
+{
+    if (!readFromURL(url, type, error))
+        return false;
+    clearUndo();
+    markSaved();
+    synchronizeWindowTitlesWithDocumentName();
+    NotificationCenter::defaultCenter().post(DocumentRevertedNotification, this);
+    return true;
+}
+
+bool KMAbstractDocument::revertDocumentToSaved(KMError* error)
+{
+    if (!fileURL().isLocalFile())
+        return false;
+    return revertToContentsOfURL(fileURL(), fileType(), error);
+}

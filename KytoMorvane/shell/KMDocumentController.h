@@ -1,0 +1,113 @@
+#pragma once
+// The application's one document controller: the open documents, the document types with the
+// extensions and classes that plug-ins register, opening files by type (the native reader or an
+// import plug-in), a second open of the same file answered by the open document, untitled
+// documents from the default template, the recent-documents list and the front-most document.
+#include "Foundation/KMError.h"
+#include "KytoFoundation/Ref.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+
+class KMAbstractDocument;
+class KMAbstractWindowController;
+class QTimer;
+
+class KMDocumentController {
+public:
+    // The type names the application declares.
+    static const QString FolderHierarchyType; // "FolderHierarchyType"
+    // Makes a document of a class registered by name.
+    using DocumentFactory = std::function<Ref<KMAbstractDocument>()>;
+
+    // The shared controller, made on first use.
+    static KMDocumentController& sharedDocumentController();
+    KMDocumentController();
+    ~KMDocumentController();
+    KMDocumentController(const KMDocumentController&) = delete;
+    KMDocumentController& operator=(const KMDocumentController&) = delete;
+
+    // ---- Document types ----------------------------------------------------------------------
+    // A plug-in's registration: its "types", each with "name" and "extensions". Within one
+    // description the first entry naming a type or an extension wins; across registrations the
+    // last one registered.
+    static void registerItemName(const QString& itemName, const QString& bundlePath, const QVariantMap& description);
+    // The class named itemName, made available by the module of its plug-in when it loads.
+    static void registerDocumentClass(const QString& itemName, DocumentFactory factory);
+    // The folders plug-ins are loaded from: the application's own, and no other.
+    static QStringList plugInFolders();
+    // The type of a file extension: a plug-in's, else the application's own types; a null
+    // extension (a folder) is FolderHierarchyType. Empty when nothing reads it.
+    static QString typeFromFileExtension(const QString& extension);
+    // The class making documents of type, loading its plug-in when first needed; null when no
+    // class reads the type (or the plug-in lies outside the application's plug-in folders).
+    static DocumentFactory documentClassForType(const QString& type);
+    // The type of the file at url: a folder, or by its extension. Empty for a null url.
+    QString typeForContentsOfURL(const QUrl& url, KMError* error) const;
+
+    // ---- Opening -----------------------------------------------------------------------------
+    // A new document read from url as type; null with *error when it cannot be read.
+    Ref<KMAbstractDocument> makeDocumentWithContentsOfURL(const QUrl& url, const QString& type, KMError* error);
+    // The document of the file, opened when it is not open yet (with its windows when display);
+    // a file already open answers its document. A file whose opening is still in progress
+    // fails with NSCocoaErrorDomain 3072 (cancelled: not shown to the user).
+    Ref<KMAbstractDocument> openDocumentWithContentsOfURL(const QUrl& url, bool display, KMError* error);
+    // Opens a diagram-style file in the background, kept out of the recent list.
+    Ref<KMAbstractDocument> openOutlineTemplate(const QUrl& url, KMError* error);
+    // The open document whose file is url; null when none.
+    KMAbstractDocument* documentForURL(const QUrl& url) const;
+
+    // ---- Documents ---------------------------------------------------------------------------
+    const QList<Ref<KMAbstractDocument>>& documents() const { return m_documents; }
+    void addDocument(const Ref<KMAbstractDocument>& document);
+    void removeDocument(KMAbstractDocument* document);
+    // The document of the active window; null when no document window is active.
+    KMAbstractDocument* currentDocument() const;
+    // The document whose first window is front-most among the document windows on screen.
+    KMAbstractDocument* topmostDocument() const;
+    // The first window controller of the current (else the top-most) document.
+    static KMAbstractWindowController* mainWindowController();
+
+    // ---- New documents -----------------------------------------------------------------------
+    // A native document filled from the default template (an unreadable template is not
+    // reported and leaves the document empty); other types as the platform makes them.
+    Ref<KMAbstractDocument> makeUntitledDocumentOfType(const QString& type, KMError* error);
+    // The New command: an untitled document, added and shown.
+    Ref<KMAbstractDocument> openUntitledDocumentAndDisplay(bool display, KMError* error);
+    // A new untitled document from the template file (the New command without one); an
+    // unreadable template presents its error, and a template that raises falls back to New.
+    Ref<KMAbstractDocument> newDocumentFromTemplate(const QUrl& templateURL);
+    // Whether url lies in the application's own "Templates" resource folder.
+    static bool isInternalTemplate(const QUrl& url);
+    // The template new documents start from: "MorvaneTemplateDocumentPath" when its file
+    // exists, else the application's built-in blank template; empty when there is neither.
+    static QUrl defaultTemplate();
+
+    // ---- Recent documents and autosave -------------------------------------------------------
+    // Enters the document into the recent list unless it is one of those kept out (opened
+    // without display, library stencils, templates, diagram styles).
+    void noteNewRecentDocument(KMAbstractDocument* document);
+    void noteNewRecentDocumentURL(const QUrl& url);
+    const QList<QUrl>& recentDocumentURLs() const { return m_recentURLs; }
+    static constexpr int kMaxRecentDocuments = 10;
+    // Seconds between autosaves of edited documents that have a file; 0 turns autosaving off.
+    double autosavingDelay() const { return m_autosavingDelay; }
+    void setAutosavingDelay(double seconds);
+    // Saves every edited document that has a file in its place now; the number saved.
+    int autosaveDocuments();
+
+private:
+    QList<Ref<KMAbstractDocument>> m_documents;
+    QList<QUrl> m_openingURLs;
+    QList<QUrl> m_recentURLs;
+    QTimer* m_autosaveTimer = nullptr;
+    double m_autosavingDelay = 0;
+    bool m_doNotAddToRecent = false;
+    bool m_isOpeningRecent = false;
+};

@@ -1,0 +1,268 @@
+#include "shell/MorvaneAppDelegate.h"
+
+#include "shell/KMAbstractDocument.h"
+#include "shell/KMDocumentController.h"
+#include "shell/KMPreferences.h"
+#include "shell/KMSupportFolders.h"
+#include "shell/KytoMorvaneBundle.h"
+
+#include "Foundation/Bundle.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/UserDefaults.h"
+#include "KytoFoundation/KFPreferenceWrapper.h"
+#include "shapes/Shape.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTimer>
+
+const QString MorvaneAppDelegate::GraphicFormatMimeType = QStringLiteral("application/x-kytomorvane-graphic");
+
+namespace MorvaneAppDelegateDetail {
+
+constexpr char kShapeFileExtension[] = "morvaneshapes";
+
+// The system's units in the names the preference keeps: a stored "AppleMeasurementUnits" first,
+// else the locale's measurement system.
+QString systemMeasurementUnits(UserDefaults& defaults)
+{
+    const QVariant stored = defaults.objectForKey(QStringLiteral("AppleMeasurementUnits"));
+    if (stored.isValid())
+        return stored.toString();
+    return QLocale::system().measurementSystem() == QLocale::MetricSystem ? QStringLiteral("Centimeters")
+                                                                           : QStringLiteral("Inches");
+}
+
+QString expandTilde(const QString& path)
+{
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+} // namespace MorvaneAppDelegateDetail
+
+MorvaneAppDelegate& MorvaneAppDelegate::sharedDelegate()
+{
+    static MorvaneAppDelegate* delegate = new MorvaneAppDelegate; // lives until the process ends
+    return *delegate;
+}
+
+MorvaneAppDelegate::MorvaneAppDelegate() = default;
+
+void MorvaneAppDelegate::initialize(UserDefaults& defaults)
+{
+    static bool initialized = false;
+    if (initialized)
+        return;
+    initialized = true;
+    const QString units = MorvaneAppDelegateDetail::systemMeasurementUnits(defaults);
+    if (units == QLatin1String("Inches") || units == QLatin1String("Centimeters"))
+        defaults.registerDefaults({{UnitsKey, units}});
+}
+
+void MorvaneAppDelegate::applicationWillFinishLaunching()
+{
+    m_isFinishingLaunch = true;
+    const QString support = KMSupportFolders::supportFolder();
+    const struct {
+        const char* name;
+        const char* warning;
+    } folders[] = {
+        {"Stencils", "Warning: Could not create stencil support directory: %1"},
+        {"Templates", "Warning: Could not create template support directory: %1"},
+        {"Scripts", "Warning: Could not create template scripts directory: %1"},
+    };
+    for (const auto& folder : folders) {
+        const QString path = support + QLatin1Char('/') + QLatin1String(folder.name);
+        if (!QDir().mkpath(path))
+            qWarning().noquote() << QString::fromLatin1(folder.warning).arg(path);
+    }
+    (void)KMDocumentController::sharedDocumentController();
+    loadAllShapes();
+}
+
+void MorvaneAppDelegate::applicationDidFinishLaunching(Qt::KeyboardModifiers launchModifiers)
+{
+    const KFPreferenceWrapper& preferences = KFPreferenceWrapper::sharedPreferenceWrapper();
+    if (!(launchModifiers & Qt::ShiftModifier) && preferences.boolForKey(RememberOpenDocumentsKey))
+        openArrayWithKey(DocumentsToOpenOnLaunchKey);
+    QTimer::singleShot(0, this, [this] { openUntitledIfNoDocumentIsOpen(); });
+    NotificationCenter::defaultCenter().addObserver(this, AutosavePreferencesDidChangeNotification, nullptr,
+                                                    [this](const Notification&) { setupAutosavingDelay(); });
+    setupAutosavingDelay();
+    m_isFinishingLaunch = false;
+    emit launchFinished();
+}
+
+bool MorvaneAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (!hasVisibleWindows)
+        openUntitledIfNoDocumentIsOpen();
+    return false;
+}
+
+void MorvaneAppDelegate::setupAutosavingDelay()
+{
+    const float interval = KFPreferenceWrapper::sharedPreferenceWrapper().floatForKey(AutosaveIntervalKey);
+    KMDocumentController::sharedDocumentController().setAutosavingDelay(double(interval));
+}
+
+void MorvaneAppDelegate::loadAllShapes()
+{
+    for (const QString& path : kytoMorvaneBundle().pathsForResourcesOfType(QLatin1String(MorvaneAppDelegateDetail::kShapeFileExtension)))
+        loadShapesInFile(path);
+    for (const QString& entry : KMPreferences::shapeSearchPaths()) {
+        const QDir folder(MorvaneAppDelegateDetail::expandTilde(entry));
+        const QStringList names = folder.entryList(QDir::Files | QDir::Readable, QDir::Name);
+        for (const QString& name : names) {
+            if (QFileInfo(name).suffix() == QLatin1String(MorvaneAppDelegateDetail::kShapeFileExtension))
+                loadShapesInFile(folder.filePath(name));
+        }
+    }
+}
+
+void MorvaneAppDelegate::loadShapesInFile(const QString& path)
+{
+    if (!Shape::loadShapesInFile(path))
+        qWarning().noquote() << KMLocalizedString(QStringLiteral("Invalid shape file - %1")).arg(path);
+}
+
+void MorvaneAppDelegate::openArrayWithKey(const QString& key)
+{
+    const QVariantList entries = KFPreferenceWrapper::sharedPreferenceWrapper().arrayForKey(key);
+    KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+    for (const QVariant& value : entries) {
+        const QString entry = value.toString();
+        if (entry.isEmpty())
+            continue;
+        QUrl url;
+        if (entry.startsWith(QLatin1Char('/')) || entry.startsWith(QLatin1Char('~')))
+            url = QUrl::fromLocalFile(MorvaneAppDelegateDetail::expandTilde(entry));
+        else
+            url = QUrl(entry, QUrl::StrictMode);
+        if (!url.isValid() || url.isEmpty())
+            continue;
+        KMError error;
+        Ref<KMAbstractDocument> document = controller.openDocumentWithContentsOfURL(url, false, &error);
+        if (document) {
+            if (document->isPalette())
+                document->setShouldEditPalette(true);
+            document->makeWindowControllers();
+            document->showWindows();
+            continue;
+        }
+        if (error.isNull() || (error.domain() == NSCocoaErrorDomain && error.code() == NSFileNoSuchFileError))
+            continue;
+        QVariantMap info = error.userInfo();
+        const QString description = KMLocalizedString(QStringLiteral("The document \u201c%1\u201d could not be opened. %2"))
+                                        .arg(entry, error.localizedDescription());
+        info.insert(NSLocalizedDescriptionKey, description);
+        KMAbstractDocument::presentError(KMError(error.domain(), error.code(), description, error.localizedFailureReason(), info));
+    }
+}
+
+void MorvaneAppDelegate::openUntitledIfNoDocumentIsOpen()
+{
+    const KFPreferenceWrapper& preferences = KFPreferenceWrapper::sharedPreferenceWrapper();
+    KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+    if (!preferences.boolForKey(OpenUntitledKey) || QApplication::activeModalWidget() || controller.topmostDocument()
+        || !controller.documents().isEmpty())
+        return;
+    const QUrl templateURL = preferences.boolForKey(UseDocumentTemplateForNewDocuments) ? KMDocumentController::defaultTemplate() : QUrl();
+    controller.newDocumentFromTemplate(templateURL);
+}
+
+bool MorvaneAppDelegate::terminate()
+{
+    if (m_terminating)
+        return false;
+    m_terminating = true;
+    earlyShouldTerminate();
+    if (!reviewUnsavedDocuments()) {
+        m_terminating = false;
+        return false;
+    }
+    applicationWillTerminate();
+    for (const Ref<KMAbstractDocument>& document : QList<Ref<KMAbstractDocument>>(KMDocumentController::sharedDocumentController().documents()))
+        document->close();
+    QCoreApplication::quit();
+    return true;
+}
+
+QAction* MorvaneAppDelegate::quitAction()
+{
+    if (!m_quitAction) {
+        m_quitAction = new QAction(KMLocalizedString(QStringLiteral("Quit KytoMorvane")), this);
+        m_quitAction->setShortcut(QKeySequence::Quit);
+        m_quitAction->setShortcutContext(Qt::ApplicationShortcut);
+        m_quitAction->setMenuRole(QAction::QuitRole);
+        connect(m_quitAction, &QAction::triggered, this, [this] { terminate(); });
+    }
+    return m_quitAction;
+}
+
+bool MorvaneAppDelegate::reviewUnsavedDocuments()
+{
+    for (const Ref<KMAbstractDocument>& document : QList<Ref<KMAbstractDocument>>(KMDocumentController::sharedDocumentController().documents())) {
+        if (!document->canCloseDocument())
+            return false;
+    }
+    return true;
+}
+
+void MorvaneAppDelegate::earlyShouldTerminate()
+{
+    QStringList entries;
+    const QString home = QDir(QDir::homePath()).canonicalPath();
+    for (const Ref<KMAbstractDocument>& document : KMDocumentController::sharedDocumentController().documents()) {
+        if (!document->shouldReopenAtNextLaunch() || document->fileURL().isEmpty())
+            continue;
+        const QUrl url = document->fileURL();
+        if (!url.isLocalFile()) {
+            entries.append(url.toString());
+            continue;
+        }
+        const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        const QString compared = canonical.isEmpty() ? path : canonical;
+        if (!home.isEmpty() && compared.startsWith(home + QLatin1Char('/')))
+            entries.append(QStringLiteral("~/") + compared.mid(home.size() + 1));
+        else
+            entries.append(path);
+    }
+    m_documentsOpenAtQuit = entries;
+}
+
+void MorvaneAppDelegate::applicationWillTerminate()
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        const QMimeData* data = clipboard->mimeData();
+        if (data && data->hasFormat(GraphicFormatMimeType))
+            clipboard->clear();
+    }
+    KFPreferenceWrapper& preferences = KFPreferenceWrapper::sharedPreferenceWrapper();
+    // No stencil browser is open in this version: nothing to restore at the next launch.
+    preferences.setBool(false, IsPaletteVisibleKey);
+    QVariantList reopen;
+    for (const QString& entry : std::as_const(m_documentsOpenAtQuit))
+        reopen.append(entry);
+    preferences.setObject(reopen, DocumentsToOpenOnLaunchKey);
+    KMError error;
+    if (!preferences.userDefaults().synchronize(&error))
+        qWarning().noquote() << error.displayString();
+}
+
+void MorvaneAppDelegate::handleRunException(const QString& reason)
+{
+    qWarning().noquote() << reason;
+    KMAbstractDocument::presentError(KMError(KMErrorDomain, 0, reason));
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The application's one delegate: what runs while the program starts (support folders, the
+// document controller, shape files, reopening the documents of the last run unless Shift is
+// held, the first document), the autosave interval, and quitting in order (the documents to
+// reopen, unsaved changes, the clipboard's private graphics).
+#include <QObject>
+#include <QStringList>
+
+class KMAbstractDocument;
+class QAction;
+class UserDefaults;
+
+class MorvaneAppDelegate : public QObject {
+    Q_OBJECT
+public:
+    // The one delegate, made on first use.
+    static MorvaneAppDelegate& sharedDelegate();
+
+    // "Inches" or "Centimeters" from the system's measurement units becomes the registered
+    // "MorvaneRulerUnits"; nothing for anything else. Runs once.
+    static void initialize(UserDefaults& defaults);
+
+    bool isFinishingLaunch() const { return m_isFinishingLaunch; }
+    void setIsFinishingLaunch(bool finishing) { m_isFinishingLaunch = finishing; }
+    // The folder name of the application's files under the user's data folder.
+    static QString applicationSupportDirectoryName() { return QStringLiteral("Morvane"); }
+
+    // Before the documents named at launch open: support folders, the document controller and
+    // the shape files.
+    void applicationWillFinishLaunching();
+    // After them: reopening the last run's documents (unless launchModifiers hold Shift), the
+    // queued first-document check and autosaving.
+    void applicationDidFinishLaunching(Qt::KeyboardModifiers launchModifiers);
+    // The Dock-icon click of other systems: a first document when no window is visible.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+
+    // The quit command: the documents to reopen are taken while all are open, then unsaved
+    // documents are reviewed (a cancel stops quitting), then the program ends. False when
+    // quitting was cancelled.
+    bool terminate();
+    // The Quit command (Ctrl+Q) that runs terminate; every document window carries it.
+    QAction* quitAction();
+    // The review of unsaved documents: true when every document may close.
+    bool reviewUnsavedDocuments();
+    // Collects the documents to reopen: "~/"-relative paths below the home folder, absolute
+    // paths elsewhere; untitled documents and documents never shown are left out.
+    void earlyShouldTerminate();
+    const QStringList& documentsOpenAtQuit() const { return m_documentsOpenAtQuit; }
+    // Stores what the next launch needs and clears the clipboard of the application's private
+    // graphic data.
+    void applicationWillTerminate();
+
+    // Applies "AutosaveInterval" (seconds; 0 turns autosaving off) to the document controller.
+    void setupAutosavingDelay();
+    // Reads every shape-definition file: the application's and those of "ShapeSearchPaths".
+    void loadAllShapes();
+    // A refused file is logged ("Invalid shape file - %@") and skipped.
+    void loadShapesInFile(const QString& path);
+    // Opens the documents listed under key (paths, "~/" paths or URLs); failures other than a
+    // missing file are presented, a missing file is skipped silently.
+    void openArrayWithKey(const QString& key);
+    // A first document when the preferences ask for one and none is open.
+    void openUntitledIfNoDocumentIsOpen();
+    // An exception that escaped the event loop: logged and shown, and the program goes on.
+    void handleRunException(const QString& reason);
+
+    // The clipboard's MIME type of the application's graphic format.
+    static const QString GraphicFormatMimeType;
+
+signals:
+    // Launch finished: the delegate has done everything that runs after the first documents.
+    void launchFinished();
+
+private:
+    MorvaneAppDelegate();
+
+    QStringList m_documentsOpenAtQuit;
+    QAction* m_quitAction = nullptr; // owned by the delegate
+    bool m_isFinishingLaunch = false;
+    bool m_terminating = false;
+};

@@ -1,0 +1,66 @@
+// The program's entry: checks for a display, installs crash reporting, brings the user's
+// defaults up to date, then launches: the delegate's early launch, the documents named on the
+// command line, the rest of the launch, and the event loop.
+#include "shell/KMAbstractDocument.h"
+#include "shell/KMApplication.h"
+#include "shell/KMAutomation.h"
+#include "shell/KMCrashCatcher.h"
+#include "shell/KMDocumentController.h"
+#include "shell/KMPreferences.h"
+#include "shell/MorvaneAppDelegate.h"
+
+#include "Foundation/UserDefaults.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QElapsedTimer started;
+    started.start();
+    if (!KMApplication::hasDisplay()) {
+        std::fprintf(stderr, "KytoMorvane: no display to show windows on (set DISPLAY, or QT_QPA_PLATFORM=offscreen for a run without one)\n");
+        return 1;
+    }
+    KMCrashCatcher::install(KMCrashCatcher::defaultLogPath());
+
+    KMApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("KytoMorvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kytomorvane"));
+
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    KMPreferences::setUpMorvaneDefaults(defaults);
+    KMPreferences::registerApplicationDefaults(defaults);
+    MorvaneAppDelegate::initialize(defaults);
+
+    std::unique_ptr<KMAutomation> automation;
+    if (KMAutomation::isRequested())
+        automation = std::make_unique<KMAutomation>(started);
+
+    MorvaneAppDelegate& delegate = MorvaneAppDelegate::sharedDelegate();
+    // Closing the last document window ends the program, through the Quit command so that the
+    // next launch knows what was open; a lone alert closing does not.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&application, &QGuiApplication::lastWindowClosed, &delegate, [&delegate] {
+        if (KMDocumentController::sharedDocumentController().documents().isEmpty())
+            delegate.terminate();
+    });
+    delegate.applicationWillFinishLaunching();
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QLatin1Char('-')))
+            continue;
+        KMError error;
+        const QUrl url = QUrl::fromLocalFile(QFileInfo(argument).absoluteFilePath());
+        if (!KMDocumentController::sharedDocumentController().openDocumentWithContentsOfURL(url, true, &error)
+            && !(error.domain() == NSCocoaErrorDomain && error.code() == NSUserCancelledError))
+            KMAbstractDocument::presentError(error);
+    }
+    delegate.applicationDidFinishLaunching(QGuiApplication::queryKeyboardModifiers());
+    return application.exec();
+}

@@ -1,0 +1,160 @@
+// The state the canvas view keeps around the selection: layer fallback for new graphics, the
+// throbbing target, knob selection, open groups, the paste cascade, and graphics that leave the
+// canvas leaving the selection.
+#include "CanvasViewTestSupport.h"
+
+#include "document/GridInfo.h"
+#include "graphics/Group.h"
+
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/UndoManager.h"
+
+#include <gtest/gtest.h>
+
+using namespace CanvasViewTest;
+
+namespace {
+
+int countPosts(const QString& name, const void* sender, const std::function<void()>& work)
+{
+    int posted = 0;
+    NotificationCenter::defaultCenter().addObserver(&posted, name, sender, [&](const Notification&) { ++posted; });
+    work();
+    NotificationCenter::defaultCenter().removeObserver(&posted);
+    return posted;
+}
+
+} // namespace
+
+TEST(GraphicViewSelectionStateTest, LayerFallbackForNewGraphics)
+{
+    enum Setup { ActiveLocked, AllClosedOrdinary, AllClosedMaster };
+    for (Setup setup : {ActiveLocked, AllClosedOrdinary, AllClosedMaster}) {
+        ViewFixture f;
+        KMModel* canvas = f.canvas.get();
+        Ref<KMModel> master;
+        if (setup == AllClosedMaster) {
+            master = f.document->addMasterModel();
+            f.view->setGraphModel(master.get());
+            canvas = master.get();
+        }
+        KMLayer* first = canvas->layers().first().get();
+        const Ref<KMLayer> second = canvas->addLayerAtIndex(1);
+        f.view->setActiveLayer(second.get());
+        second->setIsLocked(true);
+        if (setup != ActiveLocked)
+            first->setIsVisible(false);
+        const qsizetype layersBefore = canvas->layers().size();
+
+        KMLayer* chosen = nullptr;
+        const int announced = countPosts(GraphicViewActiveLayerDidChangeNotification, f.view,
+                                         [&] { chosen = f.view->layerToAddGraphics(); });
+        switch (setup) {
+        case ActiveLocked:
+            EXPECT_EQ(chosen, first);
+            EXPECT_EQ(f.view->activeLayer(), first);
+            EXPECT_EQ(announced, 1);
+            break;
+        case AllClosedOrdinary:
+            EXPECT_EQ(canvas->layers().size(), layersBefore + 1);
+            EXPECT_EQ(canvas->layers().at(1).get(), chosen);
+            EXPECT_EQ(f.view->activeLayer(), chosen);
+            break;
+        case AllClosedMaster:
+            EXPECT_EQ(chosen, second.get());
+            EXPECT_TRUE(second->isVisible());
+            EXPECT_FALSE(second->isLocked());
+            EXPECT_EQ(canvas->layers().size(), layersBefore);
+            break;
+        }
+        f.view->setGraphModel(f.canvas.get());
+    }
+}
+
+TEST(GraphicViewSelectionStateTest, TargetThrobsInItsSequenceAndOneTimerRuns)
+{
+    ViewFixture f;
+    ShapedGraphic* shape = f.add(rectangle(QRectF(10, 10, 50, 50)));
+    f.view->setTargetGraphic(shape, 0, 1);
+    EXPECT_TRUE(f.view->isThrobbing());
+    QList<float> phases{f.view->targetHighlightThrob()};
+    for (int i = 0; i < 10; ++i) {
+        f.view->throbTargetGraphic();
+        phases.append(f.view->targetHighlightThrob());
+    }
+    const QList<float> expected{0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.2f, 1.4f, 1.6f, 1.8f, 0.4f, 0.6f};
+    ASSERT_EQ(phases.size(), expected.size());
+    for (qsizetype i = 0; i < phases.size(); ++i)
+        EXPECT_NEAR(phases[i], expected[i], 1e-4) << i;
+    f.view->throbTargetGraphic(); // 0.8
+    f.view->throbTargetGraphic(); // 1.0
+    f.view->throbTargetGraphic(); // 1.2
+    EXPECT_NEAR(f.view->highlightThrob(), 0.8, 1e-4);
+
+    const float before = f.view->targetHighlightThrob();
+    f.view->setTargetGraphic(shape, 0, 1); // the same: nothing restarts
+    EXPECT_FLOAT_EQ(f.view->targetHighlightThrob(), before);
+    f.view->setTargetGraphic(nullptr);
+    EXPECT_FALSE(f.view->isThrobbing());
+}
+
+TEST(GraphicViewSelectionStateTest, KnobSelectionStaysSortedAndAnnouncesEachAddition)
+{
+    ViewFixture f;
+    ShapedGraphic* a = f.add(rectangle(QRectF(10, 10, 50, 50)));
+    ShapedGraphic* b = f.add(rectangle(QRectF(100, 10, 50, 50)));
+    f.selection()->selectGraphic(a);
+    const int posts = countPosts(KMGraphicSelectionDidChangeNotification, f.selection(), [&] {
+        f.view->addSelectedKnob(5);
+        f.view->addSelectedKnob(2);
+        f.view->addSelectedKnob(5);
+    });
+    EXPECT_EQ(f.view->selectedKnobs(), (QList<int>{2, 5}));
+    EXPECT_EQ(posts, 2);
+    EXPECT_TRUE(f.view->shouldGraphicHighlightKnob(a, 5));
+    f.selection()->selectGraphic(b);
+    EXPECT_TRUE(f.view->selectedKnobs().isEmpty()); // a selection change clears them
+    f.view->addSelectedKnob(5);
+    EXPECT_FALSE(f.view->shouldGraphicHighlightKnob(a, 5));
+    EXPECT_FALSE(f.view->shouldGraphicHighlightKnob(b, 5));
+}
+
+TEST(GraphicViewSelectionStateTest, SelectingInsideNestedGroupsOpensThemAll)
+{
+    ViewFixture f;
+    ShapedGraphic* a = f.add(rectangle(QRectF(10, 10, 50, 50)));
+    ShapedGraphic* b = f.add(rectangle(QRectF(100, 10, 50, 50)));
+    ShapedGraphic* c = f.add(rectangle(QRectF(200, 10, 50, 50)));
+    const Ref<Group> inner = Group::groupGraphics({a, b});
+    const Ref<Group> outer = Group::groupGraphics({inner.get(), c});
+    ASSERT_TRUE(inner && outer);
+    f.selection()->selectGraphic(a);
+    EXPECT_EQ(f.view->innermostOpenGroup(), inner.get());
+    EXPECT_EQ(f.view->openGroups(), (QList<Group*>{inner.get(), outer.get()}));
+    f.view->clearSelectionAndCloseAllOpenGroups(true);
+    EXPECT_EQ(f.view->innermostOpenGroup(), nullptr);
+    EXPECT_EQ(f.selection()->count(), 0);
+}
+
+TEST(GraphicViewSelectionStateTest, PasteCascadeFollowsTheGridAfterASelectionChange)
+{
+    ViewFixture f;
+    ShapedGraphic* a = f.add(rectangle(QRectF(10, 10, 50, 50)));
+    EXPECT_EQ(f.view->pasteCascadeDelta(), QPointF(9, 9));
+    f.canvas->gridInfo()->setGridSpacing(12);
+    f.selection()->selectGraphic(a);
+    EXPECT_EQ(f.view->pasteCascadeDelta(), QPointF(12, 12));
+}
+
+// A graphic that leaves the canvas leaves the selection even while undo keeps it alive.
+TEST(GraphicViewSelectionStateTest, RemovedGraphicLeavesTheSelection)
+{
+    ViewFixture f;
+    ShapedGraphic* a = f.add(rectangle(QRectF(10, 10, 50, 50)));
+    ShapedGraphic* b = f.add(rectangle(QRectF(100, 10, 50, 50)));
+    f.selection()->selectGraphics({a, b});
+    const Ref<Graphic> kept(a);
+    f.canvas->removeGraphic(a);
+    EXPECT_FALSE(f.selection()->graphicIsSelected(a));
+    EXPECT_TRUE(f.selection()->graphicIsSelected(b));
+}

@@ -1,0 +1,115 @@
+// Zoom limits and what stays in view, the canvas centred in a larger window, and the redisplay
+// of a multiple selection.
+#include "CanvasViewTestSupport.h"
+
+#include "Foundation/NotificationCenter.h"
+
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+using namespace CanvasViewTest;
+
+TEST(GraphicViewZoomTest, ZoomIsClampedAndScaledByTheCanvasScale)
+{
+    ViewFixture f;
+    const struct {
+        double requested;
+        float canvasScale;
+        double zoom;
+        double pixelsPerPoint;
+    } cases[] = {{20, 1, 8.0, 8.0}, {0.01, 1, 0.05, 0.05}, {1, 2, 1, 2}, {0.5, 1, 0.5, 0.5}};
+    for (const auto& c : cases) {
+        f.canvas->setScaleButNotSize(c.canvasScale);
+        f.view->setZoom(c.requested);
+        EXPECT_NEAR(f.view->zoomLevel(), c.zoom, 1e-6) << c.requested;
+        EXPECT_NEAR(f.view->pixelsPerPoint(), c.pixelsPerPoint, 1e-6) << c.requested;
+    }
+}
+
+TEST(GraphicViewZoomTest, SettingTheSameScalePostsNothing)
+{
+    ViewFixture f;
+    int posted = 0;
+    NotificationCenter::defaultCenter().addObserver(&posted, GraphicViewVisibleRectDidChangeNotification, f.view,
+                                                    [&](const Notification&) { ++posted; });
+    f.view->setPixelsPerPoint(1.0);
+    EXPECT_EQ(posted, 0);
+    f.view->setPixelsPerPoint(2.0);
+    EXPECT_EQ(posted, 1);
+    NotificationCenter::defaultCenter().removeObserver(&posted);
+}
+
+TEST(GraphicViewZoomTest, ZoomingOutKeepsTheCentre)
+{
+    ViewFixture f(QSize(300, 200), QSizeF(2000, 2000));
+    f.view->setZoom(2);
+    f.scroll->horizontalScrollBar()->setValue(1200);
+    f.scroll->verticalScrollBar()->setValue(900);
+    const QPointF centre = f.view->visibleRect().center();
+    f.view->setZoom(1);
+    EXPECT_NEAR(f.view->visibleRect().center().x(), centre.x(), 1.0);
+    EXPECT_NEAR(f.view->visibleRect().center().y(), centre.y(), 1.0);
+}
+
+TEST(GraphicViewZoomTest, ZoomingInBringsThePartlyVisibleSelectionIntoView)
+{
+    ViewFixture f(QSize(300, 200), QSizeF(2000, 2000));
+    ShapedGraphic* shape = f.add(rectangle(QRectF(250, 20, 80, 40)));
+    f.selection()->selectGraphic(shape);
+    f.view->setZoom(4);
+    const QRectF visible = f.view->visibleRect();
+    EXPECT_TRUE(visible.intersects(shape->frame())) << visible.x() << "," << visible.y();
+}
+
+TEST(GraphicViewZoomTest, SmallCanvasIsCentredWithoutScrollers)
+{
+    ViewFixture f(QSize(800, 600), QSizeF(400, 300));
+    EXPECT_EQ(f.scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(f.scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    const QRectF bounds = f.view->bounds();
+    EXPECT_NEAR(bounds.center().x(), 200, 1.0);
+    EXPECT_NEAR(bounds.center().y(), 150, 1.0);
+}
+
+TEST(GraphicViewZoomTest, WideCanvasAlsoGetsAVerticalScrollerWhenTheHorizontalOneWouldCover)
+{
+    ViewFixture probe(QSize(400, 300), QSizeF(100, 100));
+    const int sw = probe.scroll->scrollerWidth();
+    ViewFixture f(QSize(400, 300), QSizeF(420, 300 - sw / 2));
+    EXPECT_EQ(f.scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(f.scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    f.scroll->setFitInWindow(true);
+    EXPECT_EQ(f.scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(f.scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_LT(f.view->zoomLevel(), 1.0);
+}
+
+TEST(GraphicViewZoomTest, RulersEchoAMovedRectangleAndTheCornerResetsTheOrigin)
+{
+    ViewFixture f;
+    f.view->setRulersVisible(true);
+    RulerView* horizontal = f.scroll->horizontalRuler();
+    RulerView* vertical = f.scroll->verticalRuler();
+    EXPECT_TRUE(horizontal->isVisible());
+    EXPECT_EQ(horizontal->client(), f.view);
+
+    f.view->beginEchoingMoveToRulers(QRectF(50, 60, 0, 0)); // a zero-size rectangle: one line each
+    EXPECT_EQ(horizontal->rulerlineLocations().size(), 1);
+    EXPECT_EQ(vertical->rulerlineLocations().size(), 1);
+    f.view->continueEchoingMoveToRulers(QRectF(50, 60, 40, 20));
+    EXPECT_EQ(horizontal->rulerlineLocations().size(), 3);
+    EXPECT_EQ(vertical->rulerlineLocations().size(), 3);
+    f.view->stopEchoingMoveToRulers();
+    EXPECT_TRUE(horizontal->rulerlineLocations().isEmpty());
+
+    f.canvas->setCanvasOrigin(QPointF(30, 40));
+    f.document->setOriginVisible(true);
+    f.view->cornerMouseDown(QPointF(2, 2), 1); // a single click does not reset
+    EXPECT_EQ(f.canvas->canvasOrigin(), QPointF(30, 40));
+    f.view->cornerMouseDown(QPointF(2, 2), 2);
+    EXPECT_EQ(f.canvas->canvasOrigin(), QPointF(0, 0));
+    EXPECT_FALSE(f.document->originVisible());
+    f.view->setRulersVisible(false);
+    EXPECT_FALSE(horizontal->isVisible());
+}

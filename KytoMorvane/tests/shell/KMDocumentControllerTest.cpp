@@ -1,0 +1,195 @@
+// The document controller: types from plug-in registrations, the one document per file, untitled
+// documents from the default template, and which document is front-most.
+#include "ShellTestSupport.h"
+
+#include "shell/KMDocumentController.h"
+#include "shell/KMPreferences.h"
+
+#include "AppKit/Window.h"
+#include "Foundation/UserDefaults.h"
+#include "document/KMModel.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace ShellTestSupport;
+
+namespace {
+
+QUrl savedDocument(const QTemporaryDir& folder, const QString& name, int canvases = 1)
+{
+    Ref<KMMorvaneDocument> document = documentWithCanvases(canvases);
+    const QUrl url = QUrl::fromLocalFile(folder.filePath(name));
+    KMError error;
+    EXPECT_TRUE(document->saveToURL(url, GraphDocument::FormatTypeName, KMAbstractDocument::SaveAsOperation, &error));
+    return url;
+}
+
+void closeAll()
+{
+    KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+    while (!controller.documents().isEmpty())
+        controller.documents().last()->close();
+}
+
+} // namespace
+
+TEST(KMDocumentController, ExtensionsFromRegistrationsFirstEntryWinsWithinOneLastRegistrationAcross)
+{
+    KMDocumentController::registerItemName(QStringLiteral("FirstImporter"), QStringLiteral("/nowhere/First"),
+        {{QStringLiteral("types"), QVariantList{
+            QVariantMap{{QStringLiteral("name"), QStringLiteral("Graph A")}, {QStringLiteral("extensions"), QVariantList{QStringLiteral("gva"), QStringLiteral("shared")}}},
+            QVariantMap{{QStringLiteral("name"), QStringLiteral("Graph B")}, {QStringLiteral("extensions"), QVariantList{QStringLiteral("gva")}}},
+        }}});
+    EXPECT_EQ(KMDocumentController::typeFromFileExtension(QStringLiteral("gva")), QStringLiteral("Graph A"));
+    EXPECT_EQ(KMDocumentController::typeFromFileExtension(QStringLiteral("shared")), QStringLiteral("Graph A"));
+    KMDocumentController::registerItemName(QStringLiteral("SecondImporter"), QStringLiteral("/nowhere/Second"),
+        {{QStringLiteral("types"), QVariantList{
+            QVariantMap{{QStringLiteral("name"), QStringLiteral("Graph C")}, {QStringLiteral("extensions"), QVariantList{QStringLiteral("shared")}}},
+        }}});
+    EXPECT_EQ(KMDocumentController::typeFromFileExtension(QStringLiteral("shared")), QStringLiteral("Graph C"));
+    EXPECT_EQ(KMDocumentController::typeFromFileExtension(QStringLiteral("morvane")), GraphDocument::FormatTypeName);
+    EXPECT_EQ(KMDocumentController::typeFromFileExtension(QString()), KMDocumentController::FolderHierarchyType);
+    EXPECT_TRUE(KMDocumentController::typeFromFileExtension(QStringLiteral("unknown")).isEmpty());
+}
+
+TEST(KMDocumentController, PlugInsOutsideTheApplicationsFoldersAreNeverLoaded)
+{
+    QTemporaryDir elsewhere;
+    KMDocumentController::registerItemName(QStringLiteral("Stranger"), elsewhere.path(),
+        {{QStringLiteral("types"), QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("Strange")},
+                                                            {QStringLiteral("extensions"), QVariantList{QStringLiteral("strange")}}}}}});
+    EXPECT_FALSE(KMDocumentController::documentClassForType(QStringLiteral("Strange")));
+    // A class the plug-in's module registers is found once registered.
+    KMDocumentController::registerDocumentClass(QStringLiteral("Stranger"), [] { return Ref<KMAbstractDocument>(KMMorvaneDocument::create()); });
+    EXPECT_TRUE(KMDocumentController::documentClassForType(QStringLiteral("Strange")));
+}
+
+TEST(KMDocumentController, SecondOpenOfAFileReturnsTheSameDocument)
+{
+    QTemporaryDir folder;
+    const QUrl url = savedDocument(folder, QStringLiteral("Plan.morvane"), 2);
+    KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+    KMError error;
+    Ref<KMAbstractDocument> first = controller.openDocumentWithContentsOfURL(url, false, &error);
+    ASSERT_TRUE(first) << error.displayString().toStdString();
+    EXPECT_EQ(first->models().size(), 2);
+    const QUrl sameFileOtherSpelling = QUrl::fromLocalFile(folder.path() + QLatin1String("/./Plan.morvane"));
+    Ref<KMAbstractDocument> second = controller.openDocumentWithContentsOfURL(sameFileOtherSpelling, false, &error);
+    EXPECT_EQ(second.get(), first.get());
+    EXPECT_EQ(controller.documents().size(), 1);
+    closeAll();
+}
+
+TEST(KMDocumentController, OpeningErrorsAreReturnedAndAddNothing)
+{
+    QTemporaryDir folder;
+    QFile broken(folder.filePath(QStringLiteral("Broken.morvane")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a document");
+    broken.close();
+    KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+    struct Case {
+        QString name;
+        int code;
+    };
+    const Case cases[] = {{QStringLiteral("Missing.morvane"), NSFileNoSuchFileError}, {QStringLiteral("Broken.morvane"), -1},
+                          {QStringLiteral("Picture.unknown"), -1}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name.toStdString());
+        if (test.name.endsWith(QLatin1String(".unknown"))) {
+            QFile other(folder.filePath(test.name));
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        }
+        KMError error;
+        EXPECT_FALSE(controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(folder.filePath(test.name)), false, &error));
+        EXPECT_FALSE(error.isNull());
+        if (test.code >= 0) {
+            EXPECT_EQ(error.code(), test.code);
+        }
+    }
+    EXPECT_TRUE(controller.documents().isEmpty());
+}
+
+TEST(KMDocumentController, UntitledDocumentsComeFromTheDefaultTemplateOrStartEmpty)
+{
+    QTemporaryDir folder;
+    const QUrl templateURL = savedDocument(folder, QStringLiteral("Three.morvane"), 3);
+    UserDefaults::standardUserDefaults().setObject(templateURL.toLocalFile(), NewDocumentTemplateKey);
+    KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+    KMError error;
+    Ref<KMAbstractDocument> fromTemplate = controller.makeUntitledDocumentOfType(GraphDocument::FormatTypeName, &error);
+    ASSERT_TRUE(fromTemplate);
+    EXPECT_EQ(fromTemplate->models().size(), 3);
+    EXPECT_TRUE(fromTemplate->fileURL().isEmpty());
+    EXPECT_FALSE(fromTemplate->isDocumentEdited());
+
+    QFile::resize(templateURL.toLocalFile(), 10); // unreadable now
+    Ref<KMAbstractDocument> empty = controller.makeUntitledDocumentOfType(GraphDocument::FormatTypeName, &error);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->models().size(), 1);
+}
+
+TEST(KMDocumentController, TopmostDocumentIsTheOneWhoseWindowIsInFront)
+{
+    KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+    EXPECT_EQ(controller.topmostDocument(), nullptr);
+    Ref<KMMorvaneDocument> back = documentWithCanvases(1);
+    Ref<KMMorvaneDocument> front = documentWithCanvases(1);
+    Ref<KMMorvaneDocument> hidden = documentWithCanvases(1);
+    for (const Ref<KMMorvaneDocument>& document : {back, front, hidden}) {
+        controller.addDocument(document);
+        document->addWindowController(std::make_unique<PlainWindowController>());
+    }
+    back->showWindows();
+    front->showWindows();
+    QApplication::setActiveWindow(front->windowControllers().first()->window());
+    EXPECT_EQ(controller.topmostDocument(), front.get());
+    EXPECT_EQ(KMDocumentController::mainWindowController(), front->windowControllers().first());
+    QApplication::setActiveWindow(back->windowControllers().first()->window());
+    EXPECT_EQ(controller.topmostDocument(), back.get());
+    closeAll();
+    EXPECT_EQ(controller.topmostDocument(), nullptr);
+}
+
+TEST(KMDocumentController, StencilsTemplatesAndHiddenOpensStayOutOfTheRecentList)
+{
+    QTemporaryDir folder;
+    KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+    const QUrl plain = savedDocument(folder, QStringLiteral("Plain.morvane"));
+    Ref<KMMorvaneDocument> templateDocument = documentWithCanvases(1);
+    KMError error;
+    const QUrl templateURL = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Form.mvtemplate")));
+    ASSERT_TRUE(templateDocument->saveToURL(templateURL, GraphDocument::TemplateTypeName, KMAbstractDocument::SaveAsOperation, &error));
+
+    ASSERT_TRUE(controller.openDocumentWithContentsOfURL(plain, false, &error));
+    EXPECT_TRUE(controller.recentDocumentURLs().isEmpty()) << "opened without display";
+    closeAll();
+    Ref<KMAbstractDocument> opened = controller.makeDocumentWithContentsOfURL(templateURL, GraphDocument::TemplateTypeName, &error);
+    ASSERT_TRUE(opened);
+    controller.noteNewRecentDocument(opened.get());
+    EXPECT_TRUE(controller.recentDocumentURLs().isEmpty()) << "a template";
+}
+
+TEST(KMAbstractDocumentWindows, UntitledNamesAreNumberedAndTitlesFollowTheDocument)
+{
+    Ref<KMMorvaneDocument> first = documentWithCanvases(1);
+    Ref<KMMorvaneDocument> second = documentWithCanvases(1);
+    const QString firstName = first->displayName();
+    EXPECT_TRUE(firstName.startsWith(QLatin1String("Untitled")));
+    EXPECT_NE(second->displayName(), firstName);
+    EXPECT_EQ(first->displayName(), firstName) << "a name once given is kept";
+
+    first->addWindowController(std::make_unique<PlainWindowController>());
+    KMAbstractWindowController* controller = first->windowControllers().first();
+    EXPECT_EQ(controller->document(), first.get());
+    controller->showWindow();
+    EXPECT_EQ(controller->window()->windowTitle(), firstName + QStringLiteral("[*]"));
+    EXPECT_TRUE(first->shouldReopenAtNextLaunch());
+    EXPECT_FALSE(second->shouldReopenAtNextLaunch());
+    EXPECT_THROW(controller->undoManager(), std::logic_error);
+    first->close();
+    EXPECT_TRUE(first->windowControllers().isEmpty());
+}

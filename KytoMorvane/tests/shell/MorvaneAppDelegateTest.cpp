@@ -1,0 +1,151 @@
+// Launching and quitting: support folders in the private home, the documents of the last quit
+// reopened (not while Shift is held), refused shape files logged and skipped, and the reopen
+// list written at quit as "~/" paths.
+#include "ShellTestSupport.h"
+#include "../../../MorvaneShapes/tests/LogCapture.h"
+
+#include "shell/KMDocumentController.h"
+#include "shell/KMPreferences.h"
+#include "shell/MorvaneAppDelegate.h"
+
+#include "Foundation/UserDefaults.h"
+#include "shapes/Shape.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace ShellTestSupport;
+
+namespace {
+
+QString homePath(const QString& relative)
+{
+    return QDir(homeFolder()).filePath(relative);
+}
+
+void saveDocumentAt(const QString& path)
+{
+    Ref<KMMorvaneDocument> document = documentWithCanvases(1);
+    KMError error;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    ASSERT_TRUE(document->saveToURL(QUrl::fromLocalFile(path), GraphDocument::FormatTypeName, KMAbstractDocument::SaveAsOperation, &error));
+}
+
+QStringList openPaths()
+{
+    QStringList paths;
+    for (const Ref<KMAbstractDocument>& document : KMDocumentController::sharedDocumentController().documents())
+        paths.append(document->fileURL().toLocalFile());
+    return paths;
+}
+
+void launch(Qt::KeyboardModifiers modifiers)
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    KMPreferences::setUpMorvaneDefaults(defaults);
+    KMPreferences::registerApplicationDefaults(defaults);
+    defaults.setObject(false, OpenUntitledKey); // only the reopened documents, for these checks
+    MorvaneAppDelegate& delegate = MorvaneAppDelegate::sharedDelegate();
+    delegate.applicationWillFinishLaunching();
+    EXPECT_TRUE(delegate.isFinishingLaunch());
+    delegate.applicationDidFinishLaunching(modifiers);
+    EXPECT_FALSE(delegate.isFinishingLaunch());
+}
+
+} // namespace
+
+TEST(MorvaneAppDelegate, LaunchMakesTheSupportFoldersAndReopensTheLastQuitsDocuments)
+{
+    saveDocumentAt(homePath(QStringLiteral("Drawings/First.morvane")));
+    saveDocumentAt(homePath(QStringLiteral("Drawings/Second.morvane")));
+    UserDefaults::standardUserDefaults().setObject(
+        QVariantList{QStringLiteral("~/Drawings/First.morvane"), QString(), QStringLiteral("~/Drawings/Gone.morvane"),
+                     homePath(QStringLiteral("Drawings/Second.morvane"))},
+        DocumentsToOpenOnLaunchKey);
+    int presented = 0;
+    KMAbstractDocument::setErrorPresenter([&](const KMError&) { ++presented; });
+
+    launch(Qt::NoModifier);
+
+    for (const char* folder : {"Stencils", "Templates", "Scripts"})
+        EXPECT_TRUE(QFileInfo(homePath(QStringLiteral("data/Morvane/%1").arg(QLatin1String(folder)))).isDir()) << folder;
+    EXPECT_EQ(openPaths(), (QStringList{homePath(QStringLiteral("Drawings/First.morvane")), homePath(QStringLiteral("Drawings/Second.morvane"))}));
+    EXPECT_EQ(presented, 0) << "a file that is gone is skipped silently";
+    KMAbstractDocument::setErrorPresenter({});
+}
+
+TEST(MorvaneAppDelegate, ShiftAtLaunchSkipsReopening)
+{
+    saveDocumentAt(homePath(QStringLiteral("Drawings/First.morvane")));
+    UserDefaults::standardUserDefaults().setObject(QVariantList{QStringLiteral("~/Drawings/First.morvane")}, DocumentsToOpenOnLaunchKey);
+    launch(Qt::ShiftModifier);
+    EXPECT_TRUE(openPaths().isEmpty());
+}
+
+TEST(MorvaneAppDelegate, UnreadableReopenEntryIsPresentedWithItsEntry)
+{
+    QFile broken(homePath(QStringLiteral("Broken.morvane")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("garbage");
+    broken.close();
+    UserDefaults::standardUserDefaults().setObject(QVariantList{QStringLiteral("~/Broken.morvane")}, DocumentsToOpenOnLaunchKey);
+    QList<KMError> presented;
+    KMAbstractDocument::setErrorPresenter([&](const KMError& error) { presented.append(error); });
+    launch(Qt::NoModifier);
+    KMAbstractDocument::setErrorPresenter({});
+    ASSERT_EQ(presented.size(), 1);
+    EXPECT_TRUE(presented.first().localizedDescription().startsWith(QStringLiteral("The document \u201c~/Broken.morvane\u201d could not be opened.")))
+        << presented.first().localizedDescription().toStdString();
+}
+
+TEST(MorvaneAppDelegate, RefusedShapeFileIsLoggedOnceAndTheOthersStillLoad)
+{
+    const QString folder = homePath(QStringLiteral("Shapes"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile bad(folder + QLatin1String("/Bad.morvaneshapes"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("<plist><dict><key>shapes</key><string>not a list</string>");
+    bad.close();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MORVANE_SOURCE_DIR "/MorvaneShapes/tests/data/shapes/Sample-xml.morvaneshapes"),
+                            folder + QLatin1String("/Good.morvaneshapes")));
+    QFile ignored(folder + QLatin1String("/Notes.txt"));
+    ASSERT_TRUE(ignored.open(QIODevice::WriteOnly));
+    ignored.close();
+    UserDefaults::standardUserDefaults().setObject(QVariantList{QStringLiteral("~/Shapes")}, ShapeSearchPathsKey);
+
+    LogCapture log;
+    MorvaneAppDelegate::sharedDelegate().loadAllShapes();
+    const QStringList refusals = log.lines().filter(QStringLiteral("Invalid shape file - "));
+    ASSERT_EQ(refusals.size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(refusals.first().endsWith(QLatin1String("Bad.morvaneshapes")));
+    EXPECT_TRUE(Shape::knownShapeName(QStringLiteral("SampleWedge"))) << "the good file beside it loaded";
+}
+
+TEST(MorvaneAppDelegate, QuitStoresTheShownDocumentsHomeRelative)
+{
+    const QString inHome = homePath(QStringLiteral("Drawings/Kept.morvane"));
+    saveDocumentAt(inHome);
+    KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+    KMError error;
+    Ref<KMAbstractDocument> shown = controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(inHome), false, &error);
+    ASSERT_TRUE(shown);
+    shown->addWindowController(std::make_unique<PlainWindowController>());
+    shown->showWindows();
+    Ref<KMMorvaneDocument> untitled = documentWithCanvases(1);
+    untitled->addWindowController(std::make_unique<PlainWindowController>());
+    untitled->showWindows();
+    controller.addDocument(untitled);
+
+    MorvaneAppDelegate& delegate = MorvaneAppDelegate::sharedDelegate();
+    delegate.earlyShouldTerminate();
+    EXPECT_EQ(delegate.documentsOpenAtQuit(), QStringList{QStringLiteral("~/Drawings/Kept.morvane")});
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(UserDefaults::standardUserDefaults().objectForKey(DocumentsToOpenOnLaunchKey).toList(),
+              QVariantList{QStringLiteral("~/Drawings/Kept.morvane")});
+    EXPECT_TRUE(QFileInfo(homePath(QStringLiteral("config/Morvane/Morvane.plist"))).isFile()) << "written at quit";
+    untitled->close();
+    shown->close();
+}

@@ -1,0 +1,196 @@
+// The document window: one canvas view, selection and zoom per canvas, the neighbour shown when
+// the current canvas goes, the zoom of a rectangle jump, and a second window on one document.
+#include "CanvasViewTestSupport.h"
+#include "canvas/GraphicView.h"
+#include "shell/KMMorvaneDocument.h"
+#include "window/MorvaneWindowController.h"
+#include "window/ZoomScrollView.h"
+
+#include "TestSupport.h"
+
+#include "document/KMModel.h"
+#include "graphics/Group.h"
+#include "graphics/KMSelection.h"
+#include "graphics/ShapedGraphic.h"
+
+#include "AppKit/Window.h"
+#include "Foundation/KMError.h"
+#include "Foundation/UndoManager.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A document window of the document, owned by it.
+MorvaneWindowController* newWindow(KMMorvaneDocument* document)
+{
+    auto made = std::make_unique<MorvaneWindowController>();
+    MorvaneWindowController* controller = made.get();
+    document->addWindowController(std::move(made));
+    return controller;
+}
+
+struct WindowFixture {
+    WindowFixture()
+    {
+        document = makeRef<KMMorvaneDocument>();
+        while (document->models().size() < 3)
+            document->addModel();
+        controller = newWindow(document.get());
+        controller->window()->resize(640, 480);
+        controller->showWindow();
+    }
+    KMModel* canvas(int i) const { return document->models().at(i).get(); }
+    Ref<KMMorvaneDocument> document;
+    MorvaneWindowController* controller = nullptr; // owned by the document
+};
+
+} // namespace
+
+TEST(MorvaneWindowControllerTest, ComingBackToACanvasRestoresItsViewZoomAndSelection)
+{
+    WindowFixture f;
+    KMModel* a = f.canvas(0);
+    KMModel* b = f.canvas(1);
+    ASSERT_EQ(f.controller->currentModel(), a);
+    Ref<ShapedGraphic> shape = CanvasViewTest::rectangle(QRectF(20, 20, 60, 40));
+    a->addGraphicToFirstVisibleUnlockedLayer(shape);
+    GraphicView* viewOfA = f.controller->graphicView();
+    ASSERT_NE(viewOfA, nullptr);
+    viewOfA->selection()->selectGraphic(shape.get());
+    dynamic_cast<ZoomScrollView*>(viewOfA->enclosingScrollView())->setZoom(2.0);
+
+    f.controller->displayModel(b);
+    EXPECT_EQ(f.controller->currentModel(), b);
+    EXPECT_NE(f.controller->graphicView(), viewOfA);
+    EXPECT_DOUBLE_EQ(f.controller->graphicView()->zoomLevel(), 1.0);
+
+    f.controller->displayModel(a);
+    EXPECT_EQ(f.controller->graphicView(), viewOfA);
+    EXPECT_DOUBLE_EQ(viewOfA->zoomLevel(), 2.0);
+    EXPECT_TRUE(viewOfA->selection()->graphicIsSelected(shape.get()));
+    EXPECT_EQ(f.controller->selectionForModel(a), viewOfA->selection());
+    EXPECT_EQ(f.controller->editedWorksheets().size(), 2);
+    f.controller->displayModel(nullptr); // changes nothing
+    EXPECT_EQ(f.controller->currentModel(), a);
+}
+
+TEST(MorvaneWindowControllerTest, NearestRemainingNeighbourTable)
+{
+    WindowFixture f;
+    KMModel* a = f.canvas(0);
+    KMModel* b = f.canvas(1);
+    KMModel* c = f.canvas(2);
+    using List = QList<KMModel*>;
+    const struct {
+        const char* what;
+        KMModel* object;
+        List current;
+        std::optional<List> previous;
+        KMModel* expected;
+    } cases[] = {
+        {"still there", b, {a, b, c}, List{a, b, c}, b},
+        {"no previous list", b, {a, c}, std::nullopt, nullptr},
+        {"earlier neighbour", b, {a, c}, List{a, b, c}, a},
+        {"first one goes: the later neighbour", a, {b, c}, List{a, b, c}, b},
+        {"only one left", c, {a}, List{a, b, c}, a},
+        {"not in the previous list", c, {a, b}, List{a, b}, nullptr},
+    };
+    for (const auto& t : cases)
+        EXPECT_EQ(MorvaneWindowController::nearestRemainingNeighbour(t.object, t.current, t.previous), t.expected) << t.what;
+}
+
+TEST(MorvaneWindowControllerTest, DeletingTheShownCanvasShowsItsNeighbour)
+{
+    WindowFixture f;
+    KMModel* a = f.canvas(0);
+    KMModel* b = f.canvas(1);
+    f.controller->displayModel(b);
+    f.document->deleteModel(b);
+    EXPECT_EQ(f.controller->currentModel(), a);
+}
+
+TEST(MorvaneWindowControllerTest, RectangleJumpZoomFillsTheTighterSide)
+{
+    const struct {
+        QRectF rect;
+        QSizeF visible;
+        double zoom;
+    } cases[] = {
+        {QRectF(0, 0, 200, 100), QSizeF(400, 400), 2.0}, // wide: W / w
+        {QRectF(0, 0, 100, 200), QSizeF(400, 400), 2.0}, // tall: H / h
+        {QRectF(0, 0, 400, 100), QSizeF(800, 600), 2.0},
+        {QRectF(0, 0, 100, 300), QSizeF(800, 600), 2.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(MorvaneWindowController::zoomToShowRect(c.rect, c.visible), c.zoom);
+}
+
+// A second window on the same document keeps the document's undo history.
+TEST(MorvaneWindowControllerTest, SecondWindowKeepsTheUndoHistory)
+{
+    WindowFixture f;
+    UndoManager* undo = f.document->undoManager();
+    int undone = 0;
+    undo->beginUndoGrouping();
+    undo->registerUndoWithTarget(&undone, [&] { ++undone; });
+    undo->endUndoGrouping();
+    ASSERT_TRUE(undo->canUndo());
+    MorvaneWindowController* second = newWindow(f.document.get());
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_EQ(undone, 1);
+}
+
+TEST(MorvaneWindowControllerTest, EscapeClosesToTheOutermostGroupOrClearsTheSelection)
+{
+    WindowFixture f;
+    GraphicView* view = f.controller->graphicView();
+    ASSERT_NE(view, nullptr);
+    Ref<ShapedGraphic> one = CanvasViewTest::rectangle(QRectF(20, 20, 60, 40));
+    Ref<ShapedGraphic> two = CanvasViewTest::rectangle(QRectF(120, 20, 60, 40));
+    f.canvas(0)->addGraphicToFirstVisibleUnlockedLayer(one);
+    f.canvas(0)->addGraphicToFirstVisibleUnlockedLayer(two);
+    const Ref<Group> group = Group::groupGraphics({one.get(), two.get()});
+    view->selection()->selectGraphic(one.get());
+    ASSERT_EQ(view->innermostOpenGroup(), group.get());
+    const auto pressEscape = [view] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+        QApplication::sendEvent(view, &press);
+    };
+    pressEscape();
+    EXPECT_EQ(view->selection()->selectedGraphics(), (QList<Graphic*>{group.get()}));
+    pressEscape();
+    EXPECT_TRUE(view->selection()->selectedGraphics().isEmpty());
+}
+
+// The window opens a document from a file and its canvas view draws it.
+TEST(MorvaneWindowControllerTest, WindowShowsADocumentOpenedFromAFile)
+{
+    Ref<KMMorvaneDocument> document = makeRef<KMMorvaneDocument>();
+    KMError error;
+    ASSERT_TRUE(document->readFromURL(QUrl::fromLocalFile(TestSupport::dataPath(MORVANE_TEST_DATA, "window-sample.morvane")),
+                                      GraphDocument::FormatTypeName, &error))
+        << error.displayString().toStdString();
+    ASSERT_EQ(document->models().first()->graphicCount(), 3);
+    auto* controller = newWindow(document.get());
+    Window* window = controller->window();
+    window->resize(640, 480);
+    controller->showWindow();
+    const QImage picture = window->grab().toImage();
+    EXPECT_TRUE(TestSupport::matchesReferenceImage(picture, TestSupport::dataPath(MORVANE_TEST_DATA, "window-sample.png"),
+                                                   0.03));
+    // The shapes are on screen: the canvas view's part of the picture is not all paper.
+    GraphicView* view = controller->graphicView();
+    ASSERT_NE(view, nullptr);
+    const QImage canvas = view->grab(view->convertRectToWidget(QRectF(50, 50, 360, 180)).toAlignedRect()).toImage();
+    int dark = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            dark += qGray(canvas.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 100);
+}

@@ -1,0 +1,88 @@
+#include "tools/KMLineTool.h"
+
+#include "tools/KMToolNotifications.h"
+
+#include "shell/KytoMorvaneBundle.h"
+
+#include "graphics/Group.h" // GraphicView keeps weak references to groups
+#include "canvas/GraphicView.h"
+
+#include "AppKit/Event.h"
+#include "archiving/KMImportContext.h"
+#include "document/KMLayer.h"
+#include "graphics/Connection.h"
+#include "lines/LineGraphic.h"
+
+#include <typeinfo>
+
+QStringList KMLineTool::preferredInspectors() const
+{
+    const QString application = KytoMorvaneBundleIdentifier;
+    return {application + QStringLiteral(".StrokeLineInspector"), application + QStringLiteral(".ShadowInspector"),
+            application + QStringLiteral(".List")};
+}
+
+Ref<Graphic> KMLineTool::defaultPrototype() const
+{
+    Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+    line->loadPropertyListRepresentation(QVariantMap(), nullptr);
+    return line;
+}
+
+QString KMLineTool::localizedLabel() const
+{
+    return KMLocalizedString(label());
+}
+
+QString KMLineTool::toolTip() const
+{
+    return KMLocalizedString(QStringLiteral("Line Tool (%@): Draw lines or connect objects"))
+        .replace(QStringLiteral("%@"), toolTipHotKeyString());
+}
+
+bool KMLineTool::graphicAppliesToTool(const Graphic* graphic) const
+{
+    return graphic && typeid(*graphic) == typeid(LineGraphic);
+}
+
+Ref<Graphic> KMLineTool::loadPrototypeUsingPropertyList(const QVariantMap& dictionary, KMImportContext* context) const
+{
+    if (dictionary.value(QStringLiteral("Class")).toString() == QLatin1String("ShapedGraphic")
+        && dictionary.contains(QStringLiteral("isConnectedShape")))
+        return {};
+    Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+    line->disallowNotifications();
+    line->loadPropertyListRepresentation(dictionary, context);
+    line->setTail(Ref<Connection>());
+    line->setHead(Ref<Connection>());
+    const QPointF points[2] = {QPointF(0, 0), QPointF(kPrototypeSide, kPrototypeSide)};
+    line->setPoints(points, 2);
+    line->allowNotifications();
+    return line;
+}
+
+void KMLineTool::mouseMoved(const Event& event, GraphicView* view)
+{
+    if (!view)
+        return;
+    const QPointF point = view->canvasPoint(event);
+    const QRectF visible = view->visibleRect();
+    auto* line = dynamic_cast<LineGraphic*>(prototype());
+    const bool applies = line && line->allowConnectionsToBeMade() && !event.has(ModifierFlag::Option)
+        && !event.has(ModifierFlag::Command) && (visible.isEmpty() || visible.contains(point));
+    if (!applies) {
+        if (view->targetGraphic())
+            view->setTargetGraphic(nullptr);
+        return;
+    }
+    QList<Graphic*> candidates;
+    if (KMLayer* layer = view->activeLayer())
+        for (const Ref<Graphic>& graphic : layer->modelGraphics())
+            candidates.append(graphic.get());
+    qint32 targetInfo = 0;
+    Graphic* target = line->connectionUnderPoint(point, candidates, &targetInfo, float(view->knobScale()));
+    if (!target && !view->targetGraphic())
+        return;
+    if (target != view->targetGraphic() || targetInfo != view->targetInfo())
+        view->setTargetGraphic(target, targetInfo, target ? kConnectionHighlightMode : 0);
+}

@@ -1,0 +1,22 @@
+#include "tools/KMToolClasses.h"
+
+#include "tools/KMLineTool.h"
+#include "tools/KMSelectionTool.h"
+#include "tools/KMShapeTool.h"
+#include "tools/KMTextTool.h"
+
+namespace {
+template <typename T>
+KMToolManager::ToolFactory toolFactory()
+{
+    return [] { return std::make_unique<T>(); };
+}
+} // namespace
+
+void registerBuiltInToolClasses(const std::function<void(const QString&, KMToolManager::ToolFactory)>& add)
+{
+    add(QStringLiteral("KMSelectionTool"), toolFactory<KMSelectionTool>());
+    add(QStringLiteral("KMShapeTool"), toolFactory<KMShapeTool>());
+    add(QStringLiteral("KMLineTool"), toolFactory<KMLineTool>());
+    add(QStringLiteral("KMTextTool"), toolFactory<KMTextTool>());
+}

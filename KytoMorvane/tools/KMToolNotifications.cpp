@@ -1,0 +1,45 @@
+#include "tools/KMToolNotifications.h"
+
+#include "Foundation/UserDefaults.h"
+#include "KytoFoundation/KFPreferenceWrapper.h"
+
+#include <utility>
+
+const QString ActiveToolPreferencesDidChangeNotification = QStringLiteral("ActiveToolPreferencesChanged");
+const QString ToolPreferencesDidChangeNotification = QStringLiteral("ToolPreferencesChanged");
+const QString KMToolIconDidChange = QStringLiteral("KMToolIconDidChange");
+const QString ActiveToolsDefaultKey = QStringLiteral("ActiveToolsMask4");
+
+namespace ToolDefaultsKeys {
+const QString ToolOrdering = QStringLiteral("Tool Ordering");
+const QString ToolHotKeys = QStringLiteral("Tool Hot Keys");
+const QString StickyBehavior = QStringLiteral("Sticky Behavior");
+const QString ExpandedTools = QStringLiteral("ExpandedTools");
+const QString ToolsOptionClickToInspect = QStringLiteral("Tools Option Click To Inspect");
+} // namespace ToolDefaultsKeys
+
+void registerToolDefaults(UserDefaults& defaults)
+{
+    QVariantList ordering;
+    for (const char* name : {"KMSelectionTool", "KMShapeTool", "KMLineTool", "KMTextTool", "KMPenTool", "KMStampTool",
+                             "KMStyleTool", "KMMagnetTool", "KMDiagramTool", "KMDividerTool", "KMZoomTool", "KMBrowseTool",
+                             "KMHandTool"})
+        ordering.append(QString::fromLatin1(name));
+    QVariantMap hotKeys;
+    for (const auto& [label, key] : {std::pair{"Selection", "a"}, {"Shape", "s"}, {"Pen", "p"}, {"Line", "l"}, {"Text", "t"},
+                                     {"Rubber Stamp", "r"}, {"Style Brush", "y"}, {"Magnet", "m"}, {"Diagramming", "d"},
+                                     {"Zoom", "z"}, {"Browse", "b"}, {"Hand", " "}})
+        hotKeys.insert(QString::fromLatin1(label), QString::fromLatin1(key));
+    defaults.registerDefaults({
+        {ToolDefaultsKeys::ToolOrdering, ordering},
+        {ToolDefaultsKeys::ToolHotKeys, hotKeys},
+        {ToolDefaultsKeys::StickyBehavior, qint64(1)},
+        {ToolDefaultsKeys::ExpandedTools, false},
+        {ToolDefaultsKeys::ToolsOptionClickToInspect, true},
+    });
+}
+
+KFPreferenceWrapper& toolPreferences()
+{
+    return KFPreferenceWrapper::sharedPreferenceWrapper();
+}

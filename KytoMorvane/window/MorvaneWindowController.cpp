@@ -1,0 +1,334 @@
+#include "window/MorvaneWindowController.h"
+
+#include "canvas/GraphicView.h"
+#include "shell/KMAbstractDocument.h"
+#include "tools/KMModeController.h"
+#include "window/ZoomScrollView.h"
+
+#include "document/KMModel.h"
+#include "document/KMModelNotifications.h"
+#include "graphics/KMSelection.h"
+
+#include "AppKit/Cursor.h"
+#include "AppKit/Window.h"
+#include "Foundation/NotificationCenter.h"
+
+#include <QStackedWidget>
+
+#include <cmath>
+
+namespace {
+
+QList<KMModel*> rawModels(const QList<Ref<KMModel>>& models)
+{
+    QList<KMModel*> list;
+    for (const Ref<KMModel>& model : models)
+        list.append(model.get());
+    return list;
+}
+
+std::optional<QList<KMModel*>> previousModels(const QVariantMap& userInfo, const QString& key)
+{
+    if (!userInfo.contains(key))
+        return std::nullopt;
+    return rawModels(userInfo.value(key).value<QList<Ref<KMModel>>>());
+}
+
+} // namespace
+
+MorvaneWindowController::MorvaneWindowController() = default;
+
+MorvaneWindowController::~MorvaneWindowController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_modeController)
+        m_modeController->setController(nullptr);
+    // The canvas views let go of their canvases before the selections and canvases go.
+    for (const QPointer<ZoomScrollView>& scroll : m_editedWorksheets)
+        if (scroll && scroll->graphicView())
+            scroll->graphicView()->setGraphModel(nullptr);
+}
+
+// ---- Document -------------------------------------------------------------------------------
+
+void MorvaneWindowController::setDocument(KMAbstractDocument* document)
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    if (document) {
+        center.removeObserver(this, DocumentDidChangeNotification);
+        // The document's undo history stays: another window on the same document shares it.
+        KMAbstractWindowController::setDocument(document);
+        center.addObserver(this, DocumentDidChangeNotification, static_cast<GraphDocument*>(document),
+                           [this](const Notification& n) { documentChanged(n); });
+        return;
+    }
+    KMAbstractWindowController::setDocument(nullptr);
+    center.removeObserver(this, DocumentDidChangeNotification);
+    setCurrentModel(nullptr);
+}
+
+UndoManager* MorvaneWindowController::undoManager() const
+{
+    return document() ? document()->undoManager() : nullptr;
+}
+
+bool MorvaneWindowController::isDocumentReadOnly() const { return document() && document()->readOnly(); }
+
+void MorvaneWindowController::windowDidLoad()
+{
+    Window* shown = window();
+    m_stack = new QStackedWidget(shown);
+    shown->setCentralWidget(m_stack);
+    KMAbstractDocument* doc = document();
+    if (doc && !doc->models().isEmpty()) {
+        const QVariantMap state = doc->windowInfo();
+        KMModel* first = doc->models().first().get();
+        if (state.contains(QStringLiteral("CurrentSheet"))) {
+            const qsizetype index = std::min<qsizetype>(state.value(QStringLiteral("CurrentSheet")).toLongLong(),
+                                                        doc->models().size() - 1);
+            first = doc->models().at(std::max<qsizetype>(index, 0)).get();
+        }
+        displayModel(first);
+    }
+    m_modeController = std::make_unique<KMModeController>(this);
+    KMAbstractWindowController::windowDidLoad();
+}
+
+// ---- Canvas display -------------------------------------------------------------------------
+
+QList<ZoomScrollView*> MorvaneWindowController::editedWorksheets() const
+{
+    QList<ZoomScrollView*> list;
+    for (const QPointer<ZoomScrollView>& scroll : m_editedWorksheets)
+        if (scroll)
+            list.append(scroll.data());
+    return list;
+}
+
+KMSelection* MorvaneWindowController::selectionForModel(KMModel* model)
+{
+    if (!model)
+        return nullptr;
+    for (const Ref<KMSelection>& selection : m_modelSelections)
+        if (selection->graphModel() == model)
+            return selection.get();
+    Ref<KMSelection> made(new KMSelection());
+    made->setGraphModel(model);
+    m_modelSelections.append(made);
+    return made.get();
+}
+
+ZoomScrollView* MorvaneWindowController::setupNewGraphicViewForModel(KMModel* model)
+{
+    auto* scroll = new ZoomScrollView(m_stack);
+    auto* view = new GraphicView(QRectF(0, 0, 100, 100));
+    view->setMorvaneWindowController(this);
+    view->setGraphModel(model);
+    const QVariantMap state = document() ? document()->windowInfo() : QVariantMap();
+    scroll->setGraphicView(view);
+    if (state.value(QStringLiteral("FitInWindow")).toBool())
+        scroll->setFitInWindow(true);
+    m_stack->addWidget(scroll);
+    m_editedWorksheets.append(scroll);
+    return scroll;
+}
+
+void MorvaneWindowController::displayModel(KMModel* model)
+{
+    if (!model || model == m_currentModel.get() || m_dontRecursivelyDisplayModels)
+        return;
+    if (!m_stack)
+        (void)window(); // the window's content area holds the views
+    if (!m_stack)
+        return;
+    m_dontRecursivelyDisplayModels = true;
+    ZoomScrollView* found = nullptr;
+    for (auto it = m_editedWorksheets.crbegin(); it != m_editedWorksheets.crend() && !found; ++it)
+        if (*it && (*it)->graphicView() && (*it)->graphicView()->graphModel() == model)
+            found = it->data();
+    if (!found)
+        found = setupNewGraphicViewForModel(model);
+    displayModelUsingScrollView(model, found);
+    m_dontRecursivelyDisplayModels = false;
+}
+
+void MorvaneWindowController::displayModelUsingScrollView(KMModel* model, ZoomScrollView* scrollView)
+{
+    if (!scrollView || model == m_currentModel.get())
+        return;
+    const bool hadFocus = m_graphicView && m_graphicView->hasFocus();
+    if (m_graphicView) {
+        if (KMSelection* selection = m_graphicView->selection())
+            selection->resetSelectionDepth();
+        m_graphicView->setTargetGraphic(nullptr);
+    }
+    setCurrentModel(model);
+    m_graphicView = scrollView->graphicView();
+    m_stack->setCurrentWidget(scrollView);
+    setUpGraphicView();
+    if (KMSelection* selection = m_graphicView->selection())
+        selection->resetSelectionDepth();
+    m_graphicView->setNeedsDisplay();
+    m_graphicView->checkCanvasSize();
+    if (hadFocus)
+        m_graphicView->setFocus();
+    NotificationCenter::defaultCenter().post(KMGraphicSelectionDidChangeNotification, m_graphicView->selection());
+    if (m_modeController)
+        m_modeController->setCurrentCursor();
+    synchronizeWindowTitleWithDocumentName();
+}
+
+void MorvaneWindowController::setCurrentModel(KMModel* model)
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.removeObserver(this, ModelDidChangeNotification);
+    center.removeObserver(this, ModelRemovedGraphicNotification);
+    m_currentModel = Ref<KMModel>(model);
+    if (!model)
+        return;
+    center.addObserver(this, ModelDidChangeNotification, model, [this](const Notification&) { setUpGraphicView(); });
+    center.addObserver(this, ModelRemovedGraphicNotification, model, [this](const Notification& n) {
+        if (KMSelection* sel = selection())
+            if (Graphic* graphic = graphicFromUserInfo(n.userInfo))
+                sel->deselectGraphic(graphic);
+    });
+}
+
+void MorvaneWindowController::setUpGraphicView()
+{
+    GraphicView* view = m_graphicView;
+    KMModel* model = m_currentModel.get();
+    if (!view || !model)
+        return;
+    view->setCanvasSize(model->canvasSize());
+    auto* scroll = dynamic_cast<ZoomScrollView*>(view->enclosingScrollView());
+    const double zoom = zoomForModel(model);
+    if (scroll) {
+        if (zoom == 0) {
+            scroll->setFitInWindow(true);
+        } else {
+            scroll->setFitInWindow(false);
+            scroll->setZoom(zoom);
+        }
+    }
+}
+
+// ---- Zoom records ---------------------------------------------------------------------------
+
+MorvaneWindowController::ZoomRecord* MorvaneWindowController::zoomRecordForModel(KMModel* model)
+{
+    for (ZoomRecord& record : m_modelZooms)
+        if (record.model.get() == model)
+            return &record;
+    return nullptr;
+}
+
+void MorvaneWindowController::zoomChanged(KMModel* model)
+{
+    if (!model || !m_graphicView || m_graphicView->graphModel() != model)
+        return;
+    auto* scroll = dynamic_cast<ZoomScrollView*>(m_graphicView->enclosingScrollView());
+    const double zoom = scroll && scroll->fitInWindow() ? 0.0 : m_graphicView->zoomLevel();
+    ZoomRecord* record = zoomRecordForModel(model);
+    if (!record) {
+        m_modelZooms.append(ZoomRecord{model, zoom, zoom});
+        return;
+    }
+    if (record->zoom != zoom) {
+        record->previous = record->zoom;
+        record->zoom = zoom;
+    }
+}
+
+double MorvaneWindowController::zoomForModel(KMModel* model) const
+{
+    for (const ZoomRecord& record : m_modelZooms)
+        if (record.model.get() == model)
+            return record.zoom;
+    return 1.0;
+}
+
+double MorvaneWindowController::zoomToShowRect(const QRectF& rect, QSizeF visibleSize)
+{
+    const qreal w = rect.width();
+    const qreal h = rect.height();
+    if (!(w > 0) || !(h > 0))
+        return 1.0;
+    return w * visibleSize.height() > h * visibleSize.width() ? visibleSize.width() / w : visibleSize.height() / h;
+}
+
+// ---- Accessors ------------------------------------------------------------------------------
+
+GraphicView* MorvaneWindowController::graphicView() const
+{
+    if (!isWindowLoaded() || !m_graphicView || !m_graphicView->window()->isVisible())
+        return nullptr;
+    return m_graphicView;
+}
+
+MorvaneView* MorvaneWindowController::morvaneView() const { return m_graphicView; }
+
+KMSelection* MorvaneWindowController::selection() const { return m_graphicView ? m_graphicView->selection() : nullptr; }
+
+QList<Graphic*> MorvaneWindowController::currentlyActiveSelection() const
+{
+    KMSelection* sel = selection();
+    QList<Graphic*> graphics = sel ? sel->orderedSelectedGraphics() : QList<Graphic*>();
+    if (graphics.isEmpty() && m_currentModel)
+        for (const Ref<Graphic>& graphic : m_currentModel->allGraphics())
+            graphics.append(graphic.get());
+    return graphics;
+}
+
+void MorvaneWindowController::clearTargetGraphic()
+{
+    if (m_graphicView)
+        m_graphicView->setTargetGraphic(nullptr);
+}
+
+void MorvaneWindowController::setDocumentCursor(const Cursor& cursor)
+{
+    if (m_graphicView)
+        m_graphicView->setCursor(cursor.qCursor());
+}
+
+// ---- Document changes -----------------------------------------------------------------------
+
+KMModel* MorvaneWindowController::nearestRemainingNeighbour(KMModel* object, const QList<KMModel*>& current,
+                                                            const std::optional<QList<KMModel*>>& previous)
+{
+    if (current.contains(object))
+        return object;
+    if (!previous || current.isEmpty())
+        return nullptr;
+    const qsizetype old = previous->indexOf(object);
+    if (old < 0)
+        return nullptr;
+    if (current.size() == 1)
+        return current.first();
+    for (qsizetype i = old - 1; i >= 0; --i)
+        if (current.contains(previous->at(i)))
+            return previous->at(i);
+    for (qsizetype i = old + 1; i < previous->size(); ++i)
+        if (current.contains(previous->at(i)))
+            return previous->at(i);
+    return current.first();
+}
+
+void MorvaneWindowController::documentChanged(const Notification& notification)
+{
+    KMAbstractDocument* doc = document();
+    if (!doc || doc->models().isEmpty())
+        return;
+    KMModel* current = m_currentModel.get();
+    KMModel* chosen = nearestRemainingNeighbour(current, rawModels(doc->masterModels()),
+                                                previousModels(notification.userInfo, GraphDocument::PreviousMasterModelsKey));
+    if (!chosen)
+        chosen = nearestRemainingNeighbour(current, rawModels(doc->models()),
+                                           previousModels(notification.userInfo, GraphDocument::PreviousModelsKey));
+    if (!chosen)
+        chosen = doc->models().first().get();
+    if (chosen != current)
+        displayModel(chosen);
+    synchronizeWindowTitleWithDocumentName();
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The controller of one document window: one canvas of the document shown in a zooming scroll
+// view, with one canvas view, one selection and one zoom record kept per canvas shown so far, so
+// that coming back to a canvas finds its scroll position, selection and zoom as they were. The
+// canvas view and the tools reach the window's mode controller, current canvas and selections
+// through it.
+#include "shell/KMAbstractWindowController.h"
+#include "tools/KMModeControllerHost.h"
+
+#include "KytoFoundation/KFWeakRef.h"
+#include "KytoFoundation/Ref.h"
+
+#include <QList>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class Graphic;
+class GraphicView;
+class KMModeController;
+class KMModel;
+class KMSelection;
+class QStackedWidget;
+class ZoomScrollView;
+struct Notification;
+
+class MorvaneWindowController : public KMAbstractWindowController, public KMModeControllerHost {
+    Q_OBJECT
+public:
+    MorvaneWindowController();
+    ~MorvaneWindowController() override;
+
+    void setDocument(KMAbstractDocument* document) override;
+
+    // --- Canvases shown.
+    KMModel* currentModel() const override { return m_currentModel.get(); }
+    void displayModel(KMModel* model);
+    void displayModelUsingScrollView(KMModel* model, ZoomScrollView* scrollView);
+    // Re-applies the canvas size and zoom to the shown canvas view.
+    void setUpGraphicView();
+    KMSelection* selectionForModel(KMModel* model);
+    // The scroll views made so far, one per canvas shown.
+    QList<ZoomScrollView*> editedWorksheets() const;
+
+    // --- Zoom records: 0 means fit in window.
+    void zoomChanged(KMModel* model);
+    double zoomForModel(KMModel* model) const;
+    // The zoom a jump to rect shows for a visible area of the given size: the rectangle fills it
+    // along its tighter side.
+    static double zoomToShowRect(const QRectF& rect, QSizeF visibleSize);
+
+    // --- Accessors.
+    GraphicView* graphicView() const override;
+    MorvaneView* morvaneView() const override;
+    KMModeController* modeController() const { return m_modeController.get(); }
+    KMSelection* selection() const override;
+    // The selected graphics in canvas order, else every graphic of the current canvas.
+    QList<Graphic*> currentlyActiveSelection() const;
+    void setLastClickedView(QWidget* view) { m_lastClickedView = view; }
+    QWidget* lastClickedView() const { return m_lastClickedView; }
+    UndoManager* undoManager() const override;
+
+    // --- What the mode controller asks of the window.
+    bool isDocumentReadOnly() const override;
+    void clearTargetGraphic() override;
+    void endEditing() override {}
+    void setDocumentCursor(const Cursor& cursor) override;
+
+    QString toolbarConfigurationName() const override { return QStringLiteral("MorvaneDocument"); }
+
+    // The nearest remaining neighbour of object in current, given the list before a change.
+    static KMModel* nearestRemainingNeighbour(KMModel* object, const QList<KMModel*>& current,
+                                              const std::optional<QList<KMModel*>>& previous);
+
+protected:
+    void windowDidLoad() override;
+
+private:
+    struct ZoomRecord {
+        KFWeakRef<KMModel> model;
+        double zoom = 1.0; // 0: fit in window
+        double previous = 1.0;
+    };
+
+    ZoomScrollView* setupNewGraphicViewForModel(KMModel* model);
+    void setCurrentModel(KMModel* model);
+    void documentChanged(const Notification& notification);
+    ZoomRecord* zoomRecordForModel(KMModel* model);
+
+    QPointer<GraphicView> m_graphicView;
+    QList<QPointer<ZoomScrollView>> m_editedWorksheets; // owned through m_stack
+    QStackedWidget* m_stack = nullptr; // the main content area, owned by the window
+    std::unique_ptr<KMModeController> m_modeController;
+    Ref<KMModel> m_currentModel;
+    QList<Ref<KMSelection>> m_modelSelections;
+    QList<ZoomRecord> m_modelZooms;
+    QPointer<QWidget> m_lastClickedView;
+    bool m_dontRecursivelyDisplayModels = false;
+};

@@ -1,0 +1,49 @@
+#pragma once
+// The scroll view around a canvas view: scrolls the canvas, and zooms it, keeping a fit-in-window
+// mode in which the whole canvas is shown and no scrollers are.
+#include <QScrollArea>
+
+#include <functional>
+
+class GraphicView;
+class RulerView;
+
+class ZoomScrollView : public QScrollArea {
+public:
+    explicit ZoomScrollView(QWidget* parent = nullptr);
+
+    GraphicView* graphicView() const;
+    void setGraphicView(GraphicView* view);
+
+    bool fitInWindow() const { return m_fitInWindow; }
+    // Entering the mode zooms the canvas to fit.
+    void setFitInWindow(bool fit);
+    // A positive zoom leaves fit-in-window mode unless it is the fitting zoom, and is clamped to
+    // the canvas view's limits.
+    void setZoom(double zoom);
+
+    // The scroller width for the current style, in widget pixels.
+    int scrollerWidth() const;
+
+    // Rulers along the top and the left of the canvas, with the corner square between them.
+    RulerView* horizontalRuler() const { return m_horizontalRuler; }
+    RulerView* verticalRuler() const { return m_verticalRuler; }
+    bool rulersVisible() const { return m_rulersVisible; }
+    void setRulersVisible(bool visible);
+    // Lays the rulers out again after their thickness changed.
+    void tileRulers();
+    // Presses in the corner square: the point in the corner and the click count.
+    void setCornerAction(std::function<void(QPointF, int)> action) { m_cornerAction = std::move(action); }
+    QWidget* cornerView() const { return m_corner; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool m_fitInWindow = false;
+    bool m_rulersVisible = false;
+    RulerView* m_horizontalRuler = nullptr; // children of the scroll view
+    RulerView* m_verticalRuler = nullptr;
+    QWidget* m_corner = nullptr;
+    std::function<void(QPointF, int)> m_cornerAction;
+};

@@ -1,0 +1,275 @@
+// Positions along the rows of the layered graph: the network simplex once more, on a graph that
+// keeps neighbours in a row apart by their sizes and pulls connected nodes' centres together
+// through one helper node per edge; then parents are centred over their middle children.
+#include "layout/KMGraph.h"
+
+#include "layout/GraphLayoutFailure.h"
+
+#include "MorvaneShapes.h"
+
+#include "KytoBase/KBAssert.h"
+
+#include <algorithm>
+
+namespace {
+// Weight factors of an edge's helper node: edges between bend nodes pull hardest, so that long
+// edges run straight.
+constexpr int kBendToBendFactor = 8;
+constexpr int kBendToNodeFactor = 2;
+constexpr int kLowerBoundStart = -10000000; // points
+constexpr int kUpperBoundStart = 10000000;  // points
+constexpr int kMinimumRankStart = 10000;    // points
+} // namespace
+
+void KMGraph::horizontalLayout()
+{
+    // Row 0 anchors the whole placement tree; without a node there nothing can be lined up.
+    if (m_ranks.empty() || m_ranks.front().empty())
+        KBRaise(GraphLayoutFailure::exceptionName(),
+                MorvaneLocalizedString(QStringLiteral("The layered graph has no node on its first row, so its rows cannot be lined up.")));
+
+    m_isInSecondSimplexPhase = true;
+    clearSpanningData();
+    assignHorizontalRank();
+    packSiblings();
+    addVirtualNodesAndEdges();
+    addEdgesBetweenNodes();
+    connectBetweenTheRows();
+    connectVirtualNodes();
+
+    m_sinkNode = nullptr;
+    m_rootNode = spanningRoot(m_ranks.front().front());
+
+    m_fullEdgeList = m_edges;
+    std::vector<Edge*> working;
+    for (Edge* edge : m_fullEdgeList)
+        if (edge->isVirtual())
+            working.push_back(edge);
+    m_edges = std::move(working);
+
+    m_rootNode->postOrderMarking(1);
+    markUnusedEdges();
+    m_rootNode->computeCutValue(true);
+    if (KMDebugLayout)
+        debugStuff();
+    try {
+        simplexNetworkAdjustment();
+    } catch (const KBException&) {
+        // The positions reached so far are kept; the user is told once.
+        GraphLayoutFailure::reportCaughtFailure();
+    }
+    if (KMDebugLayout)
+        debugStuff();
+
+    repairBadShifts();
+    unpackSiblings();
+    setXLocations();
+    m_edges = std::move(m_fullEdgeList);
+    m_fullEdgeList.clear();
+}
+
+void KMGraph::assignHorizontalRank()
+{
+    const float spacing = spacingAlongRow();
+    for (size_t r = m_ranks.size(); r-- > 0;) {
+        int position = 0;
+        for (Node* node : m_ranks[r]) {
+            node->setHorizontalRank(int(r) + 1);
+            node->setRank(position);
+            node->setRankLength(int(sizeAlongRow(node) + spacing));
+            position += node->rankLength();
+        }
+    }
+}
+
+void KMGraph::packSiblings()
+{
+    for (size_t r = m_ranks.size(); r-- > 0;) {
+        std::vector<Node*> kept;
+        kept.reserve(m_ranks[r].size());
+        Node* lead = nullptr;
+        const Node* leadParent = nullptr;
+        for (Node* node : m_ranks[r]) {
+            const bool leaf = node->parentEdges().size() == 1 && node->parentEdges().front()->weight() == 1
+                && node->childEdges().empty();
+            if (!leaf) {
+                lead = nullptr;
+                kept.push_back(node);
+                continue;
+            }
+            const Node* parent = node->parentEdges().front()->parentNode();
+            if (lead && parent == leadParent) {
+                lead->addSibling(node);
+                Edge* leadEdge = lead->parentEdges().front();
+                leadEdge->setWeight(leadEdge->weight() + 1);
+                continue;
+            }
+            lead = node;
+            leadParent = parent;
+            kept.push_back(node);
+        }
+        m_ranks[r] = std::move(kept);
+    }
+}
+
+void KMGraph::unpackSiblings()
+{
+    for (size_t r = m_ranks.size(); r-- > 0;) {
+        std::vector<Node*> row;
+        row.reserve(m_ranks[r].size());
+        for (Node* node : m_ranks[r]) {
+            row.push_back(node);
+            if (node->siblings().empty())
+                continue;
+            node->setRankLength(node->originalRankLength());
+            int position = node->rank() + node->originalRankLength();
+            for (Node* sibling : node->siblings()) {
+                sibling->setRank(position);
+                position += sibling->rankLength();
+                row.push_back(sibling);
+            }
+        }
+        m_ranks[r] = std::move(row);
+    }
+}
+
+void KMGraph::addVirtualNodesAndEdges()
+{
+    const float spacing = spacingAlongRow();
+    const std::vector<Edge*> edges = m_edges;
+    for (Edge* edge : edges) {
+        Node* parent = edge->parentNode();
+        Node* child = edge->childNode();
+        if (!parent || !child || child->alphaMale() || parent->horizontalRank() == child->horizontalRank())
+            continue;
+        const int bends = int(parent->isPartOfLongLine()) + int(child->isPartOfLongLine());
+        const int factor = bends == 2 ? kBendToBendFactor : bends == 1 ? kBendToNodeFactor : 1;
+        Ref<Node> helper = makeRef<Node>();
+        helper->setIsVirtual(true);
+        Ref<Edge> toParent = makeRef<Edge>(parent, helper.get(), this);
+        Ref<Edge> toChild = makeRef<Edge>(child, helper.get(), this);
+        for (const Ref<Edge>& half : {toParent, toChild}) {
+            half->setIsVirtual(true);
+            half->setIsSecondPhase();
+            half->setWeight(edge->weight() * factor);
+        }
+        toParent->setMinLength(int((child->rankLength() - spacing) * 0.5f));
+        toChild->setMinLength(int((parent->rankLength() - spacing) * 0.5f));
+        addNode(helper);
+        m_virtualNodes.push_back(helper.get());
+        addEdge(toParent);
+        addEdge(toChild);
+    }
+}
+
+void KMGraph::addEdgesBetweenNodes()
+{
+    for (const auto& row : m_ranks) {
+        if (row.empty())
+            break;
+        row.front()->setIsInTree(true);
+        for (size_t i = 1; i < row.size(); ++i) {
+            Node* left = row[i - 1];
+            Node* node = row[i];
+            Ref<Edge> chain = makeRef<Edge>(node, left, this);
+            chain->setIsVirtual(true);
+            chain->setWeight(0);
+            chain->setMinLength(node->rank() - left->rank());
+            addEdge(chain);
+            node->setIsInTree(true);
+            chain->setIsInTree(true);
+            chain->setSpanningParentNode(left);
+        }
+    }
+}
+
+void KMGraph::connectBetweenTheRows()
+{
+    clearShiftedFlags();
+    for (size_t r = 1; r < m_ranks.size(); ++r) {
+        bool connected = false;
+        for (Node* node : m_ranks[r]) {
+            for (Edge* toNode : node->parentEdges()) {
+                Node* helper = toNode->parentNode();
+                if (!toNode->isVirtual() || toNode->isInTree() || !helper->isVirtual() || helper->childEdges().size() < 2)
+                    continue;
+                Edge* toUpper = helper->childEdges().front();
+                if (toUpper->childNode() == node)
+                    continue;
+                Node* upper = toUpper->childNode();
+                toUpper->setIsInTree(true);
+                toUpper->setSpanningParentNode(upper);
+                helper->setIsInTree(true);
+                helper->setRank(upper->rank());
+                toNode->setIsInTree(true);
+                toNode->setSpanningParentNode(helper);
+                shiftRanksInSpanningTree(node, upper->rank() - toUpper->minLength() + toNode->minLength() - node->rank());
+                connected = true;
+                break;
+            }
+            if (connected)
+                break;
+        }
+    }
+}
+
+void KMGraph::connectVirtualNodes()
+{
+    for (Node* helper : m_virtualNodes) {
+        if (helper->isInTree() || helper->childEdges().size() < 2)
+            continue;
+        Edge* first = helper->childEdges()[0];
+        Edge* second = helper->childEdges()[1];
+        const int a = first->childNode()->rank() - first->minLength();
+        const int b = second->childNode()->rank() - second->minLength();
+        Edge* chosen = b < a ? second : first;
+        chosen->setIsInTree(true);
+        chosen->setSpanningParentNode(chosen->childNode());
+        helper->setRank(b < a ? b : a);
+        helper->setIsInTree(true);
+    }
+}
+
+void KMGraph::repairBadShifts()
+{
+    for (size_t r = m_ranks.size(); r-- > 0;) {
+        const auto& row = m_ranks[r];
+        for (size_t i = 1; i < row.size(); ++i) {
+            const int least = row[i - 1]->rank() + row[i - 1]->rankLength();
+            if (row[i]->rank() < least)
+                row[i]->setRank(least);
+        }
+    }
+}
+
+int KMGraph::findMinimumRank() const
+{
+    int minimum = kMinimumRankStart;
+    for (const auto& row : m_ranks)
+        if (!row.empty())
+            minimum = std::min(minimum, row.front()->rank());
+    return minimum;
+}
+
+void KMGraph::setXLocations()
+{
+    const float spacing = spacingAlongRow();
+    const int base = int(spacing - findMinimumRank());
+    auto start = [this](const Node* node) { return m_isHorizontal ? node->bounds().y() : node->bounds().x(); };
+    for (size_t r = m_ranks.size(); r-- > 0;) {
+        const auto& row = m_ranks[r];
+        const size_t half = row.size() / 2;
+        int lower = kLowerBoundStart;
+        for (size_t i = 0; i < half; ++i) {
+            Node* node = row[i];
+            node->arrangeWithBasePosition(base, lower, node->rank() + base, m_isHorizontal);
+            lower = int(start(node) + sizeAlongRow(node) + spacing);
+        }
+        int upper = kUpperBoundStart;
+        for (size_t i = row.size(); i-- > half;) {
+            Node* node = row[i];
+            node->arrangeWithBasePosition(base, node->rank() + base, int(upper - sizeAlongRow(node)), m_isHorizontal);
+            upper = int(start(node) - spacing);
+        }
+    }
+}

@@ -1,0 +1,123 @@
+// Positions within rows: sibling packing, the helper nodes' weights, the clamps that centre
+// parents over their children, the guard for an empty first row, and how a failure is reported.
+#include "LayeredGraphTestSupport.h"
+
+#include "LogCapture.h"
+
+#include "layout/GraphLayoutFailure.h"
+
+#include "KytoBase/KBAssert.h"
+
+#include <gtest/gtest.h>
+
+TEST(LayeredRowPositions, LeafSiblingsArePackedAndStandSideBySide)
+{
+    LayeredGraphFixture f;
+    f.node(1, QSizeF(40, 20));
+    f.node(2, QSizeF(30, 20));
+    f.node(3, QSizeF(50, 20));
+    f.node(4, QSizeF(20, 20));
+    Edge* first = f.edge(0, 1);
+    f.edge(0, 2);
+    f.edge(0, 3);
+    f.graph->setHorizontalSpacing(10);
+    f.graph->layItOut();
+    EXPECT_EQ(first->weight(), 3);
+    EXPECT_EQ(f.at(1)->siblings(), (std::vector<Node*>{f.at(2), f.at(3)}));
+    EXPECT_EQ(f.at(2)->alphaMale(), f.at(1));
+    ASSERT_EQ(f.graph->ranks()[1], (std::vector<Node*>{f.at(1), f.at(2), f.at(3)}));
+    EXPECT_EQ(f.at(2)->bounds().x(), f.at(1)->bounds().right() + 10);
+    EXPECT_EQ(f.at(3)->bounds().x(), f.at(2)->bounds().right() + 10);
+    // The parent sits centred over its middle child.
+    EXPECT_EQ(f.at(0)->bounds().x(), f.at(2)->bounds().x() + (50 - 40) / 2);
+    // Packed siblings got no helper node of their own: one helper for the lead's edge only.
+    EXPECT_EQ(f.graph->virtualNodes().size(), 1u);
+}
+
+TEST(LayeredRowPositions, HelpersOfEdgesBetweenBendNodesPullEightTimesHarder)
+{
+    LayeredGraphFixture f;
+    f.nodes1To(5);
+    f.edge(0, 1);
+    f.edge(1, 2);
+    f.edge(2, 3);
+    f.edge(3, 4);
+    f.edge(0, 4); // four ranks down: three bends
+    f.graph->layItOut();
+    std::vector<int> bendToBend;
+    for (const Node* helper : f.graph->virtualNodes()) {
+        const Node* upper = helper->childEdges()[0]->childNode();
+        const Node* lower = helper->childEdges()[1]->childNode();
+        const int factor = int(upper->isPartOfLongLine()) + int(lower->isPartOfLongLine());
+        const int expected = factor == 2 ? 8 : factor == 1 ? 2 : 1;
+        EXPECT_EQ(helper->childEdges()[0]->weight(), expected);
+        EXPECT_EQ(helper->childEdges()[1]->weight(), expected);
+        EXPECT_TRUE(helper->childEdges()[0]->isSecondPhase());
+        if (factor == 2)
+            bendToBend.push_back(helper->childEdges()[0]->weight());
+    }
+    EXPECT_EQ(bendToBend.size(), 2u);
+    EXPECT_EQ(f.lines[4].edge->numberOfPoints(), 5);
+}
+
+TEST(LayeredRowPositions, AnEmptyFirstRowIsRefusedWithAClearError)
+{
+    LayeredGraphFixture f;
+    f.nodes1To(2);
+    f.edge(0, 1);
+    f.graph->assignRank();
+    f.graph->mutableRanks().insert(f.graph->mutableRanks().begin(), std::vector<Node*>());
+    try {
+        f.graph->horizontalLayout();
+        FAIL() << "no error";
+    } catch (const KBException& error) {
+        EXPECT_EQ(error.name(), QStringLiteral("Graph layout"));
+        EXPECT_TRUE(error.reason().contains(QLatin1String("first row")));
+    }
+    EXPECT_FALSE(f.graph->isInSecondSimplexPhase());
+}
+
+TEST(LayeredRowPositions, ACaughtFailureShowsAnAlertOnceAndThenOnlyLogs)
+{
+    GraphLayoutFailure::resetReportedState();
+    QStringList shown;
+    GraphLayoutFailure::setAlertPresenter([&shown](const QString& title, const QString& message) {
+        shown << title << message;
+    });
+    LogCapture log;
+    GraphLayoutFailure::reportCaughtFailure();
+    GraphLayoutFailure::reportCaughtFailure();
+    GraphLayoutFailure::setAlertPresenter(nullptr);
+    GraphLayoutFailure::resetReportedState();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], QStringLiteral("Graph layout"));
+    EXPECT_TRUE(shown[1].startsWith(QLatin1String("An error occurred during graph layout.  If possible, please mail the current document to ")));
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("An error occurred during graph layout.")});
+
+    try {
+        GraphLayoutFailure::raise();
+        FAIL() << "no exception";
+    } catch (const KBException& error) {
+        EXPECT_EQ(error.name(), QStringLiteral("Graph layout"));
+        EXPECT_EQ(error.reason(), GraphLayoutFailure::exceptionReason());
+    }
+}
+
+TEST(LayeredRowPositions, LeftToRightLayoutsPlaceAlongTheVerticalAxis)
+{
+    LayeredGraphFixture f;
+    f.node(1, QSizeF(40, 30));
+    f.node(2, QSizeF(40, 20));
+    f.node(3, QSizeF(40, 20));
+    f.edge(0, 1);
+    f.edge(0, 2);
+    f.graph->setIsHorizontal(true);
+    f.graph->setHorizontalSpacing(25);
+    f.graph->setVerticalSpacing(15);
+    f.graph->layItOut();
+    // Rows are columns 25 apart; the children stack 15 apart along y.
+    EXPECT_EQ(f.at(0)->bounds().x(), 25);
+    EXPECT_EQ(f.at(1)->bounds().x(), 25 + 40 + 25);
+    EXPECT_EQ(f.at(2)->bounds().y(), f.at(1)->bounds().bottom() + 15);
+    EXPECT_EQ(f.at(1)->bounds().width(), 40);
+}

@@ -1,0 +1,101 @@
+// The canvas view of a 10,000-shape canvas at 1920 by 1080 on the offscreen platform: one frame
+// after scrolling by one screen, one frame at each step of 100 % → 200 % → fit, and a warm
+// redraw of the same screen. Frames are what the view paints for its visible area.
+#include "canvas/GraphicView.h"
+#include "window/ZoomScrollView.h"
+
+#include "document/GraphDocument.h"
+#include "document/KMModel.h"
+#include "graphics/ShapedGraphic.h"
+
+#include <QImage>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kColumns = 100;
+constexpr int kRows = 100;             // 10,000 shapes
+constexpr qreal kPitch = 60;           // points between shape origins
+const QSize kScreen(1920, 1080);       // pixels
+
+struct BigCanvas {
+    BigCanvas()
+    {
+        document = makeRef<GraphDocument>();
+        canvas = document->models().first();
+        canvas->setCanvasSize(QSizeF(kColumns * kPitch, kRows * kPitch));
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns; ++c) {
+                Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
+                shape->reallySetBounds(QRectF(c * kPitch + 10, r * kPitch + 10, 40, 30));
+                canvas->addGraphicToFirstVisibleUnlockedLayer(shape);
+            }
+        scroll = std::make_unique<ZoomScrollView>();
+        scroll->resize(kScreen);
+        view = new GraphicView();
+        view->setGraphModel(canvas.get());
+        view->setCanvasSize(canvas->canvasSize());
+        scroll->setGraphicView(view);
+        scroll->show();
+        frame = QImage(kScreen, QImage::Format_ARGB32_Premultiplied);
+    }
+    ~BigCanvas() { view->setGraphModel(nullptr); }
+    // Paints what the viewport shows, as one frame on screen.
+    void paintFrame()
+    {
+        const QRect visible = view->convertRectToWidget(view->visibleRect()).toAlignedRect();
+        view->render(&frame, QPoint(), QRegion(visible));
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    Ref<GraphDocument> document;
+    Ref<KMModel> canvas;
+    std::unique_ptr<ZoomScrollView> scroll;
+    GraphicView* view = nullptr;
+    QImage frame;
+};
+
+void BM_CanvasViewScrollOneScreen(benchmark::State& state)
+{
+    BigCanvas big;
+    QScrollBar* bar = big.scroll->verticalScrollBar();
+    big.paintFrame();
+    for (auto _ : state) {
+        const int next = bar->value() + bar->pageStep();
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        big.paintFrame();
+    }
+}
+
+void BM_CanvasViewZoomSteps(benchmark::State& state)
+{
+    BigCanvas big;
+    big.paintFrame();
+    for (auto _ : state) {
+        big.scroll->setZoom(1.0);
+        big.paintFrame();
+        big.scroll->setZoom(2.0);
+        big.paintFrame();
+        big.scroll->setFitInWindow(true);
+        big.paintFrame();
+        big.scroll->setFitInWindow(false);
+    }
+    state.counters["frames"] = benchmark::Counter(3, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_CanvasViewWarmRedraw(benchmark::State& state)
+{
+    BigCanvas big;
+    big.paintFrame();
+    for (auto _ : state)
+        big.paintFrame();
+}
+
+} // namespace
+
+BENCHMARK(BM_CanvasViewScrollOneScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasViewZoomSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasViewWarmRedraw)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,208 @@
+#include "AppKit/RulerView.h"
+
+#include <QMouseEvent>
+#include <QFont>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Labelled ticks are at least this far apart on screen.
+constexpr qreal kMinimumLabelSpacing = 40; // pixels
+// Smaller ticks are drawn down to this spacing.
+constexpr qreal kMinimumTickSpacing = 4; // pixels
+constexpr qreal kLabelFontSize = 9;
+
+} // namespace
+
+RulerView::RulerView(Orientation orientation, QWidget* parent) : QWidget(parent), m_orientation(orientation)
+{
+    m_unit.name = QStringLiteral("Points");
+    m_unit.abbreviation = QStringLiteral("pt");
+    setAutoFillBackground(false);
+}
+
+void RulerView::setClient(RulerClient* client)
+{
+    m_client = client;
+    update();
+}
+
+void RulerView::setMeasurementUnit(const RulerUnit& unit)
+{
+    m_unit = unit;
+    if (!(m_unit.pointsPerUnit > 0))
+        m_unit.pointsPerUnit = 1;
+    update();
+}
+
+void RulerView::setOriginOffset(qreal offset)
+{
+    if (offset == m_originOffset)
+        return;
+    m_originOffset = offset;
+    update();
+}
+
+void RulerView::setRuleThickness(qreal thickness)
+{
+    m_ruleThickness = std::max<qreal>(0, thickness);
+    updateGeometry();
+    layoutAccessory();
+}
+
+void RulerView::setReservedThicknessForMarkers(qreal thickness)
+{
+    m_markerThickness = std::max<qreal>(0, thickness);
+    updateGeometry();
+    layoutAccessory();
+}
+
+void RulerView::setReservedThicknessForAccessoryView(qreal thickness)
+{
+    m_accessoryThickness = std::max<qreal>(0, thickness);
+    updateGeometry();
+    layoutAccessory();
+}
+
+qreal RulerView::requiredThickness() const { return m_ruleThickness + m_markerThickness + m_accessoryThickness; }
+
+void RulerView::setAccessoryView(QWidget* view)
+{
+    if (view == m_accessory)
+        return;
+    if (m_accessory && m_accessory->parentWidget() == this)
+        m_accessory->hide();
+    m_accessory = view;
+    if (m_accessory) {
+        m_accessory->setParent(this);
+        m_accessory->show();
+    }
+    layoutAccessory();
+}
+
+void RulerView::layoutAccessory()
+{
+    if (!m_accessory)
+        return;
+    // The accessory sits in the outer band, away from the document view.
+    if (m_orientation == Horizontal)
+        m_accessory->setGeometry(0, 0, width(), int(m_accessoryThickness));
+    else
+        m_accessory->setGeometry(0, 0, int(m_accessoryThickness), height());
+}
+
+void RulerView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutAccessory();
+}
+
+void RulerView::moveRulerline(qreal fromLocation, qreal toLocation)
+{
+    const auto redraw = [this](qreal at) {
+        if (at < 0)
+            return;
+        if (m_orientation == Horizontal)
+            update(QRect(int(at) - 1, 0, 3, height()));
+        else
+            update(QRect(0, int(at) - 1, width(), 3));
+    };
+    if (fromLocation >= 0) {
+        m_rulerlines.removeOne(fromLocation);
+        redraw(fromLocation);
+    }
+    if (toLocation >= 0) {
+        m_rulerlines.append(toLocation);
+        redraw(toLocation);
+    }
+}
+
+double RulerView::labelSpacingInUnits() const
+{
+    const qreal unitsPerPixel = m_client ? m_client->viewUnitsPerRulerPixel(this) : 1.0;
+    const double pixelsPerUnit = m_unit.pointsPerUnit / (unitsPerPixel > 0 ? unitsPerPixel : 1.0);
+    double spacing = 1;
+    // Step up through the cycle until labels are far enough apart; step down while they can be
+    // closer.
+    for (int i = 0; spacing * pixelsPerUnit < kMinimumLabelSpacing && i < 64; ++i)
+        spacing *= m_unit.stepUpCycle.isEmpty() ? 10 : m_unit.stepUpCycle.at(i % m_unit.stepUpCycle.size());
+    for (int i = 0; i < 64 && !m_unit.stepDownCycle.isEmpty(); ++i) {
+        const double smaller = spacing * m_unit.stepDownCycle.at(i % m_unit.stepDownCycle.size());
+        if (smaller * pixelsPerUnit < kMinimumLabelSpacing)
+            break;
+        spacing = smaller;
+    }
+    return spacing;
+}
+
+void RulerView::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    const bool horizontal = m_orientation == Horizontal;
+    const qreal length = horizontal ? width() : height();
+    const qreal thickness = horizontal ? height() : width();
+    p.setPen(palette().color(QPalette::Mid));
+    if (horizontal)
+        p.drawLine(QPointF(0, thickness - 0.5), QPointF(length, thickness - 0.5));
+    else
+        p.drawLine(QPointF(thickness - 0.5, 0), QPointF(thickness - 0.5, length));
+    if (!m_client)
+        return;
+    const qreal unitsPerPixel = m_client->viewUnitsPerRulerPixel(this);
+    if (!(unitsPerPixel > 0))
+        return;
+    const double pointsPerUnit = m_unit.pointsPerUnit;
+    const double labelSpacing = labelSpacingInUnits();
+    // Minor ticks: halve the labelled spacing while ticks stay far enough apart.
+    double tickSpacing = labelSpacing;
+    while (tickSpacing / 2 * pointsPerUnit / unitsPerPixel >= kMinimumTickSpacing && tickSpacing > labelSpacing / 16)
+        tickSpacing /= 2;
+    // The range of view coordinates on the ruler.
+    const qreal zeroAt = m_client->rulerLocationForViewCoordinate(this, m_originOffset);
+    const double firstUnit = std::floor((0 - zeroAt) * unitsPerPixel / pointsPerUnit / tickSpacing) * tickSpacing;
+    const double lastUnit = (length - zeroAt) * unitsPerPixel / pointsPerUnit;
+    QFont font = p.font();
+    font.setPointSizeF(kLabelFontSize);
+    p.setFont(font);
+    p.setPen(palette().color(QPalette::WindowText));
+    const qreal base = thickness - 1;
+    const int maxTicks = int(length / kMinimumTickSpacing) + 4; // never more ticks than room
+    int drawn = 0;
+    for (double u = firstUnit; u <= lastUnit + tickSpacing && drawn < maxTicks; u += tickSpacing, ++drawn) {
+        const qreal at = zeroAt + u * pointsPerUnit / unitsPerPixel;
+        const double labelIndex = u / labelSpacing;
+        const bool labelled = std::fabs(labelIndex - std::round(labelIndex)) < 1e-6;
+        const qreal tick = labelled ? m_ruleThickness * 0.6 : m_ruleThickness * 0.3;
+        if (horizontal)
+            p.drawLine(QPointF(std::floor(at) + 0.5, base), QPointF(std::floor(at) + 0.5, base - tick));
+        else
+            p.drawLine(QPointF(base, std::floor(at) + 0.5), QPointF(base - tick, std::floor(at) + 0.5));
+        if (labelled) {
+            const QString label = QString::number(std::round(u * 1e6) / 1e6);
+            if (horizontal)
+                p.drawText(QPointF(at + 2, base - m_ruleThickness * 0.35), label);
+            else
+                p.drawText(QPointF(1, at - 2), label);
+        }
+    }
+    p.setPen(palette().color(QPalette::Highlight));
+    for (qreal line : m_rulerlines) {
+        if (horizontal)
+            p.drawLine(QPointF(line + 0.5, thickness - m_ruleThickness), QPointF(line + 0.5, thickness));
+        else
+            p.drawLine(QPointF(thickness - m_ruleThickness, line + 0.5), QPointF(thickness, line + 0.5));
+    }
+}
+
+void RulerView::mousePressEvent(QMouseEvent* event)
+{
+    if (m_client && m_client->rulerUsurpMouseDown(this, event))
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}

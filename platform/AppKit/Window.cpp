@@ -1,0 +1,43 @@
+#include "AppKit/Window.h"
+
+#include "AppKit/WindowController.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+
+Window::Window(WindowController* controller) : m_controller(controller)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false); // the controller owns the window
+}
+
+Window::~Window() = default;
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    // The close button asks the controller; an answer of no keeps the window (unsaved changes).
+    if (m_controller && !m_controller->windowShouldClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (m_controller)
+        m_controller->windowWillClose();
+}
+
+void Window::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        emit shown();
+}
+
+bool Window::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    // UpdateRequest is the event in which a top-level window paints its backing store.
+    if (!m_painted && event->type() == QEvent::UpdateRequest && isVisible()) {
+        m_painted = true;
+        emit firstPaintDone();
+    }
+    return handled;
+}

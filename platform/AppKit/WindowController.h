@@ -1,0 +1,55 @@
+#pragma once
+// The controller of one window: loads the window on first use (windowWillLoad, then the window,
+// then windowDidLoad, where subclasses build its contents), shows and closes it, and keeps its
+// title in step with the document it shows. The document itself is the subclass's business: the
+// platform layer knows only its display name and whether it has unsaved changes.
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class Window;
+
+class WindowController : public QObject {
+    Q_OBJECT
+public:
+    WindowController();
+    ~WindowController() override;
+    WindowController(const WindowController&) = delete;
+    WindowController& operator=(const WindowController&) = delete;
+
+    // The window, loaded on first call.
+    Window* window();
+    bool isWindowLoaded() const { return m_window != nullptr; }
+    // Loads the window, puts it on screen and in front.
+    virtual void showWindow();
+    // Takes the window off screen and lets it go; the controller stays until its owner drops it.
+    virtual void close();
+
+    // Sets the window title from the document's display name (and the edited marker).
+    virtual void synchronizeWindowTitleWithDocumentName();
+    virtual QString windowTitleForDocumentDisplayName(const QString& displayName) const { return displayName; }
+    // New windows are placed down and right of the last one unless the subclass places them.
+    virtual bool shouldCascadeWindows() const { return true; }
+
+    // Asked when the user closes the window: false keeps it open.
+    virtual bool windowShouldClose() { return true; }
+    // The window is closing (after windowShouldClose agreed).
+    virtual void windowWillClose() {}
+
+signals:
+    // The window was loaded and its contents built.
+    void windowLoaded();
+
+protected:
+    virtual void windowWillLoad() {}
+    virtual void windowDidLoad() {}
+    virtual QString documentDisplayName() const { return {}; }
+    virtual bool isDocumentEdited() const { return false; }
+
+private:
+    void loadWindow();
+
+    std::unique_ptr<Window> m_window;
+    bool m_loading = false;
+};
