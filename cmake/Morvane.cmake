@@ -28,6 +28,8 @@ endfunction()
 function(morvane_add_tests name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  # Fixtures under tests/data may be sources of their own (plug-in modules the tests load).
+  list(FILTER test_sources EXCLUDE REGEX "/tests/data/")
   add_executable(${name} ${test_sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} MorvaneTestSupport GTest::gtest GTest::gmock)
   # Tests sit in subfolders that mirror the library; their shared support stays at tests/.

@@ -1,4 +1,5 @@
 #include "document/GraphDocument.h"
+#include "document/ResourceReference.h"
 
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
@@ -77,4 +78,14 @@ PrintInfo* GraphDocument::printInfo() const
 void GraphDocument::setPrintInfo(const Ref<PrintInfo>& printInfo)
 {
     m_printInfo = printInfo;
+}
+
+ResourceReference* GraphDocument::stencilReference() const
+{
+    return m_stencilReference.get();
+}
+
+void GraphDocument::setStencilReference(ResourceReference* reference)
+{
+    m_stencilReference = reference;
 }

@@ -4,6 +4,7 @@
 // classes fill (showing the canvas a change is undone on, read-only and editing state, the
 // system beep, the "Undo Past Last Save" question).
 #include "KytoFoundation/KFObject.h"
+#include "KytoFoundation/KFWeakRef.h"
 #include "KytoFoundation/Ref.h"
 #include "LinkBack/LinkBack.h"
 
@@ -30,6 +31,7 @@ class KMModel;
 class PrintInfo;
 class PropertyListImportContext;
 struct TakenSheetTitles;
+class ResourceReference;
 class UndoManager;
 
 class GraphDocument : public KFObject, public LinkBackDelegate {
@@ -92,6 +94,10 @@ public:
     bool isDiagramStyle() const { return m_fileType == DiagramStyleTypeName; }
     bool shouldEditPalette() const { return m_shouldEditPalette; }
     void setShouldEditPalette(bool edit) { m_shouldEditPalette = edit; }
+    // The library reference the document was opened for, if any; not retained (the reference
+    // keeps the document), null once the reference is gone.
+    ResourceReference* stencilReference() const;
+    void setStencilReference(ResourceReference* reference);
 
     // DocumentDidChangeNotification, only while notifications are allowed.
     void postDocumentChangedNotification(const QVariantMap& userInfo = {});
@@ -436,6 +442,7 @@ private:
     void checkSheetTitleForInsertedModel(KMModel* model, bool master, TakenSheetTitles& others);
     void storeValueForKey(const QVariant& value, const QString& key);
     QString m_fileType = FormatTypeName;
+    KFWeakRef<ResourceReference> m_stencilReference;
     QVariantMap m_windowInfo;
     QVariantMap m_interfaceInfo;
     std::function<QDateTime()> m_clock;

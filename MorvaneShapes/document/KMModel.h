@@ -34,6 +34,7 @@
 class GraphDocument;
 class Graphic;
 class KMLayer;
+class KMOutlineStyleReference;
 class KMLayerClone;
 class GridInfo;
 class KAColorProfile;
@@ -169,6 +170,8 @@ public:
     void setCanvasColor(QColor color);
     QString outlineStyleName() const { return m_outlineStyleName; }
     void setOutlineStyleName(QString name);
+    // The diagram style the stored name finds among the library's styles, or empty.
+    Ref<KMOutlineStyleReference> outlineStyleReference() const;
     static int defaultRowAlignment() { return 1; }
     static int defaultColumnAlignment() { return 1; }
     static bool defaultAutoAdjustCanvasSize() { return false; }

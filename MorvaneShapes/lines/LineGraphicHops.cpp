@@ -3,6 +3,7 @@
 // found through the canvas's LineHopIndex; the crossings, and with them the hopping path, are kept
 // until this line or one near it changes.
 #include "lines/LineGraphic.h"
+#include "graphics/Connection.h"
 
 #include "document/KMLayer.h"
 #include "document/KMModel.h"

@@ -1,0 +1,327 @@
+#include "document/ResourceReference.h"
+
+#include "MorvaneShapes.h"
+
+#include "Foundation/Bundle.h"
+#include "KytoFoundation/KFAlias.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+const QString ResourceReference::DefaultInternalStencilKey = QStringLiteral("APPWRAPPER");
+
+namespace {
+
+struct Registry {
+    QHash<QString, QList<Ref<ResourceReference>>> lists;
+    QString applicationResources;
+    QString applicationBundle;
+};
+
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+QList<Ref<ResourceReference>>& listOf(const ResourceReferenceKind& kind)
+{
+    return registry().lists[kind.name];
+}
+
+void sortByTitle(QList<Ref<ResourceReference>>& list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const Ref<ResourceReference>& a, const Ref<ResourceReference>& b) {
+        return a->compareTitle(*b) < 0;
+    });
+}
+
+QString expandTilde(const QString& path)
+{
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+bool isInside(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString root = QDir::cleanPath(folder);
+    const QString cleaned = QDir::cleanPath(path);
+    return cleaned == root || cleaned.startsWith(root + QLatin1Char('/'));
+}
+
+// The recursive walk of one search folder. Symbolic links are followed only when what they point
+// at lies inside the searched folder, each real folder is entered once (so a link loop ends), and
+// depth and entry counts are bounded.
+struct Walk {
+    const ResourceReferenceKind& kind;
+    const QSet<QString>& extensions;
+    QString root;          // as given, for relative categories
+    QString canonicalRoot; // for the inside test of link targets
+    bool internal;
+    QSet<QString> visited;
+    int entries = 0;
+
+    void folder(const QString& path, const QString& category, int depth,
+                const std::function<void(const QString&, const QString&)>& add)
+    {
+        if (depth > ResourceReference::kMaxWalkDepth)
+            return;
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (canonical.isEmpty() || visited.contains(canonical))
+            return;
+        visited.insert(canonical);
+        const QFileInfoList children =
+            QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                     QDir::Name);
+        for (const QFileInfo& child : children) {
+            if (++entries > ResourceReference::kMaxWalkEntries)
+                return;
+            const QString name = child.fileName();
+            if (name.startsWith(QLatin1Char('.')))
+                continue;
+            if (child.isSymLink() && !isInside(child.canonicalFilePath(), canonicalRoot))
+                continue;
+            if (extensions.contains(child.suffix().toLower())) {
+                add(child.absoluteFilePath(), category); // a package document is not descended into
+                continue;
+            }
+            if (child.isDir())
+                folder(child.absoluteFilePath(), category.isEmpty() ? name : category + QLatin1Char('/') + name,
+                       depth + 1, add);
+        }
+    }
+};
+
+} // namespace
+
+ResourceReference::ResourceReference(const QString& path, const QString& category, bool internal)
+    : m_internal(internal)
+{
+    QString standardized = QDir::cleanPath(expandTilde(path));
+    if (standardized.startsWith(QLatin1String("/automount/")))
+        standardized = standardized.mid(int(qstrlen("/automount")));
+    m_location = QUrl::fromLocalFile(standardized);
+    m_title = QFileInfo(standardized).completeBaseName();
+    if (!category.isEmpty()) {
+        m_category = category;
+        m_rawCategory = category;
+    }
+    if (QFileInfo(standardized).isFile())
+        m_alias = KFAlias::aliasWithPath(standardized);
+}
+
+ResourceReference::~ResourceReference() = default;
+
+void ResourceReference::setApplicationResources(const QString& resourcePath, const QString& bundleIdentifier)
+{
+    registry().applicationResources = resourcePath;
+    registry().applicationBundle = bundleIdentifier;
+}
+
+QString ResourceReference::applicationResourcePath()
+{
+    return registry().applicationResources;
+}
+
+QString ResourceReference::localizedApplicationString(const QString& key, const QString& table)
+{
+    const Bundle* bundle = Bundle::bundleWithIdentifier(registry().applicationBundle);
+    return bundle ? bundle->localizedStringForKey(key, key, table) : key;
+}
+
+QList<Ref<ResourceReference>> ResourceReference::allReferences(const ResourceReferenceKind& kind, bool refresh)
+{
+    Registry& reg = registry();
+    if (!reg.lists.contains(kind.name)) {
+        reg.lists.insert(kind.name, {});
+        buildList(kind);
+        sortByTitle(listOf(kind));
+    } else if (refresh) {
+        buildList(kind);
+        sortByTitle(listOf(kind));
+    }
+    QList<Ref<ResourceReference>>& list = listOf(kind);
+    list.removeIf([](const Ref<ResourceReference>& r) { return !r->location().isValid() || r->location().isEmpty(); });
+    return list;
+}
+
+QList<ResourceCategory> ResourceReference::referencesAndCategories(const ResourceReferenceKind& kind)
+{
+    const QString miscellaneous = MorvaneLocalizedString(QStringLiteral("Miscellaneous"));
+    QList<ResourceCategory> groups;
+    QHash<QString, qsizetype> indexOfGroup;
+    for (const Ref<ResourceReference>& reference : allReferences(kind)) {
+        const QString name = reference->category().isEmpty() ? miscellaneous : reference->category();
+        auto found = indexOfGroup.constFind(name);
+        if (found == indexOfGroup.constEnd()) {
+            found = indexOfGroup.insert(name, groups.size());
+            groups.append({name, {}});
+        }
+        groups[*found].children << reference;
+    }
+    const auto misc = indexOfGroup.constFind(miscellaneous);
+    if (misc != indexOfGroup.constEnd())
+        groups.move(*misc, groups.size() - 1);
+    return groups;
+}
+
+Ref<ResourceReference> ResourceReference::referenceWithTitle(const ResourceReferenceKind& kind, const QString& title)
+{
+    for (const Ref<ResourceReference>& reference : allReferences(kind))
+        if (reference->title() == title)
+            return reference;
+    return {};
+}
+
+Ref<ResourceReference> ResourceReference::referenceWithPath(const ResourceReferenceKind& kind, const QString& path)
+{
+    for (const Ref<ResourceReference>& reference : allReferences(kind))
+        if (reference->location().isLocalFile() && reference->location().toLocalFile() == path)
+            return reference;
+    return {};
+}
+
+bool ResourceReference::isFileMissing(const ResourceReference* reference)
+{
+    const QUrl location = reference->localLocation();
+    if (!location.isLocalFile() || QFileInfo::exists(location.toLocalFile()))
+        return false;
+    return const_cast<ResourceReference*>(reference)->resolveAlias() ? false : true;
+}
+
+void ResourceReference::buildList(const ResourceReferenceKind& kind)
+{
+    const QStringList paths = kind.searchPaths ? kind.searchPaths() : QStringList();
+    addReferencesFromPaths(kind, paths, kind.extensions);
+    if (kind.didBuildList)
+        kind.didBuildList();
+}
+
+void ResourceReference::resetRegistry()
+{
+    registry().lists.clear();
+}
+
+void ResourceReference::addReferencesFromPaths(const ResourceReferenceKind& kind, const QStringList& paths,
+                                               const QSet<QString>& extensions)
+{
+    QList<Ref<ResourceReference>>& list = listOf(kind);
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+        if (list.at(i)->isFileMissing())
+            list.removeAt(i);
+
+    const QString appResources = applicationResourcePath();
+    for (const QString& entry : paths) {
+        QString path;
+        bool internal = false;
+        if (entry == DefaultInternalStencilKey) {
+            if (appResources.isEmpty())
+                continue;
+            path = QDir(appResources).filePath(kind.internalResourceName);
+            internal = true;
+        } else {
+            path = QDir::cleanPath(expandTilde(entry));
+            internal = isInside(path, appResources);
+        }
+        const QFileInfo info(path);
+        if (!info.exists())
+            continue;
+        if (extensions.contains(info.suffix().toLower())) {
+            addWithPath(kind, info.absoluteFilePath(), {}, internal);
+            continue;
+        }
+        if (!info.isDir())
+            continue;
+        Walk walk{kind, extensions, info.absoluteFilePath(), info.canonicalFilePath(), internal, {}};
+        walk.folder(info.absoluteFilePath(), {}, 0, [&](const QString& file, const QString& category) {
+            addWithPath(kind, file, category, internal);
+        });
+    }
+}
+
+void ResourceReference::addWithPath(const ResourceReferenceKind& kind, const QString& path, const QString& category,
+                                    bool internal)
+{
+    QList<Ref<ResourceReference>>& list = listOf(kind);
+    const QString cleaned = QDir::cleanPath(path);
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+        if (list.at(i)->location().isLocalFile() && list.at(i)->location().toLocalFile() == cleaned)
+            return;
+    if (!QFileInfo::exists(cleaned))
+        return;
+    Ref<ResourceReference> reference = kind.make(cleaned, category, internal);
+    if (!reference)
+        return;
+    for (Ref<ResourceReference>& existing : list) {
+        if (existing->compareCategoryAndTitle(*reference) == 0) {
+            existing = reference; // the later search folder wins
+            return;
+        }
+    }
+    list << reference;
+}
+
+QString ResourceReference::title() const
+{
+    if (!m_title.isEmpty())
+        return m_title;
+    // The file's display name: its name without the extension.
+    return m_location.isLocalFile() ? QFileInfo(m_location.toLocalFile()).completeBaseName() : QString();
+}
+
+QString ResourceReference::category() const
+{
+    return m_category;
+}
+
+void ResourceReference::setCategory(const QString& category)
+{
+    m_category = category;
+}
+
+QString ResourceReference::locationAsString() const
+{
+    return m_location.isLocalFile() ? m_location.toLocalFile() : m_location.toString();
+}
+
+int ResourceReference::compareTitle(const ResourceReference& other) const
+{
+    return title().compare(other.title());
+}
+
+int ResourceReference::compareCategoryAndTitle(const ResourceReference& other) const
+{
+    const QString mine = m_category.isEmpty() ? title() : m_category;
+    const QString theirs = other.m_category.isEmpty() ? other.title() : other.m_category;
+    if (const int byCategory = mine.compare(theirs))
+        return byCategory;
+    return compareTitle(other);
+}
+
+bool ResourceReference::resolveAlias()
+{
+    if (!m_alias)
+        return false;
+    const QString searchRoot = QFileInfo(m_alias->storedPath()).absolutePath();
+    const QString found = m_alias->path(searchRoot);
+    if (found.isEmpty())
+        return false;
+    m_location = QUrl::fromLocalFile(found);
+    m_title.clear();
+    return true;
+}
+
+void ResourceReference::localizeFromTable(const QString& table)
+{
+    if (!m_internal)
+        return;
+    m_title = localizedApplicationString(m_title, table);
+    if (!m_category.isEmpty())
+        m_category = localizedApplicationString(m_category, table);
+}
