@@ -1,5 +1,7 @@
 #include "shell/KMDocumentController.h"
 
+#include "document/KMImportFilter.h"
+
 #include "shell/KMAbstractWindowController.h"
 #include "shell/KMMorvaneDocument.h"
 #include "shell/KMPreferences.h"
@@ -193,6 +195,13 @@ QString KMDocumentController::typeForContentsOfURL(const QUrl& url, KMError* err
 Ref<KMAbstractDocument> KMDocumentController::makeDocumentWithContentsOfURL(const QUrl& url, const QString& type, KMError* error)
 {
     const DocumentFactory factory = documentClassForType(type);
+    if (!factory && KMImportFilter::canImportType(type)) {
+        // A foreign type: its import plug-in reads it into a new document (or, when the user
+        // chooses so, a new canvas of the current one).
+        Ref<KMImportFilter> filter = KMImportFilter::importFilterForType(type);
+        Ref<GraphDocument> imported = filter ? filter->newDocumentFromLocation(url, error) : Ref<GraphDocument>();
+        return dynamicRefCast<KMAbstractDocument>(imported);
+    }
     if (!factory) {
         setError(error, KMError(NSCocoaErrorDomain, NSFileReadUnsupportedSchemeError,
                                 KMLocalizedString(QStringLiteral("The document \u201c%1\u201d could not be opened. KytoMorvane cannot open files of this type."))

@@ -1,4 +1,5 @@
 #include "shell/MorvaneAppDelegate.h"
+#include "shell/KMDocumentControllerServices.h"
 
 #include "shell/KMAbstractDocument.h"
 #include "shell/KMDocumentController.h"
@@ -87,6 +88,7 @@ void MorvaneAppDelegate::applicationWillFinishLaunching()
             qWarning().noquote() << QString::fromLatin1(folder.warning).arg(path);
     }
     (void)KMDocumentController::sharedDocumentController();
+    KMDocumentControllerServices::installAtLaunch();
     loadAllShapes();
 }
 

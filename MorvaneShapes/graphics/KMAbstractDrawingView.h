@@ -234,14 +234,17 @@ public:
     // Redisplay areas are grown by this much around what a graphic draws.
     static constexpr qreal kInvalidationOutset = 7; // device pixels
 
+    // View units to window units (device pixels): what redisplay areas and cached bitmaps are
+    // aligned in.
+    virtual QTransform viewToWindowTransform() const;
+    // The part of the view on screen, in view units; off-screen views: none (tracking loops then
+    // count everything as visible).
+    virtual QRectF visibleRect() const { return {}; }
+
 protected:
     // View units to device pixels of the view as it draws now (the painter's transform during a
     // drawing pass); off-screen views scale by pixelsPerPoint.
     virtual QTransform userToDeviceTransform() const;
-    // View units to window units (device pixels): what redisplay areas are aligned in.
-    virtual QTransform viewToWindowTransform() const;
-    // The part of the view on screen, in view units; off-screen views: none.
-    virtual QRectF visibleRect() const { return {}; }
     // Marks a rectangle (view units) for redisplay; off-screen views redisplay nothing.
     virtual void setNeedsDisplayInRect(const QRectF& rect) { Q_UNUSED(rect); }
     // A rectangle in view units to window units and back, grown, made integral.

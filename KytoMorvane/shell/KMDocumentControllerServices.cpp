@@ -1,0 +1,78 @@
+#include "shell/KMDocumentControllerServices.h"
+
+#include "shell/KMAbstractDocument.h"
+#include "shell/KMDocumentController.h"
+#include "shell/KytoMorvaneBundle.h"
+#include "window/MorvaneWindowController.h"
+
+#include "document/KMImportFilter.h"
+#include "document/ResourceReference.h"
+
+#include "Foundation/Bundle.h"
+#include "KytoFoundation/KFBundleRegistry.h"
+
+namespace {
+
+MorvaneWindowController* firstWindowOf(GraphDocument* document)
+{
+    auto* abstract = dynamic_cast<KMAbstractDocument*>(document);
+    if (!abstract || abstract->windowControllers().isEmpty())
+        return nullptr;
+    return dynamic_cast<MorvaneWindowController*>(abstract->windowControllers().constFirst());
+}
+
+} // namespace
+
+void KMDocumentControllerServices::installAtLaunch()
+{
+    static KMDocumentControllerServices services;
+    DocumentControllerServices::setShared(&services);
+    if (const Bundle* bundle = Bundle::bundleWithIdentifier(KytoMorvaneBundleIdentifier))
+        ResourceReference::setApplicationResources(bundle->resourcePath(), KytoMorvaneBundleIdentifier);
+
+    KFBundleRegistry& registry = KFBundleRegistry::sharedRegistry();
+    KMImportFilter::installBundleRegistrant();
+    registry.addRegistrant(QStringLiteral("KMDocumentController"),
+                           [](const QString& name, KFPluginBundle* bundle, const QVariantMap& description) {
+                               KMDocumentController::registerItemName(name, bundle->path(), description);
+                           });
+    registry.scanFolders(KMDocumentController::plugInFolders());
+}
+
+GraphDocument* KMDocumentControllerServices::currentDocument() const
+{
+    return KMDocumentController::sharedDocumentController().currentDocument();
+}
+
+Ref<GraphDocument> KMDocumentControllerServices::makeUntitledDocumentOfType(const QString& type, KMError* error)
+{
+    return KMDocumentController::sharedDocumentController().makeUntitledDocumentOfType(type, error);
+}
+
+Ref<GraphDocument> KMDocumentControllerServices::openDocumentWithContentsOfURL(const QUrl& url, bool display,
+                                                                              KMError* error)
+{
+    return KMDocumentController::sharedDocumentController().openDocumentWithContentsOfURL(url, display, error);
+}
+
+Ref<GraphDocument> KMDocumentControllerServices::openOutlineTemplate(const QUrl& url, KMError* error)
+{
+    return KMDocumentController::sharedDocumentController().openOutlineTemplate(url, error);
+}
+
+void KMDocumentControllerServices::presentError(const KMError& error)
+{
+    KMAbstractDocument::presentError(error);
+}
+
+KMModel* KMDocumentControllerServices::currentModelOfFirstWindow(GraphDocument* document) const
+{
+    MorvaneWindowController* window = firstWindowOf(document);
+    return window ? window->currentModel() : nullptr;
+}
+
+void KMDocumentControllerServices::displayModelInFirstWindow(GraphDocument* document, KMModel* model)
+{
+    if (MorvaneWindowController* window = firstWindowOf(document))
+        window->displayModel(model);
+}
