@@ -3,6 +3,7 @@
 #include "shell/KMAbstractWindowController.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KytoMorvaneBundle.h"
+#include "window/MorvaneWindowController.h"
 
 #include "AppKit/Window.h"
 #include "document/KMModel.h"
@@ -208,6 +209,5 @@ void KMAbstractDocument::presentError(const KMError& error)
 
 std::unique_ptr<KMAbstractWindowController> KMAbstractDocument::makeDocumentWindowController()
 {
-    // The document window arrives with the window library; until then no window can be made.
-    return nullptr;
+    return std::make_unique<MorvaneWindowController>();
 }

@@ -17,6 +17,9 @@ public:
 
     // The document window; null when it cannot be made.
     KMAbstractWindowController* makeNewWindowController() override;
+    // Registers an undo step that brings the first window back to the canvas it shows now, so
+    // that undoing a change shows where it happened.
+    void prepareUndoToDisplayTheActiveDocument() override;
     // Yes once one of its windows has been loaded.
     bool shouldReopenAtNextLaunch() const override;
 

@@ -75,6 +75,9 @@ TEST(MorvaneAppDelegate, LaunchMakesTheSupportFoldersAndReopensTheLastQuitsDocum
     EXPECT_EQ(openPaths(), (QStringList{homePath(QStringLiteral("Drawings/First.morvane")), homePath(QStringLiteral("Drawings/Second.morvane"))}));
     EXPECT_EQ(presented, 0) << "a file that is gone is skipped silently";
     KMAbstractDocument::setErrorPresenter({});
+    // Windows go while the application object still exists, as the Quit command closes them.
+    for (const Ref<KMAbstractDocument>& document : QList<Ref<KMAbstractDocument>>(KMDocumentController::sharedDocumentController().documents()))
+        document->close();
 }
 
 TEST(MorvaneAppDelegate, ShiftAtLaunchSkipsReopening)
