@@ -15,8 +15,8 @@ namespace {
 struct TwoShapes : LineCanvas {
     explicit TwoShapes(const QList<QPointF>& tailMagnets = {}, const QList<QPointF>& headMagnets = {})
     {
-        left = add(shape(QRectF(0, 0, 100, 100), false, tailMagnets));
-        right = add(shape(QRectF(300, 0, 100, 100), false, headMagnets));
+        left = add(LineTest::shape(QRectF(0, 0, 100, 100), false, tailMagnets));
+        right = add(LineTest::shape(QRectF(300, 0, 100, 100), false, headMagnets));
         connector = add(line({{50, 50}, {350, 50}}));
     }
     void attach(qint32 tailInfo = 0, qint32 headInfo = 0)
@@ -226,7 +226,7 @@ TEST(LineAttachment, KnobDeletionAndExtraPoints)
     EXPECT_EQ(three->pointCount(), 2);
     EXPECT_EQ(three->pointAtIndex(0), QPointF(10, 0));
 
-    OutlineGraphic* box = f.add(shape(QRectF(0, 0, 50, 50)));
+    OutlineGraphic* box = f.add(LineTest::shape(QRectF(0, 0, 50, 50)));
     LineGraphic* loop = f.add(line({{50, 25}, {80, 25}, {80, 80}, {25, 80}, {25, 50}}));
     attachTail(loop, box);
     attachHead(loop, box);
