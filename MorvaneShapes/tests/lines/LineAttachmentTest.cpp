@@ -17,8 +17,8 @@ namespace {
 struct TwoShapes : LineCanvas {
     explicit TwoShapes(const QList<QPointF>& tailMagnets = {}, const QList<QPointF>& headMagnets = {})
     {
-        left = add(shape(QRectF(0, 0, 100, 100), false, tailMagnets));
-        right = add(shape(QRectF(300, 0, 100, 100), false, headMagnets));
+        left = add(LineTest::shape(QRectF(0, 0, 100, 100), false, tailMagnets));
+        right = add(LineTest::shape(QRectF(300, 0, 100, 100), false, headMagnets));
         connector = add(line({{50, 50}, {350, 50}}));
     }
     void attach(qint32 tailInfo = 0, qint32 headInfo = 0)

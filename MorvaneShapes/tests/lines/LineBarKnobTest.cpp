@@ -22,8 +22,8 @@ namespace LineBarKnobTestDetail {
 struct BarFixture : LineCanvas {
     BarFixture()
     {
-        OutlineGraphic* from = add(shape(QRectF(50, 50, 100, 50), false, {{0, 0.5}}));
-        OutlineGraphic* to = add(shape(QRectF(225, 200, 50, 30), false, {{0, -0.5}}));
+        OutlineGraphic* from = add(LineTest::shape(QRectF(50, 50, 100, 50), false, {{0, 0.5}}));
+        OutlineGraphic* to = add(LineTest::shape(QRectF(225, 200, 50, 30), false, {{0, -0.5}}));
         l = add(line({{100, 100}, {250, 200}}, LineStyleElement::OrthogonalLine));
         attachTail(l, from, 1);
         attachHead(l, to, 1);
@@ -145,7 +145,7 @@ TEST(LineBarKnob, PositionByBecomingAutomatic)
 
     // A partner from the same magnet that wants its bar at 30.
     Graphic* from = f.l->tailGraphic();
-    OutlineGraphic* other = f.add(shape(QRectF(325, 174, 50, 30), false, {{0, -0.5}}));
+    OutlineGraphic* other = f.add(LineTest::shape(QRectF(325, 174, 50, 30), false, {{0, -0.5}}));
     LineGraphic* partner = f.add(line({{100, 100}, {350, 174}}, LineStyleElement::OrthogonalLine));
     attachTail(partner, from, 1);
     attachHead(partner, other, 1);
