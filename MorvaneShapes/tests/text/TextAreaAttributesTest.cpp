@@ -106,31 +106,28 @@ TEST(TextAreaAlignmentMapping, SettingTheAlignmentRealignsEveryParagraphInOneUnd
     three.appendAttributedString(AttributedString(QStringLiteral("right\n"), {{NSParagraphStyleAttributeName, paragraph(NSRightTextAlignment)}}));
     three.appendAttributedString(AttributedString(QStringLiteral("no style of its own")));
     TextOnCanvas t(three);
+    // Every paragraph centred and the alignment stored, after the change and after its redo.
+    const auto expectCentred = [&] {
+        for (qsizetype i : {0, 5, 12, 20})
+            EXPECT_EQ(paragraphStyleAttribute(t.text->contents()->attributesAtIndex(i)).alignment(), NSCenterTextAlignment);
+        EXPECT_EQ(t.graphic->position()->horizontalAlignment(), TextArea::AlignCenter);
+        EXPECT_EQ(t.text->currentHorizontalAlignment(), TextArea::AlignCenter);
+    };
+    const auto expectUndone = [&] {
+        EXPECT_EQ(t.now(), three);
+        EXPECT_EQ(t.graphic->position()->horizontalAlignment(), TextArea::AlignLeft);
+        EXPECT_EQ(t.text->horizontalAlignment(), TextArea::AlignLeft);
+    };
     t.step([&] { t.text->setHorizontalAlignment(TextArea::AlignCenter); });
-    for (qsizetype i : {0, 5, 12, 20})
-        EXPECT_EQ(paragraphStyleAttribute(t.text->contents()->attributesAtIndex(i)).alignment(), NSCenterTextAlignment);
-    EXPECT_EQ(t.graphic->position()->horizontalAlignment(), TextArea::AlignCenter);
-    EXPECT_EQ(t.text->currentHorizontalAlignment(), TextArea::AlignCenter);
-
-    t.f.undo()->undo();
-    EXPECT_EQ(t.now(), three);
-    EXPECT_EQ(t.graphic->position()->horizontalAlignment(), TextArea::AlignLeft);
-    EXPECT_EQ(t.text->horizontalAlignment(), TextArea::AlignLeft);
-
-    // Redo aligns every paragraph again and stores the alignment again; undo once more.
-    const AttributedString centred = [&] {
+    expectCentred();
+    const AttributedString centred = t.now();
+    for (int round = 0; round < 2; ++round) {
+        t.f.undo()->undo();
+        expectUndone();
         t.f.undo()->redo();
-        return t.now();
-    }();
-    for (qsizetype i : {0, 5, 12})
-        EXPECT_EQ(paragraphStyleAttribute(t.text->contents()->attributesAtIndex(i)).alignment(), NSCenterTextAlignment);
-    EXPECT_EQ(t.graphic->position()->horizontalAlignment(), TextArea::AlignCenter);
-    EXPECT_EQ(t.text->horizontalAlignment(), TextArea::AlignCenter);
-    t.f.undo()->undo();
-    EXPECT_EQ(t.now(), three);
-    EXPECT_EQ(t.graphic->position()->horizontalAlignment(), TextArea::AlignLeft);
-    t.f.undo()->redo();
-    EXPECT_EQ(t.now(), centred);
+        expectCentred();
+        EXPECT_EQ(t.now(), centred);
+    }
 
     // A code outside the table is stored as given and aligns left.
     t.step([&] { t.text->setHorizontalAlignment(7); });
