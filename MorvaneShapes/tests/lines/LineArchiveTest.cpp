@@ -35,7 +35,7 @@ Ref<LineGraphic> readLine(const QVariantMap& dictionary)
 TEST(LineArchive, RoundTrip)
 {
     LineCanvas f;
-    OutlineGraphic* left = f.add(shape(QRectF(0, 0, 100, 100)));
+    OutlineGraphic* left = f.add(LineTest::shape(QRectF(0, 0, 100, 100)));
     OutlineGraphic* right = f.add(shape(QRectF(300, 0, 100, 100), false, {{-0.5, 0}, {0, 0.5}}));
     LineGraphic* curve = f.add(line({{50, 50}, {200, 150}, {350, 50}}, LineStyleElement::BezierLine));
     attachTail(curve, left);
@@ -151,7 +151,7 @@ TEST(LineArchive, VersionFourDocuments)
 TEST(LineArchive, EndsResolvedInTheSecondPass)
 {
     LineCanvas f;
-    OutlineGraphic* target = f.add(shape(QRectF(0, 0, 10, 10)));
+    OutlineGraphic* target = f.add(LineTest::shape(QRectF(0, 0, 10, 10)));
     Reading reading;
     reading.context->setGraphicForID(target, qint64(target->uniqueID()));
     Ref<Graphic> g = reading.read({{"Class", "LineGraphic"},

@@ -226,7 +226,7 @@ TEST(LineAttachment, KnobDeletionAndExtraPoints)
     EXPECT_EQ(three->pointCount(), 2);
     EXPECT_EQ(three->pointAtIndex(0), QPointF(10, 0));
 
-    OutlineGraphic* box = f.add(shape(QRectF(0, 0, 50, 50)));
+    OutlineGraphic* box = f.add(LineTest::shape(QRectF(0, 0, 50, 50)));
     LineGraphic* loop = f.add(line({{50, 25}, {80, 25}, {80, 80}, {25, 80}, {25, 50}}));
     attachTail(loop, box);
     attachHead(loop, box);
