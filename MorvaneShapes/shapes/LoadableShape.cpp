@@ -6,6 +6,8 @@
 #include "Foundation/GeometryStrings.h"
 #include "KytoBase/KBAssert.h"
 #include "KytoFoundation/KFDictionary.h"
+
+#include <cmath>
 #include "KytoFoundation/KFStringAdditions.h"
 #include "geometry/RoundedCorners.h"
 
@@ -167,12 +169,25 @@ void LoadableShape::loadPropertyListRepresentation(const QVariantMap& dict)
         m_unitFillPath = readPath(dict, kFillPathKey, m_shapeName);
     if (const std::optional<float> position = finiteFloatFromValue(dict.value(kInspectorGroupKey)))
         m_inspectorPosition = *position;
-    if (dict.contains(kCenterPointKey))
-        m_connectionCenter = archivePrecisionPoint(pointFromString(stringForKey(dict, kCenterPointKey)));
-    if (dict.contains(kTextBoundsKey))
-        m_scaleRect = archivePrecisionRect(rectFromString(stringForKey(dict, kTextBoundsKey)));
-    if (dict.contains(kShapeImageRectKey))
-        m_imageShapeRect = archivePrecisionRect(rectFromString(stringForKey(dict, kShapeImageRectKey)));
+    // Geometry from outside is kept only when finite at the archive's precision.
+    const auto finite = [](const QRectF& r) {
+        return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+    };
+    if (dict.contains(kCenterPointKey)) {
+        const QPointF center = archivePrecisionPoint(pointFromString(stringForKey(dict, kCenterPointKey)));
+        if (finite(QRectF(center, QSizeF())))
+            m_connectionCenter = center;
+    }
+    if (dict.contains(kTextBoundsKey)) {
+        const QRectF rect = archivePrecisionRect(rectFromString(stringForKey(dict, kTextBoundsKey)));
+        if (finite(rect))
+            m_scaleRect = rect;
+    }
+    if (dict.contains(kShapeImageRectKey)) {
+        const QRectF rect = archivePrecisionRect(rectFromString(stringForKey(dict, kShapeImageRectKey)));
+        if (finite(rect))
+            m_imageShapeRect = rect;
+    }
     if (dict.contains(kShouldExportKey))
         m_shouldExport = isYesForKey(dict, kShouldExportKey);
 }

@@ -312,10 +312,11 @@ TEST(ImageFillDrawing, SmallViewsGetThePreviewOrTheQuarterCopy)
         for (const QPoint at : {QPoint(50, 50), QPoint(20, 70)}) {
             const QColor pixel = canvas.pixelColor(at);
             EXPECT_EQ(pixel.red(), pixel.blue()) << "the image covers the canvas";
-            if (c.smoothed)
+            if (c.smoothed) {
                 EXPECT_NEAR(pixel.red(), 128, 40) << "a smoothed copy averages the pixels";
-            else
+            } else {
                 EXPECT_TRUE(pixel.red() == 0 || pixel.red() == 255) << pixel.red();
+            }
         }
     }
     EXPECT_EQ(f.reference->chitImage()->size(), QSizeF(96, 96));

@@ -297,8 +297,9 @@ TEST(ShadowRendering, DirectDrawingRendersOnlyWhatTheViewShows)
         EXPECT_EQ(g->scale, 1.0);
         EXPECT_LE(g->device, qint64(50 + 2 * 3 + 2) * (40 + 2 * 3 + 2));
         // Qt's rasterizer cannot place edges near the float limit; the others show the shadow.
-        if (b.width() < 1e30)
+        if (b.width() < 1e30) {
             EXPECT_EQ(drawn.pixel(27, 20), qRgb(0, 0, 0));
+        }
     }
 }
 
