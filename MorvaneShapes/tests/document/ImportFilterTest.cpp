@@ -16,6 +16,8 @@
 
 namespace ImportFilterTests {
 
+using SolidTest::ScopedDefault;
+
 // A reader whose panel answers from the test and whose read can be made to fail or raise.
 class ScriptedImporter : public KMImportFilter {
 public:
@@ -193,10 +195,12 @@ TEST(ImportFilter, SettlesTheTargetFromSettingsThePanelOrTheOpenDocuments)
         EXPECT_EQ(filter->panelsShown, c.expectedPanels);
         EXPECT_EQ(error.domain(), c.errorDomain);
         EXPECT_EQ(error.code(), c.errorCode);
-        if (c.settings == 3)
+        if (c.settings == 3) {
             EXPECT_EQ(error.localizedDescription(), "Bad target for file import");
-        if (c.settings == 1)
+        }
+        if (c.settings == 1) {
             EXPECT_EQ(filter->model(), f.canvas.get());
+        }
     }
 }
 

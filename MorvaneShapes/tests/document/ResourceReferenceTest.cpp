@@ -20,6 +20,8 @@
 
 namespace ResourceReferenceTests {
 
+using SolidTest::ScopedDefault;
+
 // A library folder tree made on disk for one test.
 class Tree {
 public:
