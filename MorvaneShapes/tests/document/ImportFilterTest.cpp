@@ -298,7 +298,7 @@ TEST(ImportFilter, PreCheckRejectsTruncatedXML)
         {"nine bytes", "<a></a>  ", false},
         {"ten bytes", "<ab></ab> ", true},
         {"a zero byte in 8-bit text", QByteArray("<plist></plist>\0\0", 17), false},
-        {"UTF-16 big endian", QByteArray("\xFE\xFF\x00<\x00p\x00>\x00\x0A", 12), true},
+        {"UTF-16 big endian", QByteArray("\xFE\xFF\x00<\x00p\x00>\x00\x0A", 10), true},
         {"more than ten bytes of white space", "<plist></plist>" + QByteArray(11, ' '), false},
     };
     for (const Case& c : cases) {

@@ -216,10 +216,11 @@ TEST(ResourceReference, DiagramStylesAreFoundByStoredNamesPathsAndMenus)
     QMenu menu;
     QList<KMOutlineStyleReference*> chosen;
     KMOutlineStyleReference::buildMenu(&menu, [&chosen](KMOutlineStyleReference* s) { chosen << s; });
-    ASSERT_EQ(menu.actions().size(), 2); // submenu A, then Plain
-    QMenu* a = menu.actions()[0]->menu();
+    ASSERT_EQ(menu.actions().size(), 2); // in title order: Plain, then the submenu A for Tree
+    EXPECT_EQ(menu.actions()[0]->text(), "Plain");
+    EXPECT_EQ(menu.actions()[1]->text(), "A");
+    QMenu* a = menu.actions()[1]->menu();
     ASSERT_TRUE(a);
-    EXPECT_EQ(menu.actions()[0]->text(), "A");
     QMenu* b = a->actions().value(0) ? a->actions()[0]->menu() : nullptr;
     ASSERT_TRUE(b);
     ASSERT_EQ(b->actions().size(), 1);
