@@ -11,6 +11,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
+#include "KytoFoundation/KFStringAdditions.h"
 #include "shapes/Shape.h"
 
 #include <QAction>
@@ -38,15 +39,6 @@ QString systemMeasurementUnits(UserDefaults& defaults)
         return stored.toString();
     return QLocale::system().measurementSystem() == QLocale::MetricSystem ? QStringLiteral("Centimeters")
                                                                            : QStringLiteral("Inches");
-}
-
-QString expandTilde(const QString& path)
-{
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
 }
 
 } // namespace MorvaneAppDelegateDetail
@@ -123,7 +115,7 @@ void MorvaneAppDelegate::loadAllShapes()
     for (const QString& path : kytoMorvaneBundle().pathsForResourcesOfType(QLatin1String(MorvaneAppDelegateDetail::kShapeFileExtension)))
         loadShapesInFile(path);
     for (const QString& entry : KMPreferences::shapeSearchPaths()) {
-        const QDir folder(MorvaneAppDelegateDetail::expandTilde(entry));
+        const QDir folder(stringByExpandingTildeInPath(entry));
         const QStringList names = folder.entryList(QDir::Files | QDir::Readable, QDir::Name);
         for (const QString& name : names) {
             if (QFileInfo(name).suffix() == QLatin1String(MorvaneAppDelegateDetail::kShapeFileExtension))
@@ -148,7 +140,7 @@ void MorvaneAppDelegate::openArrayWithKey(const QString& key)
             continue;
         QUrl url;
         if (entry.startsWith(QLatin1Char('/')) || entry.startsWith(QLatin1Char('~')))
-            url = QUrl::fromLocalFile(MorvaneAppDelegateDetail::expandTilde(entry));
+            url = QUrl::fromLocalFile(stringByExpandingTildeInPath(entry));
         else
             url = QUrl(entry, QUrl::StrictMode);
         if (!url.isValid() || url.isEmpty())

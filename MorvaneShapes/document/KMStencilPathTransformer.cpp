@@ -3,6 +3,8 @@
 #include "MorvaneShapes.h"
 #include "document/ResourceReference.h"
 
+#include "KytoFoundation/KFStringAdditions.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -71,11 +73,7 @@ QString reverseTransformPathUsingInternalStencilString(const QString& string, co
         QString result = string;
         return result.replace(internalString, internalStencilPath());
     }
-    if (string == QLatin1String("~"))
-        return QDir::homePath();
-    if (string.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + string.mid(1);
-    return string;
+    return stringByExpandingTildeInPath(string);
 }
 
 } // namespace KMStencilPathTransformer

@@ -4,6 +4,7 @@
 
 #include "Foundation/Bundle.h"
 #include "KytoFoundation/KFAlias.h"
+#include "KytoFoundation/KFStringAdditions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,15 +36,6 @@ void sortByTitle(QList<Ref<ResourceReference>>& list)
     std::stable_sort(list.begin(), list.end(), [](const Ref<ResourceReference>& a, const Ref<ResourceReference>& b) {
         return a->compareTitle(*b) < 0;
     });
-}
-
-QString expandTilde(const QString& path)
-{
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
 }
 
 bool isInside(const QString& path, const QString& folder)
@@ -103,7 +95,7 @@ struct Walk {
 ResourceReference::ResourceReference(const QString& path, const QString& category, bool internal)
     : m_internal(internal)
 {
-    QString standardized = QDir::cleanPath(expandTilde(path));
+    QString standardized = QDir::cleanPath(stringByExpandingTildeInPath(path));
     if (standardized.startsWith(QLatin1String("/automount/")))
         standardized = standardized.mid(int(qstrlen("/automount")));
     m_location = QUrl::fromLocalFile(standardized);
@@ -226,7 +218,7 @@ void ResourceReference::addReferencesFromPaths(const ResourceReferenceKind& kind
             path = QDir(appResources).filePath(kind.internalResourceName);
             internal = true;
         } else {
-            path = QDir::cleanPath(expandTilde(entry));
+            path = QDir::cleanPath(stringByExpandingTildeInPath(entry));
             internal = isInside(path, appResources);
         }
         const QFileInfo info(path);

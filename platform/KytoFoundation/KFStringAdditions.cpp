@@ -1,5 +1,6 @@
 #include "KytoFoundation/KFStringAdditions.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUuid>
 #include <charconv>
@@ -97,6 +98,15 @@ QString stringByRemovingPrefix(const QString& s, const QString& prefix)
 QString stringByRemovingSuffix(const QString& s, const QString& suffix)
 {
     return s.endsWith(suffix) ? s.left(s.size() - suffix.size()) : s;
+}
+
+QString stringByExpandingTildeInPath(const QString& path)
+{
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
 }
 
 bool directoryExistsAtPath(const QString& path, bool traverseLink)

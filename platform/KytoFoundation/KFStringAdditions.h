@@ -29,5 +29,9 @@ quint32 unsignedIntValue(const QString& s);
 QString stringByRemovingPrefix(const QString& s, const QString& prefix);
 QString stringByRemovingSuffix(const QString& s, const QString& suffix);
 
+// The path with a leading "~" (alone or before "/") standing for the home folder expanded;
+// any other path unchanged.
+QString stringByExpandingTildeInPath(const QString& path);
+
 // Whether path names an existing folder; with traverseLink false a link to a folder is not one.
 bool directoryExistsAtPath(const QString& path, bool traverseLink);
