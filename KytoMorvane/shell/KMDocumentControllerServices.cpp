@@ -25,6 +25,11 @@ MorvaneWindowController* firstWindowOf(GraphDocument* document)
 
 void KMDocumentControllerServices::installAtLaunch()
 {
+    // Plug-in folders are read once per process, however often the launch step runs.
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
     static KMDocumentControllerServices services;
     DocumentControllerServices::setShared(&services);
     if (const Bundle* bundle = Bundle::bundleWithIdentifier(KytoMorvaneBundleIdentifier))

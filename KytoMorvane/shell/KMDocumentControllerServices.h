@@ -7,7 +7,8 @@
 
 class KMDocumentControllerServices : public DocumentControllerServices {
 public:
-    // Installs the one instance and reads the plug-ins of the application's plug-in folders.
+    // Installs the one instance and reads the plug-ins of the application's plug-in folders,
+    // once per process.
     static void installAtLaunch();
 
     GraphDocument* currentDocument() const override;
