@@ -1,7 +1,7 @@
 #include "shell/KMAbstractWindowController.h"
 
 #include "shell/KMAbstractDocument.h"
-#include "shell/MorvaneAppDelegate.h"
+#include "shell/KMMainMenu.h"
 
 #include "AppKit/Window.h"
 
@@ -20,7 +20,7 @@ void KMAbstractWindowController::setDocument(KMAbstractDocument* document)
 void KMAbstractWindowController::windowDidLoad()
 {
     KAToolbarWindowController::windowDidLoad();
-    window()->addAction(MorvaneAppDelegate::sharedDelegate().quitAction());
+    KMMainMenu::install(window());
 }
 
 UndoManager* KMAbstractWindowController::undoManager() const
@@ -51,6 +51,11 @@ void KMAbstractWindowController::windowWillClose()
         document->close();
     else
         document->removeWindowController(this);
+}
+
+Responder* KMAbstractWindowController::nextResponder() const
+{
+    return m_document;
 }
 
 QString KMAbstractWindowController::documentDisplayName() const

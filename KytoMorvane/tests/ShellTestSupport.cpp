@@ -10,9 +10,14 @@
 #include "Foundation/UndoManager.h"
 
 #include <QBuffer>
+
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 
+#include <QApplication>
 #include <QImage>
+#include <QWidget>
+#include <QTest>
 #include <QRandomGenerator>
 
 namespace ShellTestSupportDetail {
@@ -94,4 +99,17 @@ void ShellTestSupport::renameCanvas(KMModel* canvas, const QString& title)
     canvas->setSheetTitle(title);
     // The undo group of an edit closes once the event is over, as in the program.
     QCoreApplication::processEvents();
+}
+
+void ShellTestSupport::activateWindow(QWidget* window)
+{
+    window->show();
+    QApplication::setActiveWindow(window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+void ShellTestSupport::pressKey(QWidget* window, QKeyCombination key)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == window->window() ? focus : window, key.key(), key.keyboardModifiers());
 }

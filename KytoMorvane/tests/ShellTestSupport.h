@@ -7,11 +7,13 @@
 
 #include "KytoFoundation/Ref.h"
 
+#include <QKeyCombination>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
 
 class KMModel;
+class QWidget;
 
 namespace ShellTestSupport {
 
@@ -26,6 +28,12 @@ void addImageGraphic(KMModel* canvas, int side = 256);
 
 // Renames the canvas as one undoable edit, as a user's command would.
 void renameCanvas(KMModel* canvas, const QString& title);
+
+// Makes window the active window with the keyboard focus, as a click on it would.
+void activateWindow(QWidget* window);
+// A key pressed and released on the active window as the window system delivers it: key
+// equivalents of the window's menus are matched first, then the focused widget gets the key.
+void pressKey(QWidget* window, QKeyCombination key);
 
 // A window controller with a plain window, for documents in tests that need windows without
 // the document window itself.
