@@ -21,6 +21,7 @@
 
 class KMAbstractWindowController;
 class KMModel;
+class PrintInfo;
 class QPrinter;
 
 class KMAbstractDocument : public GraphDocument, public Responder {
@@ -130,6 +131,8 @@ public:
     // Prints the chosen canvases (all when none were chosen) on the printer, then forgets the
     // choice. False when the printer could not be painted on.
     bool printWithPrinter(QPrinter& printer);
+    // Puts the print settings back as an undo step (and registers the way back).
+    void restorePrintInfo(const Ref<PrintInfo>& printInfo);
     // Page Setup: the page-setup dialog edits the paper, orientation and margins the canvases lay
     // their pages out on; the settings taken go through the document's margin checks, with undo.
     // False when the user cancelled.

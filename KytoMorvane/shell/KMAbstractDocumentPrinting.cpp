@@ -7,6 +7,7 @@
 #include "AppKit/PrintInfo.h"
 #include "AppKit/Window.h"
 #include "Foundation/UndoManager.h"
+#include "MorvaneShapes.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
 
@@ -75,8 +76,24 @@ bool KMAbstractDocument::runPageLayout()
         return false;
     Ref<PrintInfo> changed = printInfo()->copy();
     changed->setPageLayout(*chosen);
+    Ref<PrintInfo> previous = printInfo()->copy();
     acceptPrintInfo(changed);
+    // The new paper is a change of the document like any other: undoable, and asked about
+    // before the document closes unsaved.
+    if (UndoManager* undo = undoManager()) {
+        undo->registerUndoWithTarget(this, [this, previous] { restorePrintInfo(previous); });
+        undo->setActionName(MorvaneUndoActionName(QStringLiteral("Page Setup")));
+    }
     return true;
+}
+
+void KMAbstractDocument::restorePrintInfo(const Ref<PrintInfo>& printInfo)
+{
+    Ref<PrintInfo> replaced = this->printInfo()->copy();
+    if (UndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(this, [this, replaced] { restorePrintInfo(replaced); });
+    setPrintInfo(printInfo);
+    notifyModelsOfPrintInfoChange();
 }
 
 QList<KMModel*> KMAbstractDocument::printingCanvases() const

@@ -170,7 +170,9 @@ void MorvaneWindowController::displayModelUsingScrollView(KMModel* model, ZoomSc
         selection->resetSelectionDepth();
     m_graphicView->setNeedsDisplay();
     m_graphicView->checkCanvasSize();
-    if (hadFocus)
+    // The canvas is the window's first responder unless something else in it has the focus, so
+    // that the canvas commands reach it from the menus and their keys.
+    if (hadFocus || !window()->focusWidget())
         m_graphicView->setFocus();
     NotificationCenter::defaultCenter().post(KMGraphicSelectionDidChangeNotification, m_graphicView->selection());
     if (m_modeController)

@@ -12,6 +12,7 @@
 #include "AppKit/MenuItem.h"
 #include "AppKit/ResponderChain.h"
 #include "AppKit/Window.h"
+#include "AppKit/PrintInfo.h"
 #include "Foundation/UndoManager.h"
 #include "document/KMModel.h"
 #include "graphics/KMSelection.h"
@@ -168,6 +169,29 @@ TEST(KMMainMenu, TheKeyboardSavesSelectsZoomsAndUndoesPastTheSaveOnlyWhenAllowed
     pressKey(view, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z);
     EXPECT_EQ(shown.document->models().first()->sheetTitle(), QStringLiteral("Renamed")) << "redone";
     KMAbstractDocument::setUndoPastSaveQuestion({});
+}
+
+TEST(KMMainMenu, PageSetupIsAnUndoableChangeOfTheDocument)
+{
+    ShownDocument shown;
+    const QPageLayout::Orientation before = shown.document->printInfo()->pageLayout().orientation();
+    const QPageLayout::Orientation turned = before == QPageLayout::Portrait ? QPageLayout::Landscape : QPageLayout::Portrait;
+    KMAbstractDocument::setPageLayoutRunner([&](const QPageLayout& current) {
+        QPageLayout chosen = current;
+        chosen.setOrientation(turned);
+        return std::optional<QPageLayout>(chosen);
+    });
+    pressKey(shown.controller->graphicView(), Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_P);
+    KMAbstractDocument::setPageLayoutRunner({});
+    QCoreApplication::processEvents(); // the undo group of the key press closes with its event
+    EXPECT_EQ(shown.document->printInfo()->pageLayout().orientation(), turned);
+    EXPECT_TRUE(shown.document->isDocumentEdited()) << "quitting asks about it";
+    EXPECT_EQ(shown.document->undoManager()->undoActionName(), QStringLiteral("Page Setup"));
+    shown.document->undoManager()->undo();
+    EXPECT_EQ(shown.document->printInfo()->pageLayout().orientation(), before);
+    EXPECT_FALSE(shown.document->isDocumentEdited());
+    shown.document->undoManager()->redo();
+    EXPECT_EQ(shown.document->printInfo()->pageLayout().orientation(), turned);
 }
 
 TEST(KMMainMenu, QuitWithUnsavedChangesAsksAndCancelKeepsEverythingOpen)
