@@ -186,10 +186,14 @@ TEST(KMMainMenu, PageSetupIsAnUndoableChangeOfTheDocument)
     QCoreApplication::processEvents(); // the undo group of the key press closes with its event
     EXPECT_EQ(shown.document->printInfo()->pageLayout().orientation(), turned);
     EXPECT_TRUE(shown.document->isDocumentEdited()) << "quitting asks about it";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.window->isWindowModified()) << "the title shows the unsaved change";
     EXPECT_EQ(shown.document->undoManager()->undoActionName(), QStringLiteral("Page Setup"));
     shown.document->undoManager()->undo();
     EXPECT_EQ(shown.document->printInfo()->pageLayout().orientation(), before);
     EXPECT_FALSE(shown.document->isDocumentEdited());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown.window->isWindowModified());
     shown.document->undoManager()->redo();
     EXPECT_EQ(shown.document->printInfo()->pageLayout().orientation(), turned);
 }
