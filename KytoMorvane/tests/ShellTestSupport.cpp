@@ -9,6 +9,16 @@
 
 #include "Foundation/UndoManager.h"
 
+#include "canvas/GraphicView.h"
+#include "shell/KMDocumentController.h"
+#include "window/MorvaneWindowController.h"
+
+#include "AppKit/MenuItem.h"
+#include "AppKit/ResponderChain.h"
+#include "AppKit/Window.h"
+
+#include <QMenuBar>
+
 #include <QBuffer>
 
 #include <gtest/gtest.h>
@@ -112,4 +122,35 @@ void ShellTestSupport::pressKey(QWidget* window, QKeyCombination key)
 {
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus && focus->window() == window->window() ? focus : window, key.key(), key.keyboardModifiers());
+}
+
+ShellTestSupport::ShownDocument::ShownDocument() : document(documentWithCanvases(1))
+{
+    KMDocumentController::sharedDocumentController().addDocument(document);
+    document->makeWindowControllers();
+    controller = qobject_cast<MorvaneWindowController*>(document->windowControllers().first());
+    controller->showWindow();
+    window = controller->window();
+    activateWindow(window);
+    controller->graphicView()->setFocus();
+}
+
+ShellTestSupport::ShownDocument::~ShownDocument()
+{
+    if (!document->isClosed())
+        document->close();
+}
+
+QAction* ShellTestSupport::ShownDocument::item(const QString& action) const
+{
+    for (QAction* candidate : window->menuBar()->findChildren<QAction*>()) {
+        if (MenuItem(candidate).action() == action)
+            return candidate;
+    }
+    return nullptr;
+}
+
+bool ShellTestSupport::ShownDocument::validated(const QString& action) const
+{
+    return ResponderChain::validateItem(item(action));
 }

@@ -28,39 +28,6 @@ using namespace ShellTestSupport;
 
 namespace {
 
-// A document shown in its window, the window active so that its key equivalents work.
-struct ShownDocument {
-    Ref<KMMorvaneDocument> document = documentWithCanvases(1);
-    MorvaneWindowController* controller = nullptr;
-    Window* window = nullptr;
-
-    ShownDocument()
-    {
-        KMDocumentController::sharedDocumentController().addDocument(document);
-        document->makeWindowControllers();
-        controller = qobject_cast<MorvaneWindowController*>(document->windowControllers().first());
-        controller->showWindow();
-        window = controller->window();
-        activateWindow(window);
-        controller->graphicView()->setFocus();
-    }
-    ~ShownDocument()
-    {
-        if (!document->isClosed())
-            document->close();
-    }
-
-    QAction* item(const QString& action) const
-    {
-        for (QAction* candidate : window->menuBar()->findChildren<QAction*>()) {
-            if (MenuItem(candidate).action() == action)
-                return candidate;
-        }
-        return nullptr;
-    }
-    bool validated(const QString& action) const { return ResponderChain::validateItem(item(action)); }
-};
-
 TEST(KMMainMenu, DocumentWindowsCarryTheStandardMenusAndKeyEquivalents)
 {
     ShownDocument shown;

@@ -32,25 +32,18 @@ namespace {
 
 constexpr quint32 kAllStyleAspects = 0xFFFFFF;
 
-struct SelectableDocument {
-    Ref<KMMorvaneDocument> document = documentWithCanvases(1);
-    MorvaneWindowController* controller = nullptr;
+// The fixture's rectangle and oval, shown; the clipboard starts empty.
+struct SelectableDocument : ShownDocument {
     Graphic* first = nullptr;
     Graphic* second = nullptr;
 
     SelectableDocument()
     {
-        KMDocumentController::sharedDocumentController().addDocument(document);
-        document->makeWindowControllers();
-        controller = qobject_cast<MorvaneWindowController*>(document->windowControllers().first());
-        controller->showWindow();
-        activateWindow(controller->window());
         const QList<Ref<Graphic>> graphics = document->models().first()->graphics();
         first = graphics.at(0).get();
         second = graphics.at(1).get();
         QGuiApplication::clipboard()->clear();
     }
-    ~SelectableDocument() { document->close(); }
 
     void select(const QList<Graphic*>& graphics) { controller->selection()->clearAndSelectGraphics(graphics); }
     bool enabled(const char* action)
