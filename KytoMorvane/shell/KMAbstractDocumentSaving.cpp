@@ -2,6 +2,7 @@
 
 #include "shell/KMAbstractWindowController.h"
 #include "shell/KMCanvasPages.h"
+#include "shell/KMDocumentController.h"
 #include "shell/KMPreferences.h"
 #include "shell/KMSupportFolders.h"
 #include "shell/KytoMorvaneBundle.h"
@@ -217,6 +218,7 @@ bool KMAbstractDocument::saveToURL(const QUrl& url, const QString& type, unsigne
         setFileType(type);
         markSaved();
         synchronizeWindowTitlesWithDocumentName();
+        KMDocumentController::sharedDocumentController().noteNewRecentDocument(this);
     }
     return true;
 }

@@ -166,11 +166,11 @@ void KMMainMenu::install(Window* window)
         addMenu(window, QStringLiteral("Diagnostics"), {{"Force Autosave", "forceAutosave:", ""}});
 }
 
-void KMMainMenu::setupInsertMenu(QMenu* menu)
+void KMMainMenu::setupInsertMenu(QMenu* menu, const QList<Ref<TextTag>>& tags)
 {
     constexpr float kGroupGap = 100; // orders further apart than this start a new group
     float lastOrder = 0;
-    for (const Ref<TextTag>& tag : TextTag::allTextTags()) {
+    for (const Ref<TextTag>& tag : tags) {
         const float order = tag->tagOrder();
         if (order == 0)
             continue;

@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
+
+#include <vector>
 #include <QMenuBar>
 
 #include <gtest/gtest.h>
@@ -117,6 +119,8 @@ TEST(KMMainMenu, TheKeyboardSavesSelectsZoomsAndUndoesPastTheSaveOnlyWhenAllowed
     EXPECT_TRUE(QFileInfo(path).isFile());
     EXPECT_FALSE(shown.document->isDocumentEdited());
     EXPECT_EQ(shown.document->fileURL(), QUrl::fromLocalFile(path));
+    EXPECT_EQ(KMDocumentController::sharedDocumentController().recentDocumentURLs().value(0), QUrl::fromLocalFile(path))
+        << "Open Recent offers what was saved";
     KMAbstractDocument::setSavePanelRunner({});
 
     int asked = 0;
@@ -136,6 +140,46 @@ TEST(KMMainMenu, TheKeyboardSavesSelectsZoomsAndUndoesPastTheSaveOnlyWhenAllowed
     pressKey(view, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z);
     EXPECT_EQ(shown.document->models().first()->sheetTitle(), QStringLiteral("Renamed")) << "redone";
     KMAbstractDocument::setUndoPastSaveQuestion({});
+}
+
+// A text variable of the tests' own with an order.
+class OrderedTag : public TextTag {
+public:
+    OrderedTag(QString name, float order) : m_name(std::move(name)), m_order(order) {}
+    QString tagString() const override { return m_name; }
+    float tagOrder() const override { return m_order; }
+
+private:
+    QString m_name;
+    float m_order;
+};
+
+TEST(KMMainMenu, InsertMenuGroupsVariablesWhoseOrdersLieFarApart)
+{
+    const struct {
+        std::vector<std::pair<const char*, float>> tags;
+        const char* layout; // "|" a separator
+    } cases[] = {
+        {{{"a", 10}, {"b", 20}, {"c", 150}, {"d", 160}}, "a b | c d"},
+        {{{"first", 120}, {"next", 130}}, "| first next"},
+        {{{"hidden", 0}, {"shown", 50}, {"far", 151}}, "shown | far"},
+    };
+    for (const auto& test : cases) {
+        QList<Ref<TextTag>> tags;
+        for (const auto& [name, order] : test.tags)
+            tags.append(Ref<TextTag>(new OrderedTag(QString::fromLatin1(name), order)));
+        QMenu menu;
+        KMMainMenu::setupInsertMenu(&menu, tags);
+        QStringList layout;
+        for (QAction* item : menu.actions()) {
+            layout.append(item->isSeparator() ? QStringLiteral("|") : item->text());
+            if (!item->isSeparator()) {
+                EXPECT_EQ(MenuItem(item).action(), QStringLiteral("insertTextTag:"));
+                EXPECT_EQ(MenuItem(item).representedObject().toString(), item->text());
+            }
+        }
+        EXPECT_EQ(layout.join(QLatin1Char(' ')), QString::fromLatin1(test.layout));
+    }
 }
 
 TEST(KMMainMenu, PageSetupIsAnUndoableChangeOfTheDocument)
