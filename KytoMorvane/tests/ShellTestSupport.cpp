@@ -132,7 +132,6 @@ ShellTestSupport::ShownDocument::ShownDocument() : document(documentWithCanvases
     controller->showWindow();
     window = controller->window();
     activateWindow(window);
-    controller->graphicView()->setFocus();
 }
 
 ShellTestSupport::ShownDocument::~ShownDocument()

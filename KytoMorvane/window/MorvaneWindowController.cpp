@@ -91,6 +91,11 @@ void MorvaneWindowController::windowDidLoad()
         displayModel(first);
     }
     m_modeController = std::make_unique<KMModeController>(this);
+    // A hidden window keeps no focus: the canvas takes it when the window first shows.
+    connect(shown, &Window::shown, this, [this] {
+        if (m_graphicView && isWindowLoaded() && !window()->focusWidget())
+            m_graphicView->setFocus();
+    });
     KMAbstractWindowController::windowDidLoad();
 }
 

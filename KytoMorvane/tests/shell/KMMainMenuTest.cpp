@@ -65,6 +65,7 @@ TEST(KMMainMenu, DocumentWindowsCarryTheStandardMenusAndKeyEquivalents)
 TEST(KMMainMenu, ItemsAreEnabledOnlyForCommandsThatExistAndApplyNow)
 {
     ShownDocument shown;
+    EXPECT_EQ(shown.window->focusWidget(), shown.controller->graphicView()) << "the canvas is the first responder";
     // Built and applicable now.
     for (const char* action : {"newMorvaneDocument:", "openDocument:", "performClose:", "saveDocument:", "saveDocumentAs:",
                                "runPageLayout:", "printDocument:", "terminate:", "selectAll:", "deselectAll:", "zoomIn:", "zoomOut:",
