@@ -91,6 +91,11 @@ void MorvaneWindowController::windowDidLoad()
         displayModel(first);
     }
     m_modeController = std::make_unique<KMModeController>(this);
+    // A hidden window keeps no focus: the canvas takes it when the window first shows.
+    connect(shown, &Window::shown, this, [this] {
+        if (m_graphicView && isWindowLoaded() && !window()->focusWidget())
+            m_graphicView->setFocus();
+    });
     KMAbstractWindowController::windowDidLoad();
 }
 
@@ -170,7 +175,9 @@ void MorvaneWindowController::displayModelUsingScrollView(KMModel* model, ZoomSc
         selection->resetSelectionDepth();
     m_graphicView->setNeedsDisplay();
     m_graphicView->checkCanvasSize();
-    if (hadFocus)
+    // The canvas is the window's first responder unless something else in it has the focus, so
+    // that the canvas commands reach it from the menus and their keys.
+    if (hadFocus || !window()->focusWidget())
         m_graphicView->setFocus();
     NotificationCenter::defaultCenter().post(KMGraphicSelectionDidChangeNotification, m_graphicView->selection());
     if (m_modeController)
