@@ -177,6 +177,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     // --- Creation and keys: pointer movement reaches the current tool (target highlights).
     void mouseMoveEvent(QMouseEvent* event) override;
+    // A key press or release as an event of the view: key down or up, or a modifier change.
+    void deliverKeyEvent(QKeyEvent* event);
 
 private:
     KMModeController* modeController() const;

@@ -63,29 +63,28 @@ void GraphicView::keyDown(const Event& event)
 
 void GraphicView::keyPressEvent(QKeyEvent* event)
 {
-    QtEventSource source(this);
-    const std::optional<Event> converted = source.eventFromQtEvent(this, event);
-    if (!converted)
-        return;
-    if (converted->type == EventType::FlagsChanged)
-        flagsChanged(*converted);
-    else
-        keyDown(*converted);
+    deliverKeyEvent(event);
 }
 
 void GraphicView::keyReleaseEvent(QKeyEvent* event)
 {
     // The platform reports a held key's repeats as releases and presses: a tool chosen by
     // holding its hot key stays until the key really comes up.
-    if (event->isAutoRepeat())
-        return;
+    if (!event->isAutoRepeat())
+        deliverKeyEvent(event);
+}
+
+void GraphicView::deliverKeyEvent(QKeyEvent* event)
+{
     QtEventSource source(this);
     const std::optional<Event> converted = source.eventFromQtEvent(this, event);
     if (!converted)
         return;
     if (converted->type == EventType::FlagsChanged)
         flagsChanged(*converted);
-    else
+    else if (converted->type == EventType::KeyDown)
+        keyDown(*converted);
+    else if (converted->type == EventType::KeyUp)
         keyUp(*converted);
 }
 

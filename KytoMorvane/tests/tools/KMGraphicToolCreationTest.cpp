@@ -29,7 +29,8 @@
 #include "Foundation/NSRange.h"
 #include "Foundation/UndoManager.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ struct DrawingWindow {
         endOfEvent();
     }
     // What the event loop does once an event is handled: the undo group of the event closes.
-    static void endOfEvent() { QCoreApplication::processEvents(); }
+    static void endOfEvent() { QApplication::processEvents(); }
     // A press at from, dragged in a few steps to to, released there (canvas points).
     void drag(QPointF from, QPointF to)
     {
@@ -232,4 +233,23 @@ TEST(KMGraphicToolCreationTest, DeleteRemovesTheUnlockedSelectionAsOneStep)
     window.pressKey(EventKeys::Delete);
     EXPECT_EQ(window.graphics().size(), 4);
     EXPECT_FALSE(window.undo()->canUndo());
+}
+
+TEST(KMGraphicToolCreationTest, AHeldHotKeyKeepsItsToolThroughTheKeysRepeats)
+{
+    DrawingWindow window;
+    const auto send = [&window](QEvent::Type type, bool autoRepeat) {
+        QKeyEvent key(type, Qt::Key_L, Qt::NoModifier, QStringLiteral("l"), autoRepeat);
+        QApplication::sendEvent(window.view, &key);
+    };
+    send(QEvent::KeyPress, false);
+    EXPECT_EQ(window.currentTool(), QStringLiteral("Line"));
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        send(QEvent::KeyRelease, true);
+        EXPECT_EQ(window.currentTool(), QStringLiteral("Line"));
+        send(QEvent::KeyPress, true);
+        EXPECT_EQ(window.currentTool(), QStringLiteral("Line"));
+    }
+    send(QEvent::KeyRelease, false);
+    EXPECT_EQ(window.currentTool(), QStringLiteral("Selection"));
 }
