@@ -253,3 +253,25 @@ TEST(KMGraphicToolCreationTest, AHeldHotKeyKeepsItsToolThroughTheKeysRepeats)
     send(QEvent::KeyRelease, false);
     EXPECT_EQ(window.currentTool(), QStringLiteral("Selection"));
 }
+
+TEST(KMGraphicToolCreationTest, DeleteRemovesTheSelectedPointsOfASingleLine)
+{
+    DrawingWindow window;
+    Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+    const QPointF points[4] = {{20, 20}, {120, 20}, {120, 120}, {220, 120}};
+    line->setPoints(points, 4);
+    window.canvas()->addGraphicToFirstVisibleUnlockedLayer(line);
+    window.undo()->removeAllActions();
+    window.view->selection()->selectGraphic(line.get());
+    window.view->addSelectedKnob(2);
+    window.view->addSelectedKnob(3);
+
+    window.pressKey(EventKeys::Delete);
+    EXPECT_EQ(window.graphics(), QList<Graphic*>{line.get()});
+    ASSERT_EQ(line->pointCount(), 2);
+    EXPECT_EQ(line->pointAtIndex(1), QPointF(220, 120));
+    EXPECT_TRUE(window.view->selectedKnobs().isEmpty());
+    EXPECT_EQ(window.undo()->undoActionName(), MorvaneUndoActionName(QStringLiteral("Delete Point")));
+    window.undo()->undo();
+    EXPECT_EQ(line->pointCount(), 4);
+}
