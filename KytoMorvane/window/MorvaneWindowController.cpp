@@ -2,7 +2,9 @@
 
 #include "canvas/GraphicView.h"
 #include "shell/KMAbstractDocument.h"
+#include "shell/KytoMorvaneBundle.h"
 #include "tools/KMModeController.h"
+#include "tools/StickyMatrix.h"
 #include "window/ZoomScrollView.h"
 
 #include "document/KMModel.h"
@@ -14,6 +16,7 @@
 #include "Foundation/NotificationCenter.h"
 
 #include <QStackedWidget>
+#include <QToolBar>
 
 #include <cmath>
 
@@ -91,6 +94,12 @@ void MorvaneWindowController::windowDidLoad()
         displayModel(first);
     }
     m_modeController = std::make_unique<KMModeController>(this);
+    // The tool row at the top of the window. The mode controller keeps its buttons: they go
+    // before the window does.
+    QToolBar* toolRow = shown->addToolBar(KMLocalizedString(QStringLiteral("Tools")));
+    toolRow->setObjectName(QStringLiteral("Tools"));
+    toolRow->setMovable(false);
+    toolRow->addWidget(m_modeController->matrixView());
     KMAbstractWindowController::windowDidLoad();
 }
 
