@@ -179,7 +179,9 @@ void MorvaneWindowController::displayModelUsingScrollView(KMModel* model, ZoomSc
         selection->resetSelectionDepth();
     m_graphicView->setNeedsDisplay();
     m_graphicView->checkCanvasSize();
-    if (hadFocus)
+    // The canvas view takes the keys (tool digits and hot keys first) unless another part of the
+    // window has them.
+    if (hadFocus || !m_graphicView->window()->focusWidget())
         m_graphicView->setFocus();
     NotificationCenter::defaultCenter().post(KMGraphicSelectionDidChangeNotification, m_graphicView->selection());
     if (m_modeController)

@@ -238,6 +238,8 @@ TEST(KMGraphicToolCreationTest, DeleteRemovesTheUnlockedSelectionAsOneStep)
 TEST(KMGraphicToolCreationTest, AHeldHotKeyKeepsItsToolThroughTheKeysRepeats)
 {
     DrawingWindow window;
+    // A new window's keys go to its canvas view.
+    EXPECT_EQ(window.controller->window()->focusWidget(), window.view);
     const auto send = [&window](QEvent::Type type, bool autoRepeat) {
         QKeyEvent key(type, Qt::Key_L, Qt::NoModifier, QStringLiteral("l"), autoRepeat);
         QApplication::sendEvent(window.view, &key);
