@@ -35,6 +35,8 @@ GraphicView::GraphicView(const QRectF& frame, QWidget* parent)
 {
     m_virtualGroup->setIsVirtual(true);
     setFocusPolicy(Qt::StrongFocus);
+    // Pointer movement reaches the current tool, which highlights what a click would act on.
+    setMouseTracking(true);
     m_targetThrobTimer.setInterval(kTargetThrobInterval);
     QObject::connect(&m_targetThrobTimer, &QTimer::timeout, this, [this] { throbTargetGraphic(); });
 }
@@ -177,37 +179,6 @@ void GraphicView::keyUp(const Event& event)
         modes->handleKeyUp(event);
 }
 
-void GraphicView::keyDown(const Event& event)
-{
-    KMModeController* modes = modeController();
-    if (modes && modes->handleKeyDown(event))
-        return;
-    switch (event.firstCharacter()) {
-    case EventKeys::Escape:
-        if (KMSelection* sel = selection()) {
-            if (Group* open = m_innermostOpenGroup.get())
-                sel->clearAndSelectGraphic(open->greatestAncestor());
-            else
-                sel->clearSelection();
-        }
-        break;
-    case EventKeys::PageDown:
-    case EventKeys::PageUp:
-        if (QScrollArea* scroll = enclosingScrollView()) {
-            QScrollBar* bar = scroll->verticalScrollBar();
-            const int page = bar->pageStep();
-            bar->setValue(bar->value() + (event.firstCharacter() == EventKeys::PageDown ? page : -page));
-        }
-        break;
-    default:
-        break;
-    }
-    // Repeats that piled up while a slow move was drawn are dropped once the key is released.
-    if (event.isARepeat && m_eventSource)
-        if (const std::optional<Event> up = m_eventSource->nextEventMatchingMask(EventMasks::KeyUp, EventSource::distantPast, false))
-            m_eventSource->discardEventsMatchingMask(EventMasks::KeyDown, *up);
-}
-
 void GraphicView::mousePressEvent(QMouseEvent* event)
 {
     // The source lives while the mouse-down is handled: tracking loops take their events from it.
@@ -221,18 +192,4 @@ void GraphicView::mousePressEvent(QMouseEvent* event)
     else if (converted->type == EventType::LeftMouseDown)
         mouseDown(*converted);
     m_eventSource = outer;
-}
-
-void GraphicView::keyPressEvent(QKeyEvent* event)
-{
-    QtEventSource source(this);
-    if (const std::optional<Event> converted = source.eventFromQtEvent(this, event))
-        keyDown(*converted);
-}
-
-void GraphicView::keyReleaseEvent(QKeyEvent* event)
-{
-    QtEventSource source(this);
-    if (const std::optional<Event> converted = source.eventFromQtEvent(this, event))
-        keyUp(*converted);
 }

@@ -163,6 +163,19 @@ public:
     void selectAll();
     void deselectAll();
 
+    // --- Creation and keys: inserting what a tool made, the handles of the selection, the keys
+    // the view handles itself, and deleting the selection.
+    // Adds the graphic being created to the canvas, has it selected and names the undo "Create".
+    void insertCreatedGraphic();
+    // Scrolls the edited graphic, else the selected graphics, into sight.
+    void scrollSelectionToVisible();
+    // The handles of the selection (of the whole selection as one frame when several graphics
+    // are selected); none while the selection tool drags a rubber band.
+    void drawSelectionHandles(bool rubberBandDrawn);
+    // The Delete key: the selected points of a single graphic, else the unlocked selected
+    // graphics, each as one undo step; locked graphics stay selected.
+    void deleteSelection();
+
 protected:
     void createSelectionForModel(KMModel* model) override;
     void selectionWillChange(const Notification& notification) override;
@@ -174,6 +187,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // --- Creation and keys: pointer movement reaches the current tool (target highlights).
+    void mouseMoveEvent(QMouseEvent* event) override;
+    // A key press or release as an event of the view: key down or up, or a modifier change.
+    void deliverKeyEvent(QKeyEvent* event);
 
 private:
     KMModeController* modeController() const;

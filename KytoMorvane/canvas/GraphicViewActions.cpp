@@ -21,6 +21,8 @@ const ActionTable<GraphicView>& actions()
         {"selectAll:", [](GraphicView& v, QObject*) { v.selectAll(); }},
         {"deselectAll:", [](GraphicView& v, QObject*) { v.deselectAll(); }},
         {"zoomToSelection:", [](GraphicView& v, QObject*) { v.zoomToSelection(); }},
+        {"scrollSelectionToVisible:", [](GraphicView& v, QObject*) { v.scrollSelectionToVisible(); }},
+        {"delete:", [](GraphicView& v, QObject*) { v.deleteSelection(); }},
     };
     return table;
 }
@@ -85,7 +87,8 @@ int GraphicView::validateSelector(const QString& action) const
         }
         return 0;
     }
-    if (action == QLatin1String("zoomToSelection:") || action == QLatin1String("scrollSelectionToVisible:"))
+    if (action == QLatin1String("zoomToSelection:") || action == QLatin1String("scrollSelectionToVisible:")
+        || action == QLatin1String("delete:"))
         return selectedGraphics().isEmpty() ? 0 : 1;
     return 2;
 }

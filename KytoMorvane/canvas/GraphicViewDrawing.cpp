@@ -76,7 +76,7 @@ void GraphicView::drawRect(const QRectF& rect)
         undo->enableUndoRegistration();
 
     drawGrid(true, rect);
-    drawRubberBand();
+    drawSelectionHandles(drawRubberBand());
 
     const qreal pixel = knobScale();
     if (document && document->showGuides()) {

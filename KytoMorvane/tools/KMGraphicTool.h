@@ -81,6 +81,15 @@ public:
     // The button's pop-up: the style menu with the graphics of the view's canvas.
     void popupMenu(QMenu* menu, GraphicView* view) override;
 
+    // --- Making graphics on the canvas.
+    // A mouse-down on the canvas: a copy of the selected prototype follows the creating drag
+    // and, when the drag gave it a size, the view inserts it as one "Create" undo step.
+    void mouseDown(const Event& event, GraphicView* view) override;
+    // Hands the creating drag to the new graphic; true keeps it.
+    virtual bool createGraphic(Graphic* graphic, const Event& event, GraphicView* view);
+    // Runs after a graphic was made and inserted.
+    virtual void editCreatedGraphic(Graphic* graphic, GraphicView* view);
+
     // The graphics of the main window's selection that this tool makes (or, while the tool is
     // inspected, its prototype).
     QList<Graphic*> selectedGraphicsCorrespondingToTool() const;

@@ -11,6 +11,7 @@
 #include "archiving/KMImportContext.h"
 #include "document/KMLayer.h"
 #include "graphics/Connection.h"
+#include "graphics/ConnectedGraphic.h"
 #include "lines/LineGraphic.h"
 
 #include <typeinfo>
@@ -42,14 +43,24 @@ QString KMLineTool::toolTip() const
 
 bool KMLineTool::graphicAppliesToTool(const Graphic* graphic) const
 {
-    return graphic && typeid(*graphic) == typeid(LineGraphic);
+    return graphic && (typeid(*graphic) == typeid(LineGraphic) || typeid(*graphic) == typeid(ConnectedGraphic));
 }
 
 Ref<Graphic> KMLineTool::loadPrototypeUsingPropertyList(const QVariantMap& dictionary, KMImportContext* context) const
 {
     if (dictionary.value(QStringLiteral("Class")).toString() == QLatin1String("ShapedGraphic")
-        && dictionary.contains(QStringLiteral("isConnectedShape")))
-        return {};
+        && dictionary.contains(QStringLiteral("isConnectedShape"))) {
+        Ref<ConnectedGraphic> shape = Graphic::create<ConnectedGraphic>();
+        shape->disallowNotifications();
+        shape->loadPropertyListRepresentation(dictionary, context);
+        shape->setTail(Ref<Connection>());
+        shape->setHead(Ref<Connection>());
+        shape->setTailPointHeadPoint(QPointF(0, kPrototypeSide / 2), QPointF(kPrototypeSide, kPrototypeSide / 2));
+        shape->setTextBounds();
+        shape->resetPath();
+        shape->allowNotifications();
+        return shape;
+    }
     Ref<LineGraphic> line = Graphic::create<LineGraphic>();
     line->disallowNotifications();
     line->loadPropertyListRepresentation(dictionary, context);
@@ -68,7 +79,9 @@ void KMLineTool::mouseMoved(const Event& event, GraphicView* view)
     const QPointF point = view->canvasPoint(event);
     const QRectF visible = view->visibleRect();
     auto* line = dynamic_cast<LineGraphic*>(prototype());
-    const bool applies = line && line->allowConnectionsToBeMade() && !event.has(ModifierFlag::Option)
+    auto* connected = dynamic_cast<ConnectedGraphic*>(prototype());
+    const bool connects = line ? line->allowConnectionsToBeMade() : connected && connected->allowConnections();
+    const bool applies = connects && !event.has(ModifierFlag::Option)
         && !event.has(ModifierFlag::Command) && (visible.isEmpty() || visible.contains(point));
     if (!applies) {
         if (view->targetGraphic())
@@ -80,7 +93,9 @@ void KMLineTool::mouseMoved(const Event& event, GraphicView* view)
         for (const Ref<Graphic>& graphic : layer->modelGraphics())
             candidates.append(graphic.get());
     qint32 targetInfo = 0;
-    Graphic* target = line->connectionUnderPoint(point, candidates, &targetInfo, float(view->knobScale()));
+    const float knobScale = float(view->knobScale());
+    Graphic* target = line ? line->connectionUnderPoint(point, candidates, &targetInfo, knobScale)
+                           : connected->connectionUnderPoint(point, candidates, &targetInfo, knobScale);
     if (!target && !view->targetGraphic())
         return;
     if (target != view->targetGraphic() || targetInfo != view->targetInfo())

@@ -18,10 +18,10 @@ public:
     void mouseMoved(const Event& event, GraphicView* view) override;
     static constexpr int kConnectionHighlightMode = 2; // the target shows its magnets
 
-    // Plain lines (exactly that class).
+    // Plain lines and connected shapes (exactly those classes).
     bool graphicAppliesToTool(const Graphic* graphic) const override;
-    // A line from (0, 0) to (32, 32) with both ends free. Connected shapes are not offered by the
-    // model: their archives give no prototype.
+    // A line from (0, 0) to (32, 32), or a connected shape from (0, 16) to (32, 16) when the
+    // archive is one ("ShapedGraphic" with "isConnectedShape"); both ends free.
     Ref<Graphic> loadPrototypeUsingPropertyList(const QVariantMap& dictionary, KMImportContext* context) const override;
 
     static constexpr qreal kPrototypeSide = 32; // points

@@ -22,6 +22,7 @@
 #include "KytoFoundation/KFPreferenceWrapper.h"
 #include "KytoFoundation/QueuedCalls.h"
 #include "document/KMModel.h"
+#include "graphics/ConnectedGraphic.h"
 #include "graphics/KMSelection.h"
 #include "graphics/ShapedGraphic.h"
 #include "graphics/SolidGraphic.h"
@@ -572,7 +573,7 @@ void KMModeController::addInspectedObjects(QList<Graphic*>& objects) const
 
 KMTool* KMModeController::toolForGraphic(const Graphic* graphic) const
 {
-    if (dynamic_cast<const LineGraphic*>(graphic))
+    if (dynamic_cast<const LineGraphic*>(graphic) || dynamic_cast<const ConnectedGraphic*>(graphic))
         return toolWithLabel(kLineLabel);
     const auto* solid = dynamic_cast<const SolidGraphic*>(graphic);
     if (!solid)

@@ -30,7 +30,14 @@ void registerToolDefaults(UserDefaults& defaults)
                                      {"Rubber Stamp", "r"}, {"Style Brush", "y"}, {"Magnet", "m"}, {"Diagramming", "d"},
                                      {"Zoom", "z"}, {"Browse", "b"}, {"Hand", " "}})
         hotKeys.insert(QString::fromLatin1(label), QString::fromLatin1(key));
+    // Each creation tool starts with one style, its factory style: a stored prototype keeps only
+    // what differs from the factory, so an empty entry is the factory style itself.
+    const QVariantList factoryStyle{QVariantMap()};
     defaults.registerDefaults({
+        {QStringLiteral("MorvanePro Tool Shape Prototypes"), factoryStyle},
+        {QStringLiteral("MorvanePro Tool Line Prototypes"), factoryStyle},
+        {QStringLiteral("MorvanePro Tool Text Prototypes"), factoryStyle},
+        {QStringLiteral("MorvanePro Tool Pen Prototypes"), factoryStyle},
         {ToolDefaultsKeys::ToolOrdering, ordering},
         {ToolDefaultsKeys::ToolHotKeys, hotKeys},
         {ToolDefaultsKeys::StickyBehavior, qint64(1)},

@@ -2,7 +2,9 @@
 
 #include "canvas/GraphicView.h"
 #include "shell/KMAbstractDocument.h"
+#include "shell/KytoMorvaneBundle.h"
 #include "tools/KMModeController.h"
+#include "tools/StickyMatrix.h"
 #include "window/ZoomScrollView.h"
 
 #include "document/KMModel.h"
@@ -14,6 +16,7 @@
 #include "Foundation/NotificationCenter.h"
 
 #include <QStackedWidget>
+#include <QToolBar>
 
 #include <cmath>
 
@@ -96,6 +99,12 @@ void MorvaneWindowController::windowDidLoad()
         if (m_graphicView && isWindowLoaded() && !window()->focusWidget())
             m_graphicView->setFocus();
     });
+    // The tool row at the top of the window. The mode controller keeps its buttons: they go
+    // before the window does.
+    QToolBar* toolRow = shown->addToolBar(KMLocalizedString(QStringLiteral("Tools")));
+    toolRow->setObjectName(QStringLiteral("Tools"));
+    toolRow->setMovable(false);
+    toolRow->addWidget(m_modeController->matrixView());
     KMAbstractWindowController::windowDidLoad();
 }
 
@@ -176,7 +185,7 @@ void MorvaneWindowController::displayModelUsingScrollView(KMModel* model, ZoomSc
     m_graphicView->setNeedsDisplay();
     m_graphicView->checkCanvasSize();
     // The canvas is the window's first responder unless something else in it has the focus, so
-    // that the canvas commands reach it from the menus and their keys.
+    // that tool digits and hot keys and the canvas commands of the menus reach it.
     if (hadFocus || !window()->focusWidget())
         m_graphicView->setFocus();
     NotificationCenter::defaultCenter().post(KMGraphicSelectionDidChangeNotification, m_graphicView->selection());

@@ -101,6 +101,10 @@ public:
     void moveGraphicToIndex(Graphic* graphic, qsizetype index);
     void moveGraphicsToLayer(const QList<Graphic*>& graphics, KMLayer* layer);
     void sendGraphicRemovalNotification(Graphic* graphic);
+    // Copies of the graphics made for this canvas through one duplication context, so that
+    // connections among them point at the copies; copy k takes the layer of graphic k but is not
+    // inserted. In the given order; a graphic the archive cannot make again is left out.
+    QList<Ref<Graphic>> duplicatedGraphics(const QList<Graphic*>& graphics);
     // Runs work once the graphics being put on the canvas (an insertion or a load) are all in
     // place and counted in their layers, at once when none are being put: for graphics that put
     // graphics of their own beside themselves as they arrive (a line its waiting labels).

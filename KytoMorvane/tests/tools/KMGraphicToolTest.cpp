@@ -14,6 +14,7 @@
 #include "graphics/ShapedGraphic.h"
 #include "images/ImageFill.h"
 #include "images/ImageReference.h"
+#include "graphics/ConnectedGraphic.h"
 #include "lines/LineGraphic.h"
 #include "styles/FillStyleElement.h"
 #include "styles/MorvaneStyle.h"
@@ -129,10 +130,9 @@ TEST(KMGraphicToolTest, StoredLinesAreRebuiltAsFreeLinesAcrossTheSquare)
                                 QVariantList{archiveOf(*line), shapeClassWithoutConnectedKey, connectedShape}},
                                {QStringLiteral("MorvanePro Tool Line Selection"), 7}};
     auto tool = madeTool<KMLineTool>();
-    // The connected shape gives no prototype: the model has no such class.
-    ASSERT_EQ(tool->prototypes().size(), 2);
-    EXPECT_EQ(tool->selectedPrototypeIndex(), 1u); // clamped to the last prototype
-    for (const Ref<Graphic>& prototype : tool->prototypes()) {
+    ASSERT_EQ(tool->prototypes().size(), 3);
+    EXPECT_EQ(tool->selectedPrototypeIndex(), 2u); // clamped to the last prototype
+    for (const Ref<Graphic>& prototype : tool->prototypes().mid(0, 2)) {
         auto* rebuilt = dynamic_cast<LineGraphic*>(prototype.get());
         ASSERT_NE(rebuilt, nullptr);
         ASSERT_EQ(rebuilt->pointCount(), 2);
@@ -141,6 +141,13 @@ TEST(KMGraphicToolTest, StoredLinesAreRebuiltAsFreeLinesAcrossTheSquare)
         EXPECT_EQ(rebuilt->tail(), nullptr);
         EXPECT_EQ(rebuilt->head(), nullptr);
     }
+    auto* connected = dynamic_cast<ConnectedGraphic*>(tool->prototypes().at(2).get());
+    ASSERT_NE(connected, nullptr);
+    EXPECT_EQ(connected->tailPoint(), QPointF(0, 16));
+    EXPECT_EQ(connected->headPoint(), QPointF(32, 16));
+    EXPECT_EQ(connected->tail(), nullptr);
+    EXPECT_EQ(connected->head(), nullptr);
+    EXPECT_TRUE(tool->graphicAppliesToTool(connected));
 }
 
 TEST(KMGraphicToolTest, StoredTextPrototypesAreNormalisedToFreeText)

@@ -11,6 +11,12 @@
 #include "tools/KMToolNotifications.h"
 #include "tools/StickyMatrix.h"
 
+#include "graphics/ConnectedGraphic.h"
+#include "styles/FillStyleElement.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/StrokeStyleElement.h"
+#include "text/TextArea.h"
+
 #include "AppKit/ScriptedEventSource.h"
 
 #include <gtest/gtest.h>
@@ -99,4 +105,36 @@ TEST(KMModeControllerCanvasTest, AGraphicMadeByAOneShotToolIsSelectedAtOnce)
     ShapedGraphic* made = window.canvas.add(rectangle({50, 50, 60, 40}));
     window.controller->graphicViewDidCreateGraphic(made);
     EXPECT_TRUE(window.canvas.selection()->graphicIsSelected(made));
+}
+
+TEST(KMModeControllerCanvasTest, EachGraphicBelongsToTheToolThatMakesSuchGraphics)
+{
+    WindowFixture window;
+    Ref<ShapedGraphic> text = rectangle({0, 0, 40, 20});
+    text->style()->fillStyle()->setDraws(false);
+    text->style()->strokeStyle()->setDraws(false);
+    text->textArea()->setContents(QStringLiteral("words"));
+    Ref<ShapedGraphic> emptyFrameless = rectangle({0, 0, 40, 20});
+    emptyFrameless->style()->fillStyle()->setDraws(false);
+    emptyFrameless->style()->strokeStyle()->setDraws(false);
+    const Ref<Group> group = Graphic::create<Group>();
+    const Ref<LineGraphic> plainLine = line({0, 0}, {10, 10});
+    const Ref<ConnectedGraphic> connected = Graphic::create<ConnectedGraphic>();
+    const Ref<ShapedGraphic> filled = rectangle({0, 0, 40, 20});
+    const struct {
+        Graphic* graphic;
+        const char* tool; // null: no tool
+    } cases[] = {
+        {plainLine.get(), "Line"},
+        {connected.get(), "Line"},
+        {filled.get(), "Shape"},
+        {emptyFrameless.get(), "Shape"},
+        {text.get(), "Text"},
+        {group.get(), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool ? c.tool : "none");
+        KMTool* tool = window.controller->toolForGraphic(c.graphic);
+        EXPECT_EQ(tool ? tool->label() : QString(), c.tool ? QString::fromLatin1(c.tool) : QString());
+    }
 }

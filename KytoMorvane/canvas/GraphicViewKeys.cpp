@@ -1,0 +1,149 @@
+// The keys the canvas view handles once the window's mode controller has declined them (tool
+// digits and hot keys go there first), pointer movement handed to the current tool, and the
+// Delete key's command.
+#include "canvas/GraphicView.h"
+
+#include "document/GraphDocument.h"
+#include "document/KMModel.h"
+#include "graphics/Graphic.h"
+#include "graphics/Group.h"
+#include "graphics/KMSelection.h"
+#include "graphics/ShapedGraphic.h"
+#include "lines/LineGraphic.h"
+#include "tools/KMModeController.h"
+
+#include "MorvaneShapes.h"
+#include "AppKit/QtEventSource.h"
+#include "Foundation/UndoManager.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+// Deleting more graphics than this announces the change once, as one batch.
+constexpr qsizetype kMostDeletionsAnnouncedSingly = 2;
+} // namespace
+
+void GraphicView::keyDown(const Event& event)
+{
+    KMModeController* modes = modeController();
+    if (modes && modes->handleKeyDown(event))
+        return;
+    switch (event.firstCharacter()) {
+    case EventKeys::Escape:
+        if (KMSelection* sel = selection()) {
+            if (Group* open = m_innermostOpenGroup.get())
+                sel->clearAndSelectGraphic(open->greatestAncestor());
+            else
+                sel->clearSelection();
+        }
+        break;
+    case EventKeys::Delete:
+    case EventKeys::ForwardDelete:
+        deleteSelection();
+        break;
+    case EventKeys::PageDown:
+    case EventKeys::PageUp:
+        if (QScrollArea* scroll = enclosingScrollView()) {
+            QScrollBar* bar = scroll->verticalScrollBar();
+            const int page = bar->pageStep();
+            bar->setValue(bar->value() + (event.firstCharacter() == EventKeys::PageDown ? page : -page));
+        }
+        break;
+    default:
+        break;
+    }
+    // Repeats that piled up while a slow move was drawn are dropped once the key is released.
+    if (event.isARepeat && m_eventSource)
+        if (const std::optional<Event> up = m_eventSource->nextEventMatchingMask(EventMasks::KeyUp, EventSource::distantPast, false))
+            m_eventSource->discardEventsMatchingMask(EventMasks::KeyDown, *up);
+}
+
+void GraphicView::keyPressEvent(QKeyEvent* event)
+{
+    deliverKeyEvent(event);
+}
+
+void GraphicView::keyReleaseEvent(QKeyEvent* event)
+{
+    // The platform reports a held key's repeats as releases and presses: a tool chosen by
+    // holding its hot key stays until the key really comes up.
+    if (!event->isAutoRepeat())
+        deliverKeyEvent(event);
+}
+
+void GraphicView::deliverKeyEvent(QKeyEvent* event)
+{
+    QtEventSource source(this);
+    const std::optional<Event> converted = source.eventFromQtEvent(this, event);
+    if (!converted)
+        return;
+    if (converted->type == EventType::FlagsChanged)
+        flagsChanged(*converted);
+    else if (converted->type == EventType::KeyDown)
+        keyDown(*converted);
+    else if (converted->type == EventType::KeyUp)
+        keyUp(*converted);
+}
+
+void GraphicView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() != Qt::NoButton)
+        return MorvaneView::mouseMoveEvent(event);
+    QtEventSource source(this);
+    const std::optional<Event> converted = source.eventFromQtEvent(this, event);
+    if (!converted || converted->type != EventType::MouseMoved)
+        return;
+    if (KMModeController* modes = modeController())
+        modes->mouseMoved(*converted, this);
+}
+
+// ---- Delete ---------------------------------------------------------------------------------
+
+void GraphicView::deleteSelection()
+{
+    KMModel* model = graphModel();
+    KMSelection* sel = selection();
+    GraphDocument* document = model ? model->document() : nullptr;
+    if (!sel || !document || document->readOnly())
+        return;
+    UndoManager* undo = model->undoManager();
+    const QList<Graphic*> selected = sel->selectedGraphics();
+    if (selected.size() == 1 && !m_selectedKnobs.isEmpty()) {
+        Graphic* graphic = selected.first();
+        auto* shaped = dynamic_cast<ShapedGraphic*>(graphic);
+        auto* line = dynamic_cast<LineGraphic*>(graphic);
+        if (shaped || line) {
+            const QList<int> knobs = m_selectedKnobs;
+            for (auto it = knobs.crbegin(); it != knobs.crend(); ++it) {
+                if (shaped)
+                    shaped->deleteKnob(*it);
+                else
+                    line->deleteKnob(*it);
+            }
+            clearKnobSelection();
+            if (undo)
+                undo->setActionName(MorvaneUndoActionName(QStringLiteral("Delete Point")));
+            return;
+        }
+    }
+    const QList<Graphic*> doomed = filterLockedGraphics(selected);
+    if (doomed.isEmpty())
+        return;
+    // The deleted graphics stay alive in the undo history; they leave the selection here.
+    const QList<Ref<Graphic>> keep(doomed.begin(), doomed.end());
+    sel->beginSelectionChange();
+    const bool batch = doomed.size() > kMostDeletionsAnnouncedSingly && !model->isAccumlatingGraphicChanges();
+    if (batch)
+        model->accumulateGraphicChanges();
+    for (Graphic* graphic : doomed)
+        graphic->deleteGraphic();
+    if (batch)
+        model->flushGraphicChanges();
+    sel->deselectGraphics(doomed);
+    sel->endSelectionChange();
+    if (undo)
+        undo->setActionName(MorvaneUndoActionName(QStringLiteral("Delete")));
+}

@@ -1,0 +1,279 @@
+// Drawing on a canvas in a document window with scripted mouse drags: the shape, line and text
+// tools chosen by their digits or hot keys make graphics that the view inserts as one "Create"
+// undo step; a click without a drag makes nothing; a line dragged between two shapes attaches
+// to both; the Delete key removes the selection as one step.
+#include "graphics/Group.h" // the canvas view keeps weak references to groups
+
+#include "CanvasViewTestSupport.h"
+#include "ToolTestSupport.h"
+
+#include "../../../MorvaneShapes/tests/LogCapture.h"
+
+#include "canvas/GraphicView.h"
+#include "shell/KMMorvaneDocument.h"
+#include "tools/KMModeController.h"
+#include "tools/KMTool.h"
+#include "tools/KMToolNotifications.h"
+#include "window/MorvaneWindowController.h"
+
+#include "MorvaneShapes.h"
+#include "document/KMLayer.h"
+#include "document/KMModel.h"
+#include "graphics/KMSelection.h"
+#include "graphics/ShapedGraphic.h"
+#include "lines/LineGraphic.h"
+#include "text/TextArea.h"
+
+#include "AppKit/ScriptedEventSource.h"
+#include "AppKit/Window.h"
+#include "Foundation/NSRange.h"
+#include "Foundation/UndoManager.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A shown document window whose canvas view takes its tracking events from a script.
+struct DrawingWindow {
+    DrawingWindow()
+    {
+        document = makeRef<KMMorvaneDocument>();
+        auto made = std::make_unique<MorvaneWindowController>();
+        controller = made.get();
+        document->addWindowController(std::move(made));
+        controller->window()->resize(640, 480);
+        controller->showWindow();
+        view = controller->graphicView();
+        view->setEventSource(&events);
+    }
+    ~DrawingWindow() { view->setEventSource(nullptr); }
+
+    KMModel* canvas() const { return controller->currentModel(); }
+    UndoManager* undo() const { return document->undoManager(); }
+    KMModeController* modes() const { return controller->modeController(); }
+    QString currentTool() const { return modes()->currentTool() ? modes()->currentTool()->label() : QString(); }
+
+    void pressKey(char16_t key)
+    {
+        view->keyDown(Event::key(EventType::KeyDown, key));
+        endOfEvent();
+    }
+    void releaseKey(char16_t key)
+    {
+        view->keyUp(Event::key(EventType::KeyUp, key));
+        endOfEvent();
+    }
+    // What the event loop does once an event is handled: the undo group of the event closes.
+    static void endOfEvent() { QApplication::processEvents(); }
+    // A press at from, dragged in a few steps to to, released there (canvas points).
+    void drag(QPointF from, QPointF to)
+    {
+        const QPointF a = view->convertToWidget(from);
+        const QPointF b = view->convertToWidget(to);
+        for (int step = 1; step <= 4; ++step)
+            events.addEvent(Event::mouse(EventType::LeftMouseDragged, a + (b - a) * step / 4.0));
+        events.addEvent(Event::mouse(EventType::LeftMouseUp, b));
+        view->mouseDown(Event::mouse(EventType::LeftMouseDown, a));
+        endOfEvent();
+    }
+    QList<Graphic*> graphics() const
+    {
+        QList<Graphic*> all;
+        for (const Ref<Graphic>& g : canvas()->graphics())
+            all.append(g.get());
+        return all;
+    }
+
+    LogCapture quiet;
+    ToolDefaultsScope defaults{{ToolDefaultsKeys::ToolOrdering,
+                                QVariantList{QStringLiteral("KMSelectionTool"), QStringLiteral("KMShapeTool"),
+                                             QStringLiteral("KMLineTool"), QStringLiteral("KMTextTool")}},
+                               {ToolDefaultsKeys::StickyBehavior, 1},
+                               {QStringLiteral("MorvanePro Tool Shape Prototypes"), QVariant()},
+                               {QStringLiteral("MorvanePro Tool Line Prototypes"), QVariant()},
+                               {QStringLiteral("MorvanePro Tool Text Prototypes"), QVariant()}};
+    Ref<KMMorvaneDocument> document;
+    MorvaneWindowController* controller = nullptr; // owned by the document
+    GraphicView* view = nullptr;
+    ScriptedEventSource events;
+};
+
+// The one step the last user action left: undoing it, then redoing it.
+void expectOneCreateStep(DrawingWindow& window, Graphic* made)
+{
+    UndoManager* undo = window.undo();
+    EXPECT_EQ(undo->undoActionName(), MorvaneUndoActionName(QStringLiteral("Create")));
+    undo->undo();
+    EXPECT_EQ(window.canvas()->indexOfGraphic(made), NSNotFound);
+    EXPECT_FALSE(undo->canUndo());
+    undo->redo();
+    EXPECT_NE(window.canvas()->indexOfGraphic(made), NSNotFound);
+}
+
+} // namespace
+
+TEST(KMGraphicToolCreationTest, AShapeDragMakesOneSelectedRectangleAsOneCreateStep)
+{
+    // The tool chosen by its digit (one use, then the selection tool), and by holding its hot key.
+    for (bool byHotKey : {false, true}) {
+        SCOPED_TRACE(byHotKey ? "hot key held" : "digit");
+        DrawingWindow window;
+        window.pressKey(byHotKey ? u's' : u'2');
+        ASSERT_EQ(window.currentTool(), QStringLiteral("Shape"));
+        window.drag({100, 120}, {220, 200});
+        if (byHotKey)
+            window.releaseKey(u's');
+
+        ASSERT_EQ(window.graphics().size(), 1);
+        auto* shape = dynamic_cast<ShapedGraphic*>(window.graphics().first());
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->bounds(), QRectF(QPointF(100, 120), QPointF(220, 200)));
+        EXPECT_EQ(shape->layer(), window.view->activeLayer());
+        EXPECT_EQ(window.view->selectedGraphics(), QList<Graphic*>{shape});
+        EXPECT_EQ(window.view->creatingGraphic(), nullptr);
+        EXPECT_EQ(window.currentTool(), QStringLiteral("Selection"));
+        expectOneCreateStep(window, shape);
+    }
+}
+
+TEST(KMGraphicToolCreationTest, AClickOrAOnePointDragMakesNothing)
+{
+    for (QPointF to : {QPointF(150, 150), QPointF(151, 151), QPointF(150.5, 151)}) {
+        SCOPED_TRACE(QStringLiteral("released at %1, %2").arg(to.x()).arg(to.y()).toStdString());
+        DrawingWindow window;
+        window.pressKey(u'2');
+        window.drag({150, 150}, to);
+        EXPECT_TRUE(window.graphics().isEmpty());
+        EXPECT_FALSE(window.undo()->canUndo());
+        EXPECT_EQ(window.view->creatingGraphic(), nullptr);
+        EXPECT_EQ(window.currentTool(), QStringLiteral("Selection"));
+    }
+}
+
+TEST(KMGraphicToolCreationTest, ALineDraggedFromShapeToShapeAttachesBothEnds)
+{
+    DrawingWindow window;
+    window.pressKey(u'2');
+    window.drag({60, 60}, {160, 140});
+    window.pressKey(u'2');
+    window.drag({320, 220}, {420, 300});
+    ASSERT_EQ(window.graphics().size(), 2);
+    Graphic* first = window.graphics().at(1);  // index 0 is the front-most, the newer one
+    Graphic* second = window.graphics().at(0);
+
+    window.pressKey(u'l');
+    ASSERT_EQ(window.currentTool(), QStringLiteral("Line"));
+    window.drag(first->bounds().center(), second->bounds().center());
+    window.releaseKey(u'l');
+
+    ASSERT_EQ(window.graphics().size(), 3);
+    auto* line = dynamic_cast<LineGraphic*>(window.graphics().first());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->tailGraphic(), first);
+    EXPECT_EQ(line->headGraphic(), second);
+    EXPECT_EQ(window.view->selectedGraphics(), QList<Graphic*>{line});
+    EXPECT_EQ(window.view->targetGraphic(), nullptr);
+    EXPECT_EQ(window.undo()->undoActionName(), MorvaneUndoActionName(QStringLiteral("Create")));
+    window.undo()->undo();
+    EXPECT_EQ(window.graphics().size(), 2);
+    EXPECT_TRUE(first->connectedLines().isEmpty());
+}
+
+TEST(KMGraphicToolCreationTest, TheTextToolMakesAFreeTextWhereClicked)
+{
+    DrawingWindow window;
+    window.pressKey(u'4');
+    ASSERT_EQ(window.currentTool(), QStringLiteral("Text"));
+    window.drag({200, 200}, {200, 200});
+
+    ASSERT_EQ(window.graphics().size(), 1);
+    auto* text = dynamic_cast<ShapedGraphic*>(window.graphics().first());
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->textArea(), nullptr);
+    EXPECT_GT(text->textArea()->contentsLength(), 0);
+    EXPECT_NEAR(text->bounds().center().y(), 200, 1);
+    EXPECT_EQ(window.view->selectedGraphics(), QList<Graphic*>{text});
+    expectOneCreateStep(window, text);
+}
+
+TEST(KMGraphicToolCreationTest, DeleteRemovesTheUnlockedSelectionAsOneStep)
+{
+    DrawingWindow window;
+    KMModel* canvas = window.canvas();
+    QList<Graphic*> shapes;
+    for (int i = 0; i < 4; ++i) {
+        Ref<ShapedGraphic> shape = CanvasViewTest::rectangle(QRectF(40 + 90 * i, 40, 60, 40));
+        canvas->addGraphicToFirstVisibleUnlockedLayer(shape);
+        shapes.append(shape.get());
+    }
+    shapes.at(3)->setIsLocked(true);
+    window.undo()->removeAllActions();
+    KMSelection* selection = window.view->selection();
+    selection->selectGraphics(shapes);
+
+    for (char16_t key : {EventKeys::Delete, EventKeys::ForwardDelete}) {
+        SCOPED_TRACE(int(key));
+        window.pressKey(key);
+        EXPECT_EQ(window.graphics(), QList<Graphic*>{shapes.at(3)});
+        EXPECT_EQ(selection->selectedGraphics(), QList<Graphic*>{shapes.at(3)}); // locked: stays
+        EXPECT_EQ(window.undo()->undoActionName(), MorvaneUndoActionName(QStringLiteral("Delete")));
+        window.undo()->undo();
+        EXPECT_EQ(window.graphics().size(), 4);
+        EXPECT_FALSE(window.undo()->canUndo());
+        selection->selectGraphics(shapes);
+    }
+
+    // Only locked graphics selected: nothing is deleted and nothing is named.
+    selection->clearAndSelectGraphic(shapes.at(3));
+    window.pressKey(EventKeys::Delete);
+    EXPECT_EQ(window.graphics().size(), 4);
+    EXPECT_FALSE(window.undo()->canUndo());
+}
+
+TEST(KMGraphicToolCreationTest, AHeldHotKeyKeepsItsToolThroughTheKeysRepeats)
+{
+    DrawingWindow window;
+    // A new window's keys go to its canvas view.
+    EXPECT_EQ(window.controller->window()->focusWidget(), window.view);
+    const auto send = [&window](QEvent::Type type, bool autoRepeat) {
+        QKeyEvent key(type, Qt::Key_L, Qt::NoModifier, QStringLiteral("l"), autoRepeat);
+        QApplication::sendEvent(window.view, &key);
+    };
+    send(QEvent::KeyPress, false);
+    EXPECT_EQ(window.currentTool(), QStringLiteral("Line"));
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        send(QEvent::KeyRelease, true);
+        EXPECT_EQ(window.currentTool(), QStringLiteral("Line"));
+        send(QEvent::KeyPress, true);
+        EXPECT_EQ(window.currentTool(), QStringLiteral("Line"));
+    }
+    send(QEvent::KeyRelease, false);
+    EXPECT_EQ(window.currentTool(), QStringLiteral("Selection"));
+}
+
+TEST(KMGraphicToolCreationTest, DeleteRemovesTheSelectedPointsOfASingleLine)
+{
+    DrawingWindow window;
+    Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+    const QPointF points[4] = {{20, 20}, {120, 20}, {120, 120}, {220, 120}};
+    line->setPoints(points, 4);
+    window.canvas()->addGraphicToFirstVisibleUnlockedLayer(line);
+    window.undo()->removeAllActions();
+    window.view->selection()->selectGraphic(line.get());
+    window.view->addSelectedKnob(2);
+    window.view->addSelectedKnob(3);
+
+    window.pressKey(EventKeys::Delete);
+    EXPECT_EQ(window.graphics(), QList<Graphic*>{line.get()});
+    ASSERT_EQ(line->pointCount(), 2);
+    EXPECT_EQ(line->pointAtIndex(1), QPointF(220, 120));
+    EXPECT_TRUE(window.view->selectedKnobs().isEmpty());
+    EXPECT_EQ(window.undo()->undoActionName(), MorvaneUndoActionName(QStringLiteral("Delete Point")));
+    window.undo()->undo();
+    EXPECT_EQ(line->pointCount(), 4);
+}

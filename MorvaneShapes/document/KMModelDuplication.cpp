@@ -1,0 +1,32 @@
+// Copies of graphics made for a canvas: what a creation tool puts down and what duplicating
+// graphics on a canvas starts from.
+#include "document/KMModel.h"
+
+#include "archiving/DuplicationContext.h"
+#include "graphics/Graphic.h"
+
+QList<Ref<Graphic>> KMModel::duplicatedGraphics(const QList<Graphic*>& graphics)
+{
+    const Ref<DuplicationContext> context = makeRef<DuplicationContext>(this);
+    QList<QVariantMap> archives;
+    archives.reserve(graphics.size());
+    for (Graphic* graphic : graphics) {
+        // Copied connections find their ends by the sources' identifiers.
+        graphic->getUID();
+        archives.append(graphic->propertyListRepresentation(context.get()));
+    }
+    context->beginImportForModel(this);
+    QList<std::pair<Ref<Graphic>, KMLayer*>> copies;
+    for (qsizetype k = 0; k < graphics.size(); ++k)
+        if (Ref<Graphic> copy = Graphic::graphicWithPropertyListRepresentation(archives.at(k), context.get()))
+            copies.append({copy, graphics.at(k)->layer()});
+    QList<Ref<Graphic>> result;
+    result.reserve(copies.size());
+    for (const auto& [copy, layer] : copies) {
+        copy->restoreFromArchiveWithContext(context.get());
+        copy->resetConnections();
+        copy->setLayer(layer);
+        result.append(copy);
+    }
+    return result;
+}
