@@ -156,7 +156,7 @@ void KMMainMenu::install(Window* window)
     ResponderChain::validateBeforeShowing(insert);
     setupInsertMenu(insert);
 
-    QMenu* windows = addMenu(window, QStringLiteral("Window"), {{"Minimize", "performMiniaturize:", "Ctrl+M"}});
+    QMenu* windows = addMenu(window, QStringLiteral("Window"), {{"Minimize", "performMiniaturize:", "Ctrl+M"}, {"New Window on Document", "newEditorWindow:", ""}});
     addWindowList(windows, window);
 
     addMenu(window, QStringLiteral("Help"), {{"About KytoMorvane", "orderFrontStandardAboutPanel:", ""}});

@@ -31,6 +31,8 @@ const ActionTable<MorvaneAppDelegate>& actions()
         {"terminate:", [](MorvaneAppDelegate& d, QObject*) { d.terminate(); }},
         {"newMorvaneDocument:", [](MorvaneAppDelegate& d, QObject*) { d.newMorvaneDocument(); }},
         {"orderFrontStandardAboutPanel:", [](MorvaneAppDelegate&, QObject*) { showAboutPanel(); }},
+        // The document window performs it; without one the item stays disabled (below).
+        {"newEditorWindow:", [](MorvaneAppDelegate&, QObject*) {}},
         {"forceAutosave:", [](MorvaneAppDelegate&, QObject*) { KMDocumentController::sharedDocumentController().autosaveDocuments(); }},
         {"copyMagnets:", [](MorvaneAppDelegate& d, QObject*) { d.copyMagnets(); }},
         {"pasteMagnets:", [](MorvaneAppDelegate& d, QObject*) { d.pasteMagnets(); }},
@@ -64,6 +66,10 @@ bool MorvaneAppDelegate::performAction(const QString& action, QObject* sender)
 bool MorvaneAppDelegate::validateMenuItem(MenuItem& item)
 {
     const QString action = item.action();
+    if (action == QLatin1String("newEditorWindow:")) {
+        item.setTitle(KMLocalizedString(QStringLiteral("New Window on Document")));
+        return false;
+    }
     const bool magnetAction = action == QLatin1String("copyMagnets:") || action == QLatin1String("deleteMagnets:")
                               || action == QLatin1String("pasteMagnets:");
     const bool styleAction = action == QLatin1String("copyGraphicStyle:") || action == QLatin1String("pasteGraphicStyle:");

@@ -81,6 +81,9 @@ public:
     static bool isForwardedAction(const QString& action);
     // Returns the current canvas to the zoom it had before its last zoom change.
     void previousZoom();
+    // A second window on the same document, placed down and right of this one; null when it
+    // could not be made.
+    MorvaneWindowController* newEditorWindow();
 
     // The nearest remaining neighbour of object in current, given the list before a change.
     static KMModel* nearestRemainingNeighbour(KMModel* object, const QList<KMModel*>& current,

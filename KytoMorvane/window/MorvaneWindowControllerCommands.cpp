@@ -3,9 +3,11 @@
 #include "canvas/GraphicView.h"
 #include "shell/KMAbstractDocument.h"
 #include "window/ZoomScrollView.h"
+#include "shell/KytoMorvaneBundle.h"
 
 #include "AppKit/ActionTable.h"
 #include "AppKit/MenuItem.h"
+#include "AppKit/Window.h"
 
 #include <QSet>
 
@@ -15,6 +17,7 @@ const ActionTable<MorvaneWindowController>& actions()
 {
     static const ActionTable<MorvaneWindowController> table{
         {"previousZoom:", [](MorvaneWindowController& c, QObject*) { c.previousZoom(); }},
+        {"newEditorWindow:", [](MorvaneWindowController& c, QObject*) { c.newEditorWindow(); }},
     };
     return table;
 }
@@ -142,7 +145,26 @@ bool MorvaneWindowController::validateMenuItem(MenuItem& item)
     }
     if (action == QLatin1String("previousZoom:"))
         return true;
+    if (action == QLatin1String("newEditorWindow:")) {
+        item.setTitle(KMLocalizedString(QStringLiteral("New Window on \u201c%1\u201d")).arg(document() ? document()->displayName() : QString()));
+        return document() != nullptr;
+    }
     return false;
+}
+
+MorvaneWindowController* MorvaneWindowController::newEditorWindow()
+{
+    KMAbstractDocument* shownDocument = document();
+    if (!shownDocument)
+        return nullptr;
+    auto* made = qobject_cast<MorvaneWindowController*>(shownDocument->makeNewWindowController());
+    if (!made)
+        return nullptr;
+    constexpr int kCascadeOffset = 22; // pixels down and right of this window
+    if (isWindowLoaded() && made->window())
+        made->window()->move(window()->pos() + QPoint(kCascadeOffset, kCascadeOffset));
+    made->showWindow();
+    return made;
 }
 
 void MorvaneWindowController::previousZoom()

@@ -87,6 +87,14 @@ TEST(KMMainMenu, ItemsAreEnabledOnlyForCommandsThatExistAndApplyNow)
     shown.controller->graphicView()->selectAll();
     EXPECT_TRUE(shown.validated(QStringLiteral("zoomToSelection:")));
 
+    ASSERT_TRUE(shown.validated(QStringLiteral("newEditorWindow:")));
+    EXPECT_EQ(MenuItem(shown.item(QStringLiteral("newEditorWindow:"))).title(),
+              QStringLiteral("New Window on \u201c%1\u201d").arg(shown.document->displayName()));
+    shown.item(QStringLiteral("newEditorWindow:"))->trigger();
+    ASSERT_EQ(shown.document->windowControllers().size(), 2);
+    EXPECT_TRUE(shown.document->windowControllers().last()->window()->isVisible());
+    EXPECT_EQ(shown.document->windowControllers().last()->window()->pos(), shown.window->pos() + QPoint(22, 22));
+
     // A read-only document refuses Select All.
     shown.document->setReadOnly(true);
     EXPECT_FALSE(shown.validated(QStringLiteral("selectAll:")));
