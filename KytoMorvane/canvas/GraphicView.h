@@ -12,6 +12,7 @@
 #include "graphics/Group.h"
 
 #include "AppKit/Event.h"
+#include "AppKit/Responder.h"
 #include "AppKit/RulerView.h"
 #include "KytoFoundation/KFWeakRef.h"
 
@@ -30,7 +31,7 @@ class QPainterPath;
 extern const QString GraphicViewActiveLayerDidChangeNotification;  // "GraphicViewActiveLayerDidChangeNotification"
 extern const QString GraphicViewVisibleRectDidChangeNotification;  // "GraphicViewVisibleRectDidChangeNotification"
 
-class GraphicView : public MorvaneView, public RulerClient {
+class GraphicView : public MorvaneView, public RulerClient, public Responder {
 public:
     explicit GraphicView(const QRectF& frame = QRectF(0, 0, 100, 100), QWidget* parent = nullptr);
     ~GraphicView() override;
@@ -163,6 +164,17 @@ public:
     // The Delete key: the selected points of a single graphic, else the unlocked selected
     // graphics, each as one undo step; locked graphics stay selected.
     void deleteSelection();
+
+    // --- Actions (GraphicViewActions.cpp): the canvas commands the view performs in the
+    // responder chain, and their validation.
+    bool respondsToAction(const QString& action) const override;
+    bool performAction(const QString& action, QObject* sender) override;
+    bool validateMenuItem(MenuItem& item) override;
+    Responder* nextResponder() const override;
+    // 0: the command cannot run now; 1: it can; 2: the selection does not decide it.
+    int validateSelector(const QString& action) const;
+    void selectAll();
+    void deselectAll();
 
 protected:
     void createSelectionForModel(KMModel* model) override;

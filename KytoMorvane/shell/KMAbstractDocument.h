@@ -5,9 +5,11 @@
 // itself: every document of the application is a KMMorvaneDocument.
 #include "document/GraphDocument.h"
 
+#include "AppKit/Responder.h"
 #include "Foundation/KMError.h"
 
 #include <QList>
+#include <QPageLayout>
 #include <QStringList>
 #include <QPointer>
 #include <QUrl>
@@ -19,9 +21,10 @@
 
 class KMAbstractWindowController;
 class KMModel;
+class PrintInfo;
 class QPrinter;
 
-class KMAbstractDocument : public GraphDocument {
+class KMAbstractDocument : public GraphDocument, public Responder {
 public:
     // The save operations, in the platform's numbering.
     enum SaveOperationType : unsigned { SaveOperation = 0, SaveAsOperation = 1, SaveToOperation = 2, AutosaveOperation = 3 };
@@ -128,6 +131,15 @@ public:
     // Prints the chosen canvases (all when none were chosen) on the printer, then forgets the
     // choice. False when the printer could not be painted on.
     bool printWithPrinter(QPrinter& printer);
+    // Puts the print settings back as an undo step (and registers the way back).
+    void restorePrintInfo(const Ref<PrintInfo>& printInfo);
+    // Page Setup: the page-setup dialog edits the paper, orientation and margins the canvases lay
+    // their pages out on; the settings taken go through the document's margin checks, with undo.
+    // False when the user cancelled.
+    bool runPageLayout();
+    // The page-setup dialog: the program shows it; tests answer with a layout (none: cancelled).
+    using PageLayoutRunner = std::function<std::optional<QPageLayout>(const QPageLayout& current)>;
+    static void setPageLayoutRunner(PageLayoutRunner runner);
     // The canvases the next print prints; empty for all.
     QList<KMModel*> printingCanvases() const;
 
@@ -136,9 +148,26 @@ public:
         bool enabled = false;
         QString title; // empty: the item keeps its own title
     };
-    // "printCanvases", "documentUndo", "documentRedo", "revertDocumentToSaved"; other commands
-    // are enabled. selectedCanvasCount: canvases selected in the current window's canvas list.
-    MenuItemState validateMenuItem(const QString& action, int selectedCanvasCount = 0) const;
+    // "printCanvases:", "documentUndo:", "documentRedo:", "revertDocumentToSaved:"; other
+    // commands are enabled. selectedCanvasCount: canvases selected in the current window's canvas
+    // list.
+    MenuItemState menuItemState(const QString& action, int selectedCanvasCount = 0) const;
+
+    // ---- Commands (KMAbstractDocumentCommands.cpp) -------------------------------------------
+    // "saveDocument:", "saveDocumentAs:", "saveDocumentTo:", "revertDocumentToSaved:",
+    // "runPageLayout:", "printDocument:", "printCanvases:", "documentUndo:", "documentRedo:".
+    bool respondsToAction(const QString& action) const override;
+    bool performAction(const QString& action, QObject* sender) override;
+    bool validateMenuItem(MenuItem& item) override;
+    // The document controller.
+    Responder* nextResponder() const override;
+    // Revert to Saved asks first; the program shows an alert, tests answer. Null restores it.
+    using RevertQuestion = std::function<bool(const KMAbstractDocument&)>;
+    static void setRevertQuestion(RevertQuestion question);
+    // The sheet "Undo Past Last Save": the program shows an alert, tests answer. Null restores it.
+    using UndoPastSaveQuestion = std::function<bool(const KMAbstractDocument&)>;
+    static void setUndoPastSaveQuestion(UndoPastSaveQuestion question);
+    bool askToUndoPastLastSave() override;
 
 protected:
     KMAbstractDocument();

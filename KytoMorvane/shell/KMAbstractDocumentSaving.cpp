@@ -2,9 +2,12 @@
 
 #include "shell/KMAbstractWindowController.h"
 #include "shell/KMCanvasPages.h"
+#include "shell/KMDocumentController.h"
 #include "shell/KMPreferences.h"
 #include "shell/KMSupportFolders.h"
 #include "shell/KytoMorvaneBundle.h"
+
+#include "AppKit/Window.h"
 
 #include "Foundation/FileWrapper.h"
 #include "Foundation/NotificationCenter.h"
@@ -88,15 +91,23 @@ private:
 
 std::optional<KMAbstractDocument::SaveDestination> runSavePanel(KMAbstractDocument& document, unsigned operation)
 {
-    QFileDialog dialog(nullptr, operation == KMAbstractDocument::SaveToOperation
-                                    ? KMLocalizedString(QStringLiteral("Export"))
-                                    : KMLocalizedString(QStringLiteral("Save")));
+    KMAbstractWindowController* controller = document.currentlyActiveController();
+    QWidget* parent = controller && controller->isWindowLoaded() ? controller->window() : nullptr;
+    QFileDialog dialog(parent, operation == KMAbstractDocument::SaveToOperation ? KMLocalizedString(QStringLiteral("Export"))
+                                                                                 : KMLocalizedString(QStringLiteral("Save")));
+    // Qt's own dialog: the same on every desktop, and it takes a typed name and Return alone.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     const QStringList types = document.writableTypesForSaveOperation(operation);
     QStringList filters;
     for (const QString& type : types)
         filters.append(QStringLiteral("%1 (*.%2)").arg(type, KMAbstractDocument::extensionForType(type)));
     dialog.setNameFilters(filters);
+    // The chosen type's extension is added before the dialog checks for a file to replace.
+    dialog.setDefaultSuffix(KMAbstractDocument::extensionForType(types.value(0)));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &filters, &types](const QString& filter) {
+        dialog.setDefaultSuffix(KMAbstractDocument::extensionForType(types.value(filters.indexOf(filter))));
+    });
     const auto& wrapper = KFPreferenceWrapper::sharedPreferenceWrapper();
     KMError ignored;
     const QString folder = operation == KMAbstractDocument::SaveToOperation
@@ -207,6 +218,7 @@ bool KMAbstractDocument::saveToURL(const QUrl& url, const QString& type, unsigne
         setFileType(type);
         markSaved();
         synchronizeWindowTitlesWithDocumentName();
+        KMDocumentController::sharedDocumentController().noteNewRecentDocument(this);
     }
     return true;
 }

@@ -1,26 +1,46 @@
 #include "shell/KMAbstractWindowController.h"
 
 #include "shell/KMAbstractDocument.h"
-#include "shell/MorvaneAppDelegate.h"
+#include "shell/KMMainMenu.h"
 
 #include "AppKit/Window.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/UndoManager.h"
+
+#include <QTimer>
 
 #include "KytoBase/KBAssert.h"
 
 KMAbstractWindowController::KMAbstractWindowController() = default;
 
-KMAbstractWindowController::~KMAbstractWindowController() = default;
+KMAbstractWindowController::~KMAbstractWindowController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void KMAbstractWindowController::setDocument(KMAbstractDocument* document)
 {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    for (const QString& name : {NSUndoManagerDidCloseUndoGroupNotification, NSUndoManagerDidUndoChangeNotification,
+                                NSUndoManagerDidRedoChangeNotification})
+        center.removeObserver(this, name);
     m_document = document;
+    if (UndoManager* undo = document ? document->undoManager() : nullptr) {
+        // The title shows unsaved changes as they come and go; it is brought up to date once
+        // the undo history has counted the change.
+        for (const QString& name : {NSUndoManagerDidCloseUndoGroupNotification, NSUndoManagerDidUndoChangeNotification,
+                                    NSUndoManagerDidRedoChangeNotification})
+            center.addObserver(this, name, undo, [this](const Notification&) {
+                QTimer::singleShot(0, this, [this] { synchronizeWindowTitleWithDocumentName(); });
+            });
+    }
     synchronizeWindowTitleWithDocumentName();
 }
 
 void KMAbstractWindowController::windowDidLoad()
 {
     KAToolbarWindowController::windowDidLoad();
-    window()->addAction(MorvaneAppDelegate::sharedDelegate().quitAction());
+    KMMainMenu::install(window());
 }
 
 UndoManager* KMAbstractWindowController::undoManager() const
@@ -51,6 +71,11 @@ void KMAbstractWindowController::windowWillClose()
         document->close();
     else
         document->removeWindowController(this);
+}
+
+Responder* KMAbstractWindowController::nextResponder() const
+{
+    return m_document;
 }
 
 QString KMAbstractWindowController::documentDisplayName() const

@@ -37,13 +37,16 @@ public:
     // The canvases selected in the window's canvas list, in row order; none here.
     virtual QList<KMModel*> selectedCanvasesForPrinting() const { return {}; }
 
+    // The document shown follows its window controllers in the responder chain.
+    Responder* nextResponder() const override;
+
     // The close button: the last window of a document with unsaved changes asks first.
     bool windowShouldClose() override;
     // Closing the last window closes the document; any other lets this controller go.
     void windowWillClose() override;
 
 protected:
-    // Gives the window the application-wide commands (Quit).
+    // Gives the window its menu bar.
     void windowDidLoad() override;
     QString documentDisplayName() const override;
     bool isDocumentEdited() const override;

@@ -148,6 +148,13 @@ QString KMDocumentController::typeFromFileExtension(const QString& extension)
     return {};
 }
 
+QStringList KMDocumentController::registeredExtensions()
+{
+    QStringList extensions = KMDocumentControllerDetail::tables().extensionTable.keys();
+    extensions.sort();
+    return extensions;
+}
+
 KMDocumentController::DocumentFactory KMDocumentController::documentClassForType(const QString& type)
 {
     KMDocumentControllerDetail::Tables& shared = KMDocumentControllerDetail::tables();

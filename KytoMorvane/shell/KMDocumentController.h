@@ -3,6 +3,8 @@
 // extensions and classes that plug-ins register, opening files by type (the native reader or an
 // import plug-in), a second open of the same file answered by the open document, untitled
 // documents from the default template, the recent-documents list and the front-most document.
+// In the responder chain it follows the documents and takes New, Open and Open Recent.
+#include "AppKit/Responder.h"
 #include "Foundation/KMError.h"
 #include "KytoFoundation/Ref.h"
 
@@ -19,7 +21,7 @@ class KMAbstractDocument;
 class KMAbstractWindowController;
 class QTimer;
 
-class KMDocumentController {
+class KMDocumentController : public Responder {
 public:
     // The type names the application declares.
     static const QString FolderHierarchyType; // "FolderHierarchyType"
@@ -45,6 +47,8 @@ public:
     // The type of a file extension: a plug-in's, else the application's own types; a null
     // extension (a folder) is FolderHierarchyType. Empty when nothing reads it.
     static QString typeFromFileExtension(const QString& extension);
+    // The extensions plug-ins registered, sorted.
+    static QStringList registeredExtensions();
     // The class making documents of type, loading its plug-in when first needed; null when no
     // class reads the type (or the plug-in lies outside the application's plug-in folders).
     static DocumentFactory documentClassForType(const QString& type);
@@ -101,6 +105,27 @@ public:
     void setAutosavingDelay(double seconds);
     // Saves every edited document that has a file in its place now; the number saved.
     int autosaveDocuments();
+
+    // ---- Commands (KMDocumentControllerCommands.cpp) ----------------------------------------
+    // The Open command: the files chosen in the open panel, each opened and shown; a failure is
+    // presented and the other files still open.
+    void openDocument();
+    // The open panel: the chosen files, none when the user cancelled. The program shows a file
+    // dialog; tests choose. Null restores the dialog.
+    using OpenPanelRunner = std::function<QList<QUrl>(const QStringList& extensions)>;
+    static void setOpenPanelRunner(OpenPanelRunner runner);
+    // The extensions the open panel offers: the application's own and every plug-in's.
+    static QStringList openableExtensions();
+    // Opens a recent document (shown), as the Open Recent items do.
+    void openRecentDocument(const QUrl& url);
+    void clearRecentDocuments() { m_recentURLs.clear(); }
+    // "newDocument:", "openDocument:", "_openRecentDocument:" (the item's represented object is
+    // the URL), "clearRecentDocuments:".
+    bool respondsToAction(const QString& action) const override;
+    bool performAction(const QString& action, QObject* sender) override;
+    bool validateMenuItem(MenuItem& item) override;
+    // The application delegate.
+    Responder* nextResponder() const override;
 
 private:
     QList<Ref<KMAbstractDocument>> m_documents;

@@ -14,7 +14,6 @@
 #include "KytoFoundation/KFStringAdditions.h"
 #include "shapes/Shape.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -189,19 +188,8 @@ bool MorvaneAppDelegate::terminate()
     for (const Ref<KMAbstractDocument>& document : QList<Ref<KMAbstractDocument>>(KMDocumentController::sharedDocumentController().documents()))
         document->close();
     QCoreApplication::quit();
+    m_terminating = false; // quitting is under way; a second Quit finds nothing left to ask about
     return true;
-}
-
-QAction* MorvaneAppDelegate::quitAction()
-{
-    if (!m_quitAction) {
-        m_quitAction = new QAction(KMLocalizedString(QStringLiteral("Quit KytoMorvane")), this);
-        m_quitAction->setShortcut(QKeySequence::Quit);
-        m_quitAction->setShortcutContext(Qt::ApplicationShortcut);
-        m_quitAction->setMenuRole(QAction::QuitRole);
-        connect(m_quitAction, &QAction::triggered, this, [this] { terminate(); });
-    }
-    return m_quitAction;
 }
 
 bool MorvaneAppDelegate::reviewUnsavedDocuments()

@@ -2,15 +2,18 @@
 // The application's one delegate: what runs while the program starts (support folders, the
 // document controller, shape files, reopening the documents of the last run unless Shift is
 // held, the first document), the autosave interval, and quitting in order (the documents to
-// reopen, unsaved changes, the clipboard's private graphics).
+// reopen, unsaved changes, the clipboard's private graphics). It ends the responder chain and
+// takes the application-wide commands (New, Quit, About).
+#include "AppKit/Responder.h"
+
 #include <QObject>
 #include <QStringList>
 
+class Graphic;
 class KMAbstractDocument;
-class QAction;
 class UserDefaults;
 
-class MorvaneAppDelegate : public QObject {
+class MorvaneAppDelegate : public QObject, public Responder {
     Q_OBJECT
 public:
     // The one delegate, made on first use.
@@ -38,8 +41,6 @@ public:
     // documents are reviewed (a cancel stops quitting), then the program ends. False when
     // quitting was cancelled.
     bool terminate();
-    // The Quit command (Ctrl+Q) that runs terminate; every document window carries it.
-    QAction* quitAction();
     // The review of unsaved documents: true when every document may close.
     bool reviewUnsavedDocuments();
     // Collects the documents to reopen: "~/"-relative paths below the home folder, absolute
@@ -64,6 +65,35 @@ public:
     // An exception that escaped the event loop: logged and shown, and the program goes on.
     void handleRunException(const QString& reason);
 
+    // ---- Commands (MorvaneAppDelegateCommands.cpp) ------------------------------------------
+    // New: a document from the default template.
+    void newMorvaneDocument();
+    // The graphics the graphic commands act on: the selection of the main document window's
+    // canvas, else what its current tool inspects; none without a document window.
+    static QList<Graphic*> inspectableGraphics();
+    // The magnets of the first inspectable graphic that has magnets, as "KytoMorvane Magnet
+    // Format"; the clipboard is left alone when no inspectable graphic has magnets.
+    void copyMagnets();
+    // The clipboard's magnets replace those of every inspectable graphic with magnets (undo
+    // "Paste Magnets"); text that does not read as magnets is refused. False when nothing changed.
+    bool pasteMagnets();
+    // Removes every magnet of the inspectable graphics (undo "Delete Magnets").
+    bool deleteMagnets();
+    // The first inspectable graphic's whole style as "KytoMorvane Style Format".
+    void copyGraphicStyle();
+    // The clipboard's style applied to every inspectable graphic that can take it (undo "Paste
+    // Style"); text that is not a style is refused. False when nothing changed.
+    bool pasteGraphicStyle();
+    static const QString StylePasteboardType;  // "KytoMorvane Style Format"
+    static const QString MagnetPasteboardType; // "KytoMorvane Magnet Format"
+
+    // "terminate:", "newMorvaneDocument:", "orderFrontStandardAboutPanel:", "forceAutosave:",
+    // "copyMagnets:",
+    // "pasteMagnets:", "deleteMagnets:", "copyGraphicStyle:", "pasteGraphicStyle:".
+    bool respondsToAction(const QString& action) const override;
+    bool performAction(const QString& action, QObject* sender) override;
+    bool validateMenuItem(MenuItem& item) override;
+
     // The clipboard's MIME type of the application's graphic format.
     static const QString GraphicFormatMimeType;
 
@@ -75,7 +105,6 @@ private:
     MorvaneAppDelegate();
 
     QStringList m_documentsOpenAtQuit;
-    QAction* m_quitAction = nullptr; // owned by the delegate
     bool m_isFinishingLaunch = false;
     bool m_terminating = false;
 };

@@ -10,6 +10,7 @@
 #include "shell/MorvaneAppDelegate.h"
 
 #include "Foundation/UserDefaults.h"
+#include "KytoFoundation/KFHeapReservation.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
         return 1;
     }
     KMCrashCatcher::install(KMCrashCatcher::defaultLogPath());
+    KFReserveHeapForDocuments();
 
     KMApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("KytoMorvane"));

@@ -9,10 +9,25 @@
 
 #include "Foundation/UndoManager.h"
 
+#include "canvas/GraphicView.h"
+#include "shell/KMDocumentController.h"
+#include "window/MorvaneWindowController.h"
+
+#include "AppKit/MenuItem.h"
+#include "AppKit/ResponderChain.h"
+#include "AppKit/Window.h"
+
+#include <QMenuBar>
+
 #include <QBuffer>
+
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 
+#include <QApplication>
 #include <QImage>
+#include <QWidget>
+#include <QTest>
 #include <QRandomGenerator>
 
 namespace ShellTestSupportDetail {
@@ -94,4 +109,47 @@ void ShellTestSupport::renameCanvas(KMModel* canvas, const QString& title)
     canvas->setSheetTitle(title);
     // The undo group of an edit closes once the event is over, as in the program.
     QCoreApplication::processEvents();
+}
+
+void ShellTestSupport::activateWindow(QWidget* window)
+{
+    window->show();
+    QApplication::setActiveWindow(window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+void ShellTestSupport::pressKey(QWidget* window, QKeyCombination key)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == window->window() ? focus : window, key.key(), key.keyboardModifiers());
+}
+
+ShellTestSupport::ShownDocument::ShownDocument() : document(documentWithCanvases(1))
+{
+    KMDocumentController::sharedDocumentController().addDocument(document);
+    document->makeWindowControllers();
+    controller = qobject_cast<MorvaneWindowController*>(document->windowControllers().first());
+    controller->showWindow();
+    window = controller->window();
+    activateWindow(window);
+}
+
+ShellTestSupport::ShownDocument::~ShownDocument()
+{
+    if (!document->isClosed())
+        document->close();
+}
+
+QAction* ShellTestSupport::ShownDocument::item(const QString& action) const
+{
+    for (QAction* candidate : window->menuBar()->findChildren<QAction*>()) {
+        if (MenuItem(candidate).action() == action)
+            return candidate;
+    }
+    return nullptr;
+}
+
+bool ShellTestSupport::ShownDocument::validated(const QString& action) const
+{
+    return ResponderChain::validateItem(item(action));
 }

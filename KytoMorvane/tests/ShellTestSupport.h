@@ -7,11 +7,16 @@
 
 #include "KytoFoundation/Ref.h"
 
+#include <QKeyCombination>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
 
 class KMModel;
+class MorvaneWindowController;
+class QAction;
+class QWidget;
+class Window;
 
 namespace ShellTestSupport {
 
@@ -26,6 +31,30 @@ void addImageGraphic(KMModel* canvas, int side = 256);
 
 // Renames the canvas as one undoable edit, as a user's command would.
 void renameCanvas(KMModel* canvas, const QString& title);
+
+// Makes window the active window with the keyboard focus, as a click on it would.
+void activateWindow(QWidget* window);
+// A key pressed and released on the active window as the window system delivers it: key
+// equivalents of the window's menus are matched first, then the focused widget gets the key.
+void pressKey(QWidget* window, QKeyCombination key);
+
+// A one-canvas document (documentWithCanvases) in the document controller, shown in its document
+// window, the window active and its canvas focused so that menu keys reach it; closed at the end.
+struct ShownDocument {
+    ShownDocument();
+    ~ShownDocument();
+    ShownDocument(const ShownDocument&) = delete;
+    ShownDocument& operator=(const ShownDocument&) = delete;
+
+    // The window's menu-bar item that sends action; null when none does.
+    QAction* item(const QString& action) const;
+    // Validates that item against the window's responder chain: whether it is enabled now.
+    bool validated(const QString& action) const;
+
+    Ref<KMMorvaneDocument> document;
+    MorvaneWindowController* controller = nullptr;
+    Window* window = nullptr;
+};
 
 // A window controller with a plain window, for documents in tests that need windows without
 // the document window itself.

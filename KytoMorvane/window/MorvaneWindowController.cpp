@@ -100,6 +100,11 @@ void MorvaneWindowController::windowDidLoad()
     toolRow->setObjectName(QStringLiteral("Tools"));
     toolRow->setMovable(false);
     toolRow->addWidget(m_modeController->matrixView());
+    // A hidden window keeps no focus: the canvas takes it when the window first shows.
+    connect(shown, &Window::shown, this, [this] {
+        if (m_graphicView && isWindowLoaded() && !window()->focusWidget())
+            m_graphicView->setFocus();
+    });
     KMAbstractWindowController::windowDidLoad();
 }
 
@@ -179,9 +184,9 @@ void MorvaneWindowController::displayModelUsingScrollView(KMModel* model, ZoomSc
         selection->resetSelectionDepth();
     m_graphicView->setNeedsDisplay();
     m_graphicView->checkCanvasSize();
-    // The canvas view takes the keys (tool digits and hot keys first) unless another part of the
-    // window has them.
-    if (hadFocus || !m_graphicView->window()->focusWidget())
+    // The canvas is the window's first responder unless something else in it has the focus, so
+    // that the canvas commands reach it from the menus and their keys.
+    if (hadFocus || !window()->focusWidget())
         m_graphicView->setFocus();
     NotificationCenter::defaultCenter().post(KMGraphicSelectionDidChangeNotification, m_graphicView->selection());
     if (m_modeController)

@@ -71,6 +71,17 @@ public:
 
     QString toolbarConfigurationName() const override { return QStringLiteral("MorvaneDocument"); }
 
+    // --- Commands (MorvaneWindowControllerCommands.cpp): the canvas commands are passed on to the
+    // canvas view, or to its scroll view, whichever performs them; "previousZoom:" is the window's.
+    bool respondsToAction(const QString& action) const override;
+    bool performAction(const QString& action, QObject* sender) override;
+    bool validateMenuItem(MenuItem& item) override;
+    void singleModelAction(const QString& action, QObject* sender);
+    // The canvas commands a document window passes on to its canvas view.
+    static bool isForwardedAction(const QString& action);
+    // Returns the current canvas to the zoom it had before its last zoom change.
+    void previousZoom();
+
     // The nearest remaining neighbour of object in current, given the list before a change.
     static KMModel* nearestRemainingNeighbour(KMModel* object, const QList<KMModel*>& current,
                                               const std::optional<QList<KMModel*>>& previous);

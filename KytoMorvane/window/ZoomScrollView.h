@@ -1,6 +1,9 @@
 #pragma once
 // The scroll view around a canvas view: scrolls the canvas, and zooms it, keeping a fit-in-window
-// mode in which the whole canvas is shown and no scrollers are.
+// mode in which the whole canvas is shown and no scrollers are. In the responder chain it takes the
+// zoom commands.
+#include "AppKit/Responder.h"
+
 #include <QScrollArea>
 
 #include <functional>
@@ -8,7 +11,7 @@
 class GraphicView;
 class RulerView;
 
-class ZoomScrollView : public QScrollArea {
+class ZoomScrollView : public QScrollArea, public Responder {
 public:
     explicit ZoomScrollView(QWidget* parent = nullptr);
 
@@ -21,6 +24,18 @@ public:
     // A positive zoom leaves fit-in-window mode unless it is the fitting zoom, and is clamped to
     // the canvas view's limits.
     void setZoom(double zoom);
+
+    // --- Zoom commands (ZoomScrollViewActions.cpp): "zoomIn:" and "zoomOut:" (twice and half the
+    // zoom), "zoomTo100Percent:", "toggleFitInWindow:".
+    double currentZoom() const;
+    void zoomIn() { setZoom(currentZoom() * 2); }
+    void zoomOut() { setZoom(currentZoom() / 2); }
+    void zoomTo100Percent() { setZoom(1.0); }
+    void toggleFitInWindow();
+    bool respondsToAction(const QString& action) const override;
+    bool performAction(const QString& action, QObject* sender) override;
+    bool validateMenuItem(MenuItem& item) override;
+    Responder* nextResponder() const override;
 
     // The scroller width for the current style, in widget pixels.
     int scrollerWidth() const;

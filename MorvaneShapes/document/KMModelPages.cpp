@@ -1,6 +1,7 @@
 // The page arithmetic of a canvas: its size in points or pages, the size of one printed page,
 // one-page printing and the ruler origin.
 #include "document/KMModel.h"
+#include "geometry/ArchivePrecision.h"
 
 #include "document/GraphDocument.h"
 #include "document/KMLayer.h"
@@ -147,7 +148,7 @@ void KMModel::setCanvasSize(QSizeF size)
 {
     size = QSizeF(std::max<qreal>(size.width(), kMinimumCanvasSide),
                   std::max<qreal>(size.height(), kMinimumCanvasSide));
-    size = QSizeF(float(size.width()), float(size.height()));
+    size = archivePrecisionSize(size);
     if (size == m_canvasSize && !m_canvasSizeIsMeasuredInPages)
         return;
     if (m_isMasterModel)
@@ -192,7 +193,7 @@ void KMModel::setHorizontalPagesVerticalPages(unsigned horizontal, unsigned vert
 // Neither the origin nor one-page printing passes from a master canvas to its dependents.
 void KMModel::setCanvasOrigin(QPointF origin)
 {
-    origin = QPointF(float(origin.x()), float(origin.y()));
+    origin = archivePrecisionPoint(origin);
     if (origin == m_canvasOrigin)
         return;
     prepareUndo();

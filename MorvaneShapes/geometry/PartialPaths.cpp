@@ -1,4 +1,5 @@
 #include "geometry/PartialPaths.h"
+#include "geometry/ArchivePrecision.h"
 
 #include "AppKit/BezierPath.h"
 #include "KytoAppKit/BezierSegmentIntersection.h"
@@ -21,7 +22,7 @@ void warn(int line, const char* what)
 bool samePoint(const QPointF& a, const QPointF& b) { return a.x() == b.x() && a.y() == b.y(); }
 
 // A point as a path stores it (32-bit coordinates).
-QPointF asStored(const QPointF& p) { return QPointF(float(p.x()), float(p.y())); }
+QPointF asStored(const QPointF& p) { return archivePrecisionPoint(p); }
 
 // One element as the element-and-parameter walks handle it: its kind, its start (the current
 // point before it; a move-to's own point) and its points, a close-path's end being the start of

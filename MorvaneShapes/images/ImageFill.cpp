@@ -1,4 +1,5 @@
 #include "images/ImageFill.h"
+#include "geometry/ArchivePrecision.h"
 
 #include "document/GraphDocument.h"
 #include "document/KMLayer.h" // KMModel.h uses both inline
@@ -164,7 +165,7 @@ void ImageFill::setImageOpacity(float opacity)
 void ImageFill::setImageOffset(QPointF offset)
 {
     // Compared as the element stores it, in 32-bit floats.
-    const QPointF stored(float(offset.x()), float(offset.y()));
+    const QPointF stored = archivePrecisionPoint(offset);
     setUndoably(stored, imageOffset(), &ImageFill::setImageOffset, &ImageFillStyleElement::setImageOffset);
 }
 

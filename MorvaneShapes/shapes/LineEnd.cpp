@@ -1,6 +1,6 @@
 #include "shapes/LineEnd.h"
 
-#include "shapes/ArchivePrecision.h"
+#include "geometry/ArchivePrecision.h"
 #include "shapes/Shape.h"
 
 #include "Graphics/GraphicsContext.h"

@@ -1,6 +1,6 @@
 #include "shapes/LoadableShape.h"
 
-#include "shapes/ArchivePrecision.h"
+#include "geometry/ArchivePrecision.h"
 #include "shapes/ShapeHost.h"
 
 #include "Foundation/GeometryStrings.h"

@@ -2,7 +2,7 @@
 #include "text/TextArea.h"
 
 #include "graphics/Graphic.h"
-#include "shapes/ArchivePrecision.h"
+#include "geometry/ArchivePrecision.h"
 
 #include "AppKit/LayoutManager.h"
 #include "AppKit/TextContainer.h"

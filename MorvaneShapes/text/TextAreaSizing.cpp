@@ -3,7 +3,7 @@
 
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
-#include "shapes/ArchivePrecision.h"
+#include "geometry/ArchivePrecision.h"
 #include "text/PooledTextLayout.h"
 #include "text/WidestLine.h"
 

@@ -41,3 +41,25 @@ bool Window::event(QEvent* event)
     }
     return handled;
 }
+
+bool Window::respondsToAction(const QString& action) const
+{
+    return action == QLatin1String("performClose:") || action == QLatin1String("performMiniaturize:");
+}
+
+bool Window::performAction(const QString& action, QObject* sender)
+{
+    Q_UNUSED(sender);
+    if (action == QLatin1String("performClose:"))
+        close();
+    else if (action == QLatin1String("performMiniaturize:"))
+        showMinimized();
+    else
+        return false;
+    return true;
+}
+
+Responder* Window::nextResponder() const
+{
+    return m_controller;
+}

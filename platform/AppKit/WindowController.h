@@ -2,7 +2,10 @@
 // The controller of one window: loads the window on first use (windowWillLoad, then the window,
 // then windowDidLoad, where subclasses build its contents), shows and closes it, and keeps its
 // title in step with the document it shows. The document itself is the subclass's business: the
-// platform layer knows only its display name and whether it has unsaved changes.
+// platform layer knows only its display name and whether it has unsaved changes. In the
+// responder chain it follows its window; what follows it is the subclass's business.
+#include "AppKit/Responder.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,7 +13,7 @@
 
 class Window;
 
-class WindowController : public QObject {
+class WindowController : public QObject, public Responder {
     Q_OBJECT
 public:
     WindowController();

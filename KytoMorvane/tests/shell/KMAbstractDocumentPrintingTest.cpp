@@ -82,16 +82,16 @@ TEST(KMAbstractDocumentMenus, PrintCanvasesUndoRedoAndRevertItems)
         {several.get(), 3, true, "Print Canvases"},
     };
     for (const Case& test : cases) {
-        const KMAbstractDocument::MenuItemState state = test.document->validateMenuItem(QStringLiteral("printCanvases"), test.selected);
+        const KMAbstractDocument::MenuItemState state = test.document->menuItemState(QStringLiteral("printCanvases:"), test.selected);
         EXPECT_EQ(state.enabled, test.enabled);
         EXPECT_EQ(state.title, QString::fromLatin1(test.title));
     }
 
-    EXPECT_FALSE(several->validateMenuItem(QStringLiteral("documentUndo")).enabled);
+    EXPECT_FALSE(several->menuItemState(QStringLiteral("documentUndo:")).enabled);
     renameCanvas(several->models().first().get(), QStringLiteral("Renamed"));
     several->undoManager()->setActionName(QStringLiteral("Rename"));
-    const KMAbstractDocument::MenuItemState undo = several->validateMenuItem(QStringLiteral("documentUndo"));
+    const KMAbstractDocument::MenuItemState undo = several->menuItemState(QStringLiteral("documentUndo:"));
     EXPECT_TRUE(undo.enabled);
     EXPECT_EQ(undo.title, QStringLiteral("Undo Rename"));
-    EXPECT_FALSE(several->validateMenuItem(QStringLiteral("revertDocumentToSaved")).enabled) << "never saved";
+    EXPECT_FALSE(several->menuItemState(QStringLiteral("revertDocumentToSaved:")).enabled) << "never saved";
 }

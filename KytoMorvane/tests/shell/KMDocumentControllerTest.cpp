@@ -163,6 +163,7 @@ TEST(KMDocumentController, StencilsTemplatesAndHiddenOpensStayOutOfTheRecentList
     KMError error;
     const QUrl templateURL = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Form.mvtemplate")));
     ASSERT_TRUE(templateDocument->saveToURL(templateURL, GraphDocument::TemplateTypeName, KMAbstractDocument::SaveAsOperation, &error));
+    controller.clearRecentDocuments(); // saving the fixtures entered them
 
     ASSERT_TRUE(controller.openDocumentWithContentsOfURL(plain, false, &error));
     EXPECT_TRUE(controller.recentDocumentURLs().isEmpty()) << "opened without display";

@@ -1,0 +1,194 @@
+#include "shell/KMMainMenu.h"
+
+#include "shell/KMAbstractWindowController.h"
+#include "shell/KMDocumentController.h"
+#include "shell/KytoMorvaneBundle.h"
+
+#include "text/TextTag.h"
+
+#include "AppKit/Menu.h"
+#include "AppKit/MenuItem.h"
+#include "AppKit/ResponderChain.h"
+#include "AppKit/Window.h"
+#include "KytoFoundation/KFPreferenceWrapper.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+namespace KMMainMenuDetail {
+
+struct Entry {
+    const char* title; // null: a separator
+    const char* action;
+    const char* keyEquivalent;
+};
+
+QMenu* addMenu(Window* window, const QString& title, std::initializer_list<Entry> entries)
+{
+    QMenu* menu = window->menuBar()->addMenu(KMLocalizedString(title));
+    ResponderChain::validateBeforeShowing(menu);
+    for (const Entry& entry : entries) {
+        if (!entry.title) {
+            menu->addSeparator();
+            continue;
+        }
+        MenuItem::add(menu, KMLocalizedString(QString::fromUtf8(entry.title)), QString::fromLatin1(entry.action),
+                      QKeySequence(QString::fromLatin1(entry.keyEquivalent)));
+    }
+    return menu;
+}
+
+// Open Recent: the recent documents, most recent first, then Clear Menu; rebuilt as it opens.
+void addOpenRecentMenu(QMenu* fileMenu, QAction* before)
+{
+    auto* recent = new QMenu(KMLocalizedString(QStringLiteral("Open Recent")), fileMenu);
+    fileMenu->insertMenu(before, recent);
+    QObject::connect(recent, &QMenu::aboutToShow, recent, [recent] {
+        recent->clear();
+        for (const QUrl& url : KMDocumentController::sharedDocumentController().recentDocumentURLs()) {
+            MenuItem item = MenuItem::add(recent, QFileInfo(url.toLocalFile()).fileName(), QStringLiteral("_openRecentDocument:"), {});
+            item.setRepresentedObject(url);
+            item.qAction()->setToolTip(url.toLocalFile());
+        }
+        recent->addSeparator();
+        MenuItem::add(recent, KMLocalizedString(QStringLiteral("Clear Menu")), QStringLiteral("clearRecentDocuments:"), {});
+    });
+    ResponderChain::validateBeforeShowing(recent);
+}
+
+// The Window menu's list of document windows, rebuilt as it opens; the window of this menu bar
+// is checked.
+void addWindowList(QMenu* windowMenu, Window* owner)
+{
+    QAction* listStart = windowMenu->addSeparator();
+    QPointer<Window> ownerWindow(owner);
+    QObject::connect(windowMenu, &QMenu::aboutToShow, windowMenu, [windowMenu, listStart, ownerWindow] {
+        const QList<QAction*> items = windowMenu->actions();
+        for (qsizetype index = items.indexOf(listStart) + 1; index < items.size(); ++index)
+            delete items.at(index);
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<Window*>(widget);
+            if (!window || !window->isVisible())
+                continue;
+            QPointer<Window> target(window);
+            QString title = window->windowTitle();
+            title.remove(QLatin1String("[*]"));
+            Menu::addItem(
+                windowMenu, title,
+                [target] {
+                    if (!target)
+                        return;
+                    if (target->isMinimized())
+                        target->showNormal();
+                    target->raise();
+                    target->activateWindow();
+                },
+                0, window == ownerWindow);
+        }
+    });
+}
+
+} // namespace KMMainMenuDetail
+
+void KMMainMenu::install(Window* window)
+{
+    using namespace KMMainMenuDetail;
+    if (!window || window->property("mainMenuInstalled").toBool())
+        return;
+    window->setProperty("mainMenuInstalled", true);
+
+    QMenu* file = addMenu(window, QStringLiteral("File"),
+                          {
+                              {"New", "newMorvaneDocument:", "Ctrl+N"},
+                              {"Open\u2026", "openDocument:", "Ctrl+O"},
+                              {nullptr, nullptr, nullptr},
+                              {"Close", "performClose:", "Ctrl+W"},
+                              {"Save", "saveDocument:", "Ctrl+S"},
+                              {"Save As\u2026", "saveDocumentAs:", "Ctrl+Shift+S"},
+                              {"Export\u2026", "saveDocumentTo:", "Ctrl+Shift+E"},
+                              {"Revert to Saved", "revertDocumentToSaved:", ""},
+                              {nullptr, nullptr, nullptr},
+                              {"Page Setup\u2026", "runPageLayout:", "Ctrl+Shift+P"},
+                              {"Print\u2026", "printDocument:", "Ctrl+P"},
+                              {"Print Canvas", "printCanvases:", ""},
+                              {nullptr, nullptr, nullptr},
+                              {"Quit KytoMorvane", "terminate:", "Ctrl+Q"},
+                          });
+    addOpenRecentMenu(file, file->actions().at(2));
+
+    addMenu(window, QStringLiteral("Edit"),
+            {
+                {"Undo", "documentUndo:", "Ctrl+Z"},
+                {"Redo", "documentRedo:", "Ctrl+Shift+Z"},
+                {nullptr, nullptr, nullptr},
+                {"Cut", "cut:", "Ctrl+X"},
+                {"Copy", "copy:", "Ctrl+C"},
+                {"Paste", "paste:", "Ctrl+V"},
+                {"Delete", "delete:", "Del"},
+                {"Select All", "selectAll:", "Ctrl+A"},
+                {"Deselect All", "deselectAll:", "Ctrl+Shift+A"},
+                {nullptr, nullptr, nullptr},
+                {"Copy Style", "copyGraphicStyle:", "Ctrl+Alt+C"},
+                {"Paste Style", "pasteGraphicStyle:", "Ctrl+Alt+V"},
+                {"Copy Magnets", "copyMagnets:", ""},
+                {"Paste Magnets", "pasteMagnets:", ""},
+                {"Delete Magnets", "deleteMagnets:", ""},
+            });
+
+    QMenu* view = addMenu(window, QStringLiteral("View"),
+                          {
+                              {"Zoom In", "zoomIn:", "Ctrl+="},
+                              {"Zoom Out", "zoomOut:", "Ctrl+-"},
+                              {"Actual Size", "zoomTo100Percent:", "Ctrl+0"},
+                              {"Fit in Window", "toggleFitInWindow:", ""},
+                              {"Zoom to Selection", "zoomToSelection:", ""},
+                              {"Previous Zoom", "previousZoom:", ""},
+                          });
+    // Ctrl++ zooms in too, where "+" needs Shift on the keyboard.
+    QAction* zoomIn = view->actions().first();
+    zoomIn->setShortcuts({QKeySequence(QStringLiteral("Ctrl+=")), QKeySequence(QStringLiteral("Ctrl++"))});
+
+    QMenu* insert = window->menuBar()->addMenu(KMLocalizedString(QStringLiteral("Insert")));
+    ResponderChain::validateBeforeShowing(insert);
+    setupInsertMenu(insert);
+
+    QMenu* windows = addMenu(window, QStringLiteral("Window"), {{"Minimize", "performMiniaturize:", "Ctrl+M"}});
+    addWindowList(windows, window);
+
+    addMenu(window, QStringLiteral("Help"), {{"About KytoMorvane", "orderFrontStandardAboutPanel:", ""}});
+
+    // Not localized: a menu for those who look into the program's workings.
+    if (KFPreferenceWrapper::sharedPreferenceWrapper().boolForKey(QStringLiteral("EnableDiagnosticsMenu")))
+        addMenu(window, QStringLiteral("Diagnostics"), {{"Force Autosave", "forceAutosave:", ""}});
+}
+
+void KMMainMenu::setupInsertMenu(QMenu* menu, const QList<Ref<TextTag>>& tags)
+{
+    constexpr float kGroupGap = 100; // orders further apart than this start a new group
+    float lastOrder = 0;
+    for (const Ref<TextTag>& tag : tags) {
+        const float order = tag->tagOrder();
+        if (order == 0)
+            continue;
+        if (order - lastOrder > kGroupGap)
+            menu->addSeparator();
+        MenuItem item = MenuItem::add(menu, tag->name(), QStringLiteral("insertTextTag:"), {});
+        item.setRepresentedObject(tag->name());
+        lastOrder = order;
+    }
+}
+
+QMenu* KMMainMenu::menuTitled(Window* window, const QString& title)
+{
+    if (!window)
+        return nullptr;
+    for (QAction* action : window->menuBar()->actions()) {
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}

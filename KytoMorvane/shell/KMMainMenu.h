@@ -1,0 +1,27 @@
+#pragma once
+// The menu bar of a document window: the File, Edit, View, Window and Help menus with their
+// standard key equivalents. Every item sends its command along the window's responder chain and
+// is validated against it, so an item whose command no responder performs is disabled.
+#include "text/TextTag.h"
+
+#include "KytoFoundation/Ref.h"
+
+#include <QList>
+#include <QString>
+
+class QMenu;
+class Window;
+
+namespace KMMainMenu {
+
+// Gives window its menu bar (once). The Diagnostics menu is added when the user default
+// "EnableDiagnosticsMenu" is on.
+void install(Window* window);
+// Fills the Insert menu with one item per text variable (in their order; a variable of order 0
+// is left out), a separator before a variable whose order exceeds the previous one's by more
+// than 100. The items send "insertTextTag:" with the variable's name as represented object.
+void setupInsertMenu(QMenu* menu, const QList<Ref<TextTag>>& tags = TextTag::allTextTags());
+// The menu of the window's menu bar with that title; null when none.
+QMenu* menuTitled(Window* window, const QString& title);
+
+} // namespace KMMainMenu

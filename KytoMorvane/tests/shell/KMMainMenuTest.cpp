@@ -1,0 +1,234 @@
+// The menu bar of a document window: its menus and key equivalents, items enabled only for
+// commands that exist and apply now (with titles from the undo history), and the keyboard
+// driving saving, undo past a save, selection, zoom and quitting with unsaved changes.
+#include "ShellTestSupport.h"
+
+#include "canvas/GraphicView.h"
+#include "shell/KMDocumentController.h"
+#include "shell/KMMainMenu.h"
+#include "shell/MorvaneAppDelegate.h"
+#include "window/MorvaneWindowController.h"
+
+#include "AppKit/MenuItem.h"
+#include "AppKit/ResponderChain.h"
+#include "AppKit/Window.h"
+#include "AppKit/PrintInfo.h"
+#include "Foundation/UndoManager.h"
+#include "document/KMModel.h"
+#include "graphics/KMSelection.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+
+#include <vector>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+using namespace ShellTestSupport;
+
+namespace {
+
+TEST(KMMainMenu, DocumentWindowsCarryTheStandardMenusAndKeyEquivalents)
+{
+    ShownDocument shown;
+    QStringList titles;
+    for (QAction* menu : shown.window->menuBar()->actions())
+        titles.append(menu->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"), QStringLiteral("Insert"),
+                                   QStringLiteral("Window"), QStringLiteral("Help")}));
+
+    const struct {
+        const char* menu;
+        const char* action;
+        const char* key;
+    } items[] = {
+        {"File", "newMorvaneDocument:", "Ctrl+N"}, {"File", "openDocument:", "Ctrl+O"},
+        {"File", "performClose:", "Ctrl+W"},       {"File", "saveDocument:", "Ctrl+S"},
+        {"File", "saveDocumentAs:", "Ctrl+Shift+S"}, {"File", "revertDocumentToSaved:", ""},
+        {"File", "printDocument:", "Ctrl+P"},      {"File", "terminate:", "Ctrl+Q"},
+        {"Edit", "documentUndo:", "Ctrl+Z"},       {"Edit", "documentRedo:", "Ctrl+Shift+Z"},
+        {"Edit", "cut:", "Ctrl+X"},                {"Edit", "copy:", "Ctrl+C"},
+        {"Edit", "paste:", "Ctrl+V"},              {"Edit", "delete:", "Del"},
+        {"Edit", "selectAll:", "Ctrl+A"},          {"View", "zoomIn:", "Ctrl+="},
+        {"View", "zoomTo100Percent:", "Ctrl+0"},   {"Window", "performMiniaturize:", "Ctrl+M"},
+    };
+    for (const auto& expected : items) {
+        QAction* item = shown.item(QString::fromLatin1(expected.action));
+        ASSERT_NE(item, nullptr) << expected.action;
+        EXPECT_EQ(MenuItem(item).menu(), KMMainMenu::menuTitled(shown.window, QString::fromLatin1(expected.menu))) << expected.action;
+        EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(expected.key))) << expected.action;
+    }
+}
+
+TEST(KMMainMenu, ItemsAreEnabledOnlyForCommandsThatExistAndApplyNow)
+{
+    ShownDocument shown;
+    EXPECT_EQ(shown.window->focusWidget(), shown.controller->graphicView()) << "the canvas is the first responder";
+    // Built and applicable now.
+    for (const char* action : {"newMorvaneDocument:", "openDocument:", "performClose:", "saveDocument:", "saveDocumentAs:",
+                               "runPageLayout:", "printDocument:", "terminate:", "selectAll:", "deselectAll:", "zoomIn:", "zoomOut:",
+                               "toggleFitInWindow:", "performMiniaturize:", "orderFrontStandardAboutPanel:"})
+        EXPECT_TRUE(shown.validated(QString::fromLatin1(action))) << action;
+    // Not applicable now: nothing to undo or redo, never saved, nothing selected, already at 100%,
+    // one canvas to print.
+    for (const char* action : {"documentUndo:", "documentRedo:", "revertDocumentToSaved:", "zoomToSelection:",
+                               "zoomTo100Percent:", "printCanvases:"})
+        EXPECT_FALSE(shown.validated(QString::fromLatin1(action))) << action;
+    // Commands no responder performs yet are disabled, never offered as no-ops.
+    for (const char* action : {"cut:", "copy:", "paste:", "delete:"})
+        EXPECT_FALSE(shown.validated(QString::fromLatin1(action))) << action;
+
+    renameCanvas(shown.document->models().first().get(), QStringLiteral("Renamed"));
+    shown.document->undoManager()->setActionName(QStringLiteral("Rename"));
+    EXPECT_TRUE(shown.validated(QStringLiteral("documentUndo:")));
+    EXPECT_EQ(MenuItem(shown.item(QStringLiteral("documentUndo:"))).title(), QStringLiteral("Undo Rename"));
+    shown.controller->graphicView()->selectAll();
+    EXPECT_TRUE(shown.validated(QStringLiteral("zoomToSelection:")));
+
+    // A read-only document refuses Select All.
+    shown.document->setReadOnly(true);
+    EXPECT_FALSE(shown.validated(QStringLiteral("selectAll:")));
+    EXPECT_TRUE(shown.validated(QStringLiteral("zoomToSelection:")));
+}
+
+TEST(KMMainMenu, TheKeyboardSavesSelectsZoomsAndUndoesPastTheSaveOnlyWhenAllowed)
+{
+    ShownDocument shown;
+    GraphicView* view = shown.controller->graphicView();
+    const QString path = homeFolder() + QStringLiteral("/Keyboard/Saved.morvane");
+    int panels = 0;
+    KMAbstractDocument::setSavePanelRunner([&](KMAbstractDocument&, unsigned operation) {
+        ++panels;
+        EXPECT_EQ(operation, unsigned(KMAbstractDocument::SaveAsOperation));
+        return std::optional<KMAbstractDocument::SaveDestination>(
+            KMAbstractDocument::SaveDestination{QUrl::fromLocalFile(path), GraphDocument::FormatTypeName});
+    });
+
+    pressKey(view, Qt::ControlModifier | Qt::Key_A);
+    EXPECT_EQ(view->selectedGraphics().size(), 2);
+    pressKey(view, Qt::ControlModifier | Qt::Key_Equal);
+    EXPECT_DOUBLE_EQ(view->zoomLevel(), 2.0);
+    pressKey(view, Qt::ControlModifier | Qt::Key_0);
+    EXPECT_DOUBLE_EQ(view->zoomLevel(), 1.0);
+
+    renameCanvas(shown.document->models().first().get(), QStringLiteral("Renamed"));
+    ASSERT_TRUE(shown.document->isDocumentEdited());
+    pressKey(view, Qt::ControlModifier | Qt::Key_S); // untitled: Save asks where
+    EXPECT_EQ(panels, 1);
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    EXPECT_FALSE(shown.document->isDocumentEdited());
+    EXPECT_EQ(shown.document->fileURL(), QUrl::fromLocalFile(path));
+    EXPECT_EQ(KMDocumentController::sharedDocumentController().recentDocumentURLs().value(0), QUrl::fromLocalFile(path))
+        << "Open Recent offers what was saved";
+    KMAbstractDocument::setSavePanelRunner({});
+
+    int asked = 0;
+    bool allow = false;
+    KMAbstractDocument::setUndoPastSaveQuestion([&](const KMAbstractDocument&) {
+        ++asked;
+        return allow;
+    });
+    pressKey(view, Qt::ControlModifier | Qt::Key_Z);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(shown.document->models().first()->sheetTitle(), QStringLiteral("Renamed")) << "\"Don't Undo\"";
+    allow = true;
+    pressKey(view, Qt::ControlModifier | Qt::Key_Z);
+    EXPECT_EQ(asked, 2);
+    EXPECT_NE(shown.document->models().first()->sheetTitle(), QStringLiteral("Renamed"));
+    EXPECT_TRUE(shown.document->isDocumentEdited());
+    pressKey(view, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z);
+    EXPECT_EQ(shown.document->models().first()->sheetTitle(), QStringLiteral("Renamed")) << "redone";
+    KMAbstractDocument::setUndoPastSaveQuestion({});
+}
+
+// A text variable of the tests' own with an order.
+class OrderedTag : public TextTag {
+public:
+    OrderedTag(QString name, float order) : m_name(std::move(name)), m_order(order) {}
+    QString tagString() const override { return m_name; }
+    float tagOrder() const override { return m_order; }
+
+private:
+    QString m_name;
+    float m_order;
+};
+
+TEST(KMMainMenu, InsertMenuGroupsVariablesWhoseOrdersLieFarApart)
+{
+    const struct {
+        std::vector<std::pair<const char*, float>> tags;
+        const char* layout; // "|" a separator
+    } cases[] = {
+        {{{"a", 10}, {"b", 20}, {"c", 150}, {"d", 160}}, "a b | c d"},
+        {{{"first", 120}, {"next", 130}}, "| first next"},
+        {{{"hidden", 0}, {"shown", 50}, {"far", 151}}, "shown | far"},
+    };
+    for (const auto& test : cases) {
+        QList<Ref<TextTag>> tags;
+        for (const auto& [name, order] : test.tags)
+            tags.append(Ref<TextTag>(new OrderedTag(QString::fromLatin1(name), order)));
+        QMenu menu;
+        KMMainMenu::setupInsertMenu(&menu, tags);
+        QStringList layout;
+        for (QAction* item : menu.actions()) {
+            layout.append(item->isSeparator() ? QStringLiteral("|") : item->text());
+            if (!item->isSeparator()) {
+                EXPECT_EQ(MenuItem(item).action(), QStringLiteral("insertTextTag:"));
+                EXPECT_EQ(MenuItem(item).representedObject().toString(), item->text());
+            }
+        }
+        EXPECT_EQ(layout.join(QLatin1Char(' ')), QString::fromLatin1(test.layout));
+    }
+}
+
+TEST(KMMainMenu, PageSetupIsAnUndoableChangeOfTheDocument)
+{
+    ShownDocument shown;
+    const QPageLayout::Orientation before = shown.document->printInfo()->pageLayout().orientation();
+    const QPageLayout::Orientation turned = before == QPageLayout::Portrait ? QPageLayout::Landscape : QPageLayout::Portrait;
+    KMAbstractDocument::setPageLayoutRunner([&](const QPageLayout& current) {
+        QPageLayout chosen = current;
+        chosen.setOrientation(turned);
+        return std::optional<QPageLayout>(chosen);
+    });
+    pressKey(shown.controller->graphicView(), Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_P);
+    KMAbstractDocument::setPageLayoutRunner({});
+    QCoreApplication::processEvents(); // the undo group of the key press closes with its event
+    EXPECT_EQ(shown.document->printInfo()->pageLayout().orientation(), turned);
+    EXPECT_TRUE(shown.document->isDocumentEdited()) << "quitting asks about it";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.window->isWindowModified()) << "the title shows the unsaved change";
+    EXPECT_EQ(shown.document->undoManager()->undoActionName(), QStringLiteral("Page Setup"));
+    shown.document->undoManager()->undo();
+    EXPECT_EQ(shown.document->printInfo()->pageLayout().orientation(), before);
+    EXPECT_FALSE(shown.document->isDocumentEdited());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown.window->isWindowModified());
+    shown.document->undoManager()->redo();
+    EXPECT_EQ(shown.document->printInfo()->pageLayout().orientation(), turned);
+}
+
+TEST(KMMainMenu, QuitWithUnsavedChangesAsksAndCancelKeepsEverythingOpen)
+{
+    ShownDocument shown;
+    renameCanvas(shown.document->models().first().get(), QStringLiteral("Unsaved"));
+    QList<KMAbstractDocument::SaveChangesAnswer> answers{KMAbstractDocument::CancelClosing, KMAbstractDocument::DiscardChanges};
+    QStringList asked;
+    KMAbstractDocument::setSaveChangesQuestion([&](const KMAbstractDocument& document) {
+        asked.append(document.displayName());
+        return answers.takeFirst();
+    });
+    pressKey(shown.controller->graphicView(), Qt::ControlModifier | Qt::Key_Q);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_FALSE(shown.document->isClosed()) << "cancelled";
+    EXPECT_TRUE(shown.window->isVisible());
+
+    pressKey(shown.controller->graphicView(), Qt::ControlModifier | Qt::Key_Q);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(shown.document->isClosed()) << "\"Don't Save\" lets the program quit";
+    KMAbstractDocument::setSaveChangesQuestion({});
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#include "window/ZoomScrollView.h"
+
+#include "canvas/GraphicView.h"
+
+#include "AppKit/ActionTable.h"
+#include "AppKit/MenuItem.h"
+
+namespace ZoomScrollViewActionsDetail {
+
+const ActionTable<ZoomScrollView>& actions()
+{
+    static const ActionTable<ZoomScrollView> table{
+        {"zoomIn:", [](ZoomScrollView& v, QObject*) { v.zoomIn(); }},
+        {"zoomOut:", [](ZoomScrollView& v, QObject*) { v.zoomOut(); }},
+        {"zoomTo100Percent:", [](ZoomScrollView& v, QObject*) { v.zoomTo100Percent(); }},
+        {"toggleFitInWindow:", [](ZoomScrollView& v, QObject*) { v.toggleFitInWindow(); }},
+    };
+    return table;
+}
+
+} // namespace ZoomScrollViewActionsDetail
+
+double ZoomScrollView::currentZoom() const
+{
+    const GraphicView* view = graphicView();
+    return view ? view->zoomLevel() : 1.0;
+}
+
+void ZoomScrollView::toggleFitInWindow()
+{
+    GraphicView* view = graphicView();
+    if (!view)
+        return;
+    if (!m_fitInWindow) {
+        setFitInWindow(true);
+        view->checkCanvasSize();
+    } else {
+        m_fitInWindow = false;
+        setZoom(view->zoomLevelToFit());
+        view->checkCanvasSize();
+    }
+}
+
+bool ZoomScrollView::respondsToAction(const QString& action) const
+{
+    return ZoomScrollViewActionsDetail::actions().contains(action);
+}
+
+bool ZoomScrollView::performAction(const QString& action, QObject* sender)
+{
+    return ZoomScrollViewActionsDetail::actions().perform(*this, action, sender);
+}
+
+bool ZoomScrollView::validateMenuItem(MenuItem& item)
+{
+    const QString action = item.action();
+    if (action == QLatin1String("toggleFitInWindow:")) {
+        item.setState(m_fitInWindow ? MenuItem::OnState : MenuItem::OffState);
+        return true;
+    }
+    if (!graphicView())
+        return false;
+    const double zoom = currentZoom();
+    if (action == QLatin1String("zoomOut:"))
+        return zoom > GraphicView::KMMinZoom;
+    if (action == QLatin1String("zoomIn:"))
+        return zoom < GraphicView::KMMaxZoom;
+    if (action == QLatin1String("zoomTo100Percent:"))
+        return zoom != 1.0;
+    return true;
+}
+
+Responder* ZoomScrollView::nextResponder() const
+{
+    return Responder::nearestResponder(parentWidget());
+}

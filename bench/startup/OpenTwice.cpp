@@ -1,0 +1,113 @@
+// First open against later opens of one native document in a fresh process: what a user pays the
+// first time a document opens after launch, beside the same open once the process is warm and beside
+// the bare property-list read of the same file. With --write, makes the document first (shapes with
+// text in rows, every other pair joined by a line), so the file exists outside the timed process.
+//
+// With --after, a small document opens first, so what is left of the first open is what its size costs.
+//
+// usage: morvane-open-twice [--write <shapes>] [--after <small.morvane>] <file.morvane> [opens]
+#include "document/GraphDocument.h"
+#include "document/KMModel.h"
+#include "graphics/Connection.h"
+#include "graphics/ShapedGraphic.h"
+#include "lines/LineGraphic.h"
+#include "shapes/Shape.h"
+
+#include "Foundation/AttributedString.h"
+#include "Foundation/KMError.h"
+#include "Foundation/PropertyList.h"
+#include "Foundation/UndoManager.h"
+#include "KytoFoundation/KFHeapReservation.h"
+
+#include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+int writeDocument(int shapeCount, const QString& path)
+{
+    Ref<GraphDocument> document = makeRef<GraphDocument>();
+    document->undoManager()->disableUndoRegistration();
+    KMModel* canvas = document->models().first().get();
+    const QStringList names = {"Rectangle", "Circle", "Diamond", "Hexagon"};
+    QList<Ref<Graphic>> graphics;
+    QList<ShapedGraphic*> shapes;
+    for (int i = 0; i < shapeCount; ++i) {
+        Ref<ShapedGraphic> g = Graphic::create<ShapedGraphic>();
+        g->setShape(Shape::shapeWithShapeName(names[i % names.size()]));
+        g->setBounds(QRectF((i % 100) * 60.0, (i / 100) * 60.0, 36, 30));
+        g->setTextContents(AttributedString(QStringLiteral("Node %1").arg(i)));
+        shapes.append(g.get());
+        graphics.append(g);
+    }
+    canvas->insertGraphics(graphics, 0, nullptr);
+    QList<Ref<Graphic>> lines;
+    for (int i = 0; i + 1 < shapeCount; i += 2) {
+        Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+        line->addPoint(shapes[i]->bounds().center());
+        line->addPoint(shapes[i + 1]->bounds().center());
+        line->setTail(shapes[i]->newConnectionAtPoint(QPointF(), 0));
+        line->setHead(shapes[i + 1]->newConnectionAtPoint(QPointF(), 0));
+        lines.append(line);
+    }
+    canvas->insertGraphics(lines, 0, nullptr);
+    document->setPreferredFileType(GraphDocument::FlatFileType);
+    KMError error;
+    if (!document->writeToURL(QUrl::fromLocalFile(path), GraphDocument::FormatTypeName, &error)) {
+        std::fprintf(stderr, "could not write %s: %s\n", qPrintable(path), qPrintable(error.displayString()));
+        return 1;
+    }
+    return 0;
+}
+
+double milliseconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // As the program does at launch; MORVANE_NO_HEAP_RESERVATION=1 shows the difference.
+    if (qEnvironmentVariableIntValue("MORVANE_NO_HEAP_RESERVATION") == 0)
+        KFReserveHeapForDocuments();
+    QGuiApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.size() >= 3 && args[0] == QLatin1String("--write"))
+        return writeDocument(args[1].toInt(), args[2]);
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: morvane-open-twice [--write <shapes>] [--after <small.morvane>] <file.morvane> [opens]\n");
+        return 2;
+    }
+    if (args.size() >= 2 && args[0] == QLatin1String("--after")) {
+        Ref<GraphDocument> document = makeRef<GraphDocument>();
+        QElapsedTimer timer;
+        timer.start();
+        KMError error;
+        document->readFromURL(QUrl::fromLocalFile(args[1]), GraphDocument::FormatTypeName, &error);
+        std::printf("small open %.1f ms\n", milliseconds(timer));
+        args = args.mid(2);
+    }
+    const QUrl url = QUrl::fromLocalFile(args[0]);
+    const int opens = args.size() > 1 ? std::max(2, args[1].toInt()) : 3;
+    for (int i = 0; i < opens; ++i) {
+        Ref<GraphDocument> document = makeRef<GraphDocument>();
+        QElapsedTimer timer;
+        timer.start();
+        KMError error;
+        if (!document->readFromURL(url, GraphDocument::FormatTypeName, &error)) {
+            std::fprintf(stderr, "could not open: %s\n", qPrintable(error.displayString()));
+            return 1;
+        }
+        std::printf("open %d %.1f ms\n", i + 1, milliseconds(timer));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const QVariant tree = PropertyList::readFile(args[0]);
+    std::printf("bare read %.1f ms%s\n", milliseconds(timer), tree.isValid() ? "" : " (failed)");
+    return 0;
+}

@@ -1,0 +1,60 @@
+#include "KytoFoundation/KFHeapReservation.h"
+
+// Under AddressSanitizer the C library's heap is not the one in use, and a freed reservation would
+// only sit in the sanitizer's quarantine.
+#if defined(__GLIBC__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#define KF_RESERVES_HEAP 1
+#endif
+
+#if KF_RESERVES_HEAP
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+#endif
+
+std::size_t KFReserveHeapForDocuments(std::size_t bytes)
+{
+#if KF_RESERVES_HEAP
+    // Blocks below the mmap threshold come from the main heap; the C library caps the threshold at
+    // 32 MiB on 64-bit systems, so the reservation is made of blocks just under it, which lie end to
+    // end at the heap's top and merge back into it when freed.
+    constexpr std::size_t kBlock = std::size_t(30) << 20;
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    mallopt(M_MMAP_THRESHOLD, int(kBlock + (std::size_t(1) << 20)));
+    // Freed memory at the top stays with the process up to twice the reservation, so that the
+    // memory a closed document gave back serves the next one without new faults.
+    mallopt(M_TRIM_THRESHOLD, int(std::min<std::size_t>(2 * bytes, std::size_t(1) << 30)));
+
+    std::vector<void*> blocks;
+    blocks.reserve(bytes / kBlock + 1);
+    std::uintptr_t low = UINTPTR_MAX, high = 0;
+    for (std::size_t reserved = 0; reserved < bytes; reserved += kBlock) {
+        void* block = malloc(kBlock);
+        if (!block)
+            break;
+        blocks.push_back(block);
+        low = std::min(low, reinterpret_cast<std::uintptr_t>(block));
+        high = std::max(high, reinterpret_cast<std::uintptr_t>(block) + kBlock);
+    }
+    std::size_t reserved = 0;
+    if (!blocks.empty()) {
+        // Only whole huge pages inside the reserved span are marked.
+        const std::uintptr_t from = (low + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t to = high & ~(kHugePage - 1);
+        if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0)
+            reserved = to - from;
+        else
+            reserved = high - low;
+    }
+    for (void* block : blocks)
+        free(block);
+    return reserved;
+#else
+    (void)bytes;
+    return 0;
+#endif
+}

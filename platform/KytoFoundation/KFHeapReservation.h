@@ -1,0 +1,12 @@
+#pragma once
+// Prepares the process heap for the bursts of small allocations that opening a large document
+// makes. In a fresh process every one of those allocations grows the heap and touches new pages
+// one 4 KiB fault at a time, which made the first open of a big document several times slower than
+// the same open a moment later. Reserving the heap's growth ahead, in huge pages where the system
+// offers them on request, and keeping it from being trimmed away, lets the first open run as the
+// later ones do. The reservation is address space only: memory is used as the heap fills it.
+#include <cstddef>
+
+// Returns the number of bytes reserved (0 where the C library or the system offers no such control,
+// which changes nothing but speed). Call once, early, on the main thread.
+std::size_t KFReserveHeapForDocuments(std::size_t bytes = std::size_t(192) << 20);
