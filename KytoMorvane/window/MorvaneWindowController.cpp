@@ -286,6 +286,12 @@ void MorvaneWindowController::clearTargetGraphic()
         m_graphicView->setTargetGraphic(nullptr);
 }
 
+void MorvaneWindowController::endEditing()
+{
+    if (m_graphicView)
+        m_graphicView->endEditing();
+}
+
 void MorvaneWindowController::setDocumentCursor(const Cursor& cursor)
 {
     if (m_graphicView)
