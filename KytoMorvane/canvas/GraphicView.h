@@ -239,6 +239,7 @@ private:
 
     // Text editing.
     void hideEvent(QHideEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void editTextAt(const QList<TextArea*>& texts, TextArea* current, int step);
     KFWeakRef<Graphic> m_editingGraphic;
     QPointer<QWidget> m_editorView;

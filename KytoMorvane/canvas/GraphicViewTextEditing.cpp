@@ -11,12 +11,14 @@
 #include "graphics/SolidGraphic.h"
 #include "text/TextArea.h"
 
+#include "AppKit/QtEventSource.h"
 #include "AppKit/TextView.h"
 
 #include <QApplication>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // How far around an editor that goes away the canvas redraws (its border is erased).
@@ -183,6 +185,20 @@ void GraphicView::hideEvent(QHideEvent* event)
     // A canvas the window stops showing keeps no editor open.
     endEditing();
     MorvaneView::hideEvent(event);
+}
+
+void GraphicView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Every press is converted by an event source of its own, which cannot count clicks: Qt's
+    // double-click event is the second click, the one that edits text.
+    QtEventSource source(this);
+    std::optional<Event> converted = source.eventFromQtEvent(this, event);
+    if (!converted || converted->type != EventType::LeftMouseDown)
+        return mousePressEvent(event);
+    converted->clickCount = std::max(converted->clickCount, 2);
+    EventSource* outer = std::exchange(m_eventSource, &source);
+    mouseDown(*converted);
+    m_eventSource = outer;
 }
 
 // ---- The canvas as a text client: it takes no typed text --------------------------------------
