@@ -15,6 +15,7 @@
 #include "AppKit/TextView.h"
 
 #include <QApplication>
+#include <QHideEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -182,8 +183,9 @@ void GraphicView::endEditing()
 
 void GraphicView::hideEvent(QHideEvent* event)
 {
-    // A canvas the window stops showing keeps no editor open.
-    endEditing();
+    // A canvas the window stops showing keeps no editor open (a minimised window keeps it).
+    if (!event->spontaneous())
+        endEditing();
     MorvaneView::hideEvent(event);
 }
 
