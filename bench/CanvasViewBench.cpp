@@ -107,8 +107,15 @@ void BM_CanvasViewTypingIntoLongText(benchmark::State& state)
     big.paintFrame();
     // A shape in the middle of the screen, grown to hold its long text.
     const QPointF middle = big.view->visibleRect().center();
-    Graphic* shape = big.view->hitGraphic(middle);
-    auto* solid = dynamic_cast<ShapedGraphic*>(shape);
+    ShapedGraphic* solid = nullptr;
+    qreal nearest = 0;
+    for (const Ref<Graphic>& graphic : big.canvas->graphics()) {
+        const qreal distance = (graphic->bounds().center() - middle).manhattanLength();
+        if (auto* shaped = dynamic_cast<ShapedGraphic*>(graphic.get()); shaped && (!solid || distance < nearest)) {
+            solid = shaped;
+            nearest = distance;
+        }
+    }
     if (!solid || !solid->textArea()) {
         state.SkipWithError("no shape in the middle of the screen");
         return;
