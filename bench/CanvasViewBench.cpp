@@ -1,12 +1,17 @@
 // The canvas view of a 10,000-shape canvas at 1920 by 1080 on the offscreen platform: one frame
 // after scrolling by one screen, one frame at each step of 100 % → 200 % → fit, and a warm
-// redraw of the same screen. Frames are what the view paints for its visible area.
+// redraw of the same screen, and typing into a 10,000-character text of one of its shapes (a key
+// event and the repaint of what it changed). Frames are what the view paints for its visible area.
+#include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "window/ZoomScrollView.h"
 
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
 #include "graphics/ShapedGraphic.h"
+#include "text/TextArea.h"
+
+#include "AppKit/Event.h"
 
 #include <QImage>
 #include <QScrollBar>
@@ -94,8 +99,53 @@ void BM_CanvasViewWarmRedraw(benchmark::State& state)
         big.paintFrame();
 }
 
+constexpr int kLongTextLength = 10000; // characters
+
+void BM_CanvasViewTypingIntoLongText(benchmark::State& state)
+{
+    BigCanvas big;
+    big.paintFrame();
+    // A shape in the middle of the screen, grown to hold its long text.
+    const QPointF middle = big.view->visibleRect().center();
+    ShapedGraphic* solid = nullptr;
+    qreal nearest = 0;
+    for (const Ref<Graphic>& graphic : big.canvas->graphics()) {
+        const qreal distance = (graphic->bounds().center() - middle).manhattanLength();
+        if (auto* shaped = dynamic_cast<ShapedGraphic*>(graphic.get()); shaped && (!solid || distance < nearest)) {
+            solid = shaped;
+            nearest = distance;
+        }
+    }
+    if (!solid || !solid->textArea()) {
+        state.SkipWithError("no shape in the middle of the screen");
+        return;
+    }
+    solid->reallySetBounds(QRectF(solid->bounds().topLeft(), QSizeF(600, 600)));
+    QString text;
+    for (int i = 0; i < kLongTextLength; ++i)
+        text.append(i % 7 == 6 ? QChar(u' ') : QChar(u'a' + i % 26));
+    solid->textArea()->setContents(text);
+    solid->doubleClick(solid->bounds().center(), big.view);
+    auto* editor = dynamic_cast<GraphTextView*>(big.view->editorView());
+    if (!editor) {
+        state.SkipWithError("no editor opened");
+        return;
+    }
+    bool typeNext = true;
+    for (auto _ : state) {
+        // Typing and deleting in turn keeps the text's length.
+        editor->keyDown(typeNext ? Event::key(EventType::KeyDown, u'x') : Event::key(EventType::KeyDown, EventKeys::Delete));
+        typeNext = !typeNext;
+        const QRect changed = big.view->convertRectToWidget(solid->drawingBounds().adjusted(-5, -5, 5, 5)).toAlignedRect();
+        big.view->render(&big.frame, QPoint(), QRegion(changed));
+        benchmark::DoNotOptimize(big.frame.constBits());
+    }
+    big.view->endEditing();
+}
+
 } // namespace
 
+BENCHMARK(BM_CanvasViewTypingIntoLongText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasViewScrollOneScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasViewZoomSteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasViewWarmRedraw)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "canvas/GraphicView.h"
 
+#include "canvas/GraphTextView.h"
+
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "document/KMModelNotifications.h"
@@ -37,12 +39,14 @@ GraphicView::GraphicView(const QRectF& frame, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     // Pointer movement reaches the current tool, which highlights what a click would act on.
     setMouseTracking(true);
+    GraphTextView::registerClasses();
     m_targetThrobTimer.setInterval(kTargetThrobInterval);
     QObject::connect(&m_targetThrobTimer, &QTimer::timeout, this, [this] { throbTargetGraphic(); });
 }
 
 GraphicView::~GraphicView()
 {
+    endEditing();
     m_targetThrobTimer.stop();
     NotificationCenter::defaultCenter().removeObserver(static_cast<MorvaneView*>(this));
 }
@@ -127,6 +131,8 @@ void GraphicView::layerInModelChanged(const Notification& notification)
         for (const Ref<Graphic>& graphic : layer->graphics())
             graphics.append(graphic.get());
         selection()->deselectGraphics(graphics);
+        if (Graphic* edited = editingGraphic(); edited && edited->layer() == layer)
+            endEditing();
     }
     MorvaneView::layerInModelChanged(notification);
 }
@@ -155,8 +161,21 @@ void GraphicView::mouseDown(const Event& event)
     // Control-click belongs to the context menu and never reaches a tool.
     if (event.has(ModifierFlag::Control))
         return;
+    m_nonRetainedEditingGraphicAtTheStartOfMouseDown = editingGraphic();
+    if (editingGraphic() && m_editorView) {
+        // A double click inside the editor belongs to it; any other click ends the editing.
+        const QPointF widgetPoint = event.locationInView;
+        if (event.clickCount > 1 && m_editorView->geometry().contains(widgetPoint.toPoint())) {
+            if (auto* editor = dynamic_cast<TextView*>(m_editorView.data()))
+                editor->mouseDownAt(widgetPoint, event.clickCount, event.has(ModifierFlag::Shift));
+            m_nonRetainedEditingGraphicAtTheStartOfMouseDown.reset();
+            return;
+        }
+        endEditing();
+    }
     if (KMModeController* modes = modeController())
         modes->mouseDown(event, this);
+    m_nonRetainedEditingGraphicAtTheStartOfMouseDown.reset();
 }
 
 void GraphicView::otherMouseDown(const Event& event)

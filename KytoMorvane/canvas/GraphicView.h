@@ -14,9 +14,11 @@
 #include "AppKit/Event.h"
 #include "AppKit/Responder.h"
 #include "AppKit/RulerView.h"
+#include "Foundation/NSRange.h"
 #include "KytoFoundation/KFWeakRef.h"
 
 #include <QList>
+#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -27,6 +29,7 @@ class ZoomScrollView;
 class KMModeController;
 class MorvaneWindowController;
 class QPainterPath;
+class TextArea;
 
 extern const QString GraphicViewActiveLayerDidChangeNotification;  // "GraphicViewActiveLayerDidChangeNotification"
 extern const QString GraphicViewVisibleRectDidChangeNotification;  // "GraphicViewVisibleRectDidChangeNotification"
@@ -139,7 +142,7 @@ public:
     void setSelectedKnob(int knob) override;
     QList<int> selectedKnobs() const override { return m_selectedKnobs; }
     bool shouldGraphicHighlightKnob(const Graphic* graphic, int knob) const override;
-    void resetOpenGroups(Graphic* graphic);
+    void resetOpenGroups(Graphic* graphic) override;
     void selectOpenGroupsForPreviousSelection(const QList<Graphic*>& graphics);
     void clearSelectionAndCloseAllOpenGroups(bool close);
     Group* innermostOpenGroup() const { return m_innermostOpenGroup.get(); }
@@ -175,6 +178,35 @@ public:
     // The Delete key: the selected points of a single graphic, else the unlocked selected
     // graphics, each as one undo step; locked graphics stay selected.
     void deleteSelection();
+
+    // --- Text editing: the in-place editor over a graphic's text.
+    Graphic* editingGraphic() const override { return m_editingGraphic.get(); }
+    QWidget* editorView() const override;
+    const TextArea* editingTextArea() const override;
+    QWidget* textEditorHost() override { return this; }
+    void setEditingGraphic(Graphic* graphic, QWidget* editor) override;
+    void startEditingTextArea(TextArea* text, const QPointF* click) override;
+    // Edits text with all of it selected.
+    void editTextArea(TextArea* text);
+    // The editable texts of the selected graphics on visible, unlocked layers, in selection order.
+    QList<TextArea*> selectedEditableGraphics() const;
+    void selectCurrentText();
+    // The next and previous editable text of the canvas in reading order, wrapping around.
+    void selectNextText(TextArea* current) override;
+    void selectPreviousText(TextArea* current) override;
+    // Edits the text of the first selected solid graphic; beeps when there is none.
+    void insertNewline();
+    void endEditing();
+    // The editable texts of graphics on visible, editable layers, top to bottom then left to right.
+    static QList<TextArea*> allEditableTextInGraphics(const QList<Ref<Graphic>>& graphics);
+    // The canvas takes no typed text of its own (its text-input answers).
+    void insertText(const QString& text);
+    bool hasMarkedText() const { return false; }
+    NSRange markedRange() const { return {NSNotFound, 0}; }
+    NSRange selectedRange() const { return {NSNotFound, 0}; }
+    qsizetype characterIndexForPoint(QPointF point) const;
+    QRectF firstRectForCharacterRange(NSRange range) const;
+    quintptr conversationIdentifier() const { return reinterpret_cast<quintptr>(this); }
 
 protected:
     void createSelectionForModel(KMModel* model) override;
@@ -233,4 +265,12 @@ private:
     std::optional<Event> m_activationMouseEvent;
     bool m_becomingFirstResponder = false;
     EventSource* m_eventSource = nullptr;
+
+    // Text editing.
+    void hideEvent(QHideEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void editTextAt(const QList<TextArea*>& texts, TextArea* current, int step);
+    KFWeakRef<Graphic> m_editingGraphic;
+    QPointer<QWidget> m_editorView;
+    KFWeakRef<Graphic> m_nonRetainedEditingGraphicAtTheStartOfMouseDown;
 };

@@ -208,6 +208,13 @@ void GraphicView::selectionWillChange(const Notification& notification)
 void GraphicView::selectionDidChange(const Notification& notification)
 {
     const QList<Graphic*> selected = selectedGraphics();
+    // Editing goes on while the selection is the edited graphic (or the group it lies in).
+    if (Graphic* edited = editingGraphic()) {
+        const bool stays = selected.size() == 1
+            && (selected.first() == edited || selected.first() == edited->greatestAncestor());
+        if (!stays)
+            endEditing();
+    }
     if (!selected.isEmpty())
         resetOpenGroups(selected.first());
     m_updateGroupableSelectedGraphics = true;

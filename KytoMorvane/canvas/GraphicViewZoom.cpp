@@ -181,6 +181,7 @@ void GraphicView::setPixelsPerPoint(double pixelsPerPoint)
         return;
     const double old = m_zoomLevel;
     m_zoomLevel = pixelsPerPoint;
+    endEditing();
     const QRectF before = visibleRect();
     QRectF target;
     const QList<Graphic*> selected = selectedGraphics();

@@ -302,6 +302,12 @@ void MorvaneWindowController::clearTargetGraphic()
         m_graphicView->setTargetGraphic(nullptr);
 }
 
+void MorvaneWindowController::endEditing()
+{
+    if (m_graphicView)
+        m_graphicView->endEditing();
+}
+
 void MorvaneWindowController::setDocumentCursor(const Cursor& cursor)
 {
     if (m_graphicView)

@@ -66,7 +66,7 @@ public:
     // --- What the mode controller asks of the window.
     bool isDocumentReadOnly() const override;
     void clearTargetGraphic() override;
-    void endEditing() override {}
+    void endEditing() override;
     void setDocumentCursor(const Cursor& cursor) override;
 
     QString toolbarConfigurationName() const override { return QStringLiteral("MorvaneDocument"); }

@@ -110,6 +110,19 @@ public:
         Q_UNUSED(text);
         Q_UNUSED(click);
     }
+    // The widget an editor is laid over; null: the view hosts no editor.
+    virtual QWidget* textEditorHost() { return nullptr; }
+    // Records the graphic whose text is edited and its editor; both null when editing ends.
+    virtual void setEditingGraphic(Graphic* graphic, QWidget* editor)
+    {
+        Q_UNUSED(graphic);
+        Q_UNUSED(editor);
+    }
+    // What ending an edit asks of the view: open the graphic's groups, edit the next or the
+    // previous text of the canvas (after text; null: the first or the last).
+    virtual void resetOpenGroups(Graphic* graphic) { Q_UNUSED(graphic); }
+    virtual void selectNextText(TextArea* text) { Q_UNUSED(text); }
+    virtual void selectPreviousText(TextArea* text) { Q_UNUSED(text); }
 
     // --- Tracking and knob selection: canvas views answer these; other drawing views track
     // nothing and select no knob.

@@ -11,6 +11,8 @@
 #include "AppKit/TextAttributeNames.h"
 #include "AppKit/TextAttributeValues.h"
 #include "Foundation/UndoManager.h"
+#include "KytoFoundation/KFDelayedEvent.h"
+#include "KytoFoundation/QueuedCalls.h"
 
 namespace TextAreaDetail {
 
@@ -92,6 +94,16 @@ Graphic* TextArea::solidGraphic() const
 
 TextArea::~TextArea()
 {
+    cancelQueuedCalls(this);
+    if (TextView* editor = m_personalEditor) {
+        editor->setDelegate(nullptr);
+        if (m_contents)
+            m_contents->removeLayoutManager(editor->layoutManager());
+        delete editor;
+    }
+    if (m_removeOldEditor)
+        m_removeOldEditor->invokeIfPending();
+    delete m_oldPersonalEditor.data();
     if (m_contents)
         m_contents->setFastDelegate(nullptr);
 }
@@ -230,8 +242,12 @@ void TextArea::textStorageDidProcessEditing(KMTextStorage*)
 {
     if (m_ignoreDidProcessEditing)
         return;
-    if (isEditing())
-        return; // the editor follows its own edits
+    if (isEditing()) {
+        // The editor follows its own edits; others' (the font panel's, undo's) resize it once.
+        queueSelectorOnce(static_cast<const void*>(this), QStringLiteral("_resizePersonalEditor"),
+                          [this] { _resizePersonalEditor(); });
+        return;
+    }
     const UndoManager* undo = undoManagerOf(solidGraphic());
     if (undo && (undo->isUndoing() || undo->isRedoing()))
         _contentsChangedWhileUndoingOrRedoing();

@@ -13,23 +13,27 @@
 #include "AppKit/Color.h"
 #include "AppKit/Font.h"
 #include "AppKit/ParagraphStyle.h"
+#include "AppKit/TextView.h"
 #include "KytoFoundation/KFObject.h"
 #include "KytoFoundation/KFWeakRef.h"
 #include "KytoFoundation/Ref.h"
 
 #include <QDateTime>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AttributedString;
 class FontChangeSender;
 class Graphic;
 class KAColorProfile;
+class KFDelayedEvent;
 class KMImportContext;
 class KMModel;
 class LayoutManager;
@@ -37,9 +41,8 @@ class KMAbstractDrawingView;
 class QColor;
 class TextStorage;
 class TextPositionStyleElement;
-class TextView;
 
-class TextArea : public KFObject, public KMTextStorageFastDelegate {
+class TextArea : public KFObject, public KMTextStorageFastDelegate, public TextViewDelegate {
 public:
     // What setContents takes: a plain string, an attributed string or a text storage (the
     // area's own storage changes nothing). It only points at the caller's value.
@@ -137,7 +140,7 @@ public:
     // False while the text shows variables: such a graphic is not drawn from an image cache.
     bool shouldCache() const { return !m_displayContents; }
     virtual bool isEditable() const;
-    bool isEditing() const { return m_personalEditor != nullptr; }
+    bool isEditing() const { return !m_personalEditor.isNull(); }
 
     // ---- Layout settings, read through the graphic's text-position style -----------------------
     qint32 textFlow() const;
@@ -359,8 +362,41 @@ public:
     // Draws the text into the current QuickDraw port (picture export), unrotated.
     void drawQuickdraw();
     // Starts in-place editing in view; a null click starts it without placing the insertion
-    // point. The view does the editing: views that do not edit ignore it.
+    // point. Views that host no editor are only told (startEditingTextArea).
     virtual void startEditingWithEvent(const QPointF* click, KMAbstractDrawingView* view);
+
+    // ---- In-place editing ----------------------------------------------------------------------
+    // The editor is a text view the application makes (its class lives above this library); it
+    // edits the storage itself, laid out as the canvas draws it.
+    using EditorFactory = TextView* (*)();
+    static void setEditorFactory(EditorFactory factory);
+    static EditorFactory editorFactory();
+    // A new editor, or null when no factory is installed.
+    static TextView* newEditor();
+    // How long an editor is kept after editing ends, for editing the same text again.
+    static constexpr int kOldEditorLifetime = 2500; // milliseconds
+    // Ends editing in view (null: wherever the text is edited). The whole edit becomes one undo
+    // step of the graphic's undo manager.
+    void endEditingInView(KMAbstractDrawingView* view);
+    TextView* personalEditor() const { return m_personalEditor; }
+    TextView* oldPersonalEditor() const { return m_oldPersonalEditor; }
+    KFDelayedEvent* removeOldEditor() const { return m_removeOldEditor.get(); }
+    void textDidChange(TextView* editor) override;
+    void textDidEndEditing(TextView* editor, int movement) override;
+    bool textViewClickedOnLink(TextView* editor, const QVariant& link, qsizetype index) override;
+    void _resizePersonalEditor();
+    void _redisplayPersonalEditor();
+    void _stashOldEditor();
+    void _removeOldEditor();
+    void _prepEditorForEditing(TextView* editor, KMAbstractDrawingView* view);
+    // The graphic's fill made opaque when it draws, else the canvas colour.
+    Color editingBackgroundColor();
+    // A frame coordinate moved to the nearest device pixel (p points per pixel) of a view whose
+    // visible area starts at origin; and the growing alignment that resizing the editor uses.
+    static qreal alignToNearestPixel(qreal value, qreal origin, qreal p);
+    static QRectF alignGrowingToPixels(const QRectF& rect, qreal p);
+    // The undo name of an in-place edit.
+    static QString typingUndoActionName();
 
     // ---- Property-list archive -----------------------------------------------------------------
     // The text dictionary stored under the graphic's "Text" key.
@@ -374,8 +410,9 @@ public:
 
 protected:
     Ref<KMTextStorage> m_contents;
-    // The in-place editor while editing, else null; in-place editing makes and frees it.
-    TextView* m_personalEditor = nullptr;
+    // The in-place editor while editing, else null; in-place editing makes and frees it. A
+    // widget inside the canvas view: it may go with the view, so it is watched.
+    QPointer<TextView> m_personalEditor;
 
 private:
     void registerUndo(std::function<void()> inverse, bool displayHook = true);
@@ -412,9 +449,17 @@ private:
     // the work of opening it.
     bool m_realSizeIsStale = false;
     void refreshStaleRealSize();
+
+    // In-place editing (see personalEditor).
+    QPointer<TextView> m_oldPersonalEditor;
+    std::unique_ptr<KFDelayedEvent> m_removeOldEditor;
+    // The text as editing found it: what undo of the edit puts back.
+    std::optional<AttributedString> m_textBeforeEditing;
 };
 
 // Keys of the text dictionary besides the text-position keys.
 extern const QString TextAreaContentsKey; // "Text": the RTF of the text
 extern const QString RTFDContentsKey;     // "RTFD": the archived attributed text
-extern const QString HyphenationKey;      // "Hyphenation": the hyphenation factor
+extern const QString HyphenationKey;
+// Posted with the text area after every change made in its in-place editor.
+extern const QString TextAreaTextDidChangeNotification; // "TextAreaTextDidChangeNotification"      // "Hyphenation": the hyphenation factor

@@ -316,9 +316,3 @@ void TextArea::drawQuickdraw()
         QuickDraw::DrawText(bytes.constData(), 0, int16_t(std::min<qsizetype>(bytes.size(), INT16_MAX)));
     });
 }
-
-void TextArea::startEditingWithEvent(const QPointF* click, KMAbstractDrawingView* view)
-{
-    if (view)
-        view->startEditingTextArea(this, click);
-}

@@ -61,7 +61,7 @@ public:
     NSRange glyphRangeForTextContainer(TextContainer* container);
     QRectF usedRectForTextContainer(TextContainer* container);
     TextContainer* textContainerForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange = nullptr);
-    QRectF lineFragmentRectForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange = nullptr);
+    virtual QRectF lineFragmentRectForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange = nullptr);
     QRectF lineFragmentUsedRectForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange = nullptr);
     // The fragment after a final paragraph separator, or of an empty text; empty otherwise.
     QRectF extraLineFragmentRect();

@@ -1,0 +1,23 @@
+#pragma once
+// The layout manager every text area lays out with: a text-system failure while one line is laid
+// out costs that line, never the application.
+#include "AppKit/LayoutManager.h"
+
+class KMLayoutManager : public LayoutManager {
+public:
+    // What a line fragment that could not be laid out answers.
+    static constexpr QRectF kFailedLineFragment{0, 0, -1, -1};
+
+    // Makes text areas lay out with this class; once, before any text is edited.
+    static void registerClass();
+    static Ref<LayoutManager> create();
+
+    QRectF lineFragmentRectForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange = nullptr) override;
+
+protected:
+    // The base answer; a test double raises here.
+    virtual QRectF baseLineFragmentRect(qsizetype glyphIndex, NSRange* effectiveGlyphRange)
+    {
+        return LayoutManager::lineFragmentRectForGlyphAtIndex(glyphIndex, effectiveGlyphRange);
+    }
+};
