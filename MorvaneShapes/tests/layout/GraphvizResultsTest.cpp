@@ -317,3 +317,31 @@ TEST(GraphvizResults, RealDotLaysAChainOutTopToBottom)
     EXPECT_NEAR((ca.y() + cc.y()) / 2, 360, 1);
     EXPECT_EQ(ab->pointCount(), 2); // a straight line alone stays straight
 }
+
+TEST(GraphvizResults, TargetsChooseTheGraphicsAndAnEmptyAnswerMovesNothing)
+{
+    RunCanvas f;
+    OutlineGraphic* a = f.node(QRectF(0, 0, 72, 36), 1);
+    OutlineGraphic* b = f.node(QRectF(100, 0, 72, 36), 2);
+    f.node(QRectF(200, 0, 72, 36), 3);
+    f.connect(a, b);
+    FakeProgram program("cat > /dev/null\n"); // answers nothing
+    struct Case {
+        int target;
+        bool withView;
+        qsizetype expected;
+    };
+    for (const Case c : {Case{2, false, 4}, Case{3, false, 4}, Case{1, false, 3}, Case{2, true, 1}, Case{0, true, 4}}) {
+        f.canvas->layoutInfo()->setLayoutTarget(c.target);
+        const Ref<LayoutManager> engine = LayoutManager::layoutManagerForModel(f.canvas.get());
+        const LayoutViewState view{{b}, nullptr};
+        CanvasTest::NotificationRecorder recorder({KMModelLayoutStatusChangeNotification});
+        ASSERT_TRUE(engine->layoutInView(c.withView ? &view : nullptr, {}));
+        waitForRun(*engine);
+        EXPECT_EQ(engine->graphics().size(), c.expected) << c.target << c.withView;
+        EXPECT_TRUE(engine->lastError().isNull());
+        EXPECT_EQ(recorder.count(KMModelLayoutStatusChangeNotification, f.canvas.get()), 1);
+    }
+    EXPECT_EQ(a->bounds(), QRectF(0, 0, 72, 36));
+    EXPECT_EQ(b->bounds(), QRectF(100, 0, 72, 36));
+}
