@@ -71,6 +71,15 @@ Graphic* lineHead(Graphic* line)
     return ends ? ends->headGraphic() : nullptr;
 }
 
+// The line's points become exactly these two.
+void setEndPoints(LineGraphic* line, QPointF tail, QPointF head)
+{
+    while (line->pointCount() > 0)
+        line->removePointAtIndex(line->pointCount() - 1);
+    line->addPoint(tail);
+    line->addPoint(head);
+}
+
 int oppositeDirection(int direction)
 {
     switch (direction) {
@@ -370,10 +379,7 @@ LineGraphic* GraphicView::newLineBetweenTailAndHead(Graphic* tail, Graphic* head
     auto* line = dynamic_cast<LineGraphic*>(made.get());
     if (!line)
         return nullptr;
-    while (line->pointCount() > 0)
-        line->removePointAtIndex(line->pointCount() - 1);
-    line->addPoint(tail->bounds().center());
-    line->addPoint(head->bounds().center());
+    setEndPoints(line, tail->bounds().center(), head->bounds().center());
 
     KMLayer* layer = layerToAddGraphics();
     KMModel* layerCanvas = layer ? layer->model() : nullptr;
@@ -414,10 +420,7 @@ Graphic* GraphicView::newSibling(Graphic* graphic)
         auto* line = dynamic_cast<LineGraphic*>(copy.get());
         if (!line)
             continue;
-        while (line->pointCount() > 0)
-            line->removePointAtIndex(line->pointCount() - 1);
-        line->addPoint(in.parent->bounds().center());
-        line->addPoint(sibling->bounds().center());
+        setEndPoints(line, in.parent->bounds().center(), sibling->bounds().center());
         addGraphic(copy);
         line->setTail(in.parent->newConnectionAtPoint(in.parent->bounds().center(), in.line->tail()->targetInfo()));
         line->setHead(sibling->newConnectionAtPoint(sibling->bounds().center(), in.line->head()->targetInfo()));

@@ -20,8 +20,10 @@ class LMGraphviz : public LMHierarchical {
 public:
     // The engines a canvas may name; anything else runs "dot".
     static const QStringList& engineNames();
-    // How long a layout program may run before the run is cancelled with an error.
-    static constexpr int kLayoutTimeoutMs = 120000;
+    // How long a layout program may run before the run is cancelled with an error: a safety net
+    // against a program that hangs; dot and circo take minutes on canvases of a thousand shapes,
+    // and a user ends a run sooner by starting another or closing the window.
+    static constexpr int kLayoutTimeoutMs = 600000;
     // Runs of this many graphics or more are not animated.
     static constexpr int kAnimationGraphicLimit = 500;
     // The animation's length (seconds of stepping).
