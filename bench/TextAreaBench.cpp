@@ -3,7 +3,7 @@
 // out by bare QTextLayout in the same run (two layouts per box in both: one to size the text,
 // one at the width it is drawn at).
 #include "AppKit/Font.h"
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/ParagraphStyle.h"
 #include "AppKit/TextAttributeNames.h"
 #include "document/GraphDocument.h"

@@ -1,7 +1,7 @@
 // Laying out and measuring large styled texts: what a user waits for when a big text shape is
 // drawn, sized or edited.
 #include "AppKit/Font.h"
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/ParagraphStyle.h"
 #include "AppKit/TextAttributeNames.h"
 #include "AppKit/TextContainer.h"
@@ -55,7 +55,7 @@ void BM_TextLayoutFromScratch(benchmark::State& state)
 {
     const Ref<TextStorage> storage = makeStyledText(state.range(0));
     for (auto _ : state) {
-        auto manager = makeRef<LayoutManager>();
+        auto manager = makeRef<TextLayoutManager>();
         auto container = makeRef<TextContainer>(QSizeF(kBenchContainerWidth, kTextContainerUnlimitedSize));
         manager->addTextContainer(container);
         storage->addLayoutManager(manager.get());
@@ -72,7 +72,7 @@ BENCHMARK(BM_TextLayoutFromScratch)->Arg(10'000)->Arg(100'000)->Unit(benchmark::
 void BM_TextLayoutAfterTyping(benchmark::State& state)
 {
     const Ref<TextStorage> storage = makeStyledText(state.range(0));
-    auto manager = makeRef<LayoutManager>();
+    auto manager = makeRef<TextLayoutManager>();
     auto container = makeRef<TextContainer>(QSizeF(kBenchContainerWidth, kTextContainerUnlimitedSize));
     manager->addTextContainer(container);
     storage->addLayoutManager(manager.get());

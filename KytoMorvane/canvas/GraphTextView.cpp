@@ -8,7 +8,7 @@
 #include "text/TextArea.h"
 #include "text/TextTag.h"
 
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/TextContainer.h"
 #include "AppKit/TextStorage.h"
 #include "Foundation/UserDefaults.h"
@@ -38,7 +38,7 @@ GraphTextView::GraphTextView(TextContainer* container) : TextView(container) {}
 
 GraphTextView* GraphTextView::newEditor()
 {
-    const Ref<LayoutManager> manager = KMLayoutManager::create();
+    const Ref<TextLayoutManager> manager = KMLayoutManager::create();
     manager->setBackgroundLayoutEnabled(false);
     const Ref<TextContainer> container = makeRef<TextContainer>(QSizeF(kContainerSide, kContainerSide));
     manager->addTextContainer(container);

@@ -25,6 +25,9 @@
 #include <optional>
 
 class EventSource;
+class KMError;
+class LineGraphic;
+enum class PathCombination;
 class ZoomScrollView;
 class KMModeController;
 class MorvaneWindowController;
@@ -207,6 +210,29 @@ public:
     qsizetype characterIndexForPoint(QPointF point) const;
     QRectF firstRectForCharacterRange(NSRange range) const;
     quintptr conversationIdentifier() const { return reinterpret_cast<quintptr>(this); }
+
+    // --- Layout, directional selection, diagram growth and shape combination (GraphicViewLayout.cpp).
+    // Directions: 0 left, 1 above, 2 right, 3 below.
+    Graphic* graphicInDirection(int direction) const;
+    bool selectGraphicInDirection(int direction);
+    int offsetDirectionForParentGraphicAndSibling(Graphic* parent, Graphic* sibling) const;
+    void offsetGraphicFromGraphicInDirection(Graphic* graphic, Graphic* reference, int direction) const;
+    void offsetGraphicFromParentAndSibling(Graphic* graphic, Graphic* parent, Graphic* sibling) const;
+    Graphic* newGraphicInDirection(int direction, Graphic* oldGraphic);
+    QList<Graphic*> newGraphicsInDirection(int direction, bool connected);
+    Graphic* newConnectedGraphicInDirection(int direction, Graphic* oldGraphic);
+    LineGraphic* newLineBetweenTailAndHead(Graphic* tail, Graphic* head);
+    Graphic* newSibling(Graphic* graphic);
+    Graphic* newParent(Graphic* graphic);
+    Graphic* newChild(Graphic* graphic);
+    bool formCombinationOfShapes(PathCombination combination);
+    bool unionShapes();
+    bool subtractShapes();
+    bool intersectShapes();
+    void removePointsAction();
+    // "Layout" on the canvas's undo manager; false with the error when no layout could start.
+    bool autoLayoutSelection(KMError* error = nullptr);
+    bool autoLayout(KMError* error = nullptr);
 
 protected:
     void createSelectionForModel(KMModel* model) override;

@@ -15,7 +15,7 @@ void KMLayoutManager::registerClass()
     Q_UNUSED(registered);
 }
 
-Ref<LayoutManager> KMLayoutManager::create()
+Ref<TextLayoutManager> KMLayoutManager::create()
 {
     return makeRef<KMLayoutManager>();
 }

@@ -1,4 +1,5 @@
 #include "document/KMModel.h"
+#include "layout/LayoutInfo.h"
 
 #include "MorvaneShapes.h"
 #include "document/GraphDocument.h"
@@ -52,6 +53,7 @@ KMModel::KMModel(bool isMasterModel)
         m_activeLayer = first.get();
     m_backgroundLayer = KMLayer::createWithModel(this);
     makeBackgroundGraphic();
+    m_layoutInfo = makeRef<LayoutInfo>(this);
 }
 
 // Filled in the canvas colour with neither stroke nor shadow; made quietly, as nobody can be
@@ -74,6 +76,7 @@ Ref<KMModel> KMModel::createMasterModel()
 KMModel::~KMModel()
 {
     m_lineHopIndex.reset();
+    m_layoutInfo->detachModel();
     NotificationCenter::defaultCenter().post(ModelWillDeallocateNotification, nullptr,
                   {{ModelNotificationKey, QVariant::fromValue(static_cast<void*>(this))}});
     for (const Ref<KMLayerClone>& clone : m_layerClones)

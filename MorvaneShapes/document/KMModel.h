@@ -34,6 +34,7 @@
 class GraphDocument;
 class Graphic;
 class KMLayer;
+class LayoutInfo;
 class KMOutlineStyleReference;
 class KMLayerClone;
 class GridInfo;
@@ -260,8 +261,8 @@ public:
     void addVerticalGuide(float position);
     void removeVerticalGuide(float position);
 
-    // The automatic layout's settings as archived; kept as read until automatic layout reads them.
-    QVariantMap layoutInfoArchive() const { return m_layoutInfoArchive; }
+    // The automatic layout's settings, made with the canvas and archived under "LayoutInfo".
+    LayoutInfo* layoutInfo() const { return m_layoutInfo.get(); }
 
     // ---- Archive ----------------------------------------------------------------------------
     // The settings alone (sizes, pages, spacing, grid, layout, scale, guides).
@@ -435,7 +436,7 @@ private:
     std::unique_ptr<GridInfo> m_gridInfo;
     QList<float> m_horizontalGuides;
     QList<float> m_verticalGuides;
-    QVariantMap m_layoutInfoArchive;
+    Ref<LayoutInfo> m_layoutInfo;
     // Last, so that it lets go of the graphics it holds before the rest of the canvas goes.
     std::unique_ptr<LineHopIndex> m_lineHopIndex;
 };

@@ -1,6 +1,7 @@
 // KMModel: the canvas dictionary of the file, with its attribute dictionary, and loading it back
 // (graphics, layers rebuilt from the graphics' layer numbers, master canvases, settings).
 #include "document/KMModel.h"
+#include "layout/LayoutInfo.h"
 
 #include "archiving/KMModelExportContext.h"
 #include "archiving/KMModelImportContext.h"
@@ -107,7 +108,7 @@ QVariantMap KMModel::attributesPropertyListRepresentation() const
     d.insert(RowAlignKey, qint64(m_rowAlignment));
     d.insert(ColumnAlignKey, qint64(m_columnAlignment));
     d.insert(GridInfoKey, m_gridInfo->propertyListRepresentation());
-    d.insert(LayoutInfoKey, m_layoutInfoArchive);
+    d.insert(LayoutInfoKey, m_layoutInfo->propertyListRepresentation());
     d.insert(OrientationKey, qint64(m_pageOrientation));
     d.insert(DisplayScaleKey, m_displayScale->nonLocalizedScaleString());
     setBoolValue(d, m_displayScale->scaleEnabled(), KeepToScaleKey);
@@ -207,8 +208,13 @@ void KMModel::loadAttributesPropertyListRepresentation(const QVariantMap& a)
         m_displayScale->setScaleEnabled(*keep);
     if (const std::optional<bool> onePage = booleanFromValue(a.value(PrintOnePageKey)))
         setPrintCanvasOnOnePage(*onePage);
-    if (const QVariant layout = a.value(LayoutInfoKey); layout.typeId() == QMetaType::QVariantMap)
-        m_layoutInfoArchive = layout.toMap();
+    if (const QVariant layout = a.value(LayoutInfoKey); layout.typeId() == QMetaType::QVariantMap) {
+        m_layoutInfo->loadPropertyListRepresentation(layout.toMap());
+        // The graphics are in place by now (a canvas reads them before its attributes).
+        QList<Graphic*> graphics;
+        m_graphics.forEach([&graphics](Graphic* g) { graphics.append(g); });
+        m_layoutInfo->restoreRankInfoWithGraphics(graphics);
+    }
     if (const QVariant grid = a.value(GridInfoKey); grid.typeId() == QMetaType::QVariantMap)
         m_gridInfo->loadPropertyListRepresentation(grid.toMap(), m_loadingVersion);
     setUserData(dictionaryForKey(a, UserInfoKey));

@@ -103,6 +103,14 @@ public:
     // Drops every edge whose two ends are the same node.
     void removeSelfReferentialLines();
 
+    // --- Outline hierarchy (KMGraphOutline.cpp) ---
+    // Ranks the graph, keeps only lines in their drawn direction and one parent per node, hangs
+    // parentless nodes from the root and orders every node's children by node index. Returns
+    // the root, whose children are the top-level entries.
+    Node* prepareAnOutline();
+    void removeReversedLines();
+    void removeMultipleParents();
+
     // --- Rows and placement ---
     void assignRank();
     void divideLongLines();

@@ -4,7 +4,7 @@
 #include "text/WidestLine.h"
 
 #include "AppKit/Font.h"
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/TextAttributeNames.h"
 #include "AppKit/TextContainer.h"
 #include "AppKit/TextStorage.h"

@@ -2,7 +2,7 @@
 
 #include "text/TextArea.h"
 
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/TextContainer.h"
 #include "AppKit/TextStorage.h"
 
@@ -11,7 +11,7 @@ PooledTextLayout::PooledTextLayout(TextStorage* text, QSizeF containerSize, floa
 {
 }
 
-PooledTextLayout::PooledTextLayout(Ref<LayoutManager> manager, TextStorage* text, QSizeF containerSize,
+PooledTextLayout::PooledTextLayout(Ref<TextLayoutManager> manager, TextStorage* text, QSizeF containerSize,
                                    float hyphenationFactor)
     : m_manager(std::move(manager)), m_text(text)
 {

@@ -7,7 +7,7 @@
 
 #include <QSizeF>
 
-class LayoutManager;
+class TextLayoutManager;
 class TextContainer;
 class TextStorage;
 
@@ -16,7 +16,7 @@ public:
     PooledTextLayout(TextStorage* text, QSizeF containerSize, float hyphenationFactor);
     // The same with a layout manager already taken from the pool (drawing takes it before the
     // text drawing lock and prepares it inside).
-    PooledTextLayout(Ref<LayoutManager> manager, TextStorage* text, QSizeF containerSize, float hyphenationFactor);
+    PooledTextLayout(Ref<TextLayoutManager> manager, TextStorage* text, QSizeF containerSize, float hyphenationFactor);
     ~PooledTextLayout();
     PooledTextLayout(const PooledTextLayout&) = delete;
     PooledTextLayout& operator=(const PooledTextLayout&) = delete;
@@ -25,7 +25,7 @@ public:
     // out again. True when it laid out again.
     bool retryIfEmpty(QSizeF containerSize);
 
-    LayoutManager* layoutManager() const { return m_manager.get(); }
+    TextLayoutManager* layoutManager() const { return m_manager.get(); }
     TextContainer* textContainer() const { return m_container; }
     // The glyphs that fit the container.
     NSRange glyphRange() const { return m_glyphRange; }
@@ -33,7 +33,7 @@ public:
 private:
     void layOut(QSizeF containerSize);
 
-    Ref<LayoutManager> m_manager;
+    Ref<TextLayoutManager> m_manager;
     TextContainer* m_container = nullptr; // owned by the layout manager
     TextStorage* m_text;
     NSRange m_glyphRange{0, 0};

@@ -36,7 +36,7 @@ class KAColorProfile;
 class KFDelayedEvent;
 class KMImportContext;
 class KMModel;
-class LayoutManager;
+class TextLayoutManager;
 class KMAbstractDrawingView;
 class QColor;
 class TextStorage;
@@ -260,11 +260,11 @@ public:
     void updateStorage(AttributedString& text, const std::optional<QDateTime>& date, const QString& marker) const;
 
     // ---- Layout-manager pool (any thread) ------------------------------------------------------
-    using LayoutManagerFactory = Ref<LayoutManager> (*)();
+    using LayoutManagerFactory = Ref<TextLayoutManager> (*)();
     // A ready layout manager with one text container; the caller owns it until released.
-    static Ref<LayoutManager> getLayoutManager();
+    static Ref<TextLayoutManager> getLayoutManager();
     // Detaches it from its text and keeps it for the next user; null is ignored.
-    static void releaseLayoutManager(Ref<LayoutManager> manager);
+    static void releaseLayoutManager(Ref<TextLayoutManager> manager);
     // Makes the layout managers the pool creates from now on (null: the platform's own).
     static void setLayoutManagerClass(LayoutManagerFactory factory);
     // How many idle layout managers the pool holds.
@@ -355,7 +355,7 @@ public:
     // display text, the piece's characters, the layout manager, the piece's glyphs, the used
     // rectangle of its line fragment (relative to the origin of textBounds), its attributes and
     // the caller's context.
-    using RunFunction = void (*)(const TextStorage& text, NSRange characterRange, LayoutManager& layoutManager,
+    using RunFunction = void (*)(const TextStorage& text, NSRange characterRange, TextLayoutManager& layoutManager,
                                  NSRange glyphRange, const QRectF& lineUsedRect, const TextAttributes& attributes,
                                  void* context);
     void applyFunctionToRuns(RunFunction function, void* context);

@@ -13,7 +13,7 @@
 
 #include "AppKit/Color.h"
 #include "AppKit/Font.h"
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/TextAttributeNames.h"
 #include "AppKit/TextAttributeValues.h"
 #include "AppKit/TextContainer.h"
@@ -46,7 +46,7 @@ constexpr int kMaxGlowLayerSide = 8192; // device pixels
 
 // One piece of a laid-out line with one set of attributes.
 struct RunPiece {
-    LayoutManager& manager;
+    TextLayoutManager& manager;
     NSRange characters;
     NSRange glyphs;
     QRectF lineUsedRect;
@@ -62,7 +62,7 @@ void walkRuns(TextStorage* text, qreal width, float hyphenationFactor, const std
     const QSizeF size(width, TextArea::kDrawingContainerHeight);
     PooledTextLayout layout(text, size, hyphenationFactor);
     layout.retryIfEmpty(size);
-    LayoutManager& manager = *layout.layoutManager();
+    TextLayoutManager& manager = *layout.layoutManager();
     const NSRange all = layout.glyphRange();
     qsizetype g = all.location;
     qsizetype n = all.length;
@@ -160,7 +160,7 @@ void TextArea::drawInView(KMAbstractDrawingView* view)
     const qreal scale = view->pixelsPerPoint();
     if (frame.width() * scale < kMinimumDrawnSide || frame.height() * scale < kMinimumDrawnSide)
         return;
-    Ref<LayoutManager> manager = getLayoutManager();
+    Ref<TextLayoutManager> manager = getLayoutManager();
     bool saved = false;
     try {
         const QSizeF size(frame.width(), kDrawingContainerHeight);

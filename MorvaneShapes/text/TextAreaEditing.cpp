@@ -11,7 +11,7 @@
 #include "styles/FillStyleElement.h"
 #include "styles/MorvaneStyle.h"
 
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/TextAttributeNames.h"
 #include "AppKit/TextAttributeValues.h"
 #include "AppKit/TextContainer.h"
@@ -294,7 +294,7 @@ void TextArea::endEditingInView(KMAbstractDrawingView* view)
         KMTextStorage* text = m_contents.get();
         if (!text)
             return;
-        const QList<LayoutManager*> managers = text->layoutManagers();
+        const QList<TextLayoutManager*> managers = text->layoutManagers();
         for (auto manager = managers.crbegin(); manager != managers.crend(); ++manager) {
             const QList<Ref<TextContainer>> containers = (*manager)->textContainers();
             for (auto container = containers.crbegin(); container != containers.crend(); ++container)

@@ -4,7 +4,7 @@
 #include "graphics/Graphic.h"
 #include "geometry/ArchivePrecision.h"
 
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/TextContainer.h"
 #include "AppKit/TextStorage.h"
 
@@ -20,7 +20,7 @@ namespace TextAreaPoolDetail {
 std::mutex poolMutex;
 // Idle layout managers, made on first use and never freed; it grows to the largest number of
 // layout managers in use at once.
-std::vector<Ref<LayoutManager>>* freeList = nullptr;
+std::vector<Ref<TextLayoutManager>>* freeList = nullptr;
 std::atomic<TextArea::LayoutManagerFactory> layoutManagerFactory{nullptr};
 
 } // namespace TextAreaPoolDetail
@@ -29,22 +29,22 @@ using namespace TextAreaPoolDetail;
 
 // ---- Layout-manager pool ----------------------------------------------------------------------
 
-Ref<LayoutManager> TextArea::getLayoutManager()
+Ref<TextLayoutManager> TextArea::getLayoutManager()
 {
     {
         const std::lock_guard<std::mutex> lock(poolMutex);
         if (!freeList)
-            freeList = new std::vector<Ref<LayoutManager>>();
+            freeList = new std::vector<Ref<TextLayoutManager>>();
         if (!freeList->empty()) {
-            Ref<LayoutManager> manager = std::move(freeList->back());
+            Ref<TextLayoutManager> manager = std::move(freeList->back());
             freeList->pop_back();
             return manager;
         }
     }
     const LayoutManagerFactory factory = layoutManagerFactory.load(std::memory_order_acquire);
-    Ref<LayoutManager> manager = factory ? factory() : Ref<LayoutManager>();
+    Ref<TextLayoutManager> manager = factory ? factory() : Ref<TextLayoutManager>();
     if (!manager)
-        manager = makeRef<LayoutManager>();
+        manager = makeRef<TextLayoutManager>();
     manager->setBackgroundLayoutEnabled(false);
     manager->setUsesScreenFonts(false);
     if (manager->textContainers().isEmpty()) {
@@ -56,7 +56,7 @@ Ref<LayoutManager> TextArea::getLayoutManager()
     return manager;
 }
 
-void TextArea::releaseLayoutManager(Ref<LayoutManager> manager)
+void TextArea::releaseLayoutManager(Ref<TextLayoutManager> manager)
 {
     if (!manager)
         return;
@@ -64,7 +64,7 @@ void TextArea::releaseLayoutManager(Ref<LayoutManager> manager)
         text->removeLayoutManager(manager.get());
     const std::lock_guard<std::mutex> lock(poolMutex);
     if (!freeList)
-        freeList = new std::vector<Ref<LayoutManager>>();
+        freeList = new std::vector<Ref<TextLayoutManager>>();
     freeList->push_back(std::move(manager));
 }
 

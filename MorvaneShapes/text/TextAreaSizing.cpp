@@ -8,7 +8,7 @@
 #include "text/WidestLine.h"
 
 #include "AppKit/Font.h"
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/TextAttachment.h"
 #include "AppKit/TextAttributeNames.h"
 #include "AppKit/TextStorage.h"
@@ -62,7 +62,7 @@ QSizeF TextArea::_requiredSize(float width)
     {
         PooledTextLayout layout(text, QSizeF(containerWidth, max.height()), m_hyphenationFactor);
         layout.retryIfEmpty(QSizeF(containerWidth, kRetryLayoutHeight));
-        LayoutManager* manager = layout.layoutManager();
+        TextLayoutManager* manager = layout.layoutManager();
         widest = WidestLine::measure(*manager, *text, layout.glyphRange(), max.width());
         used = manager->usedRectForTextContainer(layout.textContainer());
     }
@@ -174,7 +174,7 @@ bool TextArea::isRightToLeft()
         m_wasRightToLeft = text->layoutManagers().first()->intAttribute(NSGlyphAttributeBidiLevel, last) != 0;
         return m_wasRightToLeft;
     }
-    Ref<LayoutManager> manager = getLayoutManager();
+    Ref<TextLayoutManager> manager = getLayoutManager();
     text->addLayoutManager(manager.get());
     manager->numberOfGlyphs();
     m_wasRightToLeft = manager->intAttribute(NSGlyphAttributeBidiLevel, last) != 0;

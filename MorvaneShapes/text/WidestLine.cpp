@@ -1,6 +1,6 @@
 #include "text/WidestLine.h"
 
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/ParagraphStyle.h"
 #include "AppKit/TextAttributeNames.h"
 #include "AppKit/TextAttributeValues.h"
@@ -23,7 +23,7 @@ void WidestLine::addLine(qreal x, qreal width, bool centredParagraph, qreal refe
         widest = std::max(widest, x + width);
 }
 
-WidestLine WidestLine::measure(LayoutManager& manager, const TextStorage& text, NSRange glyphRange,
+WidestLine WidestLine::measure(TextLayoutManager& manager, const TextStorage& text, NSRange glyphRange,
                                qreal referenceWidth)
 {
     WidestLine result;

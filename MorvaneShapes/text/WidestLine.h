@@ -5,7 +5,7 @@
 // also its right edge. Text areas and the mouse tips size their text by it.
 #include "Foundation/NSRange.h"
 
-class LayoutManager;
+class TextLayoutManager;
 class TextStorage;
 
 struct WidestLine {
@@ -18,7 +18,7 @@ struct WidestLine {
     void addLine(qreal x, qreal width, bool centredParagraph, qreal referenceWidth);
 
     // Walks the line fragments of glyphRange laid out by manager over text.
-    static WidestLine measure(LayoutManager& manager, const TextStorage& text, NSRange glyphRange,
+    static WidestLine measure(TextLayoutManager& manager, const TextStorage& text, NSRange glyphRange,
                               qreal referenceWidth);
 
     // How far from the middle a line's middle may lie and still count as centred.

@@ -17,6 +17,7 @@ std::span<const FuzzTarget> fuzzTargets()
         {"ScaleGrammar", fuzzScaleGrammar},
         {"PathArchive", fuzzPathArchive},
         {"PointArray", fuzzPointArray},
+        {"GraphvizPlain", fuzzGraphvizPlain},
         {"AliasData", fuzzAliasData},
         {"ImageDictionary", fuzzImageDictionary},
         {"NativeFileData", fuzzNativeFileData},

@@ -31,6 +31,7 @@ int fuzzPict(const uint8_t* data, size_t size);
 int fuzzScaleGrammar(const uint8_t* data, size_t size);
 int fuzzPathArchive(const uint8_t* data, size_t size);
 int fuzzPointArray(const uint8_t* data, size_t size);
+int fuzzGraphvizPlain(const uint8_t* data, size_t size);
 int fuzzAliasData(const uint8_t* data, size_t size);
 int fuzzImageDictionary(const uint8_t* data, size_t size);
 int fuzzNativeFileData(const uint8_t* data, size_t size);

@@ -3,7 +3,7 @@
 #include "FuzzCheck.h"
 #include "FuzzTargets.h"
 
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/RTFReader.h"
 #include "AppKit/TextContainer.h"
 #include "AppKit/TextStorage.h"
@@ -31,7 +31,7 @@ int fuzzRTFLayout(const uint8_t* data, size_t size)
     if (!text || text->length() > kMaxLaidOutCharacters)
         return 0;
     Ref<TextStorage> storage = makeRef<TextStorage>(*text);
-    Ref<LayoutManager> manager = makeRef<LayoutManager>();
+    Ref<TextLayoutManager> manager = makeRef<TextLayoutManager>();
     Ref<TextContainer> container = makeRef<TextContainer>(QSizeF(200, kTextContainerUnlimitedSize));
     manager->addTextContainer(container);
     storage->addLayoutManager(manager.get());

@@ -1,6 +1,6 @@
 #include "AppKit/TextContainer.h"
 
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 
 namespace TextContainerDetail {
 qreal sanitizeLength(qreal v)

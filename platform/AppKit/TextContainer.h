@@ -5,7 +5,7 @@
 
 #include <QSizeF>
 
-class LayoutManager;
+class TextLayoutManager;
 class QObject;
 
 // A width or height that never constrains layout.
@@ -26,8 +26,8 @@ public:
     void setHeightTracksTextView(bool tracks) { m_heightTracks = tracks; }
 
     // The layout manager that holds the container (not retained; it clears this on removal).
-    LayoutManager* layoutManager() const { return m_layoutManager; }
-    void setLayoutManager(LayoutManager* manager) { m_layoutManager = manager; }
+    TextLayoutManager* layoutManager() const { return m_layoutManager; }
+    void setLayoutManager(TextLayoutManager* manager) { m_layoutManager = manager; }
     // The view that shows the container, if any (not retained).
     QObject* textView() const { return m_textView; }
     void setTextView(QObject* view) { m_textView = view; }
@@ -37,6 +37,6 @@ private:
     qreal m_padding = kDefaultLineFragmentPadding;
     bool m_widthTracks = false;
     bool m_heightTracks = false;
-    LayoutManager* m_layoutManager = nullptr;
+    TextLayoutManager* m_layoutManager = nullptr;
     QObject* m_textView = nullptr;
 };

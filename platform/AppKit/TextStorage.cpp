@@ -1,7 +1,7 @@
 #include "AppKit/TextStorage.h"
 
 #include "AppKit/Font.h"
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/ParagraphStyle.h"
 #include "AppKit/TextAttributeNames.h"
 #include "KytoBase/KBAssert.h"
@@ -15,7 +15,7 @@ TextStorage::TextStorage(const AttributedString& string) : m_contents(string) {}
 
 TextStorage::~TextStorage()
 {
-    for (LayoutManager* manager : std::as_const(m_layoutManagers))
+    for (TextLayoutManager* manager : std::as_const(m_layoutManagers))
         manager->setTextStorage(nullptr);
 }
 
@@ -264,8 +264,8 @@ void TextStorage::processEditing()
     const NSRange range = m_editedRange;
     const qsizetype delta = m_changeInLength;
     const NSRange invalidated = length() > 0 ? paragraphRangeForRange(string(), clipped) : NSRange{};
-    const QList<LayoutManager*> managers = m_layoutManagers;
-    for (LayoutManager* manager : managers)
+    const QList<TextLayoutManager*> managers = m_layoutManagers;
+    for (TextLayoutManager* manager : managers)
         manager->textStorageEdited(this, mask, range, delta, invalidated);
 }
 
@@ -274,8 +274,8 @@ void TextStorage::invalidateAttributesInRange(NSRange range)
     const NSRange clipped = NSIntersectionRange(range, {0, length()});
     if (clipped.length > 0)
         fixAttributesInRange(paragraphRangeForRange(string(), clipped));
-    const QList<LayoutManager*> managers = m_layoutManagers;
-    for (LayoutManager* manager : managers)
+    const QList<TextLayoutManager*> managers = m_layoutManagers;
+    for (TextLayoutManager* manager : managers)
         manager->invalidateLayout();
 }
 
@@ -336,7 +336,7 @@ void TextStorage::fixAttachmentAttributeInRange(NSRange range)
     });
 }
 
-void TextStorage::addLayoutManager(LayoutManager* layoutManager)
+void TextStorage::addLayoutManager(TextLayoutManager* layoutManager)
 {
     if (!layoutManager || m_layoutManagers.contains(layoutManager))
         return;
@@ -346,7 +346,7 @@ void TextStorage::addLayoutManager(LayoutManager* layoutManager)
     layoutManager->setTextStorage(this);
 }
 
-void TextStorage::removeLayoutManager(LayoutManager* layoutManager)
+void TextStorage::removeLayoutManager(TextLayoutManager* layoutManager)
 {
     if (m_layoutManagers.removeOne(layoutManager))
         layoutManager->setTextStorage(nullptr);

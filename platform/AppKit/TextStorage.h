@@ -10,7 +10,7 @@
 
 #include <QList>
 
-class LayoutManager;
+class TextLayoutManager;
 class TextStorage;
 
 enum : unsigned {
@@ -92,16 +92,16 @@ public:
     virtual void fixAttachmentAttributeInRange(NSRange range);
 
     // Layout managers attached (not retained: a layout manager detaches itself before it goes).
-    void addLayoutManager(LayoutManager* layoutManager);
-    void removeLayoutManager(LayoutManager* layoutManager);
-    const QList<LayoutManager*>& layoutManagers() const { return m_layoutManagers; }
+    void addLayoutManager(TextLayoutManager* layoutManager);
+    void removeLayoutManager(TextLayoutManager* layoutManager);
+    const QList<TextLayoutManager*>& layoutManagers() const { return m_layoutManagers; }
 
 private:
     template <typename Edit> void editRuns(NSRange range, Edit edit);
 
     AttributedString m_contents;
     TextStorageDelegate* m_delegate = nullptr;
-    QList<LayoutManager*> m_layoutManagers;
+    QList<TextLayoutManager*> m_layoutManagers;
     int m_editingDepth = 0;
     bool m_processing = false;
     unsigned m_editedMask = 0;

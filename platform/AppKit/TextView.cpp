@@ -1,6 +1,6 @@
 #include "AppKit/TextView.h"
 
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/QtEventSource.h"
 #include "AppKit/RTFReader.h"
 #include "AppKit/RTFWriter.h"
@@ -850,7 +850,7 @@ QRectF TextView::insertionPointRect()
 {
     QRectF caret = m_layoutManager->insertionPointRectForCharacterIndex(m_selectedRange.end());
     if (caret.height() <= 0)
-        caret.setHeight(LayoutManager::defaultLineHeightForFont(fontAttribute(m_typingAttributes)));
+        caret.setHeight(TextLayoutManager::defaultLineHeightForFont(fontAttribute(m_typingAttributes)));
     return caret.translated(textContainerOrigin());
 }
 

@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-class LayoutManager;
+class TextLayoutManager;
 class TextContainer;
 class TextStorage;
 class TextView;
@@ -64,7 +64,7 @@ public:
     explicit TextView(TextContainer* container, QWidget* parent = nullptr);
     ~TextView() override;
 
-    LayoutManager* layoutManager() const { return m_layoutManager.get(); }
+    TextLayoutManager* layoutManager() const { return m_layoutManager.get(); }
     TextContainer* textContainer() const { return m_container; }
     TextStorage* textStorage() const;
 
@@ -224,7 +224,7 @@ private:
     void applyUndoStep(const UndoStep& step, bool undoing);
     qsizetype anchor() const;
 
-    Ref<LayoutManager> m_layoutManager;
+    Ref<TextLayoutManager> m_layoutManager;
     TextContainer* m_container; // owned by the layout manager
     TextViewDelegate* m_delegate = nullptr;
     QRectF m_frame;

@@ -1,4 +1,4 @@
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/ParagraphStyle.h"
 #include "AppKit/TextAttachment.h"
 #include "AppKit/TextAttributeNames.h"
@@ -100,7 +100,7 @@ TEST(TextStorage, FixingGivesEachParagraphOneStyleAndStripsStrayAttachments)
 TEST(TextStorage, LayoutManagersAttachDetachAndHearEdits)
 {
     auto storage = makeRef<TextStorage>(QStringLiteral("one\ntwo"));
-    auto manager = makeRef<LayoutManager>();
+    auto manager = makeRef<TextLayoutManager>();
     manager->addTextContainer(makeRef<TextContainer>());
     storage->addLayoutManager(manager.get());
     EXPECT_EQ(manager->textStorage(), storage.get());

@@ -3,7 +3,7 @@
 #include "TextDrawingTestSupport.h"
 
 #include "AppKit/Color.h"
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/TextAttributeValues.h"
 #include "Foundation/MacRomanEncoding.h"
 #include "Graphics/PictReader.h"
@@ -266,7 +266,7 @@ struct HandedRun {
     TextAttributes attributes;
 };
 
-void collectRun(const TextStorage& text, NSRange characters, LayoutManager&, NSRange glyphs, const QRectF& used,
+void collectRun(const TextStorage& text, NSRange characters, TextLayoutManager&, NSRange glyphs, const QRectF& used,
                 const TextAttributes& attributes, void* context)
 {
     static_cast<std::vector<HandedRun>*>(context)->push_back(

@@ -3,7 +3,7 @@
 
 #include "TestSupport.h"
 
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/TextContainer.h"
 #include "AppKit/TextStorage.h"
 #include "text/PooledTextLayout.h"
@@ -21,17 +21,17 @@ TEST(TextAreaPool, NestedUsesGetDistinctManagersThatAllComeBackDetached)
 {
     const Ref<TextStorage> text = makeRef<TextStorage>(QStringLiteral("pooled"));
     const qsizetype idle = TextArea::pooledLayoutManagerCount();
-    Ref<LayoutManager> outer = TextArea::getLayoutManager();
-    Ref<LayoutManager> inner = TextArea::getLayoutManager();
+    Ref<TextLayoutManager> outer = TextArea::getLayoutManager();
+    Ref<TextLayoutManager> inner = TextArea::getLayoutManager();
     ASSERT_TRUE(outer && inner);
     EXPECT_NE(outer.get(), inner.get());
-    for (LayoutManager* m : {outer.get(), inner.get()}) {
+    for (TextLayoutManager* m : {outer.get(), inner.get()}) {
         ASSERT_EQ(m->textContainers().size(), 1);
         EXPECT_FALSE(m->backgroundLayoutEnabled());
         EXPECT_FALSE(m->usesScreenFonts());
     }
     text->addLayoutManager(outer.get());
-    LayoutManager* raw = outer.get();
+    TextLayoutManager* raw = outer.get();
     TextArea::releaseLayoutManager(std::move(outer));
     TextArea::releaseLayoutManager(std::move(inner));
     EXPECT_FALSE(text->layoutManagers().contains(raw));
@@ -63,7 +63,7 @@ TEST(TextAreaPool, ThreadsShareThePoolSafely)
     const int rounds = std::max(20, TestSupport::randomCaseCount(200) / 4);
     std::atomic<int> failures{0};
     std::mutex seenMutex;
-    std::set<LayoutManager*> seen;
+    std::set<TextLayoutManager*> seen;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
@@ -91,10 +91,10 @@ TEST(TextAreaPool, ThreadsShareThePoolSafely)
 namespace {
 
 // A layout manager class of the application's kind.
-class CountingLayoutManager : public LayoutManager {
+class CountingLayoutManager : public TextLayoutManager {
 public:
     static inline std::atomic<int> made{0};
-    static Ref<LayoutManager> make()
+    static Ref<TextLayoutManager> make()
     {
         ++made;
         return makeRef<CountingLayoutManager>();
@@ -106,17 +106,17 @@ public:
 TEST(TextAreaPool, NewManagersAreOfTheRegisteredClass)
 {
     // Take every idle manager so that the next is made anew.
-    std::vector<Ref<LayoutManager>> held;
+    std::vector<Ref<TextLayoutManager>> held;
     while (TextArea::pooledLayoutManagerCount() > 0)
         held.push_back(TextArea::getLayoutManager());
     TextArea::setLayoutManagerClass(&CountingLayoutManager::make);
-    Ref<LayoutManager> made = TextArea::getLayoutManager();
+    Ref<TextLayoutManager> made = TextArea::getLayoutManager();
     TextArea::setLayoutManagerClass(nullptr);
     EXPECT_EQ(CountingLayoutManager::made.load(), 1);
     EXPECT_NE(dynamic_cast<CountingLayoutManager*>(made.get()), nullptr);
     EXPECT_EQ(made->textContainers().size(), 1);
     TextArea::releaseLayoutManager(std::move(made));
-    for (Ref<LayoutManager>& m : held)
+    for (Ref<TextLayoutManager>& m : held)
         TextArea::releaseLayoutManager(std::move(m));
 }
 

@@ -26,10 +26,10 @@ class TextStorage;
 // Glyph attribute asking for the bidirectional embedding level.
 constexpr int NSGlyphAttributeBidiLevel = 2;
 
-class LayoutManager : public KFObject {
+class TextLayoutManager : public KFObject {
 public:
-    LayoutManager();
-    ~LayoutManager() override;
+    TextLayoutManager();
+    ~TextLayoutManager() override;
 
     TextStorage* textStorage() const { return m_storage; }
     // Called by TextStorage::addLayoutManager/removeLayoutManager; drops all layout.

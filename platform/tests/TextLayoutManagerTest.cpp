@@ -1,5 +1,5 @@
 #include "AppKit/Font.h"
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 #include "AppKit/ParagraphStyle.h"
 #include "AppKit/Shadow.h"
 #include "AppKit/TextAttachment.h"
@@ -19,7 +19,7 @@ const QString kPangram = QStringLiteral("The quick brown fox jumps over the lazy
 // A storage, a layout manager and one container of the given width, wired together.
 struct Layout {
     Ref<TextStorage> storage;
-    Ref<LayoutManager> manager = makeRef<LayoutManager>();
+    Ref<TextLayoutManager> manager = makeRef<TextLayoutManager>();
     Ref<TextContainer> container;
 
     Layout(const QString& text, qreal width, const ParagraphStyle& style = ParagraphStyle(), qreal size = 12)
@@ -51,7 +51,7 @@ ParagraphStyle aligned(NSTextAlignment alignment)
 }
 
 
-TEST(LayoutManager, WrapsAtWordsIntoMoreLinesAsTheWidthShrinks)
+TEST(TextLayoutManager, WrapsAtWordsIntoMoreLinesAsTheWidthShrinks)
 {
     const struct { qreal width; int minLines; int maxLines; } cases[] = {
         {kTextContainerUnlimitedSize, 1, 1}, {300, 2, 2}, {150, 3, 5}, {60, 7, 14}};
@@ -75,7 +75,7 @@ TEST(LayoutManager, WrapsAtWordsIntoMoreLinesAsTheWidthShrinks)
     }
 }
 
-TEST(LayoutManager, HitTestsAndRangeRectanglesAgree)
+TEST(TextLayoutManager, HitTestsAndRangeRectanglesAgree)
 {
     Layout layout(QStringLiteral("Hello there, wide World!\nSecond paragraph of text."), 120);
     const qsizetype n = layout.storage->length();
@@ -110,7 +110,7 @@ TEST(LayoutManager, HitTestsAndRangeRectanglesAgree)
     EXPECT_EQ(fraction, 1.0);
 }
 
-TEST(LayoutManager, AlignedLinesMeetTheContainerEdges)
+TEST(TextLayoutManager, AlignedLinesMeetTheContainerEdges)
 {
     constexpr qreal kWidth = 150;
     constexpr qreal kTolerance = 0.05; // points
@@ -136,7 +136,7 @@ TEST(LayoutManager, AlignedLinesMeetTheContainerEdges)
     }
 }
 
-TEST(LayoutManager, ParagraphSpacingIndentsAndLineHeights)
+TEST(TextLayoutManager, ParagraphSpacingIndentsAndLineHeights)
 {
     ParagraphStyle style;
     style.setFirstLineHeadIndent(20);
@@ -157,7 +157,7 @@ TEST(LayoutManager, ParagraphSpacingIndentsAndLineHeights)
     EXPECT_NEAR(nextParagraph.top() - lastOfFirst.top(), 30 + 10 + 4, 0.01);
 }
 
-TEST(LayoutManager, EditsGiveTheSameLayoutAsAFreshOne)
+TEST(TextLayoutManager, EditsGiveTheSameLayoutAsAFreshOne)
 {
     QString text;
     for (int i = 0; i < 12; ++i)
@@ -184,7 +184,7 @@ TEST(LayoutManager, EditsGiveTheSameLayoutAsAFreshOne)
               fresh.manager->usedRectForTextContainer(fresh.container.get()));
 }
 
-TEST(LayoutManager, ContainerHeightLimitsTheGlyphsLaidOut)
+TEST(TextLayoutManager, ContainerHeightLimitsTheGlyphsLaidOut)
 {
     Layout layout(kPangram, 60);
     const qsizetype all = layout.lines().size();
@@ -204,7 +204,7 @@ TEST(LayoutManager, ContainerHeightLimitsTheGlyphsLaidOut)
     EXPECT_EQ(layout.lines().size(), all);
 }
 
-TEST(LayoutManager, EmptyTextAndTrailingBreaksHaveAnExtraFragment)
+TEST(TextLayoutManager, EmptyTextAndTrailingBreaksHaveAnExtraFragment)
 {
     Layout empty(QString(), 100);
     EXPECT_EQ(empty.manager->glyphRangeForTextContainer(empty.container.get()).length, 0);
@@ -219,7 +219,7 @@ TEST(LayoutManager, EmptyTextAndTrailingBreaksHaveAnExtraFragment)
     EXPECT_TRUE(plain.manager->extraLineFragmentRect().isNull());
 }
 
-TEST(LayoutManager, HyphenatesLongWordsWhenAsked)
+TEST(TextLayoutManager, HyphenatesLongWordsWhenAsked)
 {
     const QString text = QStringLiteral("Representatives of international organizations negotiated "
                                         "comprehensive agreements concerning environmental responsibilities");
@@ -243,7 +243,7 @@ TEST(LayoutManager, HyphenatesLongWordsWhenAsked)
     EXPECT_EQ(plain.lines(), hyphenated.lines());
 }
 
-TEST(LayoutManager, RightToLeftTextReportsItsEmbeddingLevel)
+TEST(TextLayoutManager, RightToLeftTextReportsItsEmbeddingLevel)
 {
     Layout layout(QStringLiteral("abc \u05E9\u05DC\u05D5\u05DD"), 300);
     EXPECT_EQ(layout.manager->intAttribute(NSGlyphAttributeBidiLevel, 0), 0);
@@ -271,7 +271,7 @@ TEST(LayoutManager, RightToLeftTextReportsItsEmbeddingLevel)
     }
 }
 
-TEST(LayoutManager, AttachmentsAreSizedInline)
+TEST(TextLayoutManager, AttachmentsAreSizedInline)
 {
     struct Box : TextAttachment {
         QSizeF cellSize() const override { return {40, 30}; }
@@ -286,7 +286,7 @@ TEST(LayoutManager, AttachmentsAreSizedInline)
     EXPECT_NEAR(b.x() - a.x() - Font::fontWithName(QStringLiteral("Helvetica"), 12).advancementForCharacter(U'a'), 40, 0.05);
 }
 
-TEST(LayoutManager, DrawsDecorationsShadowsBackgroundsAndAttachments)
+TEST(TextLayoutManager, DrawsDecorationsShadowsBackgroundsAndAttachments)
 {
     Layout layout(QStringLiteral("Under Strike\nShadow"), 150, ParagraphStyle(), 20);
     TextStorage& s = *layout.storage;
@@ -363,7 +363,7 @@ QImage drawn(Layout& layout, QSize size)
     return image;
 }
 
-TEST(LayoutManager, RaisedRunsAreDrawnRaisedAndMakeRoomInTheLine)
+TEST(TextLayoutManager, RaisedRunsAreDrawnRaisedAndMakeRoomInTheLine)
 {
     Layout plain(QStringLiteral("HH"), 300, ParagraphStyle(), 20);
     const qreal plainHeight = plain.manager->lineFragmentUsedRectForGlyphAtIndex(0).height();
@@ -385,7 +385,7 @@ TEST(LayoutManager, RaisedRunsAreDrawnRaisedAndMakeRoomInTheLine)
     }
 }
 
-TEST(LayoutManager, TextIsDrawnInItsOwnColourWhateverThePainterPen)
+TEST(TextLayoutManager, TextIsDrawnInItsOwnColourWhateverThePainterPen)
 {
     // Runs in the paragraph's font and the default colour are laid out without a format of their
     // own: they must still come out black, beside a coloured run, under a painter set to blue.
@@ -416,7 +416,7 @@ TEST(LayoutManager, TextIsDrawnInItsOwnColourWhateverThePainterPen)
     EXPECT_EQ(inked(red, isBlack), 0);
 }
 
-TEST(LayoutManager, ObliqueRunsLeanAboutTheBaseline)
+TEST(TextLayoutManager, ObliqueRunsLeanAboutTheBaseline)
 {
     for (const qreal obliqueness : {0.0, 0.5, -0.25}) {
         SCOPED_TRACE(obliqueness);
@@ -430,7 +430,7 @@ TEST(LayoutManager, ObliqueRunsLeanAboutTheBaseline)
     }
 }
 
-TEST(LayoutManager, LigaturesCanBeTurnedOff)
+TEST(TextLayoutManager, LigaturesCanBeTurnedOff)
 {
     // The serif face shapes "ffi" and "fl" as ligatures, which are narrower than their letters.
     const auto width = [](const QVariant& ligature) {

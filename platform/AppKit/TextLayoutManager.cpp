@@ -1,4 +1,4 @@
-#include "AppKit/LayoutManager.h"
+#include "AppKit/TextLayoutManager.h"
 
 #include "AppKit/Color.h"
 #include "AppKit/Hyphenator.h"
@@ -18,7 +18,7 @@
 #include <QTextLayout>
 
 // One laid-out line, in coordinates relative to its paragraph's top and the padded left edge.
-struct LayoutManager::Line {
+struct TextLayoutManager::Line {
     qsizetype start = 0;  // first character, relative to the paragraph
     qsizetype length = 0; // characters, the paragraph separator included on the last line
     qreal top = 0;        // fragment top
@@ -31,7 +31,7 @@ struct LayoutManager::Line {
     int qtLine = -1;      // line of the paragraph's QTextLayout; -1 for a synthetic line
 };
 
-struct LayoutManager::Paragraph {
+struct TextLayoutManager::Paragraph {
     qsizetype start = 0;
     qsizetype length = 0;
     qsizetype separatorLength = 0;
@@ -303,9 +303,9 @@ bool glyphBox(const QTextLine& line, int position, qreal* left, qreal* right, bo
 
 } // namespace LayoutManagerDetail
 
-LayoutManager::LayoutManager() = default;
+TextLayoutManager::TextLayoutManager() = default;
 
-LayoutManager::~LayoutManager()
+TextLayoutManager::~TextLayoutManager()
 {
     if (m_storage)
         m_storage->removeLayoutManager(this);
@@ -313,13 +313,13 @@ LayoutManager::~LayoutManager()
         container->setLayoutManager(nullptr);
 }
 
-void LayoutManager::setTextStorage(TextStorage* storage)
+void TextLayoutManager::setTextStorage(TextStorage* storage)
 {
     m_storage = storage;
     invalidateLayout();
 }
 
-void LayoutManager::replaceTextStorage(TextStorage* storage)
+void TextLayoutManager::replaceTextStorage(TextStorage* storage)
 {
     if (m_storage)
         m_storage->removeLayoutManager(this);
@@ -327,7 +327,7 @@ void LayoutManager::replaceTextStorage(TextStorage* storage)
         storage->addLayoutManager(this);
 }
 
-void LayoutManager::addTextContainer(const Ref<TextContainer>& container)
+void TextLayoutManager::addTextContainer(const Ref<TextContainer>& container)
 {
     if (!container || m_containers.contains(container))
         return;
@@ -336,7 +336,7 @@ void LayoutManager::addTextContainer(const Ref<TextContainer>& container)
     invalidateLayout();
 }
 
-void LayoutManager::removeTextContainerAtIndex(qsizetype index)
+void TextLayoutManager::removeTextContainerAtIndex(qsizetype index)
 {
     if (index < 0 || index >= m_containers.size())
         return;
@@ -345,12 +345,12 @@ void LayoutManager::removeTextContainerAtIndex(qsizetype index)
     invalidateLayout();
 }
 
-void LayoutManager::textContainerChangedGeometry(TextContainer*)
+void TextLayoutManager::textContainerChangedGeometry(TextContainer*)
 {
     m_needsStack = true; // a width change is noticed when layout runs
 }
 
-void LayoutManager::setHyphenationFactor(float factor)
+void TextLayoutManager::setHyphenationFactor(float factor)
 {
     factor = std::isfinite(factor) ? std::clamp(factor, 0.0f, 1.0f) : 0.0f;
     if (factor == m_hyphenationFactor)
@@ -361,14 +361,14 @@ void LayoutManager::setHyphenationFactor(float factor)
     m_needsStack = true;
 }
 
-void LayoutManager::invalidateLayout()
+void TextLayoutManager::invalidateLayout()
 {
     m_paragraphs.clear();
     m_needsResplit = true;
     m_needsStack = true;
 }
 
-void LayoutManager::textStorageEdited(TextStorage*, unsigned, NSRange newCharRange, qsizetype delta, NSRange)
+void TextLayoutManager::textStorageEdited(TextStorage*, unsigned, NSRange newCharRange, qsizetype delta, NSRange)
 {
     m_needsStack = true;
     if (m_needsResplit || m_paragraphs.empty()) {
@@ -399,7 +399,7 @@ void LayoutManager::textStorageEdited(TextStorage*, unsigned, NSRange newCharRan
     m_paragraphs.insert(at, std::move(region));
 }
 
-void LayoutManager::resplit()
+void TextLayoutManager::resplit()
 {
     const QString& text = m_storage->string();
     const auto makeParagraphs = [&](qsizetype from, qsizetype to, std::vector<std::unique_ptr<Paragraph>>& out) {
@@ -443,7 +443,7 @@ void LayoutManager::resplit()
     m_paragraphs = std::move(result);
 }
 
-void LayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qreal padding)
+void TextLayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qreal padding)
 {
     using namespace LayoutManagerDetail;
     const QString& text = m_storage->string();
@@ -626,7 +626,7 @@ void LayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qreal pa
     p.valid = true;
 }
 
-void LayoutManager::stack(qreal containerHeight)
+void TextLayoutManager::stack(qreal containerHeight)
 {
     using namespace LayoutManagerDetail;
     // The unlimited height is a bound no text is measured against: text taller than it (huge
@@ -675,7 +675,7 @@ void LayoutManager::stack(qreal containerHeight)
     m_needsStack = false;
 }
 
-void LayoutManager::ensureLayout()
+void TextLayoutManager::ensureLayout()
 {
     if (!m_storage || m_containers.isEmpty()) {
         m_paragraphs.clear();
@@ -703,9 +703,9 @@ void LayoutManager::ensureLayout()
     stack(container->containerSize().height());
 }
 
-qsizetype LayoutManager::numberOfGlyphs() const { return m_storage ? m_storage->length() : 0; }
+qsizetype TextLayoutManager::numberOfGlyphs() const { return m_storage ? m_storage->length() : 0; }
 
-NSRange LayoutManager::glyphRangeForTextContainer(TextContainer* container)
+NSRange TextLayoutManager::glyphRangeForTextContainer(TextContainer* container)
 {
     ensureLayout();
     if (m_containers.isEmpty() || container != m_containers.first().get())
@@ -713,7 +713,7 @@ NSRange LayoutManager::glyphRangeForTextContainer(TextContainer* container)
     return {0, m_containerEnd};
 }
 
-QRectF LayoutManager::usedRectForTextContainer(TextContainer* container)
+QRectF TextLayoutManager::usedRectForTextContainer(TextContainer* container)
 {
     ensureLayout();
     if (m_containers.isEmpty() || container != m_containers.first().get())
@@ -721,7 +721,7 @@ QRectF LayoutManager::usedRectForTextContainer(TextContainer* container)
     return m_usedRect;
 }
 
-TextContainer* LayoutManager::textContainerForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange)
+TextContainer* TextLayoutManager::textContainerForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange)
 {
     ensureLayout();
     if (glyphIndex < 0 || glyphIndex >= m_containerEnd)
@@ -731,7 +731,7 @@ TextContainer* LayoutManager::textContainerForGlyphAtIndex(qsizetype glyphIndex,
     return m_containers.first().get();
 }
 
-const LayoutManager::Line* LayoutManager::lineForCharacter(qsizetype charIndex, const Paragraph** paragraph)
+const TextLayoutManager::Line* TextLayoutManager::lineForCharacter(qsizetype charIndex, const Paragraph** paragraph)
 {
     ensureLayout();
     if (m_paragraphs.empty() || charIndex < 0 || charIndex >= numberOfGlyphs())
@@ -746,7 +746,7 @@ const LayoutManager::Line* LayoutManager::lineForCharacter(qsizetype charIndex, 
     return &*(line - 1);
 }
 
-const LayoutManager::Line* LayoutManager::lineNearestY(qreal y, const Paragraph** paragraph)
+const TextLayoutManager::Line* TextLayoutManager::lineNearestY(qreal y, const Paragraph** paragraph)
 {
     ensureLayout();
     if (m_paragraphs.empty() || m_containerEnd == 0)
@@ -770,7 +770,7 @@ const LayoutManager::Line* LayoutManager::lineNearestY(qreal y, const Paragraph*
     return best;
 }
 
-QRectF LayoutManager::lineFragmentRectForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange)
+QRectF TextLayoutManager::lineFragmentRectForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange)
 {
     const Paragraph* p = nullptr;
     const Line* line = lineForCharacter(glyphIndex, &p);
@@ -782,7 +782,7 @@ QRectF LayoutManager::lineFragmentRectForGlyphAtIndex(qsizetype glyphIndex, NSRa
     return {0, p->top + line->top, width, line->height};
 }
 
-QRectF LayoutManager::lineFragmentUsedRectForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange)
+QRectF TextLayoutManager::lineFragmentUsedRectForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange)
 {
     const Paragraph* p = nullptr;
     const Line* line = lineForCharacter(glyphIndex, &p);
@@ -793,19 +793,19 @@ QRectF LayoutManager::lineFragmentUsedRectForGlyphAtIndex(qsizetype glyphIndex, 
     return {line->usedX, p->top + line->usedTop, line->usedWidth, line->usedHeight};
 }
 
-QRectF LayoutManager::extraLineFragmentRect()
+QRectF TextLayoutManager::extraLineFragmentRect()
 {
     ensureLayout();
     return m_extraRect;
 }
 
-QRectF LayoutManager::extraLineFragmentUsedRect()
+QRectF TextLayoutManager::extraLineFragmentUsedRect()
 {
     ensureLayout();
     return m_extraUsedRect;
 }
 
-qreal LayoutManager::xForCharacter(const Paragraph& p, qsizetype charIndex) const
+qreal TextLayoutManager::xForCharacter(const Paragraph& p, qsizetype charIndex) const
 {
     const auto line = std::upper_bound(p.lines.begin(), p.lines.end(), charIndex,
                                        [](qsizetype v, const Line& l) { return v < l.start; }) - 1;
@@ -814,7 +814,7 @@ qreal LayoutManager::xForCharacter(const Paragraph& p, qsizetype charIndex) cons
 
 // The horizontal extent (from the padded edge) of the characters from..to of one line, bidi
 // runs included; an empty span gives the insertion point at from.
-void LayoutManager::glyphExtent(const Paragraph& p, const Line& line, qsizetype from, qsizetype to, qreal* left,
+void TextLayoutManager::glyphExtent(const Paragraph& p, const Line& line, qsizetype from, qsizetype to, qreal* left,
                                 qreal* right) const
 {
     *left = *right = xInLine(p, line, from);
@@ -844,7 +844,7 @@ void LayoutManager::glyphExtent(const Paragraph& p, const Line& line, qsizetype 
 
 // The x (from the padded edge) of the insertion point before charIndex, placed on line even
 // when charIndex is where the next line begins.
-qreal LayoutManager::xInLine(const Paragraph& p, const Line& line, qsizetype charIndex) const
+qreal TextLayoutManager::xInLine(const Paragraph& p, const Line& line, qsizetype charIndex) const
 {
     if (line.qtLine < 0)
         return line.usedX;
@@ -854,7 +854,7 @@ qreal LayoutManager::xInLine(const Paragraph& p, const Line& line, qsizetype cha
     return ql.cursorToX(l);
 }
 
-QPointF LayoutManager::locationForGlyphAtIndex(qsizetype glyphIndex)
+QPointF TextLayoutManager::locationForGlyphAtIndex(qsizetype glyphIndex)
 {
     const Paragraph* p = nullptr;
     const Line* line = lineForCharacter(glyphIndex, &p);
@@ -864,14 +864,14 @@ QPointF LayoutManager::locationForGlyphAtIndex(qsizetype glyphIndex)
     return {padding + xForCharacter(*p, glyphIndex - p->start), line->baseline - line->top};
 }
 
-qsizetype LayoutManager::numberOfLines()
+qsizetype TextLayoutManager::numberOfLines()
 {
     qsizetype count = 0;
     enumerateLineFragmentsForGlyphRange({0, numberOfGlyphs()}, [&](const QRectF&, const QRectF&, NSRange, bool*) { ++count; });
     return count;
 }
 
-void LayoutManager::enumerateLineFragmentsForGlyphRange(NSRange glyphRange, const LineFragmentVisitor& body)
+void TextLayoutManager::enumerateLineFragmentsForGlyphRange(NSRange glyphRange, const LineFragmentVisitor& body)
 {
     ensureLayout();
     if (m_paragraphs.empty())
@@ -897,7 +897,7 @@ void LayoutManager::enumerateLineFragmentsForGlyphRange(NSRange glyphRange, cons
     }
 }
 
-NSRange LayoutManager::glyphRangeForCharacterRange(NSRange charRange, NSRange* actualCharRange)
+NSRange TextLayoutManager::glyphRangeForCharacterRange(NSRange charRange, NSRange* actualCharRange)
 {
     const qsizetype n = numberOfGlyphs();
     const qsizetype start = std::clamp<qsizetype>(charRange.location, 0, n);
@@ -907,22 +907,22 @@ NSRange LayoutManager::glyphRangeForCharacterRange(NSRange charRange, NSRange* a
     return r;
 }
 
-NSRange LayoutManager::characterRangeForGlyphRange(NSRange glyphRange, NSRange* actualGlyphRange)
+NSRange TextLayoutManager::characterRangeForGlyphRange(NSRange glyphRange, NSRange* actualGlyphRange)
 {
     return glyphRangeForCharacterRange(glyphRange, actualGlyphRange);
 }
 
-qsizetype LayoutManager::characterIndexForGlyphAtIndex(qsizetype glyphIndex) const
+qsizetype TextLayoutManager::characterIndexForGlyphAtIndex(qsizetype glyphIndex) const
 {
     return std::clamp<qsizetype>(glyphIndex, 0, numberOfGlyphs());
 }
 
-qsizetype LayoutManager::glyphIndexForCharacterAtIndex(qsizetype charIndex) const
+qsizetype TextLayoutManager::glyphIndexForCharacterAtIndex(qsizetype charIndex) const
 {
     return std::clamp<qsizetype>(charIndex, 0, numberOfGlyphs());
 }
 
-qsizetype LayoutManager::glyphIndexForPoint(QPointF point, TextContainer* container, qreal* fraction)
+qsizetype TextLayoutManager::glyphIndexForPoint(QPointF point, TextContainer* container, qreal* fraction)
 {
     if (fraction)
         *fraction = 0;
@@ -966,7 +966,7 @@ qsizetype LayoutManager::glyphIndexForPoint(QPointF point, TextContainer* contai
     return p->start + p->toCharacter(l);
 }
 
-qsizetype LayoutManager::characterIndexForInsertionAtPoint(QPointF point, TextContainer* container)
+qsizetype TextLayoutManager::characterIndexForInsertionAtPoint(QPointF point, TextContainer* container)
 {
     const Paragraph* p = nullptr;
     const Line* line = lineNearestY(point.y(), &p);
@@ -981,7 +981,7 @@ qsizetype LayoutManager::characterIndexForInsertionAtPoint(QPointF point, TextCo
     return std::min(p->start + p->toCharacter(l), p->start + line->start + line->length - (line->start + line->length == p->length ? p->separatorLength : 0));
 }
 
-QList<QRectF> LayoutManager::rectsForCharacterRange(NSRange charRange)
+QList<QRectF> TextLayoutManager::rectsForCharacterRange(NSRange charRange)
 {
     QList<QRectF> rects;
     ensureLayout();
@@ -1011,7 +1011,7 @@ QList<QRectF> LayoutManager::rectsForCharacterRange(NSRange charRange)
     return rects;
 }
 
-QRectF LayoutManager::boundingRectForGlyphRange(NSRange glyphRange, TextContainer* container)
+QRectF TextLayoutManager::boundingRectForGlyphRange(NSRange glyphRange, TextContainer* container)
 {
     if (m_containers.isEmpty() || container != m_containers.first().get())
         return {};
@@ -1021,7 +1021,7 @@ QRectF LayoutManager::boundingRectForGlyphRange(NSRange glyphRange, TextContaine
     return bounds;
 }
 
-QRectF LayoutManager::insertionPointRectForCharacterIndex(qsizetype charIndex)
+QRectF TextLayoutManager::insertionPointRectForCharacterIndex(qsizetype charIndex)
 {
     ensureLayout();
     const qsizetype n = numberOfGlyphs();
@@ -1035,7 +1035,7 @@ QRectF LayoutManager::insertionPointRectForCharacterIndex(qsizetype charIndex)
     return QRectF(x, p->top + line->usedTop, 0, line->usedHeight);
 }
 
-int LayoutManager::intAttribute(int attributeTag, qsizetype glyphIndex)
+int TextLayoutManager::intAttribute(int attributeTag, qsizetype glyphIndex)
 {
     if (attributeTag != NSGlyphAttributeBidiLevel)
         return 0;
@@ -1062,12 +1062,12 @@ int LayoutManager::intAttribute(int attributeTag, qsizetype glyphIndex)
     return 0;
 }
 
-qreal LayoutManager::defaultLineHeightForFont(const Font& font)
+qreal TextLayoutManager::defaultLineHeightForFont(const Font& font)
 {
     return font.ascender() - font.descender() + font.leading();
 }
 
-void LayoutManager::drawBackgroundForGlyphRange(NSRange glyphRange, QPointF origin, QPainter* painter)
+void TextLayoutManager::drawBackgroundForGlyphRange(NSRange glyphRange, QPointF origin, QPainter* painter)
 {
     ensureLayout();
     if (!m_storage || glyphRange.length <= 0)
@@ -1082,7 +1082,7 @@ void LayoutManager::drawBackgroundForGlyphRange(NSRange glyphRange, QPointF orig
     });
 }
 
-void LayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, QPainter* painter)
+void TextLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, QPainter* painter)
 {
     using namespace LayoutManagerDetail;
     ensureLayout();

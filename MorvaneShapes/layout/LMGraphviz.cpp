@@ -1,0 +1,398 @@
+#include "layout/LMGraphviz.h"
+
+#include "document/KMLayer.h"
+#include "document/KMModel.h"
+#include "graphics/Connection.h"
+#include "graphics/Graphic.h"
+#include "graphics/Group.h"
+#include "graphics/LinelikeConnectingGraphic.h"
+#include "layout/GraphvizTask.h"
+#include "layout/KMOutlineNode.h"
+#include "layout/LayoutInfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QtGlobal>
+
+namespace {
+
+constexpr double kPointsPerInch = 72.0;
+
+QString& programDirectoryStorage()
+{
+    static QString directory;
+    return directory;
+}
+
+QString fixed(double value)
+{
+    return QString::number(value, 'f', 6);
+}
+
+// A text as a quoted DOT string: quotes and backslashes escaped, line breaks dropped, so that no
+// value can end the statement it stands in.
+QString quotedDOT(const QString& text)
+{
+    QString quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += QLatin1Char('"');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            continue;
+        quoted += c;
+    }
+    quoted += QLatin1Char('"');
+    return quoted;
+}
+
+bool isLocked(const Graphic* graphic)
+{
+    const KMLayer* layer = graphic->layer();
+    return graphic->isLocked() || (layer && layer->isLocked());
+}
+
+Graphic* endGraphic(Graphic* line, bool head)
+{
+    auto* ends = dynamic_cast<LinelikeConnectingGraphic*>(line);
+    if (!ends)
+        return nullptr;
+    return head ? ends->headGraphic() : ends->tailGraphic();
+}
+
+QString nodeName(const Graphic* graphic)
+{
+    return (KMOutlineNode::isSubgraphClass(graphic) ? QStringLiteral("cluster%1") : QStringLiteral("n%1")).arg(graphic->uniqueID());
+}
+
+} // namespace
+
+LMGraphviz::LMGraphviz() = default;
+
+LMGraphviz::~LMGraphviz()
+{
+    if (m_layoutTask) {
+        m_layoutTask->cancel();
+        delete m_layoutTask.data();
+    }
+}
+
+const QStringList& LMGraphviz::engineNames()
+{
+    static const QStringList names = {QStringLiteral("dot"), QStringLiteral("neato"), QStringLiteral("twopi"),
+                                      QStringLiteral("circo"), QStringLiteral("fdp")};
+    return names;
+}
+
+void LMGraphviz::setProgramDirectory(const QString& directory)
+{
+    programDirectoryStorage() = directory;
+}
+
+QString LMGraphviz::programDirectory()
+{
+    return programDirectoryStorage();
+}
+
+QString LMGraphviz::validatedEngineName(const QString& requested)
+{
+    if (requested.isEmpty())
+        return QString();
+    if (engineNames().contains(requested))
+        return requested;
+    qWarning("Unknown layout engine \"%s\"; laying out with dot instead.", qUtf8Printable(requested.left(64)));
+    return QStringLiteral("dot");
+}
+
+QString LMGraphviz::engineName() const
+{
+    if (!m_engine.isEmpty())
+        return m_engine;
+    return model() ? validatedEngineName(model()->layoutInfo()->layoutEngine()) : QStringLiteral("dot");
+}
+
+qint64 LMGraphviz::processId() const
+{
+    return m_layoutTask ? m_layoutTask->processId() : 0;
+}
+
+// ---- The DOT text ---------------------------------------------------------------------------
+
+Graphic* LMGraphviz::ancestorForGraphic(Graphic* graphic) const
+{
+    Graphic* group = graphic->group();
+    if (!group)
+        return graphic;
+    Graphic* ancestor = ancestorForGraphic(group);
+    if (!KMOutlineNode::isSubgraphClass(group))
+        return ancestor;
+    if (Graphic* background = group->collapsedBackground())
+        return ancestor == group ? background : ancestor;
+    return graphic == group->subgraphBackground() ? group : graphic;
+}
+
+void LMGraphviz::addNodes(const QList<Graphic*>& graphics, QString& dot) const
+{
+    const bool fdp = engineName() == QLatin1String("fdp");
+    for (Graphic* g : graphics) {
+        if (KMOutlineNode::isSubgraphClass(g)) {
+            addSubgraph(g, dot);
+            continue;
+        }
+        if (g->isLineLabel() && g->connectedLines().isEmpty() && !g->labelConnectionLine())
+            continue;
+        const QRectF b = g->bounds();
+        QStringList attributes = {QStringLiteral("width=") + fixed(b.width() / kPointsPerInch),
+                                  QStringLiteral("height=") + fixed(b.height() / kPointsPerInch)};
+        if (!fdp)
+            attributes.append(QStringLiteral("pos = \"%1,%2\"")
+                                  .arg(fixed((b.x() + b.width() / 2) / kPointsPerInch), fixed((b.y() + b.height() / 2) / -kPointsPerInch)));
+        if (isLocked(g))
+            attributes.append(QStringLiteral("pin = true"));
+        dot += QStringLiteral("n%1 [%2];\n").arg(g->uniqueID()).arg(attributes.join(QLatin1Char(',')));
+        if (g->isLineLabel()) {
+            Graphic* line = g->labelConnectionLine();
+            Graphic* tail = line ? endGraphic(line, false) : nullptr;
+            Graphic* head = line ? endGraphic(line, true) : nullptr;
+            if (tail && head) {
+                dot += QStringLiteral("n%1 -> n%2;\n").arg(tail->uniqueID()).arg(g->uniqueID());
+                dot += QStringLiteral("n%1 -> n%2;\n").arg(g->uniqueID()).arg(head->uniqueID());
+            }
+        }
+    }
+}
+
+void LMGraphviz::addSubgraph(Graphic* subgraph, QString& dot) const
+{
+    if (Graphic* background = subgraph->collapsedBackground()) {
+        addNodes({background}, dot);
+        return;
+    }
+    auto* group = dynamic_cast<Group*>(subgraph);
+    QList<Graphic*> lines;
+    QList<Graphic*> subgraphs;
+    QList<Graphic*> others;
+    if (group)
+        for (const Ref<Graphic>& member : group->graphics()) {
+            if (member->isConsideredALine())
+                lines.append(member.get());
+            else if (KMOutlineNode::isSubgraphClass(member.get()))
+                subgraphs.append(member.get());
+            else
+                others.append(member.get());
+        }
+    dot += QStringLiteral("subgraph cluster%1 {\n").arg(subgraph->uniqueID());
+    addNodes(others, dot);
+    for (Graphic* inner : subgraphs)
+        addSubgraph(inner, dot);
+    addEdges(lines, dot);
+    dot += QStringLiteral("label = \"%1\";\n").arg(subgraph->uniqueID());
+    dot += QStringLiteral("}\n");
+}
+
+void LMGraphviz::addEdges(const QList<Graphic*>& lines, QString& dot) const
+{
+    for (Graphic* line : lines) {
+        // Ends on lines lead on through those lines' own ends; a cycle of lines leads nowhere.
+        const auto resolve = [this, line](bool head) -> Graphic* {
+            Graphic* end = endGraphic(line, head);
+            QList<Graphic*> seen{line};
+            while (end && end->isConsideredALine()) {
+                if (seen.contains(end))
+                    return nullptr;
+                seen.append(end);
+                end = endGraphic(end, head);
+            }
+            return end ? ancestorForGraphic(end) : nullptr;
+        };
+        Graphic* head = resolve(true);
+        Graphic* tail = resolve(false);
+        if (!head || !tail)
+            continue;
+        QStringList attributes = {QStringLiteral("label = e%1").arg(line->uniqueID())};
+        if (line->lineWeight().isValid())
+            attributes.append(QStringLiteral("weight = ") + fixed(line->lineWeight().toDouble()));
+        if (line->lineLength().isValid())
+            attributes.append(QStringLiteral("len = ") + fixed(line->lineLength().toDouble()));
+        dot += QStringLiteral("%1 -> %2 [%3];\n").arg(nodeName(tail), nodeName(head), attributes.join(QLatin1Char(',')));
+    }
+}
+
+void LMGraphviz::addRankGroupsToString(QString& dot) const
+{
+    if (!model())
+        return;
+    const LayoutInfo* info = model()->layoutInfo();
+    addRankGroupToString(info->minRankGroup(), -2, dot);
+    addRankGroupToString(info->maxRankGroup(), -1, dot);
+    for (const QList<Ref<Graphic>>& group : info->rankGroups())
+        if (group.size() > 1)
+            addRankGroupToString(group, 0, dot);
+}
+
+void LMGraphviz::addRankGroupToString(const QList<Ref<Graphic>>& graphics, int type, QString& dot) const
+{
+    if (graphics.isEmpty())
+        return;
+    dot += type == 0 ? QStringLiteral("{ rank = same; ") : type == -2 ? QStringLiteral("{ rank = min; ") : QStringLiteral("{ rank = max; ");
+    for (const Ref<Graphic>& graphic : graphics) {
+        const KMLayer* layer = graphic->layer();
+        if (layer && layer->model() == model())
+            dot += QStringLiteral("n%1; ").arg(graphic->uniqueID());
+    }
+    dot += QStringLiteral("}\n");
+}
+
+QByteArray LMGraphviz::convertToGraph()
+{
+    const QString engine = engineName();
+    const LayoutInfo* info = model() ? model()->layoutInfo() : nullptr;
+    const auto parameter = [info](const char* key) { return info ? info->valueForKey(QLatin1String(key)).toDouble() : 0.0; };
+    const auto flag = [info](const char* key) { return info ? info->valueForKey(QLatin1String(key)).toBool() : true; };
+    const auto overlap = [](bool allowed, QString& dot) {
+        if (allowed) {
+            dot += QStringLiteral("overlap = true;\n");
+        } else {
+            dot += QStringLiteral("overlap = false;\n");
+            dot += QStringLiteral("splines = true;\n");
+        }
+    };
+    QString dot = QStringLiteral("digraph G {\n");
+    if (engine == QLatin1String("neato")) {
+        dot += QStringLiteral("sep = %1;\n").arg(fixed(parameter("neatoSeparation")));
+        overlap(flag("neatoOverlap"), dot);
+        dot += QStringLiteral("edge [len = %1];\n").arg(fixed(parameter("neatoLineLength")));
+        setIncludeLockedGraphics(true);
+        dot += QStringLiteral("model = %1;\n").arg(quotedDOT(info ? info->neatoModel() : QStringLiteral("shortpath")));
+    } else if (engine == QLatin1String("dot")) {
+        static const char* const directions[] = {"LR", "TB", "RL", "BT"};
+        const int orientation = info ? info->hierarchicalOrientation() : 1;
+        if (orientation >= 0 && orientation <= 3)
+            dot += QStringLiteral("rankdir = %1;\n").arg(QLatin1String(directions[orientation]));
+        dot += QStringLiteral("splines = true;\n");
+        dot += QStringLiteral("ranksep = %1;\n").arg(fixed(parameter("dotRankSep")));
+        dot += QStringLiteral("nodesep = %1;\n").arg(fixed(parameter("dotNodeSep")));
+        dot += QStringLiteral("compound = true;\n");
+    } else if (engine == QLatin1String("twopi")) {
+        dot += QStringLiteral("sep = %1;\n").arg(fixed(parameter("twopiSeparation")));
+        overlap(flag("twopiOverlap"), dot);
+        dot += QStringLiteral("ranksep = %1;\n").arg(fixed(parameter("twopiRankSep") / kPointsPerInch));
+    } else if (engine == QLatin1String("circo")) {
+        dot += QStringLiteral("sep = %1;\n").arg(fixed(parameter("circoSeparation")));
+        overlap(flag("circoOverlap"), dot);
+        dot += QStringLiteral("mindist = %1;\n").arg(fixed(parameter("circoMinDist") / kPointsPerInch));
+    }
+    dot += QStringLiteral("node [shape = box, fixedsize = true, label = \" \"];\n");
+
+    QList<Graphic*> nodes = unlockedShapes(true);
+    QList<Graphic*> edges = unlockedLines();
+    if (!backToFrontGraphics())
+        setBackToFrontGraphics(model() ? model()->graphics() : graphics());
+    sortByOrder(nodes);
+    sortByOrder(edges);
+    const int orientation = info ? info->hierarchicalOrientation() : 1;
+    if (engine == QLatin1String("dot") && (orientation == 0 || orientation == 2)) {
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            Graphic* node = nodes[i];
+            bool pointedTo = false;
+            for (Graphic* line : node->connectedLines())
+                if (endGraphic(line, true) == node)
+                    pointedTo = true;
+            if (!pointedTo)
+                nodes.move(i, 0);
+        }
+    }
+    m_nodes.clear();
+    for (Graphic* node : nodes)
+        m_nodes.append(Ref<Graphic>(node));
+    m_edges.clear();
+    for (Graphic* edge : edges)
+        m_edges.append(Ref<Graphic>(edge));
+    addNodes(nodes, dot);
+    addRankGroupsToString(dot);
+    addEdges(edges, dot);
+    dot += QStringLiteral("}\n");
+    // Unique IDs and fixed-format numbers are ASCII; the only outside text (the distance model)
+    // is quoted, so its UTF-8 bytes stay inside one DOT string.
+    return dot.toUtf8();
+}
+
+// ---- The run --------------------------------------------------------------------------------
+
+bool LMGraphviz::canStartLayout(KMError* error)
+{
+    const QString requested = model() ? model()->layoutInfo()->layoutEngine() : QStringLiteral("dot");
+    m_engine = validatedEngineName(requested);
+    if (m_engine.isEmpty())
+        return setError(error, KMError(KMErrorDomain, 21, QStringLiteral("The layout could not be done."),
+                                       QStringLiteral("The canvas's layout settings name no layout engine.")));
+    const QString directory = programDirectory();
+    m_programPath = directory.isEmpty() ? QStandardPaths::findExecutable(m_engine)
+                                        : QStandardPaths::findExecutable(m_engine, {directory});
+    if (m_programPath.isEmpty())
+        return setError(error, KMError(KMErrorDomain, 22, QStringLiteral("The layout could not be done."),
+                                       QStringLiteral("The layout program “%1” could not be found. Install Graphviz to lay out diagrams.").arg(m_engine)));
+    return true;
+}
+
+bool LMGraphviz::customLayout(KMError* error)
+{
+    if (m_programPath.isEmpty() && !canStartLayout(error))
+        return false;
+    const QByteArray input = convertToGraph();
+    auto* task = new GraphvizTask([this](const QByteArray& output) { completedReading(output); },
+                                  [this](const KMError& failure) { failedReading(failure); });
+    task->setParent(QCoreApplication::instance());
+    if (!task->start(m_programPath, {QStringLiteral("-Tplain")}, input, kLayoutTimeoutMs, GraphvizPlainOutput::kMaxBytes,
+                     kMaxErrorBytes, error)) {
+        delete task;
+        return false;
+    }
+    m_layoutTask = task;
+    addActiveLayoutManager(this);
+    return true;
+}
+
+void LMGraphviz::finishRun()
+{
+    if (GraphvizTask* task = m_layoutTask.data()) {
+        m_layoutTask = nullptr;
+        task->deleteLater();
+    }
+    removeActiveLayoutManager(this);
+}
+
+void LMGraphviz::completedReading(const QByteArray& output)
+{
+    if (!m_layoutTask)
+        return;
+    const Ref<LMGraphviz> keep(this);
+    m_resultData = output;
+    KMError error;
+    if (!processResults(&error))
+        setLastError(error);
+    finishRun();
+}
+
+void LMGraphviz::failedReading(const KMError& error)
+{
+    if (!m_layoutTask)
+        return;
+    const Ref<LMGraphviz> keep(this);
+    setLastError(error);
+    finishRun();
+}
+
+void LMGraphviz::cancelLayout()
+{
+    GraphvizTask* task = m_layoutTask.data();
+    if (!task)
+        return;
+    const Ref<LMGraphviz> keep(this);
+    m_layoutTask = nullptr;
+    task->cancel();
+    task->deleteLater();
+    removeActiveLayoutManager(this);
+}
