@@ -40,6 +40,17 @@ void GraphicView::keyDown(const Event& event)
                 sel->clearSelection();
         }
         break;
+    case EventKeys::Return:
+    case EventKeys::Enter:
+        if (!editingGraphic())
+            selectCurrentText();
+        break;
+    case EventKeys::Tab:
+        selectNextText(nullptr);
+        break;
+    case EventKeys::BackTab:
+        selectPreviousText(nullptr);
+        break;
     case EventKeys::Delete:
     case EventKeys::ForwardDelete:
         deleteSelection();

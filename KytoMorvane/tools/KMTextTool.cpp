@@ -8,6 +8,7 @@
 #include "canvas/GraphicView.h"
 
 #include "AppKit/Event.h"
+#include "AppKit/EventSource.h"
 #include "AppKit/Font.h"
 #include "AppKit/TextAttributeValues.h"
 #include "archiving/KMImportContext.h"
@@ -177,4 +178,20 @@ void KMTextTool::mouseDown(const Event& event, GraphicView* view)
     if (target && target->textClick(view->canvasPoint(event), view))
         return;
     KMGraphicTool::mouseDown(event, view);
+}
+
+void KMTextTool::editCreatedGraphic(Graphic* graphic, GraphicView* view)
+{
+    auto* solid = dynamic_cast<SolidGraphic*>(graphic);
+    if (!view || !solid || !solid->textArea())
+        return;
+    view->editTextArea(solid->textArea());
+    EventSource* events = view->eventSource();
+    if (!isTemporary() || !events)
+        return;
+    // The window going inactive ends the wait too: the key-up then goes elsewhere.
+    const std::optional<Event> up = events->nextEventMatchingMask(EventMasks::KeyUp | EventMasks::AppKitDefined,
+                                                                 EventSource::distantFuture, false);
+    if (up && up->type == EventType::KeyUp)
+        events->discardEventsMatchingMask(EventMasks::KeyDown, *up);
 }

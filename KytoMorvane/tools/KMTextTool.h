@@ -24,6 +24,9 @@ public:
     void mouseDown(const Event& event, GraphicView* view) override;
     static constexpr int kCreateTextHighlightMode = 8;
     static constexpr int kEditTextHighlightMode = 32;
+    // The new text is edited at once, all of it selected. Chosen by its held hot key, the tool
+    // waits for the key to come up and drops the key's repeats, so that they are not typed.
+    void editCreatedGraphic(Graphic* graphic, GraphicView* view) override;
     // A 40 by 30 point text "A" at (10, 10) that fits its text on one line.
     Ref<Graphic> defaultPrototype() const override;
     // The font and its size: "Helvetica 12.0pt".

@@ -2,6 +2,8 @@
 // and layers are skipped unless asked for, small graphics are hit within the padding.
 #include "CanvasViewTestSupport.h"
 
+#include "Foundation/NotificationCenter.h"
+
 #include <gtest/gtest.h>
 
 using namespace CanvasViewTest;

@@ -3,6 +3,7 @@
 
 #include "Graphics/PDFDocument.h"
 #include "document/KMModel.h"
+#include "Foundation/UndoManager.h"
 
 #include <QFile>
 #include <QPrinter>

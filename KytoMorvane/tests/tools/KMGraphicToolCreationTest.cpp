@@ -25,6 +25,7 @@
 #include "text/TextArea.h"
 
 #include "AppKit/ScriptedEventSource.h"
+#include "AppKit/TextView.h"
 #include "AppKit/Window.h"
 #include "Foundation/NSRange.h"
 #include "Foundation/UndoManager.h"
@@ -195,10 +196,72 @@ TEST(KMGraphicToolCreationTest, TheTextToolMakesAFreeTextWhereClicked)
     auto* text = dynamic_cast<ShapedGraphic*>(window.graphics().first());
     ASSERT_NE(text, nullptr);
     ASSERT_NE(text->textArea(), nullptr);
-    EXPECT_GT(text->textArea()->contentsLength(), 0);
-    EXPECT_NEAR(text->bounds().center().y(), 200, 1);
     EXPECT_EQ(window.view->selectedGraphics(), QList<Graphic*>{text});
-    expectOneCreateStep(window, text);
+    // The new text is being edited at once, its placeholder gone, so typing replaces it.
+    EXPECT_EQ(window.view->editingGraphic(), text);
+    EXPECT_EQ(text->textArea()->contentsLength(), 0);
+    EXPECT_NEAR(text->bounds().center().y(), 200, 3);
+    auto* editor = dynamic_cast<TextView*>(window.view->editorView());
+    ASSERT_NE(editor, nullptr);
+    editor->insertText(QStringLiteral("Hi"));
+    window.view->endEditing();
+    EXPECT_EQ(text->textArea()->contents()->string(), QStringLiteral("Hi"));
+    EXPECT_EQ(window.canvas()->indexOfGraphic(text), 0);
+}
+
+TEST(KMGraphicToolCreationTest, ANewTextLeftEmptyIsRemovedWhenItsEditingEnds)
+{
+    DrawingWindow window;
+    window.pressKey(u'4');
+    window.drag({200, 200}, {200, 200});
+    ASSERT_EQ(window.graphics().size(), 1);
+    Graphic* text = window.graphics().first();
+    window.view->endEditing();
+    EXPECT_EQ(window.canvas()->indexOfGraphic(text), NSNotFound);
+}
+
+TEST(KMGraphicToolCreationTest, TheTextToolHeldByItsHotKeyDropsTheKeysRepeats)
+{
+    DrawingWindow window;
+    window.pressKey(u't');
+    ASSERT_EQ(window.currentTool(), QStringLiteral("Text"));
+    const QPointF at = window.view->convertToWidget({200, 200});
+    Event repeat = Event::key(EventType::KeyDown, u't');
+    repeat.isARepeat = true;
+    window.events.addEvents({Event::mouse(EventType::LeftMouseUp, at), repeat, repeat,
+                             Event::key(EventType::KeyUp, u't'), Event::key(EventType::KeyDown, u'x')});
+    window.view->mouseDown(Event::mouse(EventType::LeftMouseDown, at));
+
+    ASSERT_EQ(window.graphics().size(), 1);
+    EXPECT_EQ(window.view->editingGraphic(), window.graphics().first());
+    // The repeats before the key came up are gone; the key-up and what follows stay.
+    const std::optional<Event> next = window.events.nextEventMatchingMask(EventMasks::Any, EventSource::distantPast);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->type, EventType::KeyUp);
+    window.view->endEditing();
+}
+
+TEST(KMGraphicToolCreationTest, ReturnAndTabStartEditingTheSelectedAndTheNextText)
+{
+    DrawingWindow window;
+    QList<ShapedGraphic*> labelled;
+    for (int i = 0; i < 2; ++i) {
+        Ref<ShapedGraphic> shape = CanvasViewTest::rectangle(QRectF(40 + 200 * i, 40, 120, 60));
+        shape->textArea()->setContents(QStringLiteral("label %1").arg(i));
+        window.canvas()->addGraphicToFirstVisibleUnlockedLayer(shape);
+        labelled.append(shape.get());
+    }
+    window.view->selection()->selectGraphic(labelled.at(1));
+    window.pressKey(EventKeys::Return);
+    EXPECT_EQ(window.view->editingGraphic(), labelled.at(1));
+    window.view->endEditing();
+
+    window.pressKey(EventKeys::Tab);
+    EXPECT_EQ(window.view->editingGraphic(), labelled.at(0)); // the first text in reading order
+    window.view->endEditing();
+    window.pressKey(EventKeys::BackTab);
+    EXPECT_EQ(window.view->editingGraphic(), labelled.at(1)); // the last one
+    window.view->endEditing();
 }
 
 TEST(KMGraphicToolCreationTest, DeleteRemovesTheUnlockedSelectionAsOneStep)

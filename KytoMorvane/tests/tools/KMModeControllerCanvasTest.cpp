@@ -40,8 +40,8 @@ private:
     ViewFixture& m_fixture;
 };
 
-struct WindowFixture {
-    WindowFixture()
+struct ModeCanvasWindowFixture {
+    ModeCanvasWindowFixture()
     {
         manager = std::make_unique<KMToolManager>();
         controller = std::make_unique<KMModeController>(&host, manager.get());
@@ -74,7 +74,7 @@ TEST(KMModeControllerCanvasTest, GraphicsMadeWhileTheToolIsInspectedWaitForTheSe
 {
     for (bool byButton : {true, false}) {
         SCOPED_TRACE(byButton ? "selection tool chosen by its button" : "selection tool chosen by its digit");
-        WindowFixture window;
+        ModeCanvasWindowFixture window;
         window.clickButton(QStringLiteral("Line"));
         window.clickButton(QStringLiteral("Line"));
         ASSERT_TRUE(window.controller->isSticky());
@@ -100,7 +100,7 @@ TEST(KMModeControllerCanvasTest, GraphicsMadeWhileTheToolIsInspectedWaitForTheSe
 
 TEST(KMModeControllerCanvasTest, AGraphicMadeByAOneShotToolIsSelectedAtOnce)
 {
-    WindowFixture window;
+    ModeCanvasWindowFixture window;
     window.clickButton(QStringLiteral("Shape"));
     ShapedGraphic* made = window.canvas.add(rectangle({50, 50, 60, 40}));
     window.controller->graphicViewDidCreateGraphic(made);
@@ -109,7 +109,7 @@ TEST(KMModeControllerCanvasTest, AGraphicMadeByAOneShotToolIsSelectedAtOnce)
 
 TEST(KMModeControllerCanvasTest, EachGraphicBelongsToTheToolThatMakesSuchGraphics)
 {
-    WindowFixture window;
+    ModeCanvasWindowFixture window;
     Ref<ShapedGraphic> text = rectangle({0, 0, 40, 20});
     text->style()->fillStyle()->setDraws(false);
     text->style()->strokeStyle()->setDraws(false);
