@@ -183,8 +183,9 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
     const QPointF draggedCentreAtStart = dragged ? dragged->center() : QPointF();
 
     model->accumulateGraphicChanges();
-    for (Graphic* g : movable)
-        g->startBoundsManipulation();
+    // The bounds edits (and with them the undo step) open with the first step that moves, so
+    // that a drag which ends where it began leaves nothing to undo.
+    bool boundsEditsOpen = false;
     model->graphicsWillChange(movable + labels);
 
     const QRectF b0 = KMModel::boundsForGraphics(movable);
@@ -337,6 +338,11 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
             if (s.x() != 0 || s.y() != 0) {
                 model->reInvalidateAccumulatedGraphics();
                 invalidateVirtualGroup();
+                if (!boundsEditsOpen) {
+                    for (Graphic* g : movable)
+                        g->startBoundsManipulation();
+                    boundsEditsOpen = true;
+                }
                 for (Graphic* g : movable)
                     g->moveBy(s.x(), s.y());
                 m_virtualGroup->reallySetBounds(m_virtualGroup->bounds().translated(s));
@@ -389,8 +395,9 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
         events->stopPeriodicEvents();
     KAMouseTipWindow::hideMouseTipForOwner(this);
     model->flushGraphicChanges();
-    for (Graphic* g : movable)
-        g->stopBoundsManipulation();
+    if (boundsEditsOpen)
+        for (Graphic* g : movable)
+            g->stopBoundsManipulation();
     stopEchoingMoveToRulers();
     if (auto* line = dynamic_cast<LineGraphic*>(targetGraphic()); line && dragged && !labelMode) {
         // Dropped on a line: the shape becomes its label where it stands.

@@ -165,6 +165,11 @@ TEST(GraphicViewTrackingTest, AStepInsideTheStillRectangleIsAClick)
     EXPECT_EQ(origin(a), QPointF(100, 100));
     EXPECT_EQ(window.view->selectedGraphics(), QList<Graphic*>{a});
     EXPECT_FALSE(window.undo()->canUndo());
+    // An upward unit starts a move, but the start point closes in on it: released there, nothing
+    // moved and nothing is left to undo.
+    window.gesture(QPointF(130, 120), {QPointF(130, 119)});
+    EXPECT_EQ(origin(a), QPointF(100, 100));
+    EXPECT_FALSE(window.undo()->canUndo());
     // Shift toggles: a second graphic joins, a second Shift-click takes it out again.
     window.click(QPointF(330, 120), ModifierFlag::Shift);
     EXPECT_EQ(window.view->selectedGraphics().size(), 2);
