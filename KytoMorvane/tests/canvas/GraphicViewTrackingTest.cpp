@@ -73,6 +73,16 @@ struct TrackingWindow {
         canvas()->addGraphicToFirstVisibleUnlockedLayer(line);
         return line.get();
     }
+    // The selected label at the middle of a line from (100, 300) to (500, 300).
+    SolidGraphic* addSelectedLabelAtMiddle()
+    {
+        LineGraphic* line = addLine(QPointF(100, 300), QPointF(500, 300));
+        Ref<SolidGraphic> label = line->createLabel(0.5f);
+        canvas()->addGraphicToFirstVisibleUnlockedLayer(label);
+        selection()->selectGraphic(label.get());
+        settle();
+        return label.get();
+    }
     // Setting up leaves nothing to undo: the gesture's step is the only one. The window has
     // become active and the view first responder by then (a click that only focuses the view
     // would not reach the tool).
@@ -329,11 +339,7 @@ TEST(GraphicViewTrackingTest, ArrowKeysNudgeByADevicePixelOrAGridStep)
 TEST(GraphicViewTrackingTest, ANudgedLabelStaysOnItsLineWithinFortyPoints)
 {
     TrackingWindow window;
-    LineGraphic* line = window.addLine(QPointF(100, 300), QPointF(500, 300));
-    Ref<SolidGraphic> label = line->createLabel(0.5f);
-    window.canvas()->addGraphicToFirstVisibleUnlockedLayer(label);
-    window.selection()->selectGraphic(label.get());
-    window.settle();
+    SolidGraphic* label = window.addSelectedLabelAtMiddle();
     KMLabelConnection* connection = label->labelConnection();
     ASSERT_NE(connection, nullptr);
     window.view->moveSelectedGraphicsByPoint(QPointF(40, 0)); // a tenth of the line
@@ -376,11 +382,7 @@ TEST(GraphicViewTrackingTest, ADraggedLabelSlidesAlongItsLineAndLeavesItWhenFarA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.staysOnLine ? "slides" : "leaves");
         TrackingWindow window;
-        LineGraphic* line = window.addLine(QPointF(100, 300), QPointF(500, 300));
-        Ref<SolidGraphic> label = line->createLabel(0.5f);
-        window.canvas()->addGraphicToFirstVisibleUnlockedLayer(label);
-        window.selection()->selectGraphic(label.get());
-        window.settle();
+        SolidGraphic* label = window.addSelectedLabelAtMiddle();
         const QVariantMap before = window.archive();
         const QPointF press = label->center();
         // Once off its line the label moves freely from the next event on.
