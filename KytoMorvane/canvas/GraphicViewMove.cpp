@@ -220,6 +220,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
     ModifierFlags flags = currentEvent.modifierFlags;
 
     for (;;) {
+        bool leftLine = false;
         if (labelMode) {
             auto* line = dynamic_cast<LineGraphic*>(dragged->labelConnectionLine());
             KMLabelConnection* connection = dragged->labelConnection();
@@ -269,14 +270,19 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
                 onLine = hit;
             }
             if (!onLine) {
-                // Too far from its line: the label leaves it and moves freely from here.
+                // Too far from its line: the label leaves it and moves freely, from this very
+                // position on (the release may come with it).
                 applied = dragged->center() - draggedCentreAtStart;
                 setTargetGraphic(nullptr);
                 dragged->setLabelConnection(Ref<KMLabelConnection>());
                 labelMode = false;
+                leftLine = true;
             }
             model->reInvalidateAccumulatedGraphics();
-        } else if (event.type != EventType::FlagsChanged && movePoint == last) {
+        }
+        if (labelMode) {
+            // The label step above was this event's step.
+        } else if (!leftLine && event.type != EventType::FlagsChanged && movePoint == last) {
             if (++idle >= kIdleRoundsBeforeTipRefresh) {
                 showMoveTip(shown.get(), shown->displayPosition());
                 idle = 0;

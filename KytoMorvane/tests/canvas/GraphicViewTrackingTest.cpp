@@ -73,9 +73,22 @@ struct TrackingWindow {
         canvas()->addGraphicToFirstVisibleUnlockedLayer(line);
         return line.get();
     }
-    // Setting up leaves nothing to undo: the gesture's step is the only one.
+    // The selected label at the middle of a line from (100, 300) to (500, 300).
+    SolidGraphic* addSelectedLabelAtMiddle()
+    {
+        LineGraphic* line = addLine(QPointF(100, 300), QPointF(500, 300));
+        Ref<SolidGraphic> label = line->createLabel(0.5f);
+        canvas()->addGraphicToFirstVisibleUnlockedLayer(label);
+        selection()->selectGraphic(label.get());
+        settle();
+        return label.get();
+    }
+    // Setting up leaves nothing to undo: the gesture's step is the only one. The window has
+    // become active and the view first responder by then (a click that only focuses the view
+    // would not reach the tool).
     void settle()
     {
+        endOfEvent();
         endOfEvent();
         undo()->removeAllActions();
     }
@@ -326,11 +339,7 @@ TEST(GraphicViewTrackingTest, ArrowKeysNudgeByADevicePixelOrAGridStep)
 TEST(GraphicViewTrackingTest, ANudgedLabelStaysOnItsLineWithinFortyPoints)
 {
     TrackingWindow window;
-    LineGraphic* line = window.addLine(QPointF(100, 300), QPointF(500, 300));
-    Ref<SolidGraphic> label = line->createLabel(0.5f);
-    window.canvas()->addGraphicToFirstVisibleUnlockedLayer(label);
-    window.selection()->selectGraphic(label.get());
-    window.settle();
+    SolidGraphic* label = window.addSelectedLabelAtMiddle();
     KMLabelConnection* connection = label->labelConnection();
     ASSERT_NE(connection, nullptr);
     window.view->moveSelectedGraphicsByPoint(QPointF(40, 0)); // a tenth of the line
@@ -362,4 +371,35 @@ TEST(GraphicViewTrackingTest, ScrollingToGraphicsKeepsAMarginAndNeverJumpsAlongA
     view->scrollGraphicsRectToVisible(QRectF(now.left() + 50, now.bottom() + 40, now.width() * 2, 10));
     EXPECT_NEAR(view->visibleRect().left(), now.left(), 1);
     EXPECT_GT(view->visibleRect().bottom(), now.bottom());
+}
+
+TEST(GraphicViewTrackingTest, ADraggedLabelSlidesAlongItsLineAndLeavesItWhenFarAway)
+{
+    struct Case {
+        QPointF to;
+        bool staysOnLine;
+    } const cases[] = {{{400, 310}, true}, {{400, 500}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.staysOnLine ? "slides" : "leaves");
+        TrackingWindow window;
+        SolidGraphic* label = window.addSelectedLabelAtMiddle();
+        const QVariantMap before = window.archive();
+        const QPointF press = label->center();
+        // Once off its line the label moves freely from the next event on.
+        window.gesture(press, {press + QPointF(0, -1), c.to, c.to + QPointF(0, 1)});
+        if (c.staysOnLine) {
+            ASSERT_TRUE(label->isLineLabel());
+            EXPECT_NEAR(label->labelConnection()->position(), 0.75, 0.01);
+            EXPECT_NEAR(label->center().x(), 400, 1);
+        } else {
+            EXPECT_FALSE(label->isLineLabel());
+            // Lagging by the start's unit; its frame lands on a whole pixel.
+            EXPECT_NEAR(label->center().x(), c.to.x(), 1);
+            EXPECT_NEAR(label->center().y(), c.to.y() + 2, 1);
+        }
+        window.undo()->undo();
+        TrackingWindow::endOfEvent();
+        EXPECT_FALSE(window.undo()->canUndo());
+        EXPECT_EQ(window.archive(), before);
+    }
 }
