@@ -39,6 +39,7 @@ GraphicView::GraphicView(const QRectF& frame, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     // Pointer movement reaches the current tool, which highlights what a click would act on.
     setMouseTracking(true);
+    setAcceptDrops(true);
     GraphTextView::registerClasses();
     m_targetThrobTimer.setInterval(kTargetThrobInterval);
     QObject::connect(&m_targetThrobTimer, &QTimer::timeout, this, [this] { throbTargetGraphic(); });

@@ -12,6 +12,7 @@
 #include "graphics/Group.h"
 
 #include "AppKit/Event.h"
+#include "AppKit/Pasteboard.h"
 #include "AppKit/Responder.h"
 #include "AppKit/RulerView.h"
 #include "Foundation/NSRange.h"
@@ -25,6 +26,8 @@
 #include <optional>
 
 class EventSource;
+class ImageReference;
+class ShapedGraphic;
 class KMError;
 class LineGraphic;
 enum class PathCombination;
@@ -199,6 +202,57 @@ public:
     // it is larger than the visible area and already overlaps it.
     void scrollGraphicsRectToVisible(const QRectF& rect);
 
+    // --- Drops (GraphicViewDrops.cpp): what a drag over the canvas would do, its feedback (the
+    // drop rectangle of graphics, the target highlight of the graphic that would receive a
+    // colour, style, file or URL), and the drop itself as one named undo step.
+    struct DraggingInfo {
+        Pasteboard pasteboard;
+        QPointF location;      // view units
+        QPointF imageLocation; // the dragged image's bottom-left corner, view units
+        QSizeF imageSize;      // view units; empty without a dragged image
+        ModifierFlags modifiers;
+    };
+    enum DragOperation { DragOperationNone = 0, DragOperationCopy = 1, DragOperationLink = 2 };
+    // The types a drop accepts, in the order the pasteboard is asked for them.
+    static QStringList acceptedDropTypes();
+    int draggingEntered(const DraggingInfo& info);
+    int draggingUpdated(const DraggingInfo& info);
+    void draggingExited();
+    void concludeDragOperation(const DraggingInfo& info);
+    int dragOperationForDraggingInfo(const DraggingInfo& info) const;
+    void checkForDragTarget(const DraggingInfo& info);
+    QPointF adjustedOffsetForGraphics(const QList<Graphic*>& graphics, const DraggingInfo& info) const;
+    void adjustPositionsForGraphics(const QList<Graphic*>& graphics, const DraggingInfo& info);
+    bool isPreparedToDropGraphics() const { return m_drawTheDropTargetRect; }
+    QRectF dropTargetRect() const { return m_dropTargetRect; }
+
+    // --- Clipboard (GraphicViewClipboard.cpp): copy, cut, paste through the paste cascade,
+    // duplicate, and the graphics that pasteboards of other kinds (files, images, text) yield.
+    void copy();
+    void cut();
+    void paste() { pasteFromPasteboard(Pasteboard::generalPasteboard(), true); scrollSelectionToVisible(); }
+    void pasteAsPlainText() { pasteFromPasteboard(Pasteboard::generalPasteboard(), false); scrollSelectionToVisible(); }
+    void duplicate();
+    void copyAsType(const QString& type);
+    // Writes the graphics, with the labels of their lines, in canvas order as types.
+    void copyGraphics(const QList<Graphic*>& graphics, const QStringList& types, double pixelsPerPoint,
+                      Pasteboard& pasteboard);
+    void resetPasteCascade(const Pasteboard& pasteboard);
+    void pasteFromPasteboard(const Pasteboard& pasteboard, bool preserveStyle);
+    QList<Ref<Graphic>> graphicsFromPasteboard(const Pasteboard& pasteboard, bool preserveStyle);
+    Ref<ImageReference> imageReferenceFromPasteboard(const Pasteboard& pasteboard);
+    Ref<ShapedGraphic> newGraphicWithImageReference(const Ref<ImageReference>& reference) const;
+    void makeNewImageWithReference(const Ref<ImageReference>& reference, QPointF point);
+    // A frameless text graphic showing text with its origin at point, added and selected.
+    Graphic* newGraphicWithText(const QString& text, QPointF point);
+    // A click on empty canvas: the next paste centres the pasted graphics there.
+    void setLastMouseClickForPaste(QPointF point);
+    // Moves and nudges of pasted graphics carry the cascade on by the same offset.
+    void pastedGraphicsMovedBy(QPointF offset);
+    int pasteCascadeNumber() const { return m_pasteCascadeNumber; }
+    QPointF lastPasteLocation() const { return m_lastPasteLocation; }
+    void setPasteImagesAsAliases(bool aliases) { m_pasteImagesAsAliases = aliases; }
+
     // --- Drop and origin feedback, set by the tracking code.
     void setDropTargetRect(const QRectF& rect, bool draw);
     void setTemporaryOrigin(QPointF origin, bool draw);
@@ -292,6 +346,11 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     // --- Creation and keys: pointer movement reaches the current tool (target highlights).
     void mouseMoveEvent(QMouseEvent* event) override;
+    // Drags from this and other programs, turned into the dragging information above.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // A key press or release as an event of the view: key down or up, or a modifier change.
     void deliverKeyEvent(QKeyEvent* event);
 
@@ -315,6 +374,10 @@ private:
     int m_pasteCascadeNumber = 0;
     QPointF m_pasteCascadeDelta{9, 9}; // points
     QPointF m_lastPasteLocation;
+    KFWeakRef<KMLayer> m_layerOfLastCopyOperation;
+    bool m_maybeUseLastMouseClickForPaste = false;
+    QPointF m_lastMouseClickLocation;
+    bool m_pasteImagesAsAliases = false;
     QList<int> m_selectedKnobs; // ascending, no duplicates
     KFWeakRef<Graphic> m_targetGraphic;
     qint32 m_targetInfo = 0;
@@ -336,6 +399,7 @@ private:
     std::optional<Event> m_activationMouseEvent;
     bool m_becomingFirstResponder = false;
     EventSource* m_eventSource = nullptr;
+    QList<Ref<Graphic>> m_temporaryDropableGraphics;
 
     // Select and track, moving and nudging.
     void trackSelectionKnob(int knob, const Event& event, const QList<Graphic*>& groupable);

@@ -23,6 +23,13 @@ const ActionTable<GraphicView>& actions()
         {"zoomToSelection:", [](GraphicView& v, QObject*) { v.zoomToSelection(); }},
         {"scrollSelectionToVisible:", [](GraphicView& v, QObject*) { v.scrollSelectionToVisible(); }},
         {"delete:", [](GraphicView& v, QObject*) { v.deleteSelection(); }},
+        {"copy:", [](GraphicView& v, QObject*) { v.copy(); }},
+        {"cut:", [](GraphicView& v, QObject*) { v.cut(); }},
+        {"paste:", [](GraphicView& v, QObject*) { v.paste(); }},
+        {"pasteAsPlainText:", [](GraphicView& v, QObject*) { v.pasteAsPlainText(); }},
+        {"duplicate:", [](GraphicView& v, QObject*) { v.duplicate(); }},
+        {"copyAsPDF:", [](GraphicView& v, QObject*) { v.copyAsType(Pasteboard::PDFType); }},
+        {"copyAsTIFF:", [](GraphicView& v, QObject*) { v.copyAsType(Pasteboard::TIFFType); }},
     };
     return table;
 }
@@ -88,8 +95,17 @@ int GraphicView::validateSelector(const QString& action) const
         return 0;
     }
     if (action == QLatin1String("zoomToSelection:") || action == QLatin1String("scrollSelectionToVisible:")
-        || action == QLatin1String("delete:"))
+        || action == QLatin1String("delete:") || action == QLatin1String("copy:") || action == QLatin1String("cut:")
+        || action == QLatin1String("duplicate:") || action == QLatin1String("copyAsPDF:")
+        || action == QLatin1String("copyAsTIFF:"))
         return selectedGraphics().isEmpty() ? 0 : 1;
+    if (action == QLatin1String("paste:") || action == QLatin1String("pasteAsPlainText:")) {
+        const Pasteboard pasteboard = Pasteboard::generalPasteboard();
+        const bool pastable = !pasteboard.availableTypeFromArray({QStringLiteral("KytoMorvane Graphic Format"), Pasteboard::FilenamesType,
+                                                                  Pasteboard::RTFType, Pasteboard::StringType}).isEmpty()
+            || pasteboard.hasImage();
+        return pastable ? 1 : 0;
+    }
     return 2;
 }
 

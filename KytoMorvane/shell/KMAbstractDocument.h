@@ -49,6 +49,8 @@ public:
     // With two or more windows: the main window's controller becomes the first one.
     void putFrontmostWindowControllerFirst();
     void synchronizeWindowTitlesWithDocumentName();
+    // The canvas shown by the first window that shows canvases (for the pasteboard information).
+    std::optional<KMModel*> currentModelOfFirstCanvasWindow() const override;
     void beginUndo() override;
     void endUndo() override;
 

@@ -160,6 +160,17 @@ QStringList KMAbstractDocument::writableTypesForSaveOperation(unsigned operation
     }
     if (operation == SaveToOperation)
         types << PDFDataType << PNGDataType;
+    // A read-only document may be saved in other forms, but not as a Visio or SVG file that
+    // would pass its contents on editable.
+    if (readOnly()) {
+        static const QStringList refused{
+            QStringLiteral("VisioXMLDrawingType"), QStringLiteral("VisioXMLTemplateType"),
+            QStringLiteral("VisioXMLStencilType"), QStringLiteral("Scalable Vector Graphics XML File Type"),
+            QStringLiteral("VisioBinaryDrawingType"), QStringLiteral("VisioBinaryTemplateType"),
+            QStringLiteral("VisioBinaryStencilType")};
+        for (const QString& type : refused)
+            types.removeAll(type);
+    }
     return types;
 }
 

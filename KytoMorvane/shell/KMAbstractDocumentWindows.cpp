@@ -99,6 +99,14 @@ void KMAbstractDocument::showWindows()
         controller->showWindow();
 }
 
+std::optional<KMModel*> KMAbstractDocument::currentModelOfFirstCanvasWindow() const
+{
+    for (KMAbstractWindowController* controller : m_windowControllerList)
+        if (auto* canvasWindow = dynamic_cast<MorvaneWindowController*>(controller))
+            return canvasWindow->currentModel();
+    return std::nullopt;
+}
+
 KMAbstractWindowController* KMAbstractDocument::currentlyActiveController() const
 {
     const QWidget* active = QApplication::activeWindow();

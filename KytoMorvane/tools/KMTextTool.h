@@ -41,7 +41,7 @@ public:
     static constexpr QRectF kPrototypeBounds{10, 10, 40, 30}; // points
     static constexpr quint32 kEquivalenceStyleMask = 0x108;   // font and text position
 
-private:
-    // What makes a shaped graphic a free text, applied over whatever it was.
+    // What makes a shaped graphic a free text (no fill, stroke or shadow), applied over whatever
+    // it was; text pasted or dropped on a canvas is made so too.
     static void makeFreeText(SolidGraphic* graphic);
 };

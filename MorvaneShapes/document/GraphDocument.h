@@ -418,6 +418,20 @@ public:
     static void setupThisPrintInfo(PrintInfo& printInfo);
     // ==== end of native files, colour profiles and print settings ==========================
 
+    // ---- Pasteboard information (GraphDocumentPasteboard.cpp) ---------------------------------
+    // What travels on the pasteboard with copied graphics: versions, dates, who made and changed
+    // the document, its display name, the canvas the first window shows and the canvas count.
+    QVariantMap pasteboardDictionary() const;
+    // The first window controller that shows canvases answers with its current canvas (null when
+    // it shows none); nullopt when no window shows canvases. The model library has no windows.
+    virtual std::optional<KMModel*> currentModelOfFirstCanvasWindow() const { return std::nullopt; }
+    // Takes the dates, creator and last modifier of pasteboard information as given, without
+    // undo; values of the wrong type are ignored. The document's name and location are never
+    // taken from a pasteboard.
+    void loadPasteboardSettings(const QVariantMap& information);
+    // Adds the dates, last modifier and creator as the document file stores them.
+    void addMetadataToDictionary(QVariantMap& dictionary) const;
+
 private:
     std::unique_ptr<UndoManager> m_undoManager;
     QList<Ref<KMModel>> m_models;

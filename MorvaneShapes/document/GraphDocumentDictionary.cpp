@@ -15,7 +15,6 @@
 #include "images/ImageReference.h"
 
 #include "ColorSync/KAColorProfile.h"
-#include "Foundation/DateDescription.h"
 #include "Foundation/FileWrapper.h"
 #include "Foundation/KMError.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
@@ -128,14 +127,7 @@ QVariantMap GraphDocument::dictionaryForDocument()
         dictionary.insert(GraphDocumentKeys::UserInfo, m_userData);
     if (m_preferredFileType != PreferenceFileType)
         dictionary.insert(GraphDocumentKeys::FileType, KMSaveAsFlatFileEnumeration().nameForValue(m_preferredFileType));
-    if (m_creationDate.isValid())
-        dictionary.insert(GraphDocumentKeys::CreationDate, dateDescription(m_creationDate));
-    dictionary.insert(GraphDocumentKeys::ModificationDate,
-                      dateDescription(m_lastModificationDate.isValid() ? m_lastModificationDate : now()));
-    if (!m_lastModifier.isEmpty())
-        dictionary.insert(GraphDocumentKeys::Modifier, m_lastModifier);
-    if (!m_creator.isEmpty())
-        dictionary.insert(GraphDocumentKeys::Creator, m_creator);
+    addMetadataToDictionary(dictionary);
 
     const KFPreferenceWrapper& preferences = KFPreferenceWrapper::sharedPreferenceWrapper();
     if (m_colorProfile && !preferences.boolForKey(kAlwaysDiscardColorProfilesKey))

@@ -95,6 +95,9 @@ private:
 
 bool GraphDocument::isNativeType(const QString& type)
 {
+    // Visio's XML drawings are read by an importer even where the program declares it edits them.
+    if (type == QLatin1String("VisioXMLDrawingType"))
+        return false;
     return type == FormatTypeName || type == StencilTypeName || type == TemplateTypeName || type == DiagramStyleTypeName;
 }
 

@@ -10,6 +10,7 @@
 const QString LinkBackPboardType = QStringLiteral("LinkBackData");
 const QString LinkBack::ServerNameKey = QStringLiteral("ServerName");
 const QString LinkBack::SocketPrefix = QStringLiteral("morvane-linkback-");
+const QString LinkBack::ApplicationDataKey = QStringLiteral("ApplicationData");
 
 namespace {
 
@@ -32,6 +33,11 @@ QHash<QString, LinkBack*>& openLinks()
 }
 
 } // namespace
+
+QVariantMap LinkBack::linkBackDataWithServerName(const QString& serverName, const QVariant& appData)
+{
+    return QVariantMap{{ServerNameKey, serverName}, {ApplicationDataKey, appData}};
+}
 
 QString LinkBackUniqueItemKey()
 {

@@ -54,6 +54,10 @@ public:
     static Ref<LinkBack> editLinkBackData(const QVariantMap& data, const QString& sourceName,
                                           LinkBackDelegate* delegate, const QString& itemKey,
                                           KMError* error = nullptr);
+    // The key of the LinkBack properties that carries the server's own data about the item.
+    static const QString ApplicationDataKey; // "ApplicationData"
+    // The LinkBack properties of an item the server named serverName can edit again from appData.
+    static QVariantMap linkBackDataWithServerName(const QString& serverName, const QVariant& appData);
     // The socket path a server name stands for, or empty when the name is not a plain name.
     static QString socketPathForServerName(const QString& serverName);
 

@@ -37,3 +37,55 @@ TEST(Pasteboard, TypesMapToOneMimeTypeAndDeclaringReplacesTheContents)
     EXPECT_EQ(pasteboard.stringForType(Pasteboard::StringType), QStringLiteral("caf\u00e9"));
     QGuiApplication::clipboard()->clear();
 }
+
+TEST(Pasteboard, LazyDataIsMadeOnceWhenReadAndEveryChangeCounts)
+{
+    Pasteboard pasteboard = Pasteboard::generalPasteboard();
+    const qint64 start = pasteboard.changeCount();
+    pasteboard.declareTypes({Pasteboard::PNGType, Pasteboard::StringType});
+    int made = 0;
+    pasteboard.setDataProvider(Pasteboard::PNGType, [&made] {
+        ++made;
+        return QByteArray("picture");
+    });
+    pasteboard.setString(QStringLiteral("words"), Pasteboard::StringType);
+    EXPECT_EQ(made, 0) << "nothing is drawn before a reader asks";
+    EXPECT_GT(pasteboard.changeCount(), start);
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(offered->hasFormat(QStringLiteral("image/png")));
+    EXPECT_EQ(offered->data(QStringLiteral("image/png")), QByteArray("picture"));
+    EXPECT_EQ(offered->data(QStringLiteral("image/png")), QByteArray("picture"));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(pasteboard.stringForType(Pasteboard::StringType), QStringLiteral("words"));
+
+    const qint64 ours = pasteboard.changeCount();
+    QGuiApplication::clipboard()->setText(QStringLiteral("another program's"));
+    EXPECT_GT(pasteboard.changeCount(), ours) << "contents from elsewhere are a change too";
+    EXPECT_EQ(pasteboard.stringForType(Pasteboard::StringType), QStringLiteral("another program's"));
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST(Pasteboard, PrivatePasteboardsAndDragContentsKeepToThemselves)
+{
+    Pasteboard own = Pasteboard::pasteboardWithUniqueName();
+    own.declareTypes({QStringLiteral("KytoMorvane Graphic Format")});
+    own.setPropertyList(QVariantMap{{QStringLiteral("GraphicsList"), QVariantList()}}, QStringLiteral("KytoMorvane Graphic Format"));
+    EXPECT_FALSE(own.isGeneralPasteboard());
+    EXPECT_EQ(own.propertyListForType(QStringLiteral("KytoMorvane Graphic Format")).toMap().size(), 1);
+    EXPECT_TRUE(Pasteboard::generalPasteboard().availableTypeFromArray({QStringLiteral("KytoMorvane Graphic Format")}).isEmpty());
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.png")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.png"))});
+    const Pasteboard dropped = Pasteboard::pasteboardForMimeData(&files);
+    EXPECT_EQ(dropped.availableTypeFromArray({Pasteboard::URLType, Pasteboard::FilenamesType}), Pasteboard::FilenamesType);
+    EXPECT_EQ(dropped.filenames(), (QStringList{QStringLiteral("/tmp/a.png"), QStringLiteral("/tmp/b.png")}));
+
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.org/"))});
+    web.setColorData(QColor(Qt::green));
+    const Pasteboard link = Pasteboard::pasteboardForMimeData(&web);
+    EXPECT_EQ(link.availableTypeFromArray({Pasteboard::FilenamesType, Pasteboard::URLType}), Pasteboard::URLType);
+    EXPECT_EQ(link.url(), QUrl(QStringLiteral("https://example.org/")));
+    EXPECT_EQ(link.color(), QColor(Qt::green));
+    EXPECT_TRUE(link.propertyListForType(QStringLiteral("KytoMorvane Graphic Format")).isNull());
+}

@@ -51,7 +51,8 @@ TEST(KMMainMenu, DocumentWindowsCarryTheStandardMenusAndKeyEquivalents)
         {"Edit", "documentUndo:", "Ctrl+Z"},       {"Edit", "documentRedo:", "Ctrl+Shift+Z"},
         {"Edit", "cut:", "Ctrl+X"},                {"Edit", "copy:", "Ctrl+C"},
         {"Edit", "paste:", "Ctrl+V"},              {"Edit", "delete:", "Del"},
-        {"Edit", "selectAll:", "Ctrl+A"},          {"View", "zoomIn:", "Ctrl+="},
+        {"Edit", "selectAll:", "Ctrl+A"},          {"Edit", "duplicate:", "Ctrl+D"},
+        {"Edit", "pasteAsPlainText:", "Ctrl+Alt+Shift+V"}, {"View", "zoomIn:", "Ctrl+="},
         {"View", "zoomTo100Percent:", "Ctrl+0"},   {"Window", "performMiniaturize:", "Ctrl+M"},
     };
     for (const auto& expected : items) {
@@ -76,8 +77,8 @@ TEST(KMMainMenu, ItemsAreEnabledOnlyForCommandsThatExistAndApplyNow)
     for (const char* action : {"documentUndo:", "documentRedo:", "revertDocumentToSaved:", "zoomToSelection:",
                                "zoomTo100Percent:", "printCanvases:"})
         EXPECT_FALSE(shown.validated(QString::fromLatin1(action))) << action;
-    // Commands no responder performs yet are disabled, never offered as no-ops.
-    for (const char* action : {"cut:", "copy:", "paste:", "delete:"})
+    // Nothing selected and nothing on the clipboard: the clipboard commands are disabled.
+    for (const char* action : {"cut:", "copy:", "paste:", "delete:", "duplicate:"})
         EXPECT_FALSE(shown.validated(QString::fromLatin1(action))) << action;
 
     renameCanvas(shown.document->models().first().get(), QStringLiteral("Renamed"));
@@ -86,6 +87,8 @@ TEST(KMMainMenu, ItemsAreEnabledOnlyForCommandsThatExistAndApplyNow)
     EXPECT_EQ(MenuItem(shown.item(QStringLiteral("documentUndo:"))).title(), QStringLiteral("Undo Rename"));
     shown.controller->graphicView()->selectAll();
     EXPECT_TRUE(shown.validated(QStringLiteral("zoomToSelection:")));
+    for (const char* action : {"cut:", "copy:", "duplicate:"})
+        EXPECT_EQ(shown.validated(QString::fromLatin1(action)), !shown.controller->graphicView()->selectedGraphics().isEmpty()) << action;
 
     ASSERT_TRUE(shown.validated(QStringLiteral("newEditorWindow:")));
     EXPECT_EQ(MenuItem(shown.item(QStringLiteral("newEditorWindow:"))).title(),

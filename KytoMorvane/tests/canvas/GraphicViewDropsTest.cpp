@@ -1,0 +1,217 @@
+// Drops onto the canvas driven with drag contents as other programs send them: image files,
+// colours on a shape's fill and stroke, URLs, plain text, styles and graphics; each one undo step
+// with its name.
+#include "CanvasViewTestSupport.h"
+
+#include "tools/PasteboardHelper.h"
+
+#include "document/GridInfo.h"
+#include "graphics/Link.h"
+#include "images/ImageFill.h"
+#include "styles/FillStyleElement.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/StrokeStyleElement.h"
+#include "text/TextArea.h"
+
+#include "AppKit/Color.h"
+#include "AppKit/Pasteboard.h"
+#include "Foundation/UndoManager.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace CanvasViewTest;
+
+namespace {
+
+struct DropViewFixture : ViewFixture {
+    DropViewFixture() : ViewFixture(QSize(600, 500))
+    {
+        canvas->gridInfo()->setGridSpacing(10);
+        shape = add(rectangle(QRectF(200, 200, 100, 80)));
+    }
+    GraphicView::DraggingInfo info(const QMimeData& data, QPointF point, ModifierFlags modifiers = {}) const
+    {
+        return {Pasteboard::pasteboardForMimeData(&data), point, point, QSizeF(0, 0), modifiers};
+    }
+    // A whole drag: entering at point, then the drop there.
+    void drop(const QMimeData& data, QPointF point, ModifierFlags modifiers = {})
+    {
+        view->draggingEntered(info(data, point, modifiers));
+        view->concludeDragOperation(info(data, point, modifiers));
+    }
+    QString undoName() const { return document->undoManager()->undoActionName(); }
+    QString imageFile(const QString& name, QSize size)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        // 72 dots an inch: a pixel a point.
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        const QString path = folder.filePath(name);
+        image.save(path);
+        return path;
+    }
+
+    ShapedGraphic* shape = nullptr;
+    QTemporaryDir folder;
+};
+
+QList<Graphic*> graphicsBut(const KMModel& canvas, Graphic* except)
+{
+    QList<Graphic*> others;
+    for (const Ref<Graphic>& graphic : canvas.graphics())
+        if (graphic.get() != except)
+            others.append(graphic.get());
+    return others;
+}
+
+} // namespace
+
+TEST(GraphicViewDropsTest, ImageFilesBecomeImageGraphicsPlacedDiagonally)
+{
+    DropViewFixture f;
+    QMimeData one;
+    one.setUrls({QUrl::fromLocalFile(f.imageFile(QStringLiteral("a.png"), QSize(30, 20)))});
+    f.drop(one, QPointF(20, 30));
+    QList<Graphic*> made = graphicsBut(*f.canvas, f.shape);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made.first()->bounds().topLeft(), QPointF(20, 30));
+    EXPECT_NEAR(made.first()->bounds().width(), 30, 0.01);
+    EXPECT_NEAR(made.first()->bounds().height(), 20, 0.01);
+    auto* image = dynamic_cast<SolidGraphic*>(made.first());
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(image->imageFill(), nullptr);
+    EXPECT_EQ(f.undoName(), QStringLiteral("Dropped Image"));
+
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile(f.imageFile(QStringLiteral("b.png"), QSize(10, 10))),
+                 QUrl::fromLocalFile(f.folder.filePath(QStringLiteral("notes.txt"))),
+                 QUrl::fromLocalFile(f.imageFile(QStringLiteral("c.png"), QSize(12, 12)))});
+    f.drop(two, QPointF(400, 40));
+    made = graphicsBut(*f.canvas, f.shape);
+    ASSERT_EQ(made.size(), 3);
+    QList<QPointF> origins;
+    for (Graphic* graphic : made)
+        origins.append(graphic->bounds().topLeft());
+    EXPECT_TRUE(origins.contains(QPointF(400, 40)));
+    EXPECT_TRUE(origins.contains(QPointF(410, 50)));
+    EXPECT_EQ(f.undoName(), QStringLiteral("Dropped Images"));
+}
+
+TEST(GraphicViewDropsTest, AColourGoesToTheFillOrTheStrokeByWhereItIsDropped)
+{
+    DropViewFixture f;
+    QMimeData color;
+    color.setColorData(QColor(Qt::red));
+    EXPECT_EQ(f.view->dragOperationForDraggingInfo(f.info(color, QPointF(20, 20))), GraphicView::DragOperationNone);
+
+    f.drop(color, QPointF(250, 240));
+    EXPECT_EQ(f.undoName(), QStringLiteral("Set Fill Color"));
+    EXPECT_TRUE(f.shape->style()->fillStyle()->draws());
+    EXPECT_EQ(f.shape->style()->fillStyle()->color().toQColor(), QColor(Qt::red));
+
+    color.setColorData(QColor(Qt::blue));
+    f.drop(color, QPointF(200, 240)); // on the left edge
+    EXPECT_EQ(f.undoName(), QStringLiteral("Set Stroke Color"));
+    EXPECT_EQ(f.shape->style()->strokeStyle()->color().toQColor(), QColor(Qt::blue));
+    EXPECT_EQ(f.shape->style()->fillStyle()->color().toQColor(), QColor(Qt::red));
+}
+
+TEST(GraphicViewDropsTest, AURLBecomesALinkedTextOrTheTargetsLink)
+{
+    DropViewFixture f;
+    QMimeData url;
+    url.setUrls({QUrl(QStringLiteral("https://example.org/plans"))});
+    url.setText(QStringLiteral("Plans"));
+    EXPECT_EQ(f.view->dragOperationForDraggingInfo(f.info(url, QPointF(20, 20))), GraphicView::DragOperationCopy);
+    f.drop(url, QPointF(20, 20));
+    QList<Graphic*> made = graphicsBut(*f.canvas, f.shape);
+    ASSERT_EQ(made.size(), 1);
+    auto* text = dynamic_cast<SolidGraphic*>(made.first());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->textArea()->contents()->string(), QStringLiteral("Plans"));
+    ASSERT_NE(text->link(), nullptr);
+    EXPECT_EQ(text->link()->linkType(), Link::URL);
+    EXPECT_EQ(f.undoName(), QStringLiteral("Dropped Link"));
+
+    EXPECT_EQ(f.view->dragOperationForDraggingInfo(f.info(url, QPointF(250, 240))), GraphicView::DragOperationLink);
+    f.drop(url, QPointF(250, 240));
+    ASSERT_NE(f.shape->link(), nullptr);
+    EXPECT_EQ(f.undoName(), QStringLiteral("Dropped Link"));
+}
+
+TEST(GraphicViewDropsTest, PlainTextBecomesATextGraphic)
+{
+    DropViewFixture f;
+    QMimeData text;
+    text.setText(QStringLiteral("Dragged words"));
+    // Through Qt's own drop event, as another program's drag arrives.
+    const QPointF at = f.view->convertToWidget(QPointF(31, 42));
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.view, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.view, &drop);
+    const QList<Graphic*> made = graphicsBut(*f.canvas, f.shape);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made.first()->bounds().topLeft(), f.canvas->gridPoint(QPointF(31, 42)));
+    EXPECT_EQ(f.undoName(), QStringLiteral("Dropped Text"));
+}
+
+TEST(GraphicViewDropsTest, StylesAreReadOnlyAsPlainPropertyLists)
+{
+    DropViewFixture f;
+    QMimeData archive;
+    // A typed-stream archive (the platform archiver's header) is never unarchived.
+    archive.setData(Pasteboard::mimeTypeForType(QStringLiteral("KytoMorvane Style Format")),
+                    QByteArray("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x84\x84\x84\x0cNSDictionary", 32));
+    const QString before = f.undoName();
+    f.drop(archive, QPointF(250, 240));
+    EXPECT_EQ(f.undoName(), before);
+
+    Ref<ShapedGraphic> red = rectangle(QRectF(0, 0, 10, 10));
+    red->style()->fillStyle()->setColor(Color::colorWithCalibratedRed(1, 0, 0));
+    QVariantMap style;
+    red->addStyleToDictionary(~0u, style);
+    QMimeData plain;
+    Pasteboard scratch = Pasteboard::pasteboardWithUniqueName();
+    scratch.declareTypes({QStringLiteral("KytoMorvane Style Format")});
+    scratch.setPropertyList(style, QStringLiteral("KytoMorvane Style Format"));
+    plain.setData(Pasteboard::mimeTypeForType(QStringLiteral("KytoMorvane Style Format")),
+                  scratch.dataForType(QStringLiteral("KytoMorvane Style Format")));
+    f.drop(plain, QPointF(250, 240));
+    EXPECT_EQ(f.undoName(), QStringLiteral("Set Style"));
+}
+
+TEST(GraphicViewDropsTest, DroppedGraphicsLandAtTheDropAndCommandConnectsThem)
+{
+    DropViewFixture f;
+    Ref<ShapedGraphic> stencil = rectangle(QRectF(0, 0, 40, 40));
+    Pasteboard scratch = Pasteboard::pasteboardWithUniqueName();
+    scratch.declareTypes({PasteboardHelper::GraphicPboardType});
+    scratch.setPropertyList(PasteboardHelper::propertyListForGraphics({stencil.get()}, nullptr), PasteboardHelper::GraphicPboardType);
+    QMimeData graphics;
+    graphics.setData(Pasteboard::mimeTypeForType(PasteboardHelper::GraphicPboardType),
+                     scratch.dataForType(PasteboardHelper::GraphicPboardType));
+
+    f.selection()->selectGraphic(f.shape);
+    f.view->draggingEntered(f.info(graphics, QPointF(400, 100), ModifierFlag::Command));
+    EXPECT_TRUE(f.view->isPreparedToDropGraphics());
+    EXPECT_EQ(f.view->dropTargetRect(), QRectF(400, 100, 40, 40));
+    f.view->concludeDragOperation(f.info(graphics, QPointF(400, 100), ModifierFlag::Command));
+    EXPECT_FALSE(f.view->isPreparedToDropGraphics());
+    EXPECT_EQ(f.undoName(), QStringLiteral("Dropped Graphic"));
+    Graphic* dropped = nullptr;
+    for (Graphic* graphic : graphicsBut(*f.canvas, f.shape))
+        if (dynamic_cast<ShapedGraphic*>(graphic))
+            dropped = graphic;
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(dropped->bounds(), QRectF(400, 100, 40, 40));
+    EXPECT_FALSE(dropped->connectedLines().isEmpty()) << "Command connects the selection to the dropped shape";
+    EXPECT_FALSE(f.shape->connectedLines().isEmpty());
+}
