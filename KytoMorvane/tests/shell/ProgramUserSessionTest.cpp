@@ -30,6 +30,7 @@
 
 #include <csignal>
 #include <optional>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -57,7 +58,11 @@ public:
     bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
     {
         m_process.setProcessEnvironment(environment);
-        m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
+        // Its own group, and killed should the test process die first (a timeout's SIGKILL).
+        m_process.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        });
         m_process.start(program, arguments);
         if (!m_process.waitForStarted(kCommandMilliseconds))
             return false;

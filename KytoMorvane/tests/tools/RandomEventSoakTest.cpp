@@ -191,6 +191,18 @@ public:
         settle();
     }
 
+    // How often each command was sent to a responder that takes it (which performed it when its
+    // validation agreed); "refused": no responder takes it yet.
+    std::string commandsPerformed() const
+    {
+        std::string shown;
+        for (const char* action : kSoakCommands) {
+            const int count = m_performers.value(QString::fromLatin1(action));
+            shown += std::string(shown.empty() ? "" : ", ") + action + " " + (count ? std::to_string(count) : "refused");
+        }
+        return shown;
+    }
+
     std::string history() const
     {
         std::string shown;
@@ -383,6 +395,8 @@ private:
                 item = candidate;
         if (!item)
             item = MenuItem::add(m_commands, action, action, {}).qAction();
+        if (ResponderChain::targetForAction(action, m_controller->window()))
+            ++m_performers[action];
         ResponderChain::sendActionFromItem(item);
         settle();
     }
@@ -394,6 +408,7 @@ private:
     QMenu* m_commands = nullptr;
     ScriptedEventSource m_events;
     std::deque<std::string> m_history;
+    QHash<QString, int> m_performers;
 };
 
 // Ends the process when one event takes longer than kSoakStuckBound, naming the seed and the
@@ -487,8 +502,8 @@ void runSoak(quint32 seed, int events)
     const std::string afterRedo = soakArchiveDifference(end, soakArchive(session.document()));
     EXPECT_TRUE(afterRedo.empty()) << "redoing all " << redone << " steps: " << afterRedo << "last events:\n"
                                    << session.history();
-    std::printf("soak: seed %u, %d events, %d undo steps, %lld ms\n", seed, events, undone,
-                static_cast<long long>(clock.elapsed()));
+    std::printf("soak: seed %u, %d events, %d undo steps, %lld ms; commands: %s\n", seed, events, undone,
+                static_cast<long long>(clock.elapsed()), session.commandsPerformed().c_str());
 }
 
 } // namespace
