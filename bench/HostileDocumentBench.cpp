@@ -52,7 +52,11 @@ QVariantMap savedDictionary()
     KMError error;
     if (!document->writeToURL(QUrl::fromLocalFile(path), GraphDocument::FormatTypeName, &error))
         qFatal("could not save: %s", qPrintable(error.displayString()));
-    return PropertyList::readFile(path).toMap();
+    QVariantMap saved = PropertyList::readFile(path).toMap();
+    // A one-canvas document is written flat; the cases below multiply its canvas in "Sheets".
+    if (!saved.contains(QStringLiteral("Sheets")))
+        saved.insert(QStringLiteral("Sheets"), QVariantList{saved});
+    return saved;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)

@@ -189,7 +189,10 @@ void GraphDocument::loadPropertyListRepresentation(const QVariantMap& d, Propert
     TakenSheetTitles masterTitles;
     masterTitles.titles.reserve(masters.size());
     for (qsizetype j = 0; j < masters.size(); ++j) {
-        const Ref<KMModel> master = addMasterModel();
+        // Adopted without the per-insertion title check, which would walk every canvas read so
+        // far: the check below keeps the taken titles in one set for the whole read.
+        const Ref<KMModel> master = KMModel::createMasterModel();
+        addMasterModel(master);
         try {
             master->loadPropertyListRepresentation(canvasEntry(masters[j]), context, false);
             checkSheetTitleForInsertedModel(master.get(), true, masterTitles);
@@ -206,7 +209,8 @@ void GraphDocument::loadPropertyListRepresentation(const QVariantMap& d, Propert
     TakenSheetTitles canvasTitles;
     canvasTitles.titles.reserve(canvases.size());
     for (qsizetype j = 0; j < canvases.size(); ++j) {
-        const Ref<KMModel> model = addModel();
+        const Ref<KMModel> model = makeRef<KMModel>();
+        addModel(model);
         try {
             const QVariantMap entry = canvasEntry(canvases[j]);
             if (isYesForKey(entry, GraphDocumentKeys::IsPalette))

@@ -455,9 +455,7 @@ void KMModel::insertLayerAtCombinedIndex(const Ref<KMLayer>& layer, qsizetype co
     if (isClone) {
         m_layerClones.removeAll(layer);
         m_layerClones.append(Ref<KMLayerClone>(static_cast<KMLayerClone*>(layer.get())));
-        std::stable_sort(m_layerClones.begin(), m_layerClones.end(), [this](const auto& x, const auto& y) {
-            return m_combinedLayers.indexOf(x) < m_combinedLayers.indexOf(y);
-        });
+        sortLayerClonesByCombinedOrder();
     } else {
         // The own layer's place follows the combined order; a layer already present takes its
         // run of graphics along, so that the runs stay in layer order.
@@ -549,9 +547,7 @@ void KMModel::moveCombinedLayer(KMLayer* layer, qsizetype a)
     m_combinedLayers.removeAt(b);
     m_combinedLayers.insert(b < a ? a - 1 : a, keep);
     if (isClone) {
-        std::stable_sort(m_layerClones.begin(), m_layerClones.end(), [this](const auto& x, const auto& y) {
-            return m_combinedLayers.indexOf(x) < m_combinedLayers.indexOf(y);
-        });
+        sortLayerClonesByCombinedOrder();
     } else if (const qsizetype s = m_layers.indexOf(keep); s != c) {
         moveOwnLayer(s, c);
     }

@@ -311,6 +311,9 @@ public:
     void clearDependentModels();
     void setClonedLayers(const QList<KMLayer*>& masterLayers, const QList<qsizetype>& indices);
     void saveCombinedLayerInfo();
+    // Puts the clones in the order the combined list shows them (clones it does not show first),
+    // keeping the order of equals; the positions are found once, not once per comparison.
+    void sortLayerClonesByCombinedOrder();
 
     // Counts the changes to what the canvas shows and in what order: graphics put on, taken off,
     // reordered or moved between layers, members of its groups changed, layers shown or hidden,

@@ -5,6 +5,7 @@
 #include "document/KMLayer.h"
 #include "document/KMLayerClone.h"
 
+#include <QHash>
 #include <QMultiHash>
 
 #include <algorithm>
@@ -45,13 +46,22 @@ KMLayerClone* KMModel::addMasterModel(KMModel* master, qsizetype combinedIndex)
             --combinedIndex;
     }
     m_combinedLayers.insert(combinedIndex, clone);
-    std::stable_sort(m_layerClones.begin(), m_layerClones.end(), [this](const auto& x, const auto& y) {
-        return m_combinedLayers.indexOf(x) < m_combinedLayers.indexOf(y);
-    });
+    sortLayerClonesByCombinedOrder();
     graphicStructureDidChange();
     discardOwnCachedIcon();
     postModelChangeNotification();
     return clone.get();
+}
+
+void KMModel::sortLayerClonesByCombinedOrder()
+{
+    QHash<const KMLayer*, qsizetype> position;
+    position.reserve(m_combinedLayers.size());
+    for (qsizetype i = 0; i < m_combinedLayers.size(); ++i)
+        position.insert(m_combinedLayers[i].get(), i);
+    std::stable_sort(m_layerClones.begin(), m_layerClones.end(), [&position](const auto& x, const auto& y) {
+        return position.value(x.get(), -1) < position.value(y.get(), -1);
+    });
 }
 
 KMLayerClone* KMModel::addMasterModel(KMModel* master)

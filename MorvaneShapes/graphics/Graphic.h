@@ -332,6 +332,14 @@ public:
     virtual QRectF containedGraphicWillChangeBounds(Graphic* member, const QRectF& bounds, float rotation);
     virtual void containedGraphicDidChangeBounds(Graphic* member) { Q_UNUSED(member); }
     virtual bool containedGraphicCanRotate(Graphic* member) const;
+    // A member's handle was pressed (knob 0: released) in view; groups that resize their members
+    // together (tables) prepare for it. Nothing here.
+    virtual void containedGraphicPressedKnob(Graphic* member, int knob, KMAbstractDrawingView* view)
+    {
+        Q_UNUSED(member);
+        Q_UNUSED(knob);
+        Q_UNUSED(view);
+    }
     // Whether a member that fits its text may take a size smaller than requested, and whether a
     // member whose text was left empty may delete itself.
     virtual bool containedGraphicCanShrink(const Graphic* member) const
@@ -438,6 +446,10 @@ public:
     static Ref<Image> squareHandle(const QColor& fill, const QColor& frame, bool small);
     // A 6-point square of color over a shadow, made anew on each call.
     static Ref<Image> handleWithColor(const QColor& color);
+    // Handle, magnet and badge pictures are drawn at this many pixels per point, for sharp
+    // pictures on dense screens; a clear bitmap for a square picture of that side (points).
+    static constexpr qreal kHandlePixelsPerPoint = 4;
+    static QImage blankHandleBitmap(qreal side);
     // Which handle is held down in which view (0 and null: none); the view redraws the graphic.
     void pressKnob(int knob, KMAbstractDrawingView* view, bool invalidate = true);
     bool isKnobPressed(int knob, const KMAbstractDrawingView* view) const;
@@ -464,6 +476,32 @@ public:
     virtual void drawHandle(const Image& image, QPointF point, KMAbstractDrawingView* view) const;
     // The same with a focus ring round it, at the view's highlight throb as opacity.
     virtual void drawThrobbingHandle(const Image& image, QPointF point, KMAbstractDrawingView* view) const;
+    // A small image centred on point, on whole device pixels (floored) and without smoothing,
+    // keeping its size on screen: badges.
+    void drawTinyImage(const Image& image, QPointF point, KMAbstractDrawingView* view) const;
+
+    // ---- Selection highlight and badges (GraphicAdornments.cpp) ------------------------------------
+    // The outline with the stroke's line join and cap; empty for graphics without an outline.
+    virtual BezierPath presentationHighlightBezierPath();
+    // What the selection highlight strokes: the presentation outline.
+    virtual BezierPath selectionHighlightPath();
+    // Strokes the selection outline round the graphic in the view's selection colour.
+    virtual void drawSelectionHighlightInView(KMAbstractDrawingView* view);
+    // The offset the view draws the graphic at, so that thin strokes fall on pixel centres.
+    QPointF preferredPixelOffset() const;
+    // Where the action badge is centred: where the outline meets the ray from the centre to the
+    // upper right, else the frame's corner of largest x and y.
+    virtual QPointF linkDrawingCenter();
+    QRectF linkDrawingBoundsInView(KMAbstractDrawingView* view);
+    // The notes badge: left of the action badge where that is shown, else in its place.
+    QRectF noteIndicatorBoundsInView(KMAbstractDrawingView* view);
+    void drawNoteInView(KMAbstractDrawingView* view);
+    // The notes badge picture, made once per process.
+    static Ref<Image> noteImage();
+    // While caching is on, a drag hovering over the same target reuses its highlight picture.
+    void enableThrobCaching();
+    void disableThrobCaching();
+    bool isThrobCachingEnabled() const;
 
     // ---- Grouping filters ----------------------------------------------------------------------
     virtual bool canGroupWith(const QSet<Graphic*>& candidates, const QSet<Graphic*>& rejected) const;

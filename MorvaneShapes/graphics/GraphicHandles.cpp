@@ -18,6 +18,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -27,23 +28,12 @@ const QString kAlwaysUseSmallKnobsKey = QStringLiteral("AlwaysUseSmallKnobs");
 constexpr qreal kOverlapHandleWidths = 3;
 // The focus ring round a throbbing handle reaches this far outside the image.
 constexpr qreal kThrobRingOutset = 2; // points on screen
-// Handle images are drawn at this many pixels per point, for sharp handles on dense screens.
-constexpr qreal kHandlePixelsPerPoint = 4;
 constexpr qreal kHandleWhiteAlpha = 0.75;
 // A click this near (in points on screen) to the centre of a tiny graphic hits the graphic.
 constexpr qreal kCentreHitPadding = 2;
 constexpr qreal kColorHandleSide = 6, kColorHandleSquare = 5; // points
 
 enum class HandleLook { Resize, Pressed, Locked };
-
-// A clear bitmap for a square handle image of that side (points).
-QImage blankHandleBitmap(qreal side)
-{
-    const int pixels = qRound(side * kHandlePixelsPerPoint);
-    QImage bitmap(QSize(pixels, pixels), QImage::Format_ARGB32_Premultiplied);
-    bitmap.fill(Qt::transparent);
-    return bitmap;
-}
 
 Ref<Image> makeHandleImage(HandleLook look, bool small)
 {
@@ -55,9 +45,9 @@ Ref<Image> makeHandleImage(HandleLook look, bool small)
         return small ? Graphic::squareHandle(Qt::blue, Qt::black, true) : Graphic::squareHandle(white, Qt::cyan, false);
     // A grey padlock: a shackle over a body, on a pale square.
     const qreal side = small ? ShapeHost::kSmallResizeHandleSide : ShapeHost::kResizeHandleSide;
-    QImage bitmap = blankHandleBitmap(side);
+    QImage bitmap = Graphic::blankHandleBitmap(side);
     QPainter painter(&bitmap);
-    painter.scale(kHandlePixelsPerPoint, kHandlePixelsPerPoint);
+    painter.scale(Graphic::kHandlePixelsPerPoint, Graphic::kHandlePixelsPerPoint);
     const QRectF square(0.5, 0.5, side - 1, side - 1);
     const QColor grey(128, 128, 128);
     painter.fillRect(square, white);
@@ -84,6 +74,14 @@ Ref<Image> sharedHandle(HandleLook look, bool small)
 }
 
 } // namespace
+
+QImage Graphic::blankHandleBitmap(qreal side)
+{
+    const int pixels = qRound(side * kHandlePixelsPerPoint);
+    QImage bitmap(QSize(pixels, pixels), QImage::Format_ARGB32_Premultiplied);
+    bitmap.fill(Qt::transparent);
+    return bitmap;
+}
 
 QPointF Graphic::pointForKnob(int knob)
 {
@@ -179,9 +177,7 @@ Ref<Image> Graphic::squareHandle(const QColor& fill, const QColor& frame, bool s
 
 Ref<Image> Graphic::handleWithColor(const QColor& color)
 {
-    QImage bitmap(QSize(qRound(kColorHandleSide * kHandlePixelsPerPoint), qRound(kColorHandleSide * kHandlePixelsPerPoint)),
-                  QImage::Format_ARGB32_Premultiplied);
-    bitmap.fill(Qt::transparent);
+    QImage bitmap = blankHandleBitmap(kColorHandleSide);
     QPainter painter(&bitmap);
     painter.scale(kHandlePixelsPerPoint, kHandlePixelsPerPoint);
     painter.fillRect(QRectF(1, 1, kColorHandleSquare, kColorHandleSquare), QColor(96, 96, 96));
@@ -194,12 +190,14 @@ void Graphic::pressKnob(int knob, KMAbstractDrawingView* view, bool invalidate)
 {
     KMAbstractDrawingView* previous = std::exchange(m_viewForPressedKnob, view);
     m_pressedKnob = knob;
-    if (!invalidate)
-        return;
-    if (previous && previous != view)
-        previous->invalidateGraphic(this);
-    if (view)
-        view->invalidateGraphic(this);
+    if (invalidate) {
+        if (previous && previous != view)
+            previous->invalidateGraphic(this);
+        if (view)
+            view->invalidateGraphic(this);
+    }
+    if (Graphic* enclosing = group())
+        enclosing->containedGraphicPressedKnob(this, knob, view);
 }
 
 bool Graphic::isKnobPressed(int knob, const KMAbstractDrawingView* view) const
@@ -254,4 +252,19 @@ void Graphic::drawThrobbingHandle(const Image& image, QPointF point, KMAbstractD
     painter->drawEllipse(point, size.width() / 2 + outset, size.height() / 2 + outset);
     drawHandle(image, point, view);
     painter->restore();
+}
+
+void Graphic::drawTinyImage(const Image& image, QPointF point, KMAbstractDrawingView* view) const
+{
+    QPainter* painter = view ? view->painter() : nullptr;
+    if (!painter)
+        return;
+    // Floored rather than rounded (a whole-pixel centre stays where it is when the handle
+    // drawing rounds it), and unsmoothed: a badge's pixels stay sharp.
+    const double pixels = view->pixelsPerPoint();
+    const QPointF centre(std::floor(point.x() * pixels) / pixels, std::floor(point.y() * pixels) / pixels);
+    const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    ShapeHost::drawHandleImage(image, centre, view);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }

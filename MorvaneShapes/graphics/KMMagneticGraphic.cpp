@@ -25,7 +25,6 @@ const QString HFlipKey = QStringLiteral("HFlip");
 const QString VFlipKey = QStringLiteral("VFlip");
 const QString MagnetsKey = QStringLiteral("Magnets");
 
-constexpr qreal kMagnetImagePixelsPerPoint = 4; // the magnet bitmaps' resolution
 constexpr qreal kMagnetFillAlpha = 0.75;
 constexpr qreal kMagnetSide = 11;      // points
 constexpr qreal kSmallMagnetSide = 7;  // points
@@ -208,12 +207,10 @@ Ref<Image> KMMagneticGraphic::magnetImage(bool small)
     if (image)
         return image;
     const qreal side = small ? kSmallMagnetSide : kMagnetSide;
-    const int pixels = qRound(side * kMagnetImagePixelsPerPoint);
-    QImage bitmap(QSize(pixels, pixels), QImage::Format_ARGB32_Premultiplied);
-    bitmap.fill(Qt::transparent);
+    QImage bitmap = blankHandleBitmap(side);
     QPainter painter(&bitmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(kMagnetImagePixelsPerPoint, kMagnetImagePixelsPerPoint);
+    painter.scale(kHandlePixelsPerPoint, kHandlePixelsPerPoint);
     const QRectF circle = QRectF(0, 0, side, side).adjusted(kMagnetCircleInset, kMagnetCircleInset,
                                                            -kMagnetCircleInset, -kMagnetCircleInset);
     QColor inside(Qt::white);

@@ -151,8 +151,8 @@ public:
     BezierPath* pathForStroke() override;
     // The path handed to exports that draw line ends themselves: it reaches the end points.
     BezierPath bezierPathForVisio();
-    BezierPath presentationHighlightBezierPath();
-    QPointF linkDrawingCenter();
+    BezierPath presentationHighlightBezierPath() override;
+    QPointF linkDrawingCenter() override;
     void drawInView(KMAbstractDrawingView* view) override;
     void drawShadowInView(KMAbstractDrawingView* view) override;
     void drawLineEndings(KMAbstractDrawingView* view, const Color& color, float lineWidth) override;

@@ -322,7 +322,7 @@ void LineGraphic::drawControlHandlesInView(KMAbstractDrawingView* view, int poin
     painter->setPen(QPen(Qt::red, 1 / view->pixelsPerPoint()));
     painter->drawPath(spokes.toQPainterPath());
     painter->restore();
-    const Ref<Image> handle = Shape::controlHandle(false, overlapping);
+    const Ref<Image> handle = controlHandle(overlapping);
     for (const QPointF& control : controls)
         drawHandle(*handle, control, view);
 }

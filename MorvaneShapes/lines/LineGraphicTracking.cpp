@@ -101,7 +101,7 @@ bool LineGraphic::createWithEvent(const Event& event, KMAbstractDrawingView* vie
     Graphic* target = connect ? connectionUnderPoint(loc, candidates, &info, scale) : nullptr;
     const bool doubleClickEnds = booleanFromValue(UserDefaults::standardUserDefaults().objectForKey(kDoubleClickEndsLineKey)).value_or(false);
     setIsCreating(true);
-    flags().cacheThrobs = true;
+    enableThrobCaching();
 
     const bool bezier = isBezier(*this);
     if (bezier)
@@ -245,7 +245,7 @@ bool LineGraphic::createWithEvent(const Event& event, KMAbstractDrawingView* vie
     }
     view->setTargetGraphic(nullptr, 0, 0);
     setIsCreating(false);
-    flags().cacheThrobs = false;
+    disableThrobCaching();
     if (made) {
         if (m_head || m_tail)
             didChange(GraphicChangedStructure);

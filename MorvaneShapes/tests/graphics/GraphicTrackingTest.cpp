@@ -4,12 +4,20 @@
 #include "archiving/PropertyListExportContext.h"
 #include "graphics/ConnectedGraphic.h"
 #include "graphics/KMKnobTrackingState.h"
+#include "graphics/Link.h"
+#include "document/GraphDocument.h"
+#include "shapes/Shape.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/StrokeStyleElement.h"
 #include "graphics/ShapedGraphic.h"
 #include "lines/KMLabelConnection.h"
 
+#include "Foundation/AttributedString.h"
 #include "KytoAppKit/KAMouseTipWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <QPainter>
 
 using namespace TrackingTest;
 
@@ -293,6 +301,111 @@ TEST(GraphicHandles, HandlesUnderThePoint)
     EXPECT_EQ(Graphic::flipKnob(4, false), 8);
     EXPECT_EQ(Graphic::flipKnob(2, false), 2);
     EXPECT_EQ(Graphic::flipKnob(9, false), 0);
+}
+
+// A pressed handle is told to the enclosing group, pressed and released.
+TEST(GraphicHandles, PressingAHandleTellsTheGroup)
+{
+    struct RecordingGroup : LineTest::OutlineGraphic {
+        QList<int> pressed;
+        void containedGraphicPressedKnob(Graphic*, int knob, KMAbstractDrawingView*) override { pressed.append(knob); }
+    };
+    TrackingFixture f;
+    Ref<RecordingGroup> group = Graphic::create<RecordingGroup>();
+    Ref<LineTest::OutlineGraphic> member = LineTest::shape(QRectF(0, 0, 10, 10));
+    member->setGroupPointer(group.get());
+    member->pressKnob(5, &f.view);
+    EXPECT_TRUE(member->isKnobPressed(5, &f.view));
+    member->pressKnob(0, nullptr, false);
+    EXPECT_EQ(group->pressed, (QList<int>{5, 0}));
+    member->setGroupPointer(nullptr);
+}
+
+// Strokes of even whole widths above 1.5 points cover whole pixels; thinner and odd ones, and
+// shapes without a stroke, are drawn half a point off.
+TEST(GraphicHandles, PreferredPixelOffset)
+{
+    struct Case {
+        float width;
+        bool draws;
+        QPointF offset;
+    };
+    const Case cases[] = {{1, true, {0.5, 0.5}}, {1.5, true, {0.5, 0.5}}, {2, true, {0, 0}},
+                          {3, true, {0.5, 0.5}}, {4, true, {0, 0}},     {2, false, {0.5, 0.5}}};
+    for (const Case& c : cases) {
+        Ref<ShapedGraphic> g = Graphic::create<ShapedGraphic>();
+        g->style()->strokeStyle()->setLineWidth(c.width);
+        g->style()->strokeStyle()->setDraws(c.draws);
+        EXPECT_EQ(g->preferredPixelOffset(), c.offset) << c.width << (c.draws ? "" : " not drawn");
+    }
+}
+
+// The selection outline is stroked round the outline, as wide as the view asks plus the
+// stroke, in the view's colour, or in translucent blue-grey round a locked shape.
+TEST(GraphicHandles, SelectionHighlight)
+{
+    for (bool locked : {false, true}) {
+        TrackingFixture f;
+        Ref<ShapedGraphic> g = Graphic::create<ShapedGraphic>();
+        g->setBounds(QRectF(20, 20, 60, 40));
+        g->style()->strokeStyle()->setLineWidth(2);
+        f.add(g);
+        g->setIsLocked(locked);
+        QImage image(QSize(100, 80), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        f.view.drawing = &painter;
+        g->drawSelectionHighlightInView(&f.view);
+        painter.end();
+        // 8 points of highlight plus 2 of stroke: 5 points each side of the outline.
+        const QColor inside = image.pixelColor(50, 40), band = image.pixelColor(16, 40), beyond = image.pixelColor(13, 40);
+        EXPECT_EQ(inside, QColor(Qt::white));
+        EXPECT_EQ(beyond, QColor(Qt::white));
+        EXPECT_NE(band, QColor(Qt::white));
+        if (locked) {
+            EXPECT_NEAR(band.red(), 183, 2);
+            EXPECT_NEAR(band.blue(), 235, 2);
+        }
+    }
+}
+
+// The action badge sits where the outline meets the ray from the centre to the upper right;
+// the notes badge takes its place, or stands just left of it when the document shows actions.
+TEST(GraphicHandles, BadgePlaces)
+{
+    TrackingFixture f;
+    Ref<ShapedGraphic> g = Graphic::create<ShapedGraphic>();
+    g->setShape(Shape::shapeWithShapeName("Circle"));
+    g->setBounds(QRectF(100, 100, 100, 40));
+    f.add(g);
+    // The ray (100, -40) from the centre (150, 120) meets the ellipse at 1 / (2 sqrt 2) of it.
+    const QPointF badge = g->linkDrawingCenter();
+    EXPECT_TRUE(LineTest::near(badge, {185.355, 105.858}, 0.1)) << badge.x() << ", " << badge.y();
+    // Badges keep 24 points on screen: 12 canvas points at twice the size.
+    f.view.zoom = 2;
+    const QRectF action(badge - QPointF(6, 6), QSizeF(12, 12));
+    EXPECT_EQ(g->linkDrawingBoundsInView(&f.view), action);
+    EXPECT_EQ(g->noteIndicatorBoundsInView(&f.view), action);
+    g->setLink(Link::linkWithPropertyList({{QStringLiteral("url"), QStringLiteral("http://example.org")}}));
+    EXPECT_EQ(g->noteIndicatorBoundsInView(&f.view), action);
+    f.document->setLinksVisible(true);
+    const QRectF note = action.translated(-13, 0);
+    EXPECT_EQ(g->noteIndicatorBoundsInView(&f.view), note);
+    // Without an outline, the frame's corner of largest x and y.
+    EXPECT_EQ(f.g->linkDrawingCenter(), QPointF(200, 150));
+
+    QImage image(QSize(500, 400), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    f.view.drawing = &painter;
+    painter.scale(2, 2);
+    const QPoint middle = (note.center() * 2).toPoint();
+    g->drawNoteInView(&f.view);
+    EXPECT_EQ(image.pixelColor(middle), QColor(Qt::white));
+    g->setNotes(AttributedString(QStringLiteral("Ask the network team")));
+    g->drawNoteInView(&f.view);
+    painter.end();
+    EXPECT_NE(image.pixelColor(middle), QColor(Qt::white));
 }
 
 namespace ConnectedGraphicTestDetail {
