@@ -42,6 +42,8 @@ GraphicView::GraphicView(const QRectF& frame, QWidget* parent)
     GraphTextView::registerClasses();
     m_targetThrobTimer.setInterval(kTargetThrobInterval);
     QObject::connect(&m_targetThrobTimer, &QTimer::timeout, this, [this] { throbTargetGraphic(); });
+    m_arrowKeyMoveGuideTimer.setSingleShot(true);
+    QObject::connect(&m_arrowKeyMoveGuideTimer, &QTimer::timeout, this, [this] { clearArrowKeyGuides(); });
 }
 
 GraphicView::~GraphicView()

@@ -153,6 +153,51 @@ public:
     // The selection without the graphics that cannot be grouped with the others.
     QList<Graphic*> groupableSelectedGraphics();
     QPointF pasteCascadeDelta() const { return m_pasteCascadeDelta; }
+    QPointF lastPasteLocation() const { return m_lastPasteLocation; }
+
+    // --- Select and track (GraphicViewTracking.cpp): the selection tool's mouse-down decides,
+    // from what lies under the mouse, the clicks and the modifiers, between dragging a knob,
+    // editing by double click, diagram growth, dragging a copy out, moving, the rubber band and
+    // a click that selects; it returns once the button is up.
+    void selectAndTrackMouseWithEvent(const Event& event);
+    // Starts from the top-level equivalents of the selection with every group closed.
+    bool rubberbandSelectWithEvent(const Event& event) override;
+    // The knob under point of the single selected graphic, or of the virtual group standing for
+    // a multiple selection, stored through graphic; 0 (graphic untouched) when there is none.
+    int resizeKnobHit(QPointF point, Graphic** graphic);
+    // Where the last rubber band started, and whether it was a click without a drag (the next
+    // paste may then go there).
+    QPointF lastMouseClickLocation() const { return m_lastMouseClickLocation; }
+    bool maybeUseLastMouseClickForPaste() const { return m_maybeUseLastMouseClickForPaste; }
+
+    // --- Moving (GraphicViewMove.cpp): the modal drag of the selection, one "Move" undo step.
+    // current: the first drag (or any event when a tool starts the move); graphic: the one whose
+    // position the tip shows.
+    void moveSelectedGraphicsWithCurrentEvent(const Event& current, const Event& mouseDown, Graphic* graphic);
+    // The unlocked selected graphics in selection order; a line label only when it moves alone.
+    QList<Graphic*> movableGraphics() const;
+    // The offset of graphic, moved by delta, corrected to what holds it: without grid snapping
+    // the moved frame lands on whole device pixels.
+    QPointF useGuidesToAdjustDelta(QPointF delta, Graphic* graphic, qreal tripPixelDistance) const;
+
+    // --- Nudging (GraphicViewNudge.cpp): the arrow keys, one "Nudge" undo step each.
+    void moveLeft() { moveSelectedGraphicsRight(-1, 0, false); }
+    void moveRight() { moveSelectedGraphicsRight(1, 0, false); }
+    void moveUp() { moveSelectedGraphicsRight(0, -1, false); }
+    void moveDown() { moveSelectedGraphicsRight(0, 1, false); }
+    void moveBackwardAndModifySelection() { moveSelectedGraphicsRight(-1, 0, true); }
+    void moveForwardAndModifySelection() { moveSelectedGraphicsRight(1, 0, true); }
+    void moveUpAndModifySelection() { moveSelectedGraphicsRight(0, -1, true); }
+    void moveDownAndModifySelection() { moveSelectedGraphicsRight(0, 1, true); }
+    // A step of one device pixel, or of the grid spacing (alternate swaps the two).
+    void moveSelectedGraphicsRight(int right, int up, bool alternate);
+    void moveSelectedGraphicsByPoint(QPointF offset);
+    // Ends a run of nudges (one second after the last, or when the selection changes).
+    void clearArrowKeyGuides();
+    bool isNudgeRunInProgress() const { return m_arrowKeyRunInProgress; }
+    // Scrolls rect, grown by 10 device pixels, into view without jumping along an axis on which
+    // it is larger than the visible area and already overlaps it.
+    void scrollGraphicsRectToVisible(const QRectF& rect);
 
     // --- Drop and origin feedback, set by the tracking code.
     void setDropTargetRect(const QRectF& rect, bool draw);
@@ -291,6 +336,19 @@ private:
     std::optional<Event> m_activationMouseEvent;
     bool m_becomingFirstResponder = false;
     EventSource* m_eventSource = nullptr;
+
+    // Select and track, moving and nudging.
+    void trackSelectionKnob(int knob, const Event& event, const QList<Graphic*>& groupable);
+    bool growDiagramAtPoint(QPointF point, const Event& event);
+    void clickGraphic(Graphic* hit, QPointF point, bool toggle, bool shift);
+    void showMoveTip(Graphic* graphic, QPointF startPosition);
+    void nudgeForKey(const Event& event);
+    QPointF m_lastMouseClickLocation;
+    bool m_maybeUseLastMouseClickForPaste = false;
+    QPointF m_arrowKeyMoveGuideDelta; // what the guides held back of a run of nudges
+    bool m_arrowKeyRunInProgress = false;
+    bool m_nudgeKeyIsRepeat = false; // the key-down being handled is an automatic repeat
+    QTimer m_arrowKeyMoveGuideTimer;
 
     // Text editing.
     void hideEvent(QHideEvent* event) override;

@@ -43,7 +43,7 @@ void GraphicView::scrollSelectionToVisible()
     else
         area = KMModel::drawingBoundsForGraphics(selectedGraphics());
     if (!area.isEmpty())
-        scrollRectToVisible(area);
+        scrollGraphicsRectToVisible(area);
 }
 
 void GraphicView::drawSelectionHandles(bool rubberBandDrawn)

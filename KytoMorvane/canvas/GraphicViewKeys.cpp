@@ -55,6 +55,12 @@ void GraphicView::keyDown(const Event& event)
     case EventKeys::ForwardDelete:
         deleteSelection();
         break;
+    case EventKeys::LeftArrow:
+    case EventKeys::RightArrow:
+    case EventKeys::UpArrow:
+    case EventKeys::DownArrow:
+        nudgeForKey(event);
+        break;
     case EventKeys::PageDown:
     case EventKeys::PageUp:
         if (QScrollArea* scroll = enclosingScrollView()) {
@@ -70,6 +76,28 @@ void GraphicView::keyDown(const Event& event)
     if (event.isARepeat && m_eventSource)
         if (const std::optional<Event> up = m_eventSource->nextEventMatchingMask(EventMasks::KeyUp, EventSource::distantPast, false))
             m_eventSource->discardEventsMatchingMask(EventMasks::KeyDown, *up);
+}
+
+void GraphicView::nudgeForKey(const Event& event)
+{
+    // Shift or Option asks for the other step: a device pixel with grid snapping, else a grid step.
+    const bool alternate = event.has(ModifierFlag::Shift) || event.has(ModifierFlag::Option);
+    m_nudgeKeyIsRepeat = event.isARepeat;
+    switch (event.firstCharacter()) {
+    case EventKeys::LeftArrow:
+        alternate ? moveBackwardAndModifySelection() : moveLeft();
+        break;
+    case EventKeys::RightArrow:
+        alternate ? moveForwardAndModifySelection() : moveRight();
+        break;
+    case EventKeys::UpArrow:
+        alternate ? moveUpAndModifySelection() : moveUp();
+        break;
+    default:
+        alternate ? moveDownAndModifySelection() : moveDown();
+        break;
+    }
+    m_nudgeKeyIsRepeat = false;
 }
 
 void GraphicView::keyPressEvent(QKeyEvent* event)

@@ -219,6 +219,7 @@ void GraphicView::selectionDidChange(const Notification& notification)
         resetOpenGroups(selected.first());
     m_updateGroupableSelectedGraphics = true;
     invalidateVirtualGroup();
+    clearArrowKeyGuides();
     updateRulers();
     MorvaneView::selectionDidChange(notification);
 }

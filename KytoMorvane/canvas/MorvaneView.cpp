@@ -6,8 +6,10 @@
 #include "document/KMModelNotifications.h"
 #include "graphics/Graphic.h"
 #include "graphics/KMSelection.h"
+#include "graphics/TrackingLoop.h"
 #include "lines/LineGraphic.h"
 
+#include "AppKit/EventSource.h"
 #include "Foundation/Notification.h"
 #include "Foundation/NotificationCenter.h"
 
@@ -18,7 +20,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -26,6 +30,10 @@ namespace {
 constexpr qreal kRubberbandHighlightAlpha = 0.25;
 // Rubber-band redisplay reaches this far around its rectangles.
 constexpr qreal kRubberbandOutset = 2; // window units
+// A band thinner than this still touches what it crosses.
+constexpr qreal kLeastBandSide = 0.00001; // points
+// The band's corner is kept this far inside the visible area while dragging.
+constexpr qreal kBandAutoscrollMargin = 10; // points
 
 bool isLine(const Graphic* graphic) { return dynamic_cast<const LineGraphic*>(graphic) != nullptr; }
 
@@ -434,4 +442,76 @@ void MorvaneView::paintEvent(QPaintEvent* event)
     m_painter = &painter;
     drawRect(dirty);
     m_painter = nullptr;
+}
+
+// ---- Rubber band ----------------------------------------------------------------------------
+
+bool MorvaneView::rubberbandSelectWithEvent(const Event& event)
+{
+    KMSelection* sel = m_selection.get();
+    EventSource* events = eventSource();
+    if (!sel)
+        return false;
+    sel->beginSelectionChange();
+    const QList<Graphic*> startList = sel->selectedGraphics();
+    const QSet<Graphic*> start(startList.begin(), startList.end());
+    QSet<Graphic*> current = start;
+    const bool toggle = event.has(ModifierFlag::Shift) || event.has(ModifierFlag::Command);
+    setRubberbandRect(QRectF(), QRectF());
+    const QPointF anchor = canvasPoint(event);
+    bool dragged = false;
+    std::optional<Event> next = event;
+    while (next && next->type != EventType::LeftMouseUp) {
+        QPointF point = canvasPoint(*next);
+        if (next->type == EventType::FlagsChanged)
+            point = TrackingLoop::currentMouseLocation(this);
+        const QRectF band(QPointF(std::min(anchor.x(), point.x()), std::min(anchor.y(), point.y())),
+                          QSizeF(std::abs(point.x() - anchor.x()), std::abs(point.y() - anchor.y())));
+        setRubberbandRect(band, QRectF());
+        QSet<Graphic*> candidates;
+        if (next->has(ModifierFlag::Option)) {
+            candidates = graphicsEnclosedByRect(band);
+        } else if (band.width() == 0 && band.height() == 0) {
+            if (Graphic* under = graphicUnderPoint(band.topLeft()))
+                candidates.insert(under);
+        } else {
+            QRectF touched = band;
+            touched.setWidth(std::max(touched.width(), kLeastBandSide));
+            touched.setHeight(std::max(touched.height(), kLeastBandSide));
+            candidates = graphicsIntersectingRect(touched);
+        }
+        if (toggle) {
+            QSet<Graphic*> flipped = candidates;
+            flipped.subtract(start);
+            QSet<Graphic*> kept = start;
+            kept.subtract(candidates);
+            candidates = flipped.unite(kept);
+        }
+        if (candidates != current) {
+            setNeedsDisplayInRect(selectedDrawingBoundsForGraphics(sel->selectedGraphics()));
+            QList<Graphic*> added;
+            QList<Graphic*> removed;
+            for (Graphic* graphic : candidates)
+                if (!current.contains(graphic))
+                    added.append(graphic);
+            for (Graphic* graphic : current)
+                if (!candidates.contains(graphic))
+                    removed.append(graphic);
+            sel->selectGraphics(added);
+            sel->deselectGraphics(removed);
+            setNeedsDisplayInRect(selectedDrawingBoundsForGraphics(sel->selectedGraphics()));
+            current = candidates;
+        }
+        scrollRectToVisible(QRectF(point, QSizeF()).adjusted(-kBandAutoscrollMargin, -kBandAutoscrollMargin,
+                                                             kBandAutoscrollMargin, kBandAutoscrollMargin));
+        if (!events)
+            break;
+        next = events->nextEventMatchingMask(EventMasks::LeftMouseUp | EventMasks::LeftMouseDragged
+                                             | EventMasks::FlagsChanged);
+        if (next && next->type == EventType::LeftMouseDragged)
+            dragged = true;
+    }
+    setRubberbandRect(QRectF(), QRectF());
+    sel->endSelectionChange();
+    return dragged;
 }

@@ -84,6 +84,10 @@ public:
     QRectF rubberbandRect() const { return m_rubberbandRect; }
     QRectF secondaryRubberbandRect() const { return m_secondaryRubberbandRect; }
     bool drawRubberBand();
+    // Selects what a band dragged from the mouse-down touches (with Option: encloses), toggling
+    // against the starting selection with Shift or Command, until the button comes up. True
+    // when the mouse was dragged, false for a click.
+    virtual bool rubberbandSelectWithEvent(const Event& event);
 
     // --- View geometry.
     // The visible part of the view in view units (the part inside the enclosing viewport).

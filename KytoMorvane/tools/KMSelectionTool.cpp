@@ -112,6 +112,15 @@ Cursor KMSelectionTool::cursorForKnob(int knob, const Graphic* graphic, bool com
     return Cursor::arrowCursor();
 }
 
+void KMSelectionTool::mouseDown(const Event& event, GraphicView* view)
+{
+    if (!view)
+        return;
+    m_mouseIsDown = true;
+    view->selectAndTrackMouseWithEvent(event);
+    m_mouseIsDown = false;
+}
+
 void KMSelectionTool::becomeActiveToolInView(GraphicView* view)
 {
     if (view && view->selection())

@@ -35,6 +35,8 @@ public:
     // The arrow for no knob; otherwise the cached cursor for the adjusted knob's image.
     static Cursor cursorForKnob(int knob, const Graphic* graphic, bool command);
 
+    // The canvas view runs the whole gesture (select, move, rubber band, knobs, double click).
+    void mouseDown(const Event& event, GraphicView* view) override;
     // The selected graphics are redrawn, so that their handles show.
     void becomeActiveToolInView(GraphicView* view) override;
 

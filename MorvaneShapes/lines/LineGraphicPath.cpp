@@ -302,7 +302,9 @@ void LineGraphic::drawMagnetsInView(KMAbstractDrawingView* view)
 bool LineGraphic::isHitByPoint(QPointF point, qreal padding) const
 {
     auto* self = const_cast<LineGraphic*>(this); // drawing bounds and path are caches
-    if (!self->drawingBounds().contains(point))
+    // The padding reaches past what the line draws: a point just beside a thin line hits it.
+    const QRectF reach = self->drawingBounds().adjusted(-padding, -padding, padding, padding);
+    if (!reach.contains(point))
         return false;
     if (const LineStyleElement* element = lineElement()) {
         for (LineEnd* end : {element->headArrow(), element->tailArrow()})

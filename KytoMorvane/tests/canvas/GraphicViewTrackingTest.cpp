@@ -1,0 +1,365 @@
+// The selection tool's gestures in a document window, driven by scripted events: clicks select
+// and toggle, drags move (held to one axis with Shift), rubber bands select what they touch,
+// double clicks edit text, a shape dropped on a line becomes its label and the arrow keys nudge.
+// Every gesture that changes the document leaves one undo step that restores its archive.
+#include "graphics/Group.h" // the canvas view keeps weak references to groups
+
+#include "../tools/ToolTestSupport.h"
+
+#include "../../../MorvaneShapes/tests/LogCapture.h"
+
+#include "canvas/GraphicView.h"
+#include "shell/KMMorvaneDocument.h"
+#include "tools/KMModeController.h"
+#include "tools/KMToolNotifications.h"
+#include "window/MorvaneWindowController.h"
+
+#include "MorvaneShapes.h"
+#include "document/GridInfo.h"
+#include "document/KMModel.h"
+#include "graphics/KMSelection.h"
+#include "graphics/ShapedGraphic.h"
+#include "lines/KMLabelConnection.h"
+#include "lines/LineGraphic.h"
+#include "text/TextArea.h"
+
+#include "AppKit/ScriptedEventSource.h"
+#include "AppKit/TextView.h"
+#include "AppKit/Window.h"
+#include "Foundation/UndoManager.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A shown document window with the selection tool current, grid snapping off, whose canvas view
+// takes its tracking events from a script.
+struct TrackingWindow {
+    TrackingWindow()
+    {
+        document = makeRef<KMMorvaneDocument>();
+        auto made = std::make_unique<MorvaneWindowController>();
+        controller = made.get();
+        document->addWindowController(std::move(made));
+        controller->window()->resize(800, 600);
+        controller->showWindow();
+        view = controller->graphicView();
+        view->setEventSource(&events);
+        canvas()->gridInfo()->setSnapsToGrid(false);
+        undo()->removeAllActions();
+    }
+    ~TrackingWindow() { view->setEventSource(nullptr); }
+
+    KMModel* canvas() const { return controller->currentModel(); }
+    UndoManager* undo() const { return document->undoManager(); }
+    KMSelection* selection() const { return view->selection(); }
+
+    ShapedGraphic* addRectangle(const QRectF& bounds)
+    {
+        Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
+        shape->reallySetBounds(bounds);
+        canvas()->addGraphicToFirstVisibleUnlockedLayer(shape);
+        return shape.get();
+    }
+    LineGraphic* addLine(QPointF from, QPointF to)
+    {
+        Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+        line->addPoint(from);
+        line->addPoint(to);
+        canvas()->addGraphicToFirstVisibleUnlockedLayer(line);
+        return line.get();
+    }
+    // Setting up leaves nothing to undo: the gesture's step is the only one.
+    void settle()
+    {
+        endOfEvent();
+        undo()->removeAllActions();
+    }
+
+    // What the event loop does once an event is handled: the undo group of the event closes.
+    static void endOfEvent() { QApplication::processEvents(); }
+    Event mouse(EventType type, QPointF canvasPoint, ModifierFlags flags = {}, int clicks = 1) const
+    {
+        return Event::mouse(type, view->convertToWidget(canvasPoint), flags, clicks);
+    }
+    // A press at from, dragged through the points given (canvas points), released at the last.
+    void gesture(QPointF from, const QList<QPointF>& through, ModifierFlags flags = {}, int clicks = 1)
+    {
+        for (QPointF point : through)
+            events.addEvent(mouse(EventType::LeftMouseDragged, point, flags));
+        events.addEvent(mouse(EventType::LeftMouseUp, through.isEmpty() ? from : through.last(), flags, clicks));
+        view->mouseDown(mouse(EventType::LeftMouseDown, from, flags, clicks));
+        endOfEvent();
+    }
+    void click(QPointF at, ModifierFlags flags = {}) { gesture(at, {}, flags); }
+    void key(char16_t character, ModifierFlags flags = {}, bool repeat = false)
+    {
+        Event press = Event::key(EventType::KeyDown, character, flags);
+        press.isARepeat = repeat;
+        view->keyDown(press);
+        endOfEvent();
+    }
+    QVariantMap archive() { return document->dictionaryForDocument(); }
+
+    LogCapture quiet;
+    ToolDefaultsScope defaults{{ToolDefaultsKeys::ToolOrdering,
+                                QVariantList{QStringLiteral("KMSelectionTool"), QStringLiteral("KMShapeTool"),
+                                             QStringLiteral("KMLineTool"), QStringLiteral("KMTextTool")}},
+                               {ToolDefaultsKeys::StickyBehavior, 1}};
+    Ref<KMMorvaneDocument> document;
+    MorvaneWindowController* controller = nullptr; // owned by the document
+    GraphicView* view = nullptr;
+    ScriptedEventSource events;
+};
+
+// The gesture left one undo step of that name; undoing it gives back the archive taken before.
+void expectOneUndoStepRestoring(TrackingWindow& window, const QString& name, const QVariantMap& before)
+{
+    UndoManager* undo = window.undo();
+    EXPECT_EQ(undo->undoActionName(), MorvaneUndoActionName(name));
+    undo->undo();
+    TrackingWindow::endOfEvent();
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_EQ(window.archive(), before);
+}
+
+QPointF origin(const Graphic* graphic) { return graphic->bounds().topLeft(); }
+
+} // namespace
+
+TEST(GraphicViewTrackingTest, OnlyAnUpwardStepLeavesTheStillRectangleAtOnce)
+{
+    // The mouse-down point then closes in on the pointer by at most a unit: a move started by
+    // the first step lags by that step, one started later by a unit on each axis.
+    struct Case {
+        QPointF firstStep;
+        QPointF moved;
+    } const cases[] = {
+        {{0, -1}, {20, 31}}, {{-1, 0}, {19, 29}}, {{1, 0}, {19, 29}}, {{0, 1}, {19, 29}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1, %2").arg(c.firstStep.x()).arg(c.firstStep.y()).toStdString());
+        TrackingWindow window;
+        ShapedGraphic* shape = window.addRectangle(QRectF(100, 100, 60, 40));
+        window.settle();
+        const QVariantMap before = window.archive();
+        const QPointF press(130, 120);
+        window.gesture(press, {press + c.firstStep, press + QPointF(20, 30)});
+        EXPECT_EQ(origin(shape), QPointF(100, 100) + c.moved);
+        EXPECT_EQ(window.view->selectedGraphics(), QList<Graphic*>{shape});
+        expectOneUndoStepRestoring(window, QStringLiteral("Move"), before);
+    }
+}
+
+TEST(GraphicViewTrackingTest, AStepInsideTheStillRectangleIsAClick)
+{
+    TrackingWindow window;
+    ShapedGraphic* a = window.addRectangle(QRectF(100, 100, 60, 40));
+    ShapedGraphic* b = window.addRectangle(QRectF(300, 100, 60, 40));
+    window.settle();
+    window.gesture(QPointF(130, 120), {QPointF(131, 121)});
+    EXPECT_EQ(origin(a), QPointF(100, 100));
+    EXPECT_EQ(window.view->selectedGraphics(), QList<Graphic*>{a});
+    EXPECT_FALSE(window.undo()->canUndo());
+    // An upward unit starts a move, but the start point closes in on it: released there, nothing
+    // moved and nothing is left to undo.
+    window.gesture(QPointF(130, 120), {QPointF(130, 119)});
+    EXPECT_EQ(origin(a), QPointF(100, 100));
+    EXPECT_FALSE(window.undo()->canUndo());
+    // Shift toggles: a second graphic joins, a second Shift-click takes it out again.
+    window.click(QPointF(330, 120), ModifierFlag::Shift);
+    EXPECT_EQ(window.view->selectedGraphics().size(), 2);
+    window.click(QPointF(330, 120), ModifierFlag::Shift);
+    EXPECT_EQ(window.view->selectedGraphics(), QList<Graphic*>{a});
+    // A plain click on another graphic selects it alone; one on empty canvas clears.
+    window.click(QPointF(330, 120));
+    EXPECT_EQ(window.view->selectedGraphics(), QList<Graphic*>{b});
+    window.click(QPointF(500, 400));
+    EXPECT_TRUE(window.view->selectedGraphics().isEmpty());
+    EXPECT_TRUE(window.view->maybeUseLastMouseClickForPaste());
+    EXPECT_EQ(window.view->lastMouseClickLocation(), QPointF(500, 400));
+}
+
+TEST(GraphicViewTrackingTest, ShiftHoldsTheMoveToTheAxisItChoseUntilTheOtherLeadsByFifty)
+{
+    // Shift is pressed once the drag is under way (at the mouse-down it would toggle). The first
+    // drag (60 right, 20 down) chooses the horizontal; the start point closes in by a unit on each
+    // axis, so 110 down is 109 from it: 59 + 50 no longer beats 109 (a tie goes vertical).
+    struct Case {
+        qreal down;
+        QPointF moved;
+    } const cases[] = {{105, {59, 0}}, {110, {0, 109}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.down);
+        TrackingWindow window;
+        ShapedGraphic* shape = window.addRectangle(QRectF(100, 100, 60, 40));
+        window.settle();
+        const QVariantMap before = window.archive();
+        const QPointF press(130, 120);
+        for (QPointF to : {press + QPointF(60, 20), press + QPointF(60, c.down)})
+            window.events.addEvent(window.mouse(EventType::LeftMouseDragged, to, ModifierFlag::Shift));
+        window.events.addEvent(window.mouse(EventType::LeftMouseUp, press + QPointF(60, c.down), ModifierFlag::Shift));
+        window.view->mouseDown(window.mouse(EventType::LeftMouseDown, press));
+        TrackingWindow::endOfEvent();
+        EXPECT_EQ(origin(shape), QPointF(100, 100) + c.moved);
+        expectOneUndoStepRestoring(window, QStringLiteral("Move"), before);
+    }
+}
+
+TEST(GraphicViewTrackingTest, RubberBandSelectsWhatItTouchesAndShiftToggles)
+{
+    TrackingWindow window;
+    ShapedGraphic* a = window.addRectangle(QRectF(50, 50, 40, 40));
+    ShapedGraphic* b = window.addRectangle(QRectF(150, 50, 40, 40));
+    ShapedGraphic* c = window.addRectangle(QRectF(300, 300, 40, 40));
+    window.settle();
+    const auto selected = [&] {
+        const QList<Graphic*> list = window.view->selectedGraphics();
+        return QSet<Graphic*>(list.begin(), list.end());
+    };
+    window.gesture(QPointF(20, 20), {QPointF(100, 40), QPointF(160, 60)});
+    EXPECT_EQ(selected(), (QSet<Graphic*>{a, b}));
+    EXPECT_FALSE(window.view->maybeUseLastMouseClickForPaste());
+    EXPECT_TRUE(window.view->rubberbandRect().isNull());
+    // Shift flips what the band covers against the starting selection.
+    window.gesture(QPointF(20, 20), {QPointF(70, 70)}, ModifierFlag::Shift);
+    EXPECT_EQ(selected(), (QSet<Graphic*>{b}));
+    window.gesture(QPointF(290, 290), {QPointF(310, 310)}, ModifierFlag::Shift);
+    EXPECT_EQ(selected(), (QSet<Graphic*>{b, c}));
+    // With Option only what the band encloses counts.
+    window.gesture(QPointF(20, 20), {QPointF(170, 100)}, ModifierFlag::Option);
+    EXPECT_EQ(selected(), (QSet<Graphic*>{a}));
+    // A Shift-drag that starts on a graphic rubber-bands too, toggling; nothing moves.
+    window.gesture(QPointF(170, 70), {QPointF(175, 75), QPointF(320, 320)}, ModifierFlag::Shift);
+    EXPECT_EQ(selected(), (QSet<Graphic*>{a, b, c}));
+    EXPECT_EQ(origin(b), QPointF(150, 50));
+    EXPECT_FALSE(window.undo()->canUndo());
+}
+
+TEST(GraphicViewTrackingTest, ADoubleClickOnARectangleEditsItsText)
+{
+    TrackingWindow window;
+    ShapedGraphic* shape = window.addRectangle(QRectF(100, 100, 120, 60));
+    window.settle();
+    window.click(QPointF(160, 130));
+    window.gesture(QPointF(160, 130), {}, {}, 2);
+    EXPECT_EQ(window.view->editingGraphic(), shape);
+    auto* editor = dynamic_cast<TextView*>(window.view->editorView());
+    ASSERT_NE(editor, nullptr);
+    editor->insertText(QStringLiteral("Typed"));
+    window.view->endEditing();
+    ASSERT_NE(shape->textArea(), nullptr);
+    EXPECT_EQ(shape->textArea()->contents()->string(), QStringLiteral("Typed"));
+}
+
+TEST(GraphicViewTrackingTest, AShapeDroppedOnALineBecomesItsLabel)
+{
+    for (ModifierFlags flags : {ModifierFlags(), ModifierFlags(ModifierFlag::Option)}) {
+        SCOPED_TRACE(flags ? "Option held" : "no modifier");
+        TrackingWindow window;
+        LineGraphic* line = window.addLine(QPointF(100, 300), QPointF(500, 300));
+        line->setAllowShapesToBecomeLabels(true);
+        ShapedGraphic* shape = window.addRectangle(QRectF(100, 100, 40, 20));
+        window.settle();
+        window.click(QPointF(120, 110));
+        window.undo()->removeAllActions();
+        const QVariantMap before = window.archive();
+        const QPointF press(120, 110);
+        window.events.addEvent(window.mouse(EventType::LeftMouseDragged, press + QPointF(0, -5), flags));
+        window.events.addEvent(window.mouse(EventType::LeftMouseDragged, QPointF(250, 296), flags));
+        window.events.addEvent(window.mouse(EventType::LeftMouseUp, QPointF(250, 296), flags));
+        window.view->mouseDown(window.mouse(EventType::LeftMouseDown, press));
+        TrackingWindow::endOfEvent();
+        EXPECT_EQ(window.view->targetGraphic(), nullptr);
+        if (flags) {
+            // Moved freely with the mouse, lagging by the unit the start point closed in by.
+            EXPECT_FALSE(shape->isLineLabel());
+            EXPECT_EQ(shape->center(), QPointF(250, 297));
+        } else {
+            ASSERT_TRUE(shape->isLineLabel());
+            EXPECT_EQ(shape->labelConnectionLine(), line);
+            EXPECT_NEAR(shape->center().y(), 300, 0.01);
+            EXPECT_NEAR(shape->labelConnection()->position(), (shape->center().x() - 100) / 400, 0.01);
+        }
+        expectOneUndoStepRestoring(window, QStringLiteral("Move"), before);
+    }
+}
+
+TEST(GraphicViewTrackingTest, ArrowKeysNudgeByADevicePixelOrAGridStep)
+{
+    // Grid spacing 10; the alternate key (Shift) swaps the two steps.
+    struct Case {
+        double zoom;
+        bool grid;
+        bool shift;
+        qreal step;
+    } const cases[] = {
+        {1, false, false, 1}, {1, false, true, 10}, {1, true, false, 10}, {1, true, true, 1},
+        {2, false, false, 0.5}, {2, false, true, 10}, {2, true, false, 10}, {2, true, true, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("zoom %1 grid %2 shift %3").arg(c.zoom).arg(c.grid).arg(c.shift).toStdString());
+        TrackingWindow window;
+        window.view->setZoom(c.zoom);
+        window.canvas()->gridInfo()->setGridSpacing(10);
+        window.canvas()->gridInfo()->setSnapsToGrid(c.grid);
+        ShapedGraphic* shape = window.addRectangle(QRectF(200, 200, 40, 40));
+        window.selection()->selectGraphic(shape);
+        window.settle();
+        const QVariantMap before = window.archive();
+        const ModifierFlags flags = c.shift ? ModifierFlags(ModifierFlag::Shift) : ModifierFlags();
+        window.key(EventKeys::RightArrow, flags);
+        EXPECT_EQ(origin(shape), QPointF(200 + c.step, 200));
+        expectOneUndoStepRestoring(window, QStringLiteral("Nudge"), before);
+        window.key(EventKeys::UpArrow, flags);
+        window.key(EventKeys::LeftArrow, flags);
+        window.key(EventKeys::DownArrow, flags);
+        window.key(EventKeys::DownArrow, flags);
+        EXPECT_EQ(origin(shape), QPointF(200 - c.step, 200 + c.step));
+    }
+}
+
+TEST(GraphicViewTrackingTest, ANudgedLabelStaysOnItsLineWithinFortyPoints)
+{
+    TrackingWindow window;
+    LineGraphic* line = window.addLine(QPointF(100, 300), QPointF(500, 300));
+    Ref<SolidGraphic> label = line->createLabel(0.5f);
+    window.canvas()->addGraphicToFirstVisibleUnlockedLayer(label);
+    window.selection()->selectGraphic(label.get());
+    window.settle();
+    KMLabelConnection* connection = label->labelConnection();
+    ASSERT_NE(connection, nullptr);
+    window.view->moveSelectedGraphicsByPoint(QPointF(40, 0)); // a tenth of the line
+    EXPECT_NEAR(connection->position(), 0.6, 1e-5);
+    window.view->moveSelectedGraphicsByPoint(QPointF(1000, -30));
+    EXPECT_EQ(connection->position(), 1.0f);
+    EXPECT_EQ(connection->offset(), 30.0f);
+    window.view->moveSelectedGraphicsByPoint(QPointF(-2000, -30));
+    EXPECT_EQ(connection->position(), 0.0f);
+    EXPECT_EQ(connection->offset(), 40.0f);
+    window.view->moveSelectedGraphicsByPoint(QPointF(0, 200));
+    EXPECT_EQ(connection->offset(), -40.0f);
+}
+
+TEST(GraphicViewTrackingTest, ScrollingToGraphicsKeepsAMarginAndNeverJumpsAlongAnOverlappingAxis)
+{
+    TrackingWindow window;
+    GraphicView* view = window.view;
+    view->setCanvasSize(QSizeF(3000, 3000));
+    view->checkCanvasSize();
+    const QRectF visible = view->visibleRect();
+    ASSERT_FALSE(visible.isEmpty());
+    // Below the visible area: scrolled up into view with 10 points to spare.
+    view->scrollGraphicsRectToVisible(QRectF(visible.left() + 10, visible.bottom() + 100, 20, 20));
+    EXPECT_NEAR(view->visibleRect().bottom(), visible.bottom() + 130, 1);
+    EXPECT_NEAR(view->visibleRect().left(), visible.left(), 1);
+    // Wider than the view and overlapping it: no horizontal move, only the vertical one.
+    const QRectF now = view->visibleRect();
+    view->scrollGraphicsRectToVisible(QRectF(now.left() + 50, now.bottom() + 40, now.width() * 2, 10));
+    EXPECT_NEAR(view->visibleRect().left(), now.left(), 1);
+    EXPECT_GT(view->visibleRect().bottom(), now.bottom());
+}
