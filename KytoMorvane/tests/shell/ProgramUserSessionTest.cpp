@@ -207,17 +207,6 @@ struct UserSessionDisplay {
                         QStringLiteral("1")});
     }
 
-    // A click with the text tool's hot key held: the pointer comes in from beside the point, so
-    // that the tool sees the graphic under it before the press.
-    bool textToolClick(QPoint at) const
-    {
-        const QPoint beside = at + QPoint(12, 12);
-        return xdotool({QStringLiteral("keydown"), QStringLiteral("t"), QStringLiteral("mousemove"), QString::number(beside.x()),
-                        QString::number(beside.y()), QStringLiteral("mousemove"), QString::number(at.x()),
-                        QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("keyup"),
-                        QStringLiteral("t")});
-    }
-
     bool screenshot(const QString& window, const QString& pngPath) const
     {
         const QString pipeline = QStringLiteral("xwd -silent -id %1 | xwdtopnm 2>/dev/null | pnmtopng > '%2'").arg(window, pngPath);
@@ -324,8 +313,8 @@ TEST(ProgramUserSession, DrawsConnectsLabelsSavesAndQuitsWithRealInputInAnXServe
     ASSERT_TRUE(display.drag(secondFrom, secondTo, QStringLiteral("s")));
     ASSERT_TRUE(display.drag(firstCentre, secondCentre, QStringLiteral("l")));
 
-    // Labelling the first rectangle: the text tool's click edits its text; Escape ends the editing.
-    ASSERT_TRUE(display.textToolClick(firstCentre));
+    // Labelling the first rectangle: a double click edits its text; Escape ends the editing.
+    ASSERT_TRUE(display.doubleClick(firstCentre));
     ASSERT_TRUE(display.type(QStringLiteral("Start")));
     ASSERT_TRUE(display.keys(QStringLiteral("Escape")));
     ASSERT_TRUE(display.keys(QStringLiteral("ctrl+z")));
