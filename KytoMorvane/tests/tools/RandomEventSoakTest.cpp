@@ -64,6 +64,17 @@ constexpr SoakCase kSoakCases[] = {
     {20261213, 0},
 };
 
+// Seeds whose soak still fails, kept to be run once their faults are mended (the test below is
+// disabled until then; --gtest_also_run_disabled_tests runs it):
+// 3: a text dragged out 12 points high with the text tool, typed into ("3Start5"), Undo sent while
+//    it is edited, then the editing ended: the one-line text keeps the dragged height (12) where
+//    fitting it makes it 17, which redoing everything then shows.
+// 5: one step undone at the end cannot be redone (176 redone of 177 undone).
+constexpr SoakCase kSoakOpenFaults[] = {
+    {3, 1000},
+    {5, 1000},
+};
+
 // The commands of the menus the soak sends, each as often as the others.
 const char* const kSoakCommands[] = {
     "documentUndo:", "documentRedo:", "zoomIn:", "zoomOut:", "zoomTo100Percent:", "copy:", "cut:", "paste:",
@@ -519,5 +530,13 @@ TEST(RandomEventSoak, UndoingEverythingRestoresTheStartAndRedoingRestoresTheEnd)
     for (const SoakCase& soak : kSoakCases) {
         SCOPED_TRACE("seed " + std::to_string(soak.seed));
         runSoak(soak.seed, soakEventCount(soak.events));
+    }
+}
+
+TEST(RandomEventSoak, DISABLED_SeedsOfOpenFaults)
+{
+    for (const SoakCase& soak : kSoakOpenFaults) {
+        SCOPED_TRACE("seed " + std::to_string(soak.seed));
+        runSoak(soak.seed, soak.events);
     }
 }
