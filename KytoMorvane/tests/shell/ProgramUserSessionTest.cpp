@@ -1,0 +1,370 @@
+// A user's session with the built program on a real X server (Xvfb), driven by real key and
+// mouse events (xdotool, through XTest) and the real save dialog: a new document, two
+// rectangles drawn with the shape tool's hot key held, a line dragged from one to the other, the
+// first one labelled, one undo and one redo, Save with its shortcut and a typed name, Quit with
+// its shortcut. The saved file is then read with the document library. A screenshot of the
+// window before saving stays in the build tree ("test-artefacts" beside the test program). Skips
+// when no X server can be started; every process it starts is stopped, whole process group.
+#include "document/GraphDocument.h"
+#include "document/KMModel.h"
+#include "graphics/ShapedGraphic.h"
+#include "lines/LineGraphic.h"
+#include "text/KMTextStorage.h"
+#include "text/TextArea.h"
+
+#include "Foundation/KMError.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kServerStartMilliseconds = 15000;
+constexpr int kProgramStartMilliseconds = 40000; // a sanitizer build on a loaded machine
+constexpr int kStepMilliseconds = 15000;         // a window to show, a file to be written
+constexpr int kCommandMilliseconds = 10000;      // one xdotool or screenshot command
+constexpr int kStopMilliseconds = 5000;
+constexpr unsigned long kPollMilliseconds = 50;
+constexpr int kDragSteps = 6;
+
+// A child process that leads a process group of its own, so that stopping it stops whatever it
+// started too: SIGTERM to the group, SIGKILL when it does not end in time.
+class SessionChildProcess {
+public:
+    SessionChildProcess() = default;
+    SessionChildProcess(const SessionChildProcess&) = delete;
+    SessionChildProcess& operator=(const SessionChildProcess&) = delete;
+    ~SessionChildProcess() { stop(); }
+
+    QProcess& process() { return m_process; }
+
+    bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        // Its own group, and killed should the test process die first (a timeout's SIGKILL).
+        m_process.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        });
+        m_process.start(program, arguments);
+        if (!m_process.waitForStarted(kCommandMilliseconds))
+            return false;
+        m_group = pid_t(m_process.processId());
+        return true;
+    }
+
+    void stop()
+    {
+        if (m_group <= 0)
+            return;
+        if (m_process.state() != QProcess::NotRunning) {
+            ::kill(-m_group, SIGTERM);
+            if (!m_process.waitForFinished(kStopMilliseconds)) {
+                ::kill(-m_group, SIGKILL);
+                m_process.waitForFinished(kStopMilliseconds);
+            }
+        }
+        // Whatever the leader left running in its group goes too.
+        ::kill(-m_group, SIGKILL);
+        m_group = 0;
+    }
+
+private:
+    QProcess m_process;
+    pid_t m_group = 0;
+};
+
+// Runs one short command to its end (killed at the bound); its standard output, or nothing
+// when it failed.
+std::optional<QByteArray> runSessionCommand(const QString& program, const QStringList& arguments,
+                                            const QProcessEnvironment& environment)
+{
+    SessionChildProcess command;
+    if (!command.start(program, arguments, environment))
+        return std::nullopt;
+    if (!command.process().waitForFinished(kCommandMilliseconds))
+        return std::nullopt;
+    if (command.process().exitStatus() != QProcess::NormalExit || command.process().exitCode() != 0)
+        return std::nullopt;
+    return command.process().readAllStandardOutput();
+}
+
+struct WindowGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The X server and the program's environment on it.
+struct UserSessionDisplay {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+    bool xdotool(const QStringList& arguments) const
+    {
+        return runSessionCommand(QStringLiteral("xdotool"), arguments, environment).has_value();
+    }
+
+    // The program's visible top-level windows, oldest first.
+    QStringList windows(const QString& namePattern = QStringLiteral(".")) const
+    {
+        const std::optional<QByteArray> found = runSessionCommand(
+            QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), namePattern}, environment);
+        if (!found)
+            return {};
+        return QString::fromUtf8(*found).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // Polls until a visible window matching the pattern and not among those known shows.
+    QString waitForNewWindow(const QStringList& known, const QString& namePattern = QStringLiteral(".")) const
+    {
+        const QDeadlineTimer deadline(kStepMilliseconds);
+        while (!deadline.hasExpired()) {
+            for (const QString& window : windows(namePattern))
+                if (!known.contains(window))
+                    return window;
+            QThread::msleep(kPollMilliseconds);
+        }
+        return {};
+    }
+
+    std::optional<WindowGeometry> geometry(const QString& window) const
+    {
+        const std::optional<QByteArray> shell = runSessionCommand(
+            QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, environment);
+        if (!shell)
+            return std::nullopt;
+        WindowGeometry geometry;
+        for (const QString& line : QString::fromUtf8(*shell).split(QLatin1Char('\n'))) {
+            const QString value = line.section(QLatin1Char('='), 1);
+            if (line.startsWith(QLatin1String("X=")))
+                geometry.x = value.toInt();
+            else if (line.startsWith(QLatin1String("Y=")))
+                geometry.y = value.toInt();
+            else if (line.startsWith(QLatin1String("WIDTH=")))
+                geometry.width = value.toInt();
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                geometry.height = value.toInt();
+        }
+        if (geometry.width <= 0 || geometry.height <= 0)
+            return std::nullopt;
+        return geometry;
+    }
+
+    bool focus(const QString& window) const
+    {
+        return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    }
+
+    bool keys(const QString& keys) const { return xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys}); }
+
+    bool type(const QString& text) const
+    {
+        return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+    }
+
+    // A press at from, moved in steps to to, released there (screen pixels), with a key held
+    // throughout when one is given, as a hot key holds its tool.
+    bool drag(QPoint from, QPoint to, const QString& heldKey = {}) const
+    {
+        QStringList arguments;
+        if (!heldKey.isEmpty())
+            arguments << QStringLiteral("keydown") << heldKey;
+        arguments << QStringLiteral("mousemove") << QString::number(from.x()) << QString::number(from.y())
+                  << QStringLiteral("mousedown") << QStringLiteral("1");
+        for (int step = 1; step <= kDragSteps; ++step) {
+            const QPoint at = from + (to - from) * step / kDragSteps;
+            arguments << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y());
+        }
+        arguments << QStringLiteral("mouseup") << QStringLiteral("1");
+        if (!heldKey.isEmpty())
+            arguments << QStringLiteral("keyup") << heldKey;
+        return xdotool(arguments);
+    }
+
+    bool doubleClick(QPoint at) const
+    {
+        return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                        QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+                        QStringLiteral("1")});
+    }
+
+    bool screenshot(const QString& window, const QString& pngPath) const
+    {
+        const QString pipeline = QStringLiteral("xwd -silent -id %1 | xwdtopnm 2>/dev/null | pnmtopng > '%2'").arg(window, pngPath);
+        return runSessionCommand(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), pipeline}, environment).has_value()
+               && QFileInfo(pngPath).size() > 0;
+    }
+};
+
+QString programLog(const QString& path)
+{
+    QFile log(path);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll().right(6000));
+}
+
+bool waitForFile(const QString& path)
+{
+    const QDeadlineTimer deadline(kStepMilliseconds);
+    while (!deadline.hasExpired()) {
+        if (QFileInfo(path).size() > 0)
+            return true;
+        QThread::msleep(kPollMilliseconds);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(ProgramUserSession, DrawsConnectsLabelsSavesAndQuitsWithRealInputInAnXServer)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it): no X server to run the program in";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) << "xdotool is missing: run scripts/setup";
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    UserSessionDisplay display;
+
+    // The server picks a free display itself and writes its number once it takes connections.
+    // Keys held by the test never repeat: a held hot key keeps its tool.
+    SessionChildProcess server;
+    if (!server.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                       QStringLiteral("1280x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                       QStringLiteral("-ardelay"), QStringLiteral("600000")},
+                      display.environment))
+        GTEST_SKIP() << "Xvfb could not be started";
+    QByteArray displayNumber;
+    const QDeadlineTimer serverDeadline(kServerStartMilliseconds);
+    while (!displayNumber.contains('\n') && server.process().state() == QProcess::Running && !serverDeadline.hasExpired()) {
+        server.process().waitForReadyRead(int(qMax<qint64>(1, serverDeadline.remainingTime())));
+        displayNumber += server.process().readAllStandardOutput();
+    }
+    if (!displayNumber.contains('\n'))
+        GTEST_SKIP() << "Xvfb did not start: " << server.process().readAllStandardError().toStdString();
+
+    QProcessEnvironment& environment = display.environment;
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(displayNumber.trimmed()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_X11_NO_MITSHM"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString path = home.filePath(QString::fromLatin1(folder).toLower());
+        ASSERT_TRUE(QDir().mkpath(path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QString::fromLatin1(folder), path);
+    }
+    // No session bus: libdbus's failed attempt to start one keeps an allocation that the leak
+    // checker would report at exit, and the desktop services behind the bus play no part here.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    // libxkbcommon-x11 copies names out of the server's replies with strndup, which may stop short
+    // of a terminator; the sanitizer's strict string checks take that lawful read for an overflow.
+    if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
+    for (const char* unwanted : {"WAYLAND_DISPLAY", "MORVANE_AUTOMATION", "QT_IM_MODULE", "XMODIFIERS", "SESSION_MANAGER"})
+        environment.remove(QString::fromLatin1(unwanted));
+
+    const QString log = home.filePath(QStringLiteral("program.log"));
+    SessionChildProcess program;
+    program.process().setStandardOutputFile(log);
+    program.process().setProcessChannelMode(QProcess::MergedChannels);
+    ASSERT_TRUE(program.start(QStringLiteral(MORVANE_PROGRAM), {}, environment));
+
+    // The untitled document the program opens at launch, then a new one with New's shortcut.
+    const QString launched = display.waitForNewWindow({});
+    ASSERT_FALSE(launched.isEmpty()) << "no window was shown:\n" << programLog(log).toStdString();
+    ASSERT_TRUE(display.focus(launched));
+    const QStringList launchWindows = display.windows();
+    ASSERT_TRUE(display.keys(QStringLiteral("ctrl+n")));
+    const QString window = display.waitForNewWindow(launchWindows);
+    ASSERT_FALSE(window.isEmpty()) << "New showed no window:\n" << programLog(log).toStdString();
+    ASSERT_TRUE(display.focus(window));
+    const std::optional<WindowGeometry> frame = display.geometry(window);
+    ASSERT_TRUE(frame.has_value());
+
+    // The canvas fills the window below its menus and tools: the drawing stays around its middle.
+    const QPoint middle(frame->x + frame->width / 2, frame->y + frame->height / 2 + 20);
+    const QPoint firstFrom = middle + QPoint(-220, -120), firstTo = middle + QPoint(-100, -50);
+    const QPoint secondFrom = middle + QPoint(80, 40), secondTo = middle + QPoint(200, 110);
+    const QPoint firstCentre = (firstFrom + firstTo) / 2, secondCentre = (secondFrom + secondTo) / 2;
+    ASSERT_TRUE(display.drag(firstFrom, firstTo, QStringLiteral("s")));
+    ASSERT_TRUE(display.drag(secondFrom, secondTo, QStringLiteral("s")));
+    ASSERT_TRUE(display.drag(firstCentre, secondCentre, QStringLiteral("l")));
+
+    // Labelling the first rectangle: a double click edits its text; Escape ends the editing.
+    ASSERT_TRUE(display.doubleClick(firstCentre));
+    ASSERT_TRUE(display.type(QStringLiteral("Start")));
+    ASSERT_TRUE(display.keys(QStringLiteral("Escape")));
+    ASSERT_TRUE(display.keys(QStringLiteral("ctrl+z")));
+    ASSERT_TRUE(display.keys(QStringLiteral("ctrl+shift+z")));
+
+    const QString artefacts = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artefacts");
+    ASSERT_TRUE(QDir().mkpath(artefacts));
+    const QString shot = artefacts + QStringLiteral("/ProgramUserSession-before-save.png");
+    QFile::remove(shot);
+    EXPECT_TRUE(display.screenshot(window, shot)) << "no screenshot at " << shot.toStdString();
+
+    // Save asks where, for an untitled document: the name is typed into its dialog.
+    const QString saved = home.filePath(QStringLiteral("Session Test.morvane"));
+    const QStringList before = display.windows();
+    ASSERT_TRUE(display.keys(QStringLiteral("ctrl+s")));
+    const QString dialog = display.waitForNewWindow(before);
+    ASSERT_FALSE(dialog.isEmpty()) << "Save showed no dialog:\n" << programLog(log).toStdString();
+    ASSERT_TRUE(display.focus(dialog));
+    ASSERT_TRUE(display.keys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(display.type(saved));
+    ASSERT_TRUE(display.keys(QStringLiteral("Return")));
+    ASSERT_TRUE(waitForFile(saved)) << "nothing was saved at " << saved.toStdString() << ":\n" << programLog(log).toStdString();
+
+    ASSERT_TRUE(display.focus(window));
+    ASSERT_TRUE(display.keys(QStringLiteral("ctrl+q")));
+    ASSERT_TRUE(program.process().waitForFinished(kStepMilliseconds)) << "Quit did not end the program:\n"
+                                                                      << programLog(log).toStdString();
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0) << programLog(log).toStdString();
+
+    const Ref<GraphDocument> document = makeRef<GraphDocument>();
+    KMError error;
+    ASSERT_TRUE(document->readFromURL(QUrl::fromLocalFile(saved), GraphDocument::FormatTypeName, &error))
+        << error.displayString().toStdString();
+    ASSERT_EQ(document->models().size(), 1);
+    QList<ShapedGraphic*> shapes;
+    QList<LineGraphic*> lines;
+    for (const Ref<Graphic>& graphic : document->models().first()->graphics()) {
+        if (auto* line = dynamic_cast<LineGraphic*>(graphic.get()))
+            lines.append(line);
+        else if (auto* shape = dynamic_cast<ShapedGraphic*>(graphic.get()))
+            shapes.append(shape);
+    }
+    ASSERT_EQ(shapes.size(), 2);
+    ASSERT_EQ(lines.size(), 1);
+    // The list runs front to back: the first rectangle drawn is the hindmost.
+    ShapedGraphic* first = shapes.last();
+    ShapedGraphic* second = shapes.first();
+    EXPECT_EQ(lines.first()->tailGraphic(), first);
+    EXPECT_EQ(lines.first()->headGraphic(), second);
+    ASSERT_NE(first->textArea(), nullptr);
+    EXPECT_EQ(first->textArea()->contents()->string(), QStringLiteral("Start"));
+}
