@@ -250,7 +250,6 @@ public:
     // Moves and nudges of pasted graphics carry the cascade on by the same offset.
     void pastedGraphicsMovedBy(QPointF offset);
     int pasteCascadeNumber() const { return m_pasteCascadeNumber; }
-    QPointF lastPasteLocation() const { return m_lastPasteLocation; }
     void setPasteImagesAsAliases(bool aliases) { m_pasteImagesAsAliases = aliases; }
 
     // --- Drop and origin feedback, set by the tracking code.
@@ -407,8 +406,6 @@ private:
     void clickGraphic(Graphic* hit, QPointF point, bool toggle, bool shift);
     void showMoveTip(Graphic* graphic, QPointF startPosition);
     void nudgeForKey(const Event& event);
-    QPointF m_lastMouseClickLocation;
-    bool m_maybeUseLastMouseClickForPaste = false;
     QPointF m_arrowKeyMoveGuideDelta; // what the guides held back of a run of nudges
     bool m_arrowKeyRunInProgress = false;
     bool m_nudgeKeyIsRepeat = false; // the key-down being handled is an automatic repeat

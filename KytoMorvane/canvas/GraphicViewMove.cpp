@@ -416,8 +416,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
     setTargetGraphic(nullptr);
     m_disableVirtualGroup = false;
     if (moved) {
-        m_pasteCascadeDelta += applied;
-        m_lastPasteLocation += applied;
+        pastedGraphicsMovedBy(applied);
         if (UndoManager* undo = model->undoManager())
             undo->setActionName(MorvaneUndoActionName(QStringLiteral("Move")));
         QTimer::singleShot(0, this, [this] { scrollSelectionToVisible(); });

@@ -147,8 +147,7 @@ void GraphicView::moveSelectedGraphicsByPoint(QPointF d)
         if (auto* solid = dynamic_cast<SolidGraphic*>(each))
             solid->computeLabelLocation();
     nameNudge();
-    m_pasteCascadeDelta += a;
-    m_lastPasteLocation += a;
+    pastedGraphicsMovedBy(a);
     const QRectF area = KMModel::drawingBoundsForGraphics(selectedGraphics());
     const QRectF visible = visibleRect();
     if (!visible.isEmpty() && !visible.contains(area))
