@@ -74,12 +74,12 @@ void GraphicView::editTextArea(TextArea* text)
 {
     if (!text)
         return;
-    const qsizetype length = text->contents()->length();
     text->startEditingWithEvent(nullptr, this);
     auto* editor = dynamic_cast<GraphTextView*>(m_editorView.data());
     if (!editor || editingTextArea() != text)
         return;
-    editor->setSelectedRange({0, length});
+    // Measured once editing has begun: a new text's first editing empties its placeholder.
+    editor->setSelectedRange({0, text->contents()->length()});
     const QPointer<GraphTextView> later(editor);
     QTimer::singleShot(0, editor, [later] {
         if (later)

@@ -201,6 +201,8 @@ TEST(KMGraphicToolCreationTest, TheTextToolMakesAFreeTextWhereClicked)
     EXPECT_EQ(window.view->editingGraphic(), text);
     EXPECT_EQ(text->textArea()->contentsLength(), 0);
     EXPECT_NEAR(text->bounds().center().y(), 200, 3);
+    // Selecting all of it measures the text as editing left it, not the placeholder.
+    EXPECT_TRUE(window.quiet.lines().filter(QStringLiteral("outside the text")).isEmpty()) << window.quiet.lines().join(u'\n').toStdString();
     auto* editor = dynamic_cast<TextView*>(window.view->editorView());
     ASSERT_NE(editor, nullptr);
     editor->insertText(QStringLiteral("Hi"));
