@@ -3,6 +3,8 @@
 // property list, canvases, graphics), in MB/s of the file. The open benchmark also times, in the
 // same run and on the same file, the Foundation reader alone, and reports how many times that
 // bare read the open costs.
+#include "BenchDocuments.h"
+
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
 #include "graphics/Connection.h"
@@ -26,40 +28,6 @@
 
 namespace NativeDocumentBenchDetail {
 
-constexpr int kColumns = 100;
-constexpr qreal kCell = 60; // points between shape origins
-
-// A document of shapeCount shapes in rows, each even one joined to its right neighbour by a line.
-Ref<GraphDocument> makeDocument(int shapeCount)
-{
-    Ref<GraphDocument> document = makeRef<GraphDocument>();
-    document->undoManager()->disableUndoRegistration();
-    KMModel* canvas = document->models().first().get();
-    const QStringList names = {"Rectangle", "Circle", "Diamond", "Hexagon"};
-    QList<Ref<Graphic>> graphics;
-    QList<ShapedGraphic*> shapes;
-    for (int i = 0; i < shapeCount; ++i) {
-        Ref<ShapedGraphic> g = Graphic::create<ShapedGraphic>();
-        g->setShape(Shape::shapeWithShapeName(names[i % names.size()]));
-        g->setBounds(QRectF((i % kColumns) * kCell, (i / kColumns) * kCell, kCell * 0.6, kCell * 0.5));
-        g->setTextContents(AttributedString(QStringLiteral("Node %1").arg(i)));
-        shapes.append(g.get());
-        graphics.append(g);
-    }
-    canvas->insertGraphics(graphics, 0, nullptr);
-    QList<Ref<Graphic>> lines;
-    for (int i = 0; i + 1 < shapeCount; i += 2) {
-        Ref<LineGraphic> line = Graphic::create<LineGraphic>();
-        line->addPoint(shapes[i]->bounds().center());
-        line->addPoint(shapes[i + 1]->bounds().center());
-        line->setTail(shapes[i]->newConnectionAtPoint(QPointF(), 0));
-        line->setHead(shapes[i + 1]->newConnectionAtPoint(QPointF(), 0));
-        lines.append(line);
-    }
-    canvas->insertGraphics(lines, 0, nullptr);
-    return document;
-}
-
 struct SavedDocument {
     Ref<GraphDocument> document;
     QString path;
@@ -73,7 +41,7 @@ const SavedDocument& savedDocument(int shapeCount)
     static std::map<int, SavedDocument> saved;
     auto it = saved.find(shapeCount);
     if (it == saved.end()) {
-        SavedDocument s{makeDocument(shapeCount), folder.filePath(QStringLiteral("%1.morvane").arg(shapeCount))};
+        SavedDocument s{BenchDocuments::makeConnectedShapesDocument(shapeCount), folder.filePath(QStringLiteral("%1.morvane").arg(shapeCount))};
         s.document->setPreferredFileType(GraphDocument::FlatFileType);
         KMError error;
         if (!s.document->writeToURL(QUrl::fromLocalFile(s.path), GraphDocument::FormatTypeName, &error))

@@ -6,17 +6,12 @@
 // With --after, a small document opens first, so what is left of the first open is what its size costs.
 //
 // usage: morvane-open-twice [--write <shapes>] [--after <small.morvane>] <file.morvane> [opens]
-#include "document/GraphDocument.h"
-#include "document/KMModel.h"
-#include "graphics/Connection.h"
-#include "graphics/ShapedGraphic.h"
-#include "lines/LineGraphic.h"
-#include "shapes/Shape.h"
+#include "../BenchDocuments.h"
 
-#include "Foundation/AttributedString.h"
+#include "document/GraphDocument.h"
+
 #include "Foundation/KMError.h"
 #include "Foundation/PropertyList.h"
-#include "Foundation/UndoManager.h"
 #include "KytoFoundation/KFHeapReservation.h"
 
 #include <QGuiApplication>
@@ -29,31 +24,7 @@ namespace {
 
 int writeDocument(int shapeCount, const QString& path)
 {
-    Ref<GraphDocument> document = makeRef<GraphDocument>();
-    document->undoManager()->disableUndoRegistration();
-    KMModel* canvas = document->models().first().get();
-    const QStringList names = {"Rectangle", "Circle", "Diamond", "Hexagon"};
-    QList<Ref<Graphic>> graphics;
-    QList<ShapedGraphic*> shapes;
-    for (int i = 0; i < shapeCount; ++i) {
-        Ref<ShapedGraphic> g = Graphic::create<ShapedGraphic>();
-        g->setShape(Shape::shapeWithShapeName(names[i % names.size()]));
-        g->setBounds(QRectF((i % 100) * 60.0, (i / 100) * 60.0, 36, 30));
-        g->setTextContents(AttributedString(QStringLiteral("Node %1").arg(i)));
-        shapes.append(g.get());
-        graphics.append(g);
-    }
-    canvas->insertGraphics(graphics, 0, nullptr);
-    QList<Ref<Graphic>> lines;
-    for (int i = 0; i + 1 < shapeCount; i += 2) {
-        Ref<LineGraphic> line = Graphic::create<LineGraphic>();
-        line->addPoint(shapes[i]->bounds().center());
-        line->addPoint(shapes[i + 1]->bounds().center());
-        line->setTail(shapes[i]->newConnectionAtPoint(QPointF(), 0));
-        line->setHead(shapes[i + 1]->newConnectionAtPoint(QPointF(), 0));
-        lines.append(line);
-    }
-    canvas->insertGraphics(lines, 0, nullptr);
+    Ref<GraphDocument> document = BenchDocuments::makeConnectedShapesDocument(shapeCount);
     document->setPreferredFileType(GraphDocument::FlatFileType);
     KMError error;
     if (!document->writeToURL(QUrl::fromLocalFile(path), GraphDocument::FormatTypeName, &error)) {
