@@ -118,6 +118,20 @@ void KMDocumentController::registerItemName(const QString& itemName, const QStri
     }
 }
 
+void KMDocumentController::registerImportTypes(const QVariantMap& description)
+{
+    KMDocumentControllerDetail::Tables& shared = KMDocumentControllerDetail::tables();
+    const QVariantMap types = description.value(QStringLiteral("types")).toMap();
+    for (auto type = types.constBegin(); type != types.constEnd(); ++type) {
+        const QVariantList extensions = type.value().toMap().value(QStringLiteral("extensions")).toList();
+        for (auto extension = extensions.crbegin(); extension != extensions.crend(); ++extension) {
+            const QString text = extension->toString();
+            if (!text.isEmpty())
+                shared.extensionTable.insert(text, type.key());
+        }
+    }
+}
+
 void KMDocumentController::registerDocumentClass(const QString& itemName, DocumentFactory factory)
 {
     KMDocumentControllerDetail::tables().classes.insert(itemName, std::move(factory));

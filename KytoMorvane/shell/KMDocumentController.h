@@ -40,6 +40,10 @@ public:
     // description the first entry naming a type or an extension wins; across registrations the
     // last one registered.
     static void registerItemName(const QString& itemName, const QString& bundlePath, const QVariantMap& description);
+    // An import plug-in's registration: its "types" dictionary is keyed by type name, each entry
+    // with "extensions". Those extensions open through the import filter of the type; a later
+    // registration of an extension wins, as a later registration of the type does for the filter.
+    static void registerImportTypes(const QVariantMap& description);
     // The class named itemName, made available by the module of its plug-in when it loads.
     static void registerDocumentClass(const QString& itemName, DocumentFactory factory);
     // The folders plug-ins are loaded from: the application's own, and no other.

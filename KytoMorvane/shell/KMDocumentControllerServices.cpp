@@ -36,7 +36,13 @@ void KMDocumentControllerServices::installAtLaunch()
         ResourceReference::setApplicationResources(bundle->resourcePath(), KytoMorvaneBundleIdentifier);
 
     KFBundleRegistry& registry = KFBundleRegistry::sharedRegistry();
-    KMImportFilter::installBundleRegistrant();
+    // An import plug-in's types reach both the filter table (which class reads them) and the
+    // document controller (which extensions open through them).
+    registry.addRegistrant(KMImportFilter::RegistrantName,
+                           [](const QString& name, KFPluginBundle* bundle, const QVariantMap& description) {
+                               KMImportFilter::registerItemName(name, bundle, description);
+                               KMDocumentController::registerImportTypes(description);
+                           });
     registry.addRegistrant(QStringLiteral("KMDocumentController"),
                            [](const QString& name, KFPluginBundle* bundle, const QVariantMap& description) {
                                KMDocumentController::registerItemName(name, bundle->path(), description);

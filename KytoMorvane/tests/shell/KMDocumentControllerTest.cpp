@@ -55,6 +55,26 @@ TEST(KMDocumentController, ExtensionsFromRegistrationsFirstEntryWinsWithinOneLas
     EXPECT_TRUE(KMDocumentController::typeFromFileExtension(QStringLiteral("unknown")).isEmpty());
 }
 
+TEST(KMDocumentController, ImportPlugInTypesOpenByTheirExtensions)
+{
+    // An import plug-in keys its "types" by type name; its extensions must reach the open panel
+    // and the type lookup, or its files are refused as "cannot open files of this type".
+    const auto importDescription = [](const QString& type, const QStringList& extensions) {
+        return QVariantMap{{QStringLiteral("types"),
+                            QVariantMap{{type, QVariantMap{{QStringLiteral("name"), QStringLiteral("Shown name")},
+                                                           {QStringLiteral("extensions"), QVariant(extensions)}}}}}};
+    };
+    KMDocumentController::registerImportTypes(importDescription(QStringLiteral("ListImportType"), {QStringLiteral("lst1"), QString()}));
+    EXPECT_EQ(KMDocumentController::typeFromFileExtension(QStringLiteral("lst1")), QStringLiteral("ListImportType"));
+    EXPECT_TRUE(KMDocumentController::registeredExtensions().contains(QStringLiteral("lst1")));
+    EXPECT_FALSE(KMDocumentController::registeredExtensions().contains(QString()));
+    KMDocumentController::registerImportTypes(importDescription(QStringLiteral("NewerListImportType"), {QStringLiteral("lst1")}));
+    EXPECT_EQ(KMDocumentController::typeFromFileExtension(QStringLiteral("lst1")), QStringLiteral("NewerListImportType"));
+    // A list in the document-class form is not an import description and adds nothing.
+    KMDocumentController::registerImportTypes({{QStringLiteral("types"), QVariantList{QStringLiteral("lst2")}}});
+    EXPECT_TRUE(KMDocumentController::typeFromFileExtension(QStringLiteral("lst2")).isEmpty());
+}
+
 TEST(KMDocumentController, PlugInsOutsideTheApplicationsFoldersAreNeverLoaded)
 {
     QTemporaryDir elsewhere;

@@ -134,6 +134,10 @@ TEST(ImportFilter, APlugInModuleIsLoadedOnlyWhenItsTypeIsFirstAskedFor)
     ASSERT_TRUE(line);
     const QSet<Graphic*> shapes{graphics[0].get(), graphics[1].get()};
     EXPECT_EQ(QSet<Graphic*>({line->tail()->target(), line->head()->target()}), shapes);
+    // The connected line is routed between its shapes (50 pt wide, 100 pt apart), so it draws.
+    const QRectF span = line->bounds();
+    EXPECT_LE(span.left(), 50.5) << span.left();
+    EXPECT_GE(span.right(), 99.5) << span.right();
     KMImportFilter::resetRegistrations();
 }
 

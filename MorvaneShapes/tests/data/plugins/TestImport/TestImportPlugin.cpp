@@ -28,8 +28,16 @@ public:
                 continue;
             const QStringList ends = line.split(QStringLiteral("->"));
             if (ends.size() == 2) {
+                Graphic* tail = byName.value(ends[0]);
+                Graphic* head = byName.value(ends[1]);
+                if (!tail || !head)
+                    continue;
+                // Like a real reader, the line starts with its two end points; attaching it
+                // then places them on the shapes.
                 Ref<LineGraphic> connector = Graphic::create<LineGraphic>();
-                connectLine(connector.get(), byName.value(ends[0]), byName.value(ends[1]));
+                const QPointF centres[] = {tail->bounds().center(), head->bounds().center()};
+                connector->setPoints(centres, 2);
+                connectLine(connector.get(), tail, head);
                 addLine(connector);
             } else {
                 Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
