@@ -10,12 +10,12 @@
 
 #include "AppKit/Window.h"
 #include "Foundation/Bundle.h"
+#include "KytoFoundation/KFBundleRegistry.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QTimer>
 
 const QString KMDocumentController::FolderHierarchyType = QStringLiteral("FolderHierarchyType");
@@ -25,9 +25,8 @@ namespace KMDocumentControllerDetail {
 struct Tables {
     QHash<QString, QString> extensionTable; // extension → type name
     QHash<QString, QString> typeTable;      // type name → item name
-    QHash<QString, QString> bundleTable;    // item name → plug-in bundle folder
+    QHash<QString, Ref<KFPluginBundle>> bundleTable; // item name → its plug-in bundle
     QHash<QString, KMDocumentController::DocumentFactory> classes; // item name → class
-    QStringList loadedBundles;
 };
 
 Tables& tables()
@@ -55,27 +54,27 @@ bool isInsideFolder(const QString& path, const QString& folder)
     return !canonicalPath.isEmpty() && !canonicalFolder.isEmpty() && canonicalPath.startsWith(canonicalFolder + QLatin1Char('/'));
 }
 
-// Loads the plug-in module of a bundle folder once; only bundles inside the application's own
-// plug-in folders are loaded, so no file placed elsewhere can bring code into the program.
-bool loadBundle(const QString& bundlePath)
+// Loads the module of a plug-in bundle (once, through the bundle); only bundles inside the
+// application's own plug-in folders are loaded, so no file placed elsewhere can bring code into
+// the program.
+bool loadBundle(KFPluginBundle* bundle)
 {
-    Tables& shared = tables();
-    if (shared.loadedBundles.contains(bundlePath))
+    if (!bundle)
+        return false;
+    if (bundle->isLoaded())
         return true;
     const QStringList folders = KMDocumentController::plugInFolders();
     const bool trusted = std::any_of(folders.cbegin(), folders.cend(),
-                                     [&](const QString& folder) { return isInsideFolder(bundlePath, folder); });
+                                     [&](const QString& folder) { return isInsideFolder(bundle->path(), folder); });
     if (!trusted) {
-        qWarning().noquote() << QStringLiteral("Refusing to load the plug-in %1: it is not in the application's plug-in folders.").arg(bundlePath);
+        qWarning().noquote() << QStringLiteral("Refusing to load the plug-in %1: it is not in the application's plug-in folders.").arg(bundle->path());
         return false;
     }
-    const QString name = QFileInfo(bundlePath).completeBaseName();
-    QLibrary module(QDir(bundlePath).filePath(name));
-    if (!module.load()) {
-        qWarning().noquote() << QStringLiteral("The plug-in %1 could not be loaded: %2").arg(bundlePath, module.errorString());
+    KMError error;
+    if (!bundle->load(&error)) {
+        qWarning().noquote() << error.displayString();
         return false;
     }
-    shared.loadedBundles.append(bundlePath);
     return true;
 }
 
@@ -101,10 +100,10 @@ KMDocumentController::~KMDocumentController()
     delete m_autosaveTimer;
 }
 
-void KMDocumentController::registerItemName(const QString& itemName, const QString& bundlePath, const QVariantMap& description)
+void KMDocumentController::registerItemName(const QString& itemName, const Ref<KFPluginBundle>& bundle, const QVariantMap& description)
 {
     KMDocumentControllerDetail::Tables& shared = KMDocumentControllerDetail::tables();
-    shared.bundleTable.insert(itemName, bundlePath);
+    shared.bundleTable.insert(itemName, bundle);
     const QVariantList types = description.value(QStringLiteral("types")).toList();
     for (auto entry = types.crbegin(); entry != types.crend(); ++entry) {
         const QVariantMap type = entry->toMap();
@@ -175,7 +174,7 @@ KMDocumentController::DocumentFactory KMDocumentController::documentClassForType
     if (auto item = shared.typeTable.constFind(type); item != shared.typeTable.cend()) {
         if (auto made = shared.classes.constFind(item.value()); made != shared.classes.cend())
             return made.value();
-        if (!KMDocumentControllerDetail::loadBundle(shared.bundleTable.value(item.value())))
+        if (!KMDocumentControllerDetail::loadBundle(shared.bundleTable.value(item.value()).get()))
             return {};
         return shared.classes.value(item.value());
     }

@@ -17,6 +17,7 @@
 
 #include <functional>
 
+class KFPluginBundle;
 class KMAbstractDocument;
 class KMAbstractWindowController;
 class QTimer;
@@ -39,7 +40,7 @@ public:
     // A plug-in's registration: its "types", each with "name" and "extensions". Within one
     // description the first entry naming a type or an extension wins; across registrations the
     // last one registered.
-    static void registerItemName(const QString& itemName, const QString& bundlePath, const QVariantMap& description);
+    static void registerItemName(const QString& itemName, const Ref<KFPluginBundle>& bundle, const QVariantMap& description);
     // An import plug-in's registration: its "types" dictionary is keyed by type name, each entry
     // with "extensions". Those extensions open through the import filter of the type; a later
     // registration of an extension wins, as a later registration of the type does for the filter.

@@ -45,7 +45,7 @@ void KMDocumentControllerServices::installAtLaunch()
                            });
     registry.addRegistrant(QStringLiteral("KMDocumentController"),
                            [](const QString& name, KFPluginBundle* bundle, const QVariantMap& description) {
-                               KMDocumentController::registerItemName(name, bundle->path(), description);
+                               KMDocumentController::registerItemName(name, Ref<KFPluginBundle>(bundle), description);
                            });
     registry.scanFolders(KMDocumentController::plugInFolders());
 }

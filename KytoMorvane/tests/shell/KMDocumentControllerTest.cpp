@@ -7,9 +7,12 @@
 
 #include "AppKit/Window.h"
 #include "Foundation/UserDefaults.h"
+#include "KytoFoundation/KFBundleRegistry.h"
 #include "document/KMModel.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -38,14 +41,14 @@ void closeAll()
 
 TEST(KMDocumentController, ExtensionsFromRegistrationsFirstEntryWinsWithinOneLastRegistrationAcross)
 {
-    KMDocumentController::registerItemName(QStringLiteral("FirstImporter"), QStringLiteral("/nowhere/First"),
+    KMDocumentController::registerItemName(QStringLiteral("FirstImporter"), KFPluginBundle::builtInBundle(QStringLiteral("First"), {}),
         {{QStringLiteral("types"), QVariantList{
             QVariantMap{{QStringLiteral("name"), QStringLiteral("Graph A")}, {QStringLiteral("extensions"), QVariantList{QStringLiteral("gva"), QStringLiteral("shared")}}},
             QVariantMap{{QStringLiteral("name"), QStringLiteral("Graph B")}, {QStringLiteral("extensions"), QVariantList{QStringLiteral("gva")}}},
         }}});
     EXPECT_EQ(KMDocumentController::typeFromFileExtension(QStringLiteral("gva")), QStringLiteral("Graph A"));
     EXPECT_EQ(KMDocumentController::typeFromFileExtension(QStringLiteral("shared")), QStringLiteral("Graph A"));
-    KMDocumentController::registerItemName(QStringLiteral("SecondImporter"), QStringLiteral("/nowhere/Second"),
+    KMDocumentController::registerItemName(QStringLiteral("SecondImporter"), KFPluginBundle::builtInBundle(QStringLiteral("Second"), {}),
         {{QStringLiteral("types"), QVariantList{
             QVariantMap{{QStringLiteral("name"), QStringLiteral("Graph C")}, {QStringLiteral("extensions"), QVariantList{QStringLiteral("shared")}}},
         }}});
@@ -77,11 +80,26 @@ TEST(KMDocumentController, ImportPlugInTypesOpenByTheirExtensions)
 
 TEST(KMDocumentController, PlugInsOutsideTheApplicationsFoldersAreNeverLoaded)
 {
+    // A well-formed bundle with a module, but in a folder the application does not name.
     QTemporaryDir elsewhere;
-    KMDocumentController::registerItemName(QStringLiteral("Stranger"), elsewhere.path(),
+    const QString bundlePath = elsewhere.filePath(QStringLiteral("Stranger.mvplugin"));
+    ASSERT_TRUE(QDir().mkpath(bundlePath));
+    QFile plist(bundlePath + QStringLiteral("/Registration.plist"));
+    ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
+    plist.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                "<key>Module</key><string>libStranger.so</string><key>Items</key><dict/></dict></plist>\n");
+    plist.close();
+    QFile module(bundlePath + QStringLiteral("/libStranger.so"));
+    ASSERT_TRUE(module.open(QIODevice::WriteOnly));
+    module.close();
+    KMError bundleError;
+    const Ref<KFPluginBundle> stranger = KFPluginBundle::bundleWithPath(bundlePath, &bundleError);
+    ASSERT_TRUE(stranger) << bundleError.displayString().toStdString();
+    KMDocumentController::registerItemName(QStringLiteral("Stranger"), stranger,
         {{QStringLiteral("types"), QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("Strange")},
                                                             {QStringLiteral("extensions"), QVariantList{QStringLiteral("strange")}}}}}});
     EXPECT_FALSE(KMDocumentController::documentClassForType(QStringLiteral("Strange")));
+    EXPECT_FALSE(stranger->isLoaded());
     // A class the plug-in's module registers is found once registered.
     KMDocumentController::registerDocumentClass(QStringLiteral("Stranger"), [] { return Ref<KMAbstractDocument>(KMMorvaneDocument::create()); });
     EXPECT_TRUE(KMDocumentController::documentClassForType(QStringLiteral("Strange")));
