@@ -2,6 +2,9 @@
 
 #include "document/DocumentControllerServices.h"
 #include "document/GraphDocument.h"
+#include "document/KMModel.h"
+#include "layout/KMOutlineNode.h"
+#include "layout/LayoutManager.h"
 
 #include "AppKit/Menu.h"
 #include "Foundation/KMError.h"
@@ -152,4 +155,15 @@ GraphDocument* KMOutlineStyleReference::outlineStyleDocument()
     if (!m_outlineStyleDocument)
         services->presentError(error);
     return m_outlineStyleDocument.get();
+}
+
+Ref<KMOutlineNode> KMOutlineStyleReference::styleRoot()
+{
+    return LayoutManager::styleRootForDocument(outlineStyleDocument());
+}
+
+Ref<KMOutlineNode> KMOutlineStyleReference::styleRootForModel(KMModel* model)
+{
+    const Ref<KMOutlineStyleReference> style = model ? model->outlineStyleReference() : Ref<KMOutlineStyleReference>();
+    return style ? style->styleRoot() : Ref<KMOutlineNode>();
 }

@@ -11,6 +11,9 @@ class QMenu;
 // Posted (when idle, coalesced by name) after each rebuild of the list of diagram styles.
 extern const QString OutlineStyleMenuDidChangeNotification;
 
+class KMModel;
+class KMOutlineNode;
+
 class KMOutlineStyleReference : public ResourceReference {
 public:
     static const QString OutlineTemplateSearchPathsKey; // "OutlineTemplateSearchPaths"
@@ -44,6 +47,11 @@ public:
     // failures are shown to the user.
     GraphDocument* outlineStyleDocument();
     GraphDocument* document() override { return outlineStyleDocument(); }
+    // The outline of the style document's first canvas under a root that stands for no graphic,
+    // made anew on each call; null when the document cannot be opened.
+    Ref<KMOutlineNode> styleRoot();
+    // The style root of the diagram style a canvas names; null when it names none.
+    static Ref<KMOutlineNode> styleRootForModel(KMModel* model);
 
 private:
     Ref<GraphDocument> m_outlineStyleDocument;

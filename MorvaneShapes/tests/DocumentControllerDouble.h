@@ -27,7 +27,7 @@ public:
         lastDisplay = display;
         if (failOpening)
             return setError(error, KMError(KMErrorDomain, 4, QStringLiteral("cannot open"))), Ref<GraphDocument>();
-        return makeRef<CanvasTest::TestDocument>();
+        return opening ? opening : makeRef<CanvasTest::TestDocument>();
     }
     Ref<GraphDocument> openOutlineTemplate(const QUrl& url, KMError* error) override
     {
@@ -38,6 +38,7 @@ public:
     void displayModelInFirstWindow(GraphDocument*, KMModel* model) override { displayed = model; }
 
     Ref<GraphDocument> current;
+    Ref<GraphDocument> opening; // what opening a file gives, when set
     KMModel* shown = nullptr;
     KMModel* displayed = nullptr;
     int untitledMade = 0;

@@ -3,6 +3,8 @@
 
 #include "document/KMModel.h"
 #include "document/KMOutlineStyleReference.h"
+#include "graphics/ShapedGraphic.h"
+#include "layout/KMOutlineNode.h"
 #include "document/KMStencilPathTransformer.h"
 #include "document/KMStencilReference.h"
 #include "document/KMTemplateReference.h"
@@ -227,6 +229,32 @@ TEST(ResourceReference, DiagramStylesAreFoundByStoredNamesPathsAndMenus)
     EXPECT_EQ(b->actions()[0]->text(), "Tree");
     b->actions()[0]->trigger();
     EXPECT_EQ(chosen, QList<KMOutlineStyleReference*>({style.get()}));
+}
+
+TEST(ResourceReference, ADiagramStylesRootIsTheOutlineOfItsFirstCanvas)
+{
+    FreshLists fresh;
+    Tree tree;
+    tree.file("Plain.mvdiagramstyle");
+    ScopedDefault paths(KMOutlineStyleReference::OutlineTemplateSearchPathsKey, QStringList{tree.path("")});
+    DocumentControllerDouble controller;
+    CanvasTest::CanvasFixture style; // the style document: two top-level shapes
+    for (const QRectF& bounds : {QRectF(0, 0, 40, 20), QRectF(0, 60, 40, 20)}) {
+        Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
+        shape->reallySetBounds(bounds);
+        style.canvas->addGraphicToLayerIndex(shape, 0);
+    }
+    controller.opening = style.document;
+
+    CanvasTest::CanvasFixture f;
+    EXPECT_FALSE(KMOutlineStyleReference::styleRootForModel(f.canvas.get())); // names no style
+    f.canvas->setOutlineStyleName("Plain");
+    const Ref<KMOutlineNode> root = KMOutlineStyleReference::styleRootForModel(f.canvas.get());
+    ASSERT_TRUE(root);
+    EXPECT_FALSE(root->graphic());
+    EXPECT_EQ(root->children().size(), 2);
+    // Made anew on each call.
+    EXPECT_NE(KMOutlineStyleReference::styleRootForModel(f.canvas.get()), root);
 }
 
 TEST(ResourceReference, TwoDiagramStyleRebuildsInOneTurnAnnounceOnce)
