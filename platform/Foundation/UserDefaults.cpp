@@ -103,6 +103,20 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults)
     }
 }
 
+void UserDefaults::setRegisteredDefaults(const QVariantMap& defaults)
+{
+    QStringList keys = m_registered.keys();
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        if (!m_registered.contains(it.key()))
+            keys.append(it.key());
+    QVariantMap before;
+    for (const QString& key : std::as_const(keys))
+        before.insert(key, objectForKey(key));
+    m_registered = defaults;
+    for (const QString& key : std::as_const(keys))
+        changed(key, before.value(key));
+}
+
 QVariant UserDefaults::objectForKey(const QString& key) const
 {
     auto stored = m_stored.constFind(key);

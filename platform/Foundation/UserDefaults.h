@@ -36,6 +36,9 @@ public:
     // Adds to the registered layer; later registrations of a key replace earlier ones.
     void registerDefaults(const QVariantMap& defaults);
     const QVariantMap& registeredDefaults() const { return m_registered; }
+    // Replaces the whole registered layer (observers hear of every key whose answer changes):
+    // lets a scope put the layer back as it found it.
+    void setRegisteredDefaults(const QVariantMap& defaults);
 
     // The stored value, else the registered default, else a null QVariant.
     QVariant objectForKey(const QString& key) const;

@@ -7,6 +7,7 @@
 
 
 ToolDefaultsScope::ToolDefaultsScope(std::initializer_list<std::pair<QString, QVariant>> values)
+    : m_registered(UserDefaults::standardUserDefaults().registeredDefaults())
 {
     for (const auto& [key, value] : values)
         set(key, value);
@@ -21,6 +22,12 @@ void ToolDefaultsScope::set(const QString& key, const QVariant& value)
     if (!known)
         m_saved.emplace_back(key, defaults.hasStoredValue(key) ? defaults.storedValues().value(key) : QVariant());
     defaults.setObject(value, key);
+    // A null value means the key is not there at all, whatever an earlier test registered.
+    if (value.isNull() && defaults.registeredDefaults().contains(key)) {
+        QVariantMap registered = defaults.registeredDefaults();
+        registered.remove(key);
+        defaults.setRegisteredDefaults(registered);
+    }
 }
 
 ToolDefaultsScope::~ToolDefaultsScope()
@@ -32,6 +39,7 @@ ToolDefaultsScope::~ToolDefaultsScope()
         else
             defaults.setObject(saved->second, saved->first);
     }
+    defaults.setRegisteredDefaults(m_registered);
 }
 
 void registerRecordingTools()

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@ public:
 
 private:
     std::vector<std::pair<QString, QVariant>> m_saved; // null: was not stored
+    QVariantMap m_registered; // the registered layer as the scope found it
 };
 
 // A tool with a label and a few answers, counting the canvas events it gets.
