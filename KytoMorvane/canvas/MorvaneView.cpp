@@ -1,5 +1,7 @@
 #include "canvas/MorvaneView.h"
 
+#include "canvas/KMImageCaches.h"
+
 #include "document/GraphDocument.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
@@ -296,13 +298,19 @@ void MorvaneView::drawSelectionHighlightIfNeeded(Graphic* graphic)
 
 void MorvaneView::prepareCachesInRect(const QRectF& rect, bool focused)
 {
-    // Drawing bounds are brought up to date on the main thread before any cache is rendered;
-    // the cache operations themselves come with the application's caches.
+    // Drawing bounds are brought up to date on the main thread before any cache is rendered.
     const QList<Ref<Graphic>> all = graphics();
-    for (auto it = all.crbegin(); it != all.crend(); ++it)
-        if ((*it)->drawingBounds().intersects(rect))
+    QList<Graphic*> shown;
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        if ((*it)->drawingBounds().intersects(rect)) {
             (*it)->prepareToDraw();
+            shown.append(it->get());
+        }
+    }
+    if (!caches() || shown.isEmpty())
+        return;
     lockFocusForCaching(focused);
+    KMImageCaches::prepareCaches(shown, this);
     unlockFocusForCaching(focused);
 }
 

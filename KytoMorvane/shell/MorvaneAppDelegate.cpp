@@ -1,4 +1,6 @@
 #include "shell/MorvaneAppDelegate.h"
+
+#include "canvas/KMImageCaches.h"
 #include "shell/KMDocumentControllerServices.h"
 
 #include "shell/KMAbstractDocument.h"
@@ -64,6 +66,9 @@ void MorvaneAppDelegate::initialize(UserDefaults& defaults)
 void MorvaneAppDelegate::applicationWillFinishLaunching()
 {
     m_isFinishingLaunch = true;
+    // Canvases draw their graphics, shadows and highlights from image caches from the first
+    // window on.
+    KMImageCaches::install();
     const QString support = KMSupportFolders::supportFolder();
     const struct {
         const char* name;

@@ -108,14 +108,19 @@ QSize KMAbstractDrawingView::cacheLayerPixelSize(QSizeF size, const QTransform& 
     return {pixelWidth, pixelHeight};
 }
 
-QImage KMAbstractDrawingView::newCacheLayer(QSizeF size, QSizeF* scale)
+QTransform KMAbstractDrawingView::cachingDeviceTransform() const
 {
     std::optional<QTransform> prototype;
     {
         std::lock_guard lock(m_layerCachePrototypeContextLock);
         prototype = m_layerCachePrototypeContext;
     }
-    const QTransform transform = prototype ? *prototype : userToDeviceTransform();
+    return prototype ? *prototype : userToDeviceTransform();
+}
+
+QImage KMAbstractDrawingView::newCacheLayer(QSizeF size, QSizeF* scale)
+{
+    const QTransform transform = cachingDeviceTransform();
     QImage layer(cacheLayerPixelSize(size, transform, scale), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     return layer;
@@ -237,9 +242,11 @@ void KMAbstractDrawingView::drawShadowThroughCaches(Graphic* graphic)
 
 void KMAbstractDrawingView::drawHighlightThroughCaches(Graphic* graphic)
 {
-    // Graphics draw their selection highlight only through the highlight cache.
-    if (g_caches)
+    if (g_caches) {
         g_caches->drawHighlight(graphic, cacheDrawingView());
+        return;
+    }
+    graphic->drawSelectionHighlightInView(this);
 }
 
 // ---- Antialias shift ------------------------------------------------------------------------

@@ -197,6 +197,9 @@ public:
     // give the unlock the flag given to the lock.
     void lockFocusForCaching(bool alreadyFocused);
     void unlockFocusForCaching(bool alreadyFocused);
+    // The view-to-device transform cache bitmaps are made for: the one kept between
+    // lockFocusForCaching and unlockFocusForCaching, else the view's own as it draws now.
+    QTransform cachingDeviceTransform() const;
     // A new transparent layer able to hold size (points) at the view's device resolution, and
     // through scale the points per device pixel along each axis.
     QImage newCacheLayer(QSizeF size, QSizeF* scale);
@@ -227,6 +230,8 @@ public:
     // Images land on whole pixels and one-pixel lines on pixel centres: the drawing pass is
     // shifted by this much, and pixel-exact image drawing takes the shift back.
     QPointF calculateAntialiasShift() const;
+    // The shift the drawing pass in progress was made with (none outside a pass).
+    QPointF appliedAntialiasShift() const { return m_appliedAntialiasShift; }
     void performAntialiasShift();
     virtual void reverseAntialiasShift();
 
@@ -270,7 +275,7 @@ protected:
     void drawHighlightThroughCaches(Graphic* graphic);
 
 private:
-    std::mutex m_layerCachePrototypeContextLock;
+    mutable std::mutex m_layerCachePrototypeContextLock;
     std::optional<QTransform> m_layerCachePrototypeContext; // guarded by the lock above
     bool m_useChitImages = false;
     bool m_useDownscaledImages = false;

@@ -5,6 +5,8 @@
 // minimum line width applies and no canvas colour is known, as in plain drawing.
 #include "graphics/KMAbstractDrawingView.h"
 
+#include <QPainter>
+
 class OffscreenDrawingView : public KMAbstractDrawingView {
 public:
     OffscreenDrawingView(QPainter* painter, double pixelsPerPoint, KMAbstractDrawingView* outer = nullptr)
@@ -23,9 +25,18 @@ public:
     bool isEPS() const override { return m_outer && m_outer->isEPS(); }
     bool useOldGradients() const override { return m_outer && m_outer->useOldGradients(); }
     QColor canvasColor() const override { return m_outer ? m_outer->canvasColor() : QColor(); }
+    // A drawing that stands in for the outer view's own pass (an image cache of it) carries that
+    // pass's antialias shift in its transform; pixel-exact parts of the drawing take it back.
+    void setAntialiasShift(QPointF shift) { m_antialiasShift = shift; }
+    void reverseAntialiasShift() override
+    {
+        if (m_painter)
+            m_painter->translate(-m_antialiasShift);
+    }
 
 private:
     QPainter* m_painter;
     double m_pixelsPerPoint;
     KMAbstractDrawingView* m_outer;
+    QPointF m_antialiasShift;
 };

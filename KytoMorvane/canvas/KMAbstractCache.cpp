@@ -1,0 +1,174 @@
+#include "canvas/KMAbstractCache.h"
+
+#include "graphics/Graphic.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDebug>
+#include <QPainter>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+std::mutex g_clockLock;
+std::function<double()> g_clock; // guarded by g_clockLock; empty: the wall clock
+
+} // namespace
+
+double KMCacheClock::now()
+{
+    {
+        std::lock_guard lock(g_clockLock);
+        if (g_clock)
+            return g_clock();
+    }
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+void KMCacheClock::setClock(std::function<double()> clock)
+{
+    std::lock_guard lock(g_clockLock);
+    g_clock = std::move(clock);
+}
+
+// ---- References -----------------------------------------------------------------------------
+
+KMAbstractCacheReference::KMAbstractCacheReference(Graphic* graphic)
+    : m_graphic(graphic),
+      m_shadowCounter(graphic ? graphic->shadowChangeCount() : 0),
+      m_shadowOffsetCounter(graphic ? graphic->shadowOffsetChangeCount() : 0),
+      m_drawingCounter(graphic ? graphic->drawingChangeCount() : 0),
+      m_offsetCounter(graphic ? graphic->offsetChangeCount() : 0),
+      m_pathCounter(graphic ? graphic->pathChangeCount() : 0),
+      m_timeStamp(KMCacheClock::now())
+{
+}
+
+KMAbstractCacheReference::~KMAbstractCacheReference() = default;
+
+void KMAbstractCacheReference::touch() { m_timeStamp = KMCacheClock::now(); }
+
+// ---- Caches ---------------------------------------------------------------------------------
+
+KMAbstractCache::KMAbstractCache(const KMCacheReferenceRef& reference) { m_references.push_back(reference); }
+
+KMAbstractCache::~KMAbstractCache() = default;
+
+QImage KMAbstractCache::newCache(QSize size)
+{
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+void KMAbstractCache::drawBitmapAtDevicePoint(QPainter* painter, const QImage& bitmap, QPoint topLeft)
+{
+    if (!painter || bitmap.isNull())
+        return;
+    painter->save();
+    // The world transform that makes the device transform the identity.
+    bool invertible = false;
+    const QTransform rest = painter->worldTransform().inverted(&invertible) * painter->deviceTransform();
+    const QTransform undoRest = rest.inverted(&invertible);
+    if (invertible) {
+        painter->setWorldTransform(undoRest);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter->drawImage(topLeft, bitmap);
+    }
+    painter->restore();
+}
+
+KMCacheReferenceRef KMAbstractCache::storedReference(const KMAbstractCacheReference& reference) const
+{
+    for (const KMCacheReferenceRef& stored : m_references)
+        if (stored->isEqual(reference))
+            return stored;
+    return {};
+}
+
+bool KMAbstractCache::isValidForCacheReference(const KMAbstractCacheReference& reference) const
+{
+    const KMCacheReferenceRef stored = storedReference(reference);
+    return stored && reference.isValidForCacheReference(stored.get());
+}
+
+bool KMAbstractCache::updateUsingCacheReference(const KMCacheReferenceRef& reference)
+{
+    for (KMCacheReferenceRef& stored : m_references) {
+        if (stored->isEqual(*reference)) {
+            stored = reference;
+            m_cacheIsValid = false;
+            m_md5.clear();
+            return true;
+        }
+    }
+    return false;
+}
+
+void KMAbstractCache::addCacheReferences(const KMAbstractCache& other)
+{
+    for (const KMCacheReferenceRef& reference : other.m_references) {
+        auto same = std::find_if(m_references.begin(), m_references.end(),
+                                 [&](const KMCacheReferenceRef& mine) { return mine->isEqual(*reference); });
+        if (same != m_references.end())
+            *same = reference;
+        else
+            m_references.push_back(reference);
+    }
+}
+
+void KMAbstractCache::removeCacheReference(const KMAbstractCacheReference& reference)
+{
+    m_references.erase(std::remove_if(m_references.begin(), m_references.end(),
+                                      [&](const KMCacheReferenceRef& mine) { return mine->isEqual(reference); }),
+                       m_references.end());
+}
+
+bool KMAbstractCache::isEqualToCache(const KMAbstractCache& other) const
+{
+    return !needsToRedraw() && !other.needsToRedraw() && m_cacheImage.size() == other.m_cacheImage.size()
+        && !m_md5.isEmpty() && !other.m_md5.isEmpty() && m_md5 == other.m_md5;
+}
+
+QString KMAbstractCache::shortDescription() const
+{
+    const Graphic* graphic = m_references.empty() ? nullptr : m_references.front()->graphic();
+    return QStringLiteral("<%1 %2>").arg(QString::fromLatin1(typeid(*this).name()),
+                                        graphic ? graphic->shortDescription() : QStringLiteral("no graphic"));
+}
+
+void KMAbstractCache::drawGraphicWithReference(const KMAbstractCacheReference& reference, KMAbstractDrawingView* view,
+                                               bool force)
+{
+    std::lock_guard lock(m_dataLock);
+    if (force && m_cacheIsValid)
+        return;
+    const KMCacheReferenceRef stored = storedReference(reference);
+    if (!stored)
+        return;
+    const bool wasValid = m_cacheIsValid;
+    try {
+        stored->touch();
+        drawGraphicWithStoredReference(*stored, view, force);
+        if (!m_cacheImage.isNull() && m_md5.isEmpty()) {
+            // The digest of the pixels themselves: equal bitmaps of equal size are one look.
+            QCryptographicHash digest(QCryptographicHash::Md5);
+            digest.addData(QByteArrayView(reinterpret_cast<const char*>(m_cacheImage.constBits()),
+                                          qsizetype(m_cacheImage.sizeInBytes())));
+            m_md5 = digest.result();
+            m_cacheIsValid = true;
+        }
+    } catch (const std::exception& exception) {
+        qWarning().noquote() << QStringLiteral("Exception in [%1 drawGraphicWithReference]: %2")
+                                    .arg(shortDescription(), QString::fromUtf8(exception.what()));
+        if (!wasValid) {
+            m_cacheImage = QImage();
+            m_md5.clear();
+            m_cacheIsValid = false;
+        }
+    }
+}

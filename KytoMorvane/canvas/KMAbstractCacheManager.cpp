@@ -1,0 +1,253 @@
+#include "canvas/KMAbstractCacheManager.h"
+
+#include "canvas/KMCacheOperation.h"
+
+#include "document/KMModel.h"
+#include "document/KMModelNotifications.h"
+#include "graphics/Graphic.h"
+
+#include "Foundation/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <unordered_set>
+
+KMAbstractCacheManager::KMAbstractCacheManager()
+{
+    // The timer lives on the thread that made the manager, which is the main thread.
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        m_maintenanceTimer = std::make_unique<QTimer>();
+        m_maintenanceTimer->setInterval(kMaintenanceIntervalSeconds * 1000);
+        QObject::connect(m_maintenanceTimer.get(), &QTimer::timeout, [this] { removeOldCachesAndMerge(); });
+        m_maintenanceTimer->start();
+    }
+    NotificationCenter::defaultCenter().addObserver(this, ModelWillDeallocateNotification, nullptr,
+                                                    [this](const Notification& n) { modelWillDeallocate(n); });
+}
+
+KMAbstractCacheManager::~KMAbstractCacheManager() { NotificationCenter::defaultCenter().removeObserver(this); }
+
+bool KMAbstractCacheManager::shouldCacheGraphic(Graphic* graphic, KMAbstractDrawingView* view) const
+{
+    Q_UNUSED(graphic);
+    Q_UNUSED(view);
+    return true;
+}
+
+KMCacheRef KMAbstractCacheManager::cacheForReference(const KMCacheReferenceRef& reference)
+{
+    auto found = m_imageCaches.find(reference);
+    if (found != m_imageCaches.end()) {
+        const KMCacheRef cache = found->second;
+        if (cache->isValidForCacheReference(*reference))
+            return cache;
+        if (cache->numberOfReferences() < 2) {
+            // Only this graphic uses it: render again in place.
+            cache->updateUsingCacheReference(reference);
+            return cache;
+        }
+        // Shared with graphics that have not changed: they keep it; this one gets its own.
+        cache->removeCacheReference(*reference);
+        m_imageCaches.erase(found);
+    }
+    const KMCacheRef cache = makeCache(reference);
+    m_imageCaches.emplace(reference, cache);
+    m_allCaches.push_back(cache);
+    return cache;
+}
+
+bool KMAbstractCacheManager::graphicNeedsToBeRecached(Graphic* graphic, KMAbstractDrawingView* view)
+{
+    if (!shouldCacheGraphic(graphic, view))
+        return false;
+    const KMCacheReferenceRef reference = makeReference(graphic, view);
+    std::lock_guard lock(m_mergeLock);
+    const auto found = m_imageCaches.find(reference);
+    if (found == m_imageCaches.end())
+        return true;
+    return found->second->needsToRedraw() || !found->second->isValidForCacheReference(*reference);
+}
+
+void KMAbstractCacheManager::drawGraphic(Graphic* graphic, KMAbstractDrawingView* view, bool force, bool merge)
+{
+    KMCacheRef cache;
+    bool neededRedrawing = false;
+    try {
+        const KMCacheReferenceRef reference = makeReference(graphic, view);
+        {
+            std::lock_guard lock(m_mergeLock);
+            cache = cacheForReference(reference);
+        }
+        neededRedrawing = cache->needsToRedraw();
+        cache->drawGraphicWithReference(*reference, view, force);
+    } catch (const std::exception& exception) {
+        qWarning().noquote() << QStringLiteral("Exception in [%1 drawGraphic]: %2")
+                                    .arg(QString::fromLatin1(typeid(*this).name()), QString::fromUtf8(exception.what()));
+        return;
+    }
+    if (merge && neededRedrawing && cache && !cache->needsToRedraw()) {
+        std::lock_guard lock(m_mergeLock);
+        m_unmergedCaches.push_back(cache);
+        mergeCaches();
+    }
+}
+
+std::shared_ptr<KMCacheOperation> KMAbstractCacheManager::operationForGraphic(Graphic* graphic, KMAbstractDrawingView* view)
+{
+    if (!shouldCacheGraphic(graphic, view))
+        return {};
+    std::lock_guard lock(m_mergeLock);
+    const KMCacheReferenceRef reference = makeReference(graphic, view);
+    const KMCacheRef cache = cacheForReference(reference);
+    if (!cache->needsToRedraw())
+        return {};
+    return std::make_shared<KMCacheOperation>(cache, reference, view);
+}
+
+void KMAbstractCacheManager::mergeCachesForGraphics(const QList<Graphic*>& graphics, KMAbstractDrawingView* view)
+{
+    std::lock_guard lock(m_mergeLock);
+    for (Graphic* graphic : graphics)
+        m_unmergedCaches.push_back(cacheForReference(makeReference(graphic, view)));
+    if (!m_unmergedCaches.empty())
+        mergeCaches();
+}
+
+int KMAbstractCacheManager::mergeCaches()
+{
+    if (m_allCaches.empty() || m_unmergedCaches.empty())
+        return 0;
+    // Candidates by digest, in the order they came.
+    std::unordered_map<QByteArray, std::vector<KMCacheRef>> byDigest;
+    size_t candidates = 0;
+    for (const KMCacheRef& cache : m_unmergedCaches) {
+        if (cache->needsToRedraw() || cache->md5().isEmpty())
+            continue;
+        auto& list = byDigest[cache->md5()];
+        if (std::find(list.begin(), list.end(), cache) == list.end()) {
+            list.push_back(cache);
+            ++candidates;
+        }
+    }
+    if (candidates == 0) {
+        m_unmergedCaches.clear();
+        return 0;
+    }
+    std::unordered_set<KMAbstractCache*> removed;
+    // The oldest equal cache survives and takes the references of the younger ones.
+    for (const KMCacheRef& survivor : m_allCaches) {
+        if (survivor->needsToRedraw() || removed.count(survivor.get()))
+            continue;
+        if (survivor->numberOfReferences() == 0) {
+            removed.insert(survivor.get());
+            continue;
+        }
+        if (survivor->md5().isEmpty())
+            continue;
+        const auto list = byDigest.find(survivor->md5());
+        if (list == byDigest.end())
+            continue;
+        for (const KMCacheRef& other : list->second) {
+            if (other == survivor || removed.count(other.get()) || !survivor->isEqualToCache(*other))
+                continue;
+            survivor->addCacheReferences(*other);
+            const auto references = other->cacheReferences();
+            for (auto it = references.rbegin(); it != references.rend(); ++it) {
+                m_imageCaches.erase(*it);
+                m_imageCaches.emplace(*it, survivor);
+            }
+            removed.insert(other.get());
+        }
+        if (removed.size() >= candidates)
+            break;
+    }
+    m_allCaches.erase(std::remove_if(m_allCaches.begin(), m_allCaches.end(),
+                                     [&](const KMCacheRef& cache) { return removed.count(cache.get()) > 0; }),
+                      m_allCaches.end());
+    m_unmergedCaches.clear();
+    return int(removed.size());
+}
+
+bool KMAbstractCacheManager::removeOutdatedCaches(int limit,
+                                                  const std::function<bool(const KMAbstractCacheReference&)>& condition)
+{
+    std::lock_guard lock(m_mergeLock);
+    int count = 0;
+    for (auto cache = m_allCaches.end(); cache != m_allCaches.begin();) {
+        --cache;
+        const std::vector<KMCacheReferenceRef> references = (*cache)->cacheReferences();
+        for (auto reference = references.rbegin(); reference != references.rend(); ++reference) {
+            if (!condition(**reference))
+                continue;
+            m_imageCaches.erase(*reference);
+            (*cache)->removeCacheReference(**reference);
+            const bool emptied = (*cache)->numberOfReferences() == 0;
+            if (emptied) {
+                m_unmergedCaches.erase(std::remove(m_unmergedCaches.begin(), m_unmergedCaches.end(), *cache),
+                                       m_unmergedCaches.end());
+                cache = m_allCaches.erase(cache);
+            }
+            if (++count >= limit)
+                return true;
+            if (emptied)
+                break;
+        }
+    }
+    return false;
+}
+
+void KMAbstractCacheManager::removeOldCachesAndMerge()
+{
+    const double cutoff = KMCacheClock::now() - kUnusedLifetimeSeconds;
+    removeOutdatedCaches(kExpiredPerTick, [cutoff](const KMAbstractCacheReference& r) { return cutoff > r.timeStamp(); });
+    std::lock_guard lock(m_mergeLock);
+    mergeCaches();
+}
+
+void KMAbstractCacheManager::flushModel(const KMModel* canvas, bool all)
+{
+    if (all) {
+        removeOutdatedCaches(std::numeric_limits<int>::max(), [](const KMAbstractCacheReference&) { return true; });
+        return;
+    }
+    if (!canvas)
+        return;
+    removeOutdatedCaches(std::numeric_limits<int>::max(), [canvas](const KMAbstractCacheReference& r) {
+        return r.graphic() && r.graphic()->model() == canvas;
+    });
+}
+
+void KMAbstractCacheManager::modelWillDeallocate(const Notification& notification)
+{
+    const QVariant model = notification.userInfo.value(ModelNotificationKey);
+    if (model.typeId() == QMetaType::QString && model.toString() == QLatin1String("ALL"))
+        flushModel(nullptr, true);
+    else
+        flushModel(static_cast<const KMModel*>(model.value<void*>()));
+}
+
+int KMAbstractCacheManager::cacheCount() const
+{
+    std::lock_guard lock(m_mergeLock);
+    return int(m_allCaches.size());
+}
+
+int KMAbstractCacheManager::referenceCount() const
+{
+    std::lock_guard lock(m_mergeLock);
+    return int(m_imageCaches.size());
+}
+
+KMCacheRef KMAbstractCacheManager::cacheForGraphic(Graphic* graphic, KMAbstractDrawingView* view)
+{
+    const KMCacheReferenceRef reference = makeReference(graphic, view);
+    std::lock_guard lock(m_mergeLock);
+    const auto found = m_imageCaches.find(reference);
+    return found == m_imageCaches.end() ? KMCacheRef() : found->second;
+}

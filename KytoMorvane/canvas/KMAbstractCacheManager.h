@@ -1,0 +1,79 @@
+#pragma once
+// The table of one kind of image cache: from references to caches, with the merging of caches
+// whose bitmaps came out identical (so many graphics of one look share one bitmap), the expiry
+// of references unused for 300 s (at most 1,000 a 30 s tick), the flush of a canvas's caches
+// when it goes away, and the operations that render caches on worker threads. The lock order is
+// written down in KMAbstractCache.h.
+#include "canvas/KMAbstractCache.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+class KMCacheOperation;
+class KMModel;
+class QTimer;
+struct Notification;
+
+class KMAbstractCacheManager {
+public:
+    static constexpr int kMaintenanceIntervalSeconds = 30;
+    static constexpr double kUnusedLifetimeSeconds = 300;
+    static constexpr int kExpiredPerTick = 1000;
+
+    KMAbstractCacheManager();
+    virtual ~KMAbstractCacheManager();
+    KMAbstractCacheManager(const KMAbstractCacheManager&) = delete;
+    KMAbstractCacheManager& operator=(const KMAbstractCacheManager&) = delete;
+
+    // Whether graphic is drawn from a cache in view at all (every graphic here; kinds narrow it).
+    virtual bool shouldCacheGraphic(Graphic* graphic, KMAbstractDrawingView* view) const;
+    // Cached for view, and without a cache, or with one that is stale; makes nothing.
+    bool graphicNeedsToBeRecached(Graphic* graphic, KMAbstractDrawingView* view);
+    // Renders the graphic's cache when needed and, unless force, draws it into view's painter;
+    // with merge, a freshly rendered cache joins the merge candidates at once.
+    void drawGraphic(Graphic* graphic, KMAbstractDrawingView* view, bool force, bool merge);
+    void drawGraphic(Graphic* graphic, KMAbstractDrawingView* view) { drawGraphic(graphic, view, false, true); }
+    // Renders only.
+    void cacheGraphic(Graphic* graphic, KMAbstractDrawingView* view) { drawGraphic(graphic, view, true, true); }
+    // An operation that renders the graphic's cache on a worker thread; null when the graphic is
+    // not cached for view or its cache is current. Main thread.
+    std::shared_ptr<KMCacheOperation> operationForGraphic(Graphic* graphic, KMAbstractDrawingView* view);
+    // Merges the caches of graphics with the caches made before them.
+    void mergeCachesForGraphics(const QList<Graphic*>& graphics, KMAbstractDrawingView* view);
+    // The maintenance tick: references unused for 300 s go, at most 1,000 at a time, then merge.
+    void removeOldCachesAndMerge();
+    // Drops every reference for which condition holds, at most limit; true when it stopped at it.
+    bool removeOutdatedCaches(int limit, const std::function<bool(const KMAbstractCacheReference&)>& condition);
+    // Drops every cache of the graphics of canvas (null: nothing; with all, everything).
+    void flushModel(const KMModel* canvas, bool all = false);
+
+    // What tests look at.
+    int cacheCount() const;
+    int referenceCount() const;
+    KMCacheRef cacheForGraphic(Graphic* graphic, KMAbstractDrawingView* view);
+
+protected:
+    virtual KMCacheReferenceRef makeReference(Graphic* graphic, KMAbstractDrawingView* view) const = 0;
+    virtual KMCacheRef makeCache(const KMCacheReferenceRef& reference) const = 0;
+
+private:
+    using Table = std::unordered_map<KMCacheReferenceRef, KMCacheRef, KMCacheReferenceHash, KMCacheReferenceEqual>;
+    // The cache of reference: the stored one while it serves, re-rendered in place when only
+    // reference uses it, else a new one. The caller holds m_mergeLock.
+    KMCacheRef cacheForReference(const KMCacheReferenceRef& reference);
+    // Folds equal candidates into the oldest equal cache; the caller holds m_mergeLock.
+    int mergeCaches();
+    void modelWillDeallocate(const Notification& notification);
+
+    mutable std::mutex m_mergeLock; // guards the three collections below
+    Table m_imageCaches;
+    std::vector<KMCacheRef> m_allCaches;      // in order of creation
+    std::vector<KMCacheRef> m_unmergedCaches; // rendered since the last merge
+    std::unique_ptr<QTimer> m_maintenanceTimer;
+};

@@ -1,0 +1,169 @@
+#include "canvas/KMGraphicCache.h"
+
+#include "graphics/Graphic.h"
+#include "graphics/KMAbstractDrawingView.h"
+#include "graphics/OffscreenDrawingView.h"
+
+#include <QDebug>
+#include <QHashFunctions>
+#include <QPainter>
+
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace {
+
+float quarterDistance(qreal a, qreal b)
+{
+    return float(std::fabs(a - b));
+}
+
+} // namespace
+
+// ---- Reference ------------------------------------------------------------------------------
+
+KMGraphicCacheReference::KMGraphicCacheReference(Graphic* graphic, KMAbstractDrawingView* view)
+    : KMAbstractCacheReference(graphic)
+{
+    if (!view || !graphic) {
+        setPixelsPerPoint(1);
+        return;
+    }
+    setPixelsPerPoint(float(view->pixelsPerPoint()));
+    m_thinnestLine = float(view->thinnestPossibleLine());
+    const QRectF exact = view->cachingDeviceTransform().mapRect(graphic->drawingBoundsWithoutShadow());
+    m_pixelOffset = QPointF(exact.x() - std::floor(exact.x()), exact.y() - std::floor(exact.y()));
+}
+
+std::shared_ptr<KMAbstractCacheReference> KMGraphicCacheReference::copy() const
+{
+    return std::make_shared<KMGraphicCacheReference>(*this);
+}
+
+size_t KMGraphicCacheReference::hash() const
+{
+    return qHashMulti(0, graphic(), pixelsPerPoint(), m_thinnestLine);
+}
+
+bool KMGraphicCacheReference::isEqual(const KMAbstractCacheReference& other) const
+{
+    const auto* same = dynamic_cast<const KMGraphicCacheReference*>(&other);
+    return same && same->graphic() == graphic() && same->pixelsPerPoint() == pixelsPerPoint()
+        && same->m_thinnestLine == m_thinnestLine;
+}
+
+bool KMGraphicCacheReference::isValidForCacheReference(const KMAbstractCacheReference* stored) const
+{
+    const auto* old = dynamic_cast<const KMGraphicCacheReference*>(stored);
+    if (!old || old->graphic() != graphic() || old->drawingCounter() != drawingCounter()
+        || old->pathCounter() != pathCounter())
+        return false;
+    if (pixelsPerPoint() < kCacheQuarterScale || (graphic() && graphic()->isManipulatingBounds()))
+        return true;
+    // Within a quarter pixel of the phase it was drawn at (a whole pixel away is the same phase).
+    const auto close = [](float d) { return d <= 0.25f || d >= 0.75f; };
+    return close(quarterDistance(old->m_pixelOffset.x(), m_pixelOffset.x()))
+        && close(quarterDistance(old->m_pixelOffset.y(), m_pixelOffset.y()));
+}
+
+// ---- Cache ----------------------------------------------------------------------------------
+
+QRect KMGraphicCache::bitmapRect(Graphic* graphic, const QTransform& toDevice, float thinnestLine, float scale)
+{
+    const QRectF bounds = graphic->drawingBoundsWithoutShadow();
+    if (bounds.isEmpty() && bounds.isNull())
+        return {};
+    QRectF device = toDevice.mapRect(bounds);
+    // Antialiasing reaches half a pixel past an edge; a pixel more keeps every touched pixel.
+    const qreal grow = qreal(thinnestLine) * qreal(scale) + 1 + (scale < kCacheQuarterScale ? 1 : 0);
+    device.adjust(-grow, -grow, grow, grow);
+    const qreal left = std::floor(device.left());
+    const qreal top = std::floor(device.top());
+    const qreal width = std::ceil(device.right() - left);
+    const qreal height = std::ceil(device.bottom() - top);
+    if (!(width > 0 && height > 0) || width > std::numeric_limits<int>::max() / 4
+        || height > std::numeric_limits<int>::max() / 4)
+        return {};
+    return QRect(int(left), int(top), int(width), int(height));
+}
+
+void KMGraphicCache::drawGraphicWithStoredReference(const KMAbstractCacheReference& stored, KMAbstractDrawingView* view,
+                                                    bool force)
+{
+    const auto& reference = static_cast<const KMGraphicCacheReference&>(stored);
+    Graphic* graphic = reference.graphic();
+    if (!graphic)
+        return;
+    const QTransform toDevice = view ? view->cachingDeviceTransform() : QTransform();
+    const QRect pixels = bitmapRect(graphic, toDevice, reference.thinnestLine(), reference.pixelsPerPoint());
+    if (pixels.isEmpty())
+        return;
+    if (needsToRedraw()) {
+        // Drawn exactly as the view would draw it, on the same pixel grid: the bitmap's pixels
+        // are the ones direct drawing would give.
+        image() = newCache(pixels.size());
+        QPainter painter(&image());
+        QPainter* live = view ? view->painter() : nullptr;
+        painter.setRenderHints(live ? live->renderHints() : QPainter::RenderHints(QPainter::Antialiasing));
+        painter.setTransform(toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
+        OffscreenDrawingView drawingView(&painter, view ? view->pixelsPerPoint() : 1.0, view);
+        if (view)
+            drawingView.setAntialiasShift(view->appliedAntialiasShift());
+        try {
+            graphic->drawInView(&drawingView);
+        } catch (const std::exception& exception) {
+            // What was drawn before the failure stays, to be drawn again next time.
+            qWarning().noquote() << QStringLiteral("Graphic cache exception in [%1 drawGraphicWithReference]: %2")
+                                        .arg(shortDescription(), QString::fromUtf8(exception.what()));
+        }
+    }
+    if (!force && view)
+        drawBitmapAtDevicePoint(view->painter(), image(), pixels.topLeft());
+}
+
+// ---- Manager --------------------------------------------------------------------------------
+
+KMGraphicCacheManager& KMGraphicCacheManager::sharedGraphicCacheManager()
+{
+    static KMGraphicCacheManager manager;
+    return manager;
+}
+
+bool KMGraphicCacheManager::shouldCacheGraphic(Graphic* graphic, KMAbstractDrawingView* view) const
+{
+    if (!view || !graphic || !graphic->shouldCache() || view->isPrinting() || view->isRenderingVectorGraphics()
+        || !view->allowCachingForGraphic(graphic))
+        return false;
+    const QRectF bounds = graphic->drawingBoundsWithoutShadow();
+    if (bounds.width() > kMaxCachedSide || bounds.height() > kMaxCachedSide)
+        return false;
+    const QRectF visible = view->visibleRect();
+    const qreal visibleArea = visible.width() * visible.height();
+    // Off-screen views show everything: only the side limit applies to them.
+    return visibleArea <= 0 || bounds.width() * bounds.height() <= 2 * visibleArea;
+}
+
+void KMGraphicCacheManager::drawGraphic(Graphic* graphic, KMAbstractDrawingView* view)
+{
+    if (view && shouldCacheGraphic(graphic, view)) {
+        KMAbstractCacheManager::drawGraphic(graphic, view);
+        return;
+    }
+    QPainter* painter = view ? view->painter() : nullptr;
+    if (!painter || !graphic)
+        return;
+    painter->save();
+    graphic->drawInView(view);
+    painter->restore();
+}
+
+KMCacheReferenceRef KMGraphicCacheManager::makeReference(Graphic* graphic, KMAbstractDrawingView* view) const
+{
+    return std::make_shared<KMGraphicCacheReference>(graphic, view);
+}
+
+KMCacheRef KMGraphicCacheManager::makeCache(const KMCacheReferenceRef& reference) const
+{
+    return std::make_shared<KMGraphicCache>(reference);
+}

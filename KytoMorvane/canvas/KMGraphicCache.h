@@ -1,0 +1,58 @@
+#pragma once
+// Graphic caches: a graphic drawn once into a bitmap on the device-pixel grid of the view and
+// then copied to the screen. A bitmap serves while the graphic's drawing and path are unchanged
+// and it lands within a quarter pixel of where it was drawn (at scales below 0.25, and while a
+// graphic is being dragged, anywhere).
+#include "canvas/KMAbstractCacheManager.h"
+
+#include "graphics/GraphicCacheDrawing.h"
+
+#include <QRect>
+#include <QTransform>
+
+class KMGraphicCacheReference : public KMAbstractCacheReference {
+public:
+    KMGraphicCacheReference(Graphic* graphic, KMAbstractDrawingView* view);
+    std::shared_ptr<KMAbstractCacheReference> copy() const override;
+    size_t hash() const override;
+    bool isEqual(const KMAbstractCacheReference& other) const override;
+    bool isValidForCacheReference(const KMAbstractCacheReference* stored) const override;
+
+    float thinnestLine() const { return m_thinnestLine; }
+    QPointF pixelOffset() const { return m_pixelOffset; }
+
+private:
+    float m_thinnestLine = 0;
+    QPointF m_pixelOffset;
+};
+
+class KMGraphicCache : public KMAbstractCache {
+public:
+    using KMAbstractCache::KMAbstractCache;
+
+    // The device-pixel rectangle the graphic's bitmap covers under transform: the graphic's
+    // drawing bounds grown by the thinnest line and a pixel of antialiasing (one more below a
+    // quarter scale), on whole pixels.
+    static QRect bitmapRect(Graphic* graphic, const QTransform& toDevice, float thinnestLine, float scale);
+
+protected:
+    void drawGraphicWithStoredReference(const KMAbstractCacheReference& stored, KMAbstractDrawingView* view,
+                                        bool force) override;
+};
+
+class KMGraphicCacheManager : public KMAbstractCacheManager, public GraphicCacheDrawing {
+public:
+    static constexpr qreal kMaxCachedSide = 2000; // points
+
+    static KMGraphicCacheManager& sharedGraphicCacheManager();
+
+    // Not for lines, printing, views that refuse the graphic, graphics over 2,000 points a side
+    // or of more than twice the visible area.
+    bool shouldCacheGraphic(Graphic* graphic, KMAbstractDrawingView* view) const override;
+    // From the cache where one is kept for view, else directly.
+    void drawGraphic(Graphic* graphic, KMAbstractDrawingView* view) override;
+
+protected:
+    KMCacheReferenceRef makeReference(Graphic* graphic, KMAbstractDrawingView* view) const override;
+    KMCacheRef makeCache(const KMCacheReferenceRef& reference) const override;
+};

@@ -1,0 +1,237 @@
+// The canvas's image caches: pictures drawn through them equal direct drawing at several zooms;
+// when a bitmap goes stale (sub-pixel moves, shadow-only changes); identical bitmaps merged;
+// expiry with a clock the test sets; the flush when a canvas goes; what is never cached.
+#include "CanvasViewTestSupport.h"
+
+#include "canvas/KMGraphicCache.h"
+#include "canvas/KMHighlightCache.h"
+#include "canvas/KMImageCaches.h"
+#include "canvas/KMShadowCache.h"
+
+#include "document/KMModelNotifications.h"
+#include "graphics/OffscreenDrawingView.h"
+#include "text/TextArea.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/ShadowStyleElement.h"
+
+#include "Foundation/NotificationCenter.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace CanvasViewTest;
+
+namespace {
+
+// Installs the caches for one test and puts direct drawing and the wall clock back after it.
+struct CachesInstalled {
+    CachesInstalled() { KMImageCaches::install(); }
+    ~CachesInstalled()
+    {
+        KMImageCaches::uninstall();
+        KMCacheClock::setClock({});
+        for (KMAbstractCacheManager* manager :
+             std::initializer_list<KMAbstractCacheManager*>{&KMGraphicCacheManager::sharedGraphicCacheManager(),
+                                                            &KMShadowCacheManager::sharedShadowCacheManager(),
+                                                            &KMHighlightCacheManager::sharedHighlightCacheManager()})
+            manager->flushModel(nullptr, true);
+    }
+};
+
+int largestChannelDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return largest;
+}
+
+// An image-backed view that caches: a painter on a 200 by 200 image at a scale and offset.
+struct ImageView {
+    explicit ImageView(double scale, QPointF offset = {}) : image(200, 200, QImage::Format_ARGB32_Premultiplied)
+    {
+        image.fill(Qt::white);
+        painter.begin(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(offset);
+        painter.scale(scale, scale);
+        view = std::make_unique<OffscreenDrawingView>(&painter, scale);
+    }
+    QImage image;
+    QPainter painter;
+    std::unique_ptr<OffscreenDrawingView> view;
+};
+
+} // namespace
+
+TEST(KMImageCaches, PicturesThroughTheCachesEqualDirectDrawingAtEveryZoom)
+{
+    ViewFixture f(QSize(700, 500));
+    Ref<ShapedGraphic> a = rectangle(QRectF(40.3, 50.6, 120, 80));
+    a->textArea()->setContents(QStringLiteral("Cached text"));
+    f.add(a);
+    f.add(rectangle(QRectF(220, 90, 100, 100)));
+    f.add(line(QPointF(160, 90), QPointF(220, 140)));
+    f.selection()->selectGraphic(a.get());
+    for (const double zoom : {1.0, 1.5, 2.0, 0.5}) {
+        f.view->setZoom(zoom);
+        const QRectF area(0, 0, 340, 220);
+        KMImageCaches::uninstall();
+        const QImage direct = f.picture(area);
+        CachesInstalled caches;
+        const QImage cold = f.picture(area); // renders the bitmaps
+        const QImage warm = f.picture(area); // draws them again
+        // Below 100 % a cached shadow is blurred at the view's scale, a direct one at a pixel a
+        // point and then scaled down: the two blurs differ slightly; everything else is exact.
+        const int tolerance = zoom < 1 ? 24 : 3;
+        EXPECT_LE(largestChannelDifference(direct, cold), tolerance) << zoom;
+        EXPECT_LE(largestChannelDifference(direct, warm), tolerance) << zoom;
+        EXPECT_GT(KMGraphicCacheManager::sharedGraphicCacheManager().cacheCount(), 0) << zoom;
+    }
+}
+
+TEST(KMImageCaches, GraphicBitmapsGoStaleByHalfPixelMovesNotByWholeOrSmallOnes)
+{
+    CachesInstalled caches;
+    KMGraphicCacheManager& manager = KMGraphicCacheManager::sharedGraphicCacheManager();
+    ViewFixture f;
+    Ref<ShapedGraphic> shape = rectangle(QRectF(10, 10, 40, 30));
+    f.add(shape);
+    ImageView view(1.0);
+    manager.drawGraphic(shape.get(), view.view.get());
+    const KMCacheRef first = manager.cacheForGraphic(shape.get(), view.view.get());
+    ASSERT_TRUE(first);
+    const struct {
+        qreal dx;
+        bool stale;
+    } moves[] = {{1.0, false}, {0.2, false}, {0.5, true}};
+    for (const auto& move : moves) {
+        manager.drawGraphic(shape.get(), view.view.get()); // current again at the present place
+        shape->reallySetBounds(shape->bounds().translated(move.dx, 0));
+        EXPECT_EQ(manager.graphicNeedsToBeRecached(shape.get(), view.view.get()), move.stale) << move.dx;
+    }
+    // Re-rendered in place: the one user keeps its cache object.
+    manager.drawGraphic(shape.get(), view.view.get());
+    EXPECT_EQ(manager.cacheForGraphic(shape.get(), view.view.get()), first);
+    // Below a quarter scale any move is fine.
+    ImageView tiny(0.2);
+    manager.drawGraphic(shape.get(), tiny.view.get());
+    shape->reallySetBounds(shape->bounds().translated(0.5 / 0.2, 0));
+    EXPECT_FALSE(manager.graphicNeedsToBeRecached(shape.get(), tiny.view.get()));
+}
+
+TEST(KMImageCaches, AShadowOnlyChangeRendersTheShadowAgainButNotTheGraphic)
+{
+    CachesInstalled caches;
+    KMGraphicCacheManager& graphics = KMGraphicCacheManager::sharedGraphicCacheManager();
+    KMShadowCacheManager& shadows = KMShadowCacheManager::sharedShadowCacheManager();
+    ViewFixture f;
+    Ref<ShapedGraphic> shape = rectangle(QRectF(10, 10, 40, 30));
+    f.add(shape);
+    ASSERT_TRUE(shape->style()->shadowStyle() && shape->style()->shadowStyle()->draws());
+    ImageView view(1.0);
+    graphics.drawGraphic(shape.get(), view.view.get());
+    shadows.drawShadowForGraphic(shape.get(), view.view.get());
+    EXPECT_FALSE(graphics.graphicNeedsToBeRecached(shape.get(), view.view.get()));
+    EXPECT_FALSE(shadows.graphicNeedsToBeRecached(shape.get(), view.view.get()));
+    shape->didChange(GraphicChangedShadow);
+    EXPECT_FALSE(graphics.graphicNeedsToBeRecached(shape.get(), view.view.get()));
+    EXPECT_TRUE(shadows.graphicNeedsToBeRecached(shape.get(), view.view.get()));
+    // A path change makes both stale.
+    shadows.drawShadowForGraphic(shape.get(), view.view.get());
+    shape->reallySetBounds(QRectF(10, 10, 60, 30));
+    EXPECT_TRUE(graphics.graphicNeedsToBeRecached(shape.get(), view.view.get()));
+    EXPECT_TRUE(shadows.graphicNeedsToBeRecached(shape.get(), view.view.get()));
+    // Below a quarter scale no shadow is drawn at all.
+    ImageView tiny(0.2);
+    EXPECT_FALSE(shadows.shouldCacheGraphic(shape.get(), tiny.view.get()));
+}
+
+TEST(KMImageCaches, IdenticalBitmapsMergeIntoTheOlderCacheAndSplitWhenOneChanges)
+{
+    CachesInstalled caches;
+    KMGraphicCacheManager& manager = KMGraphicCacheManager::sharedGraphicCacheManager();
+    ViewFixture f;
+    Ref<ShapedGraphic> older = rectangle(QRectF(10, 10, 40, 30));
+    Ref<ShapedGraphic> younger = rectangle(QRectF(110, 10, 40, 30)); // same look, whole points away
+    f.add(older);
+    f.add(younger);
+    ImageView view(1.0);
+    manager.drawGraphic(older.get(), view.view.get());
+    const KMCacheRef olderCache = manager.cacheForGraphic(older.get(), view.view.get());
+    manager.drawGraphic(younger.get(), view.view.get());
+    EXPECT_EQ(manager.cacheCount(), 1);
+    EXPECT_EQ(manager.referenceCount(), 2);
+    EXPECT_EQ(manager.cacheForGraphic(younger.get(), view.view.get()), olderCache);
+    // The changed one gets a cache of its own; the other keeps the shared one.
+    younger->reallySetBounds(QRectF(110, 10, 50, 30));
+    manager.drawGraphic(younger.get(), view.view.get());
+    EXPECT_EQ(manager.cacheForGraphic(older.get(), view.view.get()), olderCache);
+    EXPECT_NE(manager.cacheForGraphic(younger.get(), view.view.get()), olderCache);
+    EXPECT_EQ(manager.cacheCount(), 2);
+}
+
+TEST(KMImageCaches, UnusedReferencesExpireAThousandATickAndAGoneCanvasTakesItsCachesAlong)
+{
+    CachesInstalled caches;
+    double now = 1000;
+    KMCacheClock::setClock([&now] { return now; });
+    KMGraphicCacheManager& manager = KMGraphicCacheManager::sharedGraphicCacheManager();
+    ImageView view(1.0);
+    {
+        ViewFixture f;
+        QList<Ref<ShapedGraphic>> shapes;
+        for (int i = 0; i < 1005; ++i) // each its own size, so nothing merges
+            shapes.append(rectangle(QRectF(10, 10, 20 + i * 0.25, 10)));
+        for (const auto& shape : shapes) {
+            f.add(shape);
+            manager.drawGraphic(shape.get(), view.view.get());
+        }
+        ASSERT_EQ(manager.referenceCount(), 1005);
+        now += KMAbstractCacheManager::kUnusedLifetimeSeconds - 1;
+        manager.removeOldCachesAndMerge();
+        EXPECT_EQ(manager.referenceCount(), 1005) << "not yet 300 s unused";
+        manager.drawGraphic(shapes.first().get(), view.view.get()); // used again: stays
+        now += 2;
+        manager.removeOldCachesAndMerge();
+        EXPECT_EQ(manager.referenceCount(), 5);
+        manager.removeOldCachesAndMerge();
+        EXPECT_EQ(manager.referenceCount(), 1);
+        manager.drawGraphic(shapes.last().get(), view.view.get());
+        EXPECT_EQ(manager.referenceCount(), 2);
+        // A canvas going away takes its graphics' caches along; a null canvas changes nothing.
+        NotificationCenter::defaultCenter().post(ModelWillDeallocateNotification, nullptr,
+                                                 {{ModelNotificationKey, QVariant::fromValue(static_cast<void*>(nullptr))}});
+        EXPECT_EQ(manager.referenceCount(), 2);
+        NotificationCenter::defaultCenter().post(ModelWillDeallocateNotification, nullptr,
+                                                 {{ModelNotificationKey, QVariant::fromValue(static_cast<void*>(f.canvas.get()))}});
+        EXPECT_EQ(manager.referenceCount(), 0);
+        EXPECT_EQ(manager.cacheCount(), 0);
+    }
+}
+
+TEST(KMImageCaches, WhatIsNeverCached)
+{
+    CachesInstalled caches;
+    KMGraphicCacheManager& manager = KMGraphicCacheManager::sharedGraphicCacheManager();
+    ViewFixture f;
+    Ref<ShapedGraphic> wide = rectangle(QRectF(0, 0, 3000, 10));
+    Ref<LineGraphic> connector = line(QPointF(0, 0), QPointF(50, 50));
+    f.add(wide);
+    f.add(connector);
+    ImageView view(1.0);
+    EXPECT_FALSE(manager.shouldCacheGraphic(wide.get(), view.view.get()));
+    EXPECT_FALSE(manager.shouldCacheGraphic(connector.get(), view.view.get()));
+    // A plain shape's highlight is cheap to stroke: only groups and complex outlines are kept.
+    Ref<ShapedGraphic> plain = rectangle(QRectF(0, 0, 40, 30));
+    f.add(plain);
+    EXPECT_FALSE(KMHighlightCacheManager::sharedHighlightCacheManager().shouldCacheGraphic(plain.get(), view.view.get()));
+}
