@@ -41,7 +41,8 @@ TEST_F(KMToolManagerTest, UnknownClassNamesAreSkippedWithOneLogLineEach)
 
 TEST_F(KMToolManagerTest, MissingOrderingGivesNoTools)
 {
-    ToolDefaultsScope defaults{{ToolDefaultsKeys::ToolOrdering, QVariant()}};
+    ToolDefaultsScope defaults{};
+    defaults.unregister(ToolDefaultsKeys::ToolOrdering);
     KMToolManager manager;
     EXPECT_TRUE(manager.allTools().isEmpty());
 }

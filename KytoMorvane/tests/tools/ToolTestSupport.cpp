@@ -7,7 +7,6 @@
 
 
 ToolDefaultsScope::ToolDefaultsScope(std::initializer_list<std::pair<QString, QVariant>> values)
-    : m_registered(UserDefaults::standardUserDefaults().registeredDefaults())
 {
     for (const auto& [key, value] : values)
         set(key, value);
@@ -22,12 +21,19 @@ void ToolDefaultsScope::set(const QString& key, const QVariant& value)
     if (!known)
         m_saved.emplace_back(key, defaults.hasStoredValue(key) ? defaults.storedValues().value(key) : QVariant());
     defaults.setObject(value, key);
-    // A null value means the key is not there at all, whatever an earlier test registered.
-    if (value.isNull() && defaults.registeredDefaults().contains(key)) {
-        QVariantMap registered = defaults.registeredDefaults();
-        registered.remove(key);
-        defaults.setRegisteredDefaults(registered);
-    }
+}
+
+void ToolDefaultsScope::unregister(const QString& key)
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    set(key, QVariant());
+    QVariantMap registered = defaults.registeredDefaults();
+    if (!registered.contains(key))
+        return;
+    if (!m_unregistered.contains(key))
+        m_unregistered.insert(key, registered.value(key));
+    registered.remove(key);
+    defaults.setRegisteredDefaults(registered);
 }
 
 ToolDefaultsScope::~ToolDefaultsScope()
@@ -39,7 +45,9 @@ ToolDefaultsScope::~ToolDefaultsScope()
         else
             defaults.setObject(saved->second, saved->first);
     }
-    defaults.setRegisteredDefaults(m_registered);
+    // Only what the scope took out goes back: registrations made meanwhile stay.
+    if (!m_unregistered.isEmpty())
+        defaults.registerDefaults(m_unregistered);
 }
 
 void registerRecordingTools()

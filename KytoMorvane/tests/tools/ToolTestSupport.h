@@ -21,10 +21,12 @@ public:
     ToolDefaultsScope(const ToolDefaultsScope&) = delete;
     ToolDefaultsScope& operator=(const ToolDefaultsScope&) = delete;
     void set(const QString& key, const QVariant& value);
+    // Takes key out of both layers, whatever an earlier test of the process registered.
+    void unregister(const QString& key);
 
 private:
     std::vector<std::pair<QString, QVariant>> m_saved; // null: was not stored
-    QVariantMap m_registered; // the registered layer as the scope found it
+    QVariantMap m_unregistered; // registered values the scope took out, to put back
 };
 
 // A tool with a label and a few answers, counting the canvas events it gets.
