@@ -101,6 +101,11 @@ void WholeRun(benchmark::State& state)
         while (run->isRunning() && !limit.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         whole += double(timer.nsecsElapsed()) / 1e6;
+        // A run that hit the layout program's time limit (or failed) has no time to report.
+        if (run->isRunning() || !run->lastError().isNull()) {
+            state.SkipWithError("the layout run did not complete");
+            return;
+        }
 
         state.PauseTiming();
         // Our share, measured apart on a fresh canvas: writing the DOT text, then reading and

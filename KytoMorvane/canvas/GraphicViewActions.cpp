@@ -3,6 +3,7 @@
 // not have is not in the table, so its menu item is disabled.
 #include "canvas/GraphicView.h"
 
+#include "shell/KMAbstractDocument.h"
 #include "window/MorvaneWindowController.h"
 
 #include "document/KMModel.h"
@@ -14,6 +15,15 @@
 #include <QSet>
 
 namespace GraphicViewActionsDetail {
+
+// A layout that could not start is told to the user (its program missing or failing to start).
+template <typename Command>
+void runLayoutCommand(Command command)
+{
+    KMError error;
+    if (!command(&error) && !error.isNull())
+        KMAbstractDocument::presentError(error);
+}
 
 const ActionTable<GraphicView>& actions()
 {
@@ -30,6 +40,25 @@ const ActionTable<GraphicView>& actions()
         {"duplicate:", [](GraphicView& v, QObject*) { v.duplicate(); }},
         {"copyAsPDF:", [](GraphicView& v, QObject*) { v.copyAsType(Pasteboard::PDFType); }},
         {"copyAsTIFF:", [](GraphicView& v, QObject*) { v.copyAsType(Pasteboard::TIFFType); }},
+        {"autoLayout:", [](GraphicView& v, QObject*) { runLayoutCommand([&v](KMError* e) { return v.autoLayout(e); }); }},
+        {"autoLayoutSelection:",
+         [](GraphicView& v, QObject*) { runLayoutCommand([&v](KMError* e) { return v.autoLayoutSelection(e); }); }},
+        {"selectGraphicLeft:", [](GraphicView& v, QObject*) { v.selectGraphicInDirection(0); }},
+        {"selectGraphicAbove:", [](GraphicView& v, QObject*) { v.selectGraphicInDirection(1); }},
+        {"selectGraphicRight:", [](GraphicView& v, QObject*) { v.selectGraphicInDirection(2); }},
+        {"selectGraphicBelow:", [](GraphicView& v, QObject*) { v.selectGraphicInDirection(3); }},
+        {"newGraphicLeft:", [](GraphicView& v, QObject*) { v.newGraphicsInDirection(0, false); }},
+        {"newGraphicAbove:", [](GraphicView& v, QObject*) { v.newGraphicsInDirection(1, false); }},
+        {"newGraphicRight:", [](GraphicView& v, QObject*) { v.newGraphicsInDirection(2, false); }},
+        {"newGraphicBelow:", [](GraphicView& v, QObject*) { v.newGraphicsInDirection(3, false); }},
+        {"newConnectedGraphicLeft:", [](GraphicView& v, QObject*) { v.newGraphicsInDirection(0, true); }},
+        {"newConnectedGraphicAbove:", [](GraphicView& v, QObject*) { v.newGraphicsInDirection(1, true); }},
+        {"newConnectedGraphicRight:", [](GraphicView& v, QObject*) { v.newGraphicsInDirection(2, true); }},
+        {"newConnectedGraphicBelow:", [](GraphicView& v, QObject*) { v.newGraphicsInDirection(3, true); }},
+        {"unionShapes:", [](GraphicView& v, QObject*) { v.unionShapes(); }},
+        {"subtractShapes:", [](GraphicView& v, QObject*) { v.subtractShapes(); }},
+        {"intersectShapes:", [](GraphicView& v, QObject*) { v.intersectShapes(); }},
+        {"removePointsAction:", [](GraphicView& v, QObject*) { v.removePointsAction(); }},
     };
     return table;
 }

@@ -146,6 +146,7 @@ bool GraphicView::autoLayout(KMError* error)
     KMModel* model = graphModel();
     if (!model)
         return false;
+    endEditing();
     const Ref<LayoutManager> engine = LayoutManager::layoutManagerForModel(model);
     const bool started = engine->layout(error);
     if (started)
@@ -159,6 +160,7 @@ bool GraphicView::autoLayoutSelection(KMError* error)
     KMModel* model = graphModel();
     if (!model || !selection())
         return false;
+    endEditing();
     const Ref<LayoutManager> engine = LayoutManager::layoutManagerForModel(model);
     const bool started = engine->layoutGraphics(selection()->selectedGraphics(), false, error);
     if (started)

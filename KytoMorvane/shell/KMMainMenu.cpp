@@ -156,6 +156,9 @@ void KMMainMenu::install(Window* window)
     QAction* zoomIn = view->actions().first();
     zoomIn->setShortcuts({QKeySequence(QStringLiteral("Ctrl+=")), QKeySequence(QStringLiteral("Ctrl++"))});
 
+    // The canvas view's layout commands (validated by the view): the whole canvas or the selection.
+    addMenu(window, QStringLiteral("Layout"), {{"Lay Out Diagram", "autoLayout:", ""}, {"Lay Out Selection", "autoLayoutSelection:", ""}});
+
     QMenu* insert = window->menuBar()->addMenu(KMLocalizedString(QStringLiteral("Insert")));
     ResponderChain::validateBeforeShowing(insert);
     setupInsertMenu(insert);

@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QtGlobal>
 
+#include <exception>
+
 namespace {
 
 constexpr double kPointsPerInch = 72.0;
@@ -370,9 +372,15 @@ void LMGraphviz::completedReading(const QByteArray& output)
         return;
     const Ref<LMGraphviz> keep(this);
     m_resultData = output;
-    KMError error;
-    if (!processResults(&error))
-        setLastError(error);
+    // Whatever applying the answer throws, the run ends: it leaves the running list and its
+    // end is announced (the change batch and undo were closed on the way out).
+    try {
+        KMError error;
+        if (!processResults(&error))
+            setLastError(error);
+    } catch (const std::exception& e) {
+        setLastError(KMError(KMErrorDomain, 23, QStringLiteral("The layout could not be done."), QString::fromUtf8(e.what())));
+    }
     finishRun();
 }
 

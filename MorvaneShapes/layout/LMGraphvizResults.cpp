@@ -9,11 +9,11 @@
 #include "graphics/Graphic.h"
 #include "graphics/Group.h"
 #include "layout/KMOutlineNode.h"
+#include "layout/LayoutChangeBatch.h"
 #include "layout/LayoutDisplay.h"
 #include "lines/LineGraphic.h"
 
 #include "AppKit/BezierPath.h"
-#include "Foundation/UndoManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,33 +83,20 @@ void LMGraphviz::applyResults(const GraphvizPlainOutput& output)
     LayoutDisplay* display = canvas ? LayoutDisplay::displayForModel(canvas) : nullptr;
     QList<Graphic*> runGraphics = rawGraphics(graphics());
 
-    const bool collecting = canvas && !canvas->isAccumlatingGraphicChanges();
-    if (collecting) {
-        canvas->accumulateGraphicChanges();
-        canvas->graphicsWillChange(runGraphics);
-    }
-    UndoManager* undo = canvas ? canvas->undoManager() : nullptr;
-    if (undo)
-        undo->disableUndoRegistration();
-    for (Graphic* graphic : runGraphics)
-        graphic->startBoundsManipulation();
-    // Whatever happens below, the bounds edits close, the batch is announced and undo returns.
-    struct Closing {
-        QList<Graphic*>& graphics;
-        KMModel* canvas;
-        UndoManager* undo;
-        bool collecting;
-        ~Closing()
-        {
-            for (Graphic* graphic : graphics)
-                graphic->stopBoundsManipulation();
-            if (collecting)
-                canvas->flushGraphicChanges();
-            if (undo)
-                undo->enableUndoRegistration();
-        }
-    } closing{runGraphics, canvas, undo, collecting};
+    const LayoutChangeBatch batch(canvas, runGraphics);
 
+    // Point connections are held as path positions with undo off: put them back on points even
+    // when applying the answer fails midway.
+    struct HeldConnections {
+        LMGraphviz* engine;
+        ~HeldConnections()
+        {
+            try {
+                engine->fixPointConnections();
+            } catch (const std::exception&) {
+            }
+        }
+    } held{this};
     convertPointConnections();
     if (canvas && !usingGraphicBounds()) {
         const QSizeF size = canvas->autoAdjustCanvasSize() ? canvas->pageSize() : canvas->canvasSize();

@@ -9,6 +9,7 @@
 
 class Connection;
 class KMGraph;
+class LineSet;
 class Node;
 
 class LMHierarchical : public LayoutManager {
@@ -38,6 +39,22 @@ public:
 
     // The key of the node standing for interior point index of line: never a graphic's ID.
     int pointNodeKey(const Graphic* line, int index);
+
+    // --- The layered run (LMHierarchicalRun.cpp) ---
+    // Lays the graph out and moves the graphics before returning, inside one change batch with
+    // undo off (animated when the canvas is on screen). False (with the error) when the layout
+    // failed; graphics moved until then are restored by the undo registered before the run.
+    bool customLayout(KMError* error) override;
+    // The final placement: shapes onto their nodes, lines along their edges' points.
+    void convertFromGraph(const KMGraph& graph);
+    // One animation step toward amount (points only move; none are added or removed).
+    void convertFromGraph(const KMGraph& graph, double amount, double lastAmount);
+    void moveGraphicInGraph(Graphic* graphic, const KMGraph& graph, double ratio);
+    // Spreads the middle bars of orthogonal lines whose line sets overlap (no run calls it).
+    void adjustOrthogonalLines();
+    // The union of the set's lines' frames grown by kLineSetMargin; empty without members.
+    static QRectF boundsForLineSet(const LineSet& set);
+    static constexpr qreal kLineSetMargin = 5.0; // points
 
 protected:
     bool qualifies(const Graphic* graphic) const;

@@ -160,8 +160,9 @@ TEST(GraphicViewLayoutTest, LayoutCommandLaysATreeOutWithDot)
         attach(l, shapes[(i - 1) / 2], shapes[i]);
     }
     f.document->undoManager()->removeAllActions();
-    KMError error;
-    ASSERT_TRUE(f.view->autoLayout(&error)) << qPrintable(error.displayString());
+    // What the "Layout" menu's "Lay Out Diagram" item sends through the responder chain.
+    ASSERT_TRUE(f.view->performAction(QStringLiteral("autoLayout:"), nullptr));
+    ASSERT_EQ(LayoutManager::activeLayoutCount(), 1);
     const QDeadlineTimer limit(30000);
     while (LayoutManager::activeLayoutCount() > 0 && !limit.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

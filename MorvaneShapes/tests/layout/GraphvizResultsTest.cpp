@@ -6,6 +6,7 @@
 #include "layout/GraphvizPlainOutput.h"
 #include "layout/LMGraphviz.h"
 #include "layout/LayoutInfo.h"
+#include "layout/LayoutDisplay.h"
 #include "layout/LayoutManager.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <stdexcept>
 
 using namespace LineTest;
 
@@ -140,6 +142,51 @@ TEST(GraphvizResults, TheAnswerIsCentredOnTheCanvasAndNodesMoveToTheirCentres)
     // The undo registered before the run brings the shape back.
     f.undo()->undo();
     EXPECT_EQ(a->bounds(), QRectF(0, 0, 72, 36));
+}
+
+namespace {
+// A window showing the canvas that fails on its first redraw, midway through the animation.
+class FailingLayoutDisplay : public LayoutDisplay {
+public:
+    bool isShowingModel(const KMModel*) const override { return true; }
+    void displayNow() override { throw std::runtime_error("drawing failed"); }
+    void layoutDidFinish() override {}
+};
+FailingLayoutDisplay failingLayoutDisplay;
+LayoutDisplay* findFailingLayoutDisplay(KMModel*)
+{
+    return &failingLayoutDisplay;
+}
+} // namespace
+
+TEST(GraphvizResults, AFailureWhileApplyingEndsTheRunWithUndoBackOn)
+{
+    RunCanvas f;
+    OutlineGraphic* a = f.node(QRectF(0, 0, 72, 36), 1);
+    OutlineGraphic* b = f.node(QRectF(200, 0, 72, 36), 2);
+    LineGraphic* ab = f.connect(a, b, LineStyleElement::CurvedLine);
+    f.settle();
+    const QList<QPointF> points = ab->pointArray().points();
+    FakeProgram program(FakeProgram::answering(QStringLiteral("graph 1 3 2\nnode n1  0.5 1.5 1 0.5\nnode n2  2.5 0.5 1 0.5\n"
+                                                              "edge n1 n2 4 0.5 1.5 1 1 2 1 2.5 0.5 e%1 solid black\nstop\n")
+                                                   .arg(ab->uniqueID())
+                                                   .toUtf8()));
+    LayoutDisplay::setFinder(&findFailingLayoutDisplay);
+    CanvasTest::NotificationRecorder recorder({KMModelLayoutStatusChangeNotification});
+    const Ref<LayoutManager> engine = f.run();
+    LayoutDisplay::setFinder(nullptr);
+    ASSERT_TRUE(f.started);
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_EQ(LayoutManager::activeLayoutCount(), 0);
+    EXPECT_EQ(recorder.count(KMModelLayoutStatusChangeNotification, f.canvas.get()), 1);
+    EXPECT_FALSE(engine->lastError().isNull());
+    EXPECT_TRUE(f.undo()->isUndoRegistrationEnabled());
+    EXPECT_FALSE(f.canvas->isAccumlatingGraphicChanges());
+    EXPECT_NE(a->bounds(), QRectF(0, 0, 72, 36)); // the first step had moved it
+    f.undo()->undo();
+    EXPECT_EQ(a->bounds(), QRectF(0, 0, 72, 36));
+    EXPECT_EQ(b->bounds(), QRectF(200, 0, 72, 36));
+    EXPECT_EQ(ab->pointArray().points(), points);
 }
 
 TEST(GraphvizResults, LockedShapesDoNotMove)
