@@ -1,0 +1,154 @@
+// The canvas view's commands that change the structure of the selection: grouping and
+// ungrouping, locking and unlocking, and the toolbar's two-state group and lock buttons.
+#include "canvas/GraphicView.h"
+#include "canvas/GraphicViewEditSupport.h"
+
+#include "document/GraphDocument.h"
+#include "document/KMModel.h"
+#include "graphics/Group.h"
+#include "graphics/KMSelection.h"
+
+#include <QObject>
+#include <QVariant>
+
+#include <stdexcept>
+
+using GraphicViewEditSupport::nameUndoAction;
+
+namespace GraphicViewStructureDetail {
+
+// What a two-state toolbar item will run, as its validation left it on the item.
+const char* const kSmartStateProperty = "smartState";
+
+} // namespace GraphicViewStructureDetail
+
+void GraphicView::group()
+{
+    KMSelection* sel = selection();
+    KMModel* model = graphModel();
+    if (!sel || !model)
+        return;
+    const QList<Graphic*> selected = sel->selectedGraphics();
+    // A group needs two members: one graphic alone would become a group of one.
+    if (Group::groupableGraphics(selected).size() < 2)
+        return;
+    sel->beginSelectionChange();
+    Ref<Group> made;
+    try {
+        made = Group::groupGraphics(selected);
+    } catch (const std::invalid_argument&) {
+        // Graphics of different groups cannot be grouped together: nothing changed.
+        if (GraphDocument* document = model->document())
+            document->beep();
+    }
+    if (made) {
+        sel->clearAndSelectGraphic(made.get());
+        nameUndoAction(model, "Group");
+    }
+    sel->endSelectionChange();
+}
+
+void GraphicView::ungroup()
+{
+    ungroupGraphics(filterLockedGraphics(selectedGraphics()));
+}
+
+void GraphicView::ungroupTarget()
+{
+    if (Graphic* target = targetGraphic())
+        ungroupGraphics({target});
+}
+
+void GraphicView::ungroupGraphics(const QList<Graphic*>& graphics)
+{
+    KMSelection* sel = selection();
+    if (!sel)
+        return;
+    // The groups stay alive until their members are selected in their place.
+    const QList<Ref<Graphic>> keep(graphics.begin(), graphics.end());
+    sel->beginSelectionChange();
+    for (auto it = graphics.crbegin(); it != graphics.crend(); ++it) {
+        auto* group = dynamic_cast<Group*>(*it);
+        if (!group || !sel->graphicIsSelected(group))
+            continue;
+        const QList<Ref<Graphic>> members = group->ungroup();
+        sel->deselectGraphic(group);
+        QList<Graphic*> lastFirst;
+        for (auto member = members.crbegin(); member != members.crend(); ++member)
+            lastFirst.append(member->get());
+        sel->selectGraphics(lastFirst);
+    }
+    nameUndoAction(graphModel(), "Ungroup");
+    sel->endSelectionChange();
+}
+
+void GraphicView::lock()
+{
+    lockGraphics(selectedGraphics());
+}
+
+void GraphicView::unlock()
+{
+    unlockGraphics(selectedGraphics());
+}
+
+void GraphicView::lockTarget()
+{
+    if (Graphic* target = targetGraphic())
+        lockGraphics({target});
+}
+
+void GraphicView::unlockTarget()
+{
+    if (Graphic* target = targetGraphic())
+        unlockGraphics({target});
+}
+
+void GraphicView::lockGraphics(const QList<Graphic*>& graphics)
+{
+    setGraphicsLocked(graphics, true);
+}
+
+void GraphicView::unlockGraphics(const QList<Graphic*>& graphics)
+{
+    setGraphicsLocked(graphics, false);
+}
+
+void GraphicView::setGraphicsLocked(const QList<Graphic*>& graphics, bool locked)
+{
+    if (graphics.isEmpty())
+        return;
+    for (auto it = graphics.crbegin(); it != graphics.crend(); ++it)
+        (*it)->setIsLocked(locked);
+    nameUndoAction(graphModel(), locked ? "Lock" : "Unlock");
+    // Locked graphics leave the groupable selection, which the multiple-selection frame follows.
+    m_updateGroupableSelectedGraphics = true;
+    invalidateVirtualGroup();
+}
+
+void GraphicView::setSmartItemState(QObject* item, const QString& state)
+{
+    if (item)
+        item->setProperty(GraphicViewStructureDetail::kSmartStateProperty, state);
+}
+
+QString GraphicView::smartItemState(const QObject* item)
+{
+    return item ? item->property(GraphicViewStructureDetail::kSmartStateProperty).toString() : QString();
+}
+
+void GraphicView::smartGroupUngroup(QObject* item)
+{
+    if (smartItemState(item) == QLatin1String("Group"))
+        group();
+    else
+        ungroup();
+}
+
+void GraphicView::smartLockUnlock(QObject* item)
+{
+    if (smartItemState(item) == QLatin1String("Locked"))
+        lockGraphics(selectedGraphics());
+    else
+        unlockGraphics(selectedGraphics());
+}
