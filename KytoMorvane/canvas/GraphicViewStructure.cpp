@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QVariant>
 
+#include <algorithm>
 #include <stdexcept>
 
 using GraphicViewEditSupport::nameUndoAction;
@@ -71,11 +72,14 @@ void GraphicView::ungroupGraphics(const QList<Graphic*>& graphics)
         auto* group = dynamic_cast<Group*>(*it);
         if (!group || !sel->graphicIsSelected(group))
             continue;
+        // The members are selected last member first, whatever order dissolving answers them in.
+        const QList<Ref<Graphic>> order = group->allHiddenAndUnhiddenGraphics();
         const QList<Ref<Graphic>> members = group->ungroup();
         sel->deselectGraphic(group);
         QList<Graphic*> lastFirst;
-        for (auto member = members.crbegin(); member != members.crend(); ++member)
-            lastFirst.append(member->get());
+        for (auto member = order.crbegin(); member != order.crend(); ++member)
+            if (std::any_of(members.cbegin(), members.cend(), [&](const Ref<Graphic>& m) { return m.get() == member->get(); }))
+                lastFirst.append(member->get());
         sel->selectGraphics(lastFirst);
     }
     nameUndoAction(graphModel(), "Ungroup");

@@ -60,8 +60,8 @@ TEST(GraphicViewStructureTest, GroupAndUngroupCarryTheSelectionAndUndoAsOneStepE
     changes = countPosts(KMGraphicSelectionDidChangeNotification, f.selection(), [&] { f.send("ungroup:"); });
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(f.canvas->graphicCount(), 3);
-    const QList<Graphic*> members = f.selected();
-    EXPECT_EQ(QSet<Graphic*>(members.begin(), members.end()), QSet<Graphic*>(f.shapes.begin(), f.shapes.end()));
+    // The last member (the back-most shape, added first) is selected first.
+    EXPECT_EQ(f.selected(), f.shapes);
     EXPECT_EQ(f.undoName(), QStringLiteral("Ungroup"));
     QApplication::processEvents();
 
