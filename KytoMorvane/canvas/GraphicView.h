@@ -270,6 +270,11 @@ public:
     // --- Structure (GraphicViewStructure.cpp): grouping, locking, the two-state toolbar items.
     // Each names its undo step; grouping and ungrouping change the selection in one change.
     void group();
+    // Groups the selection as a subgraph and starts editing its title.
+    void groupAsSubgraph();
+    // The selected subgraphs that are expanded collapse, those collapsed expand.
+    void collapseSubgraph();
+    void expandSubgraph();
     void ungroup();
     void ungroupTarget();
     // Dissolves the selected groups among graphics, last first, selecting their members.

@@ -9,6 +9,7 @@
 
 #include "document/KMModel.h"
 #include "graphics/KMSelection.h"
+#include "graphics/Subgraph.h"
 
 #include "AppKit/ActionTable.h"
 #include "AppKit/MenuItem.h"
@@ -39,6 +40,9 @@ const ActionTable<GraphicView>& actions()
         // Structure.
         {"group:", [](GraphicView& v, QObject*) { v.group(); }},
         {"ungroup:", [](GraphicView& v, QObject*) { v.ungroup(); }},
+        {"groupAsSubgraph:", [](GraphicView& v, QObject*) { v.groupAsSubgraph(); }},
+        {"collapseSubgraph:", [](GraphicView& v, QObject*) { v.collapseSubgraph(); }},
+        {"expandSubgraph:", [](GraphicView& v, QObject*) { v.expandSubgraph(); }},
         {"ungroupTarget:", [](GraphicView& v, QObject*) { v.ungroupTarget(); }},
         {"lock:", [](GraphicView& v, QObject*) { v.lock(); }},
         {"unlock:", [](GraphicView& v, QObject*) { v.unlock(); }},
@@ -226,7 +230,16 @@ int GraphicView::validateSelector(const QString& action) const
     const QList<Graphic*> selected = selectedGraphics();
     const auto anyOf = [&selected](auto test) { return std::any_of(selected.cbegin(), selected.cend(), test); };
     const bool groupOpen = innermostOpenGroup() != nullptr;
-    if (action == QLatin1String("group:")) {
+    if (action == QLatin1String("collapseSubgraph:") || action == QLatin1String("expandSubgraph:")) {
+        const bool collapse = action == QLatin1String("collapseSubgraph:");
+        return anyOf([collapse](Graphic* g) {
+                   auto* subgraph = dynamic_cast<Subgraph*>(g);
+                   return subgraph && subgraph->isCollapsed() != collapse;
+               })
+            ? 1
+            : 0;
+    }
+    if (action == QLatin1String("group:") || action == QLatin1String("groupAsSubgraph:")) {
         if (selected.isEmpty())
             return 0;
         KMModel* canvas = selected.first()->model();

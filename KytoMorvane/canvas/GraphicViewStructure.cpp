@@ -7,6 +7,11 @@
 #include "document/KMModel.h"
 #include "graphics/Group.h"
 #include "graphics/KMSelection.h"
+#include "graphics/SolidGraphic.h"
+#include "graphics/Subgraph.h"
+#include "shell/KytoMorvaneBundle.h"
+
+#include "Foundation/Bundle.h"
 
 #include <QObject>
 #include <QVariant>
@@ -20,6 +25,13 @@ namespace GraphicViewStructureDetail {
 
 // What a two-state toolbar item will run, as its validation left it on the item.
 const char* const kSmartStateProperty = "smartState";
+
+// The subgraph commands' names come from the application's own undo table.
+void nameApplicationUndoAction(KMModel* model, const char* name)
+{
+    if (UndoManager* undo = model ? model->undoManager() : nullptr)
+        undo->setActionName(kytoMorvaneBundle().localizedStringForKey(QString::fromLatin1(name), {}, QStringLiteral("UndoStrings")));
+}
 
 } // namespace GraphicViewStructureDetail
 
@@ -47,6 +59,58 @@ void GraphicView::group()
         nameUndoAction(model, "Group");
     }
     sel->endSelectionChange();
+}
+
+void GraphicView::groupAsSubgraph()
+{
+    KMSelection* sel = selection();
+    KMModel* model = graphModel();
+    if (!sel || !model)
+        return;
+    sel->beginSelectionChange();
+    Ref<Subgraph> made;
+    try {
+        made = Subgraph::groupGraphics(sel->selectedGraphics());
+    } catch (const std::invalid_argument&) {
+        if (GraphDocument* document = model->document())
+            document->beep();
+    }
+    if (!made) {
+        sel->endSelectionChange();
+        return;
+    }
+    sel->clearAndSelectGraphic(made.get());
+    GraphicViewStructureDetail::nameApplicationUndoAction(model, "Group as Subgraph");
+    sel->endSelectionChange();
+    // The user types the title at once.
+    if (auto* background = dynamic_cast<SolidGraphic*>(made->backgroundGraphic()))
+        if (TextArea* text = background->textArea())
+            editTextArea(text);
+}
+
+void GraphicView::collapseSubgraph()
+{
+    bool collapsed = false;
+    const QList<Graphic*> selected = selectedGraphics();
+    for (auto it = selected.crbegin(); it != selected.crend(); ++it)
+        if (auto* subgraph = dynamic_cast<Subgraph*>(*it); subgraph && !subgraph->isCollapsed()) {
+            subgraph->collapse();
+            collapsed = true;
+        }
+    if (collapsed)
+        GraphicViewStructureDetail::nameApplicationUndoAction(graphModel(), "Collapse");
+}
+
+void GraphicView::expandSubgraph()
+{
+    bool expanded = false;
+    for (Graphic* graphic : selectedGraphics())
+        if (auto* subgraph = dynamic_cast<Subgraph*>(graphic); subgraph && subgraph->isCollapsed()) {
+            subgraph->expand();
+            expanded = true;
+        }
+    if (expanded)
+        GraphicViewStructureDetail::nameApplicationUndoAction(graphModel(), "Expand");
 }
 
 void GraphicView::ungroup()
