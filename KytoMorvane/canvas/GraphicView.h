@@ -264,6 +264,8 @@ public:
     Responder* nextResponder() const override;
     // 0: the command cannot run now; 1: it can; 2: the selection does not decide it.
     int validateSelector(const QString& action) const;
+    // Whether bringing forward (or sending backward) the unlocked selection would move anything.
+    bool canRestack(bool forward) const;
     void selectAll();
     void deselectAll();
 

@@ -265,8 +265,10 @@ int GraphicView::validateSelector(const QString& action) const
     if (action == QLatin1String("alignMiddleCenter:"))
         return TextAlignHelper::canAlignGraphics(selected) || TextAlignHelper::canPlaceGraphics(selected) ? 1 : 0;
     if (GraphicViewActionsDetail::isStacking(action)) {
-        const QList<Graphic*> candidates = filterLockedGraphics(selected);
-        return !groupOpen && !candidates.isEmpty() && candidates.size() < graphics().size() ? 1 : 0;
+        if (groupOpen)
+            return 0;
+        const bool forward = action == QLatin1String("bringToFront:") || action == QLatin1String("bringForward:");
+        return canRestack(forward) ? 1 : 0;
     }
     if (action == QLatin1String("gridSelectedGraphicsAction:") || action == QLatin1String("sizeToGridSelectedGraphicsAction:"))
         return anyOf([](Graphic* g) { return !g->isLocked(); }) ? 1 : 0;
@@ -275,6 +277,39 @@ int GraphicView::validateSelector(const QString& action) const
         || action == QLatin1String("selectAncestors:") || action == QLatin1String("selectDescendents:"))
         return selected.isEmpty() ? 0 : 1;
     return 2;
+}
+
+bool GraphicView::canRestack(bool forward) const
+{
+    KMSelection* sel = selection();
+    const QList<Graphic*> candidates = filterLockedGraphics(sel ? sel->orderedSelectedGraphics() : QList<Graphic*>());
+    if (candidates.isEmpty() || candidates.size() >= graphics().size())
+        return false;
+    // A candidate can move when it is not at its end of its layer's run and the graphic it would
+    // pass is not a candidate moving the same way ahead of it.
+    for (qsizetype k = 0; k < candidates.size(); ++k) {
+        Graphic* graphic = candidates.at(k);
+        KMLayer* layer = graphic->layer();
+        KMModel* model = layer ? layer->model() : nullptr;
+        if (!model)
+            return false;
+        const auto [start, count] = layer->graphicRange();
+        const qsizetype index = model->indexOfGraphic(graphic);
+        if (start == NSNotFound || index == NSNotFound || index < start || index >= start + count)
+            return false;
+        if (forward) {
+            if (index == start)
+                continue;
+            if (k == 0 || !candidates.mid(0, k).contains(model->graphicAtIndex(index - 1)))
+                return true;
+        } else {
+            if (index == start + count - 1)
+                continue;
+            if (k == candidates.size() - 1 || !candidates.mid(k + 1).contains(model->graphicAtIndex(index + 1)))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool GraphicView::validateMenuItem(MenuItem& item)

@@ -50,8 +50,14 @@ TEST(GraphicViewArrangeTest, StackingMovesStayWithinEachLayersRun)
     QApplication::processEvents();
     f.document->undoManager()->removeAllActions();
 
+    // Nothing to bring forward when the selection already leads its layer.
+    f.selection()->selectGraphics({f.shapes[0], f.shapes[1]});
+    EXPECT_EQ(f.view->validateSelector(QStringLiteral("bringForward:")), 0);
+    EXPECT_EQ(f.view->validateSelector(QStringLiteral("sendBackward:")), 1);
+    f.selection()->clearSelection();
     // 0 is at the front of its layer and stays; 2 moves one place; nothing leaves its layer.
     f.selection()->selectGraphics({f.shapes[2], f.shapes[0]});
+    EXPECT_EQ(f.view->validateSelector(QStringLiteral("bringForward:")), 1);
     f.send("bringForward:");
     EXPECT_EQ(f.order(), (QList<int>{0, 2, 1, 3, 4}));
     EXPECT_EQ(f.undoName(), QStringLiteral("Bring Forward"));
