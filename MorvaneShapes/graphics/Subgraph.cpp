@@ -3,6 +3,7 @@
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/Connection.h"
+#include "graphics/KMKnobTrackingState.h"
 #include "graphics/LinelikeConnectingGraphic.h"
 #include "graphics/ShapedGraphic.h"
 #include "styles/FillStyleElement.h"
@@ -313,6 +314,57 @@ void Subgraph::resetExternalConnections()
             resetLines(enclosing->allHiddenAndUnhiddenGraphics());
     if (KMModel* canvas = model())
         resetLines(canvas->graphics());
+}
+
+void Subgraph::saveBoundInfo()
+{
+    Group::saveBoundInfo();
+    if (model())
+        registerUndo([self = Ref<Subgraph>(this), topLeft = m_topLeftMargins, bottomRight = m_bottomRightMargins] {
+            self->setTopLeftMarginsAndBottomRightMargins(topLeft, bottomRight);
+        });
+}
+
+void Subgraph::updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, KMAbstractDrawingView* view)
+{
+    if (!state || m_isCollapsed || allHiddenAndUnhiddenGraphics().size() <= 1) {
+        Group::updateGraphicByTrackingKnob(state, point, view);
+        return;
+    }
+    const QRectF b = bounds();
+    const QRectF inner(b.x() + m_topLeftMargins.width(), b.y() + m_topLeftMargins.height(),
+                       b.width() - m_topLeftMargins.width() - m_bottomRightMargins.width(),
+                       b.height() - m_topLeftMargins.height() - m_bottomRightMargins.height());
+    // The point in the subgraph's own, unturned axes.
+    const QPointF c = b.center();
+    const QPointF p = c + QTransform().rotate(-rotation()).map(point - c);
+    qreal l = m_topLeftMargins.width(), t = m_topLeftMargins.height();
+    qreal r = m_bottomRightMargins.width(), bm = m_bottomRightMargins.height();
+    const quint32 knob = state->knob;
+    if (knob == 1 || knob == 2 || knob == 3) {
+        l = p.x() < inner.x() ? inner.x() - p.x() : 0;
+        if (state->fromCenter)
+            r = l;
+    }
+    if (knob == 5 || knob == 6 || knob == 7) {
+        r = p.x() > inner.right() ? p.x() - inner.right() : 0;
+        if (state->fromCenter)
+            l = r;
+    }
+    if (knob == 1 || knob == 7 || knob == 8) {
+        t = p.y() < inner.y() ? inner.y() - p.y() : 0;
+        if (state->fromCenter)
+            bm = t;
+    }
+    if (knob == 3 || knob == 4 || knob == 5) {
+        bm = p.y() > inner.bottom() ? p.y() - inner.bottom() : 0;
+        if (state->fromCenter)
+            t = bm;
+    }
+    // Assigned directly: the drag's undo is the bounds and margins saved when it started.
+    m_topLeftMargins = QSizeF(l, t);
+    m_bottomRightMargins = QSizeF(r, bm);
+    forceRecomputeBounds();
 }
 
 // ---- Archive -------------------------------------------------------------------------------

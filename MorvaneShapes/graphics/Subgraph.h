@@ -50,6 +50,11 @@ public:
     void forceRecomputeBounds() override;
     void containedGraphicDidChangeBounds(Graphic* member) override;
     void resetConnections() override;
+    // The inherited undo of bounds and rotation, and of the margins a handle drag changes.
+    void saveBoundInfo() override;
+    // Expanded with members, a handle drag widens or narrows the margins on the dragged sides
+    // (both opposite sides with Option) instead of scaling the members.
+    void updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, KMAbstractDrawingView* view) override;
     // Lines of the containers out to the canvas that end inside are told their target moved.
     void resetExternalConnections();
 

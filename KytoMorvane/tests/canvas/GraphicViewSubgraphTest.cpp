@@ -5,6 +5,7 @@
 
 #include "archiving/PropertyListImportContext.h"
 #include "graphics/Connection.h"
+#include "graphics/KMKnobTrackingState.h"
 #include "graphics/Subgraph.h"
 
 #include "Foundation/UndoManager.h"
@@ -141,4 +142,26 @@ TEST(GraphicViewSubgraphTest, ArchiveKeepsTheCollapsedStateSizeMarginsAndMembers
     QVariantMap damaged = archive;
     damaged.insert("Margins", QVariantList{1.0, 2.0});
     EXPECT_FALSE(Graphic::graphicWithPropertyListRepresentation(damaged, in.get()));
+}
+
+TEST(GraphicViewSubgraphTest, DraggingASideHandleChangesTheMarginsNotTheMembers)
+{
+    for (const bool fromCenter : {false, true}) {
+        SubgraphViewFixture f;
+        f.selection()->selectGraphics({f.shapes[0], f.shapes[1], f.shapes[2]});
+        f.send("groupAsSubgraph:");
+        f.view->endEditing();
+        Subgraph* subgraph = f.selectedSubgraph();
+        ASSERT_TRUE(subgraph);
+        const QRectF member = f.shapes[2]->bounds();
+        KMKnobTrackingState state;
+        state.knob = 6; // right middle
+        state.fromCenter = fromCenter;
+        // 20 points right of the inner box's right edge (members end at 440).
+        subgraph->updateGraphicByTrackingKnob(&state, QPointF(460, 120), f.view);
+        EXPECT_EQ(subgraph->bottomRightMargins(), QSizeF(20, 9));
+        EXPECT_EQ(subgraph->topLeftMargins(), QSizeF(fromCenter ? 20 : 9, 25));
+        EXPECT_EQ(subgraph->bounds(), QRectF(fromCenter ? 80 : 91, 75, fromCenter ? 380 : 369, 84));
+        EXPECT_EQ(f.shapes[2]->bounds(), member);
+    }
 }
