@@ -264,8 +264,79 @@ public:
     Responder* nextResponder() const override;
     // 0: the command cannot run now; 1: it can; 2: the selection does not decide it.
     int validateSelector(const QString& action) const;
+    // Whether bringing forward (or sending backward) the unlocked selection would move anything.
+    bool canRestack(bool forward) const;
     void selectAll();
     void deselectAll();
+
+    // --- Structure (GraphicViewStructure.cpp): grouping, locking, the two-state toolbar items.
+    // Each names its undo step; grouping and ungrouping change the selection in one change.
+    void group();
+    // Groups the selection as a subgraph and starts editing its title.
+    void groupAsSubgraph();
+    // The selected subgraphs that are expanded collapse, those collapsed expand.
+    void collapseSubgraph();
+    void expandSubgraph();
+    void ungroup();
+    void ungroupTarget();
+    // Dissolves the selected groups among graphics, last first, selecting their members.
+    void ungroupGraphics(const QList<Graphic*>& graphics);
+    void lock();
+    void unlock();
+    void lockTarget();
+    void unlockTarget();
+    void lockGraphics(const QList<Graphic*>& graphics);
+    void unlockGraphics(const QList<Graphic*>& graphics);
+    // A two-state toolbar item carries what it will run ("Group" or "Ungroup", "Locked" or
+    // "Unlocked"), set where it is validated; the smart commands read it back.
+    static void setSmartItemState(QObject* item, const QString& state);
+    static QString smartItemState(const QObject* item);
+    void smartGroupUngroup(QObject* item);
+    void smartLockUnlock(QObject* item);
+
+    // --- Arrangement (GraphicViewArrange.cpp).
+    // Text inside graphics: 0 left, 1 centre, 2 right, 3 justified; placement 0 top, 1 middle,
+    // 2 bottom.
+    void alignText(int alignment);
+    void placeText(int placement);
+    // The selection lined up against its first graphic (alignment and spacing as AlignHelper's).
+    void alignSelectionAsRow(int alignment, int spacing);
+    void alignSelectionAsColumn(int alignment, int spacing);
+    void showGuides();
+    void lockGuides();
+    void toggleSmartAndDistanceGuides();
+    void toggleSmartGuides();
+    void toggleDistanceGuides();
+    void clearGuides();
+    void togglePageBreaks();
+    enum class Relationship { Similar, Related, Ancestors, Descendents };
+    // The selection becomes the graphics so related to start, in one selection change.
+    void selectRelationship(Relationship relationship, const QList<Graphic*>& start);
+    // Related graphics of the selection; with nothing selected, of every graphic with a line on
+    // a visible, unlocked layer.
+    void selectRelated();
+    void selectRelationshipToTarget(Relationship relationship);
+    // Stacking order within each graphic's own layer run; locked graphics stay where they are.
+    void bringGraphicsToFront(const QList<Graphic*>& graphics);
+    void bringGraphicsForward(const QList<Graphic*>& graphics);
+    void sendGraphicsToBack(const QList<Graphic*>& graphics);
+    void sendGraphicsBackward(const QList<Graphic*>& graphics);
+    QList<Graphic*> orderedSelectedGraphics() const;
+    QList<Graphic*> targetGraphicList() const;
+    // Sizes the movable selected graphics to a reference (the first locked selected graphic,
+    // else the first movable one that is not a line); true when any bounds changed.
+    bool makeSameWidthHeight(bool width, bool height);
+    void makeSameSize(bool width, bool height);
+    void sizeSelectionToFitImage();
+    void makeSelectionNaturalSize();
+    void toggleSnapsToGrid();
+    void snapsToGridMenuAction(QObject* sender);
+    void showsGridMenuAction();
+    void gridCenters();
+    void adjustSelectionToGrid(bool position, bool size);
+    // -1 without texts; else whether the toggle allows hyphenation (1) or forbids it (0),
+    // applied to every text when apply is set.
+    int allowHyphenation(bool apply);
 
     // --- Creation and keys: inserting what a tool made, the handles of the selection, the keys
     // the view handles itself, and deleting the selection.
@@ -356,6 +427,7 @@ protected:
 private:
     KMModeController* modeController() const;
     ZoomScrollView* zoomScrollView() const;
+    void setGraphicsLocked(const QList<Graphic*>& graphics, bool locked);
     void updateRulerlines();
     void applyRulerUnits();
     void drawGridLines(const QRectF& rect);

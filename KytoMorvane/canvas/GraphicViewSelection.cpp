@@ -182,9 +182,19 @@ QList<Graphic*> GraphicView::groupableSelectedGraphics()
 {
     if (m_updateGroupableSelectedGraphics) {
         m_groupableSelectedGraphics.clear();
-        for (Graphic* graphic : Group::groupableGraphics(selectedGraphics()))
+        KMSelection* sel = selection();
+        const QList<Graphic*> groupable = Group::groupableGraphics(sel ? sel->orderedSelectedGraphics() : QList<Graphic*>());
+        for (Graphic* graphic : groupable)
             m_groupableSelectedGraphics.append(KFWeakRef<Graphic>(graphic));
         m_updateGroupableSelectedGraphics = false;
+        // The frame of a multiple selection turns with its graphics only when they all share
+        // one rotation (NaN never matches).
+        float rotation = groupable.isEmpty() ? 0.0f : groupable.first()->rotation();
+        for (Graphic* graphic : groupable)
+            if (!(graphic->rotation() == rotation))
+                rotation = 0;
+        if (m_virtualGroup)
+            m_virtualGroup->setRotationValueButDoNotRotate(rotation);
     }
     QList<Graphic*> live;
     for (const KFWeakRef<Graphic>& graphic : m_groupableSelectedGraphics)

@@ -11,11 +11,13 @@
 #include "graphics/ShapedGraphic.h"
 #include "lines/LineGraphic.h"
 
+#include "Foundation/NotificationCenter.h"
 #include "KytoFoundation/Ref.h"
 
 #include <QImage>
 #include <QPainter>
 
+#include <functional>
 #include <memory>
 
 namespace CanvasViewTest {
@@ -33,6 +35,16 @@ inline Ref<LineGraphic> line(QPointF from, QPointF to)
     l->addPoint(from);
     l->addPoint(to);
     return l;
+}
+
+// How many notifications of that name sender posts while work runs.
+inline int countPosts(const QString& name, const void* sender, const std::function<void()>& work)
+{
+    int posted = 0;
+    NotificationCenter::defaultCenter().addObserver(&posted, name, sender, [&](const Notification&) { ++posted; });
+    work();
+    NotificationCenter::defaultCenter().removeObserver(&posted);
+    return posted;
 }
 
 // A document whose first canvas is shown in a canvas view of the given window size.

@@ -5,6 +5,7 @@
 #include "graphics/Group.h"
 #include "graphics/ShapedGraphic.h"
 #include "graphics/SolidGraphic.h"
+#include "graphics/Subgraph.h"
 #include "lines/LineGraphic.h"
 
 GraphicClassRegistry& GraphicClassRegistry::shared()
@@ -17,6 +18,8 @@ GraphicClassRegistry::GraphicClassRegistry()
 {
     registerClass(QStringLiteral("Graphic"), [] { return Graphic::create<Graphic>(); });
     registerClass(QStringLiteral("Group"), [] { return Ref<Graphic>(Graphic::create<Group>()); });
+    // Archived as "Group" with "isSubgraph"; the archive reader asks for it by this name.
+    registerClass(QStringLiteral("Subgraph"), [] { return Ref<Graphic>(Graphic::create<Subgraph>()); });
     registerClass(QStringLiteral("LineGraphic"), [] { return Graphic::create<LineGraphic>(); });
     registerClass(QStringLiteral("ShapedGraphic"), [] { return Graphic::create<ShapedGraphic>(); });
     registerClass(ConnectedGraphic::kRegisteredClassName, [] { return Ref<Graphic>(Graphic::create<ConnectedGraphic>()); });

@@ -46,7 +46,7 @@ public:
     }
     // Dissolves the group into its container in its place; answers the former members (in
     // member order inside a group, back-most first at the top level).
-    QList<Ref<Graphic>> ungroup();
+    virtual QList<Ref<Graphic>> ungroup();
     virtual bool canHaveSingleMember() const { return false; }
     virtual bool containedGraphicShouldImplicitlyDelete(Graphic* member) const;
 

@@ -13,19 +13,6 @@
 
 using namespace CanvasViewTest;
 
-namespace {
-
-int countPosts(const QString& name, const void* sender, const std::function<void()>& work)
-{
-    int posted = 0;
-    NotificationCenter::defaultCenter().addObserver(&posted, name, sender, [&](const Notification&) { ++posted; });
-    work();
-    NotificationCenter::defaultCenter().removeObserver(&posted);
-    return posted;
-}
-
-} // namespace
-
 TEST(GraphicViewSelectionStateTest, LayerFallbackForNewGraphics)
 {
     enum Setup { ActiveLocked, AllClosedOrdinary, AllClosedMaster };

@@ -36,8 +36,8 @@ TEST(KMMainMenu, DocumentWindowsCarryTheStandardMenusAndKeyEquivalents)
     QStringList titles;
     for (QAction* menu : shown.window->menuBar()->actions())
         titles.append(menu->text());
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"), QStringLiteral("Layout"),
-                                   QStringLiteral("Insert"), QStringLiteral("Window"), QStringLiteral("Help")}));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"), QStringLiteral("Arrange"),
+                                   QStringLiteral("Layout"), QStringLiteral("Insert"), QStringLiteral("Window"), QStringLiteral("Help")}));
 
     const struct {
         const char* menu;
@@ -54,6 +54,7 @@ TEST(KMMainMenu, DocumentWindowsCarryTheStandardMenusAndKeyEquivalents)
         {"Edit", "selectAll:", "Ctrl+A"},          {"Edit", "duplicate:", "Ctrl+D"},
         {"Edit", "pasteAsPlainText:", "Ctrl+Alt+Shift+V"}, {"View", "zoomIn:", "Ctrl+="},
         {"View", "zoomTo100Percent:", "Ctrl+0"},   {"Window", "performMiniaturize:", "Ctrl+M"},
+        {"Arrange", "group:", "Ctrl+G"},           {"Arrange", "ungroup:", "Ctrl+Shift+G"},
         {"Layout", "autoLayout:", ""},             {"Layout", "autoLayoutSelection:", ""},
     };
     for (const auto& expected : items) {
