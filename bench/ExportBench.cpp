@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include <sys/resource.h>
 
 namespace ExportBenchDetail {
@@ -29,11 +31,11 @@ double peakMegabytes(int who)
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
-KMGraphic2Image rendererOf(GraphDocument* document)
+std::unique_ptr<KMGraphic2Image> rendererOf(GraphDocument* document)
 {
     KMModel* canvas = document->models().first().get();
-    KMGraphic2Image renderer(canvas->allGraphics(), canvas);
-    renderer.setAllowCaching(false);
+    auto renderer = std::make_unique<KMGraphic2Image>(canvas->allGraphics(), canvas);
+    renderer->setAllowCaching(false);
     return renderer;
 }
 
@@ -45,8 +47,8 @@ static void BM_ExportLargeDiagramPDF(benchmark::State& state)
     Ref<GraphDocument> document = BenchDocuments::makeConnectedShapesDocument(kShapes);
     qsizetype bytes = 0;
     for (auto _ : state) {
-        KMGraphic2Image renderer = rendererOf(document.get());
-        const QByteArray pdf = renderer.representationOfType(Pasteboard::PDFType);
+        const std::unique_ptr<KMGraphic2Image> renderer = rendererOf(document.get());
+        const QByteArray pdf = renderer->representationOfType(Pasteboard::PDFType);
         bytes = pdf.size();
         benchmark::DoNotOptimize(pdf.data());
     }
@@ -61,10 +63,10 @@ static void BM_ExportLargeDiagramPNG96(benchmark::State& state)
     Ref<GraphDocument> document = BenchDocuments::makeConnectedShapesDocument(kShapes);
     QSize size;
     for (auto _ : state) {
-        KMGraphic2Image renderer = rendererOf(document.get());
-        renderer.setScale(kScreenDotsPerInch / kPointsPerInch);
-        const QByteArray png = renderer.representationOfType(Pasteboard::PNGType);
-        size = (renderer.bounds().size() * renderer.scale()).toSize();
+        const std::unique_ptr<KMGraphic2Image> renderer = rendererOf(document.get());
+        renderer->setScale(kScreenDotsPerInch / kPointsPerInch);
+        const QByteArray png = renderer->representationOfType(Pasteboard::PNGType);
+        size = (renderer->bounds().size() * renderer->scale()).toSize();
         benchmark::DoNotOptimize(png.data());
         if (png.isEmpty())
             state.SkipWithError("no PNG was made");
