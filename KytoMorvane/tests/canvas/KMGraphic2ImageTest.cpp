@@ -8,6 +8,7 @@
 #include "shell/KMPreferences.h"
 
 #include "AppKit/Pasteboard.h"
+#include "Foundation/UserDefaults.h"
 #include "Graphics/TIFFImageCodec.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
@@ -23,23 +24,14 @@
 
 namespace {
 
-// The preferences a test changes, put back afterwards.
+// The preferences a test changes, taken out of the store afterwards so that the registered
+// defaults show through again for the tests that follow.
 struct ExportPreferences2Image {
-    ExportPreferences2Image()
-        : scale(KMPreferences::exportScale()), pixels(KMPreferences::pixelsPerPoint()),
-          background(KMPreferences::drawTIFFBackground()), preview(KMPreferences::exportEPSPreview())
-    {
-    }
     ~ExportPreferences2Image()
     {
-        KMPreferences::setExportScale(scale);
-        KMPreferences::setPixelsPerPoint(pixels);
-        KMPreferences::setDrawTIFFBackground(background);
-        KMPreferences::setExportEPSPreview(preview);
+        for (const QString& key : {ExportScaleKey, PixelsPerPointKey, TIFFBackgroundKey, EPSPreviewTypeKey})
+            UserDefaults::standardUserDefaults().removeObject(key);
     }
-    float scale, pixels;
-    bool background;
-    int preview;
 };
 
 // A document whose canvas holds a red rectangle and an oval (whose corners leave the background
