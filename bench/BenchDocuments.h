@@ -17,6 +17,59 @@ namespace BenchDocuments {
 inline constexpr int kColumns = 100;
 inline constexpr qreal kCell = 60; // points between shape origins
 
+// Where shape i of the connected-shapes document lies, in points.
+inline QRectF connectedShapeBounds(int i)
+{
+    return QRectF((i % kColumns) * kCell, (i / kColumns) * kCell, kCell * 0.6, kCell * 0.5);
+}
+
+// The same drawing as SVG for other renderers: the shapes (white fill, black stroke, centred
+// label) and the joining lines, one SVG unit a point.
+inline QByteArray connectedShapesSVG(int shapeCount)
+{
+    const int rows = (shapeCount + kColumns - 1) / kColumns;
+    QByteArray svg = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                     QByteArray::number(kColumns * kCell) + "pt\" height=\"" + QByteArray::number(rows * kCell) +
+                     "pt\" viewBox=\"0 0 " + QByteArray::number(kColumns * kCell) + ' ' + QByteArray::number(rows * kCell) +
+                     "\">\n<g fill=\"white\" stroke=\"black\" stroke-width=\"1\">\n";
+    const auto n = [](qreal v) { return QByteArray::number(v, 'f', 2); };
+    for (int i = 0; i < shapeCount; ++i) {
+        const QRectF r = connectedShapeBounds(i);
+        switch (i % 4) {
+        case 0:
+            svg += "<rect x=\"" + n(r.x()) + "\" y=\"" + n(r.y()) + "\" width=\"" + n(r.width()) + "\" height=\"" +
+                   n(r.height()) + "\"/>\n";
+            break;
+        case 1:
+            svg += "<ellipse cx=\"" + n(r.center().x()) + "\" cy=\"" + n(r.center().y()) + "\" rx=\"" + n(r.width() / 2) +
+                   "\" ry=\"" + n(r.height() / 2) + "\"/>\n";
+            break;
+        case 2:
+            svg += "<polygon points=\"" + n(r.center().x()) + ',' + n(r.top()) + ' ' + n(r.right()) + ',' + n(r.center().y()) +
+                   ' ' + n(r.center().x()) + ',' + n(r.bottom()) + ' ' + n(r.left()) + ',' + n(r.center().y()) + "\"/>\n";
+            break;
+        default: {
+            const qreal q = r.width() / 4;
+            svg += "<polygon points=\"" + n(r.left() + q) + ',' + n(r.top()) + ' ' + n(r.right() - q) + ',' + n(r.top()) + ' ' +
+                   n(r.right()) + ',' + n(r.center().y()) + ' ' + n(r.right() - q) + ',' + n(r.bottom()) + ' ' +
+                   n(r.left() + q) + ',' + n(r.bottom()) + ' ' + n(r.left()) + ',' + n(r.center().y()) + "\"/>\n";
+        }
+        }
+    }
+    for (int i = 0; i + 1 < shapeCount; i += 2) {
+        const QPointF a = connectedShapeBounds(i).center(), b = connectedShapeBounds(i + 1).center();
+        svg += "<line x1=\"" + n(a.x()) + "\" y1=\"" + n(a.y()) + "\" x2=\"" + n(b.x()) + "\" y2=\"" + n(b.y()) + "\"/>\n";
+    }
+    svg += "</g>\n<g font-family=\"Helvetica\" font-size=\"12\" text-anchor=\"middle\" fill=\"black\">\n";
+    for (int i = 0; i < shapeCount; ++i) {
+        const QRectF r = connectedShapeBounds(i);
+        svg += "<text x=\"" + n(r.center().x()) + "\" y=\"" + n(r.center().y() + 4) + "\">Node " + QByteArray::number(i) +
+               "</text>\n";
+    }
+    svg += "</g>\n</svg>\n";
+    return svg;
+}
+
 // A document of shapeCount shapes in rows, each even one joined to its right neighbour by a line.
 inline Ref<GraphDocument> makeConnectedShapesDocument(int shapeCount)
 {
@@ -29,7 +82,7 @@ inline Ref<GraphDocument> makeConnectedShapesDocument(int shapeCount)
     for (int i = 0; i < shapeCount; ++i) {
         Ref<ShapedGraphic> g = Graphic::create<ShapedGraphic>();
         g->setShape(Shape::shapeWithShapeName(names[i % names.size()]));
-        g->setBounds(QRectF((i % kColumns) * kCell, (i / kColumns) * kCell, kCell * 0.6, kCell * 0.5));
+        g->setBounds(connectedShapeBounds(i));
         g->setTextContents(AttributedString(QStringLiteral("Node %1").arg(i)));
         shapes.append(g.get());
         graphics.append(g);

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <cstdlib>
 
 namespace TestSupport {
@@ -138,3 +140,29 @@ bool matchesReferenceImage(const QImage& actual, const QString& referencePath, d
 }
 
 } // namespace TestSupport
+
+std::optional<TestSupport::ToolResult> TestSupport::runTool(const QString& program, const QStringList& arguments,
+                                                            const QByteArray& input)
+{
+    constexpr int kToolTimeout = 120000; // milliseconds: a hung tool fails the test, never hangs it
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.start(path, arguments);
+    if (!process.waitForStarted())
+        return std::nullopt;
+    process.write(input);
+    process.closeWriteChannel();
+    ToolResult result;
+    if (!process.waitForFinished(kToolTimeout)) {
+        process.kill();
+        process.waitForFinished();
+        result.errors = "timed out";
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = process.readAllStandardOutput();
+    result.errors = process.readAllStandardError();
+    return result;
+}

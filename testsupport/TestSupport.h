@@ -1,9 +1,12 @@
 #pragma once
 // Helpers shared by the test programs: fixture paths and tolerant image comparison.
+#include <QByteArray>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
-class QByteArray;
+#include <optional>
+
 class QImage;
 
 namespace TestSupport {
@@ -38,7 +41,23 @@ double imageDifference(const QImage& actual, const QImage& reference, int channe
 bool matchesReferenceImage(const QImage& actual, const QString& referencePath,
                            double maxFraction = 0.01, int channelTolerance = 24);
 
+// What an outside program answered.
+struct ToolResult {
+    int exitCode = -1;
+    QByteArray output; // standard output
+    QByteArray errors; // standard error
+};
+// Runs an installed program (qpdf, gs, identify, tiffinfo…) with the arguments, writing input
+// to it; nullopt when the program is not installed, so that the test can skip with a message.
+std::optional<ToolResult> runTool(const QString& program, const QStringList& arguments, const QByteArray& input = {});
+
 } // namespace TestSupport
+
+// In a test that needs an outside program: skips with a message when it is not installed.
+#define MORVANE_RUN_TOOL(result, program, ...)                                                      \
+    const std::optional<TestSupport::ToolResult> result = TestSupport::runTool(program, __VA_ARGS__); \
+    if (!result)                                                                                    \
+    GTEST_SKIP() << QString(program).toStdString() << " is not installed (scripts/setup installs it)"
 
 // In a test that needs the corpus: fails when it is missing, skips only when MORVANE_CORPUS=none.
 #define MORVANE_REQUIRE_CORPUS(path)                                                                \

@@ -82,7 +82,7 @@ void GraphicView::copyGraphics(const QList<Graphic*>& graphics, const QStringLis
         PasteboardHelper::propertyListDictionaryForGraphics(ordered, model, std::nullopt, float(pixelsPerPoint), nullptr);
     if (types.contains(PasteboardHelper::GraphicPboardType))
         PasteboardHelper::loadGraphics(ordered, model, std::nullopt, float(pixelsPerPoint), nullptr, pasteboard);
-    KMClipboardRenderer::provideImageTypes(pasteboard, dictionary, types, pixelsPerPoint);
+    KMClipboardRenderer::provideImageTypes(pasteboard, dictionary, types);
     if (types.contains(PasteboardHelper::GraphicPboardType))
         resetPasteCascade(pasteboard);
 }

@@ -20,6 +20,8 @@
 #include <vector>
 
 class KMAbstractWindowController;
+class QIcon;
+class QImage;
 class KMModel;
 class PrintInfo;
 class QPrinter;
@@ -121,8 +123,21 @@ public:
     static const QString PDFDataType; // "PDF"
     static QString extensionForType(const QString& type);
 
+    // ---- Previews (KMAbstractDocumentPreview.cpp) ----------------------------------------------
+    // What the file viewer shows without the program: every canvas a page of a PDF (layers that
+    // do not print included), and the first canvas as a TIFF fitting 128 by 128 points (empty
+    // without a canvas). The native writer stores them in packages and flat files.
+    QByteArray previewPDF() const override;
+    QByteArray thumbnailData() const override;
+    // The first canvas fitting side by side points (one pixel a point), with its background;
+    // null without a canvas. The desktop's thumbnailer asks for other sides than 128.
+    QImage thumbnailImage(qreal side) const;
+    // A document icon showing the first canvas's graphics at 128, 32 and 16 points.
+    QIcon documentPreviewIcon() const;
+    static constexpr qreal kThumbnailSide = 128; // points
+
     // ---- Printing and menu validation (KMAbstractDocumentPrinting.cpp) -----------------------
-    // Print: every canvas, one a page.
+    // Print: every canvas, one a page, or as the canvas's grid of pages.
     bool printDocument();
     // Print Canvases: the canvases selected in the current window's canvas list (the given ones
     // when a list is passed), for this one print only.

@@ -1,7 +1,7 @@
 #include "shell/KMAbstractDocument.h"
 
+#include "canvas/PrintingView.h"
 #include "shell/KMAbstractWindowController.h"
-#include "shell/KMCanvasPages.h"
 #include "shell/KytoMorvaneBundle.h"
 
 #include "AppKit/PrintInfo.h"
@@ -133,16 +133,14 @@ bool KMAbstractDocument::printCanvases(const QList<KMModel*>& canvases)
 
 bool KMAbstractDocument::printWithPrinter(QPrinter& printer)
 {
-    QList<KMModel*> canvases = printingCanvases();
+    const QList<KMModel*> canvases = printingCanvases();
     m_printingCanvases.clear(); // the choice applies to one print only
-    if (canvases.isEmpty()) {
-        for (const Ref<KMModel>& canvas : models())
-            canvases.append(canvas.get());
-    }
-    if (canvases.isEmpty())
+    if (models().isEmpty())
         return false;
-    printer.setDocName(displayName());
-    return KMCanvasPages::printCanvases(printer, canvases);
+    PrintingView view(this);
+    view.setSelectedCanvases(canvases);
+    printer.setDocName(view.printJobTitle());
+    return view.print(printer);
 }
 
 KMAbstractDocument::MenuItemState KMAbstractDocument::menuItemState(const QString& action, int selectedCanvasCount) const

@@ -1,7 +1,8 @@
 #include "shell/KMAbstractDocument.h"
 
+#include "canvas/KMGraphic2Image.h"
+#include "canvas/MorvaneView.h"
 #include "shell/KMAbstractWindowController.h"
-#include "shell/KMCanvasPages.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KMPreferences.h"
 #include "shell/KMSupportFolders.h"
@@ -39,6 +40,16 @@ constexpr char kLastSaveDirectory[] = "LastSaveDirectory";
 constexpr char kLastExportDirectory[] = "LastExportDirectory";
 constexpr char kVersionControlFileNames[] = "VersionControlFileNames";
 constexpr int kExportFailedCode = 1; // KMErrorDomain: an export that produced no data
+
+// The export types drawn by KMGraphic2Image and the extensions of their files.
+struct PictureType {
+    const char* name;
+    const char* extension;
+};
+constexpr PictureType kPictureTypes[] = {
+    {"PDF", "pdf"},   {"PNG", "png"},         {"TIFF", "tiff"},  {"JPEG Format", "jpg"}, {"GIF Format", "gif"},
+    {"BMP", "bmp"},   {"EPS Format", "eps"},  {"PICT", "pict"},  {"Photoshop", "psd"},
+};
 
 KMAbstractDocument::SavePanelRunner& savePanelRunner()
 {
@@ -144,10 +155,9 @@ QString KMAbstractDocument::extensionForType(const QString& type)
         return QStringLiteral("mvtemplate");
     if (type == DiagramStyleTypeName)
         return QStringLiteral("mvdiagramstyle");
-    if (type == PNGDataType)
-        return QStringLiteral("png");
-    if (type == PDFDataType)
-        return QStringLiteral("pdf");
+    for (const KMAbstractDocumentSavingDetail::PictureType& picture : KMAbstractDocumentSavingDetail::kPictureTypes)
+        if (type == QLatin1String(picture.name))
+            return QLatin1String(picture.extension);
     return {};
 }
 
@@ -159,7 +169,8 @@ QStringList KMAbstractDocument::writableTypesForSaveOperation(unsigned operation
             types.append(native);
     }
     if (operation == SaveToOperation)
-        types << PDFDataType << PNGDataType;
+        for (const KMAbstractDocumentSavingDetail::PictureType& picture : KMAbstractDocumentSavingDetail::kPictureTypes)
+            types << QLatin1String(picture.name);
     // A read-only document may be saved in other forms, but not as a Visio or SVG file that
     // would pass its contents on editable.
     if (readOnly()) {
@@ -337,17 +348,24 @@ QByteArray KMAbstractDocument::dataOfType(const QString& type, KMError* error)
     for (const Ref<KMModel>& canvas : models())
         canvases.append(canvas.get());
     if (type == PDFDataType)
-        return KMCanvasPages::pdfOfCanvases(canvases, error);
-    if (type == PNGDataType && !canvases.isEmpty()) {
+        return KMGraphic2Image::PDFRepresentationOfModels(canvases, KMPreferences::exportNonPrintingLayers(), true, false,
+                                                          false, KMPreferences::exportScale(), error);
+    const bool picture = std::any_of(std::begin(kPictureTypes), std::end(kPictureTypes),
+                                     [&type](const PictureType& known) { return type == QLatin1String(known.name); });
+    if (picture && !canvases.isEmpty()) {
+        // The canvas shown in the front window, as the export panel shows it.
         KMModel* canvas = canvases.first();
-        RenderingView view(1.0);
-        view.setPrinting(true);
-        const QImage image = view.imageOfModel(canvas, QRectF(QPointF(), canvas->canvasSize()));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (QImageWriter(&buffer, "png").write(image))
-            return bytes;
+        if (KMAbstractWindowController* controller = currentlyActiveController())
+            if (MorvaneView* view = controller->morvaneView(); view && view->graphModel())
+                canvas = view->graphModel();
+        KMGraphic2Image renderer(canvas->allGraphics(), canvas, true);
+        renderer.setBackgroundGraphic(Ref<Graphic>(canvas->backgroundGraphic()));
+        renderer.setIgnorePrintableSetting(KMPreferences::exportNonPrintingLayers());
+        const QByteArray data = renderer.dataRepresentationOfType(type, error);
+        if (!data.isEmpty())
+            return data;
+        if (error && error->code() != 0)
+            return {};
     }
     setError(error, KMError(KMErrorDomain, kExportFailedCode,
                             KMLocalizedString(QStringLiteral("The document could not be exported as %1.")).arg(type)));

@@ -1,6 +1,6 @@
 #include "shell/KMMorvaneDocument.h"
 
-#include "shell/KMCanvasPages.h"
+#include "canvas/KMGraphic2Image.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KytoMorvaneBundle.h"
 
@@ -76,7 +76,7 @@ bool KMMorvaneDocument::sendLinkEdit()
     KMError error;
     const QVariantMap pasteboard{
         {GraphicPasteboardType, graphics},
-        {PDFPasteboardType, KMCanvasPages::pdfOfCanvases({canvas}, &error)},
+        {PDFPasteboardType, KMGraphic2Image::PDFRepresentationOfModels({canvas}, false, true, false, false, 1.0, &error)},
     };
     Ref<KMMorvaneDocument> alive(this);
     Ref<KMLinkBackConnection> connection = m_linkBack;

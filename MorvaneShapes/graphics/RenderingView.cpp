@@ -2,6 +2,7 @@
 
 #include "MorvaneShapes.h"
 #include "document/GraphDocument.h"
+#include "document/GridInfo.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
@@ -24,7 +25,13 @@ qreal pixelsFor(qreal length, double scale)
     return std::max<qreal>(pixels, 1);
 }
 
-KMError imageTooLarge(qreal width, qreal height)
+} // namespace RenderingViewDetail
+
+using namespace RenderingViewDetail;
+
+RenderingView::RenderingView(double scale) : m_scale(scale > 0 && std::isfinite(scale) ? scale : 1.0) {}
+
+KMError RenderingView::imageTooLargeError(qreal width, qreal height)
 {
     const QString reason =
         MorvaneLocalizedString(QStringLiteral("The image would be %1 by %2 pixels; an image can be at most %3 pixels "
@@ -34,12 +41,6 @@ KMError imageTooLarge(qreal width, qreal height)
     return KMError(KMErrorDomain, RenderingView::kImageTooLargeError,
                    MorvaneLocalizedString(QStringLiteral("The image could not be made.")), reason);
 }
-
-} // namespace RenderingViewDetail
-
-using namespace RenderingViewDetail;
-
-RenderingView::RenderingView(double scale) : m_scale(scale > 0 && std::isfinite(scale) ? scale : 1.0) {}
 
 void RenderingView::setBackgroundGraphic(const Ref<Graphic>& graphic)
 {
@@ -62,7 +63,7 @@ QImage RenderingView::imageOfModel(KMModel* model, const QRectF& rect, KMError* 
     const qreal width = pixelsFor(rect.width(), m_scale);
     const qreal height = pixelsFor(rect.height(), m_scale);
     if (width > kMaxImageSide || height > kMaxImageSide) {
-        setError(error, imageTooLarge(width, height));
+        setError(error, imageTooLargeError(width, height));
         return {};
     }
     QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
@@ -87,4 +88,73 @@ QImage RenderingView::imageOfModel(KMModel* model, const QRectF& rect, KMError* 
     }
     m_painter = nullptr;
     return image;
+}
+
+void RenderingView::drawGrid(QPainter& painter, const QRectF& rect, bool inFront) const
+{
+    if (!m_grid || !m_grid->showsGrid() || m_grid->gridInFront() != inFront || (m_printing && !m_grid->printsGrid()))
+        return;
+    const float pixel = float(1.0 / m_scale);
+    DrawGridWithSettingsInRect(painter, m_grid->gridSpacing(), m_grid->gridColor(), rect, m_gridOrigin, 1.0f, pixel);
+    DrawGridWithSettingsInRect(painter, float(m_grid->majorGridSpacing()) * m_grid->gridSpacing(), m_grid->majorGridColor(),
+                               rect, m_gridOrigin, pixel, pixel);
+}
+
+bool RenderingView::allowCachingForGraphic(Graphic* graphic) const
+{
+    Q_UNUSED(graphic);
+    return m_allowCaching && !m_vector && !m_printing;
+}
+
+bool RenderingView::isLayerDrawn(const KMLayer* layer) const
+{
+    if (!layer)
+        return true;
+    if (m_printing || m_exporting)
+        return layer->isVisible() && (layer->isPrintable() || m_ignorePrintable);
+    return layer->isVisible() || m_ignoreVisibility;
+}
+
+void RenderingView::drawGraphics(QPainter& painter, const QList<Ref<Graphic>>& graphics, const QRectF& rect)
+{
+    QPainter* const previous = m_painter;
+    m_painter = &painter;
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_drawBackground) {
+        if (m_background.isValid() && m_background.alpha() > 0)
+            painter.fillRect(rect, m_background);
+        if (m_backgroundGraphic)
+            drawGraphic(m_backgroundGraphic.get(), rect);
+    }
+    drawGrid(painter, rect, false);
+    // Shadows of a run lie beneath that run's graphics only, not beneath the layers above it.
+    qsizetype end = graphics.size();
+    while (end > 0) {
+        KMLayer* layer = graphics[end - 1]->layer();
+        qsizetype start = end - 1;
+        while (start > 0 && graphics[start - 1]->layer() == layer)
+            --start;
+        if (isLayerDrawn(layer)) {
+            for (qsizetype index = start; index < end; ++index)
+                graphics[index]->prepareToDraw();
+            drawShadows(graphics, rect, {start, end - start});
+            KMAbstractDrawingView::drawGraphics(graphics, rect, {start, end - start});
+        }
+        end = start;
+    }
+    drawGrid(painter, rect, true);
+    m_painter = previous;
+}
+
+void RenderingView::drawShadowsOnly(QPainter& painter, const QList<Ref<Graphic>>& graphics, const QRectF& rect,
+                                    bool immediatelyBeneath)
+{
+    QPainter* const previous = m_painter;
+    m_painter = &painter;
+    for (auto graphic = graphics.crbegin(); graphic != graphics.crend(); ++graphic) {
+        if (!isLayerDrawn((*graphic)->layer()) || !(*graphic)->drawingBounds().intersects(rect))
+            continue;
+        drawShadowForGraphicImmediatelyBeneath(graphic->get(), immediatelyBeneath);
+    }
+    m_painter = previous;
 }

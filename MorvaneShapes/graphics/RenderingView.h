@@ -11,7 +11,9 @@
 #include <QRectF>
 
 class Graphic;
+class GridInfo;
 class KMError;
+class KMLayer;
 class KMModel;
 
 class RenderingView : public KMAbstractDrawingView {
@@ -38,6 +40,39 @@ public:
     // given, the reason: never a part of the area passed off as the whole.
     QImage imageOfModel(KMModel* model, const QRectF& rect, KMError* error = nullptr);
 
+    // Draws graphics (canvas order, index 0 front-most) that meet rect with painter, whose
+    // transform already maps canvas points to the device at pixelsPerPoint: the background
+    // (colour, then the background graphic) when drawn, then runs of graphics of one layer, back
+    // to front, each layer's shadows beneath its graphics. A run is kept when its layer is none,
+    // or, when printing or exporting, when it is visible and printable (or the printable setting
+    // is ignored), or otherwise when it is visible (or visibility is ignored).
+    void drawGraphics(QPainter& painter, const QList<Ref<Graphic>>& graphics, const QRectF& rect);
+    bool isLayerDrawn(const KMLayer* layer) const;
+    // Only the shadows of the graphics on drawn layers whose immediately-beneath setting equals
+    // the flag, back to front: the pixel part of pictures whose graphics are recorded apart.
+    void drawShadowsOnly(QPainter& painter, const QList<Ref<Graphic>>& graphics, const QRectF& rect, bool immediatelyBeneath);
+
+    // Exporting applies the printing rules for layers without the rest of printing.
+    void setExporting(bool exporting) { m_exporting = exporting; }
+    bool isExporting() const { return m_exporting; }
+    void setIgnorePrintableSetting(bool ignore) { m_ignorePrintable = ignore; }
+    bool ignorePrintableSetting() const { return m_ignorePrintable; }
+    void setIgnoreVisibility(bool ignore) { m_ignoreVisibility = ignore; }
+    // A minimum stroke width in canvas points; unset, one device pixel.
+    void setThinnestPossibleLine(double width) { m_thinnestLine = width; }
+    double thinnestPossibleLine() const override { return m_thinnestLine >= 0 ? m_thinnestLine : knobScale(); }
+    QColor canvasColor() const override { return m_background; }
+    // The grid drawn behind or in front of the graphics (as the grid says), anchored at origin;
+    // none draws no grid. Not retained: the grid's canvas outlives the drawing.
+    void setGrid(const GridInfo* grid, QPointF origin)
+    {
+        m_grid = grid;
+        m_gridOrigin = origin;
+    }
+    // Caches hold bitmaps: vector output and printing draw every graphic afresh.
+    void setAllowCaching(bool allow) { m_allowCaching = allow; }
+    bool allowCachingForGraphic(Graphic* graphic) const override;
+
     QPainter* painter() const override { return m_painter; }
     double pixelsPerPoint() const override { return m_scale; }
     bool isPrinting() const override { return m_printing; }
@@ -47,6 +82,8 @@ public:
     static constexpr int kMaxImageSide = 16384; // pixels
     // The error code of an image too large to make.
     static constexpr int kImageTooLargeError = 2;
+    // The error of an image of width by height pixels, past kMaxImageSide.
+    static KMError imageTooLargeError(qreal width, qreal height);
 
 private:
     void drawGraphic(Graphic* graphic, const QRectF& rect);
@@ -59,4 +96,13 @@ private:
     bool m_printing = false;
     bool m_vector = false;
     bool m_eps = false;
+    bool m_exporting = false;
+    bool m_ignorePrintable = false;
+    bool m_ignoreVisibility = false;
+    void drawGrid(QPainter& painter, const QRectF& rect, bool inFront) const;
+
+    double m_thinnestLine = -1;
+    const GridInfo* m_grid = nullptr;
+    QPointF m_gridOrigin;
+    bool m_allowCaching = true;
 };

@@ -3,6 +3,8 @@
 #include "Graphics/ImageRep.h"
 #include "Graphics/ImageSource.h"
 
+#include <QColorSpace>
+
 #include <cstdarg>
 #include <cstring>
 #include <tiffio.h>
@@ -159,6 +161,10 @@ bool writePage(TIFF* tiff, const QImage& source, TIFFCompression compression, in
         TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(dpmX * 0.0254));
         TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(dpmY * 0.0254));
     }
+    // The profile travels with the pixels, so readers show the colours the image was made in.
+    const QByteArray icc = source.colorSpace().isValid() ? source.colorSpace().iccProfile() : QByteArray();
+    if (!icc.isEmpty())
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
     if (pageCount > 1) {
         TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
         TIFFSetField(tiff, TIFFTAG_PAGENUMBER, uint16_t(pageIndex), uint16_t(pageCount));

@@ -34,7 +34,8 @@ public:
 
     // Writes each image as one page. Mono images stay 1 bit per sample, grey images 8-bit grey,
     // others 8-bit RGB, or RGBA (unassociated alpha) when they have an alpha channel. The
-    // resolution follows each image's dots per metre. Only None, LZW and PackBits are offered.
+    // resolution follows each image's dots per metre, and a colour space the image carries is
+    // written as its ICC profile. Only None, LZW and PackBits are offered.
     static QByteArray encode(const QList<QImage>& pages, TIFFCompression compression, KMError* error = nullptr);
 
     // Number of pages (directories); 0 when the data is not a readable TIFF.

@@ -1,0 +1,528 @@
+#include "canvas/KMGraphic2Image.h"
+
+#include "shell/KMPreferences.h"
+#include "shell/KytoMorvaneBundle.h"
+#include "tools/PasteboardHelper.h"
+
+#include "AppKit/Pasteboard.h"
+#include "ColorSync/KAColorProfile.h"
+#include "Foundation/KMError.h"
+#include "Graphics/EPSDataFromDrawing.h"
+#include "Graphics/GIFImageWriter.h"
+#include "Graphics/ImageQuickTimeExport.h"
+#include "Graphics/PDFDataFromDrawing.h"
+#include "Graphics/PhotoshopImageWriter.h"
+#include "Graphics/TIFFImageCodec.h"
+#include "document/GraphDocument.h"
+#include "document/GridInfo.h"
+#include "document/KMLayer.h"
+#include "document/KMModel.h"
+#include "geometry/KMQuickDraw.h"
+#include "graphics/Graphic.h"
+#include "graphics/RenderingView.h"
+
+#include <QBuffer>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QColorSpace>
+#include <QImageWriter>
+#include <QPainter>
+#include <QStringDecoder>
+#include <QtEndian>
+
+#include <cmath>
+
+const QString EPSDataType = QStringLiteral("EPS Format");
+const QString PNGDataType = QStringLiteral("PNG");
+const QString GIFDataType = QStringLiteral("GIF Format");
+const QString JPEGDataType = QStringLiteral("JPEG Format");
+const QString KMGraphic2Image::PICTPasteboardType = QStringLiteral("CorePasteboardFlavorType 0x50494354");
+const QString KMGraphic2Image::PostScriptPasteboardType = QStringLiteral("application/postscript");
+
+namespace KMGraphic2ImageDetail {
+
+constexpr double kPointsPerInch = 72.0;
+constexpr qreal kMinimumPageSide = 1.0;           // points, for a canvas without a size
+constexpr double kInchesPerMetre = 1.0 / 0.0254;
+constexpr double kPreviewResolutionFactor = 0.25; // the EPS file's picture preview
+constexpr int kDOSPreviewEPSOption = 1;           // "DOS_TIFF" of the EPS preview preference
+constexpr int kJPEGQualityScale = 100;            // Qt's quality for a compression factor of 1
+const QByteArray kEPSHeader = "%!PS-Adobe-3.0 EPSF-3.0";
+const QByteArray kFontSubsetMarker = "%RBIBeginFontSubset: ";
+
+// The export type names of one encoder.
+QString reducedTypeName(const QString& type)
+{
+    if (type == Pasteboard::TIFFType || type == QLatin1String("TIFF Format") || type == QLatin1String("TIFF"))
+        return QStringLiteral("TIFF");
+    if (type == JPEGDataType || type == QLatin1String("JPEG"))
+        return QStringLiteral("JPEG");
+    if (type == GIFDataType || type == QLatin1String("GIF"))
+        return QStringLiteral("GIF");
+    return type;
+}
+
+bool isPDFType(const QString& type) { return type == Pasteboard::PDFType || type == QLatin1String("PDF"); }
+
+void logUnableToCreate(int width, int height)
+{
+    qWarning().noquote() << QStringLiteral("Unable to create an image %1 by %2 pixels").arg(width).arg(height);
+}
+
+QByteArray qtEncoded(const QImage& image, const char* format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        return {};
+    return bytes;
+}
+
+// The pixels as an encoder of the reduced type writes them; empty when the type is unknown or
+// the encoder fails. TIFF is LZW-compressed, JPEG takes the compression preference.
+QByteArray encodedImage(const QImage& image, const QString& reducedType, double dotsPerInch)
+{
+    if (image.isNull())
+        return {};
+    if (reducedType == QLatin1String("TIFF"))
+        return TIFFImageCodec::encode({image}, TIFFCompression::LZW);
+    if (reducedType == QLatin1String("JPEG"))
+        return qtEncoded(image.convertToFormat(QImage::Format_RGB32), "jpeg",
+                         int(std::lround(std::clamp(double(KMPreferences::compressionFactor()), 0.0, 1.0) * kJPEGQualityScale)));
+    if (reducedType == QLatin1String("PNG"))
+        return qtEncoded(image, "png");
+    if (reducedType == QLatin1String("BMP"))
+        return qtEncoded(image.convertToFormat(QImage::Format_RGB32), "bmp");
+    if (reducedType == QLatin1String("GIF"))
+        return GIFImageWriter::encode(image);
+    if (reducedType == QLatin1String("Photoshop"))
+        return PhotoshopImageWriter::encode(image, dotsPerInch);
+    return {};
+}
+
+// A scale read from the preferences: a stored value that is not a positive number (absent,
+// zero, damaged) means the default, one, not a picture of nothing.
+double validPreferenceScale(double scale) { return scale > 0 && std::isfinite(scale) ? scale : 1.0; }
+
+void put32(QByteArray& out, int offset, uint32_t value) { qToLittleEndian(value, out.data() + offset); }
+
+KMError exportFailed(const QString& reason)
+{
+    return KMError(KMErrorDomain, KMGraphic2Image::kExportFailedCode,
+                   KMLocalizedString(QStringLiteral("The picture could not be made.")), reason);
+}
+
+} // namespace KMGraphic2ImageDetail
+
+using namespace KMGraphic2ImageDetail;
+
+KMGraphic2Image::KMGraphic2Image(const QList<Ref<Graphic>>& graphics, KMModel* canvas, bool forExport)
+    : m_graphics(graphics), m_forExport(forExport), m_canvasModel(canvas)
+{
+    if (canvas) {
+        m_backgroundColor = canvas->canvasColor();
+        GraphDocument* document = canvas->document();
+        // A document without an assigned profile draws in the default document profile.
+        m_colorProfile = document && document->colorProfile() ? Ref<KAColorProfile>(document->colorProfile())
+                                                               : KAColorProfile::defaultDocumentProfile();
+    }
+    QList<Graphic*> drawn;
+    for (const Ref<Graphic>& graphic : graphics)
+        drawn.append(graphic.get());
+    if (forExport) {
+        m_bounds = KMPreferences::exportRegionForGraphics(&drawn, canvas);
+        if (canvas && canvas->gridInfo() && canvas->gridInfo()->printsGrid()) {
+            m_grid = canvas->gridInfo();
+            m_canvasOrigin = canvas->canvasOrigin();
+        }
+    } else {
+        m_bounds = KMModel::nonIntegralDrawingBoundsForGraphics(drawn);
+    }
+}
+
+KMGraphic2Image::~KMGraphic2Image() = default;
+
+void KMGraphic2Image::setColorProfile(KAColorProfile* profile) { m_colorProfile = Ref<KAColorProfile>(profile); }
+
+void KMGraphic2Image::configure(RenderingView& view) const
+{
+    view.setUseChitImages(m_useChitImages);
+    view.setUseDownscaledImages(m_useDownscaledImages);
+    view.setUseOldGradients(m_useOldGradients);
+    view.setBackgroundGraphic(m_backgroundGraphic);
+    view.setBackground(m_backgroundColor.isValid() ? m_backgroundColor : QColor(Qt::transparent));
+    view.setDrawBackground(m_drawBackground);
+    view.setAllowCaching(m_allowCaching);
+    view.setThinnestPossibleLine(m_thinnestLine);
+    view.setGrid(m_grid, m_canvasOrigin);
+    view.setIgnoreVisibility(m_ignoreVisibility);
+    view.setIgnorePrintableSetting(m_ignorePrintableSetting);
+    view.setExporting(m_forExport);
+}
+
+QImage KMGraphic2Image::image(KMError* error)
+{
+    if (m_bounds.isEmpty() || !(m_scale > 0) || !std::isfinite(m_scale))
+        return {};
+    const double width = std::floor(m_scale * m_bounds.width());
+    const double height = std::floor(m_scale * m_bounds.height());
+    if (width < 1 || height < 1)
+        return {};
+    // Sizes come from preferences and documents: one past the limit is refused before any
+    // pixel memory is asked for.
+    if (!(width <= RenderingView::kMaxImageSide && height <= RenderingView::kMaxImageSide)) {
+        logUnableToCreate(int(std::min(width, 1e9)), int(std::min(height, 1e9)));
+        setError(error, RenderingView::imageTooLargeError(width, height));
+        return {};
+    }
+    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        logUnableToCreate(int(width), int(height));
+        setError(error, exportFailed(KMLocalizedString(QStringLiteral("There is not enough memory for the image."))));
+        return {};
+    }
+    image.fill(Qt::transparent);
+    m_bounds.setSize(QSizeF(width / m_scale, height / m_scale));
+    RenderingView view(m_scale);
+    configure(view);
+    QPainter painter(&image);
+    painter.scale(m_scale, m_scale);
+    painter.translate(-m_bounds.topLeft());
+    view.drawGraphics(painter, m_graphics, m_bounds);
+    painter.end();
+    return image;
+}
+
+QImage KMGraphic2Image::encodableImage(KMError* error, bool opaque, double dotsPerInch)
+{
+    QImage drawn = image(error);
+    if (drawn.isNull())
+        return {};
+    if (opaque) {
+        // Formats without transparency get white where nothing covers the page.
+        QImage flat(drawn.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, drawn);
+        drawn = flat;
+    }
+    const int dotsPerMetre = int(std::lround(dotsPerInch * kInchesPerMetre));
+    drawn.setDotsPerMeterX(dotsPerMetre);
+    drawn.setDotsPerMeterY(dotsPerMetre);
+    if (m_colorProfile) {
+        const std::vector<ICCProfile> chain = m_colorProfile->chainForModel(Color::ColorSpaceModel::RGB);
+        if (!chain.empty()) {
+            const QColorSpace space = QColorSpace::fromIccProfile(chain.front().data());
+            if (space.isValid())
+                drawn.setColorSpace(space);
+        }
+    }
+    return drawn;
+}
+
+QByteArray KMGraphic2Image::TIFFRepresentation(KMError* error)
+{
+    const QImage drawn = encodableImage(error, false, kPointsPerInch * m_scale);
+    if (drawn.isNull())
+        return {};
+    const QByteArray tiff = TIFFImageCodec::encode({drawn}, TIFFCompression::LZW, error);
+    if (tiff.isEmpty())
+        qWarning().noquote() << QStringLiteral("Unable to create an image at %1 by %2 pixels").arg(drawn.width()).arg(drawn.height());
+    return tiff;
+}
+
+QByteArray KMGraphic2Image::vectorRepresentation(bool pdf, KMError* error)
+{
+    const QSizeF size = outputSize();
+    if (size.isEmpty()) {
+        setError(error, exportFailed(KMLocalizedString(QStringLiteral("There is nothing to draw."))));
+        return {};
+    }
+    RenderingView view(m_scale);
+    configure(view);
+    view.setRenderingVectorGraphics(true);
+    if (!pdf) {
+        view.setPrinting(true);
+        view.setEPS(true);
+        view.setUseOldGradients(true);
+    }
+    const auto draw = [&](QPainter& painter) {
+        painter.scale(m_scale, m_scale);
+        painter.translate(-m_bounds.topLeft());
+        view.drawGraphics(painter, m_graphics, m_bounds);
+    };
+    const QRectF page(QPointF(), size);
+    const QByteArray data = pdf ? PDFDataFromDrawing(page, draw) : finishEPSText(EPSDataFromDrawing(page, draw), m_bounds.size());
+    if (data.isEmpty())
+        setError(error, exportFailed(KMLocalizedString(pdf ? QStringLiteral("The PDF writer could not start.")
+                                                           : QStringLiteral("The PostScript could not be made."))));
+    return data;
+}
+
+QByteArray KMGraphic2Image::PDFRepresentation(KMError* error) { return vectorRepresentation(true, error); }
+
+QByteArray KMGraphic2Image::EPSRepresentation(KMError* error) { return vectorRepresentation(false, error); }
+
+QByteArray KMGraphic2Image::finishEPSText(const QByteArray& source, QSizeF size)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(source);
+    if (source.isEmpty() || utf8.hasError())
+        return {};
+    QByteArray text = source;
+    const QByteArray width = QByteArray::number(size.width(), 'f', 6), height = QByteArray::number(size.height(), 'f', 6);
+    if (text.startsWith(kEPSHeader)) {
+        text.replace(0, kEPSHeader.size(), kEPSHeader + "\n%%HiResBoundingBox: 0.000000 0.000000 " + width + ' ' + height);
+    } else {
+        const qsizetype lineEnd = text.indexOf('\n');
+        const QByteArray header = kEPSHeader + "\n%%BoundingBox: 0 0 " + QByteArray::number(int(size.width())) + ' ' +
+                                  QByteArray::number(int(size.height())) + "\n%%HiResBoundingBox: 0.000000 0.000000 " +
+                                  width + ' ' + height + '\n';
+        text.replace(0, lineEnd < 0 ? text.size() : lineEnd + 1, header);
+    }
+    // A subset font is written "ABCDEF+Name"; readers look the font up by its plain name.
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype marker = text.indexOf(kFontSubsetMarker, from);
+        if (marker < 0)
+            break;
+        const qsizetype nameStart = marker + kFontSubsetMarker.size();
+        const qsizetype nameEnd = text.indexOf('\n', nameStart);
+        if (nameEnd < 0)
+            break;
+        const QByteArray subset = text.mid(nameStart, nameEnd - nameStart);
+        const qsizetype plus = subset.indexOf('+');
+        if (plus >= 0 && !subset.isEmpty())
+            text.replace(subset, subset.mid(plus + 1));
+        from = nameStart;
+    }
+    return text;
+}
+
+QByteArray KMGraphic2Image::addDOSPreviewToEPS(const QByteArray& eps, const QByteArray& wmf, const QByteArray& tiff)
+{
+    QByteArray out(kDOSHeaderSize, '\0');
+    out[0] = char(0xC5);
+    out[1] = char(0xD0);
+    out[2] = char(0xD3);
+    out[3] = char(0xC6);
+    put32(out, 4, kDOSHeaderSize);
+    put32(out, 8, uint32_t(eps.size()));
+    put32(out, 12, wmf.isEmpty() ? 0 : uint32_t(kDOSHeaderSize + eps.size()));
+    put32(out, 16, uint32_t(wmf.size()));
+    put32(out, 20, tiff.isEmpty() ? 0 : uint32_t(kDOSHeaderSize + eps.size() + wmf.size()));
+    put32(out, 24, uint32_t(tiff.size()));
+    uint16_t checksum = 0;
+    for (int offset = 0; offset < 28; offset += 2)
+        checksum ^= qFromLittleEndian<uint16_t>(out.constData() + offset);
+    qToLittleEndian(checksum, out.data() + 28);
+    out += eps;
+    out += wmf;
+    out += tiff;
+    return out;
+}
+
+QByteArray KMGraphic2Image::previewTIFFFromTIFFData(const QByteArray& tiff)
+{
+    if (tiff.isEmpty())
+        return {};
+    const QImage source = TIFFImageCodec::decode(tiff).image.convertToFormat(QImage::Format_RGB888);
+    if (source.isNull())
+        return {};
+    QImage grey(source.width(), source.height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < source.height(); ++y) {
+        const uchar* in = source.constScanLine(y);
+        uchar* out = grey.scanLine(y);
+        for (int x = 0; x < source.width(); ++x)
+            out[x] = uchar(in[3 * x + 1] / 2 + in[3 * x + 2] / 4 + in[3 * x] / 4);
+    }
+    return TIFFImageCodec::encode({grey}, TIFFCompression::None);
+}
+
+QByteArray KMGraphic2Image::PICTRepresentationForResolution(double dotsPerInch)
+{
+    Q_UNUSED(dotsPerInch); // the picture is recorded at 72 dots per inch, one unit a point
+    const QRect r = m_bounds.toAlignedRect();
+    if (r.isEmpty() || r.width() > RenderingView::kMaxImageSide || r.height() > RenderingView::kMaxImageSide)
+        return {};
+    QuickDraw::OpenCPicParams params;
+    params.srcRect = {QuickDraw::Fixed(QuickDraw::clampCoordinate(r.top())) << 16,
+                      QuickDraw::Fixed(QuickDraw::clampCoordinate(r.left())) << 16,
+                      QuickDraw::Fixed(QuickDraw::clampCoordinate(r.top() + r.height())) << 16,
+                      QuickDraw::Fixed(QuickDraw::clampCoordinate(r.left() + r.width())) << 16};
+    QuickDraw::PicHandle picture = KMQuickDrawOpenCPicture(&params);
+    if (!picture)
+        return {};
+    const QuickDraw::Rect frame{QuickDraw::clampCoordinate(r.top()), QuickDraw::clampCoordinate(r.left()),
+                                QuickDraw::clampCoordinate(r.top() + r.height()),
+                                QuickDraw::clampCoordinate(r.left() + r.width())};
+    KMQuickDrawClipRect(&frame);
+
+    QImage backdrop(r.size(), QImage::Format_ARGB32_Premultiplied);
+    backdrop.fill(m_backgroundColor.isValid() ? m_backgroundColor : QColor(Qt::white));
+    const QImage empty = backdrop;
+    RenderingView view(1.0);
+    configure(view);
+    // Shadows beneath their layer become one picture of pixels under everything else.
+    {
+        QPainter painter(&backdrop);
+        painter.translate(-QPointF(r.topLeft()));
+        view.drawShadowsOnly(painter, m_graphics, QRectF(r), false);
+    }
+    if (backdrop != empty) {
+        if (QuickDraw::PicHandle shadowPicture = getPICTForQuickdraw(backdrop)) {
+            KMQuickDrawDrawPicture(shadowPicture, &frame);
+            KMQuickDrawKillPicture(shadowPicture);
+        }
+    }
+    for (qsizetype index = m_graphics.size() - 1; index >= 0; --index) {
+        Graphic* graphic = m_graphics[index].get();
+        if (!view.isLayerDrawn(graphic->layer()))
+            continue;
+        graphic->prepareToDraw();
+        {
+            QPainter painter(&backdrop);
+            painter.translate(-QPointF(r.topLeft()));
+            view.drawShadowsOnly(painter, {m_graphics[index]}, QRectF(r), true);
+        }
+        graphic->drawQuickdrawWithBackgroundImage(backdrop, QRectF(r));
+    }
+    KMQuickDrawClosePicture();
+    const QByteArray bytes = picture->data;
+    KMQuickDrawKillPicture(picture);
+    return bytes;
+}
+
+QByteArray KMGraphic2Image::previewPICT()
+{
+    return PICTRepresentationForResolution(validPreferenceScale(KMPreferences::pixelsPerPoint()) * kPointsPerInch *
+                                           kPreviewResolutionFactor);
+}
+
+QByteArray KMGraphic2Image::representationOfType(const QString& type, KMError* error)
+{
+    if (type == Pasteboard::TIFFType)
+        return TIFFRepresentation(error);
+    if (type == Pasteboard::PNGType)
+        return encodedImage(encodableImage(error, false, kPointsPerInch * m_scale), QStringLiteral("PNG"), kPointsPerInch * m_scale);
+    if (type == Pasteboard::PDFType)
+        return PDFRepresentation(error);
+    if (type == PICTPasteboardType)
+        return PICTRepresentationForResolution(kPointsPerInch);
+    if (type == PostScriptPasteboardType)
+        return EPSRepresentation(error);
+    return {};
+}
+
+QByteArray KMGraphic2Image::dataRepresentationOfType(const QString& type, KMError* error)
+{
+    m_scale = validPreferenceScale(KMPreferences::exportScale());
+    m_drawBackground = KMPreferences::drawTIFFBackground() || type == JPEGDataType || type == QLatin1String("PICT") ||
+                       type == QLatin1String("BMP");
+    QByteArray data;
+    if (type == EPSDataType) {
+        data = EPSRepresentation(error);
+        if (!data.isEmpty() && KMPreferences::exportEPSPreview() == kDOSPreviewEPSOption)
+            data = addDOSPreviewToEPS(data, {}, previewTIFFFromTIFFData(TIFFRepresentation()));
+    } else if (isPDFType(type)) {
+        data = PDFRepresentation(error);
+    } else {
+        const double pixelsPerPoint = validPreferenceScale(KMPreferences::pixelsPerPoint());
+        m_scale *= pixelsPerPoint;
+        const double dotsPerInch = pixelsPerPoint * kPointsPerInch;
+        if (type == QLatin1String("PICT")) {
+            const QByteArray picture = PICTRepresentationForResolution(dotsPerInch);
+            if (!picture.isEmpty())
+                data = QByteArray(kPICTFileHeaderSize, '\0') + picture;
+        } else {
+            const QString reduced = reducedTypeName(type);
+            const bool opaque = reduced == QLatin1String("JPEG") || reduced == QLatin1String("BMP");
+            data = encodedImage(encodableImage(error, opaque, dotsPerInch), reduced, dotsPerInch);
+        }
+    }
+    if (data.isEmpty() && error && error->code() == 0)
+        setError(error, exportFailed(KMLocalizedString(QStringLiteral("The document could not be exported as %1.")).arg(type)));
+    return data;
+}
+
+QByteArray KMGraphic2Image::PDFRepresentationOfModels(const QList<KMModel*>& canvases, bool ignorePrintableSetting,
+                                                      bool includeBackground, bool downscaleImages, bool oldGradients,
+                                                      double scale, KMError* error)
+{
+    if (canvases.isEmpty()) {
+        setError(error, exportFailed(KMLocalizedString(QStringLiteral("There is no canvas to export."))));
+        return {};
+    }
+    if (!(scale > 0) || !std::isfinite(scale))
+        scale = 1.0;
+    const auto pageSizeOf = [scale](KMModel* canvas) {
+        const QSizeF size = (canvas->canvasSize() * scale).expandedTo(QSizeF(kMinimumPageSide, kMinimumPageSide));
+        return QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch);
+    };
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(int(kPointsPerInch));
+    writer.setCreator(QStringLiteral("KytoMorvane"));
+    writer.setPageMargins(QMarginsF());
+    writer.setPageSize(pageSizeOf(canvases.first()));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        setError(error, exportFailed(KMLocalizedString(QStringLiteral("The PDF writer could not start."))));
+        return {};
+    }
+    for (qsizetype index = 0; index < canvases.size(); ++index) {
+        KMModel* canvas = canvases[index];
+        if (index > 0) {
+            writer.setPageSize(pageSizeOf(canvas));
+            writer.newPage();
+        }
+        KMGraphic2Image renderer(canvas->allGraphics(), canvas, true);
+        renderer.setBounds(QRectF(QPointF(), canvas->canvasSize()));
+        renderer.setBackgroundGraphic(Ref<Graphic>(canvas->backgroundGraphic()));
+        renderer.setDrawBackground(includeBackground);
+        renderer.setIgnorePrintableSetting(ignorePrintableSetting);
+        renderer.setUseDownscaledImages(downscaleImages);
+        renderer.setUseOldGradients(oldGradients);
+        renderer.setScale(scale);
+        RenderingView view(scale);
+        renderer.configure(view);
+        view.setRenderingVectorGraphics(true);
+        painter.save();
+        painter.scale(scale, scale);
+        painter.setClipRect(renderer.m_bounds);
+        view.drawGraphics(painter, renderer.m_graphics, renderer.m_bounds);
+        painter.restore();
+    }
+    if (!painter.end()) {
+        setError(error, exportFailed(KMLocalizedString(QStringLiteral("The PDF writer could not finish."))));
+        return {};
+    }
+    return bytes;
+}
+
+QByteArray KMGraphic2Image::pasteboardDataForType(const QVariantMap& graphicFormat, const QString& type)
+{
+    if (type != Pasteboard::PDFType && type != Pasteboard::TIFFType && type != Pasteboard::PNGType)
+        return {};
+    Ref<GraphDocument> scratch = makeRef<GraphDocument>();
+    KMModel* canvas = scratch->models().first().get();
+    PasteboardHelper helper;
+    helper.unloadFromPropertyList(graphicFormat, scratch.get(), canvas, true);
+    if (helper.graphics().isEmpty())
+        return {};
+    // The helper's graphics stand back to front, and each added graphic goes in front of those
+    // added before it: the copied order comes back.
+    canvas->layers().first()->addGraphics(helper.graphics());
+    KMGraphic2Image renderer(canvas->graphics(), canvas);
+    const bool pdf = type == Pasteboard::PDFType;
+    renderer.setDrawBackground(!pdf && helper.backgroundColor().has_value());
+    if (!pdf && helper.backgroundColor())
+        renderer.setBackgroundColor(helper.backgroundColor()->toQColor());
+    renderer.setScale(pdf ? 1.0 : helper.pixelsPerPoint());
+    renderer.setColorProfile(helper.colorProfile());
+    return renderer.representationOfType(type);
+}

@@ -1,0 +1,219 @@
+#include "canvas/PrintingView.h"
+
+#include "AppKit/PrintInfo.h"
+#include "Foundation/UndoManager.h"
+#include "document/GraphDocument.h"
+#include "document/KMModel.h"
+#include "graphics/Graphic.h"
+#include "images/ImageReference.h"
+
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+namespace PrintingViewDetail {
+
+constexpr double kPointsPerInch = 72.0;
+
+} // namespace PrintingViewDetail
+
+PrintingView::PrintingView(GraphDocument* document) : RenderingView(1.0), m_document(document)
+{
+    setPrinting(true);
+    setRenderingVectorGraphics(true);
+    if (m_document) {
+        const QList<Ref<ImageReference>>& images = m_document->imageReferences();
+        for (auto image = images.crbegin(); image != images.crend(); ++image)
+            (*image)->generateAlternateImageForProfile(m_document->colorProfile(), true);
+    }
+}
+
+PrintingView::~PrintingView()
+{
+    if (!m_document)
+        return;
+    const Ref<KAColorProfile> display = m_document->colorProfileForDisplay();
+    const QList<Ref<ImageReference>>& images = m_document->imageReferences();
+    for (auto image = images.crbegin(); image != images.crend(); ++image)
+        (*image)->generateAlternateImageForProfile(display.get(), false);
+}
+
+void PrintingView::setSelectedCanvases(const QList<KMModel*>& canvases)
+{
+    m_selectedCanvases.clear();
+    for (KMModel* canvas : canvases)
+        m_selectedCanvases.append(Ref<KMModel>(canvas));
+}
+
+QList<KMModel*> PrintingView::printedCanvases() const
+{
+    QList<KMModel*> canvases;
+    if (!m_selectedCanvases.isEmpty()) {
+        for (const Ref<KMModel>& canvas : m_selectedCanvases)
+            canvases.append(canvas.get());
+    } else if (m_document) {
+        for (const Ref<KMModel>& canvas : m_document->models())
+            canvases.append(canvas.get());
+    }
+    return canvases;
+}
+
+double PrintingView::printingScale(KMModel* canvas)
+{
+    QList<Graphic*> graphics;
+    for (const Ref<Graphic>& graphic : canvas->allGraphics())
+        graphics.append(graphic.get());
+    const QRectF r = KMModel::drawingBoundsForGraphics(graphics);
+    const QSizeF page = canvas->pageSize();
+    if (!(r.width() > 0) || !(r.height() > 0) || !(page.width() > 0) || !(page.height() > 0))
+        return 1.0;
+    const double overshoot = std::max((r.x() + r.width()) / page.width(), (r.y() + r.height()) / page.height());
+    return overshoot > 1 ? 1.0 / overshoot : 1.0;
+}
+
+bool PrintingView::counts(KMModel* canvas) const
+{
+    return canvas->hasPrintableLayer() || (m_document && m_document->hasOnlyOneModelAndOneLayer());
+}
+
+int PrintingView::pageCount() const
+{
+    int pages = 0;
+    for (KMModel* canvas : printedCanvases())
+        if (counts(canvas))
+            pages += int(canvas->printingPages());
+    return pages;
+}
+
+QRectF PrintingView::rectForPage(int page)
+{
+    const QList<KMModel*> canvases = printedCanvases();
+    int a = page - 1;
+    if (a < 0)
+        return {};
+    for (qsizetype index = 0; index < canvases.size(); ++index) {
+        KMModel* canvas = canvases[index];
+        if (!counts(canvas))
+            continue;
+        const int pages = int(canvas->printingPages());
+        if (a >= pages) {
+            a -= pages;
+            continue;
+        }
+        m_currentModelIndex = int(index);
+        QSizeF size = canvas->pageSize();
+        const bool rotated = m_document && canvas->orientationRotatedFromPrintInfo(m_document->printInfo());
+        if (rotated)
+            size.transpose();
+        const double s = canvas->scale();
+        const double w = s * size.width(), h = s * size.height();
+        if (canvas->printCanvasOnOnePage())
+            return QRectF(0, 0, w, h);
+        const unsigned across = std::max(1u, canvas->horizontalPages());
+        const int row = a / int(across), column = a % int(across);
+        return rotated ? QRectF(row * w, column * h, w, h) : QRectF(column * w, row * h, w, h);
+    }
+    return {};
+}
+
+KMModel* PrintingView::currentModel() const
+{
+    const QList<KMModel*> canvases = printedCanvases();
+    return m_currentModelIndex >= 0 && m_currentModelIndex < canvases.size() ? canvases[m_currentModelIndex] : nullptr;
+}
+
+double PrintingView::currentScale() const
+{
+    KMModel* canvas = currentModel();
+    if (!canvas)
+        return 1.0;
+    double s = canvas->scale();
+    if (canvas->printCanvasOnOnePage())
+        s *= printingScale(canvas);
+    return s;
+}
+
+void PrintingView::beginPage()
+{
+    KMModel* canvas = currentModel();
+    if (!canvas)
+        return;
+    QSizeF frame = canvas->canvasSize() * currentScale();
+    m_currentModelRotated = m_document && canvas->orientationRotatedFromPrintInfo(m_document->printInfo());
+    if (m_currentModelRotated)
+        frame.transpose();
+    m_frame = frame;
+}
+
+QTransform PrintingView::canvasToView(const QRectF& rect) const
+{
+    const double s = currentScale();
+    if (!m_currentModelRotated)
+        return QTransform::fromScale(s, s);
+    // A quarter turn that lays the page's tile of the canvas, (row, column), onto the page's
+    // rectangle of the turned paper, (row × W, column × H): the scaled canvas point (x, y)
+    // goes to (y, 2 × rect.y + rect.height − x).
+    return QTransform(0, -s, s, 0, 0, 2 * rect.y() + rect.height());
+}
+
+QList<Ref<Graphic>> PrintingView::graphics() const
+{
+    KMModel* canvas = currentModel();
+    return canvas ? canvas->allGraphics() : QList<Ref<Graphic>>();
+}
+
+void PrintingView::drawPageRect(QPainter& painter, const QRectF& rect)
+{
+    KMModel* canvas = currentModel();
+    if (!canvas)
+        return;
+    const QTransform toView = canvasToView(rect);
+    const QRectF canvasRect = toView.inverted().mapRect(rect);
+    setBackground(canvas->canvasColor());
+    setBackgroundGraphic(Ref<Graphic>(canvas->backgroundGraphic()));
+    setGrid(canvas->gridInfo(), canvas->canvasOrigin());
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setTransform(toView, true);
+    const QList<Ref<Graphic>> drawn = canvas->allGraphics();
+    // Text variables (page numbers, canvas names) show the printed canvas; evaluating them is
+    // not an edit of the document.
+    UndoManager* undo = m_document ? m_document->undoManager() : nullptr;
+    if (undo)
+        undo->disableUndoRegistration();
+    for (const Ref<Graphic>& graphic : drawn)
+        graphic->updateDisplayContentsForModel(canvas);
+    drawGraphics(painter, drawn, canvasRect);
+    for (const Ref<Graphic>& graphic : drawn)
+        graphic->updateDisplayContents();
+    if (undo)
+        undo->enableUndoRegistration();
+    painter.restore();
+}
+
+QString PrintingView::printJobTitle() const
+{
+    return m_document ? m_document->displayName() : QString();
+}
+
+bool PrintingView::print(QPagedPaintDevice& device)
+{
+    const int pages = pageCount();
+    if (pages == 0)
+        return false;
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    const double deviceScale = device.logicalDpiX() / PrintingViewDetail::kPointsPerInch;
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1 && !device.newPage())
+            return false;
+        const QRectF rect = rectForPage(page);
+        beginPage();
+        painter.save();
+        painter.scale(deviceScale, deviceScale);
+        painter.translate(-rect.topLeft());
+        drawPageRect(painter, rect);
+        painter.restore();
+    }
+    return painter.end();
+}

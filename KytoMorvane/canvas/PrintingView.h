@@ -1,0 +1,65 @@
+#pragma once
+// Lays the printed canvases of a document one after another into pages: a canvas prints on
+// exactly one page (shrunk to fit, never enlarged) or as a grid of pages across and down; a
+// canvas turned against the paper is drawn rotated. The print loop asks for the page count, then
+// for each page its rectangle, sets the page up and draws it, as a print system would.
+#include "graphics/RenderingView.h"
+
+#include <QList>
+#include <QRectF>
+#include <QTransform>
+
+class GraphDocument;
+class KMModel;
+class QPagedPaintDevice;
+
+class PrintingView : public RenderingView {
+public:
+    // Images of the document are switched to their printing forms for the life of the view.
+    explicit PrintingView(GraphDocument* document);
+    ~PrintingView() override;
+
+    // The canvases to print; empty prints every canvas of the document.
+    void setSelectedCanvases(const QList<KMModel*>& canvases);
+    QList<KMModel*> printedCanvases() const;
+
+    // The factor that fits the canvas's graphics on one page: 1 ÷ the larger overshoot of their
+    // far edges past the page, never above 1; 1 for a canvas without graphics.
+    static double printingScale(KMModel* canvas);
+
+    // The pages of the canvases that count (those with a printable layer; every canvas of a
+    // document of one canvas with one layer).
+    int pageCount() const;
+    // Page n (from 1) in the view's coordinates, points at the print scale; makes that page's
+    // canvas the current one. Empty for a page past the end.
+    QRectF rectForPage(int page);
+    // Sizes the view to the current canvas at its print scale (turned when rotated).
+    void beginPage();
+    QSizeF frameSize() const { return m_frame; }
+    // Draws the view's rectangle rect of the current canvas with painter, whose transform maps
+    // view coordinates to the device.
+    void drawPageRect(QPainter& painter, const QRectF& rect);
+
+    KMModel* currentModel() const;
+    bool currentModelRotated() const { return m_currentModelRotated; }
+    QString printJobTitle() const;
+
+    // Every page on the device, each page's rectangle filling the device's printable area from
+    // its top left; false when the device could not be painted on.
+    bool print(QPagedPaintDevice& device);
+
+    QList<Ref<Graphic>> graphics() const override;
+
+private:
+    bool counts(KMModel* canvas) const;
+    double currentScale() const;
+    // Canvas points to the view's coordinates of the current canvas while page rect is drawn:
+    // the print scale, and for a rotated canvas the quarter turn onto that page.
+    QTransform canvasToView(const QRectF& rect) const;
+
+    Ref<GraphDocument> m_document;
+    int m_currentModelIndex = -1;
+    bool m_currentModelRotated = false;
+    QList<Ref<KMModel>> m_selectedCanvases;
+    QSizeF m_frame;
+};

@@ -1,0 +1,298 @@
+// Pictures of graphics: whole-pixel images and the image limit, the background rule of the
+// formats, every bitmap format decoding inside and outside the program, EPS with its header,
+// fonts and binary preview rendering like the PNG, PDF structure, and the PICT file prefix.
+#include "ShellTestSupport.h"
+#include "TestSupport.h"
+
+#include "canvas/KMGraphic2Image.h"
+#include "shell/KMPreferences.h"
+
+#include "AppKit/Pasteboard.h"
+#include "Foundation/UserDefaults.h"
+#include "Graphics/TIFFImageCodec.h"
+#include "document/KMLayer.h"
+#include "document/KMModel.h"
+#include "graphics/RenderingView.h"
+#include "graphics/ShapedGraphic.h"
+#include "styles/FillStyleElement.h"
+#include "styles/MorvaneStyle.h"
+
+#include <QImage>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The preferences a test changes, taken out of the store afterwards so that the registered
+// defaults show through again for the tests that follow.
+struct ExportPreferences2Image {
+    ~ExportPreferences2Image()
+    {
+        for (const QString& key : {ExportScaleKey, PixelsPerPointKey, TIFFBackgroundKey, EPSPreviewTypeKey})
+            UserDefaults::standardUserDefaults().removeObject(key);
+    }
+};
+
+// A document whose canvas holds a red rectangle and an oval (whose corners leave the background
+// showing), with the renderer set up for export.
+struct Graphic2ImageCanvas {
+    Graphic2ImageCanvas() : document(ShellTestSupport::documentWithCanvases(1))
+    {
+        canvas = document->models().first().get();
+        auto* rectangle = dynamic_cast<ShapedGraphic*>(canvas->graphics().last().get());
+        rectangle->style()->fillStyle()->setColor(Color::colorWithCalibratedRed(0.9, 0.1, 0.1));
+        canvas->setCanvasColor(QColor(Qt::white));
+    }
+    KMGraphic2Image renderer() const { return KMGraphic2Image(canvas->allGraphics(), canvas, true); }
+    Ref<KMMorvaneDocument> document;
+    KMModel* canvas = nullptr;
+};
+
+QByteArray exported(const Graphic2ImageCanvas& f, const QString& type)
+{
+    KMGraphic2Image renderer(f.canvas->allGraphics(), f.canvas, true);
+    return renderer.dataRepresentationOfType(type);
+}
+
+} // namespace
+
+TEST(KMGraphic2Image, ImageIsWholePixelsOfTheScaledBoundsAndTheBoundsFollow)
+{
+    Graphic2ImageCanvas f;
+    KMGraphic2Image renderer(f.canvas->allGraphics(), f.canvas);
+    renderer.setBounds(QRectF(10, 10, 100.3, 50.7));
+    renderer.setScale(2);
+    const QImage image = renderer.image();
+    EXPECT_EQ(image.size(), QSize(200, 101));
+    EXPECT_EQ(renderer.bounds(), QRectF(10, 10, 100, 50.5));
+
+    // Sizes come from preferences and documents: what cannot be made is refused before any
+    // memory is taken, with a reason, and nothing is drawn.
+    const struct {
+        QRectF bounds;
+        double scale;
+        bool tooLarge;
+    } refused[] = {
+        {QRectF(0, 0, 400, 300), 1000, true},
+        {QRectF(0, 0, 1e12, 10), 1, true},
+        {QRectF(0, 0, 400, 300), std::nan(""), false},
+        {QRectF(0, 0, 0.2, 300), 1, false},
+        {QRectF(), 1, false},
+    };
+    for (const auto& c : refused) {
+        KMGraphic2Image large(f.canvas->allGraphics(), f.canvas);
+        large.setBounds(c.bounds);
+        large.setScale(c.scale);
+        KMError error;
+        EXPECT_TRUE(large.image(&error).isNull()) << c.bounds.width() << " at " << c.scale;
+        EXPECT_EQ(error.code() == RenderingView::kImageTooLargeError, c.tooLarge);
+    }
+}
+
+TEST(KMGraphic2Image, JPEGBMPAndPICTAlwaysPaintTheBackgroundOthersFollowThePreference)
+{
+    ExportPreferences2Image keep;
+    Graphic2ImageCanvas f;
+    KMPreferences::setExportScale(1);
+    KMPreferences::setPixelsPerPoint(1);
+    const struct {
+        QString type;
+        bool preference;
+        bool opaqueCorner;
+    } cases[] = {
+        {JPEGDataType, false, true},
+        {QStringLiteral("BMP"), false, true},
+        {PNGDataType, false, false},
+        {QStringLiteral("TIFF"), false, false},
+        {PNGDataType, true, true},
+        {GIFDataType, false, false},
+    };
+    for (const auto& c : cases) {
+        KMPreferences::setDrawTIFFBackground(c.preference);
+        const QImage decoded = QImage::fromData(exported(f, c.type));
+        ASSERT_FALSE(decoded.isNull()) << c.type.toStdString();
+        // The corner of the oval's box at the bottom right lies outside every graphic.
+        const QColor corner = decoded.pixelColor(decoded.width() - 1, decoded.height() - 1);
+        EXPECT_EQ(corner.alpha() == 255, c.opaqueCorner) << c.type.toStdString() << " preference " << c.preference;
+        if (c.opaqueCorner) {
+            EXPECT_GT(corner.lightness(), 240) << c.type.toStdString();
+        }
+    }
+}
+
+TEST(KMGraphic2Image, EveryBitmapFormatDecodesWithQtAndWithOutsideTools)
+{
+    ExportPreferences2Image keep;
+    Graphic2ImageCanvas f;
+    KMPreferences::setExportScale(1);
+    KMPreferences::setPixelsPerPoint(2);
+    KMPreferences::setDrawTIFFBackground(true);
+    KMGraphic2Image sized = f.renderer();
+    sized.setScale(2);
+    const QSize expected = sized.image().size();
+    const struct {
+        QString type;
+        bool qtReads;
+    } cases[] = {
+        {PNGDataType, true},   {QStringLiteral("TIFF"), true}, {JPEGDataType, true},
+        {GIFDataType, true},   {QStringLiteral("BMP"), true},  {QStringLiteral("Photoshop"), false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray data = exported(f, c.type);
+        ASSERT_FALSE(data.isEmpty()) << c.type.toStdString();
+        if (c.qtReads) {
+            const QImage decoded = QImage::fromData(data);
+            EXPECT_EQ(decoded.size(), expected) << c.type.toStdString();
+            // The red rectangle is there in every format (GIF's colour cube included).
+            const QColor inside = decoded.pixelColor(decoded.width() / 8, decoded.height() / 3);
+            EXPECT_GT(inside.red(), 180) << c.type.toStdString();
+            EXPECT_LT(inside.green(), 80) << c.type.toStdString();
+        }
+        MORVANE_RUN_TOOL(identify, QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), QStringLiteral("-")}, data);
+        EXPECT_EQ(identify->exitCode, 0) << c.type.toStdString() << identify->errors.toStdString();
+        EXPECT_EQ(identify->output.trimmed(), QByteArray::number(expected.width()) + ' ' + QByteArray::number(expected.height()))
+            << c.type.toStdString();
+    }
+
+    // TIFF: LZW, the document's colour profile and the export resolution travel with it.
+    const QByteArray tiff = exported(f, QStringLiteral("TIFF"));
+    const TIFFImageCodec::Page page = TIFFImageCodec::decode(tiff);
+    EXPECT_EQ(page.compression, int(TIFFCompression::LZW));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("export.tiff"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(tiff);
+    file.close();
+    MORVANE_RUN_TOOL(info, QStringLiteral("tiffinfo"), {path});
+    EXPECT_EQ(info->exitCode, 0) << info->errors.toStdString();
+    EXPECT_TRUE(info->output.contains("Compression Scheme: LZW")) << info->output.toStdString();
+    EXPECT_TRUE(info->output.contains("ICC Profile")) << info->output.toStdString();
+    const qsizetype resolution = info->output.indexOf("Resolution: ");
+    ASSERT_GE(resolution, 0);
+    EXPECT_NEAR(info->output.mid(resolution + 12, 7).toDouble(), 144, 0.01);
+}
+
+TEST(KMGraphic2Image, EPSFileWithTheBinaryHeaderCarriesThePostScriptAndAGreyPreview)
+{
+    ExportPreferences2Image keep;
+    Graphic2ImageCanvas f;
+    KMPreferences::setExportScale(0); // unset or damaged: the default scale
+    KMPreferences::setPixelsPerPoint(1);
+    KMPreferences::setExportEPSPreview(1); // "DOS_TIFF"
+    const QByteArray eps = exported(f, EPSDataType);
+    ASSERT_GT(eps.size(), KMGraphic2Image::kDOSHeaderSize);
+    EXPECT_EQ(eps.left(4), QByteArray("\xC5\xD0\xD3\xC6"));
+    const auto word32 = [&eps](int offset) { return qFromLittleEndian<quint32>(eps.constData() + offset); };
+    EXPECT_EQ(word32(4), 32u);
+    EXPECT_TRUE(eps.mid(32).startsWith("%!PS-Adobe-3.0 EPSF-3.0\n%%HiResBoundingBox: 0.000000 0.000000 "));
+    uint16_t checksum = 0;
+    for (int offset = 0; offset < 28; offset += 2)
+        checksum ^= qFromLittleEndian<quint16>(eps.constData() + offset);
+    EXPECT_EQ(qFromLittleEndian<quint16>(eps.constData() + 28), checksum);
+    EXPECT_EQ(word32(12), 0u) << "no metafile section";
+    EXPECT_EQ(word32(20), 32 + word32(8));
+    EXPECT_EQ(word32(20) + word32(24), quint32(eps.size()));
+    const TIFFImageCodec::Page preview = TIFFImageCodec::decode(eps.mid(int(word32(20))));
+    EXPECT_EQ(preview.image.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(preview.compression, int(TIFFCompression::None));
+    EXPECT_FALSE(preview.image.isNull());
+
+    KMPreferences::setExportEPSPreview(0);
+    EXPECT_TRUE(exported(f, EPSDataType).startsWith("%!PS-Adobe-3.0 EPSF-3.0\n"));
+}
+
+TEST(KMGraphic2Image, EPSTextGetsTheHeaderAndPlainFontNames)
+{
+    const QSizeF size(100.5, 40);
+    const struct {
+        QByteArray text;
+        QByteArray expected;
+    } cases[] = {
+        {"%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 101 40\n",
+         "%!PS-Adobe-3.0 EPSF-3.0\n%%HiResBoundingBox: 0.000000 0.000000 100.500000 40.000000\n%%BoundingBox: 0 0 101 40\n"},
+        {"%!PS-Adobe-3.0\nshowpage\n",
+         "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 40\n%%HiResBoundingBox: 0.000000 0.000000 100.500000 "
+         "40.000000\nshowpage\n"},
+        {"%!PS-Adobe-3.0 EPSF-3.0\n%RBIBeginFontSubset: ABCDEF+Helvetica\n/ABCDEF+Helvetica findfont\n"
+         "%RBIBeginFontSubset: Times\n",
+         "%!PS-Adobe-3.0 EPSF-3.0\n%%HiResBoundingBox: 0.000000 0.000000 100.500000 40.000000\n"
+         "%RBIBeginFontSubset: Helvetica\n/Helvetica findfont\n%RBIBeginFontSubset: Times\n"},
+        {"%!PS-Adobe-3.0 EPSF-3.0\n\xC3\x28 broken\n", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KMGraphic2Image::finishEPSText(c.text, size), c.expected) << c.text.toStdString();
+}
+
+TEST(KMGraphic2Image, EPSRendersInGhostscriptAsThePNGShows)
+{
+    ExportPreferences2Image keep;
+    Graphic2ImageCanvas f;
+    KMPreferences::setExportScale(1);
+    KMPreferences::setPixelsPerPoint(1);
+    KMPreferences::setDrawTIFFBackground(true);
+    KMPreferences::setExportEPSPreview(0);
+    const QImage png = QImage::fromData(exported(f, PNGDataType)).convertToFormat(QImage::Format_RGB32);
+    const QByteArray eps = exported(f, EPSDataType);
+    MORVANE_RUN_TOOL(gs, QStringLiteral("gs"),
+                     {QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dQUIET"),
+                      QStringLiteral("-dEPSCrop"), QStringLiteral("-sDEVICE=png16m"), QStringLiteral("-r72"),
+                      QStringLiteral("-dTextAlphaBits=4"), QStringLiteral("-dGraphicsAlphaBits=4"),
+                      QStringLiteral("-sOutputFile=-"), QStringLiteral("-")},
+                     eps);
+    ASSERT_EQ(gs->exitCode, 0) << gs->errors.toStdString();
+    const QImage rendered = QImage::fromData(gs->output).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(rendered.size(), png.size());
+    // Antialiased edges differ; the shapes, their colours and the background must not.
+    EXPECT_LT(TestSupport::imageDifference(rendered, png, 48), 0.02);
+}
+
+TEST(KMGraphic2Image, PDFsPassTheStructureCheck)
+{
+    Graphic2ImageCanvas f;
+    Ref<KMMorvaneDocument> three = ShellTestSupport::documentWithCanvases(3);
+    QList<KMModel*> canvases;
+    for (const Ref<KMModel>& canvas : three->models())
+        canvases.append(canvas.get());
+    const struct {
+        QByteArray pdf;
+        QByteArray pages;
+    } cases[] = {
+        {exported(f, QStringLiteral("PDF")), "1"},
+        {KMGraphic2Image::PDFRepresentationOfModels(canvases, true, true, true, false, 0.5), "3"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.pdf.startsWith("%PDF"));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("export.pdf"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.pdf);
+        file.close();
+        MORVANE_RUN_TOOL(check, QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+        EXPECT_EQ(check->exitCode, 0) << check->output.toStdString() << check->errors.toStdString();
+        MORVANE_RUN_TOOL(pages, QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path});
+        EXPECT_EQ(pages->output.trimmed(), c.pages);
+    }
+    KMError error;
+    EXPECT_TRUE(KMGraphic2Image::PDFRepresentationOfModels({}, false, true, false, false, 1, &error).isEmpty());
+    EXPECT_EQ(error.code(), KMGraphic2Image::kExportFailedCode);
+}
+
+TEST(KMGraphic2Image, PICTFileIsTheClipboardPictureAfterFiveHundredTwelveZeros)
+{
+    Graphic2ImageCanvas f;
+    const QByteArray file = exported(f, QStringLiteral("PICT"));
+    ASSERT_GT(file.size(), KMGraphic2Image::kPICTFileHeaderSize + 10);
+    EXPECT_EQ(file.left(KMGraphic2Image::kPICTFileHeaderSize), QByteArray(KMGraphic2Image::kPICTFileHeaderSize, '\0'));
+    KMGraphic2Image clipboard(f.canvas->allGraphics(), f.canvas, true);
+    const QByteArray picture = clipboard.representationOfType(KMGraphic2Image::PICTPasteboardType);
+    EXPECT_EQ(file.mid(KMGraphic2Image::kPICTFileHeaderSize), picture);
+    EXPECT_NE(picture.left(4), QByteArray(4, '\0')) << "the clipboard's picture starts with its size and frame";
+    // The frame is the export bounds made whole: top, left, bottom, right.
+    const QRect frame = clipboard.bounds().toAlignedRect();
+    const auto word = [&picture](int offset) { return qFromBigEndian<qint16>(picture.constData() + offset); };
+    EXPECT_EQ(QRect(QPoint(word(4), word(2)), QPoint(word(8) - 1, word(6) - 1)), frame);
+    EXPECT_TRUE(picture.endsWith(QByteArray("\x00\xFF", 2)));
+}

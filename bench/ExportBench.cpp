@@ -1,0 +1,110 @@
+// Exporting a large diagram, as users wait for it: the 10,000-shape connected document as PDF and
+// as a 96-dpi PNG, beside rsvg-convert drawing the same drawing from SVG. Each runs once; peak
+// memory is the process's (or the child's) largest resident size.
+#include "BenchDocuments.h"
+
+#include "canvas/KMGraphic2Image.h"
+
+#include "AppKit/Pasteboard.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include <sys/resource.h>
+
+namespace ExportBenchDetail {
+
+constexpr int kShapes = 10000;
+constexpr double kScreenDotsPerInch = 96;
+constexpr double kPointsPerInch = 72;
+
+double peakMegabytes(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+std::unique_ptr<KMGraphic2Image> rendererOf(GraphDocument* document)
+{
+    KMModel* canvas = document->models().first().get();
+    auto renderer = std::make_unique<KMGraphic2Image>(canvas->allGraphics(), canvas);
+    renderer->setAllowCaching(false);
+    return renderer;
+}
+
+} // namespace ExportBenchDetail
+
+static void BM_ExportLargeDiagramPDF(benchmark::State& state)
+{
+    using namespace ExportBenchDetail;
+    Ref<GraphDocument> document = BenchDocuments::makeConnectedShapesDocument(kShapes);
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const std::unique_ptr<KMGraphic2Image> renderer = rendererOf(document.get());
+        const QByteArray pdf = renderer->representationOfType(Pasteboard::PDFType);
+        bytes = pdf.size();
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    state.counters["bytes"] = double(bytes);
+    state.counters["peak_MB"] = peakMegabytes(RUSAGE_SELF);
+}
+BENCHMARK(BM_ExportLargeDiagramPDF)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+static void BM_ExportLargeDiagramPNG96(benchmark::State& state)
+{
+    using namespace ExportBenchDetail;
+    Ref<GraphDocument> document = BenchDocuments::makeConnectedShapesDocument(kShapes);
+    QSize size;
+    for (auto _ : state) {
+        const std::unique_ptr<KMGraphic2Image> renderer = rendererOf(document.get());
+        renderer->setScale(kScreenDotsPerInch / kPointsPerInch);
+        const QByteArray png = renderer->representationOfType(Pasteboard::PNGType);
+        size = (renderer->bounds().size() * renderer->scale()).toSize();
+        benchmark::DoNotOptimize(png.data());
+        if (png.isEmpty())
+            state.SkipWithError("no PNG was made");
+    }
+    state.counters["width"] = size.width();
+    state.counters["peak_MB"] = peakMegabytes(RUSAGE_SELF);
+}
+BENCHMARK(BM_ExportLargeDiagramPNG96)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// rsvg-convert on the same drawing, as PDF (arg 0) and as a 96-dpi PNG (arg 1). The time is the
+// child's wall time; writing the SVG file is not counted.
+static void BM_ExportLargeDiagramRsvgConvert(benchmark::State& state)
+{
+    using namespace ExportBenchDetail;
+    const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+    if (rsvg.isEmpty()) {
+        state.SkipWithError("rsvg-convert is not installed (librsvg2-bin)");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString svgPath = folder.filePath(QStringLiteral("diagram.svg"));
+    QFile svg(svgPath);
+    svg.open(QIODevice::WriteOnly);
+    svg.write(BenchDocuments::connectedShapesSVG(kShapes));
+    svg.close();
+    const bool pdf = state.range(0) == 0;
+    for (auto _ : state) {
+        QProcess process;
+        QElapsedTimer timer;
+        timer.start();
+        process.start(rsvg, {QStringLiteral("-f"), pdf ? QStringLiteral("pdf") : QStringLiteral("png"), QStringLiteral("-d"),
+                             QString::number(kScreenDotsPerInch), QStringLiteral("-p"), QString::number(kScreenDotsPerInch),
+                             QStringLiteral("-o"), folder.filePath(pdf ? QStringLiteral("out.pdf") : QStringLiteral("out.png")), svgPath});
+        process.waitForFinished(-1);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (process.exitCode() != 0)
+            state.SkipWithError(process.readAllStandardError().constData());
+    }
+    state.counters["child_peak_MB"] = peakMegabytes(RUSAGE_CHILDREN);
+}
+BENCHMARK(BM_ExportLargeDiagramRsvgConvert)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

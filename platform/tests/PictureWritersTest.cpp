@@ -1,0 +1,111 @@
+// The writers of formats Qt cannot write: GIF (palette, transparency, LZW with table resets)
+// and Photoshop, read back by Qt and by ImageMagick; and EPS by drawing, rendered by
+// Ghostscript.
+#include "TestSupport.h"
+
+#include "Graphics/EPSDataFromDrawing.h"
+#include "Graphics/GIFImageWriter.h"
+#include "Graphics/PhotoshopImageWriter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Stripes of a few colours with a transparent band, and noise of thousands of colours (long
+// enough that the LZW table fills and restarts many times).
+QImage pictureWritersFewColours()
+{
+    QImage image(37, 21, QImage::Format_ARGB32);
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(10, 20, 250), qRgba(0, 0, 0, 0)};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, colours[(x / 5 + y / 4) % 4]);
+    return image;
+}
+
+QImage pictureWritersNoise()
+{
+    QImage image(300, 200, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, 0xFF000000u | random.bounded(0x1000000u));
+    return image;
+}
+
+} // namespace
+
+TEST(GIFImageWriter, FewColoursComeBackExactlyAndManyColoursComeBackNear)
+{
+    const QImage few = pictureWritersFewColours();
+    const QImage decodedFew = QImage::fromData(GIFImageWriter::encode(few), "GIF").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(decodedFew.size(), few.size());
+    for (int y = 0; y < few.height(); ++y)
+        for (int x = 0; x < few.width(); ++x) {
+            const QRgb want = few.pixel(x, y), got = decodedFew.pixel(x, y);
+            ASSERT_EQ(qAlpha(want) == 0 ? QRgb(qAlpha(got)) : got, qAlpha(want) == 0 ? 0u : want) << x << "," << y;
+        }
+
+    const QImage noise = pictureWritersNoise();
+    const QByteArray gif = GIFImageWriter::encode(noise);
+    const QImage decodedNoise = QImage::fromData(gif, "GIF").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(decodedNoise.size(), noise.size());
+    // The fixed cube has 6 levels a primary: every channel lands within half a step (26).
+    EXPECT_DOUBLE_EQ(TestSupport::imageDifference(decodedNoise, noise, 26), 0.0);
+    MORVANE_RUN_TOOL(identify, QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h"), QStringLiteral("-")}, gif);
+    EXPECT_EQ(identify->output.trimmed(), QByteArray("GIF 300 200")) << identify->errors.toStdString();
+
+    EXPECT_TRUE(GIFImageWriter::encode(QImage()).isEmpty());
+}
+
+TEST(PhotoshopImageWriter, ReadsBackWithItsSizeColoursAndResolution)
+{
+    const QImage few = pictureWritersFewColours();
+    const QByteArray psd = PhotoshopImageWriter::encode(few, 144);
+    ASSERT_TRUE(psd.startsWith("8BPS"));
+    MORVANE_RUN_TOOL(identify, QStringLiteral("identify"),
+                     {QStringLiteral("-format"), QStringLiteral("%m %w %h %x %[fx:p{0,0}.r*255] %[fx:p{6,0}.g*255]"), QStringLiteral("-")}, psd);
+    EXPECT_EQ(identify->exitCode, 0) << identify->errors.toStdString();
+    EXPECT_EQ(identify->output.trimmed(), QByteArray("PSD 37 21 144 255 128")) << identify->errors.toStdString();
+    EXPECT_TRUE(PhotoshopImageWriter::encode(QImage(), 72).isEmpty());
+}
+
+TEST(EPSDataFromDrawing, GhostscriptRendersWhatQPainterDraws)
+{
+    const QRectF bounds(10, 20, 120, 80);
+    const auto draw = [](QPainter& painter) {
+        painter.fillRect(QRectF(10, 20, 120, 80), Qt::white);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(200, 30, 30));
+        painter.setPen(QPen(Qt::black, 3));
+        painter.drawEllipse(QRectF(20, 30, 60, 50));
+        painter.setBrush(QColor(0, 0, 255, 128)); // translucent: laid over white by the engine
+        painter.setPen(Qt::NoPen);
+        painter.drawRect(QRectF(90, 40, 30, 30));
+        QImage image(4, 2, QImage::Format_RGB32);
+        image.fill(QColor(0, 160, 0));
+        painter.drawImage(QRectF(100, 80, 20, 10), image);
+    };
+    const QByteArray eps = EPSDataFromDrawing(bounds, draw);
+    ASSERT_TRUE(eps.startsWith("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 120 80\n"));
+    QImage expected(120, 80, QImage::Format_RGB32);
+    {
+        QPainter painter(&expected);
+        painter.translate(-bounds.topLeft());
+        draw(painter);
+    }
+    MORVANE_RUN_TOOL(gs, QStringLiteral("gs"),
+                     {QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dQUIET"),
+                      QStringLiteral("-dEPSCrop"), QStringLiteral("-sDEVICE=png16m"), QStringLiteral("-r72"),
+                      QStringLiteral("-dGraphicsAlphaBits=4"), QStringLiteral("-sOutputFile=-"), QStringLiteral("-")},
+                     eps);
+    ASSERT_EQ(gs->exitCode, 0) << gs->errors.toStdString();
+    const QImage rendered = QImage::fromData(gs->output).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(rendered.size(), expected.size());
+    EXPECT_LT(TestSupport::imageDifference(rendered, expected, 48), 0.03);
+    EXPECT_TRUE(EPSDataFromDrawing(QRectF(), draw).isEmpty());
+}
