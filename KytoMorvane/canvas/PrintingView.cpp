@@ -1,6 +1,7 @@
 #include "canvas/PrintingView.h"
 
 #include "AppKit/PrintInfo.h"
+#include "ColorSync/KAColorProfile.h"
 #include "Foundation/UndoManager.h"
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
