@@ -82,10 +82,12 @@ void BM_GuideCacheBuild(benchmark::State& state)
 }
 BENCHMARK(BM_GuideCacheBuild)->Unit(benchmark::kMillisecond);
 
-// One step of a move: the guides of both axes for a proposed frame, through the cache.
+// One step of a move: the guides of both axes for a proposed frame, through the cache; with
+// equal-spacing guides on (argument 1) or only the alignment guides (0).
 void BM_GuideCacheProposedFrame(benchmark::State& state)
 {
     Canvas c;
+    c.document->setDistanceGuidesEnabled(state.range(0) != 0);
     auto cache = makeRef<KMGuideCache>(c.graphics, c.canvas.get());
     cache->sortByPositions();
     qint64 i = 0;
@@ -97,7 +99,7 @@ void BM_GuideCacheProposedFrame(benchmark::State& state)
     }
     perFrame(state);
 }
-BENCHMARK(BM_GuideCacheProposedFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GuideCacheProposedFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same frame matched by walking every graphic: the nearest left edge, centre or right
 // edge (and top, middle, bottom) within the tolerance. It finds only aligned edges, less than

@@ -26,7 +26,7 @@ TEST(GraphicViewRulerGuides, NewGuidesGoToTheMiddleThenTheQuartersThenTheEighths
         window.view->newVerticalGuide();
     EXPECT_TRUE(window.document->showGuides());
     QList<float> expected;
-    for (const qreal eighth : {1, 2, 3, 4, 5, 6, 8})
+    for (const qreal eighth : {1, 2, 3, 4, 5, 6, 7})
         expected.append(float(v.x() + v.width() * eighth / 8));
     std::sort(expected.begin(), expected.end());
     const QList<float> placed = rulerGuidePositions(window.canvas()->verticalGuides());

@@ -195,9 +195,10 @@ TEST(GraphicViewTrackingTest, AShapeDroppedOnALineBecomesItsLabel)
         TrackingWindow::endOfEvent();
         EXPECT_EQ(window.view->targetGraphic(), nullptr);
         if (flags) {
-            // Moved freely with the mouse, lagging by the unit the start point closed in by.
+            // Moved freely with the mouse (lagging by the unit the start point closed in by), its
+            // middle caught by the smart guide through the middle of the line's frame just below.
             EXPECT_FALSE(shape->isLineLabel());
-            EXPECT_EQ(shape->center(), QPointF(250, 297));
+            EXPECT_EQ(shape->center(), QPointF(250, line->frame().center().y()));
         } else {
             ASSERT_TRUE(shape->isLineLabel());
             EXPECT_EQ(shape->labelConnectionLine(), line);
