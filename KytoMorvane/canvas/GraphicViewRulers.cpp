@@ -12,6 +12,7 @@
 #include "AppKit/QtEventSource.h"
 #include "Foundation/NotificationCenter.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 
 #include <cmath>
@@ -188,6 +189,9 @@ void GraphicView::cornerMouseDown(QPointF point, int clickCount)
         resetRulerOrigin();
         return;
     }
+    // The drag lasts while the button is down; a press already released has nothing to drag.
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        return;
     QtEventSource source(this);
     source.trackMouseOfWidget(scroll->cornerView());
     EventSource* outer = std::exchange(m_eventSource, &source);
