@@ -8,6 +8,8 @@
 #include "graphics/Graphic.h"
 #include "graphics/Group.h"
 #include "graphics/KMSelection.h"
+#include "guides/KMGuide.h"
+#include "guides/KMGuideCache.h"
 #include "tools/KMModeController.h"
 #include "window/MorvaneWindowController.h"
 

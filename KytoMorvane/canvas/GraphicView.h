@@ -25,7 +25,11 @@
 #include <array>
 #include <optional>
 
+class Cursor;
 class EventSource;
+class KMGuide;
+class KMGuideCache;
+class KMManualGuide;
 class ImageReference;
 class ShapedGraphic;
 class KMError;
@@ -179,9 +183,32 @@ public:
     void moveSelectedGraphicsWithCurrentEvent(const Event& current, const Event& mouseDown, Graphic* graphic);
     // The unlocked selected graphics in selection order; a line label only when it moves alone.
     QList<Graphic*> movableGraphics() const;
-    // The offset of graphic, moved by delta, corrected to what holds it: without grid snapping
+
+    // --- Smart guides (GraphicViewGuides.cpp): the guides of one drag step, shown until the next.
+    // The offset of graphic, moved by delta, snapped to the guides within tripPixelDistance device
+    // pixels (points when zoomed out), which it shows; without a guide and without grid snapping
     // the moved frame lands on whole device pixels.
-    QPointF useGuidesToAdjustDelta(QPointF delta, Graphic* graphic, qreal tripPixelDistance) const;
+    QPointF useGuidesToAdjustDelta(QPointF delta, Graphic* graphic, KMGuideCache* cache, qreal tripPixelDistance);
+    // Shows the guides that already hold for graphic where it stands.
+    void displayExistingGuidesForGraphic(Graphic* graphic, KMGuideCache* cache);
+    void addActiveGuide(const Ref<KMGuide>& guide);
+    void removeActiveGuides();
+    const QList<Ref<KMGuide>>& activeGuides() const { return m_activeGuides; }
+    // The visible graphics (shared layers included) that take part in guides; without the
+    // selection and the labels of selected lines unless asked.
+    QList<Graphic*> applicableGraphicsForGuides(bool includeSelection = false) const;
+
+    // --- Ruler guides and the origin (GraphicViewRulerGuides.cpp).
+    // A new guide at a free place in the visible area: its middle, then its quarters, eighths…
+    void newVerticalGuide();
+    void newHorizontalGuide();
+    // Drags the guide until the release; one released outside the visible range is deleted.
+    void dragGuide(KMManualGuide* guide, const Event& mouseDown);
+    // Drags the canvas origin until the release, snapping to guides, edges and the grid.
+    void dragOriginWithEvent(const Event& mouseDown);
+    static const Cursor& originDragCursor();
+    static const Cursor& verticalGuideCursor();
+    static const Cursor& horizontalGuideCursor();
 
     // --- Nudging (GraphicViewNudge.cpp): the arrow keys, one "Nudge" undo step each.
     void moveLeft() { moveSelectedGraphicsRight(-1, 0, false); }
@@ -479,6 +506,8 @@ private:
     void showMoveTip(Graphic* graphic, QPointF startPosition);
     void nudgeForKey(const Event& event);
     QPointF m_arrowKeyMoveGuideDelta; // what the guides held back of a run of nudges
+    Ref<KMGuideCache> m_arrowKeyMoveGuideCache; // the guide cache of a run of nudges
+    QList<Ref<KMGuide>> m_activeGuides;
     bool m_arrowKeyRunInProgress = false;
     bool m_nudgeKeyIsRepeat = false; // the key-down being handled is an automatic repeat
     QTimer m_arrowKeyMoveGuideTimer;

@@ -43,6 +43,8 @@ const ActionTable<GraphicView>& actions()
         {"paste:", [](GraphicView& v, QObject*) { v.paste(); }},
         {"pasteAsPlainText:", [](GraphicView& v, QObject*) { v.pasteAsPlainText(); }},
         {"duplicate:", [](GraphicView& v, QObject*) { v.duplicate(); }},
+        {"newVerticalGuide:", [](GraphicView& v, QObject*) { v.newVerticalGuide(); }},
+        {"newHorizontalGuide:", [](GraphicView& v, QObject*) { v.newHorizontalGuide(); }},
         {"copyAsPDF:", [](GraphicView& v, QObject*) { v.copyAsType(Pasteboard::PDFType); }},
         {"copyAsTIFF:", [](GraphicView& v, QObject*) { v.copyAsType(Pasteboard::TIFFType); }},
         {"autoLayout:", [](GraphicView& v, QObject*) { runLayoutCommand([&v](KMError* e) { return v.autoLayout(e); }); }},

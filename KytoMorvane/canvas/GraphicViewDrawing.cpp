@@ -12,6 +12,7 @@
 #include "graphics/KMMagneticGraphic.h"
 #include "graphics/KMSelection.h"
 #include "graphics/SolidGraphic.h"
+#include "guides/KMManualGuide.h"
 #include "lines/LineGraphic.h"
 
 #include "Foundation/UndoManager.h"
@@ -80,17 +81,13 @@ void GraphicView::drawRect(const QRectF& rect)
 
     const qreal pixel = knobScale();
     if (document && document->showGuides()) {
-        const QRectF v = visibleRect().isEmpty() ? rect : visibleRect();
-        p->save();
-        p->setPen(QPen(kGuideColor, pixel));
-        const QList<float>& horizontal = model->horizontalGuides();
-        for (auto it = horizontal.crbegin(); it != horizontal.crend(); ++it)
-            p->drawLine(QPointF(v.left(), *it), QPointF(v.right(), *it));
-        const QList<float>& vertical = model->verticalGuides();
-        for (auto it = vertical.crbegin(); it != vertical.crend(); ++it)
-            p->drawLine(QPointF(*it, v.top()), QPointF(*it, v.bottom()));
-        p->restore();
+        // Last first, so that the first guide of each list ends on top.
+        for (const QList<Ref<KMManualGuide>>* guides : {&model->horizontalGuides(), &model->verticalGuides()})
+            for (auto it = guides->crbegin(); it != guides->crend(); ++it)
+                (*it)->drawInView(this);
     }
+    for (const Ref<KMGuide>& guide : m_activeGuides)
+        guide->drawInView(this);
     if (m_drawTheTemporaryOrigin)
         drawOriginMark(m_temporaryOrigin, QColor(0, 0, 255, 128));
     if (document && document->originVisible())

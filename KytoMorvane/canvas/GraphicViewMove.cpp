@@ -13,6 +13,7 @@
 #include "graphics/KMSelection.h"
 #include "graphics/SolidGraphic.h"
 #include "graphics/TrackingLoop.h"
+#include "guides/KMGuideCache.h"
 #include "lines/KMLabelConnection.h"
 #include "lines/LineGraphic.h"
 #include "shell/KytoMorvaneBundle.h"
@@ -102,25 +103,6 @@ QList<Graphic*> GraphicView::movableGraphics() const
     return movable;
 }
 
-QPointF GraphicView::useGuidesToAdjustDelta(QPointF delta, Graphic* graphic, qreal tripPixelDistance) const
-{
-    Q_UNUSED(tripPixelDistance); // the reach of the smart guides, once they exist
-    if (!graphic || !graphic->canBeInvolvedInGuides())
-        return delta;
-    const KMModel* model = graphModel();
-    const GridInfo* grid = model ? model->gridInfo() : nullptr;
-    if (grid && grid->snapsToGrid())
-        return delta;
-    // With nothing to hold it, the moved frame lands on whole device pixels.
-    const QRectF frame = graphic->frame().translated(delta);
-    const qreal pixel = 1.0 / pixelsPerPoint();
-    if (delta.y() != 0)
-        delta.ry() -= std::remainder(frame.y(), pixel);
-    if (delta.x() != 0)
-        delta.rx() -= std::remainder(frame.x(), pixel);
-    return delta;
-}
-
 void GraphicView::showMoveTip(Graphic* graphic, QPointF startPosition)
 {
     KMModel* model = graphModel();
@@ -195,6 +177,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
         showMoveTip(shown.get(), startPosition);
     QPointF applied;
     Graphic* guided = selectedGraphics().size() < 2 ? shown.get() : m_virtualGroup.get();
+    Ref<KMGuideCache> guideCache = makeRef<KMGuideCache>(applicableGraphicsForGuides(), model);
 
     const auto outsideMouse = [&](QPointF* point) {
         if (!events)
@@ -334,12 +317,15 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
                 if (path && path->elementCount() > 1) {
                     const float position = path->getPositionForPoint(wouldBeCentre);
                     s = path->getPointForPosition(position, 0) - dragged->center();
+                    removeActiveGuides();
                 }
             } else {
                 setTargetGraphic(nullptr);
             }
-            if (!targetLine)
-                s = useGuidesToAdjustDelta(s, guided, kMoveTripDistance);
+            if (!targetLine) {
+                guideCache->setReverseModifier(flags.testFlag(ModifierFlag::Command));
+                s = useGuidesToAdjustDelta(s, guided, guideCache.get(), kMoveTripDistance);
+            }
             applied += s;
             if (s.x() != 0 || s.y() != 0) {
                 model->reInvalidateAccumulatedGraphics();
@@ -372,6 +358,8 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
         if (!visible.isEmpty() && !visible.contains(around)) {
             stopEchoingMoveToRulers();
             scrollRectToVisible(around);
+            // Other graphics came into view.
+            guideCache = makeRef<KMGuideCache>(applicableGraphicsForGuides(), model);
             beginEchoingMoveToRulers(b0.translated(applied));
         }
 
@@ -405,6 +393,8 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
         for (Graphic* g : movable)
             g->stopBoundsManipulation();
     stopEchoingMoveToRulers();
+    removeActiveGuides();
+    guideCache.reset();
     if (auto* line = dynamic_cast<LineGraphic*>(targetGraphic()); line && dragged && !labelMode) {
         // Dropped on a line: the shape becomes its label where it stands.
         const Ref<KMLabelConnection> connection = line->newLabelConnectionAtPoint(dragged->center());

@@ -11,6 +11,7 @@
 #include "graphics/KMSelection.h"
 #include "graphics/ShapedGraphic.h"
 #include "graphics/SolidGraphic.h"
+#include "guides/KMGuideCache.h"
 #include "lines/KMLabelConnection.h"
 #include "lines/LineGraphic.h"
 #include "shapes/BezierShape.h"
@@ -127,14 +128,18 @@ void GraphicView::moveSelectedGraphicsByPoint(QPointF d)
     if (m_arrowKeyRunInProgress) {
         m_arrowKeyMoveGuideTimer.stop();
         if (repeat)
-            a = useGuidesToAdjustDelta(d + m_arrowKeyMoveGuideDelta, guided, kNudgeTripDistance);
+            a = useGuidesToAdjustDelta(d + m_arrowKeyMoveGuideDelta, guided, m_arrowKeyMoveGuideCache.get(),
+                                       kNudgeTripDistance);
     } else {
         m_arrowKeyRunInProgress = true;
+        m_arrowKeyMoveGuideCache = makeRef<KMGuideCache>(applicableGraphicsForGuides(), model);
         if (repeat)
-            a = useGuidesToAdjustDelta(d, guided, kNudgeTripDistance);
+            a = useGuidesToAdjustDelta(d, guided, m_arrowKeyMoveGuideCache.get(), kNudgeTripDistance);
     }
-    if (pointsAgainst(a.x(), d.x()) || pointsAgainst(a.y(), d.y()))
+    if (pointsAgainst(a.x(), d.x()) || pointsAgainst(a.y(), d.y())) {
+        removeActiveGuides();
         a = d;
+    }
     m_arrowKeyMoveGuideDelta = d - a;
     m_arrowKeyMoveGuideTimer.start(kNudgeRunTimeout);
     for (Graphic* graphic : movable)
@@ -146,6 +151,8 @@ void GraphicView::moveSelectedGraphicsByPoint(QPointF d)
     for (Graphic* each : labels)
         if (auto* solid = dynamic_cast<SolidGraphic*>(each))
             solid->computeLabelLocation();
+    if (!repeat)
+        displayExistingGuidesForGraphic(guided, m_arrowKeyMoveGuideCache.get());
     nameNudge();
     pastedGraphicsMovedBy(a);
     const QRectF area = KMModel::drawingBoundsForGraphics(selectedGraphics());
@@ -157,6 +164,8 @@ void GraphicView::moveSelectedGraphicsByPoint(QPointF d)
 
 void GraphicView::clearArrowKeyGuides()
 {
+    removeActiveGuides();
+    m_arrowKeyMoveGuideCache.reset();
     m_arrowKeyMoveGuideTimer.stop();
     m_arrowKeyRunInProgress = false;
     m_arrowKeyMoveGuideDelta = QPointF();

@@ -6,9 +6,14 @@
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
 #include "geometry/KMScale.h"
+#include "guides/KMManualGuide.h"
 #include "window/ZoomScrollView.h"
 
+#include "AppKit/QtEventSource.h"
 #include "Foundation/NotificationCenter.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
 
 #include <cmath>
 
@@ -106,10 +111,31 @@ qreal GraphicView::viewUnitsPerRulerPixel(const RulerView* ruler) const
 
 bool GraphicView::rulerUsurpMouseDown(RulerView* ruler, QMouseEvent* event)
 {
-    // Clicks in the style bar belong to it; new guides from a ruler come with guide dragging.
-    Q_UNUSED(ruler);
-    Q_UNUSED(event);
-    return false;
+    // Clicks in the style bar belong to it.
+    if (QWidget* bar = ruler ? ruler->accessoryView() : nullptr;
+        bar && bar->isVisible() && bar->rect().contains(bar->mapFrom(ruler, event->position().toPoint())))
+        return false;
+    KMModel* model = graphModel();
+    ZoomScrollView* scroll = zoomScrollView();
+    if (!model || !scroll)
+        return false;
+    // A new guide, not yet placed, that the user drags out of the ruler.
+    QtEventSource source(this);
+    source.trackMouseOfWidget(ruler);
+    const std::optional<Event> down = source.eventFromQtEvent(ruler, event);
+    if (!down)
+        return false;
+    if (GraphDocument* document = model->document(); document && !document->showGuides()) {
+        document->setShowGuides(true);
+        setNeedsDisplay();
+    }
+    const bool vertical = ruler == scroll->verticalRuler();
+    const auto guide = makeRef<KMManualGuide>(-1, vertical);
+    vertical ? model->addVerticalGuide(guide.get()) : model->addHorizontalGuide(guide.get());
+    EventSource* outer = std::exchange(m_eventSource, &source);
+    dragGuide(guide.get(), *down);
+    m_eventSource = outer;
+    return true;
 }
 
 void GraphicView::continueEchoingMoveToRulers(const QRectF& rect)
@@ -159,9 +185,18 @@ void GraphicView::cornerMouseDown(QPointF point, int clickCount)
     const qreal side = scroll->cornerView()->width();
     if (point.x() < 0 || point.y() < 0 || point.x() > side || point.y() > side)
         return;
-    // A single click drags the origin, which comes with origin dragging.
-    if (clickCount >= 2)
+    if (clickCount >= 2) {
         resetRulerOrigin();
+        return;
+    }
+    // The drag lasts while the button is down; a press already released has nothing to drag.
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        return;
+    QtEventSource source(this);
+    source.trackMouseOfWidget(scroll->cornerView());
+    EventSource* outer = std::exchange(m_eventSource, &source);
+    dragOriginWithEvent(Event::mouse(EventType::LeftMouseDown, source.mouseLocationInView()));
+    m_eventSource = outer;
 }
 
 void GraphicView::resetRulerOrigin()

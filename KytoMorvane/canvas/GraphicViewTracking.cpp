@@ -4,12 +4,15 @@
 // the open groups.
 #include "canvas/GraphicView.h"
 
+#include "document/GraphDocument.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
 #include "graphics/Group.h"
 #include "graphics/KMMagneticGraphic.h"
 #include "graphics/KMSelection.h"
+#include "guides/KMGuideCache.h"
+#include "guides/KMManualGuide.h"
 
 #include "AppKit/EventSource.h"
 #include "Foundation/UndoManager.h"
@@ -25,6 +28,8 @@ constexpr qreal kStillRight = 2; // exclusive
 constexpr qreal kStillDown = 2;  // exclusive
 // Resting on a graphic this long before dragging shows the guides that already apply to it.
 constexpr double kStillPeriodicDelay = 0.5; // seconds
+// A press this close to a ruler guide (or to the origin mark on both axes) drags it.
+constexpr qreal kRulerGuideGrabDistance = 2; // points
 
 constexpr EventMask kWaitMask = EventMasks::LeftMouseUp | EventMasks::LeftMouseDragged | EventMasks::Periodic;
 
@@ -186,6 +191,27 @@ void GraphicView::selectAndTrackMouseWithEvent(const Event& event)
         }
     }
 
+    // A ruler guide (horizontal ones first) or the origin mark within reach.
+    if (GraphDocument* document = model->document(); document && !document->lockGuides()) {
+        if (document->showGuides()) {
+            for (const bool vertical : {false, true}) {
+                const QList<Ref<KMManualGuide>>& guides = vertical ? model->verticalGuides() : model->horizontalGuides();
+                const qreal at = vertical ? point.x() : point.y();
+                if (KMManualGuide* guide = KMPositionGuide::nearestGuideInArray(guides, float(at));
+                    guide && std::abs(guide->position() - at) <= kRulerGuideGrabDistance) {
+                    dragGuide(guide, event);
+                    return;
+                }
+            }
+        }
+        const QPointF origin = model->canvasOrigin();
+        if (document->originVisible() && std::abs(origin.y() - point.y()) <= kRulerGuideGrabDistance
+            && std::abs(origin.x() - point.x()) <= kRulerGuideGrabDistance) {
+            dragOriginWithEvent(event);
+            return;
+        }
+    }
+
     // What lies under the mouse; a double click is the graphic's to handle first.
     Ref<Graphic> hit(graphicUnderPoint(point, HitMasterLayers | HitLockedGraphics));
     if (hit && event.clickCount == 2 && hit->doubleClick(point, this))
@@ -218,7 +244,10 @@ void GraphicView::selectAndTrackMouseWithEvent(const Event& event)
                 break;
             }
             if (next->type == EventType::Periodic) {
-                // Showing the guides that already hold here comes with the smart guides.
+                QList<Graphic*> candidates = applicableGraphicsForGuides();
+                candidates.removeAll(hit.get());
+                const auto cache = makeRef<KMGuideCache>(candidates, model);
+                displayExistingGuidesForGraphic(selectedGraphics().size() < 2 ? hit.get() : m_virtualGroup.get(), cache.get());
                 events->stopPeriodicEvents();
                 continue;
             }
@@ -244,6 +273,7 @@ void GraphicView::selectAndTrackMouseWithEvent(const Event& event)
 void GraphicView::clickGraphic(Graphic* hit, QPointF point, bool toggle, bool shift)
 {
     Q_UNUSED(shift); // a Shift-click between two cells of an open table selects the block
+    removeActiveGuides();
     KMSelection* sel = selection();
     // Clicks descend into open groups.
     const auto isOpen = [this](const Graphic* graphic) {

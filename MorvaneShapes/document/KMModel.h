@@ -12,6 +12,7 @@
 #include "document/KMCanvas.h"
 #include "document/KMGraphicList.h"
 #include "geometry/KMScale.h"
+#include "guides/KMManualGuide.h"
 
 #include "KytoFoundation/KFWeakRef.h"
 #include "KytoFoundation/Ref.h"
@@ -252,14 +253,26 @@ public:
     static QRectF nonIntegralDrawingBoundsForGraphics(const QList<Graphic*>& graphics, bool includeHidden = false);
     static QRectF drawingBoundsForGraphics(const QList<Graphic*>& graphics, bool includeHidden = false);
 
-    // Ruler guide positions (points), each list kept sorted. A master canvas passes additions
-    // and removals on to the canvases that show its layer.
-    const QList<float>& horizontalGuides() const { return m_horizontalGuides; }
-    const QList<float>& verticalGuides() const { return m_verticalGuides; }
-    void addHorizontalGuide(float position);
-    void removeHorizontalGuide(float position);
-    void addVerticalGuide(float position);
-    void removeVerticalGuide(float position);
+    // Ruler guides, each list kept sorted by position. A master canvas passes every edit on to
+    // the canvases that show its layer; each edit is undoable.
+    const QList<Ref<KMManualGuide>>& horizontalGuides() const { return m_horizontalGuides; }
+    const QList<Ref<KMManualGuide>>& verticalGuides() const { return m_verticalGuides; }
+    void addHorizontalGuide(KMManualGuide* guide);
+    void removeHorizontalGuide(KMManualGuide* guide);
+    void addVerticalGuide(KMManualGuide* guide);
+    void removeVerticalGuide(KMManualGuide* guide);
+    // Called by a guide after it moved from old (its own move registers the undo).
+    void horizontalGuideChangedPosition(KMManualGuide* guide, float old);
+    void verticalGuideChangedPosition(KMManualGuide* guide, float old);
+    // The point with x and y moved onto the nearest ruler guide within kGuidedPointDistance,
+    // while the document shows guides.
+    static constexpr qreal kGuidedPointDistance = 4; // points
+    QPointF guidedPoint(QPointF point) const;
+    // The ruler guide nearest x within distance (inclusive), its delta set to reach it; with
+    // alignments, the canvas's centre line, edges and ruler origin compete as new guides that
+    // must be strictly closer. Null when nothing is in reach.
+    Ref<KMManualGuide> verticalGuideNearPosition(qreal x, qreal distance, bool includeAlignments) const;
+    Ref<KMManualGuide> horizontalGuideNearPosition(qreal y, qreal distance, bool includeAlignments) const;
 
     // The automatic layout's settings, made with the canvas and archived under "LayoutInfo".
     LayoutInfo* layoutInfo() const { return m_layoutInfo.get(); }
@@ -383,8 +396,10 @@ private:
     void notifyEveryoneThatThePageSizeIsDifferent();
     void generateSafeTitle();
     QList<Ref<KMModel>> modelsOfSameKind() const;
-    void addGuide(QList<float>& guides, float position, bool vertical);
-    void removeGuide(QList<float>& guides, float position, bool vertical);
+    void addGuide(KMManualGuide* guide, bool vertical);
+    void removeGuide(KMManualGuide* guide, bool vertical);
+    void guideChangedPosition(KMManualGuide* guide, float old, bool vertical);
+    Ref<KMManualGuide> guideNearPosition(qreal at, qreal distance, bool includeAlignments, bool vertical) const;
     void addGraphicsToDictionary(QVariantMap& dictionary, KMModelExportContext* context);
     void loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& dictionary, KMModelImportContext* context);
     Ref<KMLayer> layerFromDocumentDictionary(const QVariantList& layers, qsizetype index, KMModelImportContext* context);
@@ -437,8 +452,8 @@ private:
     int m_loadingVersion = 6; // the format version of the archive being read, while it is read
     QString m_safeTitle;
     std::unique_ptr<GridInfo> m_gridInfo;
-    QList<float> m_horizontalGuides;
-    QList<float> m_verticalGuides;
+    QList<Ref<KMManualGuide>> m_horizontalGuides;
+    QList<Ref<KMManualGuide>> m_verticalGuides;
     Ref<LayoutInfo> m_layoutInfo;
     // Last, so that it lets go of the graphics it holds before the rest of the canvas goes.
     std::unique_ptr<LineHopIndex> m_lineHopIndex;

@@ -69,11 +69,11 @@ int loadingVersion(KMImportContext* context)
     return file ? file->loadingVersion() : PropertyListImportContext::kCurrentLoadingVersion;
 }
 
-QVariantList guideList(const QList<float>& guides)
+QVariantList guideList(const QList<Ref<KMManualGuide>>& guides)
 {
     QVariantList list;
-    for (float position : guides)
-        list.append(double(position));
+    for (const Ref<KMManualGuide>& guide : guides)
+        list.append(double(guide->position()));
     return list;
 }
 
@@ -219,13 +219,13 @@ void KMModel::loadAttributesPropertyListRepresentation(const QVariantMap& a)
         m_gridInfo->loadPropertyListRepresentation(grid.toMap(), m_loadingVersion);
     setUserData(dictionaryForKey(a, UserInfoKey));
     while (!m_horizontalGuides.isEmpty())
-        removeHorizontalGuide(m_horizontalGuides.last());
+        removeHorizontalGuide(m_horizontalGuides.last().get());
     for (float position : guidePositions(a, HorizontalGuidesKey, kGuideLimitInCanvasSides * m_canvasSize.height()))
-        addHorizontalGuide(position);
+        addHorizontalGuide(makeRef<KMManualGuide>(position, false).get());
     while (!m_verticalGuides.isEmpty())
-        removeVerticalGuide(m_verticalGuides.last());
+        removeVerticalGuide(m_verticalGuides.last().get());
     for (float position : guidePositions(a, VerticalGuidesKey, kGuideLimitInCanvasSides * m_canvasSize.width()))
-        addVerticalGuide(position);
+        addVerticalGuide(makeRef<KMManualGuide>(position, true).get());
 }
 
 void KMModel::takeAttributesFromModel(KMModel* other)

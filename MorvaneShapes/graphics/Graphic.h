@@ -44,6 +44,9 @@ class Color;
 class GraphDocument;
 class Image;
 class KMExportContext;
+class KMAngledPositionGuide;
+class KMGuide;
+class KMGuideCache;
 class KMImportContext;
 class KAColorProfile;
 class KMLayer;
@@ -231,6 +234,20 @@ public:
     virtual bool hasSolidFill() const { return false; }
     virtual bool isEditable() const { return false; }
     virtual bool canBeInvolvedInGuides() const { return true; }
+    // ---- Snapping guides (GraphicGuides.cpp) ----------------------------------------------------
+    // The one guide the proposed frame's x (y) snaps to, from the canvas's ruler guides, the
+    // cache's abutments, alignments and equal spacings, closest first within tolerance; empty
+    // when none is in reach.
+    QList<Ref<KMGuide>> verticalGuidesWithProposedFrame(const QRectF& frame, KMGuideCache* cache, qreal tolerance);
+    QList<Ref<KMGuide>> horizontalGuidesWithProposedFrame(const QRectF& frame, KMGuideCache* cache, qreal tolerance);
+    // The point of r (a corner, a side's middle or the centre, by the canvas's alignments) turned
+    // with the graphic, for alignment along a common angle.
+    QPointF angledAlignmentPointWithBounds(const QRectF& r) const;
+    // A guide bringing point (the moving graphic's alignment point) onto the line through this
+    // graphic's alignment point at the moving graphic's angle, or at right angles to it; fixX
+    // (fixY) keeps point's x (y). Null unless both rotations differ by a multiple of 90 degrees.
+    Ref<KMAngledPositionGuide> angledGuideForGraphic(Graphic* moving, QPointF point, qreal tolerance, bool fixX,
+                                                     bool fixY);
     virtual bool canDrawStroke() const { return true; }
     virtual bool canDrawFill() const { return true; }
     // Adds the fillable outline to painter's clip and answers true; answers false, clipping

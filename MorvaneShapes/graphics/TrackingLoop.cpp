@@ -53,7 +53,7 @@ KMModel* canvasFor(KMAbstractDrawingView* view, const Graphic* graphic)
 
 QPointF snapped(KMModel* canvas, QPointF point)
 {
-    return canvas ? canvas->gridPoint(point) : point;
+    return canvas ? canvas->gridPoint(canvas->guidedPoint(point)) : point;
 }
 
 QPointF currentMouseLocation(KMAbstractDrawingView* view)

@@ -55,7 +55,7 @@ private:
 bool dragBegins(EventSource* events);
 // The canvas the loop snaps to: the view's, else the graphic's.
 KMModel* canvasFor(KMAbstractDrawingView* view, const Graphic* graphic);
-// The point on the canvas grid (unchanged without a canvas). Ruler guides are the guides'.
+// The point moved onto the canvas's ruler guides, then onto its grid (unchanged without a canvas).
 QPointF snapped(KMModel* canvas, QPointF point);
 // Where the pointer is now, in canvas coordinates, read outside the event stream.
 QPointF currentMouseLocation(KMAbstractDrawingView* view);

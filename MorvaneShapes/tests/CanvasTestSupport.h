@@ -7,6 +7,7 @@
 #include "document/KMModelNotifications.h"
 #include "graphics/Graphic.h"
 #include "graphics/KMAbstractDrawingView.h"
+#include "guides/KMManualGuide.h"
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"
@@ -138,6 +139,15 @@ inline QStringList labels(const QList<Ref<Graphic>>& graphics)
         list.append(b ? b->label : QStringLiteral("?"));
     }
     return list;
+}
+
+// The positions of ruler guides, in list order.
+inline QList<float> rulerGuidePositions(const QList<Ref<KMManualGuide>>& guides)
+{
+    QList<float> positions;
+    for (const Ref<KMManualGuide>& guide : guides)
+        positions.append(guide->position());
+    return positions;
 }
 
 // How many graphics each of the canvas's own layers holds, from the top.

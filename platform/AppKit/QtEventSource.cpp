@@ -99,6 +99,12 @@ double QtEventSource::currentTime() const
     return double(m_clock.nsecsElapsed()) / 1e9;
 }
 
+void QtEventSource::trackMouseOfWidget(QWidget* widget)
+{
+    if (widget && !m_otherWidgets.contains(widget))
+        m_otherWidgets.append(widget);
+}
+
 QPointF QtEventSource::mouseLocationInView() const
 {
     return m_lastMouseInView;
@@ -120,7 +126,9 @@ std::optional<Event> QtEventSource::eventFromQtEvent(QObject* receiver, QEvent* 
     if (!m_view || !widget)
         return std::nullopt;
     if (isMouseInput(qtEvent->type()))
-        return (widget == m_view || m_view->isAncestorOf(widget)) ? mouseEvent(widget, qtEvent) : std::nullopt;
+        return (widget == m_view || m_view->isAncestorOf(widget) || m_otherWidgets.contains(widget))
+                   ? mouseEvent(widget, qtEvent)
+                   : std::nullopt;
     if (qtEvent->type() == QEvent::KeyPress || qtEvent->type() == QEvent::KeyRelease)
         return widget->window() == m_view->window() ? keyEvent(widget, qtEvent) : std::nullopt;
     if (qtEvent->type() == QEvent::WindowDeactivate && widget == m_view->window()) {
@@ -137,7 +145,9 @@ std::optional<Event> QtEventSource::mouseEvent(QWidget* receiver, QEvent* qtEven
     Event event;
     event.timestamp = currentTime();
     const auto* input = static_cast<QSinglePointEvent*>(qtEvent);
-    event.locationInView = receiver->mapTo(m_view.data(), input->position());
+    event.locationInView = receiver == m_view || m_view->isAncestorOf(receiver)
+                               ? receiver->mapTo(m_view.data(), input->position())
+                               : QPointF(m_view->mapFromGlobal(receiver->mapToGlobal(input->position())));
     event.locationInWindow = m_view->mapTo(m_view->window(), event.locationInView);
     event.modifierFlags = modifierFlagsFromQt(input->modifiers());
     if (qtEvent->type() == QEvent::Wheel) {

@@ -7,6 +7,7 @@
 #include "AppKit/EventSource.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -23,6 +24,9 @@ public:
     // for keys any widget of its window), or none when it is not one tracking code sees. Views
     // use it for the mouse-down that begins a loop.
     std::optional<Event> eventFromQtEvent(QObject* receiver, QEvent* qtEvent);
+    // Mouse input of widget (outside the view, such as a ruler the drag began on) goes into the
+    // queue too, located in the view.
+    void trackMouseOfWidget(QWidget* widget);
 
     double currentTime() const override;
     QPointF mouseLocationInWindow() const override;
@@ -44,6 +48,7 @@ private:
     void periodicTimerFired();
 
     QPointer<QWidget> m_view;
+    QList<QPointer<QWidget>> m_otherWidgets;
     bool m_viewTrackedMouse = false;
     QElapsedTimer m_clock;
     QTimer m_periodicTimer;

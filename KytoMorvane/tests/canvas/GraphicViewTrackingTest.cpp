@@ -2,11 +2,7 @@
 // and toggle, drags move (held to one axis with Shift), rubber bands select what they touch,
 // double clicks edit text, a shape dropped on a line becomes its label and the arrow keys nudge.
 // Every gesture that changes the document leaves one undo step that restores its archive.
-#include "graphics/Group.h" // the canvas view keeps weak references to groups
-
-#include "../tools/ToolTestSupport.h"
-
-#include "../../../MorvaneShapes/tests/LogCapture.h"
+#include "TrackingWindowSupport.h"
 
 #include "canvas/GraphicView.h"
 #include "shell/KMMorvaneDocument.h"
@@ -36,98 +32,8 @@
 
 namespace {
 
-// A shown document window with the selection tool current, grid snapping off, whose canvas view
-// takes its tracking events from a script.
-struct TrackingWindow {
-    TrackingWindow()
-    {
-        document = makeRef<KMMorvaneDocument>();
-        auto made = std::make_unique<MorvaneWindowController>();
-        controller = made.get();
-        document->addWindowController(std::move(made));
-        controller->window()->resize(800, 600);
-        controller->showWindow();
-        view = controller->graphicView();
-        view->setEventSource(&events);
-        canvas()->gridInfo()->setSnapsToGrid(false);
-        undo()->removeAllActions();
-    }
-    ~TrackingWindow() { view->setEventSource(nullptr); }
+using CanvasTracking::TrackingWindow;
 
-    KMModel* canvas() const { return controller->currentModel(); }
-    UndoManager* undo() const { return document->undoManager(); }
-    KMSelection* selection() const { return view->selection(); }
-
-    ShapedGraphic* addRectangle(const QRectF& bounds)
-    {
-        Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
-        shape->reallySetBounds(bounds);
-        canvas()->addGraphicToFirstVisibleUnlockedLayer(shape);
-        return shape.get();
-    }
-    LineGraphic* addLine(QPointF from, QPointF to)
-    {
-        Ref<LineGraphic> line = Graphic::create<LineGraphic>();
-        line->addPoint(from);
-        line->addPoint(to);
-        canvas()->addGraphicToFirstVisibleUnlockedLayer(line);
-        return line.get();
-    }
-    // The selected label at the middle of a line from (100, 300) to (500, 300).
-    SolidGraphic* addSelectedLabelAtMiddle()
-    {
-        LineGraphic* line = addLine(QPointF(100, 300), QPointF(500, 300));
-        Ref<SolidGraphic> label = line->createLabel(0.5f);
-        canvas()->addGraphicToFirstVisibleUnlockedLayer(label);
-        selection()->selectGraphic(label.get());
-        settle();
-        return label.get();
-    }
-    // Setting up leaves nothing to undo: the gesture's step is the only one. The window has
-    // become active and the view first responder by then (a click that only focuses the view
-    // would not reach the tool).
-    void settle()
-    {
-        endOfEvent();
-        endOfEvent();
-        undo()->removeAllActions();
-    }
-
-    // What the event loop does once an event is handled: the undo group of the event closes.
-    static void endOfEvent() { QApplication::processEvents(); }
-    Event mouse(EventType type, QPointF canvasPoint, ModifierFlags flags = {}, int clicks = 1) const
-    {
-        return Event::mouse(type, view->convertToWidget(canvasPoint), flags, clicks);
-    }
-    // A press at from, dragged through the points given (canvas points), released at the last.
-    void gesture(QPointF from, const QList<QPointF>& through, ModifierFlags flags = {}, int clicks = 1)
-    {
-        for (QPointF point : through)
-            events.addEvent(mouse(EventType::LeftMouseDragged, point, flags));
-        events.addEvent(mouse(EventType::LeftMouseUp, through.isEmpty() ? from : through.last(), flags, clicks));
-        view->mouseDown(mouse(EventType::LeftMouseDown, from, flags, clicks));
-        endOfEvent();
-    }
-    void click(QPointF at, ModifierFlags flags = {}) { gesture(at, {}, flags); }
-    void key(char16_t character, ModifierFlags flags = {}, bool repeat = false)
-    {
-        Event press = Event::key(EventType::KeyDown, character, flags);
-        press.isARepeat = repeat;
-        view->keyDown(press);
-        endOfEvent();
-    }
-    QVariantMap archive() { return document->dictionaryForDocument(); }
-
-    LogCapture quiet;
-    ToolDefaultsScope defaults{{ToolDefaultsKeys::ToolOrdering,
-                                QVariantList{QStringLiteral("KMSelectionTool"), QStringLiteral("KMShapeTool"),
-                                             QStringLiteral("KMLineTool"), QStringLiteral("KMTextTool")}},
-                               {ToolDefaultsKeys::StickyBehavior, 1}};
-    Ref<KMMorvaneDocument> document;
-    MorvaneWindowController* controller = nullptr; // owned by the document
-    GraphicView* view = nullptr;
-    ScriptedEventSource events;
-};
 
 // The gesture left one undo step of that name; undoing it gives back the archive taken before.
 void expectOneUndoStepRestoring(TrackingWindow& window, const QString& name, const QVariantMap& before)
@@ -289,9 +195,10 @@ TEST(GraphicViewTrackingTest, AShapeDroppedOnALineBecomesItsLabel)
         TrackingWindow::endOfEvent();
         EXPECT_EQ(window.view->targetGraphic(), nullptr);
         if (flags) {
-            // Moved freely with the mouse, lagging by the unit the start point closed in by.
+            // Moved freely with the mouse (lagging by the unit the start point closed in by), its
+            // middle caught by the smart guide through the middle of the line's frame just below.
             EXPECT_FALSE(shape->isLineLabel());
-            EXPECT_EQ(shape->center(), QPointF(250, 297));
+            EXPECT_EQ(shape->center(), QPointF(250, line->frame().center().y()));
         } else {
             ASSERT_TRUE(shape->isLineLabel());
             EXPECT_EQ(shape->labelConnectionLine(), line);

@@ -77,8 +77,8 @@ TEST(KMModelArchive, ACanvasWithLayersAndMastersRoundTrips)
     f.canvas->setCanvasSize(QSizeF(800, 600));
     f.canvas->setRowSpacing(20);
     f.canvas->gridInfo()->setShowsGrid(true);
-    f.canvas->addHorizontalGuide(300);
-    f.canvas->addHorizontalGuide(100);
+    f.canvas->addHorizontalGuide(makeRef<KMManualGuide>(300, false).get());
+    f.canvas->addHorizontalGuide(makeRef<KMManualGuide>(100, false).get());
     f.canvas->setUserData({{"k", "v"}});
 
     Ref<PropertyListExportContext> exporter = makeRef<PropertyListExportContext>(f.document.get());
@@ -156,8 +156,8 @@ TEST(KMModelArchive, AttributesAreClampedAndFarGuidesDropped)
                                       {"HorizontalGuides", QVariantList{12000, -9000, "x", 50}},
                                       {"VerticalGuides", QVariantList{5001, 4999}}});
     EXPECT_EQ(guides.canvas->canvasSize(), QSizeF(500, 1000));
-    EXPECT_EQ(guides.canvas->horizontalGuides(), (QList<float>{-9000, 50}));
-    EXPECT_EQ(guides.canvas->verticalGuides(), (QList<float>{4999}));
+    EXPECT_EQ(rulerGuidePositions(guides.canvas->horizontalGuides()), (QList<float>{-9000, 50}));
+    EXPECT_EQ(rulerGuidePositions(guides.canvas->verticalGuides()), (QList<float>{4999}));
 }
 
 TEST(KMModelArchive, MergingKeepsTheCanvasIdentifierButTheContextRecordsTheStoredOne)

@@ -1,0 +1,104 @@
+#pragma once
+// KMGuideCache: finds the smart guides of one drag (moving, nudging, dropping, resizing,
+// creating, dragging a line point or the canvas origin) among the graphics the dragged ones may
+// snap to. It keeps the graphics sorted by each edge, centre and size of their frames, built on
+// the first query that needs them and reused for the rest of the drag, so that each query is a
+// binary search and a walk over the few neighbours that can still beat the threshold.
+// Every answer is a new guide the caller keeps or drops; the cache never changes the graphics.
+#include "KytoFoundation/KFObject.h"
+#include "KytoFoundation/Ref.h"
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+
+class Graphic;
+class KMAbutmentGuide;
+class KMDistanceGuide;
+class KMDynamicPositionGuide;
+class KMModel;
+class KMSizeGuide;
+
+class KMGuideCache : public KFObject {
+public:
+    // One measure of a graphic's frame.
+    using FramePart = qreal (*)(const Graphic*);
+    static qreal graphicFrameMinX(const Graphic* graphic);
+    static qreal graphicFrameMidX(const Graphic* graphic);
+    static qreal graphicFrameMaxX(const Graphic* graphic);
+    static qreal graphicFrameMinY(const Graphic* graphic);
+    static qreal graphicFrameMidY(const Graphic* graphic);
+    static qreal graphicFrameMaxY(const Graphic* graphic);
+    static qreal graphicFrameWidth(const Graphic* graphic);
+    static qreal graphicFrameHeight(const Graphic* graphic);
+    // Size matches catch sizes within this distance; the callers give no threshold.
+    static constexpr qreal kSizeMatchThreshold = 4; // points
+
+    KMGuideCache(const QList<Graphic*>& graphics, KMModel* model);
+    ~KMGuideCache() override;
+
+    KMModel* model() const { return m_model.get(); }
+    const QList<Ref<Graphic>>& unsortedGraphics() const { return m_unsortedGraphics; }
+    // The modifier key that inverts the document's guide settings is held.
+    void setReverseModifier(bool reverse) { m_reverseModifier = reverse; }
+    bool reverseModifier() const { return m_reverseModifier; }
+    bool useSmartGuides() const;
+    bool useDistanceGuides() const;
+
+    // Alignment of the frame's centre, left and right edges with the same edge of a graphic
+    // (vertical guides), or of its middle, top and bottom (horizontal guides); strictly closer
+    // than threshold, earlier tries winning ties.
+    Ref<KMDynamicPositionGuide> findXPositionMatchForProposedFrame(const QRectF& frame, qreal threshold);
+    Ref<KMDynamicPositionGuide> findYPositionMatchForProposedFrame(const QRectF& frame, qreal threshold);
+    // Graphics of nearly the same width (height), within kSizeMatchThreshold.
+    Ref<KMSizeGuide> findSizeMatchForProposedWidth(qreal width);
+    Ref<KMSizeGuide> findSizeMatchForProposedHeight(qreal height);
+    // Graphics whose edge meets the frame's opposite edge and that face it.
+    Ref<KMAbutmentGuide> findXAbutmentForProposedFrame(const QRectF& frame, qreal threshold);
+    Ref<KMAbutmentGuide> findYAbutmentForProposedFrame(const QRectF& frame, qreal threshold);
+    // The frame's point named by the canvas's column and row alignment.
+    QPointF alignmentPointWithProposedFrame(const QRectF& frame) const;
+    // Equal spacing: midway between a neighbour on each side, or as far from a neighbour as that
+    // one from the next, on each of the four sides.
+    Ref<KMDistanceGuide> findDistanceMatchBetweenVerticallyForProposedFrame(const QRectF& frame, qreal limit);
+    Ref<KMDistanceGuide> findDistanceMatchBetweenHorizontallyForProposedFrame(const QRectF& frame, qreal limit);
+    Ref<KMDistanceGuide> findDistanceMatchRightForProposedFrame(const QRectF& frame, qreal limit);
+    Ref<KMDistanceGuide> findDistanceMatchLeftForProposedFrame(const QRectF& frame, qreal limit);
+    Ref<KMDistanceGuide> findDistanceMatchBelowForProposedFrame(const QRectF& frame, qreal limit);
+    Ref<KMDistanceGuide> findDistanceMatchAboveForProposedFrame(const QRectF& frame, qreal limit);
+
+    // The building blocks, over a list sorted by part.
+    Ref<KMDynamicPositionGuide> positionMatchInArray(const QList<Graphic*>& list, qreal position, bool vertical,
+                                                     FramePart part, qreal threshold) const;
+    // Every graphic sharing the part value nearest position, when strictly within threshold.
+    static QList<Graphic*> nearestGraphicsInArray(const QList<Graphic*>& list, qreal position, FramePart part,
+                                                  qreal threshold);
+    // The number of graphics whose part is less than position.
+    static qsizetype indexOfArray(const QList<Graphic*>& list, qreal position, FramePart part);
+    void sortByPositions();
+    void sortBySizes();
+
+private:
+    struct DistanceAxis;
+    static DistanceAxis distanceAxis(bool alongY);
+    // An equal-spacing guide moving the frame by offset along its axis, without its graphics.
+    Ref<KMDistanceGuide> distanceGuide(const QRectF& frame, qreal offset, bool vertical) const;
+    Ref<KMDistanceGuide> distanceMatchBetween(const QRectF& frame, qreal limit, const DistanceAxis& axis);
+    Ref<KMDistanceGuide> distanceMatchAfter(const QRectF& frame, qreal limit, const DistanceAxis& axis);
+    Ref<KMDistanceGuide> distanceMatchBefore(const QRectF& frame, qreal limit, const DistanceAxis& axis);
+    Ref<KMAbutmentGuide> abutment(const QRectF& frame, qreal threshold, bool alongX);
+
+    bool m_reverseModifier = false;
+    Ref<KMModel> m_model;
+    QList<Ref<Graphic>> m_unsortedGraphics;
+    bool m_positionsSorted = false;
+    bool m_sizesSorted = false;
+    QList<Graphic*> m_graphicsByMinX;
+    QList<Graphic*> m_graphicsByMaxX;
+    QList<Graphic*> m_graphicsByMinY;
+    QList<Graphic*> m_graphicsByMaxY;
+    QList<Graphic*> m_graphicsByMidX;
+    QList<Graphic*> m_graphicsByMidY;
+    QList<Graphic*> m_graphicsByWidth;
+    QList<Graphic*> m_graphicsByHeight;
+};
