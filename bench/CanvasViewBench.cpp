@@ -4,6 +4,7 @@
 // event and the repaint of what it changed). Frames are what the view paints for its visible area.
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
+#include "canvas/KMImageCaches.h"
 #include "window/ZoomScrollView.h"
 
 #include "document/GraphDocument.h"
@@ -28,8 +29,13 @@ constexpr qreal kPitch = 60;           // points between shape origins
 const QSize kScreen(1920, 1080);       // pixels
 
 struct BigCanvas {
-    BigCanvas()
+    // cached: drawn through the image caches, as the program draws; else directly.
+    explicit BigCanvas(bool cached = true)
     {
+        if (cached)
+            KMImageCaches::install();
+        else
+            KMImageCaches::uninstall();
         document = makeRef<GraphDocument>();
         canvas = document->models().first();
         canvas->setCanvasSize(QSizeF(kColumns * kPitch, kRows * kPitch));
@@ -65,7 +71,7 @@ struct BigCanvas {
 
 void BM_CanvasViewScrollOneScreen(benchmark::State& state)
 {
-    BigCanvas big;
+    BigCanvas big(state.range(0) != 0);
     QScrollBar* bar = big.scroll->verticalScrollBar();
     big.paintFrame();
     for (auto _ : state) {
@@ -77,7 +83,7 @@ void BM_CanvasViewScrollOneScreen(benchmark::State& state)
 
 void BM_CanvasViewZoomSteps(benchmark::State& state)
 {
-    BigCanvas big;
+    BigCanvas big(state.range(0) != 0);
     big.paintFrame();
     for (auto _ : state) {
         big.scroll->setZoom(1.0);
@@ -93,7 +99,7 @@ void BM_CanvasViewZoomSteps(benchmark::State& state)
 
 void BM_CanvasViewWarmRedraw(benchmark::State& state)
 {
-    BigCanvas big;
+    BigCanvas big(state.range(0) != 0);
     big.paintFrame();
     for (auto _ : state)
         big.paintFrame();
@@ -103,7 +109,7 @@ constexpr int kLongTextLength = 10000; // characters
 
 void BM_CanvasViewTypingIntoLongText(benchmark::State& state)
 {
-    BigCanvas big;
+    BigCanvas big(state.range(0) != 0);
     big.paintFrame();
     // A shape in the middle of the screen, grown to hold its long text.
     const QPointF middle = big.view->visibleRect().center();
@@ -143,9 +149,32 @@ void BM_CanvasViewTypingIntoLongText(benchmark::State& state)
     big.view->endEditing();
 }
 
+// One shape in the middle of the screen moved by a point and what it changed redrawn.
+void BM_CanvasViewMoveOneGraphic(benchmark::State& state)
+{
+    BigCanvas big(state.range(0) != 0);
+    big.paintFrame();
+    const QPointF middle = big.view->visibleRect().center();
+    Graphic* moved = nullptr;
+    for (const Ref<Graphic>& graphic : big.canvas->graphics())
+        if (graphic->bounds().contains(middle) || !moved)
+            moved = graphic.get();
+    qreal step = 1;
+    for (auto _ : state) {
+        const QRectF before = moved->drawingBounds();
+        moved->moveBy(step, 0);
+        step = -step;
+        const QRectF changed = before.united(moved->drawingBounds()).adjusted(-5, -5, 5, 5);
+        big.view->render(&big.frame, QPoint(), QRegion(big.view->convertRectToWidget(changed).toAlignedRect()));
+        benchmark::DoNotOptimize(big.frame.constBits());
+    }
+}
+
 } // namespace
 
-BENCHMARK(BM_CanvasViewTypingIntoLongText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CanvasViewScrollOneScreen)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CanvasViewZoomSteps)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CanvasViewWarmRedraw)->Unit(benchmark::kMillisecond);
+// Argument 0: drawn directly; 1: through the image caches, as the program draws.
+BENCHMARK(BM_CanvasViewTypingIntoLongText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasViewScrollOneScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasViewZoomSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasViewWarmRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasViewMoveOneGraphic)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,8 @@
 // graphics, alignment and distribution, guides, relationship selections, stacking order within a
 // layer, same size, grid commands, hyphenation and page breaks.
 #include "canvas/GraphicView.h"
+
+#include "guides/KMManualGuide.h"
 #include "canvas/GraphicViewEditSupport.h"
 
 #include "tools/AlignHelper.h"
@@ -116,12 +118,12 @@ void GraphicView::clearGuides()
     KMModel* model = graphModel();
     if (!model)
         return;
-    const QList<float> horizontal = model->horizontalGuides();
+    const QList<Ref<KMManualGuide>> horizontal = model->horizontalGuides();
     for (auto it = horizontal.crbegin(); it != horizontal.crend(); ++it)
-        model->removeHorizontalGuide(*it);
-    const QList<float> vertical = model->verticalGuides();
+        model->removeHorizontalGuide(it->get());
+    const QList<Ref<KMManualGuide>> vertical = model->verticalGuides();
     for (auto it = vertical.crbegin(); it != vertical.crend(); ++it)
-        model->removeVerticalGuide(*it);
+        model->removeVerticalGuide(it->get());
     setNeedsDisplay();
 }
 
