@@ -53,7 +53,7 @@ void KMAbstractCacheReference::touch() { m_timeStamp = KMCacheClock::now(); }
 
 // ---- Caches ---------------------------------------------------------------------------------
 
-KMAbstractCache::KMAbstractCache(const KMCacheReferenceRef& reference) { m_references.push_back(reference); }
+KMAbstractCache::KMAbstractCache(const KMCacheReferenceRef& reference) { m_references.insert(reference); }
 
 KMAbstractCache::~KMAbstractCache() = default;
 
@@ -84,10 +84,10 @@ void KMAbstractCache::drawBitmapAtDevicePoint(QPainter* painter, const QImage& b
 
 KMCacheReferenceRef KMAbstractCache::storedReference(const KMAbstractCacheReference& reference) const
 {
-    for (const KMCacheReferenceRef& stored : m_references)
-        if (stored->isEqual(reference))
-            return stored;
-    return {};
+    // The table looks up by the reference's own hash and equality; the key is never owned here.
+    const KMCacheReferenceRef key(const_cast<KMAbstractCacheReference*>(&reference), [](KMAbstractCacheReference*) {});
+    const auto found = m_references.find(key);
+    return found == m_references.end() ? KMCacheReferenceRef() : *found;
 }
 
 bool KMAbstractCache::isValidForCacheReference(const KMAbstractCacheReference& reference) const
@@ -98,34 +98,28 @@ bool KMAbstractCache::isValidForCacheReference(const KMAbstractCacheReference& r
 
 bool KMAbstractCache::updateUsingCacheReference(const KMCacheReferenceRef& reference)
 {
-    for (KMCacheReferenceRef& stored : m_references) {
-        if (stored->isEqual(*reference)) {
-            stored = reference;
-            m_cacheIsValid = false;
-            m_md5.clear();
-            return true;
-        }
-    }
-    return false;
+    const auto found = m_references.find(reference);
+    if (found == m_references.end())
+        return false;
+    m_references.erase(found);
+    m_references.insert(reference);
+    m_cacheIsValid = false;
+    m_md5.clear();
+    return true;
 }
 
 void KMAbstractCache::addCacheReferences(const KMAbstractCache& other)
 {
     for (const KMCacheReferenceRef& reference : other.m_references) {
-        auto same = std::find_if(m_references.begin(), m_references.end(),
-                                 [&](const KMCacheReferenceRef& mine) { return mine->isEqual(*reference); });
-        if (same != m_references.end())
-            *same = reference;
-        else
-            m_references.push_back(reference);
+        m_references.erase(reference);
+        m_references.insert(reference);
     }
 }
 
 void KMAbstractCache::removeCacheReference(const KMAbstractCacheReference& reference)
 {
-    m_references.erase(std::remove_if(m_references.begin(), m_references.end(),
-                                      [&](const KMCacheReferenceRef& mine) { return mine->isEqual(reference); }),
-                       m_references.end());
+    const KMCacheReferenceRef key(const_cast<KMAbstractCacheReference*>(&reference), [](KMAbstractCacheReference*) {});
+    m_references.erase(key);
 }
 
 bool KMAbstractCache::isEqualToCache(const KMAbstractCache& other) const
@@ -136,7 +130,7 @@ bool KMAbstractCache::isEqualToCache(const KMAbstractCache& other) const
 
 QString KMAbstractCache::shortDescription() const
 {
-    const Graphic* graphic = m_references.empty() ? nullptr : m_references.front()->graphic();
+    const Graphic* graphic = m_references.empty() ? nullptr : (*m_references.begin())->graphic();
     return QStringLiteral("<%1 %2>").arg(QString::fromLatin1(typeid(*this).name()),
                                         graphic ? graphic->shortDescription() : QStringLiteral("no graphic"));
 }

@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include <functional>
@@ -107,7 +108,8 @@ public:
     // Whether reference finds the rendering stored under its key still current.
     bool isValidForCacheReference(const KMAbstractCacheReference& reference) const;
     int numberOfReferences() const { return int(m_references.size()); }
-    const std::vector<KMCacheReferenceRef>& cacheReferences() const { return m_references; }
+    // A copy: callers may change the cache while walking it.
+    std::vector<KMCacheReferenceRef> cacheReferences() const { return {m_references.begin(), m_references.end()}; }
     // The reference stored under reference's key, if any.
     KMCacheReferenceRef storedReference(const KMAbstractCacheReference& reference) const;
     // Stores reference in place of the one under its key and marks the bitmap stale; false when
@@ -137,7 +139,8 @@ protected:
     QImage& image() { return m_cacheImage; }
 
 private:
-    std::vector<KMCacheReferenceRef> m_references; // few per cache: a list beats a table
+    // Keyed by the references' own equality: a merged cache can serve thousands of graphics.
+    std::unordered_set<KMCacheReferenceRef, KMCacheReferenceHash, KMCacheReferenceEqual> m_references;
     bool m_cacheIsValid = false;
     QImage m_cacheImage;
     QByteArray m_md5;
