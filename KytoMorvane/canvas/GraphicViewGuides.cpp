@@ -31,6 +31,16 @@ Ref<KMAngledPositionGuide> angledGuideAmong(const QList<Ref<Graphic>>& candidate
     return {};
 }
 
+// The guides that hold now, settled against each other, replace the ones shown.
+void showActiveGuides(GraphicView& view, const QList<Ref<KMGuide>>& shown)
+{
+    for (const Ref<KMGuide>& guide : shown)
+        guide->modifyBasedOnOtherGuides(shown);
+    view.removeActiveGuides();
+    for (auto it = shown.crbegin(); it != shown.crend(); ++it)
+        view.addActiveGuide(*it);
+}
+
 } // namespace
 
 QList<Graphic*> GraphicView::applicableGraphicsForGuides(bool includeSelection) const
@@ -105,11 +115,7 @@ QPointF GraphicView::useGuidesToAdjustDelta(QPointF delta, Graphic* graphic, KMG
     QList<Ref<KMGuide>> shown = horizontal + vertical;
     if (angled)
         shown.append(angled);
-    for (const Ref<KMGuide>& guide : shown)
-        guide->modifyBasedOnOtherGuides(shown);
-    removeActiveGuides();
-    for (auto it = shown.crbegin(); it != shown.crend(); ++it)
-        addActiveGuide(*it);
+    showActiveGuides(*this, shown);
     return delta;
 }
 
@@ -136,9 +142,5 @@ void GraphicView::displayExistingGuidesForGraphic(Graphic* graphic, KMGuideCache
         shown += vertical;
     else if (angled && !horizontal.isEmpty())
         shown.append(angled);
-    for (const Ref<KMGuide>& guide : shown)
-        guide->modifyBasedOnOtherGuides(shown);
-    removeActiveGuides();
-    for (auto it = shown.crbegin(); it != shown.crend(); ++it)
-        addActiveGuide(*it);
+    showActiveGuides(*this, shown);
 }

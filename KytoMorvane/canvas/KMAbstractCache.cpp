@@ -2,25 +2,27 @@
 
 #include "graphics/Graphic.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 namespace {
 
 std::mutex g_clockLock;
 std::function<double()> g_clock; // guarded by g_clockLock; empty: the wall clock
+// Every drawn graphic stamps a reference: the wall clock is read without taking the lock.
+std::atomic<bool> g_clockSet{false};
 
 } // namespace
 
 double KMCacheClock::now()
 {
-    {
+    if (g_clockSet.load(std::memory_order_acquire)) {
         std::lock_guard lock(g_clockLock);
         if (g_clock)
             return g_clock();
@@ -32,6 +34,7 @@ void KMCacheClock::setClock(std::function<double()> clock)
 {
     std::lock_guard lock(g_clockLock);
     g_clock = std::move(clock);
+    g_clockSet.store(bool(g_clock), std::memory_order_release);
 }
 
 // ---- References -----------------------------------------------------------------------------

@@ -43,7 +43,7 @@ void KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
         }
         // Only plain graphics render a shadow of their own; a group's members are drawn by it.
         if (const auto shadowOperation = shadowManager.operationForGraphic(graphic, view)) {
-            // The shadow is made from the graphic's own bitmap.
+            // The shadow draws the same graphic: never on two threads at once.
             shadowOperation->addDependency(graphicOperation);
             operations.push_back(shadowOperation);
             shadowed.append(graphic);
