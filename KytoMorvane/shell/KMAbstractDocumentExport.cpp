@@ -10,6 +10,7 @@
 #include "Foundation/FileWrapper.h"
 #include "Foundation/UndoManager.h"
 #include "KytoFoundation/KFDataCompression.h"
+#include "KytoFoundation/KFPreferenceWrapper.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
@@ -48,18 +49,21 @@ KMError exportFailed(const QString& type, int code = kExportFailedCode)
 // however it ends, so the user's own stored region survives.
 class ExportAreaScope {
 public:
-    ExportAreaScope() : m_area(KMPreferences::exportAreaType()), m_region(KMPreferences::exportRegion()) {}
+    ExportAreaScope()
+        : m_area(KMPreferences::exportAreaType()), m_region(KFPreferenceWrapper::sharedPreferenceWrapper().objectForKey(ExportRegionKey))
+    {
+    }
     ~ExportAreaScope()
     {
         KMPreferences::setExportAreaType(m_area);
-        KMPreferences::setExportRegion(m_region);
+        KFPreferenceWrapper::sharedPreferenceWrapper().setObject(m_region, ExportRegionKey); // null: none stored, as before
     }
     ExportAreaScope(const ExportAreaScope&) = delete;
     ExportAreaScope& operator=(const ExportAreaScope&) = delete;
 
 private:
     int m_area;
-    QRectF m_region;
+    QVariant m_region;
 };
 
 template <typename T>

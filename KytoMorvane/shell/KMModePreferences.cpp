@@ -56,7 +56,10 @@ KMModePreferences::KMModePreferences(QWidget* parent) : KAPreferenceClient(KMLoc
     m_toolTable->setColumnCount(3);
     m_toolTable->setHorizontalHeaderLabels({KMLocalizedString(QStringLiteral("Tool")), QString(), KMLocalizedString(QStringLiteral("Hot Key"))});
     m_toolTable->verticalHeader()->hide();
+    m_toolTable->horizontalHeader()->setSectionResizeMode(kNameColumn, QHeaderView::ResizeToContents);
+    m_toolTable->horizontalHeader()->setSectionResizeMode(kImageColumn, QHeaderView::ResizeToContents);
     m_toolTable->horizontalHeader()->setStretchLastSection(true);
+    m_toolTable->setMinimumWidth(240); // pixels: name, picture and hot key side by side
     layout->addWidget(m_toolTable, 1);
 
     auto* choices = new QVBoxLayout;

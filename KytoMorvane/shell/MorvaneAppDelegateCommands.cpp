@@ -98,7 +98,13 @@ Ref<ResourceReference> MorvaneAppDelegate::defaultTemplate()
         if (Ref<ResourceReference> chosen = ResourceReference::referenceWithPath(KMTemplateReference::kind(), path.toString()))
             return chosen;
     const QString blank = ResourceReference::localizedApplicationString(QStringLiteral("Blank"), QStringLiteral("TemplateNames"));
-    return ResourceReference::referenceWithTitle(KMTemplateReference::kind(), blank);
+    if (Ref<ResourceReference> found = ResourceReference::referenceWithTitle(KMTemplateReference::kind(), blank))
+        return found;
+    // Without template folders in the library the built-in template is still what New uses.
+    const QUrl builtIn = KMDocumentController::defaultTemplate();
+    if (!builtIn.isLocalFile())
+        return {};
+    return Ref<ResourceReference>(new KMTemplateReference(builtIn.toLocalFile(), QString(), KMDocumentController::isInternalTemplate(builtIn)));
 }
 
 void MorvaneAppDelegate::newMorvaneDocument()
