@@ -17,6 +17,8 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialog>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -202,4 +204,21 @@ TEST(KMPreferencePanes, DividerLineStaysSevenPointsFromTheEdges)
 {
     const QRectF line = KMDividerLineCell::lineRect(QRectF(0, 20, 300, 18), QRectF(0, 0, 300, 400));
     EXPECT_EQ(line, QRectF(7, 27, 286, 1));
+}
+
+TEST(KMPreferencePanes, TemplateSheetOkWithoutATileKeepsTheTemplateAndEnds)
+{
+    KFPreferenceWrapper& defaults = KFPreferenceWrapper::sharedPreferenceWrapper();
+    defaults.setObject(QStringLiteral("/nowhere/Chosen.mvtemplate"), NewDocumentTemplateKey);
+    KMGeneralPreferences pane;
+    pane.show();
+    pane.templateChooseButtonAction();
+    ASSERT_TRUE(pane.templateWindow());
+    EXPECT_TRUE(pane.templateWindow()->isVisible());
+    EXPECT_EQ(pane.sourceList()->item(0)->text(), QStringLiteral("All"));
+    pane.templateView()->clearSelection();
+    pane.okayAction();
+    EXPECT_FALSE(pane.templateWindow()->isVisible());
+    EXPECT_EQ(pane.templateWindow()->result(), 1);
+    EXPECT_EQ(defaults.objectForKey(NewDocumentTemplateKey).toString(), QStringLiteral("/nowhere/Chosen.mvtemplate"));
 }
