@@ -100,6 +100,15 @@ void MorvaneAppDelegate::applicationDidFinishLaunching(Qt::KeyboardModifiers lau
     NotificationCenter::defaultCenter().addObserver(this, AutosavePreferencesDidChangeNotification, nullptr,
                                                     [this](const Notification&) { setupAutosavingDelay(); });
     setupAutosavingDelay();
+    // Mouse tips poll only while the application is active.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            enableToolTips();
+        else
+            disableToolTips();
+    });
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        enableToolTips();
     m_isFinishingLaunch = false;
     emit launchFinished();
 }
