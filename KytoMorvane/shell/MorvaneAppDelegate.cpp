@@ -2,6 +2,7 @@
 
 #include "canvas/KMImageCaches.h"
 #include "shell/KMDocumentControllerServices.h"
+#include "canvas/TableGroupCanvasHandles.h"
 
 #include "shell/KMAbstractDocument.h"
 #include "shell/KMDocumentController.h"
@@ -85,6 +86,7 @@ void MorvaneAppDelegate::applicationWillFinishLaunching()
     }
     (void)KMDocumentController::sharedDocumentController();
     KMDocumentControllerServices::installAtLaunch();
+    TableGroupCanvasHandles::install();
     loadAllShapes();
 }
 
