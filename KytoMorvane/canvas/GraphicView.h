@@ -321,6 +321,21 @@ public:
     void smartGroupUngroup(QObject* item);
     void smartLockUnlock(QObject* item);
 
+    // --- Tables (GraphicViewTables.cpp).
+    // The selected solid, unlocked, top-level graphics become one table (fitted to their rows and
+    // columns) or, alone, a one-cell table; beeps when the fitter finds no grid.
+    void makeTable();
+    // A copy of the row (column) of the cell being edited or selected, below it (to its right);
+    // the new cell is selected, or its text edited when text was being edited.
+    void insertTableRow();
+    void insertTableColumn();
+    // Adds every cell of the row (column) of that cell to the selection.
+    void selectRow();
+    void selectColumn();
+    // The cell the table commands act on: the graphic being edited, else the first (for
+    // validation: the only) selected graphic, when it lies in a table.
+    Graphic* tableCommandCell(bool onlySelected) const;
+
     // --- Arrangement (GraphicViewArrange.cpp).
     // Text inside graphics: 0 left, 1 centre, 2 right, 3 justified; placement 0 top, 1 middle,
     // 2 bottom.

@@ -10,6 +10,7 @@
 
 #include "document/KMModel.h"
 #include "graphics/KMSelection.h"
+#include "graphics/SolidGraphic.h"
 #include "graphics/Subgraph.h"
 
 #include "AppKit/ActionTable.h"
@@ -72,6 +73,11 @@ const ActionTable<GraphicView>& actions()
         {"group:", [](GraphicView& v, QObject*) { v.group(); }},
         {"ungroup:", [](GraphicView& v, QObject*) { v.ungroup(); }},
         {"groupAsSubgraph:", [](GraphicView& v, QObject*) { v.groupAsSubgraph(); }},
+        {"makeTable:", [](GraphicView& v, QObject*) { v.makeTable(); }},
+        {"insertTableRow:", [](GraphicView& v, QObject*) { v.insertTableRow(); }},
+        {"insertTableColumn:", [](GraphicView& v, QObject*) { v.insertTableColumn(); }},
+        {"selectRow:", [](GraphicView& v, QObject*) { v.selectRow(); }},
+        {"selectColumn:", [](GraphicView& v, QObject*) { v.selectColumn(); }},
         {"collapseSubgraph:", [](GraphicView& v, QObject*) { v.collapseSubgraph(); }},
         {"expandSubgraph:", [](GraphicView& v, QObject*) { v.expandSubgraph(); }},
         {"ungroupTarget:", [](GraphicView& v, QObject*) { v.ungroupTarget(); }},
@@ -278,6 +284,15 @@ int GraphicView::validateSelector(const QString& action) const
             return 0;
         return Group::groupableGraphics(selected).size() >= 2 ? 1 : 0;
     }
+    if (action == QLatin1String("makeTable:"))
+        return !groupOpen && anyOf([](Graphic* g) {
+                   return dynamic_cast<SolidGraphic*>(g) && !g->isLocked() && !g->isLineLabel() && !g->group();
+               })
+            ? 1
+            : 0;
+    if (action == QLatin1String("insertTableRow:") || action == QLatin1String("insertTableColumn:")
+        || action == QLatin1String("selectRow:") || action == QLatin1String("selectColumn:"))
+        return tableCommandCell(true) ? 1 : 0;
     if (action == QLatin1String("ungroup:"))
         return anyOf([](Graphic* g) { return !g->isLocked() && dynamic_cast<Group*>(g); }) ? 1 : 0;
     if (action == QLatin1String("lock:"))

@@ -3,6 +3,7 @@
 #include "canvas/KMCanvasImages.h"
 #include "canvas/KMImageCaches.h"
 #include "shell/KMDocumentControllerServices.h"
+#include "canvas/TableGroupCanvasHandles.h"
 
 #include "shell/KMAbstractDocument.h"
 #include "shell/KMDocumentController.h"
@@ -88,6 +89,7 @@ void MorvaneAppDelegate::applicationWillFinishLaunching()
     }
     (void)KMDocumentController::sharedDocumentController();
     KMDocumentControllerServices::installAtLaunch();
+    TableGroupCanvasHandles::install();
     loadAllShapes();
 }
 

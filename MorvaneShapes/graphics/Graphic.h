@@ -468,7 +468,7 @@ public:
     static constexpr qreal kHandlePixelsPerPoint = 4;
     static QImage blankHandleBitmap(qreal side);
     // Which handle is held down in which view (0 and null: none); the view redraws the graphic.
-    void pressKnob(int knob, KMAbstractDrawingView* view, bool invalidate = true);
+    virtual void pressKnob(int knob, KMAbstractDrawingView* view, bool invalidate = true);
     bool isKnobPressed(int knob, const KMAbstractDrawingView* view) const;
     KMAbstractDrawingView* viewForPressedKnob() const { return m_viewForPressedKnob; }
     // Fits the graphic into a tool icon of that size: half size, one point in.

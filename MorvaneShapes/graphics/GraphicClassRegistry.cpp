@@ -6,6 +6,7 @@
 #include "graphics/ShapedGraphic.h"
 #include "graphics/SolidGraphic.h"
 #include "graphics/Subgraph.h"
+#include "graphics/TableGroup.h"
 #include "lines/LineGraphic.h"
 
 GraphicClassRegistry& GraphicClassRegistry::shared()
@@ -20,6 +21,8 @@ GraphicClassRegistry::GraphicClassRegistry()
     registerClass(QStringLiteral("Group"), [] { return Ref<Graphic>(Graphic::create<Group>()); });
     // Archived as "Group" with "isSubgraph"; the archive reader asks for it by this name.
     registerClass(QStringLiteral("Subgraph"), [] { return Ref<Graphic>(Graphic::create<Subgraph>()); });
+    registerClass(QStringLiteral("TableGroup"), [] { return Ref<Graphic>(Graphic::create<TableGroup>()); });
+    m_multiTextConverter = &TableGroup::tablePlistFromMultiTextPlist;
     registerClass(QStringLiteral("LineGraphic"), [] { return Graphic::create<LineGraphic>(); });
     registerClass(QStringLiteral("ShapedGraphic"), [] { return Graphic::create<ShapedGraphic>(); });
     registerClass(ConnectedGraphic::kRegisteredClassName, [] { return Ref<Graphic>(Graphic::create<ConnectedGraphic>()); });

@@ -61,11 +61,12 @@ public:
     virtual void didSetGraphicsFrom(const QList<Ref<Graphic>>& old, const QSet<Graphic*>& removed);
     void addGraphic(const Ref<Graphic>& graphic);
     void removeGraphic(Graphic* member) override;
-    void replaceGraphic(Graphic* member, const Ref<Graphic>& replacement);
+    virtual void replaceGraphic(Graphic* member, const Ref<Graphic>& replacement);
     void deleteGraphic() override;
     void setLayer(KMLayer* layer) override;
     KMModel* model() const override;
     bool isVirtual() const { return m_isVirtual; }
+    bool isDeletingGroup() const { return m_deletingGroup; }
     void setIsVirtual(bool isVirtual) { m_isVirtual = isVirtual; }
     void setVirtualModel(KMModel* model); // not retained
     qsizetype indexOfMember(const Graphic* graphic) const;

@@ -6,6 +6,7 @@
 #include "graphics/GraphicClassRegistry.h"
 #include "graphics/GraphicDragToken.h"
 #include "graphics/Link.h"
+#include "graphics/TableGroup.h"
 #include "styles/MorvaneStyle.h"
 
 #include "Foundation/AttributedString.h"
@@ -69,7 +70,7 @@ public:
             else
                 registry().unregisterClass(name);
         }
-        registry().setMultiTextConverter({});
+        registry().setMultiTextConverter(&TableGroup::tablePlistFromMultiTextPlist);
     }
     static GraphicClassRegistry& registry() { return GraphicClassRegistry::shared(); }
 
@@ -195,7 +196,6 @@ TEST(GraphicArchive, UnknownOrMissingClassesGiveNothingAndAnError)
         {{{"ID", 3}}, "Unknown graphic type (null)"},
         {{{"Class", 7}}, "Unknown graphic type (null)"},
         {{{"Class", "Gizmo"}}, "Unknown graphic type Gizmo"},
-        {{{"Class", "MultiTextGraphic"}}, "Unknown graphic type MultiTextGraphic"}, // no table class yet
     };
     for (const auto& [archive, text] : cases) {
         Reading reading;
