@@ -5,6 +5,7 @@
 #include "canvas/GraphicView.h"
 
 #include "shell/KytoMorvaneBundle.h"
+#include "shell/MorvaneAppDelegate.h"
 #include "tools/KMModeController.h"
 #include "tools/KMTool.h"
 
@@ -239,8 +240,12 @@ void GraphicView::popupContextMenu(const Event& event)
     // its window meanwhile.
     QPointer<QMenu> menu(contextMenuForEvent(event).release());
     QPointer<GraphicView> alive(this);
+    // No mouse tip over the menu while it is open.
+    MorvaneAppDelegate& delegate = MorvaneAppDelegate::sharedDelegate();
+    delegate.disableToolTips();
     menu->exec(mapToGlobal(event.locationInView.toPoint()));
     delete menu.data();
     if (alive)
         setTargetGraphic(nullptr);
+    delegate.enableToolTips();
 }

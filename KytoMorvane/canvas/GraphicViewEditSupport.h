@@ -6,6 +6,7 @@
 
 #include "MorvaneShapes.h"
 #include "Foundation/UndoManager.h"
+#include "KytoFoundation/RefList.h"
 
 #include <QList>
 
@@ -13,11 +14,7 @@ namespace GraphicViewEditSupport {
 
 inline QList<Graphic*> rawGraphics(const QList<Ref<Graphic>>& graphics)
 {
-    QList<Graphic*> raw;
-    raw.reserve(graphics.size());
-    for (const Ref<Graphic>& graphic : graphics)
-        raw.append(graphic.get());
-    return raw;
+    return rawPointers(graphics);
 }
 
 // Names the canvas's current undo step from the document model's "UndoStrings" table.

@@ -13,6 +13,7 @@
 #include "Graphics/PDFDataFromDrawing.h"
 #include "Graphics/PhotoshopImageWriter.h"
 #include "Graphics/TIFFImageCodec.h"
+#include "KytoFoundation/RefList.h"
 #include "document/GraphDocument.h"
 #include "document/GridInfo.h"
 #include "document/KMLayer.h"
@@ -129,9 +130,7 @@ KMGraphic2Image::KMGraphic2Image(const QList<Ref<Graphic>>& graphics, KMModel* c
         m_colorProfile = document && document->colorProfile() ? Ref<KAColorProfile>(document->colorProfile())
                                                                : KAColorProfile::defaultDocumentProfile();
     }
-    QList<Graphic*> drawn;
-    for (const Ref<Graphic>& graphic : graphics)
-        drawn.append(graphic.get());
+    QList<Graphic*> drawn = rawPointers(graphics);
     if (forExport) {
         m_bounds = KMPreferences::exportRegionForGraphics(&drawn, canvas);
         if (canvas && canvas->gridInfo() && canvas->gridInfo()->printsGrid()) {

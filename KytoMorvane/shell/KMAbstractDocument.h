@@ -25,6 +25,7 @@ class QImage;
 class KMModel;
 class PrintInfo;
 class QPrinter;
+class FileWrapper;
 
 class KMAbstractDocument : public GraphDocument, public Responder {
 public:
@@ -105,8 +106,6 @@ public:
     // Save To of the native type takes the export settings for this one write. A failed write
     // leaves whatever was at url as it was, also when a flat file becomes a package.
     bool writeToURL(const QUrl& url, const QString& type, unsigned operation, const QUrl& originalContentsURL, KMError* error);
-    // The bytes of a Save To in a type that is not native (PNG, PDF); empty with *error on failure.
-    QByteArray dataOfType(const QString& type, KMError* error);
     // Collects the folders named by "VersionControlFileNames" found in folderPath under key.
     static void handleCVSWrappers(WrapperLists& wrappers, const QString& folderPath, const QString& key);
     // The folder a Save panel opens in (made when missing for stencils, templates and diagram
@@ -122,6 +121,29 @@ public:
     static const QString PNGDataType; // "PNG"
     static const QString PDFDataType; // "PDF"
     static QString extensionForType(const QString& type);
+
+    // ---- Export (KMAbstractDocumentExport.cpp) ------------------------------------------------
+    // The types written by the export writers of KMExportWriters.
+    static const QString VisioXMLDrawingType;   // "VisioXMLDrawingType"
+    static const QString OutlinerType;          // "KytoOutliner v3"
+    static const QString OutlinerExtensionType; // "ko3": written as the outliner folder too
+    static const QString HTMLImageMapType;      // "HTML Image Map"
+    static const QString SVGType;               // "Scalable Vector Graphics XML File Type"
+    // Whether one file of the type holds every canvas (the native format, Visio XML, PDF,
+    // outliner and SVG); the others export all canvases as one file per canvas in a folder.
+    static bool documentTypeSupportsMultipleModels(const QString& type);
+    // The bytes of a Save To in a type that is not native, from the graphics the export area
+    // chooses (hidden layers never, non-printing layers only when the preferences say so); empty
+    // with *error (KMErrorDomain code 1, 2 for an all-canvases PDF) on failure.
+    QByteArray dataOfType(const QString& type, KMError* error);
+    // What a Save To of a non-native type writes: a folder for the outliner ("contents.xml"
+    // inside) and for an SVG export of several files, else one file of dataOfType. Null with
+    // *error on failure.
+    std::shared_ptr<FileWrapper> fileWrapperOfType(const QString& type, KMError* error);
+    // The canvas written during an export of every canvas one file at a time; null otherwise.
+    KMModel* savingModel() const { return m_savingModel; }
+    // During the export of an HTML image map, the picture written beside the page.
+    QUrl HTMLImageFileURL() const { return m_HTMLImageFileURL; }
 
     // ---- Previews (KMAbstractDocumentPreview.cpp) ----------------------------------------------
     // What the file viewer shows without the program: every canvas a page of a PDF (layers that
@@ -194,10 +216,16 @@ protected:
 private:
     // Save As and Save To: the panel chooses where and as what.
     bool saveThroughPanel(unsigned operation);
+    // Every canvas as its own file of the type, in a new folder named after url.
+    bool exportEachCanvas(const QUrl& url, const QString& type, unsigned operation, KMError* error);
+    // The HTML page, then its picture beside it; true only when both were written.
+    bool exportHTMLWithImage(const QUrl& url, unsigned operation, KMError* error);
 
     std::vector<std::unique_ptr<KMAbstractWindowController>> m_windowControllers;
     QList<KMAbstractWindowController*> m_windowControllerList; // the same, in order
     QString m_savingFilename;
+    KMModel* m_savingModel = nullptr; // not retained: set only while the document writes it
+    QUrl m_HTMLImageFileURL;
     QList<Ref<KMModel>> m_printingCanvases; // empty: all canvases print
     mutable int m_untitledNumber = 0; // given when an untitled document is first named
     bool m_closed = false;

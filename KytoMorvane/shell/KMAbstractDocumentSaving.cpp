@@ -1,9 +1,8 @@
 #include "shell/KMAbstractDocument.h"
 
-#include "canvas/KMGraphic2Image.h"
-#include "canvas/MorvaneView.h"
 #include "shell/KMAbstractWindowController.h"
 #include "shell/KMDocumentController.h"
+#include "shell/KMExportWriters.h"
 #include "shell/KMPreferences.h"
 #include "shell/KMSupportFolders.h"
 #include "shell/KytoMorvaneBundle.h"
@@ -17,7 +16,6 @@
 #include "KytoFoundation/KFPreferenceWrapper.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
-#include "graphics/RenderingView.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -39,7 +37,6 @@ namespace KMAbstractDocumentSavingDetail {
 constexpr char kLastSaveDirectory[] = "LastSaveDirectory";
 constexpr char kLastExportDirectory[] = "LastExportDirectory";
 constexpr char kVersionControlFileNames[] = "VersionControlFileNames";
-constexpr int kExportFailedCode = 1; // KMErrorDomain: an export that produced no data
 
 // The export types drawn by KMGraphic2Image and the extensions of their files.
 struct PictureType {
@@ -49,6 +46,13 @@ struct PictureType {
 constexpr PictureType kPictureTypes[] = {
     {"PDF", "pdf"},   {"PNG", "png"},         {"TIFF", "tiff"},  {"JPEG Format", "jpg"}, {"GIF Format", "gif"},
     {"BMP", "bmp"},   {"EPS Format", "eps"},  {"PICT", "pict"},  {"Photoshop", "psd"},
+};
+// The types of the export writers, offered while their writer is installed.
+constexpr PictureType kWrittenTypes[] = {
+    {"VisioXMLDrawingType", "vdx"},
+    {"KytoOutliner v3", "ko3"},
+    {"HTML Image Map", "html"},
+    {"Scalable Vector Graphics XML File Type", "svg"},
 };
 
 KMAbstractDocument::SavePanelRunner& savePanelRunner()
@@ -158,6 +162,9 @@ QString KMAbstractDocument::extensionForType(const QString& type)
     for (const KMAbstractDocumentSavingDetail::PictureType& picture : KMAbstractDocumentSavingDetail::kPictureTypes)
         if (type == QLatin1String(picture.name))
             return QLatin1String(picture.extension);
+    for (const KMAbstractDocumentSavingDetail::PictureType& written : KMAbstractDocumentSavingDetail::kWrittenTypes)
+        if (type == QLatin1String(written.name))
+            return QLatin1String(written.extension);
     return {};
 }
 
@@ -168,9 +175,13 @@ QStringList KMAbstractDocument::writableTypesForSaveOperation(unsigned operation
         if (!types.contains(native))
             types.append(native);
     }
-    if (operation == SaveToOperation)
+    if (operation == SaveToOperation) {
         for (const KMAbstractDocumentSavingDetail::PictureType& picture : KMAbstractDocumentSavingDetail::kPictureTypes)
             types << QLatin1String(picture.name);
+        for (const KMAbstractDocumentSavingDetail::PictureType& written : KMAbstractDocumentSavingDetail::kWrittenTypes)
+            if (KMExportWriters::isTypeAvailable(QLatin1String(written.name)))
+                types << QLatin1String(written.name);
+    }
     // A read-only document may be saved in other forms, but not as a Visio or SVG file that
     // would pass its contents on editable.
     if (readOnly()) {
@@ -271,8 +282,18 @@ bool KMAbstractDocument::writeSafelyToURL(const QUrl& url, const QString& type, 
         }
     }
 
-    const QUrl original = fileURL();
-    const bool written = writeToURL(url, type, operation, original, error);
+    int area = KMPreferences::exportAreaType();
+    if (area == KMPreferences::ExportAllCanvases && models().size() == 1)
+        area = KMPreferences::ExportWholeCanvas;
+    bool written = false;
+    if (documentTypeSupportsMultipleModels(type) || area != KMPreferences::ExportAllCanvases) {
+        if (type == HTMLImageMapType && operation == SaveToOperation)
+            written = exportHTMLWithImage(url, operation, error);
+        else
+            written = writeToURL(url, type, operation, fileURL(), error);
+    } else {
+        written = exportEachCanvas(url, type, operation, error);
+    }
 
     m_savingFilename.clear();
     if (url.isLocalFile()) {
@@ -326,50 +347,15 @@ bool KMAbstractDocument::writeToURL(const QUrl& url, const QString& type, unsign
         setFileType(type); // the writer records the kind of document it writes
         written = GraphDocument::writeToURL(url, type, error);
         setFileType(previousType);
-    } else {
-        const QByteArray data = dataOfType(type, error);
-        if (!data.isEmpty()) {
-            std::shared_ptr<FileWrapper> file = FileWrapper::regularFileWithContents(data);
-            written = url.isLocalFile() && file->writeToPathAtomically(url.toLocalFile(), error);
-            if (!url.isLocalFile())
-                setError(error, KMError(NSCocoaErrorDomain, NSFileWriteUnsupportedSchemeError,
-                                        KMLocalizedString(QStringLiteral("Cannot write to a URL which is not a \"file:\" URL"))));
-        }
+    } else if (!url.isLocalFile()) {
+        setError(error, KMError(NSCocoaErrorDomain, NSFileWriteUnsupportedSchemeError,
+                                KMLocalizedString(QStringLiteral("Cannot write to a URL which is not a \"file:\" URL"))));
+    } else if (std::shared_ptr<FileWrapper> file = fileWrapperOfType(type, error)) {
+        written = file->writeToPathAtomically(url.toLocalFile(), error);
     }
     if (written && !oldFlatFileToDelete.isEmpty())
         QFile::remove(oldFlatFileToDelete);
     return written;
-}
-
-QByteArray KMAbstractDocument::dataOfType(const QString& type, KMError* error)
-{
-    using namespace KMAbstractDocumentSavingDetail;
-    QList<KMModel*> canvases;
-    for (const Ref<KMModel>& canvas : models())
-        canvases.append(canvas.get());
-    if (type == PDFDataType)
-        return KMGraphic2Image::PDFRepresentationOfModels(canvases, KMPreferences::exportNonPrintingLayers(), true, false,
-                                                          false, KMPreferences::exportScale(), error);
-    const bool picture = std::any_of(std::begin(kPictureTypes), std::end(kPictureTypes),
-                                     [&type](const PictureType& known) { return type == QLatin1String(known.name); });
-    if (picture && !canvases.isEmpty()) {
-        // The canvas shown in the front window, as the export panel shows it.
-        KMModel* canvas = canvases.first();
-        if (KMAbstractWindowController* controller = currentlyActiveController())
-            if (MorvaneView* view = controller->morvaneView(); view && view->graphModel())
-                canvas = view->graphModel();
-        KMGraphic2Image renderer(canvas->allGraphics(), canvas, true);
-        renderer.setBackgroundGraphic(Ref<Graphic>(canvas->backgroundGraphic()));
-        renderer.setIgnorePrintableSetting(KMPreferences::exportNonPrintingLayers());
-        const QByteArray data = renderer.dataRepresentationOfType(type, error);
-        if (!data.isEmpty())
-            return data;
-        if (error && error->code() != 0)
-            return {};
-    }
-    setError(error, KMError(KMErrorDomain, kExportFailedCode,
-                            KMLocalizedString(QStringLiteral("The document could not be exported as %1.")).arg(type)));
-    return {};
 }
 
 void KMAbstractDocument::handleCVSWrappers(WrapperLists& wrappers, const QString& folderPath, const QString& key)

@@ -10,6 +10,7 @@
 #include "AppKit/MenuItem.h"
 #include "AppKit/ResponderChain.h"
 #include "AppKit/Window.h"
+#include "ColorSync/KAColorProfile.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 
 #include <QApplication>
@@ -92,6 +93,20 @@ void addWindowList(QMenu* windowMenu, Window* owner)
     });
 }
 
+// The proofing-device submenu: the working space first, the soft-proofing switch last, the
+// devices between them, rebuilt each time it opens so that profiles installed since show.
+void addProofMenu(QMenu* parent)
+{
+    auto* proof = new QMenu(KMLocalizedString(QStringLiteral("Proof Setup")), parent);
+    parent->addMenu(proof);
+    ResponderChain::validateBeforeShowing(proof);
+    MenuItem::add(proof, KMLocalizedString(QStringLiteral("Working CMYK")), QStringLiteral("chooseProofingDevice:"), {});
+    proof->addSeparator();
+    MenuItem::add(proof, KMLocalizedString(QStringLiteral("Proof Colors")), QStringLiteral("toggleSoftProofing:"), {});
+    QObject::connect(proof, &QMenu::aboutToShow, proof, [proof] { KMMainMenu::buildProofDeviceMenu(proof, KAColorProfile::proofingDeviceProfileNames()); });
+    KMMainMenu::buildProofDeviceMenu(proof, KAColorProfile::proofingDeviceProfileNames());
+}
+
 } // namespace KMMainMenuDetail
 
 void KMMainMenu::install(Window* window)
@@ -141,6 +156,11 @@ void KMMainMenu::install(Window* window)
                 {"Copy Magnets", "copyMagnets:", ""},
                 {"Paste Magnets", "pasteMagnets:", ""},
                 {"Delete Magnets", "deleteMagnets:", ""},
+                {nullptr, nullptr, nullptr},
+                {"Check Spelling While Typing", "toggleContinuousSpellChecking:", ""},
+                {"Check Grammar With Spelling", "toggleGrammarChecking:", ""},
+                {nullptr, nullptr, nullptr},
+                {"Preferences\u2026", "showPreferencesPanelAction:", "Ctrl+,"},
             });
 
     QMenu* view = addMenu(window, QStringLiteral("View"),
@@ -158,7 +178,12 @@ void KMMainMenu::install(Window* window)
                               {"Smart Distance Guides", "toggleDistanceGuides:", ""},
                               {"Clear Guides", "clearGuides:", ""},
                               {"Page Breaks", "togglePageBreaks:", ""},
+                              {nullptr, nullptr, nullptr},
+                              {"Assign Profile\u2026", "assignColorProfile:", ""},
+                              {"Convert to Profile\u2026", "convertToColorProfile:", ""},
+                              {"Color Profiles Folder", "launchColorSyncUtility:", ""},
                           });
+    addProofMenu(view);
     // Ctrl++ zooms in too, where "+" needs Shift on the keyboard.
     QAction* zoomIn = view->actions().first();
     zoomIn->setShortcuts({QKeySequence(QStringLiteral("Ctrl+=")), QKeySequence(QStringLiteral("Ctrl++"))});
@@ -226,8 +251,36 @@ void KMMainMenu::install(Window* window)
     addMenu(window, QStringLiteral("Help"), {{"About KytoMorvane", "orderFrontStandardAboutPanel:", ""}});
 
     // Not localized: a menu for those who look into the program's workings.
-    if (KFPreferenceWrapper::sharedPreferenceWrapper().boolForKey(QStringLiteral("EnableDiagnosticsMenu")))
-        addMenu(window, QStringLiteral("Diagnostics"), {{"Force Autosave", "forceAutosave:", ""}});
+    QMenu* diagnostics = window->menuBar()->addMenu(QStringLiteral("Diagnostics"));
+    ResponderChain::validateBeforeShowing(diagnostics);
+    MenuItem::add(diagnostics, QStringLiteral("Force Autosave"), QStringLiteral("forceAutosave:"), {});
+}
+
+void KMMainMenu::buildProofDeviceMenu(QMenu* submenu, const QStringList& deviceNames)
+{
+    while (submenu->actions().size() > 3)
+        delete submenu->actions().at(1);
+    if (submenu->actions().isEmpty())
+        return;
+    MenuItem working(submenu->actions().first());
+    working.setRepresentedObject(QString());
+    if (deviceNames.isEmpty())
+        return;
+    QAction* before = submenu->actions().at(1);
+    auto* separator = new QAction(submenu);
+    separator->setSeparator(true);
+    submenu->insertAction(before, separator);
+    auto* title = new QAction(KMLocalizedString(QStringLiteral("Printing & Proofing Devices")), submenu);
+    title->setEnabled(false);
+    submenu->insertAction(before, title);
+    for (const QString& name : deviceNames) {
+        // Each device goes right after the title, so the list ends up reversed.
+        const QList<QAction*> items = submenu->actions();
+        MenuItem item = MenuItem::add(submenu, name, QStringLiteral("chooseProofingDevice:"), {});
+        item.setRepresentedObject(name);
+        submenu->removeAction(item.qAction());
+        submenu->insertAction(items.at(3), item.qAction());
+    }
 }
 
 void KMMainMenu::setupInsertMenu(QMenu* menu, const QList<Ref<TextTag>>& tags)

@@ -8,15 +8,21 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QMenu;
 class Window;
 
 namespace KMMainMenu {
 
-// Gives window its menu bar (once). The Diagnostics menu is added when the user default
-// "EnableDiagnosticsMenu" is on.
+// Gives window its menu bar (once), ending with the Diagnostics menu.
 void install(Window* window);
+// Fills the proofing-device submenu between its first item (the working CMYK space) and its last
+// two: a separator, the title "Printing & Proofing Devices" and one item per device, the devices
+// in reverse list order (each goes in right after the title). Building again first takes out
+// what an earlier build put in. The items send "chooseProofingDevice:" with the device's name
+// as represented object (empty for the working space).
+void buildProofDeviceMenu(QMenu* submenu, const QStringList& deviceNames);
 // Fills the Insert menu with one item per text variable (in their order; a variable of order 0
 // is left out), a separator before a variable whose order exceeds the previous one's by more
 // than 100. The items send "insertTextTag:" with the variable's name as represented object.

@@ -1,5 +1,6 @@
 #include "shell/MorvaneAppDelegate.h"
 
+#include "canvas/KMCanvasImages.h"
 #include "canvas/KMImageCaches.h"
 #include "shell/KMDocumentControllerServices.h"
 
@@ -69,6 +70,8 @@ void MorvaneAppDelegate::applicationWillFinishLaunching()
     // Canvases draw their graphics, shadows and highlights from image caches from the first
     // window on.
     KMImageCaches::install();
+    // Thumbnails, canvas previews and style chits are drawn by the application for the model.
+    KMCanvasImages::install();
     const QString support = KMSupportFolders::supportFolder();
     const struct {
         const char* name;
@@ -97,6 +100,15 @@ void MorvaneAppDelegate::applicationDidFinishLaunching(Qt::KeyboardModifiers lau
     NotificationCenter::defaultCenter().addObserver(this, AutosavePreferencesDidChangeNotification, nullptr,
                                                     [this](const Notification&) { setupAutosavingDelay(); });
     setupAutosavingDelay();
+    // Mouse tips poll only while the application is active.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            enableToolTips();
+        else
+            disableToolTips();
+    });
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        enableToolTips();
     m_isFinishingLaunch = false;
     emit launchFinished();
 }

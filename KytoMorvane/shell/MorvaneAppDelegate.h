@@ -5,12 +5,19 @@
 // reopen, unsaved changes, the clipboard's private graphics). It ends the responder chain and
 // takes the application-wide commands (New, Quit, About).
 #include "AppKit/Responder.h"
+#include "KytoFoundation/Ref.h"
+#include "document/ResourceReference.h"
 
 #include <QObject>
+#include <QPointF>
+#include <QList>
 #include <QStringList>
 
 class Graphic;
 class KMAbstractDocument;
+class MorvaneView;
+class QTimer;
+class QWidget;
 class UserDefaults;
 
 class MorvaneAppDelegate : public QObject, public Responder {
@@ -68,6 +75,19 @@ public:
     // ---- Commands (MorvaneAppDelegateCommands.cpp) ------------------------------------------
     // New: a document from the default template.
     void newMorvaneDocument();
+    // The template new documents start from: the one at "MorvaneTemplateDocumentPath" when the
+    // template library knows it, else the built-in "Blank" (null when even that is missing).
+    static Ref<ResourceReference> defaultTemplate();
+    // The Dock menu of other systems, "New" and "Open…". Here the desktop launcher's actions
+    // stand in for it: the launcher starts the program with the item's flag.
+    struct DockMenuItem {
+        QString title;
+        QString action;
+        QString commandLineFlag;
+    };
+    static const QList<DockMenuItem>& applicationDockMenu();
+    // Runs the Dock-menu item of a launcher flag; false for any other argument.
+    bool performLauncherAction(const QString& commandLineFlag);
     // The graphics the graphic commands act on: the selection of the main document window's
     // canvas, else what its current tool inspects; none without a document window.
     static QList<Graphic*> inspectableGraphics();
@@ -88,11 +108,29 @@ public:
     static const QString MagnetPasteboardType; // "KytoMorvane Magnet Format"
 
     // "terminate:", "newMorvaneDocument:", "orderFrontStandardAboutPanel:", "forceAutosave:",
-    // "copyMagnets:",
-    // "pasteMagnets:", "deleteMagnets:", "copyGraphicStyle:", "pasteGraphicStyle:".
+    // "copyMagnets:", "pasteMagnets:", "deleteMagnets:", "copyGraphicStyle:",
+    // "pasteGraphicStyle:", "toggleGrammarChecking:", "toggleContinuousSpellChecking:",
+    // "showPreferencesPanelAction:", "launchColorSyncUtility:".
     bool respondsToAction(const QString& action) const override;
     bool performAction(const QString& action, QObject* sender) override;
     bool validateMenuItem(MenuItem& item) override;
+
+    // ---- Mouse tips (MorvaneAppDelegateMouseTips.cpp) ---------------------------------------
+    // While the application is active a timer polls the pointer every half second; a tip shows
+    // the notes and user data of the graphic the pointer rests on.
+    void enableToolTips();
+    void disableToolTips();
+    // One poll: the front document's canvas view, else the tip goes and the state is idle.
+    void checkToolTips();
+    // One poll over view: false when the pointer is not over it, when a window of a higher level
+    // covers the pointer or when a sheet is on the view's window.
+    bool checkToolTipsForView(MorvaneView* view, QPoint screenPoint);
+    // Whether a visible window of a higher level than window (a floating panel) covers the point.
+    static bool areThereWindowsAboveWindow(const QWidget* window, QPoint screenPoint);
+    // Shows the tip of graphic below screenPoint; false when there is nothing to show.
+    bool showNotesForGraphic(Graphic* graphic, QPoint screenPoint, MorvaneView* view);
+    int toolTipState() const { return m_toolTipState; }
+    bool isToolTipTimerRunning() const { return m_toolTipTimer != nullptr; }
 
     // The clipboard's MIME type of the application's graphic format.
     static const QString GraphicFormatMimeType;
@@ -105,6 +143,10 @@ private:
     MorvaneAppDelegate();
 
     QStringList m_documentsOpenAtQuit;
+    QTimer* m_toolTipTimer = nullptr; // owned through Qt's parent
+    QPointF m_lastToolTipLocation;
+    const Graphic* m_lastToolTipGraphic = nullptr; // compared, never followed: not retained
+    int m_toolTipState = 1;
     bool m_isFinishingLaunch = false;
     bool m_terminating = false;
 };

@@ -1,9 +1,11 @@
 #include "shell/MorvaneAppDelegate.h"
 
 #include "shell/KMDocumentController.h"
+#include "shell/KMPreferenceWindow.h"
 #include "shell/KMPreferences.h"
 #include "shell/KytoMorvaneBundle.h"
 
+#include "document/KMTemplateReference.h"
 #include "graphics/KMMagneticGraphic.h"
 
 #include "AppKit/ActionTable.h"
@@ -12,6 +14,11 @@
 #include "KytoFoundation/KFPreferenceWrapper.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -23,6 +30,16 @@ void showAboutPanel()
     QMessageBox::about(QApplication::activeWindow(), KMLocalizedString(QStringLiteral("About KytoMorvane")),
                        KMLocalizedString(QStringLiteral("KytoMorvane %1\nDiagrams, charts and drawings."))
                            .arg(QCoreApplication::applicationVersion()));
+}
+
+// Where a colour-profile utility would be, the user's own profile folder opens in the file
+// manager: profiles put there are offered by the profile sheets and the proofing menu.
+void openColorProfileFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/icc");
+    QDir().mkpath(folder);
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        qWarning().noquote() << QStringLiteral("Could not open the colour profile folder %1").arg(folder);
 }
 
 const ActionTable<MorvaneAppDelegate>& actions()
@@ -39,11 +56,56 @@ const ActionTable<MorvaneAppDelegate>& actions()
         {"deleteMagnets:", [](MorvaneAppDelegate& d, QObject*) { d.deleteMagnets(); }},
         {"copyGraphicStyle:", [](MorvaneAppDelegate& d, QObject*) { d.copyGraphicStyle(); }},
         {"pasteGraphicStyle:", [](MorvaneAppDelegate& d, QObject*) { d.pasteGraphicStyle(); }},
+        {"toggleGrammarChecking:",
+         [](MorvaneAppDelegate&, QObject*) { KMPreferences::setCheckGrammarWithSpelling(!KMPreferences::checkGrammarWithSpelling()); }},
+        {"toggleContinuousSpellChecking:",
+         [](MorvaneAppDelegate&, QObject*) { KMPreferences::setContinuallyCheckSpelling(!KMPreferences::continuallyCheckSpelling()); }},
+        {"showPreferencesPanelAction:", [](MorvaneAppDelegate&, QObject*) { KMPreferenceWindow::showPreferencesPanel(); }},
+        {"launchColorSyncUtility:", [](MorvaneAppDelegate&, QObject*) { openColorProfileFolder(); }},
     };
     return table;
 }
 
 } // namespace MorvaneAppDelegateCommandsDetail
+
+const QList<MorvaneAppDelegate::DockMenuItem>& MorvaneAppDelegate::applicationDockMenu()
+{
+    static const QList<DockMenuItem> items{
+        {KMLocalizedString(QStringLiteral("New")), QStringLiteral("newMorvaneDocument:"), QStringLiteral("--new")},
+        {KMLocalizedString(QStringLiteral("Open\u2026")), QStringLiteral("openDocument:"), QStringLiteral("--open")},
+    };
+    return items;
+}
+
+bool MorvaneAppDelegate::performLauncherAction(const QString& commandLineFlag)
+{
+    for (const DockMenuItem& item : applicationDockMenu()) {
+        if (item.commandLineFlag != commandLineFlag)
+            continue;
+        if (item.action == QLatin1String("newMorvaneDocument:"))
+            newMorvaneDocument();
+        else
+            KMDocumentController::sharedDocumentController().performAction(item.action, nullptr);
+        return true;
+    }
+    return false;
+}
+
+Ref<ResourceReference> MorvaneAppDelegate::defaultTemplate()
+{
+    const QVariant path = KFPreferenceWrapper::sharedPreferenceWrapper().objectForKey(NewDocumentTemplateKey);
+    if (path.typeId() == QMetaType::QString && !path.toString().isEmpty())
+        if (Ref<ResourceReference> chosen = ResourceReference::referenceWithPath(KMTemplateReference::kind(), path.toString()))
+            return chosen;
+    const QString blank = ResourceReference::localizedApplicationString(QStringLiteral("Blank"), QStringLiteral("TemplateNames"));
+    if (Ref<ResourceReference> found = ResourceReference::referenceWithTitle(KMTemplateReference::kind(), blank))
+        return found;
+    // Without template folders in the library the built-in template is still what New uses.
+    const QUrl builtIn = KMDocumentController::defaultTemplate();
+    if (!builtIn.isLocalFile())
+        return {};
+    return Ref<ResourceReference>(new KMTemplateReference(builtIn.toLocalFile(), QString(), KMDocumentController::isInternalTemplate(builtIn)));
+}
 
 void MorvaneAppDelegate::newMorvaneDocument()
 {
@@ -66,6 +128,14 @@ bool MorvaneAppDelegate::performAction(const QString& action, QObject* sender)
 bool MorvaneAppDelegate::validateMenuItem(MenuItem& item)
 {
     const QString action = item.action();
+    if (action == QLatin1String("toggleContinuousSpellChecking:")) {
+        item.setState(KMPreferences::continuallyCheckSpelling());
+        return true;
+    }
+    if (action == QLatin1String("toggleGrammarChecking:")) {
+        item.setState(KMPreferences::checkGrammarWithSpelling());
+        return true;
+    }
     if (action == QLatin1String("newEditorWindow:")) {
         item.setTitle(KMLocalizedString(QStringLiteral("New Window on Document")));
         return false;

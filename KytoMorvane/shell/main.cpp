@@ -64,5 +64,9 @@ int main(int argc, char** argv)
             KMAbstractDocument::presentError(error);
     }
     delegate.applicationDidFinishLaunching(QGuiApplication::queryKeyboardModifiers());
+    // The launcher's "New" and "Open…" (the desktop file's actions).
+    for (const QString& argument : arguments)
+        if (argument.startsWith(QLatin1Char('-')))
+            delegate.performLauncherAction(argument);
     return application.exec();
 }

@@ -1,7 +1,10 @@
 #include "window/MorvaneWindowController.h"
 
 #include "canvas/GraphicView.h"
+#include "shell/ColorSyncAssignHelper.h"
+#include "shell/ColorSyncConvertHelper.h"
 #include "shell/KMAbstractDocument.h"
+#include "ColorSync/KAColorProfile.h"
 #include "window/ZoomScrollView.h"
 #include "shell/KytoMorvaneBundle.h"
 
@@ -14,11 +17,34 @@
 
 namespace MorvaneWindowControllerCommandsDetail {
 
+// The profile a proofing-device item stands for: the named device, or the working spaces.
+Ref<KAColorProfile> proofProfileOfItem(const MenuItem& item)
+{
+    const QString device = item.qAction() ? item.representedObject().toString() : QString();
+    return device.isEmpty() ? KAColorProfile::workingCMYKProfile() : KAColorProfile::proofProfileForDeviceProfileName(device);
+}
+
 const ActionTable<MorvaneWindowController>& actions()
 {
     static const ActionTable<MorvaneWindowController> table{
         {"previousZoom:", [](MorvaneWindowController& c, QObject*) { c.previousZoom(); }},
         {"newEditorWindow:", [](MorvaneWindowController& c, QObject*) { c.newEditorWindow(); }},
+        {"assignColorProfile:", [](MorvaneWindowController& c, QObject*) {
+             if (c.document())
+                 ColorSyncAssignHelper::assignProfileForDocument(c.document(), c.window());
+         }},
+        {"convertToColorProfile:", [](MorvaneWindowController& c, QObject*) {
+             if (c.document())
+                 ColorSyncConvertHelper::convertProfileForDocument(c.document(), c.window());
+         }},
+        {"toggleSoftProofing:", [](MorvaneWindowController& c, QObject*) {
+             if (c.document())
+                 c.document()->setSoftProofColors(!c.document()->softProofColors());
+         }},
+        {"chooseProofingDevice:", [](MorvaneWindowController& c, QObject* sender) {
+             if (const Ref<KAColorProfile> profile = proofProfileOfItem(MenuItem::fromSender(sender)); profile && c.document())
+                 c.document()->setProofingProfile(profile);
+         }},
     };
     return table;
 }
@@ -146,6 +172,17 @@ bool MorvaneWindowController::validateMenuItem(MenuItem& item)
     }
     if (action == QLatin1String("previousZoom:"))
         return true;
+    if (action == QLatin1String("assignColorProfile:") || action == QLatin1String("convertToColorProfile:"))
+        return document() && !isDocumentReadOnly();
+    if (action == QLatin1String("toggleSoftProofing:")) {
+        item.setState(document() && document()->softProofColors());
+        return document() != nullptr;
+    }
+    if (action == QLatin1String("chooseProofingDevice:")) {
+        const Ref<KAColorProfile> profile = proofProfileOfItem(item);
+        item.setState(document() && profile && document()->proofingProfile()->isEqualToProfile(profile.get()));
+        return document() != nullptr && profile;
+    }
     if (action == QLatin1String("newEditorWindow:")) {
         item.setTitle(KMLocalizedString(QStringLiteral("New Window on \u201c%1\u201d")).arg(document() ? document()->displayName() : QString()));
         return document() != nullptr;

@@ -145,6 +145,12 @@ void KMLayer::disableNotifications()
     ++m_disableCount;
 }
 
+QSizeF KMLayer::iconCanvasSize() const
+{
+    KMModel* canvas = model();
+    return canvas ? canvas->canvasSize() : KMCanvas::iconCanvasSize();
+}
+
 void KMLayer::discardCachedIcon()
 {
     discardOwnCachedIcon();

@@ -44,6 +44,8 @@ public:
     virtual void enableNotifications();
     virtual void disableNotifications();
     void discardCachedIcon() override;
+    // The size of the layer's canvas (the base's when the layer is on none).
+    QSizeF iconCanvasSize() const override;
 
     virtual void setGraphicCount(qsizetype count);
     virtual void setIsPrintable(bool printable);

@@ -18,6 +18,7 @@
 #include "Foundation/UndoManager.h"
 #include "KytoBase/KBAssert.h"
 #include "KytoFoundation/KFLocalizedString.h"
+#include "KytoFoundation/RefList.h"
 
 #include <QRegularExpression>
 #include <QScopedValueRollback>
@@ -29,11 +30,7 @@ namespace KMModelDetail {
 
 QList<Graphic*> rawList(const QList<Ref<Graphic>>& graphics)
 {
-    QList<Graphic*> raw;
-    raw.reserve(graphics.size());
-    for (const Ref<Graphic>& g : graphics)
-        raw.append(g.get());
-    return raw;
+    return rawPointers(graphics);
 }
 
 } // namespace

@@ -91,6 +91,16 @@ public:
     // Every graphic the canvas shows: with clones, each combined layer's graphics in order.
     QList<Ref<Graphic>> allGraphics() const;
 
+    // The thumbnail pictures the whole canvas.
+    QSizeF iconCanvasSize() const override { return canvasSize(); }
+    // A master canvas's thumbnail shows in the canvases that depend on it: theirs go too.
+    void discardCachedIcon() override;
+    // A picture of all the canvas's graphics fitted into size points (at most full size with
+    // capScale), drawn by the application's installed generator; null without one.
+    using ImageGenerator = QImage (*)(KMModel& canvas, QSizeF size, bool allowCaching, bool capScale, bool background);
+    static void setImageGenerator(ImageGenerator generator);
+    QImage generateImageWithSides(QSizeF size, bool allowCaching, bool capScale, bool background);
+
     void insertGraphics(const QList<Ref<Graphic>>& graphics, qsizetype index, KMLayer* layer);
     void insertGraphic(const Ref<Graphic>& graphic, qsizetype index, KMLayer* layer);
     void addGraphicsToLayerIndex(const QList<Ref<Graphic>>& graphics, qsizetype layerIndex);

@@ -50,6 +50,15 @@ void KMModel::invalidateGraphics(const QList<Graphic*>& graphics)
     NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, this, info);
 }
 
+void KMModel::discardCachedIcon()
+{
+    discardOwnCachedIcon();
+    if (!isMasterModel())
+        return;
+    for (KMModel* dependent : dependentModels())
+        dependent->discardOwnCachedIcon();
+}
+
 void KMModel::discardGraphicIcons(Graphic* graphic)
 {
     discardOwnCachedIcon();

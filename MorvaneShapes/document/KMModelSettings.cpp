@@ -13,6 +13,7 @@
 
 #include "AppKit/PrintInfo.h"
 #include "Foundation/UndoManager.h"
+#include "KytoFoundation/RefList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +23,7 @@ namespace KMModelSettingsDetail {
 
 QList<Graphic*> raw(const QList<Ref<Graphic>>& graphics)
 {
-    QList<Graphic*> list;
-    list.reserve(graphics.size());
-    for (const Ref<Graphic>& g : graphics)
-        list.append(g.get());
-    return list;
+    return rawPointers(graphics);
 }
 
 // Pages for an extent: 1 when it fits on one page, else the quotient rounded up (clamped).

@@ -167,3 +167,8 @@ Ref<KMOutlineNode> KMOutlineStyleReference::styleRootForModel(KMModel* model)
     const Ref<KMOutlineStyleReference> style = model ? model->outlineStyleReference() : Ref<KMOutlineStyleReference>();
     return style ? style->styleRoot() : Ref<KMOutlineNode>();
 }
+
+QImage KMOutlineStyleReference::outlineStyleIconImageWithSides(QSizeF size, KMModel* model)
+{
+    return model ? model->generateImageWithSides(size, false, true, true) : QImage();
+}

@@ -4,6 +4,9 @@
 // finds one by the name a canvas stores, opens it on demand and builds the menu of styles.
 #include "document/ResourceReference.h"
 
+#include <QImage>
+#include <QSizeF>
+
 #include <functional>
 
 class QMenu;
@@ -52,6 +55,9 @@ public:
     Ref<KMOutlineNode> styleRoot();
     // The style root of the diagram style a canvas names; null when it names none.
     static Ref<KMOutlineNode> styleRootForModel(KMModel* model);
+    // A preview of the canvas fitted into size points, background drawn, never enlarged; null
+    // without a canvas.
+    static QImage outlineStyleIconImageWithSides(QSizeF size, KMModel* model);
 
 private:
     Ref<GraphDocument> m_outlineStyleDocument;

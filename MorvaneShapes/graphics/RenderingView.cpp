@@ -58,6 +58,21 @@ void RenderingView::drawGraphic(Graphic* graphic, const QRectF& rect)
     m_painter->restore();
 }
 
+void RenderingView::drawSingleGraphic(QPainter& painter, Graphic* graphic, bool shadow, bool body)
+{
+    QPainter* const previous = m_painter;
+    m_painter = &painter;
+    painter.setRenderHint(QPainter::Antialiasing);
+    graphic->prepareToDraw();
+    painter.save();
+    if (shadow)
+        graphic->drawShadowInView(this);
+    if (body)
+        graphic->drawInView(this);
+    painter.restore();
+    m_painter = previous;
+}
+
 QImage RenderingView::imageOfModel(KMModel* model, const QRectF& rect, KMError* error)
 {
     const qreal width = pixelsFor(rect.width(), m_scale);

@@ -48,6 +48,9 @@ public:
     // is ignored), or otherwise when it is visible (or visibility is ignored).
     void drawGraphics(QPainter& painter, const QList<Ref<Graphic>>& graphics, const QRectF& rect);
     bool isLayerDrawn(const KMLayer* layer) const;
+    // One graphic outside any canvas, its shadow first when asked and then itself when asked:
+    // the style chits, which show a shadow alone or a graphic without its shadow.
+    void drawSingleGraphic(QPainter& painter, Graphic* graphic, bool shadow, bool body);
     // Only the shadows of the graphics on drawn layers whose immediately-beneath setting equals
     // the flag, back to front: the pixel part of pictures whose graphics are recorded apart.
     void drawShadowsOnly(QPainter& painter, const QList<Ref<Graphic>>& graphics, const QRectF& rect, bool immediatelyBeneath);

@@ -11,6 +11,7 @@
 
 #include "Foundation/NotificationCenter.h"
 #include "KytoFoundation/KFWeakRef.h"
+#include "KytoFoundation/RefList.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -59,11 +60,7 @@ LayoutManager::~LayoutManager() = default;
 
 QList<Graphic*> LayoutManager::rawGraphics(const QList<Ref<Graphic>>& graphics)
 {
-    QList<Graphic*> raw;
-    raw.reserve(graphics.size());
-    for (const Ref<Graphic>& graphic : graphics)
-        raw.append(graphic.get());
-    return raw;
+    return rawPointers(graphics);
 }
 
 // ---- The running list -----------------------------------------------------------------------

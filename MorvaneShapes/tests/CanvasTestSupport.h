@@ -12,6 +12,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"
 #include "KytoFoundation/Ref.h"
+#include "KytoFoundation/RefList.h"
 
 #include <QPainter>
 #include <QStringList>
@@ -109,10 +110,7 @@ public:
     }
     QList<Graphic*> memberGraphics() const override
     {
-        QList<Graphic*> raw;
-        for (const Ref<Graphic>& m : m_members)
-            raw.append(m.get());
-        return raw;
+        return rawPointers(m_members);
     }
     void setLayer(KMLayer* layer) override
     {

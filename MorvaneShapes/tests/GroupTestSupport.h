@@ -5,6 +5,7 @@
 
 #include "graphics/Group.h"
 #include "graphics/KMMagneticGraphic.h"
+#include "KytoFoundation/RefList.h"
 
 #include <QPainter>
 #include <QStringList>
@@ -49,10 +50,7 @@ inline QStringList memberLabels(const QList<Ref<Graphic>>& graphics)
 
 inline QList<Graphic*> rawList(const QList<Ref<Graphic>>& graphics)
 {
-    QList<Graphic*> list;
-    for (const Ref<Graphic>& g : graphics)
-        list.append(g.get());
-    return list;
+    return rawPointers(graphics);
 }
 
 // A canvas holding 100-point squares named by the letters given, front-most first, side by side

@@ -197,6 +197,22 @@ QStringList KAColorProfile::grayProfileNames()
     return KAColorProfileDetail::namesOf(ICCProfile::Model::Gray);
 }
 
+QStringList KAColorProfile::proofingDeviceProfileNames()
+{
+    QStringList names = cmykProfileNames();
+    const Ref<KAColorProfile> working = defaultProofProfile();
+    names.removeAll(working->cmykName());
+    return names;
+}
+
+Ref<KAColorProfile> KAColorProfile::proofProfileForDeviceProfileName(const QString& deviceName)
+{
+    if (!proofingDeviceProfileNames().contains(deviceName))
+        return {};
+    const Ref<KAColorProfile> working = defaultProofProfile();
+    return colorProfileWithRGBNamed(working->rgbName(), deviceName, working->grayName());
+}
+
 Ref<KAColorProfile> KAColorProfile::colorProfileWithRGBNamed(const QString& rgbName,
                                                              const QString& cmykName,
                                                              const QString& grayName)

@@ -33,6 +33,13 @@ public:
     static QStringList rgbProfileNames();
     static QStringList cmykProfileNames();
     static QStringList grayProfileNames();
+    // The printing and proofing devices: the offered CMYK profiles other than the working one.
+    static QStringList proofingDeviceProfileNames();
+    // The profile that simulates the device: the working RGB and grey spaces with the device's
+    // CMYK profile; empty when the device is not offered.
+    static Ref<KAColorProfile> proofProfileForDeviceProfileName(const QString& deviceName);
+    // The working spaces, as the proofing profile of "no particular device".
+    static Ref<KAColorProfile> workingCMYKProfile() { return defaultProofProfile(); }
     // The profile made of the named ones; empty when a name is not offered.
     static Ref<KAColorProfile> colorProfileWithRGBNamed(const QString& rgbName,
                                                         const QString& cmykName,

@@ -125,10 +125,38 @@ void KAMouseTipWindow::showMouseTipWithTitle(const QString& title)
         tip.followTimer->setInterval(kFollowInterval);
         QObject::connect(tip.followTimer.get(), &QTimer::timeout, [] { follow(); });
     }
+    // A notes tip may have wrapped the label before.
+    tip.label->setWordWrap(false);
+    tip.label->setMaximumWidth(QWIDGETSIZE_MAX);
     tip.label->setText(title);
     tip.label->setGeometry(tip.frame);
     tip.label->show();
     tip.followTimer->start();
+}
+
+void KAMouseTipWindow::showMouseTipBelowRect(const QString& text, QRect activeRect, int maxWidth)
+{
+    TipState& tip = state();
+    tip.title = text;
+    tip.visible = true;
+    if (tip.followTimer)
+        tip.followTimer->stop();
+    QSize size = tipSizeForTitle(text);
+    size.setWidth(std::min(size.width(), maxWidth));
+    tip.frame = QRect(QPoint(activeRect.left(), activeRect.bottom() + 1), size);
+    if (!displaysTips())
+        return;
+    if (!tip.label)
+        showMouseTipWithTitle(text); // makes the label
+    tip.label->setWordWrap(true);
+    tip.label->setMaximumWidth(maxWidth);
+    tip.label->setText(text);
+    tip.label->adjustSize();
+    tip.label->move(tip.frame.topLeft());
+    tip.frame = tip.label->geometry();
+    if (tip.followTimer)
+        tip.followTimer->stop();
+    tip.label->show();
 }
 
 void KAMouseTipWindow::setOwner(const void* owner)

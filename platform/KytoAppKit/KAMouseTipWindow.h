@@ -15,6 +15,9 @@ class KAMouseTipWindow {
 public:
     // Shows title next to the pointer; it keeps following the pointer until hidden.
     static void showMouseTipWithTitle(const QString& title);
+    // Shows text (rich text allowed) below activeRect, at most maxWidth wide; it stays there
+    // until hidden.
+    static void showMouseTipBelowRect(const QString& text, QRect activeRect, int maxWidth);
     static void setOwner(const void* owner);
     static const void* owner();
     static void hideMouseTip();

@@ -186,7 +186,8 @@ TEST(KMAbstractDocumentSaving, SaveToPNGAndPDFLeavesTypePathAndChangesAlone)
     QString reason;
     const std::unique_ptr<PDFDocument> pdf = PDFDocument::load(fileBytes(folder.filePath(QStringLiteral("Plan.pdf"))), &reason);
     ASSERT_TRUE(pdf) << reason.toStdString();
-    EXPECT_EQ(pdf->pageCount(), 2);
+    // The registered export area: the graphics of the current canvas, one page.
+    EXPECT_EQ(pdf->pageCount(), 1);
     EXPECT_EQ(UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("LastExportDirectory")).toString(), folder.path());
 }
 

@@ -6,6 +6,7 @@
 #include "canvas/GraphicView.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KMMainMenu.h"
+#include "shell/KMPreferences.h"
 #include "shell/MorvaneAppDelegate.h"
 #include "window/MorvaneWindowController.h"
 
@@ -37,7 +38,8 @@ TEST(KMMainMenu, DocumentWindowsCarryTheStandardMenusAndKeyEquivalents)
     for (QAction* menu : shown.window->menuBar()->actions())
         titles.append(menu->text());
     EXPECT_EQ(titles, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"), QStringLiteral("Arrange"),
-                                   QStringLiteral("Layout"), QStringLiteral("Insert"), QStringLiteral("Window"), QStringLiteral("Help")}));
+                                   QStringLiteral("Layout"), QStringLiteral("Insert"), QStringLiteral("Window"), QStringLiteral("Help"),
+                                   QStringLiteral("Diagnostics")}));
 
     const struct {
         const char* menu;
@@ -193,6 +195,58 @@ TEST(KMMainMenu, InsertMenuGroupsVariablesWhoseOrdersLieFarApart)
             }
         }
         EXPECT_EQ(layout.join(QLatin1Char(' ')), QString::fromLatin1(test.layout));
+    }
+}
+
+TEST(KMMainMenu, ProofingDevicesListInReverseAfterTheirTitleAndRebuildWithoutDuplicates)
+{
+    QMenu proof;
+    MenuItem::add(&proof, QStringLiteral("Working CMYK"), QStringLiteral("chooseProofingDevice:"), {});
+    proof.addSeparator();
+    MenuItem::add(&proof, QStringLiteral("Proof Colors"), QStringLiteral("toggleSoftProofing:"), {});
+    const auto layout = [&proof] {
+        QStringList items;
+        for (QAction* item : proof.actions())
+            items.append(item->isSeparator() ? QStringLiteral("|") : item->text());
+        return items.join(QLatin1Char(','));
+    };
+    for (int build = 0; build < 2; ++build) {
+        KMMainMenu::buildProofDeviceMenu(&proof, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        EXPECT_EQ(layout(), QStringLiteral("Working CMYK,|,Printing & Proofing Devices,C,B,A,|,Proof Colors"));
+    }
+    EXPECT_EQ(MenuItem(proof.actions().at(3)).representedObject().toString(), QStringLiteral("C"));
+    EXPECT_EQ(MenuItem(proof.actions().at(3)).action(), QStringLiteral("chooseProofingDevice:"));
+    EXPECT_FALSE(proof.actions().at(2)->isEnabled());
+    KMMainMenu::buildProofDeviceMenu(&proof, {});
+    EXPECT_EQ(layout(), QStringLiteral("Working CMYK,|,Proof Colors"));
+}
+
+TEST(KMMainMenu, DockMenuOffersNewAndOpenThroughTheLauncher)
+{
+    QStringList items;
+    for (const MorvaneAppDelegate::DockMenuItem& item : MorvaneAppDelegate::applicationDockMenu())
+        items.append(item.title + QLatin1Char('=') + item.action + QLatin1Char('=') + item.commandLineFlag);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("New=newMorvaneDocument:=--new"), QStringLiteral("Open\u2026=openDocument:=--open")}));
+    EXPECT_FALSE(MorvaneAppDelegate::sharedDelegate().performLauncherAction(QStringLiteral("--bogus")));
+}
+
+TEST(KMMainMenu, SpellingTogglesFlipTheirPreferenceAndShowItAsACheckMark)
+{
+    ShownDocument shown;
+    for (const char* action : {"toggleContinuousSpellChecking:", "toggleGrammarChecking:"}) {
+        SCOPED_TRACE(action);
+        QAction* item = shown.item(QLatin1String(action));
+        ASSERT_TRUE(item);
+        const bool before = action == QLatin1String("toggleGrammarChecking:") ? KMPreferences::checkGrammarWithSpelling()
+                                                                             : KMPreferences::continuallyCheckSpelling();
+        EXPECT_TRUE(shown.validated(QLatin1String(action)));
+        EXPECT_EQ(item->isChecked(), before);
+        item->trigger();
+        const bool after = action == QLatin1String("toggleGrammarChecking:") ? KMPreferences::checkGrammarWithSpelling()
+                                                                            : KMPreferences::continuallyCheckSpelling();
+        EXPECT_EQ(after, !before);
+        shown.validated(QLatin1String(action));
+        EXPECT_EQ(item->isChecked(), after);
     }
 }
 
