@@ -1,10 +1,12 @@
 #include "canvas/GraphicView.h"
 
 #include "canvas/GraphTextView.h"
+#include "canvas/GraphicViewAccessibility.h"
 
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "document/KMModelNotifications.h"
+#include "geometry/KMScale.h"
 #include "graphics/Graphic.h"
 #include "graphics/Group.h"
 #include "graphics/KMSelection.h"
@@ -42,7 +44,11 @@ GraphicView::GraphicView(const QRectF& frame, QWidget* parent)
     // Pointer movement reaches the current tool, which highlights what a click would act on.
     setMouseTracking(true);
     setAcceptDrops(true);
+    // The view opens its own context menu from the mouse-down; the window's event for it would
+    // reach the parents otherwise.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     GraphTextView::registerClasses();
+    GraphicViewAccessibility::install();
     m_targetThrobTimer.setInterval(kTargetThrobInterval);
     QObject::connect(&m_targetThrobTimer, &QTimer::timeout, this, [this] { throbTargetGraphic(); });
     m_arrowKeyMoveGuideTimer.setSingleShot(true);
@@ -164,8 +170,10 @@ void GraphicView::mouseDown(const Event& event)
             return;
     }
     // Control-click belongs to the context menu and never reaches a tool.
-    if (event.has(ModifierFlag::Control))
+    if (event.has(ModifierFlag::Control)) {
+        rightMouseDown(event);
         return;
+    }
     m_nonRetainedEditingGraphicAtTheStartOfMouseDown = editingGraphic();
     if (editingGraphic() && m_editorView) {
         // A double click inside the editor belongs to it; any other click ends the editing.
@@ -215,5 +223,14 @@ void GraphicView::mousePressEvent(QMouseEvent* event)
         otherMouseDown(*converted);
     else if (converted->type == EventType::LeftMouseDown)
         mouseDown(*converted);
+    else if (converted->type == EventType::RightMouseDown)
+        rightMouseDown(*converted);
     m_eventSource = outer;
+}
+
+void GraphicView::setCanvasUnits(int units)
+{
+    if (KMModel* model = graphModel())
+        if (KMScale* scale = model->displayScale())
+            scale->setRepresentativeFractionUnits(units);
 }

@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class Cursor;
@@ -38,7 +39,9 @@ enum class PathCombination;
 class ZoomScrollView;
 class KMModeController;
 class MorvaneWindowController;
+class QMenu;
 class QPainterPath;
+class ToolbarItem;
 class TextArea;
 
 extern const QString GraphicViewActiveLayerDidChangeNotification;  // "GraphicViewActiveLayerDidChangeNotification"
@@ -158,7 +161,7 @@ public:
     Group* innermostOpenGroup() const { return m_innermostOpenGroup.get(); }
     QList<Group*> openGroups() const;
     // The selection without the graphics that cannot be grouped with the others.
-    QList<Graphic*> groupableSelectedGraphics();
+    virtual QList<Graphic*> groupableSelectedGraphics();
     QPointF pasteCascadeDelta() const { return m_pasteCascadeDelta; }
     QPointF lastPasteLocation() const { return m_lastPasteLocation; }
 
@@ -166,7 +169,7 @@ public:
     // from what lies under the mouse, the clicks and the modifiers, between dragging a knob,
     // editing by double click, diagram growth, dragging a copy out, moving, the rubber band and
     // a click that selects; it returns once the button is up.
-    void selectAndTrackMouseWithEvent(const Event& event);
+    virtual void selectAndTrackMouseWithEvent(const Event& event);
     // Starts from the top-level equivalents of the selection with every group closed.
     bool rubberbandSelectWithEvent(const Event& event) override;
     // The knob under point of the single selected graphic, or of the virtual group standing for
@@ -221,7 +224,7 @@ public:
     void moveDownAndModifySelection() { moveSelectedGraphicsRight(0, 1, true); }
     // A step of one device pixel, or of the grid spacing (alternate swaps the two).
     void moveSelectedGraphicsRight(int right, int up, bool alternate);
-    void moveSelectedGraphicsByPoint(QPointF offset);
+    virtual void moveSelectedGraphicsByPoint(QPointF offset);
     // Ends a run of nudges (one second after the last, or when the selection changes).
     void clearArrowKeyGuides();
     bool isNudgeRunInProgress() const { return m_arrowKeyRunInProgress; }
@@ -260,6 +263,8 @@ public:
     void paste() { pasteFromPasteboard(Pasteboard::generalPasteboard(), true); scrollSelectionToVisible(); }
     void pasteAsPlainText() { pasteFromPasteboard(Pasteboard::generalPasteboard(), false); scrollSelectionToVisible(); }
     void duplicate();
+    // The target graphic's style becomes a favourite of the tool that draws such graphics.
+    void copyTargetToToolbar();
     void copyAsType(const QString& type);
     // Writes the graphics, with the labels of their lines, in canvas order as types.
     void copyGraphics(const QList<Graphic*>& graphics, const QStringList& types, double pixelsPerPoint,
@@ -287,12 +292,33 @@ public:
     // responder chain, and their validation.
     bool respondsToAction(const QString& action) const override;
     bool performAction(const QString& action, QObject* sender) override;
-    bool validateMenuItem(MenuItem& item) override;
     Responder* nextResponder() const override;
+    // The canvas's units menu: the drawing scale's units become the item's tag.
+    void setCanvasUnits(int units);
+
+    // --- Validation (GraphicViewValidation.cpp).
     // 0: the command cannot run now; 1: it can; 2: the selection does not decide it.
     int validateSelector(const QString& action) const;
+    // Menu items also get their check marks and titles, toolbar items their images and labels.
+    bool validateMenuItem(MenuItem& item) override;
+    bool validateToolbarItem(ToolbarItem& item) override;
     // Whether bringing forward (or sending backward) the unlocked selection would move anything.
     bool canRestack(bool forward) const;
+    bool isDocumentReadOnly() const;
+
+    // --- Context menu (GraphicViewContextMenu.cpp): built afresh for each right click or
+    // control-click, over a graphic (which becomes the target while the menu is open) or over
+    // empty canvas (where a paste from it lands).
+    virtual void rightMouseDown(const Event& event) { popupContextMenu(event); }
+    virtual void popupContextMenu(const Event& event);
+    std::unique_ptr<QMenu> contextMenuForEvent(const Event& event);
+    // An item sending action is added only when a responder takes the action and enables the
+    // item; null otherwise.
+    QAction* addItemWithTitle(const QString& title, const QString& action, const QVariant& object, QMenu* menu);
+    QAction* addItemWithTitle(const QString& title, const QString& action, QMenu* menu)
+    {
+        return addItemWithTitle(title, action, QVariant(), menu);
+    }
     void selectAll();
     void deselectAll();
 
@@ -314,10 +340,9 @@ public:
     void unlockTarget();
     void lockGraphics(const QList<Graphic*>& graphics);
     void unlockGraphics(const QList<Graphic*>& graphics);
-    // A two-state toolbar item carries what it will run ("Group" or "Ungroup", "Locked" or
-    // "Unlocked"), set where it is validated; the smart commands read it back.
-    static void setSmartItemState(QObject* item, const QString& state);
-    static QString smartItemState(const QObject* item);
+    // A two-state toolbar item shows what it will run (the image "Group" or "Ungroup", "Locked"
+    // or "Unlocked"), set where it is validated; the smart commands read the image back.
+    static QString smartItemState(QObject* item);
     void smartGroupUngroup(QObject* item);
     void smartLockUnlock(QObject* item);
 
@@ -363,7 +388,7 @@ public:
     void bringGraphicsForward(const QList<Graphic*>& graphics);
     void sendGraphicsToBack(const QList<Graphic*>& graphics);
     void sendGraphicsBackward(const QList<Graphic*>& graphics);
-    QList<Graphic*> orderedSelectedGraphics() const;
+    virtual QList<Graphic*> orderedSelectedGraphics() const;
     QList<Graphic*> targetGraphicList() const;
     // Sizes the movable selected graphics to a reference (the first locked selected graphic,
     // else the first movable one that is not a line); true when any bounds changed.
@@ -391,7 +416,7 @@ public:
     void drawSelectionHandles(bool rubberBandDrawn);
     // The Delete key: the selected points of a single graphic, else the unlocked selected
     // graphics, each as one undo step; locked graphics stay selected.
-    void deleteSelection();
+    virtual void deleteSelection();
 
     // --- Text editing: the in-place editor over a graphic's text.
     Graphic* editingGraphic() const override { return m_editingGraphic.get(); }
@@ -401,9 +426,9 @@ public:
     void setEditingGraphic(Graphic* graphic, QWidget* editor) override;
     void startEditingTextArea(TextArea* text, const QPointF* click) override;
     // Edits text with all of it selected.
-    void editTextArea(TextArea* text);
+    virtual void editTextArea(TextArea* text);
     // The editable texts of the selected graphics on visible, unlocked layers, in selection order.
-    QList<TextArea*> selectedEditableGraphics() const;
+    virtual QList<TextArea*> selectedEditableGraphics() const;
     void selectCurrentText();
     // The next and previous editable text of the canvas in reading order, wrapping around.
     void selectNextText(TextArea* current) override;

@@ -1,24 +1,16 @@
 // The canvas view's commands in the responder chain: the table of the commands it performs (each
-// calls the view's own operation) and their validation. A command whose operation the view does
-// not have is not in the table, so its menu item is disabled.
+// calls the view's own operation; GraphicViewValidation.cpp decides when they can run). A command
+// whose operation the view does not have is not in the table, so its menu item is disabled.
 #include "canvas/GraphicView.h"
 
 #include "shell/KMAbstractDocument.h"
 #include "tools/AlignHelper.h"
-#include "tools/TextAlignHelper.h"
-#include "window/MorvaneWindowController.h"
 
 #include "document/KMModel.h"
 #include "graphics/KMSelection.h"
-#include "graphics/SolidGraphic.h"
-#include "graphics/Subgraph.h"
 
 #include "AppKit/ActionTable.h"
 #include "AppKit/MenuItem.h"
-
-#include <QSet>
-
-#include <algorithm>
 
 namespace GraphicViewActionsDetail {
 
@@ -67,6 +59,8 @@ const ActionTable<GraphicView>& actions()
         {"subtractShapes:", [](GraphicView& v, QObject*) { v.subtractShapes(); }},
         {"intersectShapes:", [](GraphicView& v, QObject*) { v.intersectShapes(); }},
         {"removePointsAction:", [](GraphicView& v, QObject*) { v.removePointsAction(); }},
+        {"copyTargetToToolbar:", [](GraphicView& v, QObject*) { v.copyTargetToToolbar(); }},
+        {"setCanvasUnits:", [](GraphicView& v, QObject* sender) { v.setCanvasUnits(MenuItem::fromSender(sender).tag()); }},
         {"deleteForward:", [](GraphicView& v, QObject*) { v.deleteSelection(); }},
         {"deleteBackward:", [](GraphicView& v, QObject*) { v.deleteSelection(); }},
         // Structure.
@@ -160,71 +154,6 @@ const ActionTable<GraphicView>& actions()
     return table;
 }
 
-// Commands a read-only document refuses whatever the selection.
-bool refusedWhenReadOnly(const QString& action)
-{
-    static const QSet<QString> refused{
-        QStringLiteral("unionShapes:"), QStringLiteral("intersectShapes:"), QStringLiteral("subtractShapes:"),
-        QStringLiteral("unlock:"), QStringLiteral("lock:"), QStringLiteral("autoLayoutSelection:"), QStringLiteral("autoLayout:"),
-        QStringLiteral("selectAll:"), QStringLiteral("bringToFront:"), QStringLiteral("bringForward:"),
-        QStringLiteral("sendBackward:"), QStringLiteral("sendToBack:"), QStringLiteral("selectSimilar:"),
-        QStringLiteral("removePointsAction:"), QStringLiteral("sizeToFitImage:"), QStringLiteral("group:"),
-        QStringLiteral("groupAsSubgraph:"), QStringLiteral("ungroup:"), QStringLiteral("expandSubgraph:"),
-        QStringLiteral("collapseSubgraph:"), QStringLiteral("makeTable:"), QStringLiteral("insertTableRow:"),
-        QStringLiteral("insertTableColumn:"), QStringLiteral("selectRow:"), QStringLiteral("selectColumn:"),
-        QStringLiteral("selectRelated:"), QStringLiteral("addChild:"), QStringLiteral("addSibling:"), QStringLiteral("addParent:"),
-        QStringLiteral("addSpouse:"), QStringLiteral("addAunt:"), QStringLiteral("selectDescendents:"), QStringLiteral("paste:"),
-        QStringLiteral("pasteAsPlainText:"), QStringLiteral("clearGuides:"), QStringLiteral("copyTargetToToolbar:"),
-        QStringLiteral("copyAsPDF:"), QStringLiteral("copyAsTIFF:"), QStringLiteral("copyAsEPS:"), QStringLiteral("copyAsPICT:"),
-        QStringLiteral("copyAsAppleScript:"), QStringLiteral("duplicate:"), QStringLiteral("copy:"),
-        QStringLiteral("gridSelectedGraphicsAction:"), QStringLiteral("sizeToGridSelectedGraphicsAction:"), QStringLiteral("delete:"),
-        QStringLiteral("cut:"), QStringLiteral("alignLeftEdges:"), QStringLiteral("alignRightEdges:"), QStringLiteral("alignTopEdges:"),
-        QStringLiteral("alignBottomEdges:"), QStringLiteral("alignHorizontalCenters:"), QStringLiteral("alignVerticalCenters:"),
-        QStringLiteral("distributeRow:"), QStringLiteral("distributeColumn:"), QStringLiteral("makeSameWidth:"),
-        QStringLiteral("makeSameSize:"), QStringLiteral("makeSameHeight:"), QStringLiteral("alignTop:"), QStringLiteral("alignMiddle:"),
-        QStringLiteral("alignBottom:"), QStringLiteral("alignLeft:"), QStringLiteral("alignCenter:"), QStringLiteral("alignJustified:"),
-        QStringLiteral("alignRight:"), QStringLiteral("selectGraphicAbove:"), QStringLiteral("selectGraphicBelow:"),
-        QStringLiteral("selectGraphicLeft:"), QStringLiteral("selectGraphicRight:"), QStringLiteral("newGraphicAbove:"),
-        QStringLiteral("newGraphicBelow:"), QStringLiteral("newGraphicLeft:"), QStringLiteral("newGraphicRight:"),
-        QStringLiteral("newConnectedGraphicAbove:"), QStringLiteral("newConnectedGraphicBelow:"),
-        QStringLiteral("newConnectedGraphicLeft:"), QStringLiteral("newConnectedGraphicRight:"), QStringLiteral("newHorizontalGuide:"),
-        QStringLiteral("newVerticalGuide:"), QStringLiteral("alignMiddleCenter:"),
-    };
-    return refused.contains(action);
-}
-
-bool needsTwoParticipants(const QString& action)
-{
-    static const QSet<QString> set{
-        QStringLiteral("alignLeftEdges:"), QStringLiteral("alignRightEdges:"), QStringLiteral("alignTopEdges:"),
-        QStringLiteral("alignBottomEdges:"), QStringLiteral("alignHorizontalCenters:"), QStringLiteral("alignVerticalCenters:"),
-        QStringLiteral("distributeRow:"), QStringLiteral("distributeColumn:"), QStringLiteral("alignRow:"),
-        QStringLiteral("alignColumn:"), QStringLiteral("makeSameWidth:"), QStringLiteral("makeSameSize:"),
-        QStringLiteral("makeSameHeight:"),
-    };
-    return set.contains(action);
-}
-
-bool isTextAlignment(const QString& action)
-{
-    static const QSet<QString> set{QStringLiteral("alignLeft:"), QStringLiteral("alignCenter:"), QStringLiteral("alignRight:"),
-                                   QStringLiteral("alignJustified:")};
-    return set.contains(action);
-}
-
-bool isTextPlacement(const QString& action)
-{
-    static const QSet<QString> set{QStringLiteral("alignTop:"), QStringLiteral("alignMiddle:"), QStringLiteral("alignBottom:")};
-    return set.contains(action);
-}
-
-bool isStacking(const QString& action)
-{
-    static const QSet<QString> set{QStringLiteral("bringToFront:"), QStringLiteral("bringForward:"), QStringLiteral("sendToBack:"),
-                                   QStringLiteral("sendBackward:")};
-    return set.contains(action);
-}
-
 } // namespace GraphicViewActionsDetail
 
 bool GraphicView::respondsToAction(const QString& action) const
@@ -235,152 +164,6 @@ bool GraphicView::respondsToAction(const QString& action) const
 bool GraphicView::performAction(const QString& action, QObject* sender)
 {
     return GraphicViewActionsDetail::actions().perform(*this, action, sender);
-}
-
-int GraphicView::validateSelector(const QString& action) const
-{
-    const bool readOnly = m_controller && m_controller->isDocumentReadOnly();
-    if (readOnly && GraphicViewActionsDetail::refusedWhenReadOnly(action))
-        return 0;
-    if (action == QLatin1String("selectAll:")) {
-        KMModel* model = graphModel();
-        if (!model)
-            return 0;
-        for (const Ref<KMLayer>& layer : model->combinedLayers()) {
-            if (!layer->isLocked() && layer->isVisible() && !layer->graphics().isEmpty())
-                return 1;
-        }
-        return 0;
-    }
-    if (action == QLatin1String("zoomToSelection:") || action == QLatin1String("scrollSelectionToVisible:")
-        || action == QLatin1String("delete:") || action == QLatin1String("copy:") || action == QLatin1String("cut:")
-        || action == QLatin1String("duplicate:") || action == QLatin1String("copyAsPDF:")
-        || action == QLatin1String("copyAsTIFF:"))
-        return selectedGraphics().isEmpty() ? 0 : 1;
-    if (action == QLatin1String("paste:") || action == QLatin1String("pasteAsPlainText:")) {
-        const Pasteboard pasteboard = Pasteboard::generalPasteboard();
-        const bool pastable = !pasteboard.availableTypeFromArray({QStringLiteral("KytoMorvane Graphic Format"), Pasteboard::FilenamesType,
-                                                                  Pasteboard::RTFType, Pasteboard::StringType}).isEmpty()
-            || pasteboard.hasImage();
-        return pastable ? 1 : 0;
-    }
-    const QList<Graphic*> selected = selectedGraphics();
-    const auto anyOf = [&selected](auto test) { return std::any_of(selected.cbegin(), selected.cend(), test); };
-    const bool groupOpen = innermostOpenGroup() != nullptr;
-    if (action == QLatin1String("collapseSubgraph:") || action == QLatin1String("expandSubgraph:")) {
-        const bool collapse = action == QLatin1String("collapseSubgraph:");
-        return anyOf([collapse](Graphic* g) {
-                   auto* subgraph = dynamic_cast<Subgraph*>(g);
-                   return subgraph && subgraph->isCollapsed() != collapse;
-               })
-            ? 1
-            : 0;
-    }
-    if (action == QLatin1String("group:") || action == QLatin1String("groupAsSubgraph:")) {
-        if (selected.isEmpty())
-            return 0;
-        KMModel* canvas = selected.first()->model();
-        if (anyOf([canvas](Graphic* g) { return g->model() != canvas; }))
-            return 0;
-        return Group::groupableGraphics(selected).size() >= 2 ? 1 : 0;
-    }
-    if (action == QLatin1String("makeTable:"))
-        return !groupOpen && anyOf([](Graphic* g) {
-                   return dynamic_cast<SolidGraphic*>(g) && !g->isLocked() && !g->isLineLabel() && !g->group();
-               })
-            ? 1
-            : 0;
-    if (action == QLatin1String("insertTableRow:") || action == QLatin1String("insertTableColumn:")
-        || action == QLatin1String("selectRow:") || action == QLatin1String("selectColumn:"))
-        return tableCommandCell(true) ? 1 : 0;
-    if (action == QLatin1String("ungroup:"))
-        return anyOf([](Graphic* g) { return !g->isLocked() && dynamic_cast<Group*>(g); }) ? 1 : 0;
-    if (action == QLatin1String("lock:"))
-        return !groupOpen && anyOf([](Graphic* g) { return !g->isLocked(); }) ? 1 : 0;
-    if (action == QLatin1String("unlock:"))
-        return !groupOpen && anyOf([](Graphic* g) { return g->isLocked(); }) ? 1 : 0;
-    if (GraphicViewActionsDetail::needsTwoParticipants(action)) {
-        // Every unlocked graphic counts, and one locked graphic may be the fixed reference.
-        const qsizetype locked = AlignHelper::lockedGraphics(selected).size();
-        return selected.size() - locked + std::min<qsizetype>(locked, 1) >= 2 ? 1 : 0;
-    }
-    if (GraphicViewActionsDetail::isTextAlignment(action))
-        return TextAlignHelper::canAlignGraphics(selected) ? 1 : 0;
-    if (GraphicViewActionsDetail::isTextPlacement(action))
-        return TextAlignHelper::canPlaceGraphics(selected) ? 1 : 0;
-    if (action == QLatin1String("alignMiddleCenter:"))
-        return TextAlignHelper::canAlignGraphics(selected) || TextAlignHelper::canPlaceGraphics(selected) ? 1 : 0;
-    if (GraphicViewActionsDetail::isStacking(action)) {
-        if (groupOpen)
-            return 0;
-        const bool forward = action == QLatin1String("bringToFront:") || action == QLatin1String("bringForward:");
-        return canRestack(forward) ? 1 : 0;
-    }
-    if (action == QLatin1String("gridSelectedGraphicsAction:") || action == QLatin1String("sizeToGridSelectedGraphicsAction:"))
-        return anyOf([](Graphic* g) { return !g->isLocked(); }) ? 1 : 0;
-    if (action == QLatin1String("gridCenters:") || action == QLatin1String("sizeToFitImage:")
-        || action == QLatin1String("makeNaturalSize:") || action == QLatin1String("selectSimilar:")
-        || action == QLatin1String("selectAncestors:") || action == QLatin1String("selectDescendents:"))
-        return selected.isEmpty() ? 0 : 1;
-    return 2;
-}
-
-bool GraphicView::canRestack(bool forward) const
-{
-    KMSelection* sel = selection();
-    const QList<Graphic*> candidates = filterLockedGraphics(sel ? sel->orderedSelectedGraphics() : QList<Graphic*>());
-    if (candidates.isEmpty() || candidates.size() >= graphics().size())
-        return false;
-    // A candidate can move when it is not at its end of its layer's run and the graphic it would
-    // pass is not a candidate moving the same way ahead of it.
-    for (qsizetype k = 0; k < candidates.size(); ++k) {
-        Graphic* graphic = candidates.at(k);
-        KMLayer* layer = graphic->layer();
-        KMModel* model = layer ? layer->model() : nullptr;
-        if (!model)
-            return false;
-        const auto [start, count] = layer->graphicRange();
-        const qsizetype index = model->indexOfGraphic(graphic);
-        if (start == NSNotFound || index == NSNotFound || index < start || index >= start + count)
-            return false;
-        if (forward) {
-            if (index == start)
-                continue;
-            if (k == 0 || !candidates.mid(0, k).contains(model->graphicAtIndex(index - 1)))
-                return true;
-        } else {
-            if (index == start + count - 1)
-                continue;
-            if (k == candidates.size() - 1 || !candidates.mid(k + 1).contains(model->graphicAtIndex(index + 1)))
-                return true;
-        }
-    }
-    return false;
-}
-
-bool GraphicView::validateMenuItem(MenuItem& item)
-{
-    const QString action = item.action();
-    // The two-state toolbar items name the command they will run; the smart commands read it.
-    if (action == QLatin1String("smartGroup:") || action == QLatin1String("smartUngroup:")) {
-        const int g = validateSelector(QStringLiteral("group:"));
-        const int u = validateSelector(QStringLiteral("ungroup:"));
-        const bool primary = action == QLatin1String("smartGroup:");
-        setSmartItemState(item.qAction(), (g == 1) == primary ? QStringLiteral("Group") : QStringLiteral("Ungroup"));
-        return primary ? (g != 0 || u != 0) : (g != 0 && u != 0);
-    }
-    if (action == QLatin1String("smartLock:") || action == QLatin1String("smartUnlock:")) {
-        if (innermostOpenGroup())
-            return false;
-        const QList<Graphic*> selected = selectedGraphics();
-        const bool someLocked = std::any_of(selected.cbegin(), selected.cend(), [](Graphic* g) { return g->isLocked(); });
-        const bool someUnlocked = std::any_of(selected.cbegin(), selected.cend(), [](Graphic* g) { return !g->isLocked(); });
-        const bool primary = action == QLatin1String("smartLock:");
-        setSmartItemState(item.qAction(), someLocked == primary ? QStringLiteral("Unlocked") : QStringLiteral("Locked"));
-        return primary ? !selected.isEmpty() : (someLocked && someUnlocked);
-    }
-    const int answer = validateSelector(action);
-    return answer != 0;
 }
 
 Responder* GraphicView::nextResponder() const

@@ -5,6 +5,7 @@
 #include "canvas/GraphicViewEditSupport.h"
 
 #include "canvas/KMClipboardRenderer.h"
+#include "tools/KMGraphicTool.h"
 #include "tools/KMModeController.h"
 #include "tools/KMTextTool.h"
 #include "tools/PasteboardHelper.h"
@@ -120,6 +121,15 @@ void GraphicView::cut()
     copy();
     deleteSelection();
     nameUndoAction(graphModel(), "Cut");
+}
+
+void GraphicView::copyTargetToToolbar()
+{
+    Graphic* target = targetGraphic();
+    KMModeController* modes = modeController();
+    const auto* tool = target && modes ? dynamic_cast<const KMGraphicTool*>(modes->toolForGraphic(target)) : nullptr;
+    if (tool && !tool->uniqueGraphicsUnrepresentedByFavorites({target}).isEmpty())
+        modes->addGraphicToFavorites(target);
 }
 
 void GraphicView::duplicate()

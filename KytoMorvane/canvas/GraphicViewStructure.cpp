@@ -11,9 +11,10 @@
 #include "graphics/Subgraph.h"
 #include "shell/KytoMorvaneBundle.h"
 
+#include "AppKit/ToolbarItem.h"
 #include "Foundation/Bundle.h"
 
-#include <QObject>
+#include <QAction>
 #include <QVariant>
 
 #include <algorithm>
@@ -22,9 +23,6 @@
 using GraphicViewEditSupport::nameUndoAction;
 
 namespace GraphicViewStructureDetail {
-
-// What a two-state toolbar item will run, as its validation left it on the item.
-const char* const kSmartStateProperty = "smartState";
 
 // The subgraph commands' names come from the application's own undo table.
 void nameApplicationUndoAction(KMModel* model, const char* name)
@@ -194,20 +192,15 @@ void GraphicView::setGraphicsLocked(const QList<Graphic*>& graphics, bool locked
     invalidateVirtualGroup();
 }
 
-void GraphicView::setSmartItemState(QObject* item, const QString& state)
+QString GraphicView::smartItemState(QObject* item)
 {
-    if (item)
-        item->setProperty(GraphicViewStructureDetail::kSmartStateProperty, state);
-}
-
-QString GraphicView::smartItemState(const QObject* item)
-{
-    return item ? item->property(GraphicViewStructureDetail::kSmartStateProperty).toString() : QString();
+    return ToolbarItem(qobject_cast<QAction*>(item)).imageName();
 }
 
 void GraphicView::smartGroupUngroup(QObject* item)
 {
-    if (smartItemState(item) == QLatin1String("Group"))
+    const QString shown = smartItemState(item);
+    if (shown == QLatin1String("Group") || shown == QLatin1String("GroupGraphite"))
         group();
     else
         ungroup();
@@ -215,7 +208,8 @@ void GraphicView::smartGroupUngroup(QObject* item)
 
 void GraphicView::smartLockUnlock(QObject* item)
 {
-    if (smartItemState(item) == QLatin1String("Locked"))
+    const QString shown = smartItemState(item);
+    if (shown == QLatin1String("Locked") || shown == QLatin1String("LockedGraphite"))
         lockGraphics(selectedGraphics());
     else
         unlockGraphics(selectedGraphics());

@@ -31,7 +31,7 @@ public:
     KMModel* graphModel() const { return m_graphModel.get(); }
     QList<Ref<Graphic>> graphics() const override;
     KMSelection* selection() const override { return m_selection.get(); }
-    QList<Graphic*> selectedGraphics() const;
+    virtual QList<Graphic*> selectedGraphics() const;
 
     // --- Answers to the drawing code.
     QPainter* painter() const override { return m_painter; }

@@ -1,5 +1,8 @@
 #include "canvas/TableGroupCanvasHandles.h"
 
+#include "canvas/KMCanvasImages.h"
+#include "inspectors/KMStyleChitIcons.h"
+
 #include "geometry/KMGeometry.h"
 #include "graphics/KMAbstractDrawingView.h"
 #include "graphics/KMKnobTrackingState.h"
@@ -204,4 +207,15 @@ void TableGroupCanvasHandles::trackEdge(TableGroup& table, KMKnobTrackingState* 
         table.resetConnections();
     }
     state->knob = KMKnobFromXY(x, y);
+}
+
+QImage TableGroupCanvasHandles::outlineImageChit()
+{
+    static const QImage chit = [] {
+        QImage image = KMCanvasImages::newChitImage();
+        QPainter painter(&image);
+        KMStyleChitIcons::drawIcon(QStringLiteral("OutlineTableChit"), painter);
+        return image;
+    }();
+    return chit;
 }

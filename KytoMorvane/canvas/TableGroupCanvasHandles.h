@@ -16,6 +16,8 @@ public:
     void drawHandlesInView(TableGroup& table, KMAbstractDrawingView* view) override;
     void updateGraphicByTrackingKnob(TableGroup& table, KMKnobTrackingState* state, QPointF point,
                                      KMAbstractDrawingView* view) override;
+    // "OutlineTableChit": made once per process and kept.
+    QImage outlineImageChit() override;
 
     // Each made once per process and kept: 7 × 7 (5 × 5 small) points.
     static Ref<Image> resizeHandle();

@@ -70,6 +70,18 @@ bool KMStyleChitIcons::drawIcon(const QString& name, QPainter& painter)
         hills.lineTo(15, 14);
         painter.drawPath(hills);
         drawOffMark(painter);
+    } else if (name == QLatin1String("OutlineTableChit")) {
+        // A table of two rows and three columns with a darker header row.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(200, 200, 200));
+        painter.drawRect(QRectF(2.5, 3.5, 13, 4));
+        painter.setPen(QPen(kIconInk, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(2.5, 3.5, 13, 11));
+        painter.drawLine(QPointF(2.5, 7.5), QPointF(15.5, 7.5));
+        painter.drawLine(QPointF(2.5, 11), QPointF(15.5, 11));
+        painter.drawLine(QPointF(6.8, 3.5), QPointF(6.8, 14.5));
+        painter.drawLine(QPointF(11.2, 3.5), QPointF(11.2, 14.5));
     } else if (name == QLatin1String("Text_AutoFull")) {
         painter.setPen(QPen(kIconInk, 1, Qt::DashLine));
         painter.drawRect(QRectF(1.5, 1.5, 15, 15));

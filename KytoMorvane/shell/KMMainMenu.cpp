@@ -225,7 +225,7 @@ void KMMainMenu::install(Window* window)
                 {"Text at Top", "alignTop:", ""},
                 {"Text in Middle", "alignMiddle:", ""},
                 {"Text at Bottom", "alignBottom:", ""},
-                {"Hyphenation", "toggleHyphenation:", ""},
+                {"Allow Hyphenation", "toggleHyphenation:", ""},
                 {nullptr, nullptr, nullptr},
                 {"Snap to Grid", "snapsToGridMenuAction:", ""},
                 {"Show Grid", "showsGridMenuAction:", ""},

@@ -1,6 +1,7 @@
 #include "window/MorvaneWindowController.h"
 
 #include "canvas/GraphicView.h"
+#include "canvas/ReadOnlyGraphicView.h"
 #include "shell/KMAbstractDocument.h"
 #include "shell/KytoMorvaneBundle.h"
 #include "tools/KMModeController.h"
@@ -135,7 +136,9 @@ KMSelection* MorvaneWindowController::selectionForModel(KMModel* model)
 ZoomScrollView* MorvaneWindowController::setupNewGraphicViewForModel(KMModel* model)
 {
     auto* scroll = new ZoomScrollView(m_stack);
-    auto* view = new GraphicView(QRectF(0, 0, 100, 100));
+    // A document opened read-only is shown by a view that selects and edits nothing.
+    GraphicView* view = isDocumentReadOnly() ? new ReadOnlyGraphicView(QRectF(0, 0, 100, 100))
+                                             : new GraphicView(QRectF(0, 0, 100, 100));
     view->setMorvaneWindowController(this);
     view->setGraphModel(model);
     const QVariantMap state = document() ? document()->windowInfo() : QVariantMap();

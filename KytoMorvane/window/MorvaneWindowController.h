@@ -76,6 +76,9 @@ public:
     bool respondsToAction(const QString& action) const override;
     bool performAction(const QString& action, QObject* sender) override;
     bool validateMenuItem(MenuItem& item) override;
+    // A canvas command's toolbar item is validated by the canvas view; one the view leaves
+    // undecided is disabled.
+    bool validateToolbarItem(ToolbarItem& item) override;
     void singleModelAction(const QString& action, QObject* sender);
     // The canvas commands a document window passes on to its canvas view.
     static bool isForwardedAction(const QString& action);

@@ -10,6 +10,7 @@
 
 #include "AppKit/ActionTable.h"
 #include "AppKit/MenuItem.h"
+#include "AppKit/ToolbarItem.h"
 #include "AppKit/Window.h"
 
 #include <QSet>
@@ -187,6 +188,18 @@ bool MorvaneWindowController::validateMenuItem(MenuItem& item)
         return document() != nullptr;
     }
     return false;
+}
+
+bool MorvaneWindowController::validateToolbarItem(ToolbarItem& item)
+{
+    if (QWidget* shownIn = item.toolbarWindow(); shownIn && isWindowLoaded() && shownIn != window())
+        return item.isEnabled();
+    GraphicView* view = m_graphicView;
+    if (!view)
+        return false;
+    if (isForwardedAction(item.action()) && view->respondsToAction(item.action()))
+        return view->validateToolbarItem(item);
+    return view->validateSelector(item.action()) == 1;
 }
 
 MorvaneWindowController* MorvaneWindowController::newEditorWindow()

@@ -93,14 +93,18 @@ QImage RenderingView::imageOfModel(KMModel* model, const QRectF& rect, KMError* 
     if (m_drawBackground)
         if (Graphic* background = m_backgroundGraphic ? m_backgroundGraphic.get() : model->backgroundGraphic())
             drawGraphic(background, rect);
+    drawGrid(painter, rect, false);
+    // The same layer rule as every other drawing pass: visibility, printability when printing or
+    // exporting, and the settings that ignore either.
     const QList<Ref<KMLayer>> layers = model->combinedLayers();
     for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
-        if (!(*layer)->isVisible() || (m_printing && !(*layer)->isPrintable()))
+        if (!isLayerDrawn(layer->get()))
             continue;
         const QList<Ref<Graphic>> run = (*layer)->graphics();
         for (auto g = run.rbegin(); g != run.rend(); ++g)
             drawGraphic(g->get(), rect);
     }
+    drawGrid(painter, rect, true);
     m_painter = nullptr;
     return image;
 }

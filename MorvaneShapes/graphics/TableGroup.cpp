@@ -63,6 +63,11 @@ void TableGroup::drawHandlesInView(KMAbstractDrawingView* view)
         Group::drawHandlesInView(view);
 }
 
+QImage TableGroup::outlineImageChit()
+{
+    return g_tableHandles ? g_tableHandles->outlineImageChit() : QImage();
+}
+
 void TableGroup::updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, KMAbstractDrawingView* view)
 {
     if (g_tableHandles)

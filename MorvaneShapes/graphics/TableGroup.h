@@ -39,6 +39,8 @@ public:
     virtual void drawHandlesInView(TableGroup& table, KMAbstractDrawingView* view) = 0;
     virtual void updateGraphicByTrackingKnob(TableGroup& table, KMKnobTrackingState* state, QPointF point,
                                              KMAbstractDrawingView* view) = 0;
+    // The picture a table shows in the outline sidebar.
+    virtual QImage outlineImageChit() = 0;
 };
 
 class TableGroup : public Group {
@@ -141,6 +143,8 @@ public:
     QString mouseTipWhileMovingKnob(const KMKnobTrackingState& state, KMAbstractDrawingView* view) const override;
     QSizeF naturalSizeIfFree() const override { return bounds().size(); }
     void drawHandlesInView(KMAbstractDrawingView* view) override;
+    // The application's table picture; none without the installed handles.
+    QImage outlineImageChit() override;
     void updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, KMAbstractDrawingView* view) override;
     // What Group would do with the knob: the fall-back of the application's table handles.
     void groupUpdateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, KMAbstractDrawingView* view)

@@ -23,6 +23,12 @@ bool Responder::validateMenuItem(MenuItem& item)
     return true;
 }
 
+bool Responder::validateToolbarItem(ToolbarItem& item)
+{
+    Q_UNUSED(item);
+    return true;
+}
+
 Responder* Responder::nearestResponder(QWidget* widget)
 {
     for (; widget; widget = widget->parentWidget()) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 class MenuItem;
+class ToolbarItem;
 class QObject;
 class QWidget;
 
@@ -21,6 +22,8 @@ public:
     // Whether the item (whose action this responder performs) is enabled now; may also set its
     // title, check state and represented object. Enabled unless the responder says otherwise.
     virtual bool validateMenuItem(MenuItem& item);
+    // The same for a toolbar item, which it may relabel or give another image.
+    virtual bool validateToolbarItem(ToolbarItem& item);
     // The responder asked after this one; null ends the chain.
     virtual Responder* nextResponder() const { return nullptr; }
 

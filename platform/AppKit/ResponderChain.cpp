@@ -2,6 +2,7 @@
 
 #include "AppKit/MenuItem.h"
 #include "AppKit/Responder.h"
+#include "AppKit/ToolbarItem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -105,6 +106,18 @@ bool validateItem(QAction* item)
     Responder* target = targetForAction(menuItem.action(), windowOfItem(item));
     const bool enabled = target && target->validateMenuItem(menuItem);
     menuItem.setEnabled(enabled);
+    return enabled;
+}
+
+bool validateToolbarItem(QAction* item)
+{
+    ToolbarItem toolbarItem(item);
+    if (toolbarItem.action().isEmpty())
+        return item && item->isEnabled();
+    QWidget* window = toolbarItem.toolbarWindow();
+    Responder* target = targetForAction(toolbarItem.action(), window ? window : windowOfItem(item));
+    const bool enabled = target && target->validateToolbarItem(toolbarItem);
+    toolbarItem.setEnabled(enabled);
     return enabled;
 }
 

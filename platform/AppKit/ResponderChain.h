@@ -29,6 +29,8 @@ QWidget* windowOfItem(QAction* item);
 // Enables the item when a responder of its window's chain performs its action and its
 // validateMenuItem agrees (which may also retitle or check it); disables it otherwise.
 bool validateItem(QAction* item);
+// The same for an item of a window's toolbar, through validateToolbarItem.
+bool validateToolbarItem(QAction* item);
 // What choosing an item does: validates it, then sends its action with the item as sender, or
 // beeps when it is disabled.
 void sendActionFromItem(QAction* item);

@@ -39,6 +39,22 @@ QVariantMap LinkBack::linkBackDataWithServerName(const QString& serverName, cons
     return QVariantMap{{ServerNameKey, serverName}, {ApplicationDataKey, appData}};
 }
 
+QString LinkBack::editNoneMenuTitle()
+{
+    return QStringLiteral("Edit Linked Item");
+}
+
+QString LinkBack::editMultipleMenuTitle()
+{
+    return QStringLiteral("Edit Multiple Linked Items");
+}
+
+QString LinkBack::editMenuTitle(const QVariantMap& data)
+{
+    const QString server = data.value(ServerNameKey).toString();
+    return server.isEmpty() ? editNoneMenuTitle() : QStringLiteral("Edit in %1").arg(server);
+}
+
 QString LinkBackUniqueItemKey()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -58,6 +58,11 @@ public:
     static const QString ApplicationDataKey; // "ApplicationData"
     // The LinkBack properties of an item the server named serverName can edit again from appData.
     static QVariantMap linkBackDataWithServerName(const QString& serverName, const QVariant& appData);
+    // The titles of the Edit menu's LinkBack item: with no linked item selected, with several,
+    // and for one item, named after the application that edits it.
+    static QString editNoneMenuTitle();
+    static QString editMultipleMenuTitle();
+    static QString editMenuTitle(const QVariantMap& data);
     // The socket path a server name stands for, or empty when the name is not a plain name.
     static QString socketPathForServerName(const QString& serverName);
 

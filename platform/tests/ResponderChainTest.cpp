@@ -5,6 +5,7 @@
 #include "AppKit/MenuItem.h"
 #include "AppKit/Responder.h"
 #include "AppKit/ResponderChain.h"
+#include "AppKit/ToolbarItem.h"
 #include "AppKit/Window.h"
 #include "AppKit/WindowController.h"
 
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QKeyEvent>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,11 @@ public:
             item.setTitle(m_undoTitle);
         if (item.action() == QLatin1String("toggleRulers:"))
             item.setState(m_rulers ? MenuItem::OnState : MenuItem::OffState);
+        return !m_disabled.contains(item.action());
+    }
+    bool validateToolbarItem(ToolbarItem& item) override
+    {
+        item.setLabel(m_name);
         return !m_disabled.contains(item.action());
     }
     Responder* nextResponder() const override { return m_next; }
@@ -167,6 +174,31 @@ TEST(ResponderChain, ItemsAreValidatedBeforeTheMenuShowsAndDisabledOnesDoNothing
     EXPECT_FALSE(rulers.qAction()->isChecked());
     EXPECT_EQ(rulers.title(), QStringLiteral("Rulers"));
     EXPECT_EQ(rulers.indentationLevel(), 2);
+}
+
+TEST(ResponderChain, ToolbarItemsAreValidatedByTheResponderThatPerformsTheirAction)
+{
+    Chain chain;
+    QToolBar* toolbar = chain.window->addToolBar(QStringLiteral("Tools"));
+    const auto add = [toolbar](const char* action) {
+        ToolbarItem item(toolbar->addAction(QString()));
+        item.setAction(QString::fromLatin1(action));
+        return item;
+    };
+    ToolbarItem rulers = add("toggleRulers:");
+    ToolbarItem paste = add("paste:");
+    EXPECT_EQ(rulers.toolbarWindow(), chain.window);
+    EXPECT_TRUE(ResponderChain::validateToolbarItem(rulers.qAction()));
+    EXPECT_EQ(rulers.label(), QStringLiteral("container"));
+    EXPECT_FALSE(ResponderChain::validateToolbarItem(paste.qAction())) << "no responder pastes";
+    EXPECT_FALSE(paste.isEnabled());
+    chain.container->m_disabled = {QStringLiteral("toggleRulers:")};
+    EXPECT_FALSE(ResponderChain::validateToolbarItem(rulers.qAction()));
+    EXPECT_FALSE(rulers.isEnabled());
+
+    rulers.setImage(QStringLiteral("Rulers-Show"), {});
+    EXPECT_EQ(rulers.imageName(), QStringLiteral("Rulers-Show"));
+    EXPECT_EQ(ToolbarItem(nullptr).toolbarWindow(), nullptr);
 }
 
 TEST(ResponderChain, KeyEquivalentsAreValidatedAsTheirKeyIsPressed)

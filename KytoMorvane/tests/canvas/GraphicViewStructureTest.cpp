@@ -9,7 +9,7 @@
 #include "document/KMModelNotifications.h"
 #include "graphics/Group.h"
 
-#include "AppKit/MenuItem.h"
+#include "AppKit/ToolbarItem.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"
 
@@ -175,15 +175,16 @@ TEST(GraphicViewStructureTest, SmartItemsRunWhatTheirValidationShows)
 {
     StructureViewFixture f;
     QAction button;
-    MenuItem item(&button);
+    ToolbarItem item(&button);
     f.shapes[0]->setIsLocked(true);
     f.selection()->selectGraphics(f.shapes);
     // A locked graphic among the selection: the lock button shows "Unlocked" and unlocks.
     item.setAction(QStringLiteral("smartLock:"));
-    EXPECT_TRUE(f.view->validateMenuItem(item));
-    EXPECT_EQ(GraphicView::smartItemState(&button), QStringLiteral("Unlocked"));
-    // Set to lock, it locks every selected graphic, the locked one included.
-    GraphicView::setSmartItemState(&button, QStringLiteral("Locked"));
+    EXPECT_TRUE(f.view->validateToolbarItem(item));
+    EXPECT_EQ(item.imageName(), QStringLiteral("Unlocked"));
+    EXPECT_EQ(item.label(), QStringLiteral("Unlock"));
+    // Showing "Locked", it locks every selected graphic, the locked one included.
+    item.setImage(QStringLiteral("Locked"), {});
     f.send("smartLock:", &button);
     for (Graphic* shape : f.shapes)
         EXPECT_TRUE(shape->isLocked());
@@ -193,12 +194,12 @@ TEST(GraphicViewStructureTest, SmartItemsRunWhatTheirValidationShows)
     for (Graphic* shape : f.shapes)
         shape->setIsLocked(false);
     item.setAction(QStringLiteral("smartGroup:"));
-    EXPECT_TRUE(f.view->validateMenuItem(item));
-    EXPECT_EQ(GraphicView::smartItemState(&button), QStringLiteral("Group"));
+    EXPECT_TRUE(f.view->validateToolbarItem(item));
+    EXPECT_EQ(item.imageName(), QStringLiteral("Group"));
     f.send("smartGroup:", &button);
     EXPECT_TRUE(dynamic_cast<Group*>(f.selected().value(0)));
-    EXPECT_TRUE(f.view->validateMenuItem(item));
-    EXPECT_EQ(GraphicView::smartItemState(&button), QStringLiteral("Ungroup"));
+    EXPECT_TRUE(f.view->validateToolbarItem(item));
+    EXPECT_EQ(item.imageName(), QStringLiteral("Ungroup"));
     f.send("smartGroup:", &button);
     EXPECT_EQ(f.selected().size(), 3);
 }

@@ -55,6 +55,9 @@ TEST(GraphicViewTablesTest, MakeTableFitsTheSelectionAndUndoesInOneStep)
     EXPECT_EQ(table->numberOfColumns(), 3);
     EXPECT_EQ(f.canvas->graphicCount(), 1);
     EXPECT_EQ(f.document->undoManager()->undoActionName(), QStringLiteral("Make Table"));
+    // The outline shows a table by the one table picture.
+    EXPECT_FALSE(table->outlineImageChit().isNull());
+    EXPECT_EQ(table->outlineImageChit(), TableGroupCanvasHandles().outlineImageChit());
     f.document->undoManager()->undo();
     EXPECT_EQ(f.canvas->graphicCount(), 6);
     for (Graphic* shape : f.shapes)

@@ -29,9 +29,11 @@ namespace CanvasTracking {
 // A shown document window with the selection tool current, grid snapping off, whose canvas view
 // takes its tracking events from a script.
 struct TrackingWindow {
-    TrackingWindow()
+    // A document opened read-only gets the read-only canvas view.
+    explicit TrackingWindow(bool readOnly = false)
     {
         document = makeRef<KMMorvaneDocument>();
+        document->setReadOnly(readOnly);
         auto made = std::make_unique<MorvaneWindowController>();
         controller = made.get();
         document->addWindowController(std::move(made));
@@ -40,7 +42,7 @@ struct TrackingWindow {
         view = controller->graphicView();
         view->setEventSource(&events);
         canvas()->gridInfo()->setSnapsToGrid(false);
-        undo()->removeAllActions();
+        forgetUndo();
     }
     ~TrackingWindow() { view->setEventSource(nullptr); }
 
@@ -80,7 +82,13 @@ struct TrackingWindow {
     {
         endOfEvent();
         endOfEvent();
-        undo()->removeAllActions();
+        forgetUndo();
+    }
+    // A read-only document has no undo to forget.
+    void forgetUndo()
+    {
+        if (UndoManager* manager = undo())
+            manager->removeAllActions();
     }
 
     // What the event loop does once an event is handled: the undo group of the event closes.
