@@ -1,5 +1,7 @@
 #include "shell/MorvaneAppDelegate.h"
 
+#include "shell/KMApplication.h"
+
 #include "canvas/KMImageCaches.h"
 #include "shell/KMDocumentControllerServices.h"
 
@@ -69,6 +71,7 @@ void MorvaneAppDelegate::applicationWillFinishLaunching()
     // Canvases draw their graphics, shadows and highlights from image caches from the first
     // window on.
     KMImageCaches::install();
+    KMApplication::installClickActionServices();
     const QString support = KMSupportFolders::supportFolder();
     const struct {
         const char* name;
