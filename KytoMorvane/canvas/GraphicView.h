@@ -93,6 +93,9 @@ public:
     void drawModel(KMModel* model, const QRectF& rect);
     void drawLayer(KMLayer* layer, const QRectF& rect);
     void drawGraphicWithAdornments(Graphic* graphic) override;
+    // The action badges of the graphics meeting rect while the document shows them (else the
+    // browsed target's own), then their notes badges while those are shown.
+    void drawActionBadges(const QRectF& rect);
     void drawShadowForGraphic(Graphic* graphic) override;
     // The bounds of a group rotated about their centre: the outline of an open group.
     static QPainterPath groupOutlinePath(Group* group);
@@ -170,6 +173,9 @@ public:
     // editing by double click, diagram growth, dragging a copy out, moving, the rubber band and
     // a click that selects; it returns once the button is up.
     virtual void selectAndTrackMouseWithEvent(const Event& event);
+    // Holds an action badge pressed while the mouse stays on it; a release on it follows the
+    // action in this view's window.
+    void trackLinkBadge(Graphic* graphic);
     // Starts from the top-level equivalents of the selection with every group closed.
     bool rubberbandSelectWithEvent(const Event& event) override;
     // The knob under point of the single selected graphic, or of the virtual group standing for

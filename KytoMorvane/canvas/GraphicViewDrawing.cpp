@@ -1,6 +1,7 @@
 // The drawing pass of the canvas view: paper and its shadow, grid and page breaks, frames of the
 // canvases that use a master canvas, the layers with the graphic being created, handles, guides,
-// the origin mark, drop feedback and the dimming around an open group and outside the canvas.
+// action and notes badges, the origin mark, drop feedback and the dimming around an open group
+// and outside the canvas.
 #include "canvas/GraphicView.h"
 
 #include "document/GraphDocument.h"
@@ -76,6 +77,7 @@ void GraphicView::drawRect(const QRectF& rect)
     if (undo)
         undo->enableUndoRegistration();
 
+    drawActionBadges(rect);
     drawGrid(true, rect);
     drawSelectionHandles(drawRubberBand());
 
@@ -284,6 +286,30 @@ void GraphicView::drawGraphicWithAdornments(Graphic* graphic)
         drawMagnets(graphic);
     else if (targetHighlightMode() == 2 && target && graphic == targetTop)
         drawMagnets(target);
+}
+
+void GraphicView::drawActionBadges(const QRectF& rect)
+{
+    const bool links = areLinksVisible();
+    const bool notes = areNotesVisible();
+    Graphic* target = m_targetGraphic.get();
+    // With links hidden, the graphic under a browsing pointer still shows its own badge.
+    constexpr int kBadgeHighlightBit = 4;
+    const bool targetBadge = !links && target && (targetHighlightMode() & kBadgeHighlightBit)
+        && target->drawingBounds().intersects(rect);
+    if (!links && !notes && !targetBadge)
+        return;
+    if (targetBadge)
+        target->drawLinkInView(this, false);
+    if (!links && !notes)
+        return;
+    const QList<Graphic*> visible = visibleGraphics(rect, true);
+    if (links)
+        for (Graphic* graphic : visible)
+            graphic->drawLinkInView(this);
+    if (notes)
+        for (Graphic* graphic : visible)
+            graphic->drawNoteInView(this);
 }
 
 void GraphicView::drawShadowForGraphic(Graphic* graphic)

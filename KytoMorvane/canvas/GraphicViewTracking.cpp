@@ -1,7 +1,7 @@
 // The selection tool's mouse-down on the canvas: what lies under the mouse, the click count and
-// the modifier keys decide whether the gesture drags a knob, edits by double click, grows the
-// diagram, moves the selection, drags a rubber band or is a click that changes the selection and
-// the open groups.
+// the modifier keys decide whether the gesture drags a knob, follows a click action, edits by
+// double click, grows the diagram, moves the selection, drags a rubber band or is a click that
+// changes the selection and the open groups.
 #include "canvas/GraphicView.h"
 
 #include "document/GraphDocument.h"
@@ -11,8 +11,10 @@
 #include "graphics/Group.h"
 #include "graphics/KMMagneticGraphic.h"
 #include "graphics/KMSelection.h"
+#include "graphics/Link.h"
 #include "guides/KMGuideCache.h"
 #include "guides/KMManualGuide.h"
+#include "window/MorvaneWindowController.h"
 
 #include "AppKit/EventSource.h"
 #include "Foundation/UndoManager.h"
@@ -109,6 +111,35 @@ void GraphicView::trackSelectionKnob(int knob, const Event& event, const QList<G
     m_virtualGroup->pressKnob(0, nullptr);
     if (undo)
         undo->popCallSite();
+}
+
+// ---- Action badges ---------------------------------------------------------------------------
+
+void GraphicView::trackLinkBadge(Graphic* graphic)
+{
+    const Ref<Graphic> held(graphic);
+    const QRectF badge = graphic->linkDrawingBoundsInView(this);
+    const auto press = [this, graphic](bool pressed) {
+        if (graphic->isLinkPressed() == pressed)
+            return;
+        graphic->setIsLinkPressed(pressed);
+        invalidateGraphic(graphic);
+    };
+    press(true);
+    bool inside = true;
+    EventSource* events = eventSource();
+    for (std::optional<Event> next = events ? events->nextEventMatchingMask(EventMasks::LeftMouseDragged | EventMasks::LeftMouseUp)
+                                            : std::nullopt;
+         next; next = events->nextEventMatchingMask(EventMasks::LeftMouseDragged | EventMasks::LeftMouseUp)) {
+        inside = badge.contains(canvasPoint(*next));
+        if (next->type == EventType::LeftMouseUp)
+            break;
+        press(inside);
+    }
+    if (inside)
+        if (Link* action = graphic->link())
+            action->followLinkForGraphic(graphic, m_controller);
+    press(false);
 }
 
 // ---- Diagram growth -------------------------------------------------------------------------
@@ -210,6 +241,12 @@ void GraphicView::selectAndTrackMouseWithEvent(const Event& event)
             dragOriginWithEvent(event);
             return;
         }
+    }
+
+    // An action badge: pressed while the mouse is on it, followed when released there.
+    if (Graphic* badged = graphicWithLinkUnderPoint(point); badged && badged->linkDrawingBoundsInView(this).contains(point)) {
+        trackLinkBadge(badged);
+        return;
     }
 
     // What lies under the mouse; a double click is the graphic's to handle first.

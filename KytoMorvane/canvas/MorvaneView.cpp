@@ -7,6 +7,7 @@
 #include "document/KMModel.h"
 #include "document/KMModelNotifications.h"
 #include "graphics/Graphic.h"
+#include "graphics/Group.h"
 #include "graphics/KMSelection.h"
 #include "graphics/TrackingLoop.h"
 #include "lines/LineGraphic.h"
@@ -163,6 +164,28 @@ bool MorvaneView::areNotesVisible() const
 {
     GraphDocument* document = m_graphModel ? m_graphModel->document() : nullptr;
     return document && document->notesVisible();
+}
+
+Graphic* MorvaneView::graphicWithLinkUnderPoint(QPointF point, const QList<Ref<Graphic>>& graphics)
+{
+    if (!areLinksVisible())
+        return nullptr;
+    for (const Ref<Graphic>& graphic : graphics) {
+        if (KMLayer* layer = graphic->layer(); layer && !layer->isVisible())
+            continue;
+        if (graphic->link() && graphic->linkDrawingBoundsInView(this).contains(point))
+            return graphic.get();
+        // A group draws its members' badges with its own.
+        if (auto* group = dynamic_cast<Group*>(graphic.get()))
+            if (Graphic* member = graphicWithLinkUnderPoint(point, group->graphics()))
+                return member;
+    }
+    return nullptr;
+}
+
+Graphic* MorvaneView::graphicWithLinkUnderPoint(QPointF point)
+{
+    return graphicWithLinkUnderPoint(point, graphics());
 }
 
 bool MorvaneView::isActiveFirstResponder() const { return isActiveWindow() && hasFocus(); }

@@ -63,6 +63,10 @@ public:
         HitLinesOnly = 8,
     };
     Graphic* graphicUnderPoint(QPointF point, unsigned options = HitLockedGraphics) const;
+    // The graphic whose action badge holds the point, searching into groups, skipping hidden
+    // layers; null while the document hides badges.
+    Graphic* graphicWithLinkUnderPoint(QPointF point, const QList<Ref<Graphic>>& graphics);
+    Graphic* graphicWithLinkUnderPoint(QPointF point);
     QSet<Graphic*> graphicsEnclosedByRect(const QRectF& rect) const;
     QSet<Graphic*> graphicsIntersectingRect(const QRectF& rect) const;
     // The graphics of the visible layers whose drawing bounds meet rect, layer by layer front to

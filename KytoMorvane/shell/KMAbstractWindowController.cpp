@@ -2,11 +2,15 @@
 
 #include "shell/KMAbstractDocument.h"
 #include "shell/KMMainMenu.h"
+#include "shell/KytoMorvaneBundle.h"
+
+#include "graphics/Link.h"
 
 #include "AppKit/Window.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"
 
+#include <QMessageBox>
 #include <QTimer>
 
 #include "KytoBase/KBAssert.h"
@@ -51,6 +55,23 @@ UndoManager* KMAbstractWindowController::undoManager() const
 QUrl KMAbstractWindowController::linkBaseURL() const
 {
     return m_document ? m_document->fileURL() : QUrl();
+}
+
+void KMAbstractWindowController::performHideShowLayers(LayersActionLink* layersAction)
+{
+    if (layersAction)
+        layersAction->performAction();
+}
+
+void KMAbstractWindowController::displayError(const QVariantMap& error)
+{
+    // Window-modal, as a sheet: the rest of the program stays usable.
+    auto* alert = new QMessageBox(QMessageBox::Warning, KMLocalizedString(QStringLiteral("AppleScript Error")),
+                                  error.value(LinkScriptErrorMessageKey).toString(), QMessageBox::Ok,
+                                  isWindowLoaded() ? window() : nullptr);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
 }
 
 bool KMAbstractWindowController::windowShouldClose()

@@ -3,6 +3,7 @@
 // presentation window): what the model and the application ask of any of them, with neutral
 // answers here. The document owns its window controllers; a controller points back at it.
 #include "KytoAppKit/KAToolbarWindowController.h"
+#include "graphics/LinkWindowController.h"
 
 #include <QList>
 #include <QUrl>
@@ -12,7 +13,7 @@ class KMModel;
 class MorvaneView;
 class UndoManager;
 
-class KMAbstractWindowController : public KAToolbarWindowController {
+class KMAbstractWindowController : public KAToolbarWindowController, public LinkWindowController {
     Q_OBJECT
 public:
     KMAbstractWindowController();
@@ -32,7 +33,13 @@ public:
     virtual UndoManager* undoManager() const;
     // The base against which relative link targets of graphics are resolved: the document's
     // file (empty for an untitled document).
-    virtual QUrl linkBaseURL() const;
+    QUrl linkBaseURL() const override;
+    // Click actions carried out in this window: jumps are the document window's and the
+    // presentation's own; a layers action performs itself; a script error shows as an alert
+    // on the window.
+    void performJump(DocumentJump* jump) override { Q_UNUSED(jump); }
+    void performHideShowLayers(LayersActionLink* layersAction) override;
+    void displayError(const QVariantMap& error) override;
 
     // The canvases selected in the window's canvas list, in row order; none here.
     virtual QList<KMModel*> selectedCanvasesForPrinting() const { return {}; }

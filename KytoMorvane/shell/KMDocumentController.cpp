@@ -278,6 +278,11 @@ Ref<KMAbstractDocument> KMDocumentController::openDocumentWithContentsOfURL(cons
     if (!type.isEmpty())
         document = makeDocumentWithContentsOfURL(url, type, error);
     if (document) {
+        // The user chose, while it was read, to open it without its script actions.
+        if (document->shouldStripAppleScript()) {
+            document->stripAppleScript();
+            document->setShouldStripAppleScript(false);
+        }
         addDocument(document);
         noteNewRecentDocument(document.get());
         if (document->isPalette() && (m_isOpeningRecent || document->shouldEditPalette()))

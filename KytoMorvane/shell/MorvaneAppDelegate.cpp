@@ -1,6 +1,8 @@
 #include "shell/MorvaneAppDelegate.h"
 
 #include "canvas/KMCanvasImages.h"
+#include "shell/KMApplication.h"
+
 #include "canvas/KMImageCaches.h"
 #include "shell/KMDocumentControllerServices.h"
 #include "canvas/TableGroupCanvasHandles.h"
@@ -73,6 +75,7 @@ void MorvaneAppDelegate::applicationWillFinishLaunching()
     KMImageCaches::install();
     // Thumbnails, canvas previews and style chits are drawn by the application for the model.
     KMCanvasImages::install();
+    KMApplication::installClickActionServices();
     const QString support = KMSupportFolders::supportFolder();
     const struct {
         const char* name;

@@ -69,6 +69,10 @@ public:
     void endEditing() override;
     void setDocumentCursor(const Cursor& cursor) override;
 
+    // --- Click actions: a jump shows its canvas and, by its kind, selects its graphic, centres
+    // its point or zooms to its rectangle; stale jumps do nothing.
+    void performJump(DocumentJump* jump) override;
+
     QString toolbarConfigurationName() const override { return QStringLiteral("MorvaneDocument"); }
 
     // --- Commands (MorvaneWindowControllerCommands.cpp): the canvas commands are passed on to the
@@ -106,6 +110,8 @@ private:
     void setCurrentModel(KMModel* model);
     void documentChanged(const Notification& notification);
     ZoomRecord* zoomRecordForModel(KMModel* model);
+    // Shows the canvas step places after the current one in the document's list, if any.
+    void displayNeighbourModel(qsizetype step);
 
     QPointer<GraphicView> m_graphicView;
     QList<QPointer<ZoomScrollView>> m_editedWorksheets; // owned through m_stack

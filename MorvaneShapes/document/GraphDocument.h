@@ -130,6 +130,11 @@ public:
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool shouldStripAppleScript() const { return m_shouldStripAppleScript; }
     void setShouldStripAppleScript(bool strip) { m_shouldStripAppleScript = strip; }
+    // Script actions on any graphic of any canvas, master canvases included: a master's graphics
+    // show, and can be clicked, on every canvas that uses it.
+    bool containsAppleScript() const;
+    // Removes them all, without undo, so that undoing cannot bring a stripped script back.
+    void stripAppleScript();
     bool loadWasFromNewerVersion() const { return m_loadWasFromNewerVersion; }
 
     // Metadata shown by text variables and the document inspector.

@@ -13,6 +13,7 @@
 #include "MorvaneShapes.h"
 #include "archiving/NonFatalErrors.h"
 #include "archiving/PropertyListImportContext.h"
+#include "graphics/Graphic.h"
 #include "images/FileReference.h"
 #include "images/ImageReference.h"
 
@@ -227,6 +228,11 @@ void GraphDocument::loadPropertyListRepresentation(const QVariantMap& d, Propert
             removeModel(model.get());
         }
     }
+    // Jumps name canvases by index: they resolve once every canvas is read.
+    for (const QList<Ref<KMModel>>* list : {&m_masterModels, &m_models})
+        for (const Ref<KMModel>& model : *list)
+            for (const Ref<Graphic>& graphic : model->graphics())
+                graphic->restoreArchivedJump(m_models);
     if (const Ref<PrintInfo> scaled = GraphDocumentUpgrades::printInfoWithCanvasScale(*printInfo(), canvases))
         acceptPrintInfo(scaled);
 

@@ -334,6 +334,9 @@ void KMModel::loadPropertyListRepresentation(const QVariantMap& d, KMModelImport
     if (m_autoAdjustCanvasSize)
         autoAdjustPageCount();
     fitBackgroundGraphicToCanvas();
+    // Layer actions name layers by index: they resolve now that every layer is in place.
+    for (const Ref<Graphic>& g : graphics())
+        g->restoreArchivedLayerActionLink(context);
     context->finishModelImport();
     m_loadingVersion = PropertyListImportContext::kCurrentLoadingVersion;
 }

@@ -513,6 +513,9 @@ public:
     // The notes badge: left of the action badge where that is shown, else in its place.
     QRectF noteIndicatorBoundsInView(KMAbstractDrawingView* view);
     void drawNoteInView(KMAbstractDrawingView* view);
+    // The action badge (pressed while isLinkPressed); a group's members' badges follow its own
+    // when recurse is set.
+    virtual void drawLinkInView(KMAbstractDrawingView* view, bool recurse = true);
     // The notes badge picture, made once per process.
     static Ref<Image> noteImage();
     // While caching is on, a drag hovering over the same target reuses its highlight picture.
@@ -580,6 +583,10 @@ public:
     static Ref<Graphic> graphicWithPropertyListRepresentation(const QVariantMap& dictionary,
                                                              KMImportContext* context);
     virtual void restoreFromArchiveWithContext(KMImportContext* context) { Q_UNUSED(context); }
+    // Second loading passes of the click action: a jump's canvas and graphic once every canvas
+    // of the document exists, a layers action's layers once the canvas's layers exist.
+    virtual void restoreArchivedJump(const QList<Ref<KMModel>>& models);
+    virtual void restoreArchivedLayerActionLink(KMImportContext* context);
     // A copy through the archive, off any canvas; null for a class the archive cannot make.
     Ref<Graphic> copy() const;
 

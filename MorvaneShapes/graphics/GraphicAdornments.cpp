@@ -6,6 +6,7 @@
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
 #include "graphics/KMAbstractDrawingView.h"
+#include "graphics/Link.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/StrokeStyleElement.h"
 
@@ -136,6 +137,16 @@ QRectF Graphic::noteIndicatorBoundsInView(KMAbstractDrawingView* view)
     if (!link() || !document || !document->linksVisible())
         return badge;
     return badge.translated(-badge.width() - kBadgeGap, 0);
+}
+
+void Graphic::drawLinkInView(KMAbstractDrawingView* view, bool recurse)
+{
+    Q_UNUSED(recurse);
+    Link* action = link();
+    if (!action || !view || !view->painter())
+        return;
+    const Ref<Image> badge = isLinkPressed() ? action->alternateLinkImage() : action->linkImage();
+    drawTinyImage(*badge, linkDrawingCenter(), view);
 }
 
 void Graphic::drawNoteInView(KMAbstractDrawingView* view)

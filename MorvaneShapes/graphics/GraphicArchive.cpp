@@ -140,7 +140,7 @@ void Graphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImportCo
     if (!bounds.isNull())
         reallySetBounds(rectFromString(bounds));
     if (dict.contains(LinkKey))
-        m_link = Link::linkWithPropertyList(dictionaryForKey(dict, LinkKey));
+        m_link = Link::linkWithPropertyList(dictionaryForKey(dict, LinkKey), context);
     if (dict.contains(UserInfoKey))
         setUserData(dict.value(UserInfoKey));
     const QVariantMap fontInfo = dictionaryForKey(dict, FontInfoKey);
@@ -179,4 +179,20 @@ Ref<Graphic> Graphic::graphicWithPropertyListRepresentation(const QVariantMap& d
         return {};
     }
     return graphic;
+}
+
+void Graphic::restoreArchivedJump(const QList<Ref<KMModel>>& models)
+{
+    if (!m_link)
+        return;
+    if (DocumentJump* jump = m_link->documentJump())
+        jump->restoreArchivedJump(models);
+}
+
+void Graphic::restoreArchivedLayerActionLink(KMImportContext* context)
+{
+    if (!m_link)
+        return;
+    if (LayersActionLink* layers = m_link->layersActionLink())
+        layers->restoreArchivedLayerActionLink(context);
 }

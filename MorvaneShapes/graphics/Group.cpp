@@ -606,6 +606,29 @@ void Group::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImpo
         setOnlyConnectToTheGroup(true);
 }
 
+void Group::restoreArchivedJump(const QList<Ref<KMModel>>& models)
+{
+    KMMagneticGraphic::restoreArchivedJump(models);
+    for (const Ref<Graphic>& member : std::as_const(m_graphics))
+        member->restoreArchivedJump(models);
+}
+
+void Group::restoreArchivedLayerActionLink(KMImportContext* context)
+{
+    KMMagneticGraphic::restoreArchivedLayerActionLink(context);
+    for (const Ref<Graphic>& member : std::as_const(m_graphics))
+        member->restoreArchivedLayerActionLink(context);
+}
+
+void Group::drawLinkInView(KMAbstractDrawingView* view, bool recurse)
+{
+    KMMagneticGraphic::drawLinkInView(view, recurse);
+    if (!recurse)
+        return;
+    for (const Ref<Graphic>& member : std::as_const(m_graphics))
+        member->drawLinkInView(view, true);
+}
+
 void Group::restoreFromArchiveWithContext(KMImportContext* context)
 {
     const QList<Ref<Graphic>> members = m_graphics;

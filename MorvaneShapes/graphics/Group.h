@@ -108,6 +108,9 @@ public:
     void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context) override;
     // Members that are not lines first, then lines, so that lines find complete targets.
     void restoreFromArchiveWithContext(KMImportContext* context) override;
+    void restoreArchivedJump(const QList<Ref<KMModel>>& models) override;
+    void restoreArchivedLayerActionLink(KMImportContext* context) override;
+    void drawLinkInView(KMAbstractDrawingView* view, bool recurse = true) override;
 
     // ---- Geometry ----------------------------------------------------------------------------
     bool isBoundsComputed() const override { return true; }

@@ -306,8 +306,10 @@ QRectF KMAbstractDrawingView::alignedToWindowPixels(const QRectF& rect, qreal ou
 
 QRectF KMAbstractDrawingView::rawInvalidationRectForGraphic(Graphic* graphic)
 {
-    // Action badges join this area once graphics can say where theirs is drawn.
-    return graphic->drawingBounds();
+    const QRectF bounds = graphic->drawingBounds();
+    if (graphic->link() && (areLinksVisible() || graphic == targetGraphic()))
+        return bounds.united(graphic->linkDrawingBoundsInView(this));
+    return bounds;
 }
 
 QRectF KMAbstractDrawingView::invalidationRectForGraphic(Graphic* graphic)

@@ -1,5 +1,6 @@
 #include "AppKit/Workspace.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -67,7 +68,7 @@ bool Workspace::openFile(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
-    if (!isImageOrDocument(path) && !(m_confirm && m_confirm(path)))
+    if (!isImageOrDocument(path) && !confirm(path))
         return false;
     if (m_open)
         return m_open(path);
@@ -81,4 +82,31 @@ bool Workspace::selectFile(const QString& path)
     if (m_reveal)
         return m_reveal(path);
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+bool Workspace::isWebOrMailURL(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+}
+
+bool Workspace::openURL(const QUrl& url)
+{
+    if (!url.isValid() || url.isEmpty() || url.isRelative())
+        return false;
+    if (url.isLocalFile())
+        return openFile(url.toLocalFile());
+    if (!isWebOrMailURL(url) && !confirm(url.toString()))
+        return false;
+    if (m_openURL)
+        return m_openURL(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void Workspace::beep()
+{
+    if (m_beep)
+        m_beep();
+    else
+        QApplication::beep();
 }
