@@ -76,6 +76,7 @@ void GraphicView::drawRect(const QRectF& rect)
     if (undo)
         undo->enableUndoRegistration();
 
+    drawActionBadges(rect);
     drawGrid(true, rect);
     drawSelectionHandles(drawRubberBand());
 
@@ -114,6 +115,25 @@ void GraphicView::drawRect(const QRectF& rect)
         dim.addRect(canvasArea());
         p->fillPath(dim, kOutsideCanvasDimming);
     }
+}
+
+void GraphicView::drawActionBadges(const QRectF& rect)
+{
+    const bool links = areLinksVisible();
+    const bool notes = areNotesVisible();
+    const QList<Graphic*> visible = links || notes ? visibleGraphics(rect, true) : QList<Graphic*>();
+    // Bit 4 of the highlight mode: the target shows its own action badge while links are hidden.
+    constexpr int kTargetBadgeBit = 4;
+    Graphic* target = m_targetGraphic.get();
+    if (links) {
+        for (Graphic* graphic : visible)
+            graphic->drawLinkInView(this);
+    } else if (target && (targetHighlightMode() & kTargetBadgeBit) && target->drawingBounds().intersects(rect)) {
+        target->drawLinkInView(this, false);
+    }
+    if (notes)
+        for (Graphic* graphic : visible)
+            graphic->drawNoteInView(this);
 }
 
 void GraphicView::drawBackgroundInRect(const QRectF& rect)

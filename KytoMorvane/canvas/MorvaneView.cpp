@@ -7,6 +7,7 @@
 #include "document/KMModel.h"
 #include "document/KMModelNotifications.h"
 #include "graphics/Graphic.h"
+#include "graphics/Group.h"
 #include "graphics/KMSelection.h"
 #include "graphics/TrackingLoop.h"
 #include "lines/LineGraphic.h"
@@ -232,6 +233,31 @@ Graphic* MorvaneView::graphicUnderPoint(QPointF point, unsigned options) const
         }
     }
     return candidate;
+}
+
+Graphic* MorvaneView::graphicWithLinkUnderPoint(QPointF point, const QList<Ref<Graphic>>& graphics) const
+{
+    if (!areLinksVisible())
+        return nullptr;
+    auto* self = const_cast<MorvaneView*>(this); // badge sizes depend on the view's scale only
+    for (const Ref<Graphic>& graphic : graphics) {
+        KMLayer* layer = graphic->layer();
+        if (layer && !layer->isVisible())
+            continue;
+        if (graphic->link()) {
+            if (graphic->linkDrawingBoundsInView(self).contains(point))
+                return graphic.get();
+        } else if (auto* group = dynamic_cast<Group*>(graphic.get())) {
+            if (Graphic* member = graphicWithLinkUnderPoint(point, group->graphics()))
+                return member;
+        }
+    }
+    return nullptr;
+}
+
+Graphic* MorvaneView::graphicWithLinkUnderPoint(QPointF point) const
+{
+    return areLinksVisible() ? graphicWithLinkUnderPoint(point, graphics()) : nullptr;
 }
 
 QSet<Graphic*> MorvaneView::graphicsEnclosedByRect(const QRectF& rect) const

@@ -63,6 +63,10 @@ public:
         HitLinesOnly = 8,
     };
     Graphic* graphicUnderPoint(QPointF point, unsigned options = HitLockedGraphics) const;
+    // The graphic whose action badge holds point (a group's member when the group shows no badge
+    // of its own), on visible layers; none while the document hides links.
+    Graphic* graphicWithLinkUnderPoint(QPointF point, const QList<Ref<Graphic>>& graphics) const;
+    Graphic* graphicWithLinkUnderPoint(QPointF point) const;
     QSet<Graphic*> graphicsEnclosedByRect(const QRectF& rect) const;
     QSet<Graphic*> graphicsIntersectingRect(const QRectF& rect) const;
     // The graphics of the visible layers whose drawing bounds meet rect, layer by layer front to

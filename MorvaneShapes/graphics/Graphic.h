@@ -515,6 +515,11 @@ public:
     void drawNoteInView(KMAbstractDrawingView* view);
     // The notes badge picture, made once per process.
     static Ref<Image> noteImage();
+    // The action badge of a graphic with a click action; a group then draws its members'
+    // badges too unless recurse is false.
+    virtual void drawLinkInView(KMAbstractDrawingView* view, bool recurse = true);
+    // The action badge picture, made once per process.
+    static Ref<Image> linkImage();
     // While caching is on, a drag hovering over the same target reuses its highlight picture.
     void enableThrobCaching();
     void disableThrobCaching();

@@ -16,8 +16,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QPolygonF>
 
 #include <cmath>
+#include <functional>
 
 namespace GraphicAdornmentsDetail {
 
@@ -42,6 +44,18 @@ const StrokeStyleElement* drawnStroke(const Graphic& graphic)
 QRectF squareCentredOn(QPointF centre, qreal side)
 {
     return {centre.x() - side / 2, centre.y() - side / 2, side, side};
+}
+
+// A badge picture drawn in badge points on a bitmap of handle resolution.
+Ref<Image> badgeImage(const std::function<void(QPainter&)>& draw)
+{
+    QImage bitmap = Graphic::blankHandleBitmap(kBadgeSide);
+    QPainter painter(&bitmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(Graphic::kHandlePixelsPerPoint, Graphic::kHandlePixelsPerPoint);
+    draw(painter);
+    painter.end();
+    return Image::imageWithBitmap(bitmap, QSizeF(kBadgeSide, kBadgeSide));
 }
 
 } // namespace GraphicAdornmentsDetail
@@ -147,37 +161,52 @@ void Graphic::drawNoteInView(KMAbstractDrawingView* view)
 
 Ref<Image> Graphic::noteImage()
 {
-    static Ref<Image> image;
-    if (image)
-        return image;
     // A yellow note with its lower right corner turned up.
-    QImage bitmap = blankHandleBitmap(kBadgeSide);
-    QPainter painter(&bitmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(kHandlePixelsPerPoint, kHandlePixelsPerPoint);
-    const qreal fold = 7;
-    QPainterPath sheet;
-    sheet.moveTo(3, 3);
-    sheet.lineTo(21, 3);
-    sheet.lineTo(21, 21 - fold);
-    sheet.lineTo(21 - fold, 21);
-    sheet.lineTo(3, 21);
-    sheet.closeSubpath();
-    painter.setPen(QPen(QColor(150, 120, 20), 1));
-    painter.setBrush(QColor(255, 226, 92));
-    painter.drawPath(sheet);
-    QPainterPath corner;
-    corner.moveTo(21, 21 - fold);
-    corner.lineTo(21 - fold, 21 - fold);
-    corner.lineTo(21 - fold, 21);
-    corner.closeSubpath();
-    painter.setBrush(QColor(230, 190, 60));
-    painter.drawPath(corner);
-    painter.setPen(QPen(QColor(150, 120, 20), 0.75));
-    for (qreal y : {8.0, 11.5, 15.0})
-        painter.drawLine(QPointF(6, y), QPointF(18, y));
-    painter.end();
-    image = Image::imageWithBitmap(bitmap, QSizeF(kBadgeSide, kBadgeSide));
+    static const Ref<Image> image = badgeImage([](QPainter& painter) {
+        const qreal fold = 7;
+        QPainterPath sheet;
+        sheet.moveTo(3, 3);
+        sheet.lineTo(21, 3);
+        sheet.lineTo(21, 21 - fold);
+        sheet.lineTo(21 - fold, 21);
+        sheet.lineTo(3, 21);
+        sheet.closeSubpath();
+        painter.setPen(QPen(QColor(150, 120, 20), 1));
+        painter.setBrush(QColor(255, 226, 92));
+        painter.drawPath(sheet);
+        QPainterPath corner;
+        corner.moveTo(21, 21 - fold);
+        corner.lineTo(21 - fold, 21 - fold);
+        corner.lineTo(21 - fold, 21);
+        corner.closeSubpath();
+        painter.setBrush(QColor(230, 190, 60));
+        painter.drawPath(corner);
+        painter.setPen(QPen(QColor(150, 120, 20), 0.75));
+        for (qreal y : {8.0, 11.5, 15.0})
+            painter.drawLine(QPointF(6, y), QPointF(18, y));
+    });
+    return image;
+}
+
+void Graphic::drawLinkInView(KMAbstractDrawingView* view, bool recurse)
+{
+    Q_UNUSED(recurse); // a single graphic has only its own badge
+    if (!link() || !view || !view->painter())
+        return;
+    drawTinyImage(*linkImage(), linkDrawingCenter(), view);
+}
+
+Ref<Image> Graphic::linkImage()
+{
+    // A blue disc with a white arrow pointing up and to the right: "this leads somewhere".
+    static const Ref<Image> image = badgeImage([](QPainter& painter) {
+        painter.setPen(QPen(QColor(20, 60, 140), 1));
+        painter.setBrush(QColor(60, 120, 220));
+        painter.drawEllipse(QRectF(3, 3, 18, 18));
+        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawLine(QPointF(8, 16), QPointF(16, 8));
+        painter.drawPolyline(QPolygonF({QPointF(10.5, 8), QPointF(16, 8), QPointF(16, 13.5)}));
+    });
     return image;
 }
 

@@ -620,3 +620,12 @@ void Group::restoreFromArchiveWithContext(KMImportContext* context)
     setGraphics(m_graphics);
     resetConnections();
 }
+
+void Group::drawLinkInView(KMAbstractDrawingView* view, bool recurse)
+{
+    Graphic::drawLinkInView(view, recurse);
+    if (!recurse)
+        return;
+    for (const Ref<Graphic>& member : m_graphics)
+        member->drawLinkInView(view, true);
+}

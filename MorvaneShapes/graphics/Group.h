@@ -53,6 +53,8 @@ public:
     // ---- Membership --------------------------------------------------------------------------
     // The members, front to back (subgraphs answer only the visible ones).
     virtual QList<Ref<Graphic>> graphics() const { return m_graphics; }
+    // The group's own action badge, then its members' when recurse is set.
+    void drawLinkInView(KMAbstractDrawingView* view, bool recurse = true) override;
     QList<Ref<Graphic>> allHiddenAndUnhiddenGraphics() const { return m_graphics; }
     QList<Graphic*> memberGraphics() const override;
     // Replaces the members in one undo group.
