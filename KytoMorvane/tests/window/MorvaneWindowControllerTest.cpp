@@ -80,17 +80,26 @@ TEST(MorvaneWindowControllerTest, ComingBackToACanvasRestoresItsViewZoomAndSelec
     ASSERT_NE(viewOfA, nullptr);
     viewOfA->selection()->selectGraphic(shape.get());
     dynamic_cast<ZoomScrollView*>(viewOfA->enclosingScrollView())->setZoom(2.0);
+    viewOfA->editTextArea(shape->textArea());
+    ASSERT_EQ(viewOfA->editingGraphic(), shape.get());
 
     f.controller->displayModel(b);
+    EXPECT_EQ(viewOfA->editingGraphic(), nullptr); // leaving a canvas ends its editing
     EXPECT_EQ(f.controller->currentModel(), b);
     EXPECT_NE(f.controller->graphicView(), viewOfA);
     EXPECT_DOUBLE_EQ(f.controller->graphicView()->zoomLevel(), 1.0);
 
-    f.controller->displayModel(a);
+    KMSelection* selectionOfA = f.controller->selectionForModel(a);
+    const auto postsShowing = [&](KMModel* canvas) {
+        return CanvasViewTest::countPosts(KMGraphicSelectionDidChangeNotification, selectionOfA,
+                                          [&] { f.controller->displayModel(canvas); });
+    };
+    EXPECT_EQ(postsShowing(a), 1);
+    EXPECT_EQ(postsShowing(a), 0); // showing the canvas shown already changes nothing
     EXPECT_EQ(f.controller->graphicView(), viewOfA);
     EXPECT_DOUBLE_EQ(viewOfA->zoomLevel(), 2.0);
     EXPECT_TRUE(viewOfA->selection()->graphicIsSelected(shape.get()));
-    EXPECT_EQ(f.controller->selectionForModel(a), viewOfA->selection());
+    EXPECT_EQ(selectionOfA, viewOfA->selection());
     EXPECT_EQ(f.controller->editedWorksheets().size(), 2);
     f.controller->displayModel(nullptr); // changes nothing
     EXPECT_EQ(f.controller->currentModel(), a);
