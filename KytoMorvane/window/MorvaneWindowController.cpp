@@ -90,12 +90,7 @@ void MorvaneWindowController::windowDidLoad()
     const QVariantMap state = initialState();
     applyStateBeforeFirstCanvas(state);
     KMAbstractDocument* doc = document();
-    if (doc && !doc->models().isEmpty()) {
-        if (state.contains(QStringLiteral("CurrentSheet")))
-            displayModel(currentSheetOf(state));
-        else
-            displayModel(doc->models().first().get());
-    }
+    displayModel(currentSheetOf(state));
     m_modeController = std::make_unique<KMModeController>(this);
     // A hidden window keeps no focus: the canvas takes it when the window first shows.
     connect(shown, &Window::shown, this, [this] {

@@ -52,8 +52,10 @@ KMModel* MorvaneWindowController::currentSheetOf(const QVariantMap& state) const
     KMAbstractDocument* doc = document();
     if (!doc || doc->models().isEmpty())
         return nullptr;
+    if (!state.contains(WindowStateKeys::kCurrentSheetKey))
+        return doc->models().first().get(); // no saved canvas: any one will do
     const qsizetype last = doc->models().size() - 1;
-    // A negative or absurd index reads as past the end: the last canvas.
+    // The index is unsigned: a negative one reads as past the end, the last canvas.
     const qint64 wanted = state.value(WindowStateKeys::kCurrentSheetKey).toLongLong();
     const qsizetype index = wanted < 0 || wanted > last ? last : qsizetype(wanted);
     return doc->models().at(index).get();
