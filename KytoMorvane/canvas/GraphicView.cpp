@@ -15,6 +15,7 @@
 #include "tools/KMModeController.h"
 #include "window/MorvaneWindowController.h"
 
+#include "AppKit/Font.h"
 #include "AppKit/QtEventSource.h"
 
 #include "Foundation/Notification.h"
@@ -86,6 +87,19 @@ QList<Ref<Graphic>> GraphicView::graphics() const
     return MorvaneView::graphics();
 }
 
+std::optional<QFont> GraphicView::defaultFontFromTextToolPrototype() const
+{
+    if (KMModeController* modes = modeController())
+        return modes->defaultFontFromTextToolPrototype().qFont();
+    return std::nullopt;
+}
+
+QColor GraphicView::defaultTextColorFromTextToolPrototype() const
+{
+    KMModeController* modes = modeController();
+    return modes ? modes->defaultTextColorFromTextToolPrototype() : MorvaneView::defaultTextColorFromTextToolPrototype();
+}
+
 double GraphicView::zoomLevel() const
 {
     const float scale = graphModel() ? graphModel()->scale() : 1.0f;
@@ -115,6 +129,7 @@ void GraphicView::focusInEvent(QFocusEvent* event)
 void GraphicView::focusOutEvent(QFocusEvent* event)
 {
     MorvaneView::focusOutEvent(event);
+    m_maybeUseLastMouseClickForPaste = false;
     // The selection highlight colour depends on being the first responder.
     setNeedsDisplay();
 }

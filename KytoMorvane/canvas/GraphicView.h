@@ -67,6 +67,9 @@ public:
     bool allowCachingForGraphic(Graphic* graphic) const override;
     bool shouldDrawSelectionHighlights() const override { return true; }
     QList<Ref<Graphic>> graphics() const override;
+    // Text typed into a graphic without text takes the text tool's font and colour.
+    std::optional<QFont> defaultFontFromTextToolPrototype() const override;
+    QColor defaultTextColorFromTextToolPrototype() const override;
 
     // --- First responder.
     // Records the click that only activated the application, so that it does not act here.
@@ -108,6 +111,8 @@ public:
     void invalidateGraphic(Graphic* graphic) override;
     void invalidateGraphics(const QList<Graphic*>& graphics) override;
     void invalidateVirtualGroup();
+    // Whether the graphic no longer lies on the shown canvas (nor on a master canvas it shows).
+    bool hasLeftCanvas(const Graphic* graphic) const;
     Group* virtualGroup() const { return m_virtualGroup.get(); }
 
     // --- Zoom and canvas size.
@@ -487,6 +492,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Tab and Shift-Tab move between the texts of the canvas, not the focus between widgets.
+    bool focusNextPrevChild(bool next) override;
     // --- Creation and keys: pointer movement reaches the current tool (target highlights).
     void mouseMoveEvent(QMouseEvent* event) override;
     // Drags from this and other programs, turned into the dragging information above.

@@ -105,6 +105,12 @@ void GraphicView::keyPressEvent(QKeyEvent* event)
     deliverKeyEvent(event);
 }
 
+bool GraphicView::focusNextPrevChild(bool next)
+{
+    Q_UNUSED(next);
+    return false;
+}
+
 void GraphicView::keyReleaseEvent(QKeyEvent* event)
 {
     // The platform reports a held key's repeats as releases and presses: a tool chosen by

@@ -66,13 +66,22 @@ QRectF GraphicView::rawInvalidationRectForGraphic(Graphic* graphic)
     return area;
 }
 
+bool GraphicView::hasLeftCanvas(const Graphic* graphic) const
+{
+    // Off every layer, or on another canvas than this one and the master canvases it shows. A
+    // change batch may announce a move only once the graphic already lies on its new canvas.
+    KMModel* on = graphic->model();
+    KMModel* shown = graphModel();
+    return !on || (shown && on != shown && !shown->masterModels().contains(on));
+}
+
 void GraphicView::invalidateGraphic(Graphic* graphic)
 {
     if (!graphic)
         return;
     const bool virtualOne = graphic == m_virtualGroup.get() || graphic == m_temporaryActionGroup.get();
     KMSelection* sel = selection();
-    if (!graphic->layer() && !virtualOne) {
+    if (!virtualOne && hasLeftCanvas(graphic)) {
         // The graphic left the canvas (deleted, cut or moved away): it leaves the selection even
         // while the undo history keeps it alive.
         if (sel && sel->graphicIsSelected(graphic))
@@ -123,7 +132,7 @@ void GraphicView::invalidateGraphics(const QList<Graphic*>& graphics)
     KMSelection* sel = selection();
     for (Graphic* graphic : graphics) {
         const bool virtualOne = graphic == m_virtualGroup.get() || graphic == m_temporaryActionGroup.get();
-        if (!graphic->layer() && !virtualOne && sel && sel->graphicIsSelected(graphic))
+        if (!virtualOne && sel && sel->graphicIsSelected(graphic) && hasLeftCanvas(graphic))
             sel->deselectGraphic(graphic);
     }
     if (sel && !sel->doingSelectionChange()) {
@@ -228,7 +237,7 @@ void GraphicView::zoomToSelection()
         scroll->setZoom(zoom);
     else
         setZoom(zoom);
-    scrollRectToVisible(b);
+    scrollGraphicsRectToVisible(b);
 }
 
 // ---- Canvas size ----------------------------------------------------------------------------

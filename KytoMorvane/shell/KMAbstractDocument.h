@@ -27,6 +27,9 @@ class PrintInfo;
 class QPrinter;
 class FileWrapper;
 
+// Posted by a document once it was read again from its file ("DocumentReverted").
+extern const QString DocumentRevertedNotification;
+
 class KMAbstractDocument : public GraphDocument, public Responder {
 public:
     // The save operations, in the platform's numbering.
@@ -52,6 +55,8 @@ public:
     // With two or more windows: the main window's controller becomes the first one.
     void putFrontmostWindowControllerFirst();
     void synchronizeWindowTitlesWithDocumentName();
+    // The first window state a window controller gives, in controller order.
+    QVariantMap windowControllerPropertyList() const override;
     // The canvas shown by the first window that shows canvases (for the pasteboard information).
     std::optional<KMModel*> currentModelOfFirstCanvasWindow() const override;
     void beginUndo() override;

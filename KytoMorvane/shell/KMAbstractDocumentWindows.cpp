@@ -3,6 +3,7 @@
 #include "shell/KMAbstractWindowController.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KytoMorvaneBundle.h"
+#include "window/KMPaletteEditorWindowController.h"
 #include "window/MorvaneWindowController.h"
 
 #include "AppKit/Window.h"
@@ -117,6 +118,16 @@ KMAbstractWindowController* KMAbstractDocument::currentlyActiveController() cons
     return m_windowControllerList.isEmpty() ? nullptr : m_windowControllerList.first();
 }
 
+QVariantMap KMAbstractDocument::windowControllerPropertyList() const
+{
+    for (KMAbstractWindowController* controller : m_windowControllerList) {
+        const QVariantMap state = controller->propertyListRepresentation();
+        if (!state.isEmpty())
+            return state;
+    }
+    return {};
+}
+
 void KMAbstractDocument::putFrontmostWindowControllerFirst()
 {
     if (m_windowControllers.size() < 2)
@@ -217,5 +228,8 @@ void KMAbstractDocument::presentError(const KMError& error)
 
 std::unique_ptr<KMAbstractWindowController> KMAbstractDocument::makeDocumentWindowController()
 {
+    // A stencil opened for editing gets a window of its own class.
+    if (isPalette())
+        return std::make_unique<KMPaletteEditorWindowController>();
     return std::make_unique<MorvaneWindowController>();
 }

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QUrl>
+#include <QVariantMap>
 
 class KMAbstractDocument;
 class KMModel;
@@ -24,6 +25,8 @@ public:
     // Called by the document when it takes the controller (and with null when it lets it go).
     virtual void setDocument(KMAbstractDocument* document);
 
+    // The window's state for the document to save under "WindowInfo"; none here.
+    virtual QVariantMap propertyListRepresentation() const { return {}; }
     // The canvas view the window shows; none here.
     virtual MorvaneView* morvaneView() const { return nullptr; }
     // Sent to every window controller of a document just before and just after it undoes.

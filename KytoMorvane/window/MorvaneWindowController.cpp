@@ -16,7 +16,9 @@
 #include "AppKit/Window.h"
 #include "Foundation/NotificationCenter.h"
 
+#include <QMessageBox>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 
 #include <cmath>
@@ -58,16 +60,19 @@ MorvaneWindowController::~MorvaneWindowController()
 void MorvaneWindowController::setDocument(KMAbstractDocument* document)
 {
     NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.removeObserver(this, DocumentDidChangeNotification);
+    center.removeObserver(this, DocumentRevertedNotification);
     if (document) {
-        center.removeObserver(this, DocumentDidChangeNotification);
         // The document's undo history stays: another window on the same document shares it.
         KMAbstractWindowController::setDocument(document);
-        center.addObserver(this, DocumentDidChangeNotification, static_cast<GraphDocument*>(document),
+        const void* sender = static_cast<GraphDocument*>(document);
+        center.addObserver(this, DocumentDidChangeNotification, sender,
                            [this](const Notification& n) { documentChanged(n); });
+        center.addObserver(this, DocumentRevertedNotification, sender,
+                           [this](const Notification&) { windowDidReload(); });
         return;
     }
     KMAbstractWindowController::setDocument(nullptr);
-    center.removeObserver(this, DocumentDidChangeNotification);
     setCurrentModel(nullptr);
 }
 
@@ -83,17 +88,10 @@ void MorvaneWindowController::windowDidLoad()
     Window* shown = window();
     m_stack = new QStackedWidget(shown);
     shown->setCentralWidget(m_stack);
+    const QVariantMap state = initialState();
+    applyStateBeforeFirstCanvas(state);
     KMAbstractDocument* doc = document();
-    if (doc && !doc->models().isEmpty()) {
-        const QVariantMap state = doc->windowInfo();
-        KMModel* first = doc->models().first().get();
-        if (state.contains(QStringLiteral("CurrentSheet"))) {
-            const qsizetype index = std::min<qsizetype>(state.value(QStringLiteral("CurrentSheet")).toLongLong(),
-                                                        doc->models().size() - 1);
-            first = doc->models().at(std::max<qsizetype>(index, 0)).get();
-        }
-        displayModel(first);
-    }
+    displayModel(currentSheetOf(state));
     m_modeController = std::make_unique<KMModeController>(this);
     // A hidden window keeps no focus: the canvas takes it when the window first shows.
     connect(shown, &Window::shown, this, [this] {
@@ -107,6 +105,31 @@ void MorvaneWindowController::windowDidLoad()
     toolRow->setMovable(false);
     toolRow->addWidget(m_modeController->matrixView());
     KMAbstractWindowController::windowDidLoad();
+    applyStateAfterToolbar(state);
+    scrollToSavedVisibleRegion();
+    if (m_graphicView)
+        m_graphicView->checkCanvasSize();
+    // The warning waits until the window is up, so that it has a window to belong to.
+    if (doc && doc->loadWasFromNewerVersion())
+        QTimer::singleShot(0, this, [this] { delayedError(); });
+}
+
+void MorvaneWindowController::delayedError()
+{
+    if (!isWindowLoaded())
+        return;
+    auto* sheet = new QMessageBox(QMessageBox::Warning, KMLocalizedString(QStringLiteral("Document from Newer KytoMorvane")),
+                                  KMLocalizedString(QStringLiteral("Document from Newer KytoMorvane")), QMessageBox::NoButton,
+                                  window());
+    sheet->setInformativeText(KMLocalizedString(QStringLiteral(
+        "This document was created with a newer version of KytoMorvane than the one you are using. Parts of this "
+        "document may not be displayed correctly, and if you save from this version of KytoMorvane you may lose "
+        "those features of this document that only work in newer versions")));
+    sheet->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    sheet->setObjectName(QStringLiteral("NewerVersionSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal); // a sheet: it blocks this window only
+    sheet->open();
 }
 
 // ---- Canvas display -------------------------------------------------------------------------
@@ -141,10 +164,14 @@ ZoomScrollView* MorvaneWindowController::setupNewGraphicViewForModel(KMModel* mo
                                              : new GraphicView(QRectF(0, 0, 100, 100));
     view->setMorvaneWindowController(this);
     view->setGraphModel(model);
-    const QVariantMap state = document() ? document()->windowInfo() : QVariantMap();
+    const QVariantMap state = initialState();
     scroll->setGraphicView(view);
-    if (state.value(QStringLiteral("FitInWindow")).toBool())
+    if (state.value(QStringLiteral("FitInWindow")).toBool()) {
         scroll->setFitInWindow(true);
+    } else {
+        scroll->setFitInWindow(false);
+        scroll->setZoom(state.value(QStringLiteral("Zoom"), 1.0).toDouble());
+    }
     m_stack->addWidget(scroll);
     m_editedWorksheets.append(scroll);
     return scroll;
@@ -175,6 +202,7 @@ void MorvaneWindowController::displayModelUsingScrollView(KMModel* model, ZoomSc
         return;
     const bool hadFocus = m_graphicView && m_graphicView->hasFocus();
     if (m_graphicView) {
+        m_graphicView->endEditing();
         if (KMSelection* selection = m_graphicView->selection())
             selection->resetSelectionDepth();
         m_graphicView->setTargetGraphic(nullptr);
@@ -185,6 +213,7 @@ void MorvaneWindowController::displayModelUsingScrollView(KMModel* model, ZoomSc
     setUpGraphicView();
     if (KMSelection* selection = m_graphicView->selection())
         selection->resetSelectionDepth();
+    m_graphicView->setRulersVisible(m_rulersShouldBeVisible);
     m_graphicView->setNeedsDisplay();
     m_graphicView->checkCanvasSize();
     // The canvas is the window's first responder unless something else in it has the focus, so
@@ -207,6 +236,7 @@ void MorvaneWindowController::setCurrentModel(KMModel* model)
         return;
     center.addObserver(this, ModelDidChangeNotification, model, [this](const Notification&) { setUpGraphicView(); });
     center.addObserver(this, ModelRemovedGraphicNotification, model, [this](const Notification& n) {
+        endEditing();
         if (KMSelection* sel = selection())
             if (Graphic* graphic = graphicFromUserInfo(n.userInfo))
                 sel->deselectGraphic(graphic);

@@ -12,6 +12,8 @@
 
 #include <QList>
 #include <QPointer>
+#include <QRectF>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -34,6 +36,18 @@ public:
     ~MorvaneWindowController() override;
 
     void setDocument(KMAbstractDocument* document) override;
+
+    // --- Saved window state: frame, zoom records, current canvas, visible region, rulers. The
+    // document saves it under "WindowInfo"; a window loads the state given here, else the
+    // document's. Null map when the window is not loaded.
+    QVariantMap propertyListRepresentation() const override;
+    void setInitialPropertyListRepresentation(const QVariantMap& state) { m_initialState = state; }
+    // The zoom records of the canvases still in the document: [title, zoom, previous] each.
+    QVariantList zoomPropertyList() const;
+    // Records for the first canvas of each title; titles that match no canvas are dropped.
+    void loadZoomPropertyList(const QVariantList& list);
+    // Shows the canvas the state names again after the document was read anew from its file.
+    void windowDidReload();
 
     // --- Canvases shown.
     KMModel* currentModel() const override { return m_currentModel.get(); }
@@ -61,6 +75,7 @@ public:
     QList<Graphic*> currentlyActiveSelection() const;
     void setLastClickedView(QWidget* view) { m_lastClickedView = view; }
     QWidget* lastClickedView() const { return m_lastClickedView; }
+    bool rulersShouldBeVisible() const { return m_rulersShouldBeVisible; }
     UndoManager* undoManager() const override;
 
     // --- What the mode controller asks of the window.
@@ -100,6 +115,18 @@ protected:
     void windowDidLoad() override;
 
 private:
+    // The window state to apply: the one given, else the document's.
+    QVariantMap initialState() const;
+    // The canvas the state's "CurrentSheet" names; past the end, the last one.
+    KMModel* currentSheetOf(const QVariantMap& state) const;
+    // The warning shown once the window is up when the document came from a newer version.
+    void delayedError();
+    // The state's zoom records, visible region and rulers, read before the first canvas shows.
+    void applyStateBeforeFirstCanvas(const QVariantMap& state);
+    // The zoom without saved zoom records, and the window frame, once the toolbar is built.
+    void applyStateAfterToolbar(const QVariantMap& state);
+    void scrollToSavedVisibleRegion();
+
     struct ZoomRecord {
         KFWeakRef<KMModel> model;
         double zoom = 1.0; // 0: fit in window
@@ -122,4 +149,7 @@ private:
     QList<ZoomRecord> m_modelZooms;
     QPointer<QWidget> m_lastClickedView;
     bool m_dontRecursivelyDisplayModels = false;
+    bool m_rulersShouldBeVisible = false;
+    QVariantMap m_initialState;
+    std::optional<QRectF> m_savedVisibleRegion; // noted at load, scrolled to once the window is built
 };

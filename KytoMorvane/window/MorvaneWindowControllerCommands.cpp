@@ -210,6 +210,8 @@ MorvaneWindowController* MorvaneWindowController::newEditorWindow()
     auto* made = qobject_cast<MorvaneWindowController*>(shownDocument->makeNewWindowController());
     if (!made)
         return nullptr;
+    // The new window starts as this one looks now.
+    made->setInitialPropertyListRepresentation(propertyListRepresentation());
     constexpr int kCascadeOffset = 22; // pixels down and right of this window
     if (isWindowLoaded() && made->window())
         made->window()->move(window()->pos() + QPoint(kCascadeOffset, kCascadeOffset));

@@ -5,18 +5,27 @@
 
 #include "document/GridInfo.h"
 #include "graphics/Group.h"
+#include "document/KMLayerClone.h"
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace CanvasViewTest;
 
 TEST(GraphicViewSelectionStateTest, LayerFallbackForNewGraphics)
 {
-    enum Setup { ActiveLocked, AllClosedOrdinary, AllClosedMaster };
-    for (Setup setup : {ActiveLocked, AllClosedOrdinary, AllClosedMaster}) {
+    // ActiveSharedClone: the active layer is a locked shared layer shown through a clone and
+    // every own layer is closed; the clone has no place among the own layers, so the new layer
+    // goes to the front (index 0).
+    enum Setup { ActiveLocked, AllClosedOrdinary, AllClosedMaster, ActiveSharedClone };
+    for (Setup setup : {ActiveLocked, AllClosedOrdinary, AllClosedMaster, ActiveSharedClone}) {
         ViewFixture f;
         KMModel* canvas = f.canvas.get();
         Ref<KMModel> master;
@@ -31,6 +40,14 @@ TEST(GraphicViewSelectionStateTest, LayerFallbackForNewGraphics)
         second->setIsLocked(true);
         if (setup != ActiveLocked)
             first->setIsVisible(false);
+        Ref<KMModel> shared;
+        if (setup == ActiveSharedClone) {
+            shared = f.document->addMasterModel();
+            KMLayerClone* clone = canvas->addMasterModel(shared.get());
+            ASSERT_NE(clone, nullptr);
+            clone->setIsLocked(true);
+            f.view->setActiveLayer(clone);
+        }
         const qsizetype layersBefore = canvas->layers().size();
 
         KMLayer* chosen = nullptr;
@@ -41,6 +58,11 @@ TEST(GraphicViewSelectionStateTest, LayerFallbackForNewGraphics)
             EXPECT_EQ(chosen, first);
             EXPECT_EQ(f.view->activeLayer(), first);
             EXPECT_EQ(announced, 1);
+            break;
+        case ActiveSharedClone:
+            EXPECT_EQ(canvas->layers().size(), layersBefore + 1);
+            EXPECT_EQ(canvas->layers().first().get(), chosen);
+            EXPECT_EQ(f.view->activeLayer(), chosen);
             break;
         case AllClosedOrdinary:
             EXPECT_EQ(canvas->layers().size(), layersBefore + 1);
@@ -133,15 +155,56 @@ TEST(GraphicViewSelectionStateTest, PasteCascadeFollowsTheGridAfterASelectionCha
     EXPECT_EQ(f.view->pasteCascadeDelta(), QPointF(12, 12));
 }
 
-// A graphic that leaves the canvas leaves the selection even while undo keeps it alive.
-TEST(GraphicViewSelectionStateTest, RemovedGraphicLeavesTheSelection)
+// A graphic that leaves the canvas leaves the selection even while something (the undo history,
+// another canvas) keeps it alive; the other selected graphic stays.
+TEST(GraphicViewSelectionStateTest, AGraphicThatLeavesTheCanvasLeavesTheSelection)
 {
-    ViewFixture f;
-    ShapedGraphic* a = f.add(rectangle(QRectF(10, 10, 50, 50)));
-    ShapedGraphic* b = f.add(rectangle(QRectF(100, 10, 50, 50)));
-    f.selection()->selectGraphics({a, b});
-    const Ref<Graphic> kept(a);
-    f.canvas->removeGraphic(a);
-    EXPECT_FALSE(f.selection()->graphicIsSelected(a));
-    EXPECT_TRUE(f.selection()->graphicIsSelected(b));
+    const struct {
+        const char* what;
+        std::function<void(ViewFixture&, Graphic*)> leave;
+        bool alone = false; // only the leaving graphic is selected (a cut takes the whole selection)
+    } cases[] = {
+        {"removed", [](ViewFixture& f, Graphic* g) { f.canvas->removeGraphic(g); }},
+        {"deleted", [](ViewFixture&, Graphic* g) { g->deleteGraphic(); }},
+        {"deleted in a batch",
+         [](ViewFixture& f, Graphic* g) {
+             f.canvas->accumulateGraphicChanges();
+             g->deleteGraphic();
+             f.canvas->flushGraphicChanges();
+         }},
+        {"cut",
+         [](ViewFixture& f, Graphic*) {
+             f.view->cut();
+             QGuiApplication::clipboard()->clear(); // no other test finds the cut graphic there
+         },
+         true},
+        {"moved to another canvas in a batch",
+         [](ViewFixture& f, Graphic* g) {
+             const Ref<KMModel> other = f.document->addModel();
+             const Ref<Graphic> moving(g);
+             f.canvas->accumulateGraphicChanges();
+             f.canvas->removeGraphic(g);
+             other->addGraphicToFirstVisibleUnlockedLayer(moving);
+             f.canvas->flushGraphicChanges();
+         }},
+        {"its creation undone", [](ViewFixture& f, Graphic*) { f.document->undoManager()->undo(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewFixture f;
+        UndoManager* undo = f.document->undoManager();
+        ShapedGraphic* stays = f.add(rectangle(QRectF(100, 10, 50, 50)));
+        undo->removeAllActions();
+        undo->beginUndoGrouping();
+        ShapedGraphic* leaving = f.add(rectangle(QRectF(10, 10, 50, 50)));
+        undo->endUndoGrouping();
+        const Ref<Graphic> keptAlive(leaving);
+        if (c.alone)
+            f.selection()->selectGraphic(leaving);
+        else
+            f.selection()->selectGraphics({leaving, stays});
+        c.leave(f, leaving);
+        EXPECT_FALSE(f.selection()->graphicIsSelected(leaving));
+        EXPECT_EQ(f.selection()->graphicIsSelected(stays), !c.alone);
+    }
 }

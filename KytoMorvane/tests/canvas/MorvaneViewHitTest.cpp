@@ -2,6 +2,9 @@
 // and layers are skipped unless asked for, small graphics are hit within the padding.
 #include "CanvasViewTestSupport.h"
 
+#include "graphics/Group.h"
+#include "graphics/Link.h"
+
 #include "Foundation/NotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -112,4 +115,27 @@ TEST(MorvaneViewHitTest, SwitchingToNoCanvasStopsObservingAndDropsTheSelection)
     f.view->setGraphModel(nullptr);
     EXPECT_EQ(f.view->selection(), nullptr);
     EXPECT_FALSE(NotificationCenter::defaultCenter().hasObserver(static_cast<MorvaneView*>(f.view)));
+}
+
+// An action badge answers a point only while the document shows links, and only then is it drawn;
+// a group without an action of its own passes the search on to its members.
+TEST(MorvaneViewHitTest, ActionBadgesAreFoundAndDrawnOnlyWhileLinksShow)
+{
+    ViewFixture f;
+    ShapedGraphic* linked = f.add(rectangle(QRectF(100, 100, 60, 60)));
+    ShapedGraphic* plain = f.add(rectangle(QRectF(300, 100, 60, 60)));
+    linked->setLink(Link::linkWithPropertyList({{QStringLiteral("url"), QStringLiteral("https://example.org")}}));
+    const QRectF badge = linked->linkDrawingBoundsInView(f.view);
+
+    f.document->setLinksVisible(false);
+    EXPECT_EQ(f.view->graphicWithLinkUnderPoint(badge.center()), nullptr);
+    const QImage hidden = f.picture(badge);
+    f.document->setLinksVisible(true);
+    EXPECT_EQ(f.view->graphicWithLinkUnderPoint(badge.center()), linked);
+    EXPECT_NE(f.picture(badge), hidden);
+    EXPECT_EQ(f.view->graphicWithLinkUnderPoint(plain->bounds().center()), nullptr);
+
+    const Ref<Group> group = Group::groupGraphics({linked, plain});
+    ASSERT_TRUE(group);
+    EXPECT_EQ(f.view->graphicWithLinkUnderPoint(badge.center()), linked);
 }

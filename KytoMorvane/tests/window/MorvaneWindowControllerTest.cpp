@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,23 @@ MorvaneWindowController* newWindow(KMMorvaneDocument* document)
     MorvaneWindowController* controller = made.get();
     document->addWindowController(std::move(made));
     return controller;
+}
+
+QUrl testDocumentURL(const char* name)
+{
+    return QUrl::fromLocalFile(TestSupport::dataPath(MORVANE_TEST_DATA, name));
+}
+
+// A document read from a file of the test data; null (with a failure) when it cannot be read.
+Ref<KMMorvaneDocument> readTestDocument(const char* name)
+{
+    Ref<KMMorvaneDocument> document = makeRef<KMMorvaneDocument>();
+    KMError error;
+    if (!document->readFromURL(testDocumentURL(name), GraphDocument::FormatTypeName, &error)) {
+        ADD_FAILURE() << name << ": " << error.displayString().toStdString();
+        return {};
+    }
+    return document;
 }
 
 struct WindowFixture {
@@ -62,17 +80,26 @@ TEST(MorvaneWindowControllerTest, ComingBackToACanvasRestoresItsViewZoomAndSelec
     ASSERT_NE(viewOfA, nullptr);
     viewOfA->selection()->selectGraphic(shape.get());
     dynamic_cast<ZoomScrollView*>(viewOfA->enclosingScrollView())->setZoom(2.0);
+    viewOfA->editTextArea(shape->textArea());
+    ASSERT_EQ(viewOfA->editingGraphic(), shape.get());
 
     f.controller->displayModel(b);
+    EXPECT_EQ(viewOfA->editingGraphic(), nullptr); // leaving a canvas ends its editing
     EXPECT_EQ(f.controller->currentModel(), b);
     EXPECT_NE(f.controller->graphicView(), viewOfA);
     EXPECT_DOUBLE_EQ(f.controller->graphicView()->zoomLevel(), 1.0);
 
-    f.controller->displayModel(a);
+    KMSelection* selectionOfA = f.controller->selectionForModel(a);
+    const auto postsShowing = [&](KMModel* canvas) {
+        return CanvasViewTest::countPosts(KMGraphicSelectionDidChangeNotification, selectionOfA,
+                                          [&] { f.controller->displayModel(canvas); });
+    };
+    EXPECT_EQ(postsShowing(a), 1);
+    EXPECT_EQ(postsShowing(a), 0); // showing the canvas shown already changes nothing
     EXPECT_EQ(f.controller->graphicView(), viewOfA);
     EXPECT_DOUBLE_EQ(viewOfA->zoomLevel(), 2.0);
     EXPECT_TRUE(viewOfA->selection()->graphicIsSelected(shape.get()));
-    EXPECT_EQ(f.controller->selectionForModel(a), viewOfA->selection());
+    EXPECT_EQ(selectionOfA, viewOfA->selection());
     EXPECT_EQ(f.controller->editedWorksheets().size(), 2);
     f.controller->displayModel(nullptr); // changes nothing
     EXPECT_EQ(f.controller->currentModel(), a);
@@ -171,11 +198,8 @@ TEST(MorvaneWindowControllerTest, EscapeClosesToTheOutermostGroupOrClearsTheSele
 // The window opens a document from a file and its canvas view draws it.
 TEST(MorvaneWindowControllerTest, WindowShowsADocumentOpenedFromAFile)
 {
-    Ref<KMMorvaneDocument> document = makeRef<KMMorvaneDocument>();
-    KMError error;
-    ASSERT_TRUE(document->readFromURL(QUrl::fromLocalFile(TestSupport::dataPath(MORVANE_TEST_DATA, "window-sample.morvane")),
-                                      GraphDocument::FormatTypeName, &error))
-        << error.displayString().toStdString();
+    Ref<KMMorvaneDocument> document = readTestDocument("window-sample.morvane");
+    ASSERT_TRUE(document);
     ASSERT_EQ(document->models().first()->graphicCount(), 3);
     auto* controller = newWindow(document.get());
     Window* window = controller->window();
@@ -193,4 +217,81 @@ TEST(MorvaneWindowControllerTest, WindowShowsADocumentOpenedFromAFile)
         for (int x = 0; x < canvas.width(); ++x)
             dark += qGray(canvas.pixel(x, y)) < 128;
     EXPECT_GT(dark, 100);
+    QApplication::processEvents();
+    EXPECT_EQ(window->findChild<QMessageBox*>(), nullptr); // a current document gets no warning
+}
+
+// The window's frame, the zoom of each canvas and the current canvas go into the document's
+// "WindowInfo" and come back in a window made from it.
+TEST(MorvaneWindowControllerTest, WindowStateRoundTripsThroughTheDocument)
+{
+    WindowFixture f;
+    KMModel* a = f.canvas(0);
+    KMModel* c = f.canvas(2);
+    const QRect frame(40, 50, 600, 420);
+    f.controller->window()->setGeometry(frame);
+    const auto zoomShown = [](MorvaneWindowController* controller, double zoom) {
+        dynamic_cast<ZoomScrollView*>(controller->graphicView()->enclosingScrollView())->setZoom(zoom);
+    };
+    zoomShown(f.controller, 0.5);
+    f.controller->displayModel(c);
+    zoomShown(f.controller, 2.0);
+
+    QVariantMap info = f.document->dictionaryForDocument().value(QStringLiteral("WindowInfo")).toMap();
+    EXPECT_EQ(info.value(QStringLiteral("CurrentSheet")).toLongLong(), 2);
+    f.document->setWindowInfo(info);
+    MorvaneWindowController* again = newWindow(f.document.get());
+    again->showWindow();
+    EXPECT_EQ(again->currentModel(), c);
+    EXPECT_DOUBLE_EQ(again->graphicView()->zoomLevel(), 2.0);
+    EXPECT_DOUBLE_EQ(again->zoomForModel(a), 0.5);
+    EXPECT_EQ(again->window()->geometry(), frame);
+
+    // A frame whose corner is on no screen keeps only its size; a sheet index past the end is
+    // the last canvas.
+    info.insert(QStringLiteral("Frame"), QStringLiteral("{{5000, 5000}, {500, 400}}"));
+    info.insert(QStringLiteral("CurrentSheet"), qint64(99));
+    info.remove(QStringLiteral("ZoomValues"));
+    f.document->setWindowInfo(info);
+    MorvaneWindowController* offScreen = newWindow(f.document.get());
+    offScreen->showWindow();
+    EXPECT_EQ(offScreen->window()->size(), QSize(500, 400));
+    EXPECT_LT(offScreen->window()->geometry().x(), 5000);
+    EXPECT_EQ(offScreen->currentModel(), c);
+}
+
+TEST(MorvaneWindowControllerTest, ADocumentFromANewerVersionWarnsOnceItsWindowIsUp)
+{
+    Ref<KMMorvaneDocument> document = readTestDocument("newer-version.morvane");
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(document->loadWasFromNewerVersion());
+    MorvaneWindowController* controller = newWindow(document.get());
+    controller->showWindow();
+    EXPECT_EQ(controller->window()->findChild<QMessageBox*>(), nullptr); // not before the window is up
+    QApplication::processEvents();
+    auto* sheet = controller->window()->findChild<QMessageBox*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->text(), QStringLiteral("Document from Newer KytoMorvane"));
+    EXPECT_TRUE(sheet->informativeText().startsWith(QStringLiteral("This document was created with a newer version")));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_NE(controller->currentModel(), nullptr); // the document shows all the same
+    sheet->close();
+}
+
+// Reading the file again replaces every canvas: the window drops its views and shows the new one.
+TEST(MorvaneWindowControllerTest, RevertingShowsTheCanvasOfTheDocumentReadAgain)
+{
+    Ref<KMMorvaneDocument> document = readTestDocument("window-sample.morvane");
+    ASSERT_TRUE(document);
+    MorvaneWindowController* controller = newWindow(document.get());
+    controller->showWindow();
+    const Ref<KMModel> before(controller->currentModel());
+    KMError error;
+    ASSERT_TRUE(document->revertToContentsOfURL(testDocumentURL("window-sample.morvane"), GraphDocument::FormatTypeName, &error));
+    KMModel* now = document->models().first().get();
+    ASSERT_NE(now, before.get());
+    EXPECT_EQ(controller->currentModel(), now);
+    ASSERT_NE(controller->graphicView(), nullptr);
+    EXPECT_EQ(controller->graphicView()->graphModel(), now);
+    EXPECT_EQ(controller->editedWorksheets().size(), 1);
 }
