@@ -2,6 +2,7 @@
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/NotificationQueue.h"
+#include "KytoFoundation/Ref.h"
 
 #include <atomic>
 
