@@ -19,6 +19,8 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 
 namespace {
 
@@ -38,6 +40,25 @@ double milliseconds(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
 }
+
+// The processor time this thread has used in user and kernel mode, and its page faults: on a busy
+// machine they tell the cost of an open where the wall clock also tells the wait for a processor.
+struct ThreadUsage {
+    double user = 0, kernel = 0;
+    long faults = 0;
+    static ThreadUsage now()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+        return {ms(usage.ru_utime), ms(usage.ru_stime), usage.ru_minflt + usage.ru_majflt};
+    }
+    void print(const ThreadUsage& before) const
+    {
+        std::printf(" (processor %.0f ms user + %.0f ms kernel, %ld page faults)", user - before.user,
+                    kernel - before.kernel, faults - before.faults);
+    }
+};
 
 } // namespace
 
@@ -69,16 +90,22 @@ int main(int argc, char** argv)
         Ref<GraphDocument> document = makeRef<GraphDocument>();
         QElapsedTimer timer;
         timer.start();
+        const ThreadUsage before = ThreadUsage::now();
         KMError error;
         if (!document->readFromURL(url, GraphDocument::FormatTypeName, &error)) {
             std::fprintf(stderr, "could not open: %s\n", qPrintable(error.displayString()));
             return 1;
         }
-        std::printf("open %d %.1f ms\n", i + 1, milliseconds(timer));
+        std::printf("open %d %.1f ms", i + 1, milliseconds(timer));
+        ThreadUsage::now().print(before);
+        std::printf("\n");
     }
     QElapsedTimer timer;
     timer.start();
+    const ThreadUsage before = ThreadUsage::now();
     const QVariant tree = PropertyList::readFile(args[0]);
-    std::printf("bare read %.1f ms%s\n", milliseconds(timer), tree.isValid() ? "" : " (failed)");
+    std::printf("bare read %.1f ms", milliseconds(timer));
+    ThreadUsage::now().print(before);
+    std::printf("%s\n", tree.isValid() ? "" : " (failed)");
     return 0;
 }

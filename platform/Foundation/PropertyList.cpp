@@ -18,8 +18,6 @@ const QString PropertyListErrorDomain = QStringLiteral("com.morvane.PropertyList
 
 namespace PropertyListDetail {
 
-constexpr qsizetype kSniffBytes = 512;
-
 KMError corruptError(const QString& reason)
 {
     return KMError(PropertyList::PropertyListErrorDomain, PropertyList::ReadCorruptError,

@@ -15,6 +15,9 @@ QVariant readXML(const QByteArray& data, KMError* error, quint64 maxValues);
 QVariant readBinary(const QByteArray& data, KMError* error, quint64 maxValues);
 QVariant readOpenStep(const QByteArray& data, KMError* error, quint64 maxValues);
 
+// How many leading bytes tell the form and encoding of a property list.
+constexpr qsizetype kSniffBytes = 512;
+
 // UTF-16 text, told by its byte-order mark or by the NUL beside a leading '<'; nullopt otherwise.
 std::optional<QStringConverter::Encoding> utf16Encoding(const QByteArray& data);
 

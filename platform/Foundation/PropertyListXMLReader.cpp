@@ -584,8 +584,52 @@ QVariant Reader::run()
 
 namespace PropertyListDetail {
 
+// The number of start tags in UTF-8 or ASCII text, stopping once it passes limit: every value of a
+// property list is one element, and '<' cannot stand inside attribute values or text, so the
+// count bounds the values from above. Comments, processing instructions, CDATA sections and the
+// document type declaration are skipped whole. A tree of far more values than can be held is
+// then refused after one pass over the bytes, before any of it is built.
+static quint64 countStartTags(QByteArrayView text, quint64 limit)
+{
+    const auto skipPast = [&](qsizetype from, QByteArrayView end) {
+        const qsizetype at = text.indexOf(end, from);
+        return at < 0 ? text.size() : at + end.size();
+    };
+    quint64 count = 0;
+    qsizetype i = 0;
+    while (count <= limit) {
+        const char* next = static_cast<const char*>(std::memchr(text.data() + i, '<', size_t(text.size() - i)));
+        if (!next)
+            break;
+        i = next - text.data() + 1;
+        if (i >= text.size())
+            break;
+        const char c = text[i];
+        if (c == '/')
+            continue;
+        if (c == '?')
+            i = skipPast(i, "?>");
+        else if (text.sliced(i).startsWith("!--"))
+            i = skipPast(i + 3, "-->");
+        else if (text.sliced(i).startsWith("![CDATA["))
+            i = skipPast(i + 8, "]]>");
+        else if (c == '!')
+            i = skipPast(i, ">");
+        else
+            ++count;
+    }
+    return count;
+}
+
 QVariant readXML(const QByteArray& data, KMError* error, quint64 maxValues)
 {
+    // The root <plist> is the one element that is not a value. Text in a wider encoding (a NUL
+    // among its first bytes) is left to the count the parse keeps, which refuses the same trees.
+    if (!data.left(kSniffBytes).contains('\0') && maxValues < std::numeric_limits<quint64>::max() &&
+        countStartTags(data, maxValues + 1) > maxValues + 1) {
+        setError(error, tooManyValuesError(maxValues));
+        return {};
+    }
     PropertyListXMLReaderDetail::Reader reader(data, error, maxValues);
     return reader.run();
 }

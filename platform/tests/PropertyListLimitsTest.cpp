@@ -142,6 +142,28 @@ TEST(PropertyListLimits, ReadersRefuseWhatTheWriterWouldRefuse)
     EXPECT_TRUE(PropertyList::read(manyReferencesTo(QByteArray("\x09", 1), 99), &shared, nullptr, {100}).isValid());
 }
 
+// XML text is counted before any of it is parsed, so a tree of far more values than can be kept is
+// refused without building it: the early unknown element is never reached. Markup that holds '<'
+// without starting a value (comments, CDATA, processing instructions) does not count.
+TEST(PropertyListLimits, XMLValuesAreCountedBeforeTheTreeIsBuilt)
+{
+    QByteArray many = "<plist><array><nonsense/>";
+    for (int i = 0; i < 100; ++i)
+        many += "<true/>";
+    many += "</array></plist>";
+    KMError error;
+    EXPECT_FALSE(PropertyList::read(many, &error, nullptr, {50}).isValid());
+    EXPECT_EQ(error.code(), PropertyList::TooLargeError);
+
+    const QByteArray atTheLimit = "<?xml version=\"1.0\"?><!DOCTYPE plist SYSTEM \"x.dtd\">"
+                                  "<plist><!-- <a><b><c> --><array><string><![CDATA[<x><y>]]></string>"
+                                  "<?pi <z>?><true/></array></plist>";
+    const QVariant read = PropertyList::read(atTheLimit, &error, nullptr, {3});
+    EXPECT_EQ(read, QVariant(QVariantList{QStringLiteral("<x><y>"), true})) << error.displayString().toStdString();
+    EXPECT_FALSE(PropertyList::read(atTheLimit, &error, nullptr, {2}).isValid());
+    EXPECT_EQ(error.code(), PropertyList::TooLargeError);
+}
+
 TEST(PropertyListLimits, XMLAcceptsOnlyUTF8AndUTF16AndNoInternalSubset)
 {
     // Entities five deep, ten wide, with '<' spelt "+ADw-" as UTF-7 does.
