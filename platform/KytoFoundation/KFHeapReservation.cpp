@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <vector>
 #endif
 
@@ -51,25 +49,6 @@ std::size_t KFReserveHeapForDocuments(std::size_t bytes)
             reserved = to - from;
         else
             reserved = high - low;
-#ifdef MADV_POPULATE_WRITE
-        // The pages themselves are made ready on a thread of their own while the program starts:
-        // zeroing them, and gathering huge pages, otherwise falls on the first document opened
-        // (a fifth of its time). Populating never writes to the memory, so the heap may already be
-        // handing it out; a system without the request, or a span since given back, only loses the
-        // head start.
-        const std::uintptr_t pageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
-        const std::uintptr_t first = (low + pageSize - 1) & ~(pageSize - 1);
-        const std::uintptr_t last = high & ~(pageSize - 1);
-        if (last > first) {
-            try {
-                std::thread([first, last] {
-                    madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-                }).detach();
-            } catch (const std::system_error&) {
-                // No thread to spare: the pages fault in as they are first used.
-            }
-        }
-#endif
     }
     for (void* block : blocks)
         free(block);
