@@ -339,7 +339,8 @@ void KMMainMenu::setupInsertMenu(QMenu* menu, const QList<Ref<TextTag>>& tags)
         if (order - lastOrder > kGroupGap)
             menu->addSeparator();
         MenuItem item = MenuItem::add(menu, tag->name(), QStringLiteral("insertTextTag:"), {});
-        item.setRepresentedObject(tag->name());
+        // Filed by its tag string, the name the variable is found by again.
+        item.setRepresentedObject(tag->tagString());
         lastOrder = order;
     }
 }

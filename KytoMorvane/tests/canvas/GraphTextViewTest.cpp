@@ -561,8 +561,9 @@ TEST(GraphTextViewTest, MisspelledWordsAreUnderlinedOnceTypedAndCheckSpellingSel
         return words;
     };
     type(editor, QStringLiteral("teh cat sat on teh"));
-    if (editor->hasFocus())
+    if (editor->hasFocus()) {
         EXPECT_EQ(marked(), QStringList{QStringLiteral("teh")}) << "the word being typed waits";
+    }
     type(editor, QStringLiteral(" "));
     EXPECT_EQ(marked(), (QStringList{QStringLiteral("teh"), QStringLiteral("teh")}));
     editor->setSelectedRange({5, 0});
@@ -591,7 +592,7 @@ TEST(GraphTextViewTest, TheInsertMenuReachesTheEditorThroughTheResponderChain)
     QAction action;
     MenuItem item(&action);
     item.setAction(QStringLiteral("insertTextTag:"));
-    item.setRepresentedObject(page->name());
+    item.setRepresentedObject(page->tagString());
     EXPECT_EQ(ResponderChain::targetForActionFrom(item.action(), Responder::nearestResponder(editor)), editor);
     EXPECT_TRUE(editor->validateMenuItem(item));
     ASSERT_TRUE(editor->performAction(item.action(), &action));

@@ -153,7 +153,6 @@ TEST(KMMouseTips, RestingOnNotesShowsThemUnlessAPanelOrSheetCoversTheWindow)
     const NotedGraphic note(shown);
     MorvaneView* view = note.view;
     ASSERT_TRUE(view);
-    Graphic* noted = note.graphic;
     const QPoint onNoted = note.screenPoint;
     MorvaneAppDelegate& delegate = MorvaneAppDelegate::sharedDelegate();
     delegate.enableToolTips();
