@@ -3,6 +3,7 @@
 #include "canvas/KMLayoutManager.h"
 #include "canvas/MorvaneView.h"
 #include "shell/KMPreferences.h"
+#include "tools/KMFontManager.h"
 
 #include "graphics/Graphic.h"
 #include "text/TextArea.h"
@@ -10,10 +11,16 @@
 
 #include "AppKit/TextLayoutManager.h"
 #include "AppKit/TextContainer.h"
+#include "AppKit/TextAttributeNames.h"
+#include "AppKit/TextAttributeValues.h"
 #include "AppKit/TextStorage.h"
 #include "Foundation/UserDefaults.h"
 #include "KytoBase/KBAssert.h"
 
+#include "AppKit/MenuItem.h"
+#include "AppKit/ResponderChain.h"
+
+#include <QApplication>
 #include <QClipboard>
 #include <QDebug>
 #include <QGuiApplication>
@@ -74,6 +81,12 @@ QRect GraphTextView::widgetRectForFrame(const QRectF& frame) const
 {
     const MorvaneView* view = superview();
     return (view ? view->convertRectToWidget(frame) : frame).toAlignedRect();
+}
+
+QPointF GraphTextView::parentWidgetPointForSuperviewPoint(QPointF point) const
+{
+    const MorvaneView* view = superview();
+    return view ? view->convertRectToWidget(QRectF(point, QSizeF(1, 1))).topLeft() : point;
 }
 
 // ---- Return, Enter, Tab and Escape -------------------------------------------------------------
@@ -147,6 +160,57 @@ bool GraphTextView::validateInsertTextTag(TextTag* tag) const
     return tag && tag->appliesToGraphic(area->solidGraphic());
 }
 
+void GraphTextView::checkSpelling(QObject* sender)
+{
+    const QString action = QStringLiteral("checkSpelling:");
+    if (Responder* next = nextResponder())
+        if (Responder* target = ResponderChain::targetForActionFrom(action, next); target && target->performAction(action, sender))
+            return;
+    if (!selectNextMisspelledWord())
+        QApplication::beep();
+}
+
+bool GraphTextView::respondsToAction(const QString& action) const
+{
+    return action == QLatin1String("insertTextTag:") || action == QLatin1String("checkSpelling:")
+        || action == QLatin1String("toggleContinuousSpellChecking:");
+}
+
+bool GraphTextView::performAction(const QString& action, QObject* sender)
+{
+    if (action == QLatin1String("checkSpelling:")) {
+        checkSpelling(sender);
+        return true;
+    }
+    if (action == QLatin1String("toggleContinuousSpellChecking:")) {
+        // The editor's own setting; the preference takes it when editing ends.
+        setContinuousSpellCheckingEnabled(!isContinuousSpellCheckingEnabled());
+        return true;
+    }
+    if (action == QLatin1String("insertTextTag:")) {
+        TextTag* tag = TextTag::textTagForName(MenuItem::fromSender(sender).representedObject().toString());
+        if (!tag || !validateInsertTextTag(tag))
+            return false;
+        insertTextTag(tag);
+        return true;
+    }
+    return false;
+}
+
+bool GraphTextView::validateMenuItem(MenuItem& item)
+{
+    if (item.action() == QLatin1String("insertTextTag:"))
+        return validateInsertTextTag(TextTag::textTagForName(item.representedObject().toString()));
+    if (item.action() == QLatin1String("toggleContinuousSpellChecking:"))
+        item.setState(isContinuousSpellCheckingEnabled() ? MenuItem::OnState : MenuItem::OffState);
+    return true;
+}
+
+Responder* GraphTextView::nextResponder() const
+{
+    return Responder::nearestResponder(parentWidget());
+}
+
 void GraphTextView::enterSelection()
 {
     TextStorage* text = textStorage();
@@ -181,6 +245,71 @@ std::optional<QImage> GraphTextView::imageFromPasteboard()
     return image;
 }
 
+// ---- Font panel --------------------------------------------------------------------------------
+
+bool GraphTextView::rangeIncludesRange(NSRange outer, NSRange inner)
+{
+    return outer.location != NSNotFound && inner.location != NSNotFound && inner.location >= outer.location
+        && inner.location + inner.length <= outer.location + outer.length;
+}
+
+void GraphTextView::updateFontPanel()
+{
+    constexpr int kUnsetAlignment = -1;
+    constexpr qreal kUnsetSpacing = -10000;
+    TextStorage* text = textStorage();
+    const NSRange selected = selectedRange();
+    int alignment = kUnsetAlignment;
+    qreal spacing = kUnsetSpacing;
+    bool alignmentMixed = false;
+    bool spacingMixed = false;
+    KMFontManager::KerningStates kerning;
+    std::optional<Color> colour;
+    Font font;
+    bool fontMixed = false;
+    if (text && selected.length > 0) {
+        for (qsizetype index = selected.location; index < selected.end();) {
+            NSRange run;
+            const QVariant value = text->attributeAtIndex(NSParagraphStyleAttributeName, index, &run);
+            if (value.isValid()) {
+                const ParagraphStyle style = value.value<ParagraphStyle>();
+                if (alignment == kUnsetAlignment)
+                    alignment = int(style.alignment());
+                else if (alignment != int(style.alignment()))
+                    alignmentMixed = true;
+                if (spacing == kUnsetSpacing)
+                    spacing = style.lineSpacing();
+                else if (spacing != style.lineSpacing())
+                    spacingMixed = true;
+            }
+            index = std::max(run.end(), index + 1);
+        }
+        for (const QVariant& value : text->valuesOfAttribute(NSKernAttributeName, selected))
+            kerning.insert(value.toDouble());
+        NSRange longest;
+        colour = colorAttribute(text->attributeAtIndexLongestEffectiveRange(NSForegroundColorAttributeName, selected.location, &longest, selected));
+        font = fontAttribute({{NSFontAttributeName, text->attributeAtIndexLongestEffectiveRange(NSFontAttributeName, selected.location, &longest, selected)}});
+        fontMixed = !rangeIncludesRange(longest, selected);
+    } else if (selected.location != NSNotFound) {
+        const TextAttributes& typing = typingAttributes();
+        const QVariant kern = typing.value(NSKernAttributeName);
+        kerning.insert(kern.isValid() ? std::optional<qreal>(kern.toDouble()) : std::nullopt);
+        colour = colorAttribute(typing.value(NSForegroundColorAttributeName));
+        font = fontAttribute(typing);
+        if (typing.contains(NSParagraphStyleAttributeName)) {
+            const ParagraphStyle style = paragraphStyleAttribute(typing);
+            alignment = int(style.alignment());
+            spacing = style.lineSpacing();
+        }
+    }
+    KMFontManager& manager = KMFontManager::sharedFontManager();
+    manager.setSelectedFont(font, fontMixed);
+    manager.setAlignment(unsigned(alignment == kUnsetAlignment ? int(this->alignment()) : alignment), alignmentMixed);
+    manager.setInterLineSpacing(spacing == kUnsetSpacing ? 0 : spacing, spacingMixed);
+    manager.setKerningStates(kerning);
+    manager.setFontColor(colour ? colour : textColor());
+}
+
 // ---- Display -----------------------------------------------------------------------------------
 
 void GraphTextView::drawRect(QPainter& painter, const QRectF& rect)
@@ -200,11 +329,11 @@ void GraphTextView::drawRect(QPainter& painter, const QRectF& rect)
 
 void GraphTextView::setFrame(const QRectF& newFrame)
 {
-    const QRectF old = frame();
+    const QRectF old = displayedFrame();
     TextView::setFrame(newFrame);
     if (MorvaneView* view = superview(); view && isVisible()) {
         constexpr qreal o = kBorderRedisplayOutset;
-        view->setNeedsDisplayInRect(old.united(newFrame).adjusted(-o, -o, o, o));
+        view->setNeedsDisplayInRect(old.united(displayedFrame()).adjusted(-o, -o, o, o));
     }
 }
 

@@ -4,6 +4,7 @@
 // delegate is the text area; Return, Enter, Tab and Escape follow the "ReturnInsertsNewline" and
 // "TabInsertsTab" preferences; it frames itself with a one-pixel border in the knob colour and
 // has the canvas redraw what it uncovers.
+#include "AppKit/Responder.h"
 #include "AppKit/TextView.h"
 
 #include <QImage>
@@ -14,7 +15,7 @@ class MorvaneView;
 class TextTag;
 
 
-class GraphTextView : public TextView {
+class GraphTextView : public TextView, public Responder {
 public:
     // The editor's container side: in effect unlimited.
     static constexpr qreal kContainerSide = 1000000; // points
@@ -40,12 +41,29 @@ public:
     void insertTextTag(TextTag* tag);
     // Whether a menu item carrying tag may insert it here: it must apply to the edited shape.
     bool validateInsertTextTag(TextTag* tag) const;
+    // Spell-checks the document through the window's controller when it does that; else selects
+    // the next misspelled word of this text.
+    void checkSpelling(QObject* sender);
+    // The editor's own commands in the responder chain, before the canvas's: "insertTextTag:"
+    // (the Insert menu; the item's represented object names the variable), "checkSpelling:" and
+    // "toggleContinuousSpellChecking:" (the editor's setting, stored when editing ends).
+    bool respondsToAction(const QString& action) const override;
+    bool performAction(const QString& action, QObject* sender) override;
+    bool validateMenuItem(MenuItem& item) override;
+    Responder* nextResponder() const override;
+
     // Puts the selected text on the find pasteboard.
     void enterSelection();
     // The canvas shows its selection, then the editor its selected range.
     void scrollSelectionToVisible();
     // An image on the clipboard in a type the image system reads, else none.
     static std::optional<QImage> imageFromPasteboard();
+
+    // The selection's font, alignment, line spacing, kerning values and colour, into the
+    // application's font manager.
+    void updateFontPanel() override;
+    // Whether the inner range lies within the outer one (neither location not found).
+    static bool rangeIncludesRange(NSRange outer, NSRange inner);
 
     // --- Display.
     void drawRect(QPainter& painter, const QRectF& rect) override;
@@ -60,6 +78,7 @@ public:
 
     qreal pixelsPerUnit() const override;
     QRect widgetRectForFrame(const QRectF& frame) const override;
+    QPointF parentWidgetPointForSuperviewPoint(QPointF point) const override;
     MorvaneView* superview() const;
 
 protected:

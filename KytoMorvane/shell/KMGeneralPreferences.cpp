@@ -36,7 +36,6 @@ constexpr int kStepperMaximum = 3600;
 constexpr int kStepperIncrement = 30;
 const QString kAlwaysUseSmallKnobs = QStringLiteral("AlwaysUseSmallKnobs");
 const QString kClickThroughUnfilled = QStringLiteral("ClickThroughUnfilledObjects");
-const QString kDisplayMouseTips = QStringLiteral("DisplayMouseTips");
 const QString kShowGraphicIDs = QStringLiteral("ShowGraphicIDs");
 
 QString minutesText(int minutes)
@@ -140,7 +139,7 @@ KMGeneralPreferences::KMGeneralPreferences(QWidget* parent) : KAPreferenceClient
 
     addCheckbox(KMLocalizedString(QStringLiteral("Always use small handles")), kAlwaysUseSmallKnobs);
     addCheckbox(KMLocalizedString(QStringLiteral("Click through unfilled shapes")), kClickThroughUnfilled);
-    addCheckbox(KMLocalizedString(QStringLiteral("Show notes and user data in mouse tips")), kDisplayMouseTips);
+    addCheckbox(KMLocalizedString(QStringLiteral("Show notes and user data in mouse tips")), DisplayMouseTipsKey);
     m_showGraphicIDs = new QCheckBox(KMLocalizedString(QStringLiteral("Show graphic identifiers in the list")), this);
     connect(m_showGraphicIDs, &QCheckBox::clicked, this, [this] { showGraphicIDsButtonAction(); });
     layout->addRow(QString(), m_showGraphicIDs);

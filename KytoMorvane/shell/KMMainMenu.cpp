@@ -6,6 +6,7 @@
 
 #include "text/TextTag.h"
 
+#include "AppKit/FontManager.h"
 #include "AppKit/Menu.h"
 #include "AppKit/MenuItem.h"
 #include "AppKit/ResponderChain.h"
@@ -107,6 +108,48 @@ void addProofMenu(QMenu* parent)
     KMMainMenu::buildProofDeviceMenu(proof, KAColorProfile::proofingDeviceProfileNames());
 }
 
+// Format ▸ Font: the font commands on the selection's text; Bold and Italic carry their trait
+// and Bigger and Smaller their step as the item's tag.
+void addFormatMenu(Window* window)
+{
+    QMenu* format = window->menuBar()->addMenu(KMLocalizedString(QStringLiteral("Format")));
+    ResponderChain::validateBeforeShowing(format);
+    auto* font = new QMenu(KMLocalizedString(QStringLiteral("Font")), format);
+    format->addMenu(font);
+    ResponderChain::validateBeforeShowing(font);
+    const struct {
+        const char* title;
+        const char* action;
+        const char* key;
+        int tag;
+    } items[] = {
+        {"Bold", "addFontTrait:", "Ctrl+B", int(NSBoldFontMask)},
+        {"Italic", "addFontTrait:", "Ctrl+I", int(NSItalicFontMask)},
+        {"Underline", "underline:", "Ctrl+U", 0},
+        {"Outline", "outline:", "", 0},
+        {nullptr, nullptr, nullptr, 0},
+        {"Bigger", "modifyFont:", "Ctrl+Alt+=", NSSizeUpFontAction},
+        {"Smaller", "modifyFont:", "Ctrl+Alt+-", NSSizeDownFontAction},
+        {nullptr, nullptr, nullptr, 0},
+        {"Use Standard Kerning", "useStandardKerning:", "", 0},
+        {"Turn Off Kerning", "turnOffKerning:", "", 0},
+        {"Tighten Kerning", "tightenKerning:", "", 0},
+        {"Loosen Kerning", "loosenKerning:", "", 0},
+        {nullptr, nullptr, nullptr, 0},
+        {"Copy Font", "copyFont:", "Ctrl+Alt+Shift+C", 0},
+        {"Paste Font", "pasteFont:", "Ctrl+Alt+Shift+P", 0},
+    };
+    for (const auto& entry : items) {
+        if (!entry.title) {
+            font->addSeparator();
+            continue;
+        }
+        MenuItem item = MenuItem::add(font, KMLocalizedString(QString::fromUtf8(entry.title)), QString::fromLatin1(entry.action),
+                                      QKeySequence(QString::fromLatin1(entry.key)));
+        item.setTag(entry.tag);
+    }
+}
+
 } // namespace KMMainMenuDetail
 
 void KMMainMenu::install(Window* window)
@@ -157,6 +200,7 @@ void KMMainMenu::install(Window* window)
                 {"Paste Magnets", "pasteMagnets:", ""},
                 {"Delete Magnets", "deleteMagnets:", ""},
                 {nullptr, nullptr, nullptr},
+                {"Check Spelling", "checkSpelling:", "Ctrl+;"},
                 {"Check Spelling While Typing", "toggleContinuousSpellChecking:", ""},
                 {"Check Grammar With Spelling", "toggleGrammarChecking:", ""},
                 {nullptr, nullptr, nullptr},
@@ -238,6 +282,7 @@ void KMMainMenu::install(Window* window)
                 {"Select Ancestors", "selectAncestors:", ""},
                 {"Select Descendents", "selectDescendents:", ""},
             });
+    addFormatMenu(window);
     // The canvas view's layout commands (validated by the view): the whole canvas or the selection.
     addMenu(window, QStringLiteral("Layout"), {{"Lay Out Diagram", "autoLayout:", ""}, {"Lay Out Selection", "autoLayoutSelection:", ""}});
 
@@ -294,7 +339,8 @@ void KMMainMenu::setupInsertMenu(QMenu* menu, const QList<Ref<TextTag>>& tags)
         if (order - lastOrder > kGroupGap)
             menu->addSeparator();
         MenuItem item = MenuItem::add(menu, tag->name(), QStringLiteral("insertTextTag:"), {});
-        item.setRepresentedObject(tag->name());
+        // Filed by its tag string, the name the variable is found by again.
+        item.setRepresentedObject(tag->tagString());
         lastOrder = order;
     }
 }

@@ -45,6 +45,7 @@ const QString RememberOpenPalettesKey = QStringLiteral("MorvaneRememberPalettes"
 const QString RememberOpenDocumentsKey = QStringLiteral("MorvaneRememberOpenDocuments");
 const QString TabInsertsTabKey = QStringLiteral("TabInsertsTab");
 const QString ReturnInsertsNewlineKey = QStringLiteral("ReturnInsertsNewline");
+const QString DisplayMouseTipsKey = QStringLiteral("DisplayMouseTips");
 const QString DocumentsToOpenOnLaunchKey = QStringLiteral("MorvaneDocumentsToOpenOnLaunch");
 const QString IsPaletteVisibleKey = QStringLiteral("IsPaletteVisible");
 const QString AutosaveIntervalKey = QStringLiteral("AutosaveInterval");
@@ -139,6 +140,8 @@ void KMPreferences::registerApplicationDefaults(UserDefaults& defaults)
         {UseDocumentTemplateForNewDocuments, true},
         {ReturnInsertsNewlineKey, false},
         {TabInsertsTabKey, false},
+        // Mouse tips show until the user turns them off in the General pane.
+        {DisplayMouseTipsKey, true},
         {ShapeSearchPathsKey, QVariantList{}},
         {PixelsPerPointKey, 1.0},
         {ExportScaleKey, 1.0},
@@ -215,6 +218,12 @@ bool KMPreferences::checkGrammarWithSpelling() { return KMPreferencesDetail::pre
 void KMPreferences::setCheckGrammarWithSpelling(bool check) { KMPreferencesDetail::setBoolIfChanged(GrammarKey, check); }
 bool KMPreferences::continuallyCheckSpelling() { return KMPreferencesDetail::preferences().boolForKey(SpellingKey); }
 void KMPreferences::setContinuallyCheckSpelling(bool check) { KMPreferencesDetail::setBoolIfChanged(SpellingKey, check); }
+bool KMPreferences::displayMouseTips()
+{
+    // Unset counts as on, as the registered default has it.
+    const QVariant stored = KMPreferencesDetail::preferences().objectForKey(DisplayMouseTipsKey);
+    return !stored.isValid() || stored.toBool();
+}
 
 QStringList KMPreferences::shapeSearchPaths()
 {

@@ -50,6 +50,7 @@ extern const QString RememberOpenPalettesKey;
 extern const QString RememberOpenDocumentsKey;
 extern const QString TabInsertsTabKey;
 extern const QString ReturnInsertsNewlineKey;
+extern const QString DisplayMouseTipsKey; // "DisplayMouseTips": notes and user data in mouse tips
 // Launch and quit keys of the application delegate.
 extern const QString DocumentsToOpenOnLaunchKey; // "MorvaneDocumentsToOpenOnLaunch"
 extern const QString IsPaletteVisibleKey;        // "IsPaletteVisible"
@@ -98,6 +99,7 @@ bool checkGrammarWithSpelling();
 void setCheckGrammarWithSpelling(bool check);
 bool continuallyCheckSpelling();
 void setContinuallyCheckSpelling(bool check);
+bool displayMouseTips();
 QStringList shapeSearchPaths();
 QVariant measurementUnits();
 // 0 none, 1 DOS TIFF, 2 DOS WMF, 3 EPSI, 4 Mac PICT.

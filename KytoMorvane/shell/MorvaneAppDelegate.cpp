@@ -54,7 +54,10 @@ MorvaneAppDelegate& MorvaneAppDelegate::sharedDelegate()
     return *delegate;
 }
 
-MorvaneAppDelegate::MorvaneAppDelegate() = default;
+MorvaneAppDelegate::MorvaneAppDelegate()
+{
+    observeSelectionsForFonts();
+}
 
 void MorvaneAppDelegate::initialize(UserDefaults& defaults)
 {

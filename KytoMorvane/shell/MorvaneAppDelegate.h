@@ -104,6 +104,23 @@ public:
     // The clipboard's style applied to every inspectable graphic that can take it (undo "Paste
     // Style"); text that is not a style is refused. False when nothing changed.
     bool pasteGraphicStyle();
+
+    // ---- Font commands (MorvaneAppDelegateFontCommands.cpp) ---------------------------------
+    // Copy Font, Paste Font, Underline, Outline, the kerning commands, Bold and Italic
+    // ("addFontTrait:" with the trait as the item's tag), Bigger and Smaller ("modifyFont:"),
+    // the font panel's font and attributes and the text colour, on every editable text of the
+    // inspectable graphics, each one undo step.
+    static const QStringList& fontActions();
+    // False when nothing was done (no inspectable graphic, no font to paste).
+    bool performFontAction(const QString& action, QObject* sender);
+    // Disabled without an inspectable graphic; Underline, Outline, Bold and Italic show the
+    // selection's state; Paste Font needs a font on the font pasteboard.
+    bool validateFontItem(MenuItem& item);
+    // The font manager takes the graphics' text state, unless a text is being edited in place.
+    void updateFontManager(const QList<Graphic*>& graphics);
+    // Every completed selection change updates the font manager; from the delegate's making on.
+    void observeSelectionsForFonts();
+
     static const QString StylePasteboardType;  // "KytoMorvane Style Format"
     static const QString MagnetPasteboardType; // "KytoMorvane Magnet Format"
 

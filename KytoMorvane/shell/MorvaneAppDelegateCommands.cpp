@@ -117,17 +117,21 @@ void MorvaneAppDelegate::newMorvaneDocument()
 
 bool MorvaneAppDelegate::respondsToAction(const QString& action) const
 {
-    return MorvaneAppDelegateCommandsDetail::actions().contains(action);
+    return MorvaneAppDelegateCommandsDetail::actions().contains(action) || fontActions().contains(action);
 }
 
 bool MorvaneAppDelegate::performAction(const QString& action, QObject* sender)
 {
+    if (fontActions().contains(action))
+        return performFontAction(action, sender);
     return MorvaneAppDelegateCommandsDetail::actions().perform(*this, action, sender);
 }
 
 bool MorvaneAppDelegate::validateMenuItem(MenuItem& item)
 {
     const QString action = item.action();
+    if (fontActions().contains(action))
+        return validateFontItem(item);
     if (action == QLatin1String("toggleContinuousSpellChecking:")) {
         item.setState(KMPreferences::continuallyCheckSpelling());
         return true;

@@ -4,6 +4,7 @@
 #include "shell/KMAbstractWindowController.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KMMouseTips.h"
+#include "shell/KMPreferences.h"
 
 #include "KytoAppKit/KAMouseTipWindow.h"
 #include "graphics/Graphic.h"
@@ -108,6 +109,9 @@ bool MorvaneAppDelegate::areThereWindowsAboveWindow(const QWidget* window, QPoin
 
 bool MorvaneAppDelegate::showNotesForGraphic(Graphic* graphic, QPoint screenPoint, MorvaneView* view)
 {
+    // The user turned mouse tips off in the General pane.
+    if (!KMPreferences::displayMouseTips())
+        return false;
     if (KMMouseTips::isSuppressedByEditing(graphic, view->editingGraphic()))
         return false;
     if (!graphic)

@@ -8,6 +8,7 @@
 #include "shell/KMDocumentController.h"
 #include "shell/KMPreferences.h"
 #include "shell/MorvaneAppDelegate.h"
+#include "tools/KMFontManager.h"
 
 #include "Foundation/UserDefaults.h"
 #include "KytoFoundation/KFHeapReservation.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv)
     KMCrashCatcher::install(KMCrashCatcher::defaultLogPath());
     KFReserveHeapForDocuments();
 
+    // The shared font manager is the application's own from the first font shown.
+    KMFontManager::install();
     KMApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("KytoMorvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));

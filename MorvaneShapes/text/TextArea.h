@@ -304,6 +304,9 @@ public:
     QSizeF requiredSize(float width);
     // The size of the laid-out text alone at a layout width (keeps actualRectUsed).
     QSizeF _requiredSize(float width);
+    // The open editor's layout manager when it has laid this text out as a measure at that
+    // container size would; else null.
+    TextLayoutManager* editorLayoutForMeasuring(TextStorage* text, qreal containerWidth, qreal containerHeight) const;
     QSizeF minSize() const;
     QSizeF maxSize() const;
     float _minimumHeightForRange(NSRange range) const;

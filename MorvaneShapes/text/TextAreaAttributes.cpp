@@ -2,6 +2,8 @@
 // kerning, line spacing, underline and outline, and the font panel's commands.
 #include "text/TextArea.h"
 
+#include "AppKit/TextView.h"
+
 #include "graphics/Graphic.h"
 #include "text/FontChangeSender.h"
 #include "text/TextStorageEditing.h"
@@ -219,6 +221,12 @@ void TextArea::setAttributes(const TextAttributes& attributes, NSRange range)
 
 NSRange TextArea::trackingAndKerningRange() const
 {
+    // While the text is edited, the editor's selection; else the whole text.
+    if (const TextView* editor = m_personalEditor.data()) {
+        const NSRange selected = editor->selectedRange();
+        if (selected.location != NSNotFound && selected.end() <= contentsLength())
+            return selected;
+    }
     return {0, contentsLength()};
 }
 

@@ -219,9 +219,12 @@ void TextArea::_prepEditorForEditing(TextView* editor, KMAbstractDrawingView* vi
     editor->setMaxSize(maxSize());
     const QRectF bounds = textBounds();
     TextContainer* container = editor->textContainer();
-    container->setContainerSize(bounds.size());
-    container->setWidthTracksTextView(true);
-    container->setHeightTracksTextView(true);
+    // The editor wraps its lines exactly where the canvas draws them: at the text's own width,
+    // not at the frame's, which grows to whole device pixels; and, like the canvas, it lays out
+    // the whole text, so the measure of the text while it is edited can read its layout.
+    container->setWidthTracksTextView(false);
+    container->setHeightTracksTextView(false);
+    container->setContainerSize(QSizeF(bounds.width(), kDrawingContainerHeight));
     container->setLineFragmentPadding(0);
     editor->setHorizontallyResizable(false);
     editor->setVerticallyResizable(false);
@@ -232,6 +235,9 @@ void TextArea::_prepEditorForEditing(TextView* editor, KMAbstractDrawingView* vi
         frame.moveTopLeft(QPointF(alignToNearestPixel(bounds.x(), visible.x(), p),
                                   alignToNearestPixel(bounds.y(), visible.y(), p)));
     }
+    // The editor stands where the text is drawn: turned with it about the graphic's centre.
+    const Graphic* graphic = solidGraphic();
+    editor->setFrameRotation(graphic ? graphic->totalTextRotation() : 0, graphic ? graphic->bounds().center() : QPointF());
     editor->setDrawsBackground(false);
     editor->layoutManager()->setHyphenationFactor(m_hyphenationFactor);
     const UserDefaults& defaults = UserDefaults::standardUserDefaults();
@@ -277,7 +283,11 @@ void TextArea::_resizePersonalEditor()
     resizeIfNeeded();
     const KMAbstractDrawingView* view = drawingViewOf(editor);
     const qreal scale = view ? view->pixelsPerPoint() : 1.0;
-    editor->setFrame(alignGrowingToPixels(textBounds(), scale > 0 ? 1.0 / scale : 0));
+    if (graphic)
+        editor->setFrameRotation(graphic->totalTextRotation(), graphic->bounds().center());
+    const QRectF bounds = textBounds();
+    editor->textContainer()->setContainerSize(QSizeF(bounds.width(), kDrawingContainerHeight));
+    editor->setFrame(alignGrowingToPixels(bounds, scale > 0 ? 1.0 / scale : 0));
 }
 
 void TextArea::_redisplayPersonalEditor()

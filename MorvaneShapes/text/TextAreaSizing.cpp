@@ -1,6 +1,8 @@
 // How large the text area's text needs to be, and the fitting of its bounds to it.
 #include "text/TextArea.h"
 
+#include "AppKit/TextView.h"
+
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
 #include "geometry/ArchivePrecision.h"
@@ -11,6 +13,7 @@
 #include "AppKit/TextLayoutManager.h"
 #include "AppKit/TextAttachment.h"
 #include "AppKit/TextAttributeNames.h"
+#include "AppKit/TextContainer.h"
 #include "AppKit/TextStorage.h"
 
 #include <cmath>
@@ -59,7 +62,19 @@ QSizeF TextArea::_requiredSize(float width)
     const qreal containerWidth = max.width() >= width ? qreal(width) : max.width();
     QRectF used;
     WidestLine widest;
-    {
+    bool measured = false;
+    if (TextLayoutManager* editing = editorLayoutForMeasuring(text, containerWidth, max.height())) {
+        // The open editor has laid the same text out at the same width: its layout is the
+        // measure, as long as all of it fits the measure's height as well.
+        TextContainer* container = editing->textContainers().first().get();
+        const NSRange glyphs = editing->glyphRangeForTextContainer(container);
+        used = editing->usedRectForTextContainer(container);
+        if (glyphs.length > 0 && used.bottom() <= max.height()) {
+            widest = WidestLine::measure(*editing, *text, glyphs, max.width());
+            measured = true;
+        }
+    }
+    if (!measured) {
         PooledTextLayout layout(text, QSizeF(containerWidth, max.height()), m_hyphenationFactor);
         layout.retryIfEmpty(QSizeF(containerWidth, kRetryLayoutHeight));
         TextLayoutManager* manager = layout.layoutManager();
@@ -74,6 +89,21 @@ QSizeF TextArea::_requiredSize(float width)
     const qreal resultWidth = std::max<qreal>(min.width(), std::min<qreal>(width, std::ceil(reported)));
     const qreal resultHeight = std::max<qreal>(min.height(), std::ceil(used.height()));
     return archivePrecisionSize(QSizeF(resultWidth, resultHeight));
+}
+
+TextLayoutManager* TextArea::editorLayoutForMeasuring(TextStorage* text, qreal containerWidth, qreal containerHeight) const
+{
+    const TextView* editor = m_personalEditor.data();
+    TextLayoutManager* manager = editor ? editor->layoutManager() : nullptr;
+    if (!manager || manager->textStorage() != text || manager->textContainers().isEmpty())
+        return nullptr;
+    const TextContainer* container = manager->textContainers().first().get();
+    // Only a layout the pool would make alike: the same width, no padding, the same
+    // hyphenation, and a container no shorter than the measure's, so the same lines fit.
+    if (float(container->containerSize().width()) != float(containerWidth) || container->lineFragmentPadding() != 0
+        || container->containerSize().height() < containerHeight || manager->hyphenationFactor() != m_hyphenationFactor)
+        return nullptr;
+    return manager;
 }
 
 QSizeF TextArea::maxSize() const

@@ -1,6 +1,7 @@
 #include "AppKit/FontManager.h"
 
 #include <QMutex>
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <QMutexLocker>
@@ -97,6 +98,58 @@ void FontManager::setFontManagerFactory(std::function<std::unique_ptr<FontManage
 {
     QMutexLocker lock(&FontManagerDetail::factoryMutex());
     FontManagerDetail::factory() = std::move(factory);
+}
+
+void FontManager::setSelectedFont(const Font& font, bool isMultiple)
+{
+    m_selectedFont = font;
+    m_isMultiple = isMultiple;
+}
+
+void FontManager::addFontTrait(FontTraitMask trait)
+{
+    m_action = FontAction::AddTrait;
+    m_actionTrait = trait;
+}
+
+void FontManager::removeFontTrait(FontTraitMask trait)
+{
+    m_action = FontAction::RemoveTrait;
+    m_actionTrait = trait;
+}
+
+bool FontManager::modifyFont(int tag)
+{
+    switch (tag) {
+    case NSSizeUpFontAction: m_action = FontAction::SizeUp; return true;
+    case NSSizeDownFontAction: m_action = FontAction::SizeDown; return true;
+    case NSHeavierFontAction: m_action = FontAction::Heavier; return true;
+    case NSLighterFontAction: m_action = FontAction::Lighter; return true;
+    default: return false;
+    }
+}
+
+void FontManager::modifyFontViaPanel(const Font& chosen)
+{
+    m_action = chosen.isNull() ? FontAction::NoFont : FontAction::ViaPanel;
+    m_panelFont = chosen;
+}
+
+Font FontManager::convertFont(const Font& font) const
+{
+    if (font.isNull())
+        return font;
+    switch (m_action) {
+    case FontAction::NoFont: return font;
+    case FontAction::ViaPanel: return m_panelFont;
+    case FontAction::AddTrait: return convertFontToHaveTrait(font, m_actionTrait);
+    case FontAction::RemoveTrait: return convertFontToNotHaveTrait(font, m_actionTrait);
+    case FontAction::SizeUp: return convertFontToSize(font, font.pointSize() + kSizeStep);
+    case FontAction::SizeDown: return convertFontToSize(font, std::max(kSmallestSize, font.pointSize() - kSizeStep));
+    case FontAction::Heavier: return convertWeight(true, font);
+    case FontAction::Lighter: return convertWeight(false, font);
+    }
+    return font;
 }
 
 FontTraitMask FontManager::traitsOfFont(const Font& font) const

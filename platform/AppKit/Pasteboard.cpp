@@ -18,6 +18,8 @@ const QString Pasteboard::RTFType = QStringLiteral("NSRTFPboardType");
 const QString Pasteboard::FilenamesType = QStringLiteral("NSFilenamesPboardType");
 const QString Pasteboard::URLType = QStringLiteral("NSURLPboardType");
 const QString Pasteboard::ColorType = QStringLiteral("NSColorPboardType");
+const QString Pasteboard::FontType = QStringLiteral("NSFontPboardType");
+const QString Pasteboard::FontPboardName = QStringLiteral("NSFontPboard");
 
 namespace PasteboardDetail {
 
@@ -38,6 +40,7 @@ const QHash<QString, QString>& mimeTable()
         {Pasteboard::FilenamesType, kUriListMime},
         {Pasteboard::URLType, kUriListMime},
         {Pasteboard::ColorType, QStringLiteral("application/x-color")},
+        {Pasteboard::FontType, QStringLiteral("application/x-font")},
         {QStringLiteral("KytoMorvane Graphic Format"), QStringLiteral("application/x-kytomorvane-graphic")},
         {QStringLiteral("KytoMorvane Style Format"), QStringLiteral("application/x-kytomorvane-style")},
         {QStringLiteral("KytoMorvane Magnet Format"), QStringLiteral("application/x-kytomorvane-magnet")},
@@ -181,6 +184,16 @@ Pasteboard Pasteboard::generalPasteboard()
 Pasteboard Pasteboard::pasteboardWithUniqueName()
 {
     return Pasteboard(std::make_shared<Private>());
+}
+
+Pasteboard Pasteboard::pasteboardWithName(const QString& name)
+{
+    // Main thread only, like the clipboard; the named pasteboards live as long as the program.
+    static QHash<QString, std::shared_ptr<Private>> named;
+    std::shared_ptr<Private>& shared = named[name];
+    if (!shared)
+        shared = std::make_shared<Private>();
+    return Pasteboard(shared);
 }
 
 Pasteboard Pasteboard::pasteboardForMimeData(const QMimeData* data)

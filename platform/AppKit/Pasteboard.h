@@ -32,11 +32,17 @@ public:
     static const QString FilenamesType; // text/uri-list, local files only
     static const QString URLType;       // text/uri-list, the first URL that is not a local file
     static const QString ColorType;     // application/x-color
+    static const QString FontType;      // application/x-font: a font's name and size
+    // The name of the pasteboard Copy Font and Paste Font share.
+    static const QString FontPboardName;
 
     // The system clipboard.
     static Pasteboard generalPasteboard();
     // A new pasteboard that no other holder shares: never the system clipboard.
     static Pasteboard pasteboardWithUniqueName();
+    // The private pasteboard of that name, shared by everyone in the program who asks for it
+    // (the font pasteboard among them); never the system clipboard.
+    static Pasteboard pasteboardWithName(const QString& name);
     // The contents of a drag, read only; the data must outlive the pasteboard.
     static Pasteboard pasteboardForMimeData(const QMimeData* data);
 

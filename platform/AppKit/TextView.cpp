@@ -1,5 +1,7 @@
 #include "AppKit/TextView.h"
 
+#include "AppKit/SpellChecker.h"
+
 #include "AppKit/TextLayoutManager.h"
 #include "AppKit/QtEventSource.h"
 #include "AppKit/RTFReader.h"
@@ -17,6 +19,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QRegion>
 #include <QPalette>
 #include <QPointer>
 
@@ -29,6 +34,9 @@ const QString kRTFType = QStringLiteral("text/rtf");
 constexpr char16_t kLineSeparator = u'\n';
 constexpr char16_t kTabCharacter = u'\t';
 constexpr qreal kInsertionPointWidth = 1; // device pixels
+constexpr qreal kTurnedMaskMargin = 2;  // widget pixels kept around a turned editor's outline
+constexpr qreal kSpellingMarkWidth = 2;          // device pixels
+constexpr QRgb kSpellingMarkColor = 0xFFE0301E;    // the red of a misspelling
 
 // The keys a text view takes before any menu's key equivalent sees them.
 bool isEditorShortcut(const QKeyEvent* key)
@@ -106,9 +114,61 @@ void TextView::setFrame(const QRectF& frame)
 
 void TextView::updateWidgetGeometry()
 {
-    const QRect rect = widgetRectForFrame(m_frame);
+    const QRect rect = widgetRectForFrame(displayedFrame());
     if (rect != geometry())
         setGeometry(rect);
+    if (m_rotation == 0) {
+        clearMask();
+        return;
+    }
+    // Clicks beside the turned editor, inside its upright box, reach the view below.
+    const QRectF local(QPointF(0, 0), m_frame.size());
+    const QPolygonF outline = editorToWidgetTransform().map(QPolygonF(local));
+    QPainterPath shape;
+    shape.addPolygon(outline);
+    QPainterPathStroker border;
+    border.setWidth(2 * kTurnedMaskMargin);
+    setMask(QRegion(shape.united(border.createStroke(shape)).toFillPolygon().toPolygon()));
+}
+
+void TextView::setFrameRotation(qreal degrees, QPointF centre)
+{
+    if (degrees == m_rotation && centre == m_rotationCentre)
+        return;
+    m_rotation = degrees;
+    m_rotationCentre = centre;
+    updateWidgetGeometry();
+    update();
+}
+
+QRectF TextView::displayedFrame() const
+{
+    if (m_rotation == 0)
+        return m_frame;
+    QTransform turn;
+    turn.translate(m_rotationCentre.x(), m_rotationCentre.y());
+    turn.rotate(m_rotation);
+    turn.translate(-m_rotationCentre.x(), -m_rotationCentre.y());
+    return turn.mapRect(m_frame);
+}
+
+QTransform TextView::editorToWidgetTransform() const
+{
+    const qreal scale = pixelsPerUnit() > 0 ? pixelsPerUnit() : 1.0;
+    if (m_rotation == 0)
+        return QTransform::fromScale(scale, scale);
+    // Editor → superview (placed, then turned) → parent widget → this widget.
+    QTransform placed = QTransform::fromTranslate(m_frame.x(), m_frame.y());
+    QTransform turn;
+    turn.translate(m_rotationCentre.x(), m_rotationCentre.y());
+    turn.rotate(m_rotation);
+    turn.translate(-m_rotationCentre.x(), -m_rotationCentre.y());
+    const QPointF origin = parentWidgetPointForSuperviewPoint(QPointF(0, 0));
+    const QPointF xAxis = parentWidgetPointForSuperviewPoint(QPointF(1, 0)) - origin;
+    const QPointF yAxis = parentWidgetPointForSuperviewPoint(QPointF(0, 1)) - origin;
+    const QTransform toParent(xAxis.x(), xAxis.y(), yAxis.x(), yAxis.y(), origin.x(), origin.y());
+    const QPointF widgetOrigin = geometry().topLeft();
+    return placed * turn * toParent * QTransform::fromTranslate(-widgetOrigin.x(), -widgetOrigin.y());
 }
 
 // ---- Selection and attributes ------------------------------------------------------------------
@@ -132,6 +192,7 @@ void TextView::setSelectedRange(NSRange range)
         m_typingAttributes = text->attributesAtIndex(std::max<qsizetype>(0, clamped.location - 1));
         m_typingAttributes.remove(NSAttachmentAttributeName);
     }
+    updateFontPanel();
     update();
     if (QGuiApplication::inputMethod() && hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImCursorPosition | Qt::ImAnchorPosition);
@@ -247,6 +308,7 @@ void TextView::replaceRange(NSRange range, const AttributedString& inserted, boo
     }
     m_selectedRange = {insertedRange.end(), 0};
     m_goalX = -1;
+    updateFontPanel();
     update();
 }
 
@@ -697,15 +759,21 @@ void TextView::keyDown(const Event& event)
 
 qsizetype TextView::characterIndexForSuperviewPoint(QPointF point)
 {
+    if (m_rotation != 0) {
+        QTransform unturn;
+        unturn.translate(m_rotationCentre.x(), m_rotationCentre.y());
+        unturn.rotate(-m_rotation);
+        unturn.translate(-m_rotationCentre.x(), -m_rotationCentre.y());
+        point = unturn.map(point);
+    }
     const QPointF local = point - m_frame.topLeft() - textContainerOrigin();
     return m_layoutManager->characterIndexForInsertionAtPoint(local, m_container);
 }
 
 void TextView::mouseDownAt(QPointF parentWidgetPoint, int clickCount, bool extend)
 {
-    const QRect widget = geometry();
-    const qreal scale = pixelsPerUnit() > 0 ? pixelsPerUnit() : 1.0;
-    const QPointF local = (parentWidgetPoint - QPointF(widget.topLeft())) / scale - textContainerOrigin();
+    const QPointF inWidget = parentWidgetPoint - QPointF(geometry().topLeft());
+    const QPointF local = editorToWidgetTransform().inverted().map(inWidget) - textContainerOrigin();
     const qsizetype index = m_layoutManager->characterIndexForInsertionAtPoint(local, m_container);
     if (TextStorage* text = textStorage(); text && m_delegate && index < text->length()) {
         const QVariant link = text->attributeAtIndex(NSLinkAttributeName, index);
@@ -739,8 +807,7 @@ void TextView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_selectingWithMouse || !(event->buttons() & Qt::LeftButton))
         return;
-    const qreal scale = pixelsPerUnit() > 0 ? pixelsPerUnit() : 1.0;
-    const QPointF local = event->position() / scale - textContainerOrigin();
+    const QPointF local = editorToWidgetTransform().inverted().map(event->position()) - textContainerOrigin();
     const qsizetype index = m_layoutManager->characterIndexForInsertionAtPoint(local, m_container);
     m_anchorAtEnd = index < m_mouseAnchor;
     setSelectedRange({std::min(index, m_mouseAnchor), std::abs(index - m_mouseAnchor)});
@@ -817,9 +884,7 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
     switch (query) {
     case Qt::ImEnabled: return m_editable;
     case Qt::ImCursorRectangle: {
-        const qreal scale = pixelsPerUnit();
-        const QRectF caret = self->insertionPointRect();
-        return QRectF(caret.topLeft() * scale, caret.size() * scale).toAlignedRect();
+        return editorToWidgetTransform().mapRect(self->insertionPointRect()).toAlignedRect();
     }
     case Qt::ImFont: return fontAttribute(m_typingAttributes).qFont();
     case Qt::ImCursorPosition: return int(m_selectedRange.end());
@@ -844,6 +909,67 @@ void TextView::focusOutEvent(QFocusEvent* event)
     update();
 }
 
+// ---- Spelling ----------------------------------------------------------------------------------
+
+void TextView::setContinuousSpellCheckingEnabled(bool enabled)
+{
+    if (enabled == m_continuousSpellChecking)
+        return;
+    m_continuousSpellChecking = enabled;
+    update();
+}
+
+QList<NSRange> TextView::misspelledWordRangesBetween(qreal top, qreal bottom)
+{
+    TextStorage* text = textStorage();
+    if (!m_continuousSpellChecking || !text || text->length() == 0 || !SpellChecker::sharedSpellChecker().isAvailable())
+        return {};
+    const QPointF origin = textContainerOrigin();
+    const qreal width = m_container->containerSize().width();
+    const QString& string = text->string();
+    qsizetype from = m_layoutManager->characterIndexForInsertionAtPoint(QPointF(0, top) - origin, m_container);
+    qsizetype to = m_layoutManager->characterIndexForInsertionAtPoint(QPointF(width, bottom) - origin, m_container);
+    // Whole words at both ends.
+    while (from > 0 && !string.at(from - 1).isSpace())
+        --from;
+    while (to < string.size() && !string.at(to).isSpace())
+        ++to;
+    QList<NSRange> words = SpellChecker::sharedSpellChecker().misspelledWordRanges(string, {from, to - from});
+    // The word being typed is judged once the user leaves it.
+    if (m_selectedRange.length == 0 && hasFocus())
+        words.removeIf([&](const NSRange& word) { return word.end() == m_selectedRange.location; });
+    return words;
+}
+
+void TextView::drawSpellingMarks(QPainter& painter, const QRectF& rect, QPointF origin)
+{
+    const QList<NSRange> words = misspelledWordRangesBetween(rect.top(), rect.bottom());
+    if (words.isEmpty())
+        return;
+    const qreal pixel = 1.0 / (pixelsPerUnit() > 0 ? pixelsPerUnit() : 1.0);
+    QPen pen(QColor(kSpellingMarkColor), kSpellingMarkWidth * pixel, Qt::DotLine, Qt::RoundCap);
+    painter.save();
+    painter.setPen(pen);
+    for (const NSRange& word : words)
+        for (const QRectF& r : m_layoutManager->rectsForCharacterRange(word)) {
+            const qreal y = r.bottom() - kSpellingMarkWidth * pixel / 2;
+            painter.drawLine(QPointF(r.left(), y) + origin, QPointF(r.right(), y) + origin);
+        }
+    painter.restore();
+}
+
+bool TextView::selectNextMisspelledWord()
+{
+    TextStorage* text = textStorage();
+    if (!text)
+        return false;
+    const NSRange found = SpellChecker::sharedSpellChecker().checkSpellingOfString(text->string(), m_selectedRange.end());
+    if (found.location == NSNotFound)
+        return false;
+    setSelectedRange(found);
+    return true;
+}
+
 // ---- Display -----------------------------------------------------------------------------------
 
 QRectF TextView::insertionPointRect()
@@ -856,8 +982,7 @@ QRectF TextView::insertionPointRect()
 
 void TextView::setNeedsDisplayInRect(const QRectF& rect)
 {
-    const qreal scale = pixelsPerUnit();
-    update(QRectF(rect.topLeft() * scale, rect.size() * scale).toAlignedRect().adjusted(-1, -1, 1, 1));
+    update(editorToWidgetTransform().mapRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void TextView::scrollRangeToVisible(NSRange range)
@@ -869,10 +994,35 @@ void TextView::scrollRangeToVisible(NSRange range)
 void TextView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const qreal scale = pixelsPerUnit() > 0 ? pixelsPerUnit() : 1.0;
-    painter.scale(scale, scale);
-    const QRectF dirty(QPointF(event->rect().topLeft()) / scale, QSizeF(event->rect().size()) / scale);
-    drawRect(painter, dirty);
+    const QTransform transform = editorToWidgetTransform();
+    painter.setTransform(transform);
+    drawRect(painter, transform.inverted().mapRect(QRectF(event->rect())));
+}
+
+NSRange TextView::glyphRangeShownIn(const QRectF& rect)
+{
+    const NSRange all = m_layoutManager->glyphRangeForTextContainer(m_container);
+    if (!rect.isValid())
+        return all;
+    // The lines whose fragments reach into the rectangle, with one line's height of margin
+    // either side for glyphs that stand out of their line.
+    qsizetype first = -1;
+    qsizetype end = -1;
+    m_layoutManager->enumerateLineFragmentsForGlyphRange(all, [&](const QRectF& fragment, const QRectF&, NSRange glyphs, bool* stop) {
+        const qreal margin = fragment.height();
+        if (fragment.bottom() + margin < rect.top())
+            return;
+        if (fragment.top() - margin > rect.bottom()) {
+            *stop = true;
+            return;
+        }
+        if (first < 0)
+            first = glyphs.location;
+        end = glyphs.end();
+    });
+    if (first < 0)
+        return {all.location, 0};
+    return {first, end - first};
 }
 
 void TextView::drawRect(QPainter& painter, const QRectF& rect)
@@ -890,11 +1040,13 @@ void TextView::drawRect(QPainter& painter, const QRectF& rect)
             painter.fillRect(r.translated(origin), highlight);
     }
     if (text && text->length() > 0) {
-        const NSRange glyphs = m_layoutManager->glyphRangeForTextContainer(m_container);
+        const NSRange glyphs = glyphRangeShownIn(rect.translated(-origin));
         painter.setRenderHint(QPainter::TextAntialiasing, true);
         m_layoutManager->drawBackgroundForGlyphRange(glyphs, origin, &painter);
         m_layoutManager->drawGlyphsForGlyphRange(glyphs, origin, &painter);
     }
+    if (text && m_continuousSpellChecking)
+        drawSpellingMarks(painter, rect, origin);
     if (m_selectedRange.length == 0 && m_editable) {
         const QRectF caret = insertionPointRect();
         const Color colour = colorAttribute(m_typingAttributes.value(NSForegroundColorAttributeName)).value_or(Color::blackColor());

@@ -17,6 +17,7 @@
 #include "Foundation/NSRange.h"
 #include "KytoFoundation/Ref.h"
 
+#include <QTransform>
 #include <QWidget>
 
 #include <optional>
@@ -88,6 +89,15 @@ public:
     // Widget pixels per superview unit, and where the frame lies in the parent widget.
     virtual qreal pixelsPerUnit() const { return 1.0; }
     virtual QRect widgetRectForFrame(const QRectF& frame) const { return frame.toAlignedRect(); }
+    virtual QPointF parentWidgetPointForSuperviewPoint(QPointF point) const { return point; }
+    // The editor shown turned by degrees (clockwise, y down) about centre (superview units), as
+    // the text it edits is drawn; clicks are turned back the same way. 0 shows it upright.
+    void setFrameRotation(qreal degrees, QPointF centre);
+    qreal frameRotation() const { return m_rotation; }
+    // What the superview shows of the editor: the frame, turned when the editor is turned.
+    QRectF displayedFrame() const;
+    // Editor units (the frame's top-left corner at 0, 0) to the widget's own pixels.
+    QTransform editorToWidgetTransform() const;
     // Places the widget again after the superview's scale or scrolling changed.
     void updateWidgetGeometry();
 
@@ -104,9 +114,11 @@ public:
     void setDrawsBackground(bool draws) { m_drawsBackground = draws; }
     Color backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const Color& color) { m_backgroundColor = color; }
-    // No spelling service runs on this platform: the settings are kept for whoever stores them.
+    // Continuous spell checking underlines the misspelled words it shows (SpellChecker), all
+    // but the word being typed at the insertion point; grammar is not checked on this platform,
+    // its setting is kept for whoever stores it.
     bool isContinuousSpellCheckingEnabled() const { return m_continuousSpellChecking; }
-    void setContinuousSpellCheckingEnabled(bool enabled) { m_continuousSpellChecking = enabled; }
+    void setContinuousSpellCheckingEnabled(bool enabled);
     bool isGrammarCheckingEnabled() const { return m_grammarChecking; }
     void setGrammarCheckingEnabled(bool enabled) { m_grammarChecking = enabled; }
 
@@ -116,6 +128,9 @@ public:
     virtual void setSelectedRange(NSRange range);
     const TextAttributes& typingAttributes() const { return m_typingAttributes; }
     void setTypingAttributes(const TextAttributes& attributes) { m_typingAttributes = attributes; }
+    // Tells the font panel what the selection looks like; after every change of the selection.
+    // Without a font panel of the platform's own there is nothing to tell.
+    virtual void updateFontPanel() {}
     // The font and colour of the whole text and of what is typed next.
     void setFont(const Font& font);
     void setTextColor(const std::optional<Color>& color);
@@ -185,6 +200,14 @@ public:
     virtual void drawRect(QPainter& painter, const QRectF& rect);
     virtual void setNeedsDisplayInRect(const QRectF& rect);
     void setNeedsDisplay() { setNeedsDisplayInRect(QRectF(QPointF(0, 0), m_frame.size())); }
+    // The misspelled words shown between the editor's y positions top and bottom (editor
+    // units), the word being typed left out; none unless continuous spell checking is on.
+    QList<NSRange> misspelledWordRangesBetween(qreal top, qreal bottom);
+    // Selects the first misspelled word after the selection (wrapping round); false when the
+    // text has none.
+    bool selectNextMisspelledWord();
+    // The glyphs of the lines that show in rect (container coordinates): what drawing rect draws.
+    NSRange glyphRangeShownIn(const QRectF& rect);
     // The rectangle of the insertion point, in editor units.
     QRectF insertionPointRect();
     // Scrolls the enclosing views so that the selected range shows.
@@ -223,11 +246,14 @@ private:
     qsizetype verticalNeighbour(qsizetype index, int direction);
     void applyUndoStep(const UndoStep& step, bool undoing);
     qsizetype anchor() const;
+    void drawSpellingMarks(QPainter& painter, const QRectF& rect, QPointF origin);
 
     Ref<TextLayoutManager> m_layoutManager;
     TextContainer* m_container; // owned by the layout manager
     TextViewDelegate* m_delegate = nullptr;
     QRectF m_frame;
+    qreal m_rotation = 0;  // degrees
+    QPointF m_rotationCentre;
     QPointF m_inset;
     QSizeF m_minSize{0, 0};
     QSizeF m_maxSize{1e7, 1e7};

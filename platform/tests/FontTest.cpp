@@ -91,3 +91,32 @@ TEST(FontManager, ConvertsTraitsSizesAndListsMembers)
     EXPECT_FALSE(fm.traitsOfFont(installedBold) & NSItalicFontMask);
     EXPECT_TRUE(fm.availableFontFamilies().contains(QStringLiteral("Helvetica")));
 }
+
+TEST(FontManager, TheChosenCommandConvertsFonts)
+{
+    FontManager fm;
+    const Font helvetica = Font::fontWithName(QStringLiteral("Helvetica"), 12);
+    const Font bold = Font::fontWithName(QStringLiteral("Helvetica-Bold"), 12);
+    EXPECT_EQ(fm.convertFont(helvetica), helvetica) << "no command: unchanged";
+
+    fm.addFontTrait(NSBoldFontMask);
+    EXPECT_EQ(fm.convertFont(helvetica).fontName(), QStringLiteral("Helvetica-Bold"));
+    fm.removeFontTrait(NSBoldFontMask);
+    EXPECT_EQ(fm.convertFont(bold).fontName(), QStringLiteral("Helvetica"));
+
+    const struct {
+        int tag;
+        qreal from;
+        qreal to;
+    } steps[] = {{NSSizeUpFontAction, 12, 13}, {NSSizeDownFontAction, 12, 11}, {NSSizeDownFontAction, 1, 1}, {NSSizeDownFontAction, 1.5, 1}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(fm.modifyFont(step.tag));
+        EXPECT_EQ(fm.convertFont(helvetica.fontWithSize(step.from)).pointSize(), step.to) << step.tag << " from " << step.from;
+    }
+    EXPECT_FALSE(fm.modifyFont(99));
+    EXPECT_EQ(fm.currentFontAction(), FontAction::SizeDown) << "an unknown tag leaves the command as it was";
+
+    fm.modifyFontViaPanel(Font::fontWithName(QStringLiteral("Times-Roman"), 20));
+    EXPECT_EQ(fm.convertFont(helvetica).fontName(), QStringLiteral("Times-Roman"));
+    EXPECT_TRUE(fm.convertFont(Font()).isNull());
+}

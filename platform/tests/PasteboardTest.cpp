@@ -1,5 +1,6 @@
 // The general pasteboard by type names over the system clipboard: one MIME type per type name,
 // declared types replacing what was there, and several types held at once.
+#include "AppKit/FontPasteboard.h"
 #include "AppKit/Pasteboard.h"
 
 #include <QClipboard>
@@ -88,4 +89,34 @@ TEST(Pasteboard, PrivatePasteboardsAndDragContentsKeepToThemselves)
     EXPECT_EQ(link.url(), QUrl(QStringLiteral("https://example.org/")));
     EXPECT_EQ(link.color(), QColor(Qt::green));
     EXPECT_TRUE(link.propertyListForType(QStringLiteral("KytoMorvane Graphic Format")).isNull());
+}
+
+TEST(Pasteboard, TheFontPasteboardCarriesAFontAndRefusesAnythingElse)
+{
+    Pasteboard fonts = FontPasteboard::fontPasteboard();
+    EXPECT_FALSE(fonts.isGeneralPasteboard());
+    ASSERT_TRUE(FontPasteboard::writeFont(fonts, Font::fontWithName(QStringLiteral("Courier-Bold"), 17.5)));
+    // The same pasteboard by name, anywhere in the program.
+    const Font read = FontPasteboard::readFont(Pasteboard::pasteboardWithName(Pasteboard::FontPboardName));
+    EXPECT_EQ(read.fontName(), QStringLiteral("Courier-Bold"));
+    EXPECT_EQ(read.pointSize(), 17.5);
+    EXPECT_FALSE(FontPasteboard::writeFont(fonts, Font()));
+
+    const QVariant bad[] = {
+        QVariantMap{{QStringLiteral("NSFontNameAttribute"), QStringLiteral("Courier")}},
+        QVariantMap{{QStringLiteral("NSFontNameAttribute"), 12}, {QStringLiteral("NSFontSizeAttribute"), 12.0}},
+        QVariantMap{{QStringLiteral("NSFontNameAttribute"), QStringLiteral("Courier")}, {QStringLiteral("NSFontSizeAttribute"), -3.0}},
+        QVariantMap{{QStringLiteral("NSFontNameAttribute"), QStringLiteral("Courier")}, {QStringLiteral("NSFontSizeAttribute"), 1e9}},
+        QVariantMap{{QStringLiteral("NSFontNameAttribute"), QString(300, u'x')}, {QStringLiteral("NSFontSizeAttribute"), 12.0}},
+        QVariantList{1, 2},
+    };
+    for (const QVariant& plist : bad) {
+        fonts.declareTypes({Pasteboard::FontType});
+        fonts.setPropertyList(plist, Pasteboard::FontType);
+        EXPECT_TRUE(FontPasteboard::readFont(fonts).isNull()) << plist.toString().toStdString();
+    }
+    fonts.declareTypes({Pasteboard::FontType});
+    fonts.setData("not a property list", Pasteboard::FontType);
+    EXPECT_TRUE(FontPasteboard::readFont(fonts).isNull());
+    EXPECT_TRUE(FontPasteboard::readFont(Pasteboard::pasteboardWithUniqueName()).isNull());
 }

@@ -7,10 +7,16 @@
 #include "canvas/GraphTextView.h"
 #include "canvas/KMLayoutManager.h"
 #include "shell/KMPreferences.h"
+#include "tools/KMFontManager.h"
 
 #include "graphics/Group.h"
 #include "text/TextArea.h"
+#include "text/TextTag.h"
 
+#include "AppKit/MenuItem.h"
+#include "AppKit/ResponderChain.h"
+#include "AppKit/SpellChecker.h"
+#include "AppKit/TextAttributeNames.h"
 #include "AppKit/TextContainer.h"
 #include "AppKit/TextStorage.h"
 #include "Foundation/NotificationCenter.h"
@@ -19,6 +25,7 @@
 #include "KytoBase/KBAssert.h"
 #include "KytoFoundation/KFDelayedEvent.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -465,5 +472,133 @@ TEST(GraphTextViewTest, PictureOfAShapeBeingEdited)
         }
     EXPECT_GT(dark, 20);
     EXPECT_GT(highlighted, 10);
+    f.view->endEditing();
+}
+
+TEST(GraphTextViewTest, TheFontPanelHearsTheSelectionsFontMixedOnlyForARangeOfFonts)
+{
+    ViewFixture f;
+    ShapedGraphic* shape = f.add(rectangle(QRectF(50, 50, 160, 60)));
+    AttributedString text(QStringLiteral("abcdef"), {{NSFontAttributeName, QVariant::fromValue(Font::fontWithName(QStringLiteral("Helvetica"), 12))}});
+    text.addAttribute(NSFontAttributeName, QVariant::fromValue(Font::fontWithName(QStringLiteral("Times-Roman"), 18)), {3, 3});
+    shape->textArea()->setContents(text);
+    doubleClick(f, shape);
+    GraphTextView* editor = editorOf(f);
+    ASSERT_NE(editor, nullptr);
+    KMFontManager& fonts = KMFontManager::sharedFontManager();
+    const struct {
+        NSRange selection;
+        const char* font;
+        bool multiple;
+    } cases[] = {
+        {{0, 6}, "Helvetica", true},   // spans both fonts: the first, mixed
+        {{0, 3}, "Helvetica", false},  // within one font
+        {{4, 2}, "Times-Roman", false},
+        {{5, 0}, "Times-Roman", false}, // an insertion point types like the character before it
+        {{2, 0}, "Helvetica", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selection.location << "+" << c.selection.length);
+        editor->setSelectedRange(c.selection);
+        EXPECT_EQ(fonts.selectedFont().fontName(), QString::fromLatin1(c.font));
+        EXPECT_EQ(fonts.isMultiple(), c.multiple);
+        EXPECT_FALSE(fonts.isAlignmentMultiple());
+    }
+    EXPECT_TRUE(GraphTextView::rangeIncludesRange({2, 5}, {3, 4}));
+    EXPECT_FALSE(GraphTextView::rangeIncludesRange({2, 5}, {3, 5}));
+    EXPECT_FALSE(GraphTextView::rangeIncludesRange({NSNotFound, 5}, {3, 1}));
+    f.view->endEditing();
+}
+
+TEST(GraphTextViewTest, ARotatedShapeIsEditedInPlaceAtItsRotation)
+{
+    ViewFixture f(QSize(400, 400));
+    ShapedGraphic* shape = f.add(rectangle(QRectF(100, 100, 160, 60)));
+    setText(shape, QStringLiteral("abcdefgh"));
+    shape->setRotation(90);
+    doubleClick(f, shape);
+    GraphTextView* editor = editorOf(f);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->frameRotation(), shape->totalTextRotation());
+    // The widget covers the turned frame: taller than wide for a wide text turned upright.
+    const QRectF shown = editor->displayedFrame();
+    EXPECT_GT(shown.height(), shown.width());
+    EXPECT_EQ(editor->geometry(), f.view->convertRectToWidget(shown).toAlignedRect());
+
+    // A click where the canvas draws the gap after "abcd" lands there, in either entry.
+    QTransform turn;
+    turn.translate(shape->bounds().center().x(), shape->bounds().center().y());
+    turn.rotate(shape->totalTextRotation());
+    turn.translate(-shape->bounds().center().x(), -shape->bounds().center().y());
+    editor->setSelectedRange({4, 0});
+    const QPointF caret = editor->insertionPointRect().center() + editor->frame().topLeft();
+    const QPointF onCanvas = turn.map(caret);
+    editor->setSelectedRange({0, 0});
+    EXPECT_EQ(editor->characterIndexForSuperviewPoint(onCanvas), 4);
+    editor->mouseDownAt(editor->parentWidgetPointForSuperviewPoint(onCanvas), 1, false);
+    EXPECT_EQ(editor->selectedRange(), (NSRange{4, 0}));
+    type(editor, QStringLiteral("X"));
+    EXPECT_EQ(textOf(shape), QStringLiteral("abcdXefgh"));
+    key(editor, EventKeys::Return);
+    EXPECT_EQ(textOf(shape), QStringLiteral("abcdXefgh"));
+}
+
+TEST(GraphTextViewTest, MisspelledWordsAreUnderlinedOnceTypedAndCheckSpellingSelectsThem)
+{
+    if (!SpellChecker::sharedSpellChecker().isAvailable())
+        GTEST_SKIP() << "no dictionary installed";
+    ViewFixture f;
+    ShapedGraphic* shape = f.add(rectangle(QRectF(40, 40, 200, 80)));
+    doubleClick(f, shape);
+    GraphTextView* editor = editorOf(f);
+    ASSERT_NE(editor, nullptr);
+    editor->setContinuousSpellCheckingEnabled(true);
+    editor->setFocus();
+    const auto marked = [&] {
+        QStringList words;
+        for (const NSRange& r : editor->misspelledWordRangesBetween(-1000, 1000))
+            words.append(textOf(shape).mid(r.location, r.length));
+        return words;
+    };
+    type(editor, QStringLiteral("teh cat sat on teh"));
+    if (editor->hasFocus()) {
+        EXPECT_EQ(marked(), QStringList{QStringLiteral("teh")}) << "the word being typed waits";
+    }
+    type(editor, QStringLiteral(" "));
+    EXPECT_EQ(marked(), (QStringList{QStringLiteral("teh"), QStringLiteral("teh")}));
+    editor->setSelectedRange({5, 0});
+    ASSERT_TRUE(editor->respondsToAction(QStringLiteral("checkSpelling:")));
+    editor->performAction(QStringLiteral("checkSpelling:"), nullptr);
+    EXPECT_EQ(editor->selectedRange(), (NSRange{15, 3}));
+    editor->setContinuousSpellCheckingEnabled(false);
+    EXPECT_TRUE(marked().isEmpty());
+    f.view->endEditing();
+}
+
+TEST(GraphTextViewTest, TheInsertMenuReachesTheEditorThroughTheResponderChain)
+{
+    ViewFixture f;
+    ShapedGraphic* shape = f.add(rectangle(QRectF(40, 40, 200, 80)));
+    doubleClick(f, shape);
+    GraphTextView* editor = editorOf(f);
+    ASSERT_NE(editor, nullptr);
+    TextTag* page = nullptr;
+    for (const Ref<TextTag>& tag : TextTag::allTextTags())
+        if (tag->appliesToGraphic(shape) && tag->tagOrder() != 0) {
+            page = tag.get();
+            break;
+        }
+    ASSERT_NE(page, nullptr);
+    QAction action;
+    MenuItem item(&action);
+    item.setAction(QStringLiteral("insertTextTag:"));
+    item.setRepresentedObject(page->tagString());
+    EXPECT_EQ(ResponderChain::targetForActionFrom(item.action(), Responder::nearestResponder(editor)), editor);
+    EXPECT_TRUE(editor->validateMenuItem(item));
+    ASSERT_TRUE(editor->performAction(item.action(), &action));
+    EXPECT_EQ(textOf(shape), QStringLiteral("<%%1%>").arg(page->tagString()));
+    item.setRepresentedObject(QStringLiteral("No Such Variable"));
+    EXPECT_FALSE(editor->validateMenuItem(item));
+    EXPECT_FALSE(editor->performAction(item.action(), &action));
     f.view->endEditing();
 }

@@ -38,7 +38,7 @@ TEST(KMMainMenu, DocumentWindowsCarryTheStandardMenusAndKeyEquivalents)
     for (QAction* menu : shown.window->menuBar()->actions())
         titles.append(menu->text());
     EXPECT_EQ(titles, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"), QStringLiteral("Arrange"),
-                                   QStringLiteral("Layout"), QStringLiteral("Insert"), QStringLiteral("Window"), QStringLiteral("Help"),
+                                   QStringLiteral("Format"), QStringLiteral("Layout"), QStringLiteral("Insert"), QStringLiteral("Window"), QStringLiteral("Help"),
                                    QStringLiteral("Diagnostics")}));
 
     const struct {

@@ -5,11 +5,13 @@
 #include "shell/KMMouseTips.h"
 
 #include "canvas/MorvaneView.h"
+#include "shell/KMPreferences.h"
 #include "shell/MorvaneAppDelegate.h"
 #include "window/MorvaneWindowController.h"
 
 #include "AppKit/Window.h"
 #include "Foundation/AttributedString.h"
+#include "Foundation/UserDefaults.h"
 #include "KytoAppKit/KAMouseTipWindow.h"
 #include "document/KMModel.h"
 
@@ -41,6 +43,20 @@ struct TipWorld {
         made.hideTip = [this] { ++hides; };
         return made;
     }
+};
+
+// The shown document's first graphic with notes, and where it lies on the screen.
+struct NotedGraphic {
+    explicit NotedGraphic(ShellTestSupport::ShownDocument& shown)
+        : view(shown.controller->morvaneView()), graphic(shown.document->models().first()->graphicAtIndex(0))
+    {
+        graphic->setNotes(AttributedString(QStringLiteral("Check wiring")));
+        if (view)
+            screenPoint = view->mapToGlobal(view->convertToWidget(graphic->bounds().center()).toPoint());
+    }
+    MorvaneView* view;
+    Graphic* graphic;
+    QPoint screenPoint;
 };
 
 } // namespace
@@ -134,11 +150,10 @@ TEST(KMMouseTips, TheEditedGroupShowsNoTips)
 TEST(KMMouseTips, RestingOnNotesShowsThemUnlessAPanelOrSheetCoversTheWindow)
 {
     ShellTestSupport::ShownDocument shown;
-    MorvaneView* view = shown.controller->morvaneView();
+    const NotedGraphic note(shown);
+    MorvaneView* view = note.view;
     ASSERT_TRUE(view);
-    Graphic* noted = shown.document->models().first()->graphicAtIndex(0);
-    noted->setNotes(AttributedString(QStringLiteral("Check wiring")));
-    const QPoint onNoted = view->mapToGlobal(view->convertToWidget(noted->bounds().center()).toPoint());
+    const QPoint onNoted = note.screenPoint;
     MorvaneAppDelegate& delegate = MorvaneAppDelegate::sharedDelegate();
     delegate.enableToolTips();
     EXPECT_TRUE(delegate.isToolTipTimerRunning());
@@ -168,4 +183,19 @@ TEST(KMMouseTips, RestingOnNotesShowsThemUnlessAPanelOrSheetCoversTheWindow)
     EXPECT_EQ(delegate.toolTipState(), KMMouseTips::Off);
     EXPECT_FALSE(delegate.isToolTipTimerRunning());
     EXPECT_FALSE(KAMouseTipWindow::isTipVisible());
+}
+
+TEST(KMMouseTips, TurnedOffInThePreferencesNoTipShows)
+{
+    ShellTestSupport::ShownDocument shown;
+    const NotedGraphic note(shown);
+    ASSERT_TRUE(note.view);
+    for (const bool display : {false, true}) {
+        UserDefaults::standardUserDefaults().setObject(display, DisplayMouseTipsKey);
+        MorvaneAppDelegate& delegate = MorvaneAppDelegate::sharedDelegate();
+        EXPECT_EQ(delegate.showNotesForGraphic(note.graphic, note.screenPoint, note.view), display) << "DisplayMouseTips " << display;
+        EXPECT_EQ(KAMouseTipWindow::isTipVisible(), display);
+        KAMouseTipWindow::hideMouseTipForOwner(&delegate);
+    }
+    UserDefaults::standardUserDefaults().removeObject(DisplayMouseTipsKey);
 }

@@ -13,8 +13,14 @@
 #include "graphics/ConnectionMagnet.h"
 #include "graphics/KMMagneticGraphic.h"
 #include "graphics/KMSelection.h"
+#include "text/KMTextStorage.h"
+#include "text/TextArea.h"
 
+#include "AppKit/FontManager.h"
+#include "Foundation/AttributedString.h"
 #include "AppKit/MenuItem.h"
+#include "AppKit/TextAttributeNames.h"
+#include "AppKit/TextAttributeValues.h"
 #include "AppKit/Pasteboard.h"
 #include "AppKit/Window.h"
 #include "Foundation/PropertyListOpenStepWriter.h"
@@ -157,3 +163,74 @@ TEST(MorvaneAppDelegateGraphicCommands, ClipboardTextThatIsNotTheFormatIsRefused
 }
 
 } // namespace
+
+TEST(MorvaneAppDelegateGraphicCommands, FontCommandsActOnTheSelectionsTextsAndShowItsState)
+{
+    SelectableDocument doc;
+    MorvaneAppDelegate& delegate = MorvaneAppDelegate::sharedDelegate();
+    const auto textOfGraphic = [](Graphic* graphic) {
+        QList<TextArea*> texts;
+        graphic->addEditableText(texts);
+        return texts.value(0);
+    };
+    TextArea* first = textOfGraphic(doc.first);
+    TextArea* second = textOfGraphic(doc.second);
+    ASSERT_TRUE(first && second);
+    first->setContents(AttributedString(QStringLiteral("Courier"), {{NSFontAttributeName, QVariant::fromValue(Font::fontWithName(QStringLiteral("Courier"), 20))}}));
+    second->setContents(AttributedString(QStringLiteral("Helvetica"), {{NSFontAttributeName, QVariant::fromValue(Font::fontWithName(QStringLiteral("Helvetica"), 12))}}));
+    const auto fontOfText = [](TextArea* text) { return fontAttribute(text->contents()->attributesAtIndex(0)); };
+
+    for (const char* action : {"copyFont:", "pasteFont:", "underline:", "addFontTrait:", "modifyFont:", "tightenKerning:"})
+        EXPECT_FALSE(doc.enabled(action)) << action << " with nothing selected";
+
+    doc.select({doc.first});
+    ASSERT_TRUE(doc.enabled("copyFont:"));
+    EXPECT_FALSE(doc.enabled("pasteFont:")) << "no font copied yet";
+    ASSERT_TRUE(delegate.performAction(QStringLiteral("copyFont:"), nullptr));
+    doc.select({doc.second});
+    ASSERT_TRUE(doc.enabled("pasteFont:"));
+    ASSERT_TRUE(delegate.performAction(QStringLiteral("pasteFont:"), nullptr));
+    EXPECT_EQ(fontOfText(second).fontName(), QStringLiteral("Courier"));
+    EXPECT_EQ(fontOfText(second).pointSize(), 20);
+    EXPECT_EQ(doc.document->undoManager()->undoActionName(), QStringLiteral("Paste Font"));
+
+    // Bold, as the Format menu's item sends it, and its check mark after.
+    QAction boldAction;
+    MenuItem bold(&boldAction);
+    bold.setAction(QStringLiteral("addFontTrait:"));
+    bold.setTag(int(NSBoldFontMask));
+    ASSERT_TRUE(delegate.validateMenuItem(bold));
+    EXPECT_EQ(bold.state(), MenuItem::OffState);
+    ASSERT_TRUE(delegate.performAction(bold.action(), &boldAction));
+    EXPECT_EQ(fontOfText(second).fontName(), QStringLiteral("Courier-Bold"));
+    ASSERT_TRUE(delegate.validateMenuItem(bold));
+    EXPECT_EQ(bold.state(), MenuItem::OnState);
+    ASSERT_TRUE(delegate.performAction(bold.action(), &boldAction)); // checked: takes bold away
+    EXPECT_EQ(fontOfText(second).fontName(), QStringLiteral("Courier"));
+
+    QAction biggerAction;
+    MenuItem bigger(&biggerAction);
+    bigger.setAction(QStringLiteral("modifyFont:"));
+    bigger.setTag(NSSizeUpFontAction);
+    ASSERT_TRUE(delegate.performAction(bigger.action(), &biggerAction));
+    EXPECT_EQ(fontOfText(second).pointSize(), 21);
+    bigger.setTag(77);
+    EXPECT_FALSE(delegate.performAction(bigger.action(), &biggerAction)) << "an unknown step does nothing";
+
+    QAction underlineAction;
+    MenuItem underline(&underlineAction);
+    underline.setAction(QStringLiteral("underline:"));
+    ASSERT_TRUE(delegate.validateMenuItem(underline));
+    EXPECT_EQ(underline.state(), MenuItem::OffState);
+    ASSERT_TRUE(delegate.performAction(underline.action(), &underlineAction));
+    ASSERT_TRUE(delegate.validateMenuItem(underline));
+    EXPECT_EQ(underline.state(), MenuItem::OnState);
+    EXPECT_EQ(doc.document->undoManager()->undoActionName(), QStringLiteral("Set Underline"));
+    doc.document->undoManager()->undo();
+    ASSERT_TRUE(delegate.validateMenuItem(underline));
+    EXPECT_EQ(underline.state(), MenuItem::OffState);
+
+    // The window's Format menu carries the items.
+    EXPECT_NE(doc.item(QStringLiteral("pasteFont:")), nullptr);
+    EXPECT_NE(doc.item(QStringLiteral("useStandardKerning:")), nullptr);
+}
