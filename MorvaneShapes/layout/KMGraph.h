@@ -164,6 +164,8 @@ private:
     // Ranks of the subtree below node move by delta; raises when a node is met twice.
     void shiftRanksInSpanningTree(Node* node, int delta);
     void clearShiftedFlags();
+    // Stamps node and its spanning ancestors up to top (or to the tree's root).
+    static void markPathUpTo(Node* node, const Node* top, unsigned stamp);
     bool isInMainTree(const Node* node) const;
     float spacingAlongRow() const { return m_isHorizontal ? m_verticalSpacing : m_horizontalSpacing; }
     float sizeAlongRow(const Node* node) const;

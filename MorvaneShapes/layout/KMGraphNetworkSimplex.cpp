@@ -191,8 +191,16 @@ int KMGraph::replaceEdge(Edge* leaving, Edge* entering)
     }
     Node* ancestor = inside ? leastCommonAncestor(entering->parentNode(), entering->childNode())
                             : leastCommonAncestor(entering->childNode(), entering->parentNode());
+    const bool foundAncestor = ancestor != nullptr;
     if (!ancestor)
         ancestor = spanningRoot(m_rootNode);
+    // Only the nodes whose subtrees change are marked: the leaving edge's upper end and the
+    // entering edge's outer end with their ancestors up to the common ancestor, and the path
+    // inside the cut-off subtree along which it is re-rooted.
+    const unsigned changed = ++m_markStamp;
+    markPathUpTo(leaving->spanningParentNode(), ancestor, changed);
+    markPathUpTo(inside ? entering->childNode() : entering->parentNode(), ancestor, changed);
+    markPathUpTo(inside ? entering->parentNode() : entering->childNode(), subtree, changed);
 
     entering->setIsInTree(true);
     leaving->setIsInTree(false);
@@ -209,9 +217,21 @@ int KMGraph::replaceEdge(Edge* leaving, Edge* entering)
     leaving->setCutValue(0);
     entering->clearCutValue();
 
-    ancestor->postOrderMarking(ancestor->spanningLow());
+    // Without a common ancestor the changed paths may lie outside the renumbered tree.
+    ancestor->renumberSubtree(ancestor->spanningLow(), foundAncestor ? changed : 0);
     ancestor->computeCutValue(m_isInSecondSimplexPhase);
     return delta;
+}
+
+void KMGraph::markPathUpTo(Node* node, const Node* top, unsigned stamp)
+{
+    while (node) {
+        node->m_mark = stamp;
+        if (node == top)
+            return;
+        const Edge* up = node->spanningParent();
+        node = up ? up->spanningParentNode() : nullptr;
+    }
 }
 
 Node* KMGraph::leastCommonAncestor(Node* from, Node* to)

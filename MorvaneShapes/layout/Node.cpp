@@ -212,7 +212,7 @@ namespace {
 constexpr size_t kMaximumTreeWalk = 50'000'000;
 } // namespace
 
-int Node::postOrderMarking(int start)
+int Node::renumberSubtree(int start, unsigned changed)
 {
     struct Frame {
         Node* node;
@@ -228,6 +228,10 @@ int Node::postOrderMarking(int start)
             Node* child = frame.node->m_spanningChildren[frame.next++]->m_spanningChildNode;
             if (!child)
                 continue;
+            if (changed != 0 && child->m_mark != changed) {
+                next = child->m_spanningLow == next ? child->m_spanningLim + 1 : child->renumberSubtree(next, 0);
+                continue;
+            }
             if (++steps > kMaximumTreeWalk)
                 throw std::logic_error("spanning tree is not a tree");
             child->m_spanningLow = next;

@@ -83,7 +83,11 @@ public:
     // Tree edges below this node whose child ends are reached in turn; adds tight outgoing edges.
     void addRelativesToSpanningTree();
     // Post-order numbering of the subtree from start; returns the next free number.
-    int postOrderMarking(int start);
+    int postOrderMarking(int start) { return renumberSubtree(start, 0); }
+    // The numbers postOrderMarking gives, walking node by node only the nodes stamped changed
+    // (every node when changed is 0): another subtree's own numbering is kept when it starts
+    // where it would start, and redone whole otherwise.
+    int renumberSubtree(int start, unsigned changed);
     // Renumbers like postOrderMarking, printing every number that changes.
     int testPostOrderMarking(int start);
     bool isInSubtreeWithParent(const Node* parent) const
