@@ -9,11 +9,18 @@
 
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
+#include "graphics/Connection.h"
+#include "graphics/KMSelection.h"
 #include "graphics/ShapedGraphic.h"
+#include "lines/LineGraphic.h"
 #include "text/TextArea.h"
 
 #include "AppKit/Event.h"
+#include "AppKit/ScriptedEventSource.h"
+#include "Foundation/UndoManager.h"
 
+#include <QApplication>
+#include <QHash>
 #include <QImage>
 #include <QScrollBar>
 
@@ -170,7 +177,84 @@ void BM_CanvasViewMoveOneGraphic(benchmark::State& state)
     }
 }
 
+// The drag of the move loop, step by step: each scripted drag arrives 10 ms after the last, and
+// while the loop waits for it the view paints what the last step changed, as the program's
+// nested event loop does.
+class PaintingEventSource : public ScriptedEventSource {
+protected:
+    bool waitForEvents(double untilDate) override
+    {
+        QApplication::processEvents();
+        return ScriptedEventSource::waitForEvents(untilDate);
+    }
+};
+
+constexpr int kSelectedRows = 10;     // 1,000 selected shapes, the top rows of the canvas
+constexpr int kDragEvents = 20;       // mouse moves per drag
+constexpr double kDragInterval = 0.01; // seconds between them
+
+// A selection of 1,000 shapes, each joined by a line to the shape below it outside the
+// selection, dragged across the 10,000-shape canvas (model update, line routing, smart guides
+// and repaint): the time of one mouse-move event. The goal is 16 ms or less.
+void BM_CanvasViewDragSelection(benchmark::State& state)
+{
+    BigCanvas big;
+    // The drags register no undo: a benchmark run would otherwise keep every step.
+    big.document->undoManager()->disableUndoRegistration();
+    QHash<int, Graphic*> byCell; // row × kColumns + column
+    for (const Ref<Graphic>& shape : big.canvas->graphics()) {
+        const QPointF at = shape->bounds().topLeft() / kPitch;
+        byCell.insert(int(at.y()) * kColumns + int(at.x()), shape.get());
+    }
+    const auto shapeAt = [&](int row, int column) { return byCell.value(row * kColumns + column); };
+    QList<Graphic*> selected;
+    for (int r = 0; r < kSelectedRows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            auto* top = static_cast<ShapedGraphic*>(shapeAt(r, c));
+            auto* below = static_cast<ShapedGraphic*>(shapeAt(r + kSelectedRows, c));
+            Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+            line->addPoint(top->bounds().center());
+            line->addPoint(below->bounds().center());
+            line->setTail(top->newConnectionAtPoint(QPointF(), 0));
+            line->setHead(below->newConnectionAtPoint(QPointF(), 0));
+            big.canvas->addGraphicToFirstVisibleUnlockedLayer(line);
+            selected.append(top);
+        }
+    big.view->selection()->clearAndSelectGraphics(selected);
+    PaintingEventSource events;
+    big.view->setEventSource(&events);
+    big.paintFrame();
+    Graphic* pressed = shapeAt(5, 10);
+    qreal direction = 1;
+    for (auto _ : state) {
+        const QPointF press = pressed->bounds().center();
+        const Event down = Event::mouse(EventType::LeftMouseDown, big.view->convertToWidget(press));
+        double at = events.currentTime();
+        Event drag;
+        for (int k = 1; k <= kDragEvents; ++k) {
+            at += kDragInterval;
+            drag = Event::mouse(EventType::LeftMouseDragged, big.view->convertToWidget(press + QPointF(direction * k, 0)));
+            drag.timestamp = at;
+            if (k > 1)
+                events.addEvent(drag);
+        }
+        Event up = Event::mouse(EventType::LeftMouseUp, drag.locationInView);
+        up.timestamp = at + kDragInterval;
+        events.addEvent(up);
+        Event first = Event::mouse(EventType::LeftMouseDragged, big.view->convertToWidget(press + QPointF(direction, 0)));
+        first.timestamp = events.currentTime();
+        big.view->moveSelectedGraphicsWithCurrentEvent(first, down, pressed);
+        QApplication::processEvents();
+        direction = -direction;
+    }
+    big.view->setEventSource(nullptr);
+    state.counters["per_event"] = benchmark::Counter(kDragEvents, benchmark::Counter::kIsIterationInvariantRate
+                                                                      | benchmark::Counter::kInvert);
+}
+
 } // namespace
+
+BENCHMARK(BM_CanvasViewDragSelection)->Unit(benchmark::kMillisecond);
 
 // Argument 0: drawn directly; 1: through the image caches, as the program draws.
 BENCHMARK(BM_CanvasViewTypingIntoLongText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

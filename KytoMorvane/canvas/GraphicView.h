@@ -205,12 +205,16 @@ public:
     QPointF useGuidesToAdjustDelta(QPointF delta, Graphic* graphic, KMGuideCache* cache, qreal tripPixelDistance);
     // Shows the guides that already hold for graphic where it stands.
     void displayExistingGuidesForGraphic(Graphic* graphic, KMGuideCache* cache);
-    void addActiveGuide(const Ref<KMGuide>& guide);
-    void removeActiveGuides();
+    void addActiveGuide(const Ref<KMGuide>& guide) override;
+    void removeActiveGuides() override;
     const QList<Ref<KMGuide>>& activeGuides() const { return m_activeGuides; }
     // The visible graphics (shared layers included) that take part in guides; without the
     // selection and the labels of selected lines unless asked.
-    QList<Graphic*> applicableGraphicsForGuides(bool includeSelection = false) const;
+    QList<Graphic*> applicableGraphicsForGuidesIncludingSelection(bool includeSelection) const;
+    QList<Graphic*> applicableGraphicsForGuides() const override
+    {
+        return applicableGraphicsForGuidesIncludingSelection(false);
+    }
 
     // --- Ruler guides and the origin (GraphicViewRulerGuides.cpp).
     // A new guide at a free place in the visible area: its middle, then its quarters, eighths…
@@ -279,7 +283,7 @@ public:
     void copyAsType(const QString& type);
     // Writes the graphics, with the labels of their lines, in canvas order as types.
     void copyGraphics(const QList<Graphic*>& graphics, const QStringList& types, double pixelsPerPoint,
-                      Pasteboard& pasteboard);
+                      Pasteboard& pasteboard) override;
     void resetPasteCascade(const Pasteboard& pasteboard);
     void pasteFromPasteboard(const Pasteboard& pasteboard, bool preserveStyle);
     QList<Ref<Graphic>> graphicsFromPasteboard(const Pasteboard& pasteboard, bool preserveStyle);

@@ -4,7 +4,6 @@
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewEditSupport.h"
 
-#include "canvas/KMClipboardRenderer.h"
 #include "tools/KMGraphicTool.h"
 #include "tools/KMModeController.h"
 #include "tools/KMTextTool.h"
@@ -67,23 +66,8 @@ void GraphicView::copyGraphics(const QList<Graphic*>& graphics, const QStringLis
     KMModel* model = graphModel();
     if (!model)
         return;
-    // A copied line takes its labels along; the copy keeps the canvas's order whatever the
-    // order of selection.
-    QList<Graphic*> withLabels = graphics;
-    for (Graphic* graphic : graphics)
-        if (auto* line = dynamic_cast<LineGraphic*>(graphic))
-            line->addLabelGraphics(withLabels);
-    QList<Graphic*> ordered;
-    for (const Ref<Graphic>& graphic : model->allGraphics())
-        if (withLabels.contains(graphic.get()) && !ordered.contains(graphic.get()))
-            ordered.append(graphic.get());
     m_maybeUseLastMouseClickForPaste = false;
-    pasteboard.declareTypes(types);
-    const QVariantMap dictionary =
-        PasteboardHelper::propertyListDictionaryForGraphics(ordered, model, std::nullopt, float(pixelsPerPoint), nullptr);
-    if (types.contains(PasteboardHelper::GraphicPboardType))
-        PasteboardHelper::loadGraphics(ordered, model, std::nullopt, float(pixelsPerPoint), nullptr, pasteboard);
-    KMClipboardRenderer::provideImageTypes(pasteboard, dictionary, types);
+    MorvaneView::copyGraphics(withLabelsInCanvasOrder(graphics, model), types, pixelsPerPoint, pasteboard);
     if (types.contains(PasteboardHelper::GraphicPboardType))
         resetPasteCascade(pasteboard);
 }

@@ -43,7 +43,7 @@ void showActiveGuides(GraphicView& view, const QList<Ref<KMGuide>>& shown)
 
 } // namespace
 
-QList<Graphic*> GraphicView::applicableGraphicsForGuides(bool includeSelection) const
+QList<Graphic*> GraphicView::applicableGraphicsForGuidesIncludingSelection(bool includeSelection) const
 {
     QSet<const Graphic*> excluded;
     if (!includeSelection)

@@ -137,6 +137,10 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
     const Ref<KMModel> keepModel(model);
 
     m_disableVirtualGroup = true;
+    // Target highlights are drawn from their caches for the whole move.
+    const QList<Ref<Graphic>> shownGraphics = graphics();
+    for (const Ref<Graphic>& g : shownGraphics)
+        g->enableThrobCaching();
     QList<Graphic*> labels;
     for (Graphic* g : movable)
         if (auto* line = dynamic_cast<LineGraphic*>(g))
@@ -404,6 +408,8 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
         moved = true;
     }
     setTargetGraphic(nullptr);
+    for (const Ref<Graphic>& g : shownGraphics)
+        g->disableThrobCaching();
     m_disableVirtualGroup = false;
     if (moved) {
         pastedGraphicsMovedBy(applied);

@@ -125,8 +125,8 @@ void GraphicView::setSelectedKnob(int knob)
 
 bool GraphicView::shouldGraphicHighlightKnob(const Graphic* graphic, int knob) const
 {
-    const QList<Graphic*> selected = selectedGraphics();
-    return selected.size() == 1 && selected.first() == graphic && m_selectedKnobs.contains(knob);
+    const KMSelection* sel = selection();
+    return m_selectedKnobs.contains(knob) && sel && sel->isSoleSelectedGraphic(graphic);
 }
 
 // ---- Open groups ----------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "graphics/KMMagneticGraphic.h"
 #include "graphics/KMSelection.h"
 #include "graphics/Link.h"
+#include "graphics/TableGroup.h"
 #include "guides/KMGuideCache.h"
 #include "guides/KMManualGuide.h"
 #include "window/MorvaneWindowController.h"
@@ -44,6 +45,28 @@ bool insideStillRect(QPointF location, QPointF mouseDown)
 bool isToggle(const Event& event)
 {
     return event.has(ModifierFlag::Shift) || event.has(ModifierFlag::Command);
+}
+
+// The cells of the block spanned by two cells of a table, from the first one's row and column
+// toward the other's, both included.
+QList<Graphic*> tableBlock(const TableGroup& table, const Graphic* from, const Graphic* to)
+{
+    const TableGroupCellBounds a = table.tableBoundsOfGraphic(from);
+    const TableGroupCellBounds b = table.tableBoundsOfGraphic(to);
+    const qint32 rowStep = b.rowBegin < a.rowBegin ? -1 : 1;
+    const qint32 columnStep = b.columnBegin < a.columnBegin ? -1 : 1;
+    QList<Graphic*> cells;
+    for (qint32 row = a.rowBegin;; row += rowStep) {
+        for (qint32 column = a.columnBegin;; column += columnStep) {
+            if (Graphic* cell = table.graphicAtRow(row, column); cell && !cells.contains(cell))
+                cells.append(cell);
+            if (column == b.columnBegin)
+                break;
+        }
+        if (row == b.rowBegin)
+            break;
+    }
+    return cells;
 }
 
 } // namespace
@@ -267,8 +290,17 @@ void GraphicView::selectAndTrackMouseWithEvent(const Event& event)
         return;
     }
 
-    // Wait for a drag out of the still rectangle, or the release.
-    if (events) {
+    // Option drags a copy out: the selection when the graphic under the mouse is in it.
+    if (event.has(ModifierFlag::Option) && !hit->isLocked()) {
+        dragGraphics(wasSelected ? sel->orderedSelectedGraphics() : QList<Graphic*>{hit.get()}, event);
+        return;
+    }
+
+    // Wait for a drag out of the still rectangle, or the release. A toggling click on a cell of
+    // the open table is a click at once: it selects cells, it never drags.
+    const bool cellOfOpenTable = dynamic_cast<TableGroup*>(m_innermostOpenGroup.get())
+                                 && hit->group() == m_innermostOpenGroup.get();
+    if (events && !(toggle && cellOfOpenTable)) {
         if (!toggle)
             events->startPeriodicEvents(kStillPeriodicDelay, kStillPeriodicDelay);
         for (;;) {
@@ -309,7 +341,6 @@ void GraphicView::selectAndTrackMouseWithEvent(const Event& event)
 
 void GraphicView::clickGraphic(Graphic* hit, QPointF point, bool toggle, bool shift)
 {
-    Q_UNUSED(shift); // a Shift-click between two cells of an open table selects the block
     removeActiveGuides();
     KMSelection* sel = selection();
     // Clicks descend into open groups.
@@ -362,7 +393,14 @@ void GraphicView::clickGraphic(Graphic* hit, QPointF point, bool toggle, bool sh
         if (sel->graphicIsSelected(h.get())) {
             sel->deselectGraphic(h.get());
         } else {
-            sel->selectGraphic(h.get());
+            // A Shift-click on a cell of the open table, with a cell of it selected last, selects
+            // the block between the two.
+            const QList<Graphic*> already = sel->selectedGraphics();
+            const auto* table = dynamic_cast<const TableGroup*>(m_innermostOpenGroup.get());
+            if (shift && table && !already.isEmpty() && already.last()->group() == table && h->group() == table)
+                sel->selectGraphics(tableBlock(*table, already.last(), h.get()));
+            else
+                sel->selectGraphic(h.get());
             if (h->group() != m_innermostOpenGroup.get()) {
                 previous = sel->selectedGraphics();
                 sel->clearSelection();

@@ -37,8 +37,8 @@ constexpr qint32 kBezierLineType = 3;
 QRectF GraphicView::rawInvalidationRectForGraphic(Graphic* graphic)
 {
     QRectF area = MorvaneView::rawInvalidationRectForGraphic(graphic);
-    const QList<Graphic*> selected = selectedGraphics();
-    const bool soleSelected = selected.size() == 1 && selected.first() == graphic;
+    const KMSelection* sel = selection();
+    const bool soleSelected = sel && sel->isSoleSelectedGraphic(graphic);
     const bool creating = graphic == m_creatingGraphic.get();
     if (!soleSelected && !creating)
         return area;

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 class KMLayer;
+class Pasteboard;
 class KMModel;
 class KMSelection;
 class QScrollArea;
@@ -75,6 +76,19 @@ public:
     QList<Graphic*> visibleGraphics() const { return visibleGraphics(visibleRect(), false); }
     // The list without its locked graphics.
     static QList<Graphic*> filterLockedGraphics(const QList<Graphic*>& graphics);
+
+    // --- Copy and drag out (MorvaneViewDrag.cpp).
+    // Declares types on the pasteboard and writes the graphics as the graphic format; the image
+    // types are drawn from it when a reader asks. pixelsPerPoint: the zoom of those images.
+    virtual void copyGraphics(const QList<Graphic*>& graphics, const QStringList& types, double pixelsPerPoint,
+                              Pasteboard& pasteboard);
+    // Waits for the mouse-down to become a drag; then drags a half-transparent picture of the
+    // unlocked graphics, with their labels, in canvas order, and copies of them as the graphic
+    // format, PDF and TIFF. False when the button came up first.
+    bool dragGraphics(const QList<Graphic*>& graphics, const Event& mouseDown);
+    // The graphics with the labels of their lines, once each, in the canvas's order; graphics
+    // the canvas does not list itself (members of groups) first.
+    static QList<Graphic*> withLabelsInCanvasOrder(const QList<Graphic*>& graphics, const KMModel* model);
 
     // --- Selection highlights.
     QRectF selectedDrawingBoundsForGraphics(const QList<Graphic*>& graphics) const;

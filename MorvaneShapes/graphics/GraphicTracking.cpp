@@ -11,6 +11,10 @@
 #include "graphics/KMSelection.h"
 #include "graphics/KMAbstractDrawingView.h"
 #include "graphics/TrackingLoop.h"
+#include "guides/KMDynamicPositionGuide.h"
+#include "guides/KMGuideCache.h"
+#include "guides/KMRotationGuide.h"
+#include "guides/KMSizeGuide.h"
 
 #include "MorvaneShapes.h"
 #include "AppKit/EventSource.h"
@@ -39,6 +43,9 @@ constexpr double kRotationStep = 15;
 // Rotations within the angle that this many points subtend at the pointer snap (smart guides).
 constexpr double kRotationSnapDistance = 4; // points
 constexpr QChar kDegreeSign(0x00B0);
+// A dragged edge snaps to the same edge of another graphic this close, when no size guide
+// snapped its side first.
+constexpr qreal kResizeGuideDistance = 4; // points
 
 double degrees(double radians)
 {
@@ -123,6 +130,73 @@ AxisDrag dragAxis(bool lowEdge, qreal origin, qreal length, qreal pointer, qreal
     return {origin, std::max(kMinimumSide, proposed), false};
 }
 
+// The proposed bounds (x, y, w, h) of a handle drag snapped to the smart guides: each side the
+// handle changes takes the size of a graphic of nearly that size, then its moving edge meets the
+// same edge of another graphic when that is closer than the size snap moved it. k is the ratio
+// Shift keeps (0: none). The guides used are shown in the view.
+void snapResizeToGuides(Graphic* graphic, quint32 knob, qreal k, KMGuideCache* cache, KMAbstractDrawingView* view,
+                        qreal& x, qreal& y, qreal& w, qreal& h)
+{
+    cache->sortBySizes();
+    cache->sortByPositions();
+    view->removeActiveGuides();
+    const qreal right = x + w;
+    const qreal bottom = y + h;
+    const auto show = [&](const auto& guide) {
+        guide->addGraphic(graphic);
+        view->addActiveGuide(guide);
+    };
+    // One side: the length of a graphic of nearly that length, then the moving edge meeting the
+    // same edge of another graphic closer than that snap moved it; a length `accepts` refuses is
+    // not taken. Answers whether the length was snapped.
+    const auto snapLength = [&](bool alongX, qreal& length, const auto& accepts) {
+        bool snapped = false;
+        qreal tolerance = kResizeGuideDistance;
+        if (const Ref<KMSizeGuide> size = alongX ? cache->findSizeMatchForProposedWidth(length)
+                                                 : cache->findSizeMatchForProposedHeight(length)) {
+            const qreal guided = alongX ? size->guidedSize().width() : size->guidedSize().height();
+            if (accepts(guided)) {
+                tolerance = std::abs(guided - length);
+                length = guided;
+                snapped = true;
+                show(size);
+            }
+        }
+        const bool low = alongX ? isLeftSide(knob) : isTopSide(knob);
+        const qreal origin = alongX ? x : y;
+        const qreal far = alongX ? right : bottom;
+        const qreal at = low ? far - length : origin + length;
+        const QList<Graphic*>& list = alongX ? (low ? cache->graphicsByMinX() : cache->graphicsByMaxX())
+                                             : (low ? cache->graphicsByMinY() : cache->graphicsByMaxY());
+        const KMGuideCache::FramePart part = alongX ? (low ? KMGuideCache::graphicFrameMinX : KMGuideCache::graphicFrameMaxX)
+                                                    : (low ? KMGuideCache::graphicFrameMinY : KMGuideCache::graphicFrameMaxY);
+        if (const Ref<KMDynamicPositionGuide> edge = cache->positionMatchInArray(list, at, alongX, part, tolerance)) {
+            const qreal met = at + (alongX ? edge->delta().x() : edge->delta().y());
+            const qreal matched = low ? far - met : met - origin;
+            if (accepts(matched)) {
+                length = matched;
+                snapped = true;
+                edge->setIsVertical(alongX);
+                show(edge);
+            }
+        }
+        return snapped;
+    };
+    const bool widthSnapped = knob != 4 && knob != 8 && snapLength(true, w, [](qreal) { return true; });
+    if (k > 0 && widthSnapped)
+        h = w / k;
+    // With Shift, a width snap decides the height; a height guide that disagrees gives way.
+    const bool heightSnapped = knob != 2 && knob != 6 && snapLength(false, h, [&](qreal height) {
+        return !(k > 0 && widthSnapped) || height == w / k;
+    });
+    if (k > 0 && heightSnapped && !widthSnapped)
+        w = h * k;
+    if (isLeftSide(knob))
+        x = right - w;
+    if (isTopSide(knob))
+        y = bottom - h;
+}
+
 } // namespace GraphicTrackingDetail
 
 using namespace GraphicTrackingDetail;
@@ -131,7 +205,6 @@ using namespace GraphicTrackingDetail;
 
 void Graphic::updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, KMAbstractDrawingView* view)
 {
-    Q_UNUSED(view);
     if (!state)
         return;
     const QRectF b = bounds();
@@ -163,11 +236,12 @@ void Graphic::updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF po
             flipVertically();
         }
     }
+    // The ratio the bounds had when the manipulation opened, kept with Shift.
+    qreal k = 0;
     if (state->keepAspect) {
-        // The ratio the bounds had when the manipulation opened.
         const QRectF original = origBounds();
         if (original.width() > 0 && original.height() > 0) {
-            const qreal k = original.width() / original.height();
+            k = original.width() / original.height();
             if (knob == 2 || knob == 6) {
                 h = w / k;
             } else if (knob == 1 || knob == 3) {
@@ -179,7 +253,8 @@ void Graphic::updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF po
             }
         }
     }
-    // Smart guides snap the moving edges here once the guides exist.
+    if (state->guideCache && view && state->guideCache->useSmartGuides())
+        snapResizeToGuides(this, knob, k, state->guideCache, view, x, y, w, h);
 
     state->knob = knob;
     const QRectF proposed(x, y, w, h);
@@ -255,8 +330,11 @@ void Graphic::trackKnob(int knob, const Event& event, KMAbstractDrawingView* vie
         pressKnob(0, nullptr);
         return;
     }
+    KMModel* canvas = canvasFor(view, this);
+    Ref<KMGuideCache> guideCache = makeRef<KMGuideCache>(view->applicableGraphicsForGuides(), canvas);
     const bool rulers = view->rulersVisible();
     KMKnobTrackingState state;
+    state.guideCache = guideCache.get();
     state.knob = quint32(knob);
     state.originalSize = state.startSize = bounds().size();
     state.anchorPoint = center();
@@ -266,7 +344,6 @@ void Graphic::trackKnob(int knob, const Event& event, KMAbstractDrawingView* vie
         KAMouseTipWindow::hideMouseTip();
         return;
     }
-    KMModel* canvas = canvasFor(view, this);
     startBoundsManipulation();
     if (rulers)
         view->beginEchoingMoveToRulers(frame());
@@ -277,6 +354,7 @@ void Graphic::trackKnob(int knob, const Event& event, KMAbstractDrawingView* vie
         int idle = 0;
         bool ended = false;
         ModifierFlags flags = event.modifierFlags;
+        bool reversed = false;
         const auto take = [&](const Event& e) {
             if (e.type == EventType::LeftMouseDragged)
                 pointer = view->canvasPoint(e);
@@ -304,6 +382,12 @@ void Graphic::trackKnob(int knob, const Event& event, KMAbstractDrawingView* vie
                     updateMouseTipWhileTrackingKnob(state, view);
             } else {
                 willChange();
+                // Command inverts the document's guide settings for the drag.
+                if (const bool command = flags.testFlag(ModifierFlag::Command); command != reversed) {
+                    reversed = command;
+                    guideCache->setReverseModifier(command);
+                    view->removeActiveGuides();
+                }
                 state.fromCenter = flags.testFlag(ModifierFlag::Option);
                 state.keepAspect = flags.testFlag(ModifierFlag::Shift);
                 state.anchorPoint = startCentre;
@@ -319,6 +403,12 @@ void Graphic::trackKnob(int knob, const Event& event, KMAbstractDrawingView* vie
                 lastApplied = point;
             }
             const bool scrolled = autoscroll(view, pointer);
+            if (scrolled) {
+                // Other graphics came into view.
+                guideCache = makeRef<KMGuideCache>(view->applicableGraphicsForGuides(), canvas);
+                guideCache->setReverseModifier(reversed);
+                state.guideCache = guideCache.get();
+            }
             if (rulers) {
                 if (scrolled) {
                     view->stopEchoingMoveToRulers();
@@ -330,6 +420,7 @@ void Graphic::trackKnob(int knob, const Event& event, KMAbstractDrawingView* vie
         }
     }
     KAMouseTipWindow::hideMouseTip();
+    view->removeActiveGuides();
     if (rulers)
         view->stopEchoingMoveToRulers();
     stopBoundsManipulation();
@@ -359,6 +450,13 @@ bool Graphic::createWithEvent(const Event& event, KMAbstractDrawingView* view)
     state.fromCenter = fromCenter;
     state.sizeOnlyTip = true;
     state.startSize = bounds().size();
+    // The graphic is not on the canvas yet: every graphic in view may guide it.
+    const GraphDocument* document = canvas ? canvas->document() : nullptr;
+    const bool smartGuides = document && document->smartGuidesEnabled();
+    Ref<KMGuideCache> guideCache;
+    if (smartGuides)
+        guideCache = makeRef<KMGuideCache>(view->visibleGraphics(), canvas);
+    state.guideCache = guideCache.get();
     updateMouseTipWhileTrackingKnob(state, view);
     m_viewForPressedKnob = view;
     {
@@ -371,7 +469,10 @@ bool Graphic::createWithEvent(const Event& event, KMAbstractDrawingView* view)
                 pointer = view->canvasPoint(*next);
             else if (!isVisible(view, autoscrollRect(currentMouseLocation(view))))
                 pointer = currentMouseLocation(view);
-            autoscroll(view, pointer);
+            if (autoscroll(view, pointer) && smartGuides) {
+                guideCache = makeRef<KMGuideCache>(view->visibleGraphics(), canvas);
+                state.guideCache = guideCache.get();
+            }
             const QPointF point = snapped(canvas, pointer);
             view->invalidateGraphic(this);
             if (point == last) {
@@ -394,6 +495,7 @@ bool Graphic::createWithEvent(const Event& event, KMAbstractDrawingView* view)
     m_viewForPressedKnob = nullptr;
     stopBoundsManipulation();
     KAMouseTipWindow::hideMouseTipForOwner(this);
+    view->removeActiveGuides();
     setIsCreating(false);
     const QSizeF size = bounds().size();
     return size.width() > 1 || size.height() > 1;
@@ -418,6 +520,7 @@ bool Graphic::rotateKnob(int knob, const Event& event, KMAbstractDrawingView* vi
                 others.append(g);
         }
     }
+    const Ref<KMRotationGuide> guide = makeRef<KMRotationGuide>(this);
     KAMouseTipWindow::showMouseTipWithTitle(rotationTip(rotation()));
     KAMouseTipWindow::setOwner(this);
     startBoundsManipulation();
@@ -431,6 +534,9 @@ bool Graphic::rotateKnob(int knob, const Event& event, KMAbstractDrawingView* vi
         if (d < 0)
             d += 360;
         double v = rho0 - d;
+        if (view)
+            view->removeActiveGuides();
+        guide->removeAdditionalGraphics();
         if (current.has(ModifierFlag::Shift)) {
             v = kRotationStep * std::floor(v / kRotationStep);
         } else if (smartGuides) {
@@ -443,10 +549,14 @@ bool Graphic::rotateKnob(int knob, const Event& event, KMAbstractDrawingView* vi
             } else {
                 v = e;
             }
-            for (const Graphic* other : others) {
+            for (Graphic* other : others) {
                 if (std::abs(other->rotation() - e) < tolerance) {
+                    guide->removeAdditionalGraphics();
+                    guide->addGraphic(other);
                     v = other->rotation();
                     tolerance = std::abs(v - e);
+                } else if (other->rotation() == v && v != 0) {
+                    guide->addGraphic(other);
                 }
             }
         }
@@ -458,6 +568,8 @@ bool Graphic::rotateKnob(int knob, const Event& event, KMAbstractDrawingView* vi
                 view->invalidateGraphic(this);
         }
         KAMouseTipWindow::showMouseTipWithTitle(rotationTip(rotation()));
+        if (view)
+            view->addActiveGuide(guide);
         const std::optional<Event> next = events ? events->nextEventMatchingMask(
                                                        EventMasks::LeftMouseUp | EventMasks::LeftMouseDragged | EventMasks::FlagsChanged)
                                                  : std::nullopt;
@@ -468,5 +580,7 @@ bool Graphic::rotateKnob(int knob, const Event& event, KMAbstractDrawingView* vi
     stopBoundsManipulation();
     nameUndoAction(this, QStringLiteral("Rotation"));
     KAMouseTipWindow::hideMouseTipForOwner(this);
+    if (view)
+        view->removeActiveGuides();
     return true;
 }

@@ -27,6 +27,7 @@ class Cursor;
 class DrawingViewCaches;
 class EventSource;
 class Graphic;
+class KMGuide;
 class KMLayer;
 class KMModel;
 class KMSelection;
@@ -179,6 +180,11 @@ public:
     virtual void beginEchoingMoveToRulers(const QRectF& rect) { Q_UNUSED(rect); }
     virtual void continueEchoingMoveToRulers(const QRectF& rect) { Q_UNUSED(rect); }
     virtual void stopEchoingMoveToRulers() {}
+    // Smart guides of a drag: the graphics they may snap to (the selection left out), and the
+    // guides shown until the next step.
+    virtual QList<Graphic*> applicableGraphicsForGuides() const { return {}; }
+    virtual void addActiveGuide(const Ref<KMGuide>& guide) { Q_UNUSED(guide); }
+    virtual void removeActiveGuides() {}
     // The window's current tool shows its cursor again (after a dragged handle flipped).
     virtual void setCurrentCursor() {}
     // True when the window (or its current tool) drew the graphic's handles itself.

@@ -5,6 +5,8 @@
 #include <QSizeF>
 #include <QtGlobal>
 
+class KMGuideCache;
+
 struct KMKnobTrackingState {
     // The handle being dragged (1 to 8); rewritten when the drag crosses the opposite edge.
     quint32 knob = 0;
@@ -18,4 +20,6 @@ struct KMKnobTrackingState {
     bool sizeOnlyTip = false; // the tip shows sizes without percentages (creation)
     // The size when the drag started; a tip value equal to it is written for editing.
     QSizeF startSize;
+    // The smart-guide cache of the drag, kept by the loop; none: no guides.
+    KMGuideCache* guideCache = nullptr;
 };

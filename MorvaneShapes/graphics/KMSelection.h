@@ -41,6 +41,13 @@ public:
     // In the order of the canvas's graphics; graphics not in that list (group members) first.
     QList<Graphic*> orderedSelectedGraphics() const;
     bool graphicIsSelected(const Graphic* graphic) const;
+    // Whether the graphic is the one selected graphic, answered without copying the selection
+    // (views ask it for every graphic they redraw). A graphic gone since the last change still
+    // counts until the selection is next read.
+    bool isSoleSelectedGraphic(const Graphic* graphic) const
+    {
+        return m_selectedGraphics.size() == 1 && graphicIsSelected(graphic);
+    }
     qsizetype count() const { return selectedGraphics().size(); }
 
     void selectGraphics(const QList<Graphic*>& graphics);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 qreal KMGuideCache::graphicFrameMinX(const Graphic* g) { return g->frame().x(); }
 qreal KMGuideCache::graphicFrameMidX(const Graphic* g) { const QRectF f = g->frame(); return f.x() + f.width() / 2; }
@@ -21,7 +22,8 @@ qreal KMGuideCache::graphicFrameWidth(const Graphic* g) { return g->frame().widt
 qreal KMGuideCache::graphicFrameHeight(const Graphic* g) { return g->frame().height(); }
 
 // One axis of the equal-spacing searches: the frame parts along it and across it, the lists
-// sorted by the near and far edge along it, and how the guide is made.
+// sorted by the near and far edge along it (with the edge lists their ranks are kept under), the
+// list sorted by the near edge across it, and how the guide is made.
 struct KMGuideCache::DistanceAxis {
     FramePart near;     // left or top
     FramePart far;      // right or bottom
@@ -29,6 +31,10 @@ struct KMGuideCache::DistanceAxis {
     FramePart crossFar;
     QList<Graphic*> KMGuideCache::*byNear;
     QList<Graphic*> KMGuideCache::*byFar;
+    QList<Graphic*> KMGuideCache::*byCrossNear;
+    EdgeList nearRanks;
+    EdgeList farRanks;
+    int across;         // 0: heights across (gaps along x), 1: widths across
     bool guideVertical; // the guide of gaps along y is vertical
 };
 
@@ -44,20 +50,40 @@ CacheFrameAlong cacheFrameAlong(const QRectF& f, bool alongY)
                   : CacheFrameAlong{f.x(), f.x() + f.width(), f.y(), f.y() + f.height()};
 }
 
-QList<Graphic*> cacheSortedBy(const QList<Graphic*>& graphics, KMGuideCache::FramePart part)
+// The graphics in the order of key over their frames (read once by the caller); equal keys keep
+// the caller's order. ranks, when given, receives each graphic's place, by its index.
+QList<Graphic*> cacheSortedBy(const QList<Ref<Graphic>>& graphics, const std::vector<QRectF>& frames,
+                              qreal (*key)(const QRectF&), std::vector<qsizetype>* ranks = nullptr)
 {
-    // Each key is read once; the frames are computed, not stored.
-    QList<std::pair<qreal, Graphic*>> keyed;
-    keyed.reserve(graphics.size());
-    for (Graphic* g : graphics)
-        keyed.append({part(g), g});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<qsizetype> order(frames.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return key(frames[size_t(a)]) < key(frames[size_t(b)]); });
     QList<Graphic*> sorted;
-    sorted.reserve(keyed.size());
-    for (const auto& [key, g] : keyed)
-        sorted.append(g);
+    sorted.reserve(qsizetype(order.size()));
+    if (ranks)
+        ranks->assign(order.size(), 0);
+    for (qsizetype k = 0; k < qsizetype(order.size()); ++k) {
+        sorted.append(graphics[order[size_t(k)]].get());
+        if (ranks)
+            (*ranks)[size_t(order[size_t(k)])] = k;
+    }
     return sorted;
 }
+
+qreal cacheMinX(const QRectF& f) { return f.x(); }
+qreal cacheMidX(const QRectF& f) { return f.x() + f.width() / 2; }
+qreal cacheMaxX(const QRectF& f) { return f.x() + f.width(); }
+qreal cacheMinY(const QRectF& f) { return f.y(); }
+qreal cacheMidY(const QRectF& f) { return f.y() + f.height() / 2; }
+qreal cacheMaxY(const QRectF& f) { return f.y() + f.height(); }
+qreal cacheWidth(const QRectF& f) { return f.width(); }
+qreal cacheHeight(const QRectF& f) { return f.height(); }
+
+// The share of graphics whose size across an axis is read through the sorted slice; the larger
+// rest is checked one by one. A few tall graphics (a background, swim lanes) then do not widen
+// the slice to the whole canvas.
+constexpr double kAcrossCapShare = 0.95;
 
 } // namespace
 
@@ -90,16 +116,42 @@ void KMGuideCache::sortByPositions()
 {
     if (m_positionsSorted)
         return;
-    QList<Graphic*> graphics;
-    graphics.reserve(m_unsortedGraphics.size());
-    for (const Ref<Graphic>& g : m_unsortedGraphics)
-        graphics.append(g.get());
-    m_graphicsByMinX = cacheSortedBy(graphics, graphicFrameMinX);
-    m_graphicsByMaxX = cacheSortedBy(graphics, graphicFrameMaxX);
-    m_graphicsByMinY = cacheSortedBy(graphics, graphicFrameMinY);
-    m_graphicsByMaxY = cacheSortedBy(graphics, graphicFrameMaxY);
-    m_graphicsByMidX = cacheSortedBy(graphics, graphicFrameMidX);
-    m_graphicsByMidY = cacheSortedBy(graphics, graphicFrameMidY);
+    // Each frame is read once; the lists keep the order they are given now for the whole drag.
+    const qsizetype n = m_unsortedGraphics.size();
+    std::vector<QRectF> frames(static_cast<size_t>(n));
+    m_indexOfGraphic.clear();
+    m_indexOfGraphic.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        frames[size_t(i)] = m_unsortedGraphics[i]->frame();
+        m_indexOfGraphic.insert(m_unsortedGraphics[i].get(), i);
+    }
+    m_graphicsByMinX = cacheSortedBy(m_unsortedGraphics, frames, cacheMinX, &m_edgeRanks[ByMinX]);
+    m_graphicsByMaxX = cacheSortedBy(m_unsortedGraphics, frames, cacheMaxX, &m_edgeRanks[ByMaxX]);
+    m_graphicsByMinY = cacheSortedBy(m_unsortedGraphics, frames, cacheMinY, &m_edgeRanks[ByMinY]);
+    m_graphicsByMaxY = cacheSortedBy(m_unsortedGraphics, frames, cacheMaxY, &m_edgeRanks[ByMaxY]);
+    m_graphicsByMidX = cacheSortedBy(m_unsortedGraphics, frames, cacheMidX);
+    m_graphicsByMidY = cacheSortedBy(m_unsortedGraphics, frames, cacheMidY);
+    // Across x the slice is of the list by top edge (heights), across y of the one by left edge.
+    for (const int across : {0, 1}) {
+        const auto size = [across](const QRectF& f) { return across == 0 ? f.height() : f.width(); };
+        std::vector<qreal> sizes(static_cast<size_t>(n));
+        for (qsizetype i = 0; i < n; ++i)
+            sizes[size_t(i)] = size(frames[size_t(i)]);
+        m_acrossCap[across] = 0;
+        if (n > 0) {
+            const auto at = sizes.begin() + std::ptrdiff_t(double(n - 1) * kAcrossCapShare);
+            std::nth_element(sizes.begin(), at, sizes.end());
+            m_acrossCap[across] = *at;
+        }
+        const std::vector<qsizetype>& ranks = m_edgeRanks[across == 0 ? ByMinY : ByMinX];
+        m_largeAcross[across].clear();
+        m_isLargeAcross[across].assign(size_t(n), false);
+        for (qsizetype i = 0; i < n; ++i)
+            if (size(frames[size_t(i)]) > m_acrossCap[across]) {
+                m_largeAcross[across].append(m_unsortedGraphics[i].get());
+                m_isLargeAcross[across][size_t(ranks[size_t(i)])] = true;
+            }
+    }
     m_positionsSorted = true;
 }
 
@@ -107,12 +159,11 @@ void KMGuideCache::sortBySizes()
 {
     if (m_sizesSorted)
         return;
-    QList<Graphic*> graphics;
-    graphics.reserve(m_unsortedGraphics.size());
-    for (const Ref<Graphic>& g : m_unsortedGraphics)
-        graphics.append(g.get());
-    m_graphicsByWidth = cacheSortedBy(graphics, graphicFrameWidth);
-    m_graphicsByHeight = cacheSortedBy(graphics, graphicFrameHeight);
+    std::vector<QRectF> frames(static_cast<size_t>(m_unsortedGraphics.size()));
+    for (qsizetype i = 0; i < m_unsortedGraphics.size(); ++i)
+        frames[size_t(i)] = m_unsortedGraphics[i]->frame();
+    m_graphicsByWidth = cacheSortedBy(m_unsortedGraphics, frames, cacheWidth);
+    m_graphicsByHeight = cacheSortedBy(m_unsortedGraphics, frames, cacheHeight);
     m_sizesSorted = true;
 }
 
@@ -316,16 +367,6 @@ QPointF KMGuideCache::alignmentPointWithProposedFrame(const QRectF& f) const
     return {x, y};
 }
 
-namespace {
-
-const KMGuideCache::FramePart kCacheDistanceParts[2][4] = {
-    {KMGuideCache::graphicFrameMinX, KMGuideCache::graphicFrameMaxX, KMGuideCache::graphicFrameMinY,
-     KMGuideCache::graphicFrameMaxY},
-    {KMGuideCache::graphicFrameMinY, KMGuideCache::graphicFrameMaxY, KMGuideCache::graphicFrameMinX,
-     KMGuideCache::graphicFrameMaxX}};
-
-} // namespace
-
 Ref<KMDistanceGuide> KMGuideCache::distanceGuide(const QRectF& frame, qreal offset, bool vertical) const
 {
     auto guide = makeRef<KMDistanceGuide>();
@@ -336,30 +377,56 @@ Ref<KMDistanceGuide> KMGuideCache::distanceGuide(const QRectF& frame, qreal offs
     return guide;
 }
 
+std::vector<std::pair<qsizetype, Graphic*>> KMGuideCache::overlappingAcross(const QRectF& frame, const DistanceAxis& axis,
+                                                                            EdgeList order) const
+{
+    if (m_lastBand.across != axis.across || m_lastBand.frame != frame) {
+        const CacheFrameAlong f = cacheFrameAlong(frame, axis.guideVertical);
+        const QList<Graphic*>& byCrossNear = this->*axis.byCrossNear;
+        const std::vector<bool>& large = m_isLargeAcross[axis.across];
+        m_lastBand = AcrossBand{frame, axis.across, {}};
+        const auto take = [&](Graphic* g) {
+            if (axis.crossNear(g) <= f.crossFar && axis.crossFar(g) >= f.crossNear)
+                m_lastBand.graphics.push_back(g);
+        };
+        // A graphic no larger across than the cap that overlaps the frame starts within the cap
+        // before the frame's near edge across.
+        for (qsizetype k = indexOfArray(byCrossNear, f.crossNear - m_acrossCap[axis.across], axis.crossNear);
+             k < byCrossNear.size() && axis.crossNear(byCrossNear[k]) <= f.crossFar; ++k)
+            if (!large[size_t(k)])
+                take(byCrossNear[k]);
+        for (Graphic* g : m_largeAcross[axis.across])
+            take(g);
+    }
+    std::vector<std::pair<qsizetype, Graphic*>> found;
+    found.reserve(m_lastBand.graphics.size());
+    for (Graphic* g : m_lastBand.graphics)
+        if (const auto index = m_indexOfGraphic.constFind(g); index != m_indexOfGraphic.cend())
+            found.emplace_back(m_edgeRanks[order][size_t(index.value())], g);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 Ref<KMDistanceGuide> KMGuideCache::distanceMatchBetween(const QRectF& frame, qreal t, const DistanceAxis& axis)
 {
     sortByPositions();
-    const QList<Graphic*>& byFar = this->*axis.byFar;
-    const QList<Graphic*>& byNear = this->*axis.byNear;
-    const qsizetype n = byNear.size();
     const CacheFrameAlong f = cacheFrameAlong(frame, axis.guideVertical);
-    const auto overlaps = [&](const Graphic* g) { return !(axis.crossNear(g) > f.crossFar || f.crossNear > axis.crossFar(g)); };
-    qsizetype i = indexOfArray(byFar, f.near, axis.far) - 1;
-    qsizetype j = indexOfArray(byNear, f.far, axis.near);
+    // The walk below skips every graphic that does not overlap the frame across the axis; only
+    // those that do are visited, in the order of each list.
+    const qsizetype firstBefore = indexOfArray(this->*axis.byFar, f.near, axis.far) - 1;
+    const qsizetype firstAfter = indexOfArray(this->*axis.byNear, f.far, axis.near);
+    std::vector<std::pair<qsizetype, Graphic*>> before = overlappingAcross(frame, axis, axis.farRanks);
+    std::erase_if(before, [&](const auto& ranked) { return ranked.first > firstBefore; });
+    std::vector<std::pair<qsizetype, Graphic*>> after = overlappingAcross(frame, axis, axis.nearRanks);
+    std::erase_if(after, [&](const auto& ranked) { return ranked.first < firstAfter; });
+    auto i = before.rbegin();
+    auto j = after.begin();
     Graphic* lesser = nullptr;
     Graphic* greater = nullptr;
     qreal offset = 0;
-    while (i >= 0 && j < n) {
-        Graphic* L = byFar[i];
-        if (!overlaps(L)) {
-            --i;
-            continue;
-        }
-        Graphic* R = byNear[j];
-        if (!overlaps(R)) {
-            ++j;
-            continue;
-        }
+    while (i != before.rend() && j != after.end()) {
+        Graphic* L = i->second;
+        Graphic* R = j->second;
         const qreal gapL = f.near - axis.far(L);
         const qreal gapR = axis.near(R) - f.far;
         if (std::abs(gapL - gapR) < 2 * t) {
@@ -369,7 +436,7 @@ Ref<KMDistanceGuide> KMGuideCache::distanceMatchBetween(const QRectF& frame, qre
             t = std::abs(offset);
         }
         if (gapR > gapL)
-            --i;
+            ++i;
         else
             ++j;
     }
@@ -381,39 +448,51 @@ Ref<KMDistanceGuide> KMGuideCache::distanceMatchBetween(const QRectF& frame, qre
     return guide;
 }
 
-Ref<KMDistanceGuide> KMGuideCache::distanceMatchAfter(const QRectF& frame, qreal t, const DistanceAxis& axis)
+Ref<KMDistanceGuide> KMGuideCache::distanceMatchBeside(const QRectF& frame, qreal t, const DistanceAxis& axis, int side)
 {
     sortByPositions();
-    const QList<Graphic*>& byNear = this->*axis.byNear;
-    const qsizetype n = byNear.size();
-    if (n == 0)
+    const bool after = side > 0;
+    // Walking away from the frame: after it up the list by near edge, before it down the list by
+    // far edge. Signed by side, every distance below grows away from the frame.
+    const QList<Graphic*>& list = this->*(after ? axis.byNear : axis.byFar);
+    if (list.isEmpty())
         return {};
+    const FramePart facing = after ? axis.near : axis.far;  // the edge that faces the frame
+    const FramePart away = after ? axis.far : axis.near;    // the one that faces away from it
     const CacheFrameAlong f = cacheFrameAlong(frame, axis.guideVertical);
-    const qreal last = axis.near(byNear.last());
-    const qsizetype i0 = indexOfArray(byNear, f.far, axis.near);
+    const qreal edge = after ? f.far : f.near;
+    // No partner lies beyond the outermost facing edge (the largest left edge, or smallest right).
+    const qreal outermost = side * facing(after ? list.last() : list.first());
+    const qsizetype start = indexOfArray(list, edge, facing) - (after ? 0 : 1);
+    std::vector<std::pair<qsizetype, Graphic*>> middles = overlappingAcross(frame, axis, after ? axis.nearRanks : axis.farRanks);
+    // The graphic with the smallest far edge is never the middle one of a search before.
+    std::erase_if(middles, [&](const auto& ranked) { return after ? ranked.first < start : ranked.first > start || ranked.first < 1; });
+    if (!after)
+        std::reverse(middles.begin(), middles.end());
     Graphic* middle = nullptr;
-    Graphic* greater = nullptr;
+    Graphic* partner = nullptr;
     qreal offset = 0;
-    for (qsizetype i = i0; i < n; ++i) {
-        Graphic* G1 = byNear[i];
-        const qreal gap1 = axis.near(G1) - f.far;
+    for (const auto& [rank, G1] : middles) {
+        const qreal gap1 = side * (facing(G1) - edge);
         if (gap1 <= 0)
-            continue;
-        if (gap1 + axis.far(G1) > t + last)
+            continue; // a graphic touching the frame is no middle graphic
+        // Even a graphic of no extent here, or any later one, would need its partner beyond
+        // the outermost edge.
+        if (side * facing(G1) + gap1 > t + outermost)
             break;
-        if (!(f.crossNear <= axis.crossFar(G1) && axis.crossNear(G1) <= f.crossFar))
+        if (side * away(G1) + gap1 > t + outermost)
             continue;
-        for (qsizetype j = indexOfArray(byNear, axis.far(G1) + gap1 - t, axis.near); j < n; ++j) {
-            Graphic* G2 = byNear[j];
-            const qreal gap2 = axis.near(G2) - axis.far(G1);
-            const qreal d = gap1 - gap2;
+        for (qsizetype j = indexOfArray(list, away(G1) + side * gap1 - t, facing); j < list.size(); ++j) {
+            Graphic* G2 = list[j];
+            const qreal gap2 = side * (facing(G2) - away(G1));
+            const qreal d = side * (gap1 - gap2);
             if (std::abs(d) > t)
                 break;
             if (G2 == G1)
                 continue;
             if (axis.crossNear(G2) <= axis.crossFar(G1) && axis.crossNear(G1) <= axis.crossFar(G2)) {
                 middle = G1;
-                greater = G2;
+                partner = G2;
                 offset = d;
                 t = std::abs(d);
             }
@@ -423,60 +502,23 @@ Ref<KMDistanceGuide> KMGuideCache::distanceMatchAfter(const QRectF& frame, qreal
         return {};
     Ref<KMDistanceGuide> guide = distanceGuide(frame, offset, axis.guideVertical);
     guide->setMiddleGraphic(middle);
-    guide->setGreaterGraphic(greater);
-    return guide;
-}
-
-Ref<KMDistanceGuide> KMGuideCache::distanceMatchBefore(const QRectF& frame, qreal t, const DistanceAxis& axis)
-{
-    sortByPositions();
-    const QList<Graphic*>& byFar = this->*axis.byFar;
-    const qsizetype n = byFar.size();
-    if (n == 0)
-        return {};
-    const CacheFrameAlong f = cacheFrameAlong(frame, axis.guideVertical);
-    const qreal smallest = axis.far(byFar.first());
-    Graphic* middle = nullptr;
-    Graphic* lesser = nullptr;
-    qreal offset = 0;
-    for (qsizetype i = indexOfArray(byFar, f.near, axis.far) - 1; i >= 1; --i) {
-        Graphic* G1 = byFar[i];
-        const qreal gap1 = f.near - axis.far(G1);
-        if (axis.near(G1) - gap1 < smallest - t)
-            break;
-        if (!(f.crossNear <= axis.crossFar(G1) && axis.crossNear(G1) <= f.crossFar))
-            continue;
-        for (qsizetype j = indexOfArray(byFar, axis.near(G1) - gap1 - t, axis.far); j < n; ++j) {
-            Graphic* G2 = byFar[j];
-            const qreal gap2 = axis.near(G1) - axis.far(G2);
-            const qreal d = gap2 - gap1;
-            if (std::abs(d) > t)
-                break;
-            if (G2 == G1)
-                continue;
-            if (axis.crossNear(G2) <= axis.crossFar(G1) && axis.crossNear(G1) <= axis.crossFar(G2)) {
-                middle = G1;
-                lesser = G2;
-                offset = d;
-                t = std::abs(d);
-            }
-        }
-    }
-    if (!middle)
-        return {};
-    Ref<KMDistanceGuide> guide = distanceGuide(frame, offset, axis.guideVertical);
-    guide->setMiddleGraphic(middle);
-    guide->setLesserGraphic(lesser);
+    if (after)
+        guide->setGreaterGraphic(partner);
+    else
+        guide->setLesserGraphic(partner);
     return guide;
 }
 
 // Gaps along x make horizontal guides (isVertical NO), gaps along y vertical ones.
 KMGuideCache::DistanceAxis KMGuideCache::distanceAxis(bool alongY)
 {
-    const int a = alongY ? 1 : 0;
-    return DistanceAxis{kCacheDistanceParts[a][0], kCacheDistanceParts[a][1], kCacheDistanceParts[a][2], kCacheDistanceParts[a][3],
-                        alongY ? &KMGuideCache::m_graphicsByMinY : &KMGuideCache::m_graphicsByMinX,
-                        alongY ? &KMGuideCache::m_graphicsByMaxY : &KMGuideCache::m_graphicsByMaxX, alongY};
+    if (alongY)
+        return DistanceAxis{graphicFrameMinY, graphicFrameMaxY, graphicFrameMinX, graphicFrameMaxX,
+                            &KMGuideCache::m_graphicsByMinY, &KMGuideCache::m_graphicsByMaxY,
+                            &KMGuideCache::m_graphicsByMinX, ByMinY, ByMaxY, 1, true};
+    return DistanceAxis{graphicFrameMinX, graphicFrameMaxX, graphicFrameMinY, graphicFrameMaxY,
+                        &KMGuideCache::m_graphicsByMinX, &KMGuideCache::m_graphicsByMaxX,
+                        &KMGuideCache::m_graphicsByMinY, ByMinX, ByMaxX, 0, false};
 }
 
 Ref<KMDistanceGuide> KMGuideCache::findDistanceMatchBetweenVerticallyForProposedFrame(const QRectF& f, qreal limit)
@@ -491,20 +533,20 @@ Ref<KMDistanceGuide> KMGuideCache::findDistanceMatchBetweenHorizontallyForPropos
 
 Ref<KMDistanceGuide> KMGuideCache::findDistanceMatchRightForProposedFrame(const QRectF& f, qreal limit)
 {
-    return distanceMatchAfter(f, limit, distanceAxis(false));
+    return distanceMatchBeside(f, limit, distanceAxis(false), 1);
 }
 
 Ref<KMDistanceGuide> KMGuideCache::findDistanceMatchBelowForProposedFrame(const QRectF& f, qreal limit)
 {
-    return distanceMatchAfter(f, limit, distanceAxis(true));
+    return distanceMatchBeside(f, limit, distanceAxis(true), 1);
 }
 
 Ref<KMDistanceGuide> KMGuideCache::findDistanceMatchLeftForProposedFrame(const QRectF& f, qreal limit)
 {
-    return distanceMatchBefore(f, limit, distanceAxis(false));
+    return distanceMatchBeside(f, limit, distanceAxis(false), -1);
 }
 
 Ref<KMDistanceGuide> KMGuideCache::findDistanceMatchAboveForProposedFrame(const QRectF& f, qreal limit)
 {
-    return distanceMatchBefore(f, limit, distanceAxis(true));
+    return distanceMatchBeside(f, limit, distanceAxis(true), -1);
 }

@@ -8,9 +8,13 @@
 #include "KytoFoundation/KFObject.h"
 #include "KytoFoundation/Ref.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+
+#include <utility>
+#include <vector>
 
 class Graphic;
 class KMAbutmentGuide;
@@ -77,15 +81,27 @@ public:
     static qsizetype indexOfArray(const QList<Graphic*>& list, qreal position, FramePart part);
     void sortByPositions();
     void sortBySizes();
+    // The edge lists, empty until sortByPositions.
+    const QList<Graphic*>& graphicsByMinX() const { return m_graphicsByMinX; }
+    const QList<Graphic*>& graphicsByMaxX() const { return m_graphicsByMaxX; }
+    const QList<Graphic*>& graphicsByMinY() const { return m_graphicsByMinY; }
+    const QList<Graphic*>& graphicsByMaxY() const { return m_graphicsByMaxY; }
 
 private:
     struct DistanceAxis;
+    // The four edge lists, by the index their ranks are kept under.
+    enum EdgeList { ByMinX, ByMaxX, ByMinY, ByMaxY, EdgeListCount };
     static DistanceAxis distanceAxis(bool alongY);
     // An equal-spacing guide moving the frame by offset along its axis, without its graphics.
     Ref<KMDistanceGuide> distanceGuide(const QRectF& frame, qreal offset, bool vertical) const;
+    // The graphics that overlap the frame across the axis, each with its place in the edge list
+    // named, in that list's order. Only a slice of the graphics sorted by their near edge across
+    // the axis is read, and the few graphics too large across for that slice.
+    std::vector<std::pair<qsizetype, Graphic*>> overlappingAcross(const QRectF& frame, const DistanceAxis& axis,
+                                                                  EdgeList order) const;
     Ref<KMDistanceGuide> distanceMatchBetween(const QRectF& frame, qreal limit, const DistanceAxis& axis);
-    Ref<KMDistanceGuide> distanceMatchAfter(const QRectF& frame, qreal limit, const DistanceAxis& axis);
-    Ref<KMDistanceGuide> distanceMatchBefore(const QRectF& frame, qreal limit, const DistanceAxis& axis);
+    // side +1: the two graphics after the frame along the axis (right, below); -1: before it.
+    Ref<KMDistanceGuide> distanceMatchBeside(const QRectF& frame, qreal limit, const DistanceAxis& axis, int side);
     Ref<KMAbutmentGuide> abutment(const QRectF& frame, qreal threshold, bool alongX);
 
     bool m_reverseModifier = false;
@@ -101,4 +117,22 @@ private:
     QList<Graphic*> m_graphicsByMidY;
     QList<Graphic*> m_graphicsByWidth;
     QList<Graphic*> m_graphicsByHeight;
+    // Built with the position lists: where each graphic (by its index in m_unsortedGraphics)
+    // stands in each edge list.
+    QHash<const Graphic*, qsizetype> m_indexOfGraphic;
+    std::vector<qsizetype> m_edgeRanks[EdgeListCount];
+    // Across each axis (0: heights, for searches along x; 1: widths, along y): most graphics are
+    // no larger than the cap; the larger ones are kept apart, in m_largeAcross, and marked by their
+    // place in the list sorted by the near edge across.
+    qreal m_acrossCap[2] = {0, 0};
+    QList<Graphic*> m_largeAcross[2];
+    std::vector<bool> m_isLargeAcross[2];
+    // The graphics overlapping the last frame asked about, across one axis: the searches of one
+    // proposed frame along one axis share them.
+    struct AcrossBand {
+        QRectF frame;
+        int across = -1;
+        std::vector<Graphic*> graphics;
+    };
+    mutable AcrossBand m_lastBand;
 };

@@ -7,6 +7,7 @@
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/KMSelection.h"
+#include "guides/KMGuide.h"
 
 #include <QTransform>
 
@@ -27,6 +28,9 @@ public:
     QList<QRectF> scrolledTo;
     TextArea* edited = nullptr;
     QColor background = QColor(Qt::white);
+    QList<Graphic*> guidable;           // what smart guides may snap to
+    QList<Ref<KMGuide>> activeGuides;   // shown now
+    QList<Ref<KMGuide>> guidesEverShown;
 
     KMModel* graphModel() const override { return canvas; }
     KMLayer* activeLayer() const override { return canvas ? canvas->activeLayer() : nullptr; }
@@ -46,6 +50,13 @@ public:
     bool shouldGraphicHighlightKnob(const Graphic*, int knob) const override { return knobs.contains(knob); }
     void startEditingTextArea(TextArea* text, const QPointF*) override { edited = text; }
     QColor canvasColor() const override { return background; }
+    QList<Graphic*> applicableGraphicsForGuides() const override { return guidable; }
+    void addActiveGuide(const Ref<KMGuide>& guide) override
+    {
+        activeGuides.append(guide);
+        guidesEverShown.append(guide);
+    }
+    void removeActiveGuides() override { activeGuides.clear(); }
 
     // A press at from, then events as given; the press is the source's current event.
     Event press(QPointF from, ModifierFlags flags = {}, int clickCount = 1)

@@ -7,9 +7,14 @@
 // Times are seconds on the source's clock (currentTime); events carry their arrival time.
 #include "AppKit/Event.h"
 
+#include <QPoint>
+
 #include <deque>
 #include <limits>
 #include <optional>
+
+class Pasteboard;
+class QImage;
 
 class EventSource {
 public:
@@ -53,6 +58,11 @@ public:
     virtual ModifierFlags currentModifierFlags() const = 0;
 
     std::size_t queuedEventCount() const { return m_queue.size(); }
+
+    // The platform's drag of data out of the view, begun while the button is held: the image
+    // follows the pointer, which holds it at hotSpot (image pixels), until the button comes up,
+    // and the pasteboard's contents are copied to where it is dropped. True when they were taken.
+    virtual bool dragImage(const QImage& image, QPoint hotSpot, const Pasteboard& pasteboard) = 0;
 
 protected:
     // Adds an arrived event at the end of the queue, numbering it; a periodic event is dropped

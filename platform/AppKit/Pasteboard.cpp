@@ -421,3 +421,11 @@ QStringList Pasteboard::mimeTypes() const
     const QMimeData* data = contents();
     return data ? data->formats() : QStringList();
 }
+
+QMimeData* Pasteboard::mimeDataCopy() const
+{
+    auto* copy = new LazyMimeData;
+    if (const QMimeData* data = contents())
+        copy->copyFrom(*data);
+    return copy;
+}

@@ -82,6 +82,9 @@ public:
     QImage image() const;
     // The MIME types offered, as they stand.
     QStringList mimeTypes() const;
+    // A copy of the contents for the platform's drag, which takes ownership; types supplied on
+    // demand stay so.
+    QMimeData* mimeDataCopy() const;
 
 private:
     struct Private;

@@ -1,7 +1,12 @@
 #include "AppKit/QtEventSource.h"
 
+#include "AppKit/Pasteboard.h"
+
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDrag>
+#include <QMimeData>
+#include <QPixmap>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -318,4 +323,21 @@ void QtEventSource::periodicTimerFired()
     else
         m_periodicTimer.stop();
     received(event);
+}
+
+bool QtEventSource::dragImage(const QImage& image, QPoint hotSpot, const Pasteboard& pasteboard)
+{
+    if (!m_view)
+        return false;
+    // The drag runs the platform's own loop until the drop; the button's release ends it there,
+    // so no mouse-up reaches this queue.
+    auto* drag = new QDrag(m_view);
+    drag->setMimeData(pasteboard.mimeDataCopy());
+    if (!image.isNull()) {
+        drag->setPixmap(QPixmap::fromImage(image));
+        drag->setHotSpot(hotSpot);
+    }
+    const Qt::DropAction done = drag->exec(Qt::CopyAction, Qt::CopyAction);
+    m_pressedButtons = Qt::NoButton;
+    return done != Qt::IgnoreAction;
 }

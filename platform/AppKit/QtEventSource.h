@@ -35,6 +35,8 @@ public:
 
     static ModifierFlags modifierFlagsFromQt(Qt::KeyboardModifiers modifiers);
 
+    bool dragImage(const QImage& image, QPoint hotSpot, const Pasteboard& pasteboard) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void collectArrivedEvents() override;

@@ -79,3 +79,9 @@ void ScriptedEventSource::periodicScheduleChanged()
     if (periodicEventsRunning())
         m_nextPeriodicTime = m_now + periodicDelay();
 }
+
+bool ScriptedEventSource::dragImage(const QImage& image, QPoint hotSpot, const Pasteboard& pasteboard)
+{
+    m_drags.append(Drag{image, hotSpot, pasteboard});
+    return m_dropsAccepted;
+}

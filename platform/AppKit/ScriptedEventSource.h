@@ -5,6 +5,10 @@
 // are there at once.
 #include "AppKit/EventSource.h"
 
+#include "AppKit/Pasteboard.h"
+
+#include <QImage>
+
 #include <deque>
 
 class ScriptedEventSource : public EventSource {
@@ -22,6 +26,16 @@ public:
     QPointF mouseLocationInView() const override { return m_mouseInView; }
     ModifierFlags currentModifierFlags() const override { return m_modifierFlags; }
 
+    // A drag out is recorded, not performed: what was dragged, and whether a drop takes it.
+    struct Drag {
+        QImage image;
+        QPoint hotSpot;
+        Pasteboard pasteboard;
+    };
+    bool dragImage(const QImage& image, QPoint hotSpot, const Pasteboard& pasteboard) override;
+    const QList<Drag>& drags() const { return m_drags; }
+    void setDropsAccepted(bool accepted) { m_dropsAccepted = accepted; }
+
 protected:
     void collectArrivedEvents() override;
     bool waitForEvents(double untilDate) override;
@@ -38,4 +52,6 @@ private:
     QPointF m_mouseInWindow;
     QPointF m_mouseInView;
     ModifierFlags m_modifierFlags;
+    QList<Drag> m_drags;
+    bool m_dropsAccepted = true;
 };

@@ -8,6 +8,7 @@
 #include "shell/KMMorvaneDocument.h"
 #include "tools/KMModeController.h"
 #include "tools/KMToolNotifications.h"
+#include "tools/PasteboardHelper.h"
 #include "window/MorvaneWindowController.h"
 
 #include "MorvaneShapes.h"
@@ -15,6 +16,7 @@
 #include "document/KMModel.h"
 #include "graphics/KMSelection.h"
 #include "graphics/ShapedGraphic.h"
+#include "graphics/TableGroup.h"
 #include "lines/KMLabelConnection.h"
 #include "lines/LineGraphic.h"
 #include "text/TextArea.h"
@@ -309,4 +311,75 @@ TEST(GraphicViewTrackingTest, ADraggedLabelSlidesAlongItsLineAndLeavesItWhenFarA
         EXPECT_FALSE(window.undo()->canUndo());
         EXPECT_EQ(window.archive(), before);
     }
+}
+
+TEST(GraphicViewTrackingTest, OptionDragsACopyOfTheSelectionOrOfTheGraphicUnderTheMouse)
+{
+    // From a selected graphic the whole selection goes, in canvas order; from another graphic
+    // only that one. A press released in place drags nothing, and the document never changes.
+    struct Case {
+        const char* name;
+        QPointF press;
+        QList<QPointF> through;
+        qsizetype dragged; // graphics on the drag's pasteboard; 0: no drag
+    } const cases[] = {
+        {"selection", {130, 120}, {{140, 130}}, 2},
+        {"unselected graphic", {530, 120}, {{540, 130}}, 1},
+        {"released in place", {130, 120}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackingWindow window;
+        ShapedGraphic* a = window.addRectangle(QRectF(100, 100, 60, 40));
+        ShapedGraphic* b = window.addRectangle(QRectF(300, 100, 60, 40));
+        window.addRectangle(QRectF(500, 100, 60, 40));
+        window.selection()->selectGraphics({b, a});
+        window.settle();
+        const QVariantMap before = window.archive();
+        window.gesture(c.press, c.through, ModifierFlag::Option);
+        ASSERT_EQ(window.events.drags().size(), c.dragged ? 1 : 0);
+        if (c.dragged) {
+            const ScriptedEventSource::Drag& drag = window.events.drags().first();
+            const auto graphics = PasteboardHelper::pasteboardGraphics(drag.pasteboard, window.canvas());
+            ASSERT_TRUE(graphics);
+            EXPECT_EQ(graphics->size(), c.dragged);
+            EXPECT_FALSE(drag.pasteboard.dataForType(Pasteboard::PDFType).isEmpty());
+            // A half-transparent picture held where it was pressed (60 × 40 shapes at 100 %).
+            EXPECT_FALSE(drag.image.isNull());
+            EXPECT_LT(qAlpha(drag.image.pixel(drag.hotSpot)), 255);
+        }
+        EXPECT_EQ(window.archive(), before);
+        EXPECT_FALSE(window.undo()->canUndo());
+        EXPECT_EQ(window.view->selectedGraphics().size(), 2);
+    }
+}
+
+TEST(GraphicViewTrackingTest, AShiftClickOnACellOfTheOpenTableSelectsTheBlockFromTheLastCell)
+{
+    // A 3 × 3 table of 50 × 30 cells at (100, 100); a second click on it opens it at a cell.
+    TrackingWindow window;
+    QList<Graphic*> cells;
+    for (int i = 0; i < 9; ++i) {
+        Ref<ShapedGraphic> cell = Graphic::create<ShapedGraphic>();
+        cell->reallySetBounds(QRectF(100 + (i % 3) * 50, 100 + (i / 3) * 30, 50, 30));
+        cells.append(cell.get());
+        window.canvas()->addGraphicToFirstVisibleUnlockedLayer(cell);
+    }
+    const Ref<TableGroup> table = TableGroup::tableWithGraphics(cells, 3, 3); // takes the cells' place
+    ASSERT_TRUE(table);
+    window.settle();
+    const auto cellCentre = [&](int row, int column) { return QPointF(125 + column * 50, 115 + row * 30); };
+    window.click(cellCentre(2, 2));
+    window.click(cellCentre(2, 2));
+    ASSERT_EQ(window.view->selectedGraphics(), QList<Graphic*>{table->graphicAtRow(2, 2)});
+    window.click(cellCentre(1, 0), ModifierFlag::Shift);
+    QList<Graphic*> expected;
+    for (int row = 1; row <= 2; ++row)
+        for (int column = 0; column <= 2; ++column)
+            expected.append(table->graphicAtRow(row, column));
+    QList<Graphic*> selected = window.view->selectedGraphics();
+    std::sort(selected.begin(), selected.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(selected, expected);
+    EXPECT_EQ(window.view->innermostOpenGroup(), table.get());
 }

@@ -10,6 +10,7 @@
 #include "styles/MorvaneStyle.h"
 #include "styles/StrokeStyleElement.h"
 #include "graphics/ShapedGraphic.h"
+#include "guides/KMRotationGuide.h"
 #include "lines/KMLabelConnection.h"
 
 #include "Foundation/AttributedString.h"
@@ -173,10 +174,56 @@ TEST(GraphicTracking, TurningByAHandle)
         f.g->trackKnob(5, down, &f.view);
         EXPECT_FLOAT_EQ(f.g->rotation(), c.expected) << c.proposed << " shift " << c.shift;
         EXPECT_EQ(f.g->bounds(), QRectF(100, 100, 100, 50));
+        // The rotation guide was shown, marking the graphic turned to the same angle, and went.
+        ASSERT_FALSE(f.view.guidesEverShown.isEmpty());
+        const auto* guide = dynamic_cast<const KMRotationGuide*>(f.view.guidesEverShown.last().get());
+        ASSERT_TRUE(guide);
+        EXPECT_EQ(guide->graphics().size(), c.otherAt45 ? 2 : 1) << c.proposed;
+        EXPECT_TRUE(f.view.activeGuides.isEmpty());
         ASSERT_TRUE(f.undo()->canUndo());
         EXPECT_EQ(f.undo()->undoActionName(), "Rotation");
         f.undo()->undo();
         EXPECT_FLOAT_EQ(f.g->rotation(), 0);
+    }
+}
+
+// A dragged handle snaps the width (height) to a graphic of nearly that size, then the moving
+// edge to the same edge of another graphic when that is closer still; Command turns the guides
+// off for the drag (they are on in the document). The guides shown go when the drag ends.
+TEST(GraphicTracking, ResizingSnapsToSizeAndEdgeGuides)
+{
+    struct Case {
+        const char* name;
+        QRectF other;
+        int knob;
+        QPointF delta;
+        ModifierFlags flags;
+        QRectF expected;
+        int guides; // shown at the last step
+    };
+    const Case cases[] = {
+        {"width 118 takes 120", QRectF(300, 300, 120, 80), 6, {18, 0}, {}, {100, 100, 120, 50}, 1},
+        {"right edge 222 meets 223", QRectF(150, 300, 73, 30), 6, {22, 0}, {}, {100, 100, 123, 50}, 1},
+        {"left edge 79 meets 80", QRectF(80, 300, 200, 30), 2, {-21, 0}, {}, {80, 100, 120, 50}, 1},
+        {"height 53 takes 55, bottom follows", QRectF(300, 300, 30, 55), 4, {0, 3}, {}, {100, 100, 100, 55}, 1},
+        {"Command: no guides", QRectF(300, 300, 120, 80), 6, {18, 0}, ModifierFlag::Command, {100, 100, 118, 50}, 0},
+        {"nothing near", QRectF(300, 300, 30, 30), 6, {18, 0}, {}, {100, 100, 118, 50}, 0},
+    };
+    for (const Case& c : cases) {
+        TrackingFixture f;
+        f.document->setSmartGuidesEnabled(true);
+        f.view.guidable = {f.add(LineTest::shape(c.other))};
+        f.settle();
+        const QPointF from = knobPoint(*f.g, c.knob);
+        // The modifiers come with the drag (Command at the press would turn the graphic).
+        const Event down = Event::mouse(EventType::LeftMouseDown, from);
+        f.view.events.setCurrentEvent(down);
+        f.view.events.addEvent(Event::mouse(EventType::LeftMouseDragged, from + c.delta, c.flags));
+        f.view.events.addEvent(Event::mouse(EventType::LeftMouseUp, from + c.delta, c.flags));
+        f.g->trackKnob(c.knob, down, &f.view);
+        EXPECT_EQ(f.g->bounds(), c.expected) << c.name;
+        EXPECT_EQ(f.view.guidesEverShown.size(), c.guides) << c.name;
+        EXPECT_TRUE(f.view.activeGuides.isEmpty()) << c.name;
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace CanvasTest;
 
 using GuideTest::CacheFixture;
@@ -116,6 +118,45 @@ TEST(KMGuideCache, EqualSpacingBetweenAndBesideNeighbours)
     EXPECT_TRUE(upper->isVertical());
     EXPECT_EQ(upper->delta(), QPointF(0, -2));
     EXPECT_EQ(upper->lesserGraphic(), above.graphics[0].get());
+}
+
+TEST(KMGuideCache, EqualSpacingFindsItsNeighboursAmongManyGraphics)
+{
+    // The right search of the test above (frame ends at 100, G1 120–170, G2 from 188) among rows
+    // of small shapes above and below that never overlap the frame; with a tall G1 spanning every
+    // row (kept apart from the sorted slice); and with a wide neighbour first that has no partner
+    // itself but must not end the search for the narrower G1 behind it.
+    const QRectF frame(50, 1000, 50, 40);
+    const struct {
+        const char* name;
+        QRectF g1;
+        std::optional<QRectF> extra;
+    } cases[] = {
+        {"rows about", QRectF(120, 1000, 50, 40), std::nullopt},
+        {"a tall middle graphic", QRectF(120, 0, 50, 2000), std::nullopt},
+        {"a wide neighbour first", QRectF(120, 1000, 50, 40), QRectF(110, 1000, 290, 10)},
+    };
+    for (const auto& c : cases) {
+        QList<QRectF> frames{c.g1, QRectF(188, 1010, 30, 40)};
+        for (int row = 0; row < 40; ++row)
+            for (int column = 0; column < 5; ++column)
+                if (row < 18 || row > 22) // clear of the frame's band
+                    frames.append(QRectF(column * 45, row * 50, 30, 20));
+        if (c.extra)
+            frames.append(*c.extra);
+        CacheFixture fixture(frames);
+        const auto after = fixture.cache->findDistanceMatchRightForProposedFrame(frame, 5);
+        ASSERT_TRUE(after) << c.name;
+        EXPECT_EQ(after->delta(), QPointF(2, 0)) << c.name;
+        EXPECT_EQ(after->middleGraphic(), fixture.graphics[0].get()) << c.name;
+        EXPECT_EQ(after->greaterGraphic(), fixture.graphics[1].get()) << c.name;
+        // Mirrored, the left search finds the same pair from the other side.
+        const auto before = fixture.cache->findDistanceMatchLeftForProposedFrame(QRectF(238, 1000, 50, 40), 5);
+        ASSERT_TRUE(before) << c.name;
+        EXPECT_EQ(before->delta(), QPointF(-2, 0)) << c.name;
+        EXPECT_EQ(before->middleGraphic(), fixture.graphics[1].get()) << c.name;
+        EXPECT_EQ(before->lesserGraphic(), fixture.graphics[0].get()) << c.name;
+    }
 }
 
 TEST(KMGuideCache, AbutmentTakesTheCloserSideAndClipsItsRange)
