@@ -18,6 +18,8 @@ const QString Pasteboard::RTFType = QStringLiteral("NSRTFPboardType");
 const QString Pasteboard::FilenamesType = QStringLiteral("NSFilenamesPboardType");
 const QString Pasteboard::URLType = QStringLiteral("NSURLPboardType");
 const QString Pasteboard::ColorType = QStringLiteral("NSColorPboardType");
+const QString Pasteboard::PostScriptType = QStringLiteral("NSPostScriptPboardType");
+const QString Pasteboard::PICTType = QStringLiteral("CorePasteboardFlavorType 0x50494354");
 
 namespace PasteboardDetail {
 
@@ -38,6 +40,8 @@ const QHash<QString, QString>& mimeTable()
         {Pasteboard::FilenamesType, kUriListMime},
         {Pasteboard::URLType, kUriListMime},
         {Pasteboard::ColorType, QStringLiteral("application/x-color")},
+        {Pasteboard::PostScriptType, QStringLiteral("application/postscript")},
+        {Pasteboard::PICTType, QStringLiteral("image/x-pict")},
         {QStringLiteral("KytoMorvane Graphic Format"), QStringLiteral("application/x-kytomorvane-graphic")},
         {QStringLiteral("KytoMorvane Style Format"), QStringLiteral("application/x-kytomorvane-style")},
         {QStringLiteral("KytoMorvane Magnet Format"), QStringLiteral("application/x-kytomorvane-magnet")},
@@ -274,6 +278,14 @@ bool Pasteboard::setPropertyList(const QVariant& plist, const QString& type)
 {
     const QByteArray xml = PropertyList::writeXML(plist);
     return !xml.isEmpty() && setData(xml, type);
+}
+
+bool Pasteboard::setFilenames(const QStringList& paths)
+{
+    QByteArray list;
+    for (const QString& path : paths)
+        list += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+    return setData(list, FilenamesType);
 }
 
 bool Pasteboard::setDataProvider(const QString& type, DataProvider provider)

@@ -32,6 +32,8 @@ public:
     static const QString FilenamesType; // text/uri-list, local files only
     static const QString URLType;       // text/uri-list, the first URL that is not a local file
     static const QString ColorType;     // application/x-color
+    static const QString PostScriptType; // application/postscript (EPS)
+    static const QString PICTType;       // image/x-pict, the legacy picture's flavour name
 
     // The system clipboard.
     static Pasteboard generalPasteboard();
@@ -54,6 +56,8 @@ public:
     // The property list as XML text.
     bool setPropertyList(const QVariant& plist, const QString& type);
     // The type's data is made by provider when first read.
+    // The local files as the file-names type.
+    bool setFilenames(const QStringList& paths);
     using DataProvider = std::function<QByteArray()>;
     bool setDataProvider(const QString& type, DataProvider provider);
 
