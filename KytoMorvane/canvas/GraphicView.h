@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -298,6 +299,23 @@ public:
     void pastedGraphicsMovedBy(QPointF offset);
     int pasteCascadeNumber() const { return m_pasteCascadeNumber; }
     void setPasteImagesAsAliases(bool aliases) { m_pasteImagesAsAliases = aliases; }
+    // The selection as script text that makes the graphics again, on the general pasteboard as
+    // a string. The text is only written, never run.
+    void copyAsAppleScript();
+
+    // --- Place Image (GraphicViewPlaceImage.cpp): image files chosen in an open panel are
+    // pasted side by side, copied into the document or linked.
+    struct PlaceImageChoice {
+        QStringList paths;
+        bool asAliases = false; // link the files instead of copying them in
+    };
+    // The open panel with its copy-or-link choice; nullopt when the user cancels. The program
+    // shows a file dialog; tests choose. Null restores the dialog.
+    using PlaceImagePanelRunner = std::function<std::optional<PlaceImageChoice>(QWidget* parent, const QStringList& extensions)>;
+    static void setPlaceImagePanelRunner(PlaceImagePanelRunner runner);
+    void placeImage();
+    // What the panel's OK does: pastes the files through a private pasteboard.
+    void placeImageDidEnd(const PlaceImageChoice& choice);
 
     // --- Drop and origin feedback, set by the tracking code.
     void setDropTargetRect(const QRectF& rect, bool draw);

@@ -1,9 +1,11 @@
-// The canvas view's clipboard: copy (the graphic format with images for other programs), cut,
-// paste through the paste cascade, duplicate, and what pasteboards of other kinds yield: image
-// files side by side, an image centred in view, text as a frameless text graphic.
+// The canvas view's clipboard: copy (the graphic format with images for other programs, or as
+// script text), cut, paste through the paste cascade, duplicate, and what pasteboards of other
+// kinds yield: image files side by side, an image centred in view, text as a frameless text
+// graphic.
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewEditSupport.h"
 
+#include "scripting/GraphicScripting.h"
 #include "tools/KMGraphicTool.h"
 #include "tools/KMModeController.h"
 #include "tools/KMTextTool.h"
@@ -53,6 +55,16 @@ bool snapsToGrid(KMModel* model)
     return model && model->gridInfo() && model->gridInfo()->snapsToGrid();
 }
 
+// graphics in the canvas's order, whatever the order they were selected in.
+QList<Graphic*> inCanvasOrder(KMModel* model, const QList<Graphic*>& graphics)
+{
+    QList<Graphic*> ordered;
+    for (const Ref<Graphic>& graphic : model->allGraphics())
+        if (graphics.contains(graphic.get()) && !ordered.contains(graphic.get()))
+            ordered.append(graphic.get());
+    return ordered;
+}
+
 } // namespace GraphicViewClipboardDetail
 
 using namespace GraphicViewClipboardDetail;
@@ -98,6 +110,18 @@ void GraphicView::copyAsType(const QString& type)
         return;
     Pasteboard pasteboard = Pasteboard::generalPasteboard();
     copyGraphics(selected->orderedSelectedGraphics(), {type}, 1.0, pasteboard);
+}
+
+void GraphicView::copyAsAppleScript()
+{
+    KMSelection* selected = selection();
+    KMModel* model = graphModel();
+    if (!model || !selected || selected->selectedGraphics().isEmpty())
+        return;
+    const QString text = GraphicScripting::copyAsAppleScriptText(inCanvasOrder(model, selected->orderedSelectedGraphics()));
+    Pasteboard pasteboard = Pasteboard::generalPasteboard();
+    pasteboard.declareTypes({Pasteboard::StringType});
+    pasteboard.setString(text, Pasteboard::StringType);
 }
 
 void GraphicView::cut()

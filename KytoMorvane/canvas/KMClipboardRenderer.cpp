@@ -7,7 +7,7 @@
 void KMClipboardRenderer::provideImageTypes(Pasteboard& pasteboard, const QVariantMap& graphicFormat, const QStringList& types)
 {
     for (const QString& type : types)
-        if (type == Pasteboard::PNGType || type == Pasteboard::TIFFType || type == Pasteboard::PDFType)
+        if (KMGraphic2Image::isPasteboardImageType(type))
             pasteboard.setDataProvider(type, [graphicFormat, type] {
                 return KMGraphic2Image::pasteboardDataForType(graphicFormat, type);
             });

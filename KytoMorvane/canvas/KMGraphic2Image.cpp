@@ -37,8 +37,6 @@ const QString EPSDataType = QStringLiteral("EPS Format");
 const QString PNGDataType = QStringLiteral("PNG");
 const QString GIFDataType = QStringLiteral("GIF Format");
 const QString JPEGDataType = QStringLiteral("JPEG Format");
-const QString KMGraphic2Image::PICTPasteboardType = QStringLiteral("CorePasteboardFlavorType 0x50494354");
-const QString KMGraphic2Image::PostScriptPasteboardType = QStringLiteral("application/postscript");
 
 namespace KMGraphic2ImageDetail {
 
@@ -408,9 +406,9 @@ QByteArray KMGraphic2Image::representationOfType(const QString& type, KMError* e
         return encodedImage(encodableImage(error, false, kPointsPerInch * m_scale), QStringLiteral("PNG"), kPointsPerInch * m_scale);
     if (type == Pasteboard::PDFType)
         return PDFRepresentation(error);
-    if (type == PICTPasteboardType)
+    if (type == Pasteboard::PICTType)
         return PICTRepresentationForResolution(kPointsPerInch);
-    if (type == PostScriptPasteboardType)
+    if (type == Pasteboard::PostScriptType)
         return EPSRepresentation(error);
     return {};
 }
@@ -503,9 +501,15 @@ QByteArray KMGraphic2Image::PDFRepresentationOfModels(const QList<KMModel*>& can
     return bytes;
 }
 
+bool KMGraphic2Image::isPasteboardImageType(const QString& type)
+{
+    return type == Pasteboard::PDFType || type == Pasteboard::TIFFType || type == Pasteboard::PNGType
+        || type == Pasteboard::PostScriptType || type == Pasteboard::PICTType;
+}
+
 QByteArray KMGraphic2Image::pasteboardDataForType(const QVariantMap& graphicFormat, const QString& type)
 {
-    if (type != Pasteboard::PDFType && type != Pasteboard::TIFFType && type != Pasteboard::PNGType)
+    if (!isPasteboardImageType(type))
         return {};
     Ref<GraphDocument> scratch = makeRef<GraphDocument>();
     KMModel* canvas = scratch->models().first().get();
@@ -517,11 +521,11 @@ QByteArray KMGraphic2Image::pasteboardDataForType(const QVariantMap& graphicForm
     // added before it: the copied order comes back.
     canvas->layers().first()->addGraphics(helper.graphics());
     KMGraphic2Image renderer(canvas->graphics(), canvas);
-    const bool pdf = type == Pasteboard::PDFType;
-    renderer.setDrawBackground(!pdf && helper.backgroundColor().has_value());
-    if (!pdf && helper.backgroundColor())
+    const bool vector = type == Pasteboard::PDFType || type == Pasteboard::PostScriptType;
+    renderer.setDrawBackground(!vector && helper.backgroundColor().has_value());
+    if (!vector && helper.backgroundColor())
         renderer.setBackgroundColor(helper.backgroundColor()->toQColor());
-    renderer.setScale(pdf ? 1.0 : helper.pixelsPerPoint());
+    renderer.setScale(vector ? 1.0 : helper.pixelsPerPoint());
     renderer.setColorProfile(helper.colorProfile());
     return renderer.representationOfType(type);
 }

@@ -28,9 +28,6 @@ extern const QString JPEGDataType; // "JPEG Format"
 
 class KMGraphic2Image {
 public:
-    // The pasteboard type names of the legacy picture and of PostScript.
-    static const QString PICTPasteboardType; // "CorePasteboardFlavorType 0x50494354"
-    static const QString PostScriptPasteboardType;
     // Code of KMErrorDomain for an export that produced no data.
     static constexpr int kExportFailedCode = 1;
     // The bytes of zeros that precede a picture in a PICT file.
@@ -87,9 +84,12 @@ public:
                                                 double scale, KMError* error = nullptr);
 
     // The clipboard's lazy images: rebuilds the copied graphics in a scratch document and draws
-    // them for a PDF, TIFF or PNG reader, at the zoom and on the background they were copied
-    // with (PDF without a background). Empty for other types or when nothing was copied.
+    // them for a PDF, EPS, PICT, TIFF or PNG reader, at the zoom and on the background they were
+    // copied with (the vector forms without a background). Empty for other types or when
+    // nothing was copied.
     static QByteArray pasteboardDataForType(const QVariantMap& graphicFormat, const QString& type);
+    // The pasteboard types pasteboardDataForType draws.
+    static bool isPasteboardImageType(const QString& type);
 
     // The EPS text with its first line made the EPSF-3.0 header with the bounding boxes of size
     // (points), and every font subset name written as its plain font name. Empty when the text

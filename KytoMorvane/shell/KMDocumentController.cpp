@@ -4,6 +4,7 @@
 
 #include "shell/KMAbstractWindowController.h"
 #include "shell/KMMorvaneDocument.h"
+#include "shell/KMOpenDocumentsLookup.h"
 #include "shell/KMPreferences.h"
 #include "shell/KMSupportFolders.h"
 #include "shell/KytoMorvaneBundle.h"
@@ -93,7 +94,10 @@ KMDocumentController& KMDocumentController::sharedDocumentController()
     return controller;
 }
 
-KMDocumentController::KMDocumentController() = default;
+KMDocumentController::KMDocumentController()
+{
+    KMOpenDocumentsLookup::install();
+}
 
 KMDocumentController::~KMDocumentController()
 {

@@ -154,6 +154,31 @@ QList<std::pair<Ref<Graphic>, QVariantMap>> buildGraphics(const QVariantMap& dic
     return built;
 }
 
+// The second pass over read graphics: connections between them, then their click actions. A
+// layers action names layers by their index among the source canvas's layers (its own and those
+// shown from master canvases); on the destination canvas the same indexes name its layers, so a
+// paste onto the canvas copied from keeps them and elsewhere an index out of range leaves the
+// item undefined. Jumps resolve against the destination document's canvases, when given.
+void restoreReferences(const QList<Ref<Graphic>>& graphics, PropertyListImportContext* context, KMModel* model,
+                       GraphDocument* jumpDocument)
+{
+    for (const Ref<Graphic>& graphic : graphics)
+        graphic->restoreFromArchiveWithContext(context);
+    context->fixReversedLabelOffsets();
+    for (const Ref<Graphic>& graphic : graphics)
+        graphic->resetConnections();
+    if (!model)
+        return;
+    const QList<Ref<KMLayer>> layers = model->combinedLayers();
+    context->setLayersByIndex(layers, false);
+    context->setLayersByIndex(layers, true);
+    for (const Ref<Graphic>& graphic : graphics)
+        graphic->restoreArchivedLayerActionLink(context);
+    if (jumpDocument)
+        for (const Ref<Graphic>& graphic : graphics)
+            graphic->restoreArchivedJump(jumpDocument->models());
+}
+
 } // namespace PasteboardHelperDetail
 
 using namespace PasteboardHelperDetail;
@@ -281,13 +306,11 @@ void PasteboardHelper::readGraphics(const QVariantMap& dictionary, GraphDocument
     const Rebasing rebasing = rebasingFor(dictionary, model);
     context->beginModelImport(dictionary, model);
     const QList<std::pair<Ref<Graphic>, QVariantMap>> built = buildGraphics(dictionary, context.get(), rebasing, true);
+    QList<Ref<Graphic>> read;
     for (const auto& [graphic, entry] : built)
-        m_graphics.append(graphic);
-    for (const auto& [graphic, entry] : built)
-        graphic->restoreFromArchiveWithContext(context.get());
-    context->fixReversedLabelOffsets();
-    for (const auto& [graphic, entry] : built)
-        graphic->resetConnections();
+        read.append(graphic);
+    m_graphics += read;
+    restoreReferences(read, context.get(), model, model ? (document ? document : model->document()) : nullptr);
     if (rebuildLayers)
         for (const auto& [graphic, entry] : built)
             if (const std::optional<qint64> index = integerValue(entry.value(kLayerIndexKey));
@@ -378,11 +401,7 @@ std::optional<QList<Ref<Graphic>>> PasteboardHelper::pasteboardGraphics(const Pa
             buildGraphics(dictionary, context.get(), rebasingFor(dictionary, model), false);
         for (const auto& [graphic, entry] : built)
             graphics.append(graphic);
-        for (const Ref<Graphic>& graphic : graphics)
-            graphic->restoreFromArchiveWithContext(context.get());
-        context->fixReversedLabelOffsets();
-        for (const Ref<Graphic>& graphic : graphics)
-            graphic->resetConnections();
+        restoreReferences(graphics, context.get(), model, nullptr);
         context->finishModelImport();
     } catch (const std::exception& exception) {
         qWarning().noquote() << QStringLiteral("PasteboardHelper: %1").arg(QString::fromUtf8(exception.what()));

@@ -7,6 +7,7 @@
 #include "KytoFoundation/KFWeakRef.h"
 #include "KytoFoundation/Ref.h"
 #include "LinkBack/LinkBack.h"
+#include "images/FileReferenceDocument.h"
 
 #include <QDateTime>
 #include <QList>
@@ -34,7 +35,7 @@ struct TakenSheetTitles;
 class ResourceReference;
 class UndoManager;
 
-class GraphDocument : public KFObject, public LinkBackDelegate {
+class GraphDocument : public KFObject, public LinkBackDelegate, public FileReferenceDocument {
 public:
     GraphDocument();
     ~GraphDocument() override;
@@ -135,6 +136,11 @@ public:
     bool containsAppleScript() const;
     // Removes them all, without undo, so that undoing cannot bring a stripped script back.
     void stripAppleScript();
+    // The document's file as a path; empty before it is saved.
+    QString fileName() const override;
+    // The very reference as the file of a top-level graphic's click action or of its image
+    // fill, on any canvas or master canvas (graphics inside groups are not searched).
+    bool containsFileReference(const FileReference* reference) const override;
     bool loadWasFromNewerVersion() const { return m_loadWasFromNewerVersion; }
 
     // Metadata shown by text variables and the document inspector.

@@ -3,6 +3,7 @@
 #include "document/KMModel.h"
 
 #include "archiving/DuplicationContext.h"
+#include "document/GraphDocument.h"
 #include "graphics/Graphic.h"
 
 QList<Ref<Graphic>> KMModel::duplicatedGraphics(const QList<Graphic*>& graphics)
@@ -25,6 +26,10 @@ QList<Ref<Graphic>> KMModel::duplicatedGraphics(const QList<Graphic*>& graphics)
     for (const auto& [copy, layer] : copies) {
         copy->restoreFromArchiveWithContext(context.get());
         copy->resetConnections();
+        // Click actions archived canvas and layer indexes: they become references again here.
+        copy->restoreArchivedLayerActionLink(context.get());
+        if (GraphDocument* document = this->document())
+            copy->restoreArchivedJump(document->models());
         copy->setLayer(layer);
         result.append(copy);
     }

@@ -31,6 +31,20 @@ public:
     const Graphic* subgraphBackground() const override { return backgroundGraphic(); }
     Graphic* collapsedBackground() const override { return m_isCollapsed ? backgroundGraphic() : nullptr; }
 
+    // The first of the subGraphics that is a line, a subgraph, or a shaped graphic (else the
+    // first of them): the representatives whose styles stand for their roles.
+    Graphic* findALine() const;
+    Graphic* findASubGraph() const;
+    Graphic* findAShapeOrTable() const;
+
+    // ---- Styles by role: background, lines, other graphics, nested subgraphs ---------------
+    bool canApplyStyle(const QVariantMap& styleDictionary) const override;
+    void applyStyle(const QVariantMap& styleDictionary) override;
+    void addStyleToDictionary(quint32 filterMask, QVariantMap& dictionary) const override;
+    // Another subgraph with a similar background and, where both have one, similar
+    // representatives of each role.
+    bool isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const override;
+
     // ---- Collapse ----------------------------------------------------------------------------
     bool isCollapsed() const { return m_isCollapsed; }
     QSizeF collapsedSize() const { return m_collapsedSize; }

@@ -22,6 +22,7 @@ std::span<const FuzzTarget> fuzzTargets()
         {"ImageDictionary", fuzzImageDictionary},
         {"NativeFileData", fuzzNativeFileData},
         {"NativeDocument", fuzzNativeDocument},
+        {"Clipboard", fuzzClipboard},
     };
     return kTargets;
 }

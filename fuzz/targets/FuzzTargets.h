@@ -36,3 +36,4 @@ int fuzzAliasData(const uint8_t* data, size_t size);
 int fuzzImageDictionary(const uint8_t* data, size_t size);
 int fuzzNativeFileData(const uint8_t* data, size_t size);
 int fuzzNativeDocument(const uint8_t* data, size_t size);
+int fuzzClipboard(const uint8_t* data, size_t size);

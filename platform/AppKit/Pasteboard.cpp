@@ -20,6 +20,8 @@ const QString Pasteboard::URLType = QStringLiteral("NSURLPboardType");
 const QString Pasteboard::ColorType = QStringLiteral("NSColorPboardType");
 const QString Pasteboard::FontType = QStringLiteral("NSFontPboardType");
 const QString Pasteboard::FontPboardName = QStringLiteral("NSFontPboard");
+const QString Pasteboard::PostScriptType = QStringLiteral("NSPostScriptPboardType");
+const QString Pasteboard::PICTType = QStringLiteral("CorePasteboardFlavorType 0x50494354");
 
 namespace PasteboardDetail {
 
@@ -41,6 +43,8 @@ const QHash<QString, QString>& mimeTable()
         {Pasteboard::URLType, kUriListMime},
         {Pasteboard::ColorType, QStringLiteral("application/x-color")},
         {Pasteboard::FontType, QStringLiteral("application/x-font")},
+        {Pasteboard::PostScriptType, QStringLiteral("application/postscript")},
+        {Pasteboard::PICTType, QStringLiteral("image/x-pict")},
         {QStringLiteral("KytoMorvane Graphic Format"), QStringLiteral("application/x-kytomorvane-graphic")},
         {QStringLiteral("KytoMorvane Style Format"), QStringLiteral("application/x-kytomorvane-style")},
         {QStringLiteral("KytoMorvane Magnet Format"), QStringLiteral("application/x-kytomorvane-magnet")},
@@ -287,6 +291,14 @@ bool Pasteboard::setPropertyList(const QVariant& plist, const QString& type)
 {
     const QByteArray xml = PropertyList::writeXML(plist);
     return !xml.isEmpty() && setData(xml, type);
+}
+
+bool Pasteboard::setFilenames(const QStringList& paths)
+{
+    QByteArray list;
+    for (const QString& path : paths)
+        list += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+    return setData(list, FilenamesType);
 }
 
 bool Pasteboard::setDataProvider(const QString& type, DataProvider provider)

@@ -35,6 +35,8 @@ public:
     static const QString FontType;      // application/x-font: a font's name and size
     // The name of the pasteboard Copy Font and Paste Font share.
     static const QString FontPboardName;
+    static const QString PostScriptType; // application/postscript (EPS)
+    static const QString PICTType;       // image/x-pict, the legacy picture's flavour name
 
     // The system clipboard.
     static Pasteboard generalPasteboard();
@@ -60,6 +62,8 @@ public:
     // The property list as XML text.
     bool setPropertyList(const QVariant& plist, const QString& type);
     // The type's data is made by provider when first read.
+    // The local files as the file-names type.
+    bool setFilenames(const QStringList& paths);
     using DataProvider = std::function<QByteArray()>;
     bool setDataProvider(const QString& type, DataProvider provider);
 

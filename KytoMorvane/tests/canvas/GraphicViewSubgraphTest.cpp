@@ -1,12 +1,15 @@
 // Subgraphs made, collapsed and expanded through the canvas view's commands: the framed box with
 // its margins, a line from outside ending on the collapsed box and on its real target again
-// after expanding, undo of each step, and the archive keeping the collapsed state.
+// after expanding, undo of each step, the archive keeping the collapsed state, and styles by role.
 #include "CanvasViewTestSupport.h"
 
 #include "archiving/PropertyListImportContext.h"
 #include "graphics/Connection.h"
 #include "graphics/KMKnobTrackingState.h"
 #include "graphics/Subgraph.h"
+#include "styles/FillStyleElement.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/StrokeStyleElement.h"
 
 #include "Foundation/UndoManager.h"
 
@@ -164,4 +167,65 @@ TEST(GraphicViewSubgraphTest, DraggingASideHandleChangesTheMarginsNotTheMembers)
         EXPECT_EQ(subgraph->bounds(), QRectF(fromCenter ? 80 : 91, 75, fromCenter ? 380 : 369, 84));
         EXPECT_EQ(f.shapes[2]->bounds(), member);
     }
+}
+
+namespace {
+
+// A subgraph of two shapes and a line between them, on the fixture's canvas.
+Ref<Subgraph> subgraphOfTwoAndALine(SubgraphViewFixture& f, qreal y)
+{
+    ShapedGraphic* left = f.add(rectangle(QRectF(20, y, 60, 40)));
+    ShapedGraphic* right = f.add(rectangle(QRectF(140, y, 60, 40)));
+    LineGraphic* inner = f.add(line(left->center(), right->center()));
+    return Subgraph::groupGraphics({left, right, inner});
+}
+
+// Invalid when the graphic has no such style element.
+QColor fillOf(const Graphic* graphic)
+{
+    const FillStyleElement* fill = graphic->style() ? graphic->style()->fillStyle() : nullptr;
+    return fill ? fill->color().toQColor() : QColor();
+}
+
+QColor strokeOf(const Graphic* graphic)
+{
+    const StrokeStyleElement* stroke = graphic->style() ? graphic->style()->strokeStyle() : nullptr;
+    return stroke ? stroke->color().toQColor() : QColor();
+}
+
+} // namespace
+
+TEST(GraphicViewSubgraphTest, StylesGoByRoleAndSimilarityComparesTheRepresentatives)
+{
+    SubgraphViewFixture f;
+    const Ref<Subgraph> styled = subgraphOfTwoAndALine(f, 300);
+    const Ref<Subgraph> plain = subgraphOfTwoAndALine(f, 380);
+    ASSERT_TRUE(styled && plain);
+    styled->backgroundGraphic()->style()->fillStyle()->setColor(Color::fromQColor(Qt::red));
+    styled->backgroundGraphic()->style()->strokeStyle()->setColor(Color::fromQColor(QColor(255, 128, 0)));
+    styled->findAShapeOrTable()->style()->fillStyle()->setColor(Color::fromQColor(Qt::blue));
+    styled->findALine()->style()->strokeStyle()->setColor(Color::fromQColor(Qt::green));
+    EXPECT_FALSE(styled->isSimilarToGraphic(plain.get(), StyleFilterAll));
+
+    QVariantMap style;
+    styled->addStyleToDictionary(StyleFilterAll, style);
+    ASSERT_TRUE(plain->canApplyStyle(style));
+    EXPECT_FALSE(plain->canApplyStyle(QVariantMap{{QStringLiteral("Fill"), QVariantMap()}}));
+    plain->applyStyle(style);
+    EXPECT_EQ(fillOf(plain->backgroundGraphic()), QColor(Qt::red));
+    for (const Ref<Graphic>& member : plain->subGraphics()) {
+        if (dynamic_cast<LineGraphic*>(member.get()))
+            EXPECT_EQ(strokeOf(member.get()), QColor(Qt::green));
+        else
+            EXPECT_EQ(fillOf(member.get()), QColor(Qt::blue));
+    }
+    EXPECT_TRUE(styled->isSimilarToGraphic(plain.get(), StyleFilterAll));
+    EXPECT_FALSE(styled->isSimilarToGraphic(f.shapes[0], StyleFilterAll));
+
+    // Without a line style the lines take the background's.
+    QVariantMap entry = style.value(QStringLiteral("SubgraphStyle")).toMap();
+    entry.remove(QStringLiteral("LineStyle"));
+    const Ref<Subgraph> third = subgraphOfTwoAndALine(f, 460);
+    third->applyStyle({{QStringLiteral("SubgraphStyle"), entry}});
+    EXPECT_EQ(strokeOf(third->findALine()), QColor(255, 128, 0));
 }

@@ -287,7 +287,7 @@ TEST(KMGraphic2Image, PICTFileIsTheClipboardPictureAfterFiveHundredTwelveZeros)
     ASSERT_GT(file.size(), KMGraphic2Image::kPICTFileHeaderSize + 10);
     EXPECT_EQ(file.left(KMGraphic2Image::kPICTFileHeaderSize), QByteArray(KMGraphic2Image::kPICTFileHeaderSize, '\0'));
     KMGraphic2Image clipboard(f.canvas->allGraphics(), f.canvas, true);
-    const QByteArray picture = clipboard.representationOfType(KMGraphic2Image::PICTPasteboardType);
+    const QByteArray picture = clipboard.representationOfType(Pasteboard::PICTType);
     EXPECT_EQ(file.mid(KMGraphic2Image::kPICTFileHeaderSize), picture);
     EXPECT_NE(picture.left(4), QByteArray(4, '\0')) << "the clipboard's picture starts with its size and frame";
     // The frame is the export bounds made whole: top, left, bottom, right.

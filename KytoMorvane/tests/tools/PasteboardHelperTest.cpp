@@ -1,6 +1,7 @@
 // The graphic clipboard format read back: order, connections, rebasing by drawing scale and
 // origin, layers without a destination canvas, the document information a paste may take (never
-// the source's file name), and malformed dictionaries refused with one log line.
+// the source's file name), click actions resolved against where the paste lands, and malformed
+// dictionaries refused with one log line.
 #include "tools/PasteboardHelper.h"
 
 #include "document/GraphDocument.h"
@@ -8,6 +9,9 @@
 #include "document/KMModel.h"
 #include "geometry/KMScale.h"
 #include "graphics/Connection.h"
+#include "graphics/DocumentJump.h"
+#include "graphics/LayersActionLink.h"
+#include "graphics/Link.h"
 #include "graphics/ShapedGraphic.h"
 #include "lines/LineGraphic.h"
 
@@ -246,4 +250,109 @@ TEST(PasteboardHelper, MalformedDictionariesBuildNothingAndCrashNothing)
     EXPECT_TRUE(PasteboardHelper::pasteboardGraphics(pasteboard, source.canvas.get()).value().isEmpty());
     pasteboard.setPropertyList(good, PasteboardHelper::GraphicPboardType);
     EXPECT_EQ(PasteboardHelper::pasteboardGraphics(pasteboard, source.canvas.get()).value().size(), 1);
+}
+
+namespace {
+
+// A document of three canvases: on the first, one shape jumps to the graphic on the third and
+// another toggles the first canvas's second layer.
+struct ClickActionSourceFixture {
+    ClickActionSourceFixture()
+    {
+        first = document->models().first().get();
+        first->addLayerAtIndex(1);
+        document->addModel();
+        third = document->addModel().get();
+        target = Graphic::create<ShapedGraphic>();
+        third->addGraphicToFirstVisibleUnlockedLayer(target);
+        jumper = Graphic::create<ShapedGraphic>();
+        jumper->setLink(Link::createWithDocumentJump(DocumentJump::createWithSelectedGraphic(target.get())));
+        first->addGraphicToFirstVisibleUnlockedLayer(jumper);
+        const Ref<LayersActionLink> layers = makeRef<LayersActionLink>(first->combinedLayers());
+        layers->layers().at(1)->setType(LayerActionItem::Toggle);
+        toggler = Graphic::create<ShapedGraphic>();
+        toggler->setLink(Link::createWithLayersActionLink(layers));
+        first->addGraphicToFirstVisibleUnlockedLayer(toggler);
+    }
+    // The copies of the jumper and the toggler read into canvas.
+    std::pair<Graphic*, Graphic*> pasteInto(PasteboardHelper& helper, KMModel* canvas) const
+    {
+        helper.copyGraphics({jumper.get(), toggler.get()}, canvas);
+        return {helper.graphics().value(1).get(), helper.graphics().value(0).get()};
+    }
+    Ref<GraphDocument> document = makeRef<GraphDocument>();
+    KMModel* first = nullptr;
+    KMModel* third = nullptr;
+    Ref<ShapedGraphic> target, jumper, toggler;
+};
+
+// The layer a pasted layers action toggles; null when it toggles none.
+KMLayer* toggledLayer(const Graphic* graphic)
+{
+    const LayersActionLink* action = graphic->link() ? graphic->link()->layersActionLink() : nullptr;
+    if (!action)
+        return nullptr;
+    for (const Ref<LayerActionItem>& item : action->layers())
+        if (item->type() == LayerActionItem::Toggle)
+            return item->layer();
+    return nullptr;
+}
+
+} // namespace
+
+TEST(PasteboardHelper, PastedClickActionsKeepTheirTargetsInTheSameDocument)
+{
+    ClickActionSourceFixture source;
+    PasteboardHelper helper;
+    const auto [jumper, toggler] = source.pasteInto(helper, source.first);
+    ASSERT_TRUE(jumper && toggler);
+    const DocumentJump* jump = jumper->link() ? jumper->link()->documentJump() : nullptr;
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(jump->model(), source.third);
+    EXPECT_EQ(jump->graphic(), source.target.get());
+    EXPECT_EQ(toggledLayer(toggler), source.first->layers().at(1).get());
+}
+
+TEST(PasteboardHelper, PastedClickActionsResolveByIndexInAnotherDocumentOrLoseTheirTarget)
+{
+    struct Case {
+        const char* name;
+        int canvases;      // of the destination document
+        int layers;        // of its first canvas
+        bool jumpResolves; // a third canvas with a graphic to jump to
+        bool layerResolves;
+    };
+    const Case cases[] = {
+        {"large enough", 3, 2, true, true},
+        {"one canvas, one layer", 1, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        ClickActionSourceFixture source;
+        const Ref<GraphDocument> destination = makeRef<GraphDocument>();
+        KMModel* canvas = destination->models().first().get();
+        for (int k = 1; k < c.layers; ++k)
+            canvas->addLayerAtIndex(k);
+        Ref<ShapedGraphic> there;
+        for (int k = 1; k < c.canvases; ++k) {
+            KMModel* added = destination->addModel().get();
+            if (k == 2) {
+                there = Graphic::create<ShapedGraphic>();
+                added->addGraphicToFirstVisibleUnlockedLayer(there);
+            }
+        }
+        PasteboardHelper helper;
+        const auto [jumper, toggler] = source.pasteInto(helper, canvas);
+        ASSERT_TRUE(jumper && toggler) << c.name;
+        const DocumentJump* jump = jumper->link() ? jumper->link()->documentJump() : nullptr;
+        if (c.jumpResolves) {
+            ASSERT_NE(jump, nullptr) << c.name;
+            EXPECT_EQ(jump->model(), destination->models().at(2).get()) << c.name;
+            EXPECT_EQ(jump->graphic(), there.get()) << c.name;
+        } else {
+            EXPECT_EQ(jump, nullptr) << c.name << ": a jump to a canvas the document lacks is no jump";
+        }
+        EXPECT_EQ(toggledLayer(toggler), c.layerResolves ? canvas->layers().at(1).get() : nullptr) << c.name;
+        // Nothing points back into the source document.
+        EXPECT_NE(toggledLayer(toggler), source.first->layers().at(1).get()) << c.name;
+    }
 }

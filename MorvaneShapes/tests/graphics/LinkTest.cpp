@@ -7,9 +7,11 @@
 #include "graphics/Link.h"
 #include "graphics/LinkWindowController.h"
 #include "images/FileReference.h"
+#include "images/ImageReference.h"
 
 #include "AppKit/Workspace.h"
 #include "Foundation/PropertyList.h"
+#include "Graphics/Image.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -457,4 +459,30 @@ TEST(Link, StrippingScriptsReachesMasterCanvasesWithoutUndo)
     EXPECT_EQ(onCanvas->link(), nullptr);
     EXPECT_NE(kept->link(), nullptr);
     EXPECT_FALSE(f.document->undoManager()->canUndo());
+}
+
+TEST(Link, TheDocumentThatHoldsAFileReferenceIsFoundByItsTopLevelGraphics)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("linked.png"));
+    QImage pixels(4, 4, QImage::Format_RGB32);
+    pixels.fill(Qt::red);
+    ASSERT_TRUE(pixels.save(picture));
+    LinkDocument f;
+    const Ref<FileReference> opened = FileReference::createWithPath(picture);
+    EXPECT_FALSE(f.document->containsFileReference(opened.get()));
+    f.withLink(f.master, Link::createWithFileReference(opened));
+    EXPECT_TRUE(f.document->containsFileReference(opened.get())) << "a click action on a master canvas";
+
+    // A linked image counts as the image fill of a top-level graphic, not inside a group.
+    const Ref<ImageReference> linked = f.document->addImage(Image::imageWithContentsOfFile(picture), picture, true);
+    ASSERT_TRUE(linked && linked->fileReference());
+    auto* filled = dynamic_cast<ShapedGraphic*>(f.withLink(f.first, {}));
+    ASSERT_NE(filled, nullptr);
+    filled->setImageReference(linked);
+    EXPECT_TRUE(f.document->containsFileReference(linked->fileReference()));
+    auto* partner = f.withLink(f.first, {});
+    Group::groupGraphics({filled, partner});
+    EXPECT_FALSE(f.document->containsFileReference(linked->fileReference()));
+    EXPECT_FALSE(f.document->containsFileReference(nullptr));
 }
