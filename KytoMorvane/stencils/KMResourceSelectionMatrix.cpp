@@ -147,20 +147,22 @@ QScrollArea* KMResourceSelectionMatrix::enclosingScrollArea() const
 void KMResourceSelectionMatrix::watchScrollArea()
 {
     QScrollArea* area = enclosingScrollArea();
-    if (area == m_watchedScrollArea)
+    QWidget* viewport = area ? area->viewport() : nullptr;
+    if (viewport == m_watchedViewport)
         return;
-    if (m_watchedScrollArea)
-        m_watchedScrollArea->viewport()->removeEventFilter(this);
-    m_watchedScrollArea = area;
-    if (area)
-        area->viewport()->installEventFilter(this);
+    if (m_watchedViewport)
+        m_watchedViewport->removeEventFilter(this);
+    m_watchedViewport = viewport;
+    if (viewport)
+        viewport->installEventFilter(this);
 }
 
 bool KMResourceSelectionMatrix::eventFilter(QObject* watched, QEvent* event)
 {
-    // The matrix is as wide as what its scroll area shows.
-    if (m_watchedScrollArea && watched == m_watchedScrollArea->viewport() && event->type() == QEvent::Resize)
-        resize(m_watchedScrollArea->viewport()->width(), height());
+    // The matrix is as wide as what its scroll area shows. Only the viewport is looked at: while
+    // the scroll area is being destroyed its viewport still sends events.
+    if (event->type() == QEvent::Resize && m_watchedViewport && watched == m_watchedViewport)
+        resize(m_watchedViewport->width(), height());
     return QWidget::eventFilter(watched, event);
 }
 

@@ -90,6 +90,6 @@ private:
     KMAbstractReferenceView* m_selectedView = nullptr;       // one of m_subviews
     KMResourceSelectionMatrixDelegate* m_delegate = nullptr;
     EventSource* m_eventSource = nullptr;
-    QPointer<QScrollArea> m_watchedScrollArea;
+    QPointer<QWidget> m_watchedViewport; // the enclosing scroll area's
     bool m_tiling = false;
 };
