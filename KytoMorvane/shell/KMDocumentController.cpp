@@ -1,5 +1,7 @@
 #include "shell/KMDocumentController.h"
 
+#include "document/ResourceReference.h"
+
 #include "document/KMImportFilter.h"
 
 #include "shell/KMAbstractWindowController.h"
@@ -434,6 +436,31 @@ Ref<KMAbstractDocument> KMDocumentController::openUntitledDocumentAndDisplay(boo
         document->makeWindowControllers();
         document->showWindows();
     }
+    return document;
+}
+
+Ref<KMAbstractDocument> KMDocumentController::copyAndEditTemplate(const Ref<ResourceReference>& reference)
+{
+    KMError error;
+    Ref<KMAbstractDocument> document = makeUntitledDocumentOfType(GraphDocument::TemplateTypeName, &error);
+    if (!document) {
+        KMAbstractDocument::presentError(error);
+        return {};
+    }
+    if (reference && !reference->location().isEmpty()) {
+        KMError ignored;
+        if (document->readFromURL(reference->location(), GraphDocument::TemplateTypeName, &ignored)) {
+            document->setFileType(GraphDocument::TemplateTypeName);
+            if (document->models().isEmpty())
+                document->addModel();
+        }
+    }
+    document->resetCreationDateWithoutUndo();
+    document->clearUndo();
+    document->markSaved();
+    addDocument(document);
+    document->makeWindowControllers();
+    document->showWindows();
     return document;
 }
 

@@ -21,6 +21,7 @@ class KFPluginBundle;
 class KMAbstractDocument;
 class KMAbstractWindowController;
 class QTimer;
+class ResourceReference;
 
 class KMDocumentController : public Responder {
 public:
@@ -92,6 +93,9 @@ public:
     // A new untitled document from the template file (the New command without one); an
     // unreadable template presents its error, and a template that raises falls back to New.
     Ref<KMAbstractDocument> newDocumentFromTemplate(const QUrl& templateURL);
+    // An untitled template document filled from the template (a read failure is not reported),
+    // shown; null when no template document can be made (the error is presented).
+    Ref<KMAbstractDocument> copyAndEditTemplate(const Ref<ResourceReference>& reference);
     // Whether url lies in the application's own "Templates" resource folder.
     static bool isInternalTemplate(const QUrl& url);
     // The template new documents start from: "MorvaneTemplateDocumentPath" when its file

@@ -162,6 +162,7 @@ void KMMainMenu::install(Window* window)
     QMenu* file = addMenu(window, QStringLiteral("File"),
                           {
                               {"New", "newMorvaneDocument:", "Ctrl+N"},
+                              {"New from Template\u2026", "newFromTemplate:", "Ctrl+Shift+N"},
                               {"Open\u2026", "openDocument:", "Ctrl+O"},
                               {nullptr, nullptr, nullptr},
                               {"Close", "performClose:", "Ctrl+W"},
@@ -176,7 +177,7 @@ void KMMainMenu::install(Window* window)
                               {nullptr, nullptr, nullptr},
                               {"Quit KytoMorvane", "terminate:", "Ctrl+Q"},
                           });
-    addOpenRecentMenu(file, file->actions().at(2));
+    addOpenRecentMenu(file, file->actions().at(3));
 
     addMenu(window, QStringLiteral("Edit"),
             {

@@ -1,10 +1,13 @@
 #include "shell/KMPreferences.h"
 
+#include "shell/KMSupportFolders.h"
+
 #include "Foundation/GeometryStrings.h"
 #include "Foundation/UserDefaults.h"
 #include "KytoFoundation/KFEnumeration.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 #include "document/KMModel.h"
+#include "document/KMTemplateReference.h"
 #include "graphics/Graphic.h"
 
 #include <QDir>
@@ -137,7 +140,11 @@ void KMPreferences::registerApplicationDefaults(UserDefaults& defaults)
         {RememberOpenDocumentsKey, true},
         {RememberOpenPalettesKey, true},
         {OpenUntitledKey, true},
-        {UseDocumentTemplateForNewDocuments, true},
+        // A new user picks each new document's template until choosing to always use one.
+        {UseDocumentTemplateForNewDocuments, false},
+        // The application's own templates, then the user's.
+        {KMTemplateReference::TemplateSearchPathsKey,
+         QVariantList{ResourceReference::DefaultInternalStencilKey, KMSupportFolders::supportFolder(QStringLiteral("Templates"))}},
         {ReturnInsertsNewlineKey, false},
         {TabInsertsTabKey, false},
         // Mouse tips show until the user turns them off in the General pane.

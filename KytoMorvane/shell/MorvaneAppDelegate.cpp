@@ -12,6 +12,7 @@
 #include "shell/KMPreferences.h"
 #include "shell/KMSupportFolders.h"
 #include "shell/KytoMorvaneBundle.h"
+#include "stencils/KMTemplatePicker.h"
 
 #include "Foundation/Bundle.h"
 #include "Foundation/NotificationCenter.h"
@@ -195,8 +196,22 @@ void MorvaneAppDelegate::openUntitledIfNoDocumentIsOpen()
     if (!preferences.boolForKey(OpenUntitledKey) || QApplication::activeModalWidget() || controller.topmostDocument()
         || !controller.documents().isEmpty())
         return;
-    const QUrl templateURL = preferences.boolForKey(UseDocumentTemplateForNewDocuments) ? KMDocumentController::defaultTemplate() : QUrl();
-    controller.newDocumentFromTemplate(templateURL);
+    if (preferences.boolForKey(UseDocumentTemplateForNewDocuments))
+        if (const Ref<ResourceReference> standard = defaultTemplate()) {
+            controller.newDocumentFromTemplate(standard->location());
+            return;
+        }
+    KMTemplatePicker::sharedTemplatePicker().runModelOpenUntitled();
+}
+
+void MorvaneAppDelegate::quitWhenNoWindowIsShown()
+{
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (window->isVisible() && type != Qt::Popup && type != Qt::ToolTip)
+            return;
+    }
+    terminate();
 }
 
 bool MorvaneAppDelegate::terminate()

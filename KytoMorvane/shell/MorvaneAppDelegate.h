@@ -67,14 +67,21 @@ public:
     // Opens the documents listed under key (paths, "~/" paths or URLs); failures other than a
     // missing file are presented, a missing file is skipped silently.
     void openArrayWithKey(const QString& key);
-    // A first document when the preferences ask for one and none is open.
+    // A first document when the preferences ask for one and none is open: from the default
+    // template when new documents use it, else the template picker asks.
     void openUntitledIfNoDocumentIsOpen();
+    // Nothing stays on screen here without a window: when the last one has gone (the last
+    // document window closed, the template picker cancelled), the program quits as Quit does.
+    void quitWhenNoWindowIsShown();
     // An exception that escaped the event loop: logged and shown, and the program goes on.
     void handleRunException(const QString& reason);
 
     // ---- Commands (MorvaneAppDelegateCommands.cpp) ------------------------------------------
-    // New: a document from the default template.
+    // New: a document from the default template when new documents use it, else the template
+    // picker (the program asks for the user's attention first when it is in the background).
     void newMorvaneDocument();
+    // New from Template: the template picker as the place where the default template is chosen.
+    void newFromTemplate();
     // The template new documents start from: the one at "MorvaneTemplateDocumentPath" when the
     // template library knows it, else the built-in "Blank" (null when even that is missing).
     static Ref<ResourceReference> defaultTemplate();
@@ -124,7 +131,7 @@ public:
     static const QString StylePasteboardType;  // "KytoMorvane Style Format"
     static const QString MagnetPasteboardType; // "KytoMorvane Magnet Format"
 
-    // "terminate:", "newMorvaneDocument:", "orderFrontStandardAboutPanel:", "forceAutosave:",
+    // "terminate:", "newMorvaneDocument:", "newFromTemplate:", "orderFrontStandardAboutPanel:", "forceAutosave:",
     // "copyMagnets:", "pasteMagnets:", "deleteMagnets:", "copyGraphicStyle:",
     // "pasteGraphicStyle:", "toggleGrammarChecking:", "toggleContinuousSpellChecking:",
     // "showPreferencesPanelAction:", "launchColorSyncUtility:".

@@ -1,9 +1,11 @@
 #include "shell/MorvaneAppDelegate.h"
 
+#include "shell/KMAbstractDocument.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KMPreferenceWindow.h"
 #include "shell/KMPreferences.h"
 #include "shell/KytoMorvaneBundle.h"
+#include "stencils/KMTemplatePicker.h"
 
 #include "document/KMTemplateReference.h"
 #include "graphics/KMMagneticGraphic.h"
@@ -47,6 +49,7 @@ const ActionTable<MorvaneAppDelegate>& actions()
     static const ActionTable<MorvaneAppDelegate> table{
         {"terminate:", [](MorvaneAppDelegate& d, QObject*) { d.terminate(); }},
         {"newMorvaneDocument:", [](MorvaneAppDelegate& d, QObject*) { d.newMorvaneDocument(); }},
+        {"newFromTemplate:", [](MorvaneAppDelegate& d, QObject*) { d.newFromTemplate(); }},
         {"orderFrontStandardAboutPanel:", [](MorvaneAppDelegate&, QObject*) { showAboutPanel(); }},
         // The document window performs it; without one the item stays disabled (below).
         {"newEditorWindow:", [](MorvaneAppDelegate&, QObject*) {}},
@@ -109,10 +112,22 @@ Ref<ResourceReference> MorvaneAppDelegate::defaultTemplate()
 
 void MorvaneAppDelegate::newMorvaneDocument()
 {
-    // Without the template picker a new document always starts from the default template (the
-    // built-in blank one unless the user chose another).
-    const bool useTemplate = KFPreferenceWrapper::sharedPreferenceWrapper().boolForKey(UseDocumentTemplateForNewDocuments);
-    KMDocumentController::sharedDocumentController().newDocumentFromTemplate(useTemplate ? KMDocumentController::defaultTemplate() : QUrl());
+    if (KFPreferenceWrapper::sharedPreferenceWrapper().boolForKey(UseDocumentTemplateForNewDocuments))
+        if (const Ref<ResourceReference> standard = defaultTemplate()) {
+            KMDocumentController::sharedDocumentController().newDocumentFromTemplate(standard->location());
+            return;
+        }
+    // In the background the program asks for the user's attention with the picker's window.
+    const bool inBackground = QGuiApplication::applicationState() != Qt::ApplicationActive;
+    KMTemplatePicker& picker = KMTemplatePicker::sharedTemplatePicker();
+    picker.runModalNewDocumentPanel(nullptr);
+    if (inBackground)
+        QApplication::alert(picker.window());
+}
+
+void MorvaneAppDelegate::newFromTemplate()
+{
+    KMTemplatePicker::sharedTemplatePicker().runModalTemplateChooserPanel();
 }
 
 bool MorvaneAppDelegate::respondsToAction(const QString& action) const

@@ -48,13 +48,13 @@ int main(int argc, char** argv)
         automation = std::make_unique<KMAutomation>(started);
 
     MorvaneAppDelegate& delegate = MorvaneAppDelegate::sharedDelegate();
-    // Closing the last document window ends the program, through the Quit command so that the
-    // next launch knows what was open; a lone alert closing does not.
+    // Closing the last window ends the program, through the Quit command so that the next launch
+    // knows what was open; an alert closing over a window still shown (the template picker's
+    // among them) does not. Documents open without a window (the templates the picker shows)
+    // keep nothing on screen.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(&application, &QGuiApplication::lastWindowClosed, &delegate, [&delegate] {
-        if (KMDocumentController::sharedDocumentController().documents().isEmpty())
-            delegate.terminate();
-    });
+    QObject::connect(&application, &QGuiApplication::lastWindowClosed, &delegate,
+                     [&delegate] { delegate.quitWhenNoWindowIsShown(); });
     delegate.applicationWillFinishLaunching();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     for (const QString& argument : arguments) {

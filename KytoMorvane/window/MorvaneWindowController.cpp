@@ -1,5 +1,7 @@
 #include "window/MorvaneWindowController.h"
 
+#include "stencils/KMTemplatePicker.h"
+
 #include "canvas/GraphicView.h"
 #include "canvas/ReadOnlyGraphicView.h"
 #include "shell/KMAbstractDocument.h"
@@ -82,6 +84,12 @@ UndoManager* MorvaneWindowController::undoManager() const
 }
 
 bool MorvaneWindowController::isDocumentReadOnly() const { return document() && document()->readOnly(); }
+
+void MorvaneWindowController::windowWillLoad()
+{
+    KMAbstractWindowController::windowWillLoad();
+    KMTemplatePicker::sharedTemplatePicker().cancelAction(nullptr);
+}
 
 void MorvaneWindowController::windowDidLoad()
 {

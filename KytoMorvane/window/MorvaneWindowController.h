@@ -112,6 +112,8 @@ public:
                                               const std::optional<QList<KMModel*>>& previous);
 
 protected:
+    // The template picker goes away as soon as a document window is about to show.
+    void windowWillLoad() override;
     void windowDidLoad() override;
 
 private:

@@ -46,7 +46,8 @@ TEST(KMMainMenu, DocumentWindowsCarryTheStandardMenusAndKeyEquivalents)
         const char* action;
         const char* key;
     } items[] = {
-        {"File", "newMorvaneDocument:", "Ctrl+N"}, {"File", "openDocument:", "Ctrl+O"},
+        {"File", "newMorvaneDocument:", "Ctrl+N"}, {"File", "newFromTemplate:", "Ctrl+Shift+N"},
+        {"File", "openDocument:", "Ctrl+O"},
         {"File", "performClose:", "Ctrl+W"},       {"File", "saveDocument:", "Ctrl+S"},
         {"File", "saveDocumentAs:", "Ctrl+Shift+S"}, {"File", "revertDocumentToSaved:", ""},
         {"File", "printDocument:", "Ctrl+P"},      {"File", "terminate:", "Ctrl+Q"},

@@ -13,6 +13,7 @@
 #include "text/TextArea.h"
 
 #include "Foundation/KMError.h"
+#include "Foundation/PropertyList.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -285,6 +286,12 @@ TEST(ProgramUserSession, DrawsConnectsLabelsSavesAndQuitsWithRealInputInAnXServe
                            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
     for (const char* unwanted : {"WAYLAND_DISPLAY", "MORVANE_AUTOMATION", "QT_IM_MODULE", "XMODIFIERS", "SESSION_MANAGER"})
         environment.remove(QString::fromLatin1(unwanted));
+
+    // This user starts every new document from the default template, with no template picker.
+    const QString preferences = environment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Morvane/Morvane.plist");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(preferences).absolutePath()));
+    ASSERT_TRUE(PropertyList::writeFileAtomically(
+        preferences, PropertyList::writeXML(QVariantMap{{QStringLiteral("UseTemplateDocumentPath"), true}})));
 
     const QString log = home.filePath(QStringLiteral("program.log"));
     SessionChildProcess program;
