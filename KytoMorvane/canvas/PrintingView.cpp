@@ -1,9 +1,12 @@
 #include "canvas/PrintingView.h"
 
+#include "canvas/KMShadowCache.h"
+
 #include "AppKit/PrintInfo.h"
 #include "ColorSync/KAColorProfile.h"
 #include "Foundation/UndoManager.h"
 #include "document/GraphDocument.h"
+#include "document/GridInfo.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
 #include "images/ImageReference.h"
@@ -69,6 +72,20 @@ double PrintingView::printingScale(KMModel* canvas)
         return 1.0;
     const double overshoot = std::max((r.x() + r.width()) / page.width(), (r.y() + r.height()) / page.height());
     return overshoot > 1 ? 1.0 / overshoot : 1.0;
+}
+
+void PrintingView::previewShadows()
+{
+    const QList<KMModel*> canvases = printedCanvases();
+    KMShadowCacheManager& shadows = KMShadowCacheManager::sharedShadowCacheManager();
+    for (qsizetype index = canvases.size() - 1; index >= 0; --index) {
+        KMModel* canvas = canvases[index];
+        m_currentModelIndex = int(index);
+        const GridInfo* grid = canvas->gridInfo();
+        setGrid(grid && grid->printsGrid() ? grid : nullptr, canvas->canvasOrigin());
+        for (const Ref<Graphic>& graphic : canvas->graphics())
+            shadows.drawShadowForGraphic(graphic.get(), this, true);
+    }
 }
 
 bool PrintingView::counts(KMModel* canvas) const
@@ -198,6 +215,7 @@ QString PrintingView::printJobTitle() const
 
 bool PrintingView::print(QPagedPaintDevice& device)
 {
+    previewShadows();
     const int pages = pageCount();
     if (pages == 0)
         return false;

@@ -27,6 +27,10 @@ public:
     // far edges past the page, never above 1; 1 for a canvas without graphics.
     static double printingScale(KMModel* canvas);
 
+    // Renders the shadow of every graphic of the printed canvases, last canvas first, at the
+    // printed-shadow resolution into the shadow cache, so that the pages draw them from there.
+    void previewShadows();
+
     // The pages of the canvases that count (those with a printable layer; every canvas of a
     // document of one canvas with one layer).
     int pageCount() const;

@@ -2,6 +2,7 @@
 // the fitting scale, skipped canvases, rotation, and the printed pages themselves.
 #include "ShellTestSupport.h"
 
+#include "canvas/KMShadowCache.h"
 #include "canvas/PrintingView.h"
 
 #include "AppKit/PrintInfo.h"
@@ -133,4 +134,26 @@ TEST(PrintingView, PrintedPagesShowTheirCanvas)
     const std::unique_ptr<PDFDocument> pdf = PDFDocument::load(file.readAll(), &reason);
     ASSERT_TRUE(pdf) << reason.toStdString();
     EXPECT_EQ(pdf->pageCount(), 7);
+}
+
+TEST(PrintingView, ShadowsAreRenderedIntoTheCacheBeforeThePages)
+{
+    PrintingGridDocument f;
+    PrintingView view(f.document.get());
+    KMShadowCacheManager& shadows = KMShadowCacheManager::sharedShadowCacheManager();
+    QList<Graphic*> shadowed;
+    for (const Ref<KMModel>& canvas : f.document->models()) {
+        shadows.flushModel(canvas.get());
+        for (const Ref<Graphic>& graphic : canvas->graphics())
+            if (shadows.shouldCacheGraphic(graphic.get(), &view))
+                shadowed.append(graphic.get());
+    }
+    ASSERT_FALSE(shadowed.isEmpty());
+    for (Graphic* graphic : shadowed)
+        EXPECT_TRUE(shadows.graphicNeedsToBeRecached(graphic, &view));
+    view.previewShadows();
+    for (Graphic* graphic : shadowed)
+        EXPECT_FALSE(shadows.graphicNeedsToBeRecached(graphic, &view));
+    // The walk ends on the first canvas, as the print system's first page expects.
+    EXPECT_EQ(view.currentModel(), f.grid());
 }
