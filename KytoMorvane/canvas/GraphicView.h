@@ -40,6 +40,9 @@ class ZoomScrollView;
 class KMModeController;
 class MorvaneWindowController;
 class QMenu;
+class QMimeData;
+class QScreen;
+class KAColorProfile;
 class QPainterPath;
 class ToolbarItem;
 class TextArea;
@@ -111,6 +114,9 @@ public:
     void invalidateGraphic(Graphic* graphic) override;
     void invalidateGraphics(const QList<Graphic*>& graphics) override;
     void invalidateVirtualGroup();
+    // The multiple-selection frame of the canvas view of every window of the document, after a
+    // move that those windows show too.
+    void invalidateVirtualGroups();
     // Whether the graphic no longer lies on the shown canvas (nor on a master canvas it shows).
     bool hasLeftCanvas(const Graphic* graphic) const;
     Group* virtualGroup() const { return m_virtualGroup.get(); }
@@ -281,6 +287,16 @@ public:
     void copyGraphics(const QList<Graphic*>& graphics, const QStringList& types, double pixelsPerPoint,
                       Pasteboard& pasteboard);
     void resetPasteCascade(const Pasteboard& pasteboard);
+    // The graphics with the labels of their lines, in the canvas's order.
+    QList<Graphic*> withLabelsInCanvasOrder(const QList<Graphic*>& graphics) const;
+    // Drags a copy of the graphics (with their lines' labels, without locked ones) out of the
+    // view once the mouse moves: the graphic format, PDF and TIFF (the images made only when a
+    // receiver asks), under a half-transparent picture of them. False when the button came up
+    // first; nothing is copied then.
+    bool dragGraphics(const QList<Graphic*>& graphics, const Event& mouseDown);
+    // The picture a drag of the graphics shows: drawn at the view's scale without a background,
+    // at half opacity.
+    QImage dragImageForGraphics(const QList<Graphic*>& graphics) const;
     void pasteFromPasteboard(const Pasteboard& pasteboard, bool preserveStyle);
     QList<Ref<Graphic>> graphicsFromPasteboard(const Pasteboard& pasteboard, bool preserveStyle);
     Ref<ImageReference> imageReferenceFromPasteboard(const Pasteboard& pasteboard);
@@ -481,7 +497,14 @@ public:
     bool autoLayoutSelection(KMError* error = nullptr);
     bool autoLayout(KMError* error = nullptr);
 
+    // The profile of the screen the view is on (read again when the view moves to another
+    // screen); what the drawing pass matches the document's colours to.
+    KAColorProfile* screenColorProfile();
+
 protected:
+    // Runs the platform's drag of contents (owned by the drag) under image, the mouse at hotSpot
+    // (image pixels).
+    virtual void startDrag(QMimeData* contents, const QImage& image, QPoint hotSpot);
     void createSelectionForModel(KMModel* model) override;
     void selectionWillChange(const Notification& notification) override;
     void selectionDidChange(const Notification& notification) override;
@@ -507,6 +530,12 @@ protected:
 private:
     KMModeController* modeController() const;
     ZoomScrollView* zoomScrollView() const;
+    // The part of the pass drawn in the document's colours: while a document's profile differs
+    // from the screen's, it is drawn into a picture of the dirty area, which is then matched to
+    // the screen's profile and put on screen. Nothing changes while the two agree.
+    struct DisplayMatching;
+    void beginDisplayMatching(const QRectF& rect);
+    void endDisplayMatching();
     void setGraphicsLocked(const QList<Graphic*>& graphics, bool locked);
     void updateRulerlines();
     void applyRulerUnits();
@@ -548,6 +577,9 @@ private:
     QPointF m_temporaryOrigin;
     bool m_drawTheTemporaryOrigin = false;
     std::optional<Event> m_activationMouseEvent;
+    Ref<KAColorProfile> m_screenColorProfile;
+    QPointer<QScreen> m_screenColorProfileScreen;
+    std::shared_ptr<DisplayMatching> m_displayMatching; // during a pass that matches colours
     bool m_becomingFirstResponder = false;
     EventSource* m_eventSource = nullptr;
     QList<Ref<Graphic>> m_temporaryDropableGraphics;

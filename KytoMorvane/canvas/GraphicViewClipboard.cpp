@@ -67,6 +67,23 @@ void GraphicView::copyGraphics(const QList<Graphic*>& graphics, const QStringLis
     KMModel* model = graphModel();
     if (!model)
         return;
+    const QList<Graphic*> ordered = withLabelsInCanvasOrder(graphics);
+    m_maybeUseLastMouseClickForPaste = false;
+    pasteboard.declareTypes(types);
+    const QVariantMap dictionary =
+        PasteboardHelper::propertyListDictionaryForGraphics(ordered, model, std::nullopt, float(pixelsPerPoint), nullptr);
+    if (types.contains(PasteboardHelper::GraphicPboardType))
+        PasteboardHelper::loadGraphics(ordered, model, std::nullopt, float(pixelsPerPoint), nullptr, pasteboard);
+    KMClipboardRenderer::provideImageTypes(pasteboard, dictionary, types);
+    if (types.contains(PasteboardHelper::GraphicPboardType))
+        resetPasteCascade(pasteboard);
+}
+
+QList<Graphic*> GraphicView::withLabelsInCanvasOrder(const QList<Graphic*>& graphics) const
+{
+    KMModel* model = graphModel();
+    if (!model)
+        return {};
     // A copied line takes its labels along; the copy keeps the canvas's order whatever the
     // order of selection.
     QList<Graphic*> withLabels = graphics;
@@ -77,15 +94,7 @@ void GraphicView::copyGraphics(const QList<Graphic*>& graphics, const QStringLis
     for (const Ref<Graphic>& graphic : model->allGraphics())
         if (withLabels.contains(graphic.get()) && !ordered.contains(graphic.get()))
             ordered.append(graphic.get());
-    m_maybeUseLastMouseClickForPaste = false;
-    pasteboard.declareTypes(types);
-    const QVariantMap dictionary =
-        PasteboardHelper::propertyListDictionaryForGraphics(ordered, model, std::nullopt, float(pixelsPerPoint), nullptr);
-    if (types.contains(PasteboardHelper::GraphicPboardType))
-        PasteboardHelper::loadGraphics(ordered, model, std::nullopt, float(pixelsPerPoint), nullptr, pasteboard);
-    KMClipboardRenderer::provideImageTypes(pasteboard, dictionary, types);
-    if (types.contains(PasteboardHelper::GraphicPboardType))
-        resetPasteCascade(pasteboard);
+    return ordered;
 }
 
 void GraphicView::resetPasteCascade(const Pasteboard& pasteboard)

@@ -329,7 +329,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
             applied += s;
             if (s.x() != 0 || s.y() != 0) {
                 model->reInvalidateAccumulatedGraphics();
-                invalidateVirtualGroup();
+                invalidateVirtualGroups();
                 if (!boundsEditsOpen) {
                     for (Graphic* g : movable)
                         g->startBoundsManipulation();
@@ -342,7 +342,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
                     if (auto* solid = dynamic_cast<SolidGraphic*>(label))
                         solid->computeLabelLocation();
                 model->reInvalidateAccumulatedGraphics();
-                invalidateVirtualGroup();
+                invalidateVirtualGroups();
                 continueEchoingMoveToRulers(b0.translated(applied));
                 showMoveTip(shown.get(), startPosition);
                 moved = true;

@@ -267,6 +267,12 @@ void GraphicView::selectAndTrackMouseWithEvent(const Event& event)
         return;
     }
 
+    // Option drags a copy of what was clicked out of the view.
+    if (event.has(ModifierFlag::Option) && !hit->isLocked()) {
+        dragGraphics(wasSelected ? sel->orderedSelectedGraphics() : QList<Graphic*>{hit.get()}, event);
+        return;
+    }
+
     // Wait for a drag out of the still rectangle, or the release.
     if (events) {
         if (!toggle)

@@ -244,6 +244,16 @@ void Pasteboard::commit(QMimeData* contents) const
     m_clipboard->setMimeData(contents);
 }
 
+QMimeData* Pasteboard::takeContents()
+{
+    if (!m_own)
+        return nullptr;
+    QMimeData* taken = m_own->contents.release();
+    m_own->contents = std::make_unique<LazyMimeData>();
+    commit(m_own->contents.get());
+    return taken;
+}
+
 void Pasteboard::declareTypes(const QStringList& types)
 {
     Q_UNUSED(types);

@@ -77,6 +77,11 @@ public:
     // The MIME types offered, as they stand.
     QStringList mimeTypes() const;
 
+    // The contents of a pasteboard of its own, handed over (to a drag, which owns them from then
+    // on) with their lazy providers; the pasteboard is left empty. Null for the general and the
+    // dropped pasteboards.
+    QMimeData* takeContents();
+
 private:
     struct Private;
     explicit Pasteboard(QClipboard* clipboard);
