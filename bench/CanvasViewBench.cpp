@@ -1,5 +1,5 @@
 // The canvas view of a 10,000-shape canvas at 1920 by 1080 on the offscreen platform: one frame
-// after scrolling by one screen, one frame at each step of 100 % → 200 % → fit, and a warm
+// after scrolling by one screen, each frame of the steps 100 % → 200 % → fit timed alone, and a warm
 // redraw of the same screen, and typing into a 10,000-character text of one of its shapes (a key
 // event and the repaint of what it changed). Frames are what the view paints for its visible area.
 #include "canvas/GraphTextView.h"
@@ -88,20 +88,42 @@ void BM_CanvasViewScrollOneScreen(benchmark::State& state)
     }
 }
 
-void BM_CanvasViewZoomSteps(benchmark::State& state)
+// The steps 100 % → 200 % → fit, one frame each.
+enum ZoomStep { ZoomTo100, ZoomTo200, ZoomToFit, kZoomSteps };
+
+void zoomStep(BigCanvas& big, int step)
+{
+    switch (step) {
+    case ZoomTo100:
+        big.scroll->setFitInWindow(false);
+        big.scroll->setZoom(1.0);
+        break;
+    case ZoomTo200:
+        big.scroll->setZoom(2.0);
+        break;
+    default:
+        big.scroll->setFitInWindow(true);
+        break;
+    }
+}
+
+// One frame of the zoom steps, the step and its frame timed: the others run untimed around it,
+// so that each frame starts from the zoom before it, as it does for the user.
+void BM_CanvasViewZoomStepFrame(benchmark::State& state)
 {
     BigCanvas big(state.range(0) != 0);
+    const int timed = int(state.range(1));
     big.paintFrame();
     for (auto _ : state) {
-        big.scroll->setZoom(1.0);
-        big.paintFrame();
-        big.scroll->setZoom(2.0);
-        big.paintFrame();
-        big.scroll->setFitInWindow(true);
-        big.paintFrame();
-        big.scroll->setFitInWindow(false);
+        for (int step = 0; step < kZoomSteps; ++step) {
+            if (step != timed)
+                state.PauseTiming();
+            zoomStep(big, step);
+            big.paintFrame();
+            if (step != timed)
+                state.ResumeTiming();
+        }
     }
-    state.counters["frames"] = benchmark::Counter(3, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_CanvasViewWarmRedraw(benchmark::State& state)
@@ -259,6 +281,7 @@ BENCHMARK(BM_CanvasViewDragSelection)->Unit(benchmark::kMillisecond);
 // Argument 0: drawn directly; 1: through the image caches, as the program draws.
 BENCHMARK(BM_CanvasViewTypingIntoLongText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasViewScrollOneScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CanvasViewZoomSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Second argument: the frame timed, 0 at 100 %, 1 at 200 %, 2 fitting the window.
+BENCHMARK(BM_CanvasViewZoomStepFrame)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasViewWarmRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasViewMoveOneGraphic)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

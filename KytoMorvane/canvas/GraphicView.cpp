@@ -233,6 +233,16 @@ void GraphicView::mousePressEvent(QMouseEvent* event)
     const std::optional<Event> converted = source.eventFromQtEvent(this, event);
     if (!converted)
         return MorvaneView::mousePressEvent(event);
+    if (converted->type == EventType::LeftMouseDown) {
+        // A click that brings an inactive window forward only activates it (unless Option is
+        // held): the platform tells no one else which click did that, so the view notes it here.
+        if (isVisible() && !isActiveWindow()) {
+            dontAcceptThisEvent(*converted);
+            activateWindow();
+        }
+        if (!acceptsFirstMouse(*converted))
+            return;
+    }
     EventSource* outer = std::exchange(m_eventSource, &source);
     if (converted->type == EventType::OtherMouseDown)
         otherMouseDown(*converted);

@@ -41,6 +41,9 @@ class ZoomScrollView;
 class KMModeController;
 class MorvaneWindowController;
 class QMenu;
+class QMimeData;
+class QScreen;
+class KAColorProfile;
 class QPainterPath;
 class ToolbarItem;
 class TextArea;
@@ -112,6 +115,9 @@ public:
     void invalidateGraphic(Graphic* graphic) override;
     void invalidateGraphics(const QList<Graphic*>& graphics) override;
     void invalidateVirtualGroup();
+    // The multiple-selection frame of the canvas view of every window of the document, after a
+    // move that those windows show too.
+    void invalidateVirtualGroups();
     // Whether the graphic no longer lies on the shown canvas (nor on a master canvas it shows).
     bool hasLeftCanvas(const Graphic* graphic) const;
     Group* virtualGroup() const { return m_virtualGroup.get(); }
@@ -503,6 +509,10 @@ public:
     bool autoLayoutSelection(KMError* error = nullptr);
     bool autoLayout(KMError* error = nullptr);
 
+    // The profile of the screen the view is on (read again when the view moves to another
+    // screen); what the drawing pass matches the document's colours to.
+    KAColorProfile* screenColorProfile();
+
 protected:
     void createSelectionForModel(KMModel* model) override;
     void selectionWillChange(const Notification& notification) override;
@@ -529,6 +539,12 @@ protected:
 private:
     KMModeController* modeController() const;
     ZoomScrollView* zoomScrollView() const;
+    // The part of the pass drawn in the document's colours: while a document's profile differs
+    // from the screen's, it is drawn into a picture of the dirty area, which is then matched to
+    // the screen's profile and put on screen. Nothing changes while the two agree.
+    struct DisplayMatching;
+    void beginDisplayMatching(const QRectF& rect);
+    void endDisplayMatching();
     void setGraphicsLocked(const QList<Graphic*>& graphics, bool locked);
     void updateRulerlines();
     void applyRulerUnits();
@@ -570,6 +586,9 @@ private:
     QPointF m_temporaryOrigin;
     bool m_drawTheTemporaryOrigin = false;
     std::optional<Event> m_activationMouseEvent;
+    Ref<KAColorProfile> m_screenColorProfile;
+    QPointer<QScreen> m_screenColorProfileScreen;
+    std::shared_ptr<DisplayMatching> m_displayMatching; // during a pass that matches colours
     bool m_becomingFirstResponder = false;
     EventSource* m_eventSource = nullptr;
     QList<Ref<Graphic>> m_temporaryDropableGraphics;

@@ -55,12 +55,17 @@ void GraphicView::drawRect(const QRectF& rect)
     QPainter* p = painter();
     if (!p)
         return;
+    const QList<Graphic*> visible = model ? visibleGraphics(rect, true) : QList<Graphic*>();
+    // From the paper to the grid in front, colours are the document's, shown as the screen's
+    // profile shows them.
+    beginDisplayMatching(rect);
     drawBackgroundInRect(rect);
-    if (!model)
+    if (!model) {
+        endDisplayMatching();
         return;
+    }
     GraphDocument* document = model->document();
 
-    const QList<Graphic*> visible = visibleGraphics(rect, true);
     performAntialiasShift();
     drawGrid(false, rect);
     drawDependentCanvasesInRect(rect);
@@ -79,6 +84,7 @@ void GraphicView::drawRect(const QRectF& rect)
 
     drawActionBadges(rect);
     drawGrid(true, rect);
+    endDisplayMatching();
     drawSelectionHandles(drawRubberBand());
 
     const qreal pixel = knobScale();

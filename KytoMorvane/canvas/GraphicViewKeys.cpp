@@ -11,6 +11,7 @@
 #include "graphics/ShapedGraphic.h"
 #include "lines/LineGraphic.h"
 #include "tools/KMModeController.h"
+#include "window/MorvaneWindowController.h"
 
 #include "MorvaneShapes.h"
 #include "AppKit/QtEventSource.h"
@@ -143,6 +144,8 @@ void GraphicView::mouseMoveEvent(QMouseEvent* event)
         return;
     if (KMModeController* modes = modeController())
         modes->mouseMoved(*converted, this);
+    if (m_controller)
+        m_controller->mouseMoved(*converted);
 }
 
 // ---- Delete ---------------------------------------------------------------------------------

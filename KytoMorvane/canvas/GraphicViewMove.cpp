@@ -333,7 +333,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
             applied += s;
             if (s.x() != 0 || s.y() != 0) {
                 model->reInvalidateAccumulatedGraphics();
-                invalidateVirtualGroup();
+                invalidateVirtualGroups();
                 if (!boundsEditsOpen) {
                     for (Graphic* g : movable)
                         g->startBoundsManipulation();
@@ -346,7 +346,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
                     if (auto* solid = dynamic_cast<SolidGraphic*>(label))
                         solid->computeLabelLocation();
                 model->reInvalidateAccumulatedGraphics();
-                invalidateVirtualGroup();
+                invalidateVirtualGroups();
                 continueEchoingMoveToRulers(b0.translated(applied));
                 showMoveTip(shown.get(), startPosition);
                 moved = true;

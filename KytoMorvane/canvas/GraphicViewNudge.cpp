@@ -142,8 +142,10 @@ void GraphicView::moveSelectedGraphicsByPoint(QPointF d)
     }
     m_arrowKeyMoveGuideDelta = d - a;
     m_arrowKeyMoveGuideTimer.start(kNudgeRunTimeout);
+    invalidateVirtualGroups();
     for (Graphic* graphic : movable)
         graphic->moveBy(a.x(), a.y());
+    invalidateVirtualGroups();
     QList<Graphic*> labels;
     for (Graphic* graphic : movable)
         if (auto* line = dynamic_cast<LineGraphic*>(graphic))

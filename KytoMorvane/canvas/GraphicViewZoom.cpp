@@ -1,6 +1,7 @@
 // What the canvas view redraws when graphics change, how it scales the canvas, and how it fits
 // itself into its scroll view around the canvas.
 #include "canvas/GraphicView.h"
+#include "shell/KMAbstractDocument.h"
 
 #include "document/KMModel.h"
 #include "geometry/KMPointArray.h"
@@ -171,6 +172,23 @@ void GraphicView::invalidateVirtualGroup()
                                                     kInvalidationOutset, kInvalidationOutset);
     const QRectF integral(std::floor(w.x()), std::floor(w.y()), std::floor(w.width() + 1), std::floor(w.height() + 1));
     setNeedsDisplayInRect(toWindow.inverted().mapRect(integral));
+}
+
+void GraphicView::invalidateVirtualGroups()
+{
+    KMModel* model = graphModel();
+    const auto* document = model ? dynamic_cast<KMAbstractDocument*>(model->document()) : nullptr;
+    bool reachedThis = false;
+    if (document)
+        for (KMAbstractWindowController* controller : document->windowControllers())
+            if (auto* window = dynamic_cast<MorvaneWindowController*>(controller))
+                if (GraphicView* view = window->graphicView()) {
+                    view->invalidateVirtualGroup();
+                    reachedThis = reachedThis || view == this;
+                }
+    // A view outside a window, or in one not on screen, still redraws its own frame.
+    if (!reachedThis)
+        invalidateVirtualGroup();
 }
 
 // ---- Zoom -----------------------------------------------------------------------------------

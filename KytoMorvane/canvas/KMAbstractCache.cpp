@@ -150,7 +150,9 @@ void KMAbstractCache::drawGraphicWithReference(const KMAbstractCacheReference& r
     const bool wasValid = m_cacheIsValid;
     try {
         stored->touch();
+        m_currentReference = &reference;
         drawGraphicWithStoredReference(*stored, view, force);
+        m_currentReference = nullptr;
         if (!m_cacheImage.isNull() && m_md5.isEmpty()) {
             // The digest of the pixels themselves: equal bitmaps of equal size are one look.
             QCryptographicHash digest(QCryptographicHash::Md5);
@@ -160,6 +162,7 @@ void KMAbstractCache::drawGraphicWithReference(const KMAbstractCacheReference& r
             m_cacheIsValid = true;
         }
     } catch (const std::exception& exception) {
+        m_currentReference = nullptr;
         qWarning().noquote() << QStringLiteral("Exception in [%1 drawGraphicWithReference]: %2")
                                     .arg(shortDescription(), QString::fromUtf8(exception.what()));
         if (!wasValid) {

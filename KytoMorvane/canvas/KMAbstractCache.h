@@ -137,6 +137,9 @@ protected:
     // Copies bitmap to painter's device pixels at topLeft, one to one, whatever its transform.
     static void drawBitmapAtDevicePoint(QPainter* painter, const QImage& bitmap, QPoint topLeft);
     QImage& image() { return m_cacheImage; }
+    // The reference the draw in progress was asked with (what the view is now), beside the
+    // stored one; null outside drawGraphicWithStoredReference.
+    const KMAbstractCacheReference* currentReference() const { return m_currentReference; }
 
 private:
     // Keyed by the references' own equality: a merged cache can serve thousands of graphics.
@@ -145,6 +148,7 @@ private:
     QImage m_cacheImage;
     QByteArray m_md5;
     std::mutex m_dataLock;
+    const KMAbstractCacheReference* m_currentReference = nullptr; // guarded by m_dataLock
 };
 
 using KMCacheRef = std::shared_ptr<KMAbstractCache>;

@@ -32,8 +32,11 @@ KMGraphicCacheReference::KMGraphicCacheReference(Graphic* graphic, KMAbstractDra
     }
     setPixelsPerPoint(float(view->pixelsPerPoint()));
     m_thinnestLine = float(view->thinnestPossibleLine());
-    const QRectF exact = view->cachingDeviceTransform().mapRect(graphic->drawingBoundsWithoutShadow());
+    const QRectF bounds = graphic->drawingBoundsWithoutShadow();
+    const QRectF exact = view->cachingDeviceTransform().mapRect(bounds);
     m_pixelOffset = QPointF(exact.x() - std::floor(exact.x()), exact.y() - std::floor(exact.y()));
+    // Kept for the draw that follows, which needs the same mapping.
+    m_deviceBounds = bounds.isEmpty() && bounds.isNull() ? QRectF() : exact;
 }
 
 std::shared_ptr<KMAbstractCacheReference> KMGraphicCacheReference::copy() const
@@ -74,7 +77,14 @@ QRect KMGraphicCache::bitmapRect(Graphic* graphic, const QTransform& toDevice, f
     const QRectF bounds = graphic->drawingBoundsWithoutShadow();
     if (bounds.isEmpty() && bounds.isNull())
         return {};
-    QRectF device = toDevice.mapRect(bounds);
+    return bitmapRectForDeviceBounds(toDevice.mapRect(bounds), thinnestLine, scale);
+}
+
+QRect KMGraphicCache::bitmapRectForDeviceBounds(const QRectF& exact, float thinnestLine, float scale)
+{
+    if (exact.isNull())
+        return {};
+    QRectF device = exact;
     // Antialiasing reaches half a pixel past an edge; a pixel more keeps every touched pixel.
     const qreal grow = qreal(thinnestLine) * qreal(scale) + 1 + (scale < kCacheQuarterScale ? 1 : 0);
     device.adjust(-grow, -grow, grow, grow);
@@ -96,7 +106,12 @@ void KMGraphicCache::drawGraphicWithStoredReference(const KMAbstractCacheReferen
     if (!graphic)
         return;
     const QTransform toDevice = view ? view->cachingDeviceTransform() : QTransform();
-    const QRect pixels = bitmapRect(graphic, toDevice, reference.thinnestLine(), reference.pixelsPerPoint());
+    // The reference the view just made has the bounds mapped already.
+    const auto* current = dynamic_cast<const KMGraphicCacheReference*>(currentReference());
+    const QRect pixels = current && current->graphic() == graphic && current->deviceBounds()
+                             ? bitmapRectForDeviceBounds(*current->deviceBounds(), reference.thinnestLine(),
+                                                         reference.pixelsPerPoint())
+                             : bitmapRect(graphic, toDevice, reference.thinnestLine(), reference.pixelsPerPoint());
     if (pixels.isEmpty())
         return;
     if (needsToRedraw()) {

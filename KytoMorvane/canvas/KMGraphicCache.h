@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QTransform>
 
+#include <optional>
+
 class KMGraphicCacheReference : public KMAbstractCacheReference {
 public:
     KMGraphicCacheReference(Graphic* graphic, KMAbstractDrawingView* view);
@@ -20,10 +22,14 @@ public:
 
     float thinnestLine() const { return m_thinnestLine; }
     QPointF pixelOffset() const { return m_pixelOffset; }
+    // The graphic's drawing bounds in the view's device pixels when the reference was made;
+    // none without a view.
+    const std::optional<QRectF>& deviceBounds() const { return m_deviceBounds; }
 
 private:
     float m_thinnestLine = 0;
     QPointF m_pixelOffset;
+    std::optional<QRectF> m_deviceBounds;
 };
 
 class KMGraphicCache : public KMAbstractCache {
@@ -34,6 +40,8 @@ public:
     // drawing bounds grown by the thinnest line and a pixel of antialiasing (one more below a
     // quarter scale), on whole pixels.
     static QRect bitmapRect(Graphic* graphic, const QTransform& toDevice, float thinnestLine, float scale);
+    // The same from the drawing bounds already in device pixels (a null rectangle: none).
+    static QRect bitmapRectForDeviceBounds(const QRectF& device, float thinnestLine, float scale);
 
 protected:
     void drawGraphicWithStoredReference(const KMAbstractCacheReference& stored, KMAbstractDrawingView* view,

@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <utility>
+
 class KMLayer;
 class Pasteboard;
 class KMModel;
@@ -139,6 +141,8 @@ protected:
     virtual void modelChanged(const Notification& notification);
     virtual void layerInModelChanged(const Notification& notification);
     void setTargetHighlightMode(int mode) { m_targetHighlightMode = mode; }
+    // Draws on another painter for a while (the pass's own comes back the same way).
+    QPainter* exchangePainter(QPainter* painter) { return std::exchange(m_painter, painter); }
 
     QTransform viewToWindowTransform() const override;
     void paintEvent(QPaintEvent* event) override;

@@ -8,11 +8,14 @@
 #include "shell/KytoMorvaneBundle.h"
 #include "tools/KMModeController.h"
 #include "tools/StickyMatrix.h"
+#include "window/KMZoomControl.h"
 #include "window/ZoomScrollView.h"
 
 #include "document/KMModel.h"
 #include "document/KMModelNotifications.h"
 #include "graphics/KMSelection.h"
+
+#include "KytoInspector/KIInspectorRegistry.h"
 
 #include "AppKit/Cursor.h"
 #include "AppKit/Window.h"
@@ -96,6 +99,9 @@ void MorvaneWindowController::windowDidLoad()
     Window* shown = window();
     m_stack = new QStackedWidget(shown);
     shown->setCentralWidget(m_stack);
+    buildStatusBar();
+    // The inspectors ask the key window for what they show from now on.
+    (void)KIInspectorRegistry::sharedInspector();
     const QVariantMap state = initialState();
     applyStateBeforeFirstCanvas(state);
     KMAbstractDocument* doc = document();
@@ -187,7 +193,7 @@ ZoomScrollView* MorvaneWindowController::setupNewGraphicViewForModel(KMModel* mo
 
 void MorvaneWindowController::displayModel(KMModel* model)
 {
-    if (!model || model == m_currentModel.get() || m_dontRecursivelyDisplayModels)
+    if (!model || model == m_currentModel.get() || m_dontRecursivelyDisplayModels || m_isClosing)
         return;
     if (!m_stack)
         (void)window(); // the window's content area holds the views
@@ -206,6 +212,8 @@ void MorvaneWindowController::displayModel(KMModel* model)
 
 void MorvaneWindowController::displayModelUsingScrollView(KMModel* model, ZoomScrollView* scrollView)
 {
+    if (m_zoomControl && scrollView)
+        m_zoomControl->setDelegate(scrollView);
     if (!scrollView || model == m_currentModel.get())
         return;
     const bool hadFocus = m_graphicView && m_graphicView->hasFocus();
@@ -255,7 +263,7 @@ void MorvaneWindowController::setUpGraphicView()
 {
     GraphicView* view = m_graphicView;
     KMModel* model = m_currentModel.get();
-    if (!view || !model)
+    if (!view || !model || m_isClosing)
         return;
     view->setCanvasSize(model->canvasSize());
     auto* scroll = dynamic_cast<ZoomScrollView*>(view->enclosingScrollView());
@@ -286,6 +294,8 @@ void MorvaneWindowController::zoomChanged(KMModel* model)
         return;
     auto* scroll = dynamic_cast<ZoomScrollView*>(m_graphicView->enclosingScrollView());
     const double zoom = scroll && scroll->fitInWindow() ? 0.0 : m_graphicView->zoomLevel();
+    if (m_zoomControl && m_zoomControl->delegate() == scroll)
+        m_zoomControl->updateZoomValue();
     ZoomRecord* record = zoomRecordForModel(model);
     if (!record) {
         m_modelZooms.append(ZoomRecord{model, zoom, zoom});
@@ -381,7 +391,7 @@ KMModel* MorvaneWindowController::nearestRemainingNeighbour(KMModel* object, con
 void MorvaneWindowController::documentChanged(const Notification& notification)
 {
     KMAbstractDocument* doc = document();
-    if (!doc || doc->models().isEmpty())
+    if (!doc || doc->models().isEmpty() || m_isClosing)
         return;
     KMModel* current = m_currentModel.get();
     KMModel* chosen = nearestRemainingNeighbour(current, rawModels(doc->masterModels()),

@@ -7,6 +7,8 @@
 #include "shell/KMAbstractWindowController.h"
 #include "tools/KMModeControllerHost.h"
 
+#include "KytoInspector/KIInspectableController.h"
+
 #include "KytoFoundation/KFWeakRef.h"
 #include "KytoFoundation/Ref.h"
 
@@ -25,17 +27,31 @@ class GraphicView;
 class KMModeController;
 class KMModel;
 class KMSelection;
+class KMZoomControl;
+class QProgressBar;
 class QStackedWidget;
 class ZoomScrollView;
+struct Event;
 struct Notification;
 
-class MorvaneWindowController : public KMAbstractWindowController, public KMModeControllerHost {
+// Posted with the mouse-moved event as object on every pointer movement over the window's canvas.
+// The exported name keeps its old spelling; the notification name is spelt in full.
+extern const QString KMMouseMovedNotfication; // "KMMouseMovedNotification"
+
+class MorvaneWindowController : public KMAbstractWindowController,
+                                public KMModeControllerHost,
+                                public KIInspectableController {
     Q_OBJECT
 public:
     MorvaneWindowController();
     ~MorvaneWindowController() override;
 
     void setDocument(KMAbstractDocument* document) override;
+    // Set from here on, so that notifications arriving while the window goes change nothing and
+    // load no window.
+    void close() override;
+    void windowWillClose() override;
+    bool isClosing() const { return m_isClosing; }
 
     // --- Saved window state: frame, zoom records, current canvas, visible region, rulers. The
     // document saves it under "WindowInfo"; a window loads the state given here, else the
@@ -84,6 +100,19 @@ public:
     void endEditing() override;
     void setDocumentCursor(const Cursor& cursor) override;
 
+    // --- Inspector feed: the document, the current canvas, then (unless the current tool is
+    // inspected) the canvas view and the selected graphics, else the canvas's background graphic.
+    void addInspectedObjects(KIInspectedObjects& objects) override;
+
+    // --- Status bar: the zoom control of the shown canvas and the progress of a running layout.
+    KMZoomControl* zoomControl() const { return m_zoomControl; }
+    QProgressBar* layoutProgressView() const { return m_layoutProgressView; }
+    // Shows the progress while any canvas of the document is still being laid out.
+    void layoutStatusChanged(const Notification& notification);
+
+    // Pointer movement over the canvas: announced to whoever follows the mouse.
+    void mouseMoved(const Event& event);
+
     // --- Click actions: a jump shows its canvas and, by its kind, selects its graphic, centres
     // its point or zooms to its rectangle; stale jumps do nothing.
     void performJump(DocumentJump* jump) override;
@@ -115,6 +144,7 @@ protected:
     // The template picker goes away as soon as a document window is about to show.
     void windowWillLoad() override;
     void windowDidLoad() override;
+    bool mayLoadWindow() const override { return !m_isClosing; }
 
 private:
     // The window state to apply: the one given, else the document's.
@@ -128,6 +158,8 @@ private:
     // The zoom without saved zoom records, and the window frame, once the toolbar is built.
     void applyStateAfterToolbar(const QVariantMap& state);
     void scrollToSavedVisibleRegion();
+    // The status bar under the canvas: layout progress and zoom control.
+    void buildStatusBar();
 
     struct ZoomRecord {
         KFWeakRef<KMModel> model;
@@ -151,6 +183,9 @@ private:
     QList<ZoomRecord> m_modelZooms;
     QPointer<QWidget> m_lastClickedView;
     bool m_dontRecursivelyDisplayModels = false;
+    bool m_isClosing = false;
+    KMZoomControl* m_zoomControl = nullptr;     // owned by the window
+    QProgressBar* m_layoutProgressView = nullptr; // owned by the window
     bool m_rulersShouldBeVisible = false;
     QVariantMap m_initialState;
     std::optional<QRectF> m_savedVisibleRegion; // noted at load, scrolled to once the window is built

@@ -172,6 +172,8 @@ void MorvaneWindowController::scrollToSavedVisibleRegion()
 
 void MorvaneWindowController::windowDidReload()
 {
+    if (m_isClosing)
+        return;
     KMModel* model = currentSheetOf(initialState());
     // Every view showed a canvas the document no longer has: they all go.
     m_graphicView = nullptr;

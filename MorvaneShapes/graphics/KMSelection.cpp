@@ -11,8 +11,6 @@
 
 const QString KMGraphicSelectionWillChangeNotification = QStringLiteral("KMGraphicSelectionWillChange");
 const QString KMGraphicSelectionDidChangeNotification = QStringLiteral("KMGraphicSelectionDidChange");
-const QString KIInspectorSelectionDidChangeNotification =
-    QStringLiteral("KIInspectorSelectionDidChangeNotification");
 
 namespace KMSelectionDetail {
 KMSelection::FontManagerUpdate& fontManagerUpdate()

@@ -7,6 +7,7 @@
 // is destroyed simply drops out of it.
 #include "KytoFoundation/KFObject.h"
 #include "KytoFoundation/KFWeakRef.h"
+#include "KytoInspector/KIInspectableController.h"
 
 #include <QHash>
 #include <QList>
@@ -20,7 +21,6 @@ class KMModel;
 
 extern const QString KMGraphicSelectionWillChangeNotification; // "KMGraphicSelectionWillChange"
 extern const QString KMGraphicSelectionDidChangeNotification;  // "KMGraphicSelectionDidChange"
-extern const QString KIInspectorSelectionDidChangeNotification;
 
 class KMSelection : public KFObject {
 public:

@@ -33,7 +33,7 @@ WindowController::~WindowController()
 
 Window* WindowController::window()
 {
-    if (!m_window && !m_loading)
+    if (!m_window && !m_loading && mayLoadWindow())
         loadWindow();
     return m_window.get();
 }

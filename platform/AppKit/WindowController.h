@@ -21,7 +21,7 @@ public:
     WindowController(const WindowController&) = delete;
     WindowController& operator=(const WindowController&) = delete;
 
-    // The window, loaded on first call.
+    // The window, loaded on first call unless mayLoadWindow says no; then null.
     Window* window();
     bool isWindowLoaded() const { return m_window != nullptr; }
     // Loads the window, puts it on screen and in front.
@@ -45,6 +45,8 @@ signals:
     void windowLoaded();
 
 protected:
+    // False keeps window() from loading a window that was never loaded (while closing).
+    virtual bool mayLoadWindow() const { return true; }
     virtual void windowWillLoad() {}
     virtual void windowDidLoad() {}
     virtual QString documentDisplayName() const { return {}; }
