@@ -40,9 +40,11 @@ constexpr float kUnboundedTextWidth = 1000000; // points
 constexpr qint32 kAutosizeToText = 1;
 constexpr qint32 kAutosizeWrapped = 2;
 
+// PNG is added for the programs of this platform, which read neither PICT nor TIFF reliably.
 QStringList copyTypes()
 {
-    return {PasteboardHelper::GraphicPboardType, Pasteboard::PDFType, Pasteboard::TIFFType, Pasteboard::PNGType};
+    return {PasteboardHelper::GraphicPboardType, Pasteboard::PICTType, Pasteboard::PDFType, Pasteboard::TIFFType,
+            Pasteboard::PNGType};
 }
 
 float gridSpacing(KMModel* model)

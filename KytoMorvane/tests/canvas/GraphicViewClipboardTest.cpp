@@ -141,6 +141,9 @@ TEST(GraphicViewClipboardTest, ACopyOffersImagesOtherProgramsDecode)
     }
     ASSERT_TRUE(offered->hasFormat(QStringLiteral("application/pdf")));
     EXPECT_TRUE(offered->data(QStringLiteral("application/pdf")).startsWith("%PDF"));
+    // The legacy picture goes along, drawn only when a program asks for it.
+    ASSERT_TRUE(offered->hasFormat(QStringLiteral("image/x-pict")));
+    EXPECT_GT(offered->data(QStringLiteral("image/x-pict")).size(), 10);
     // Qt's own image reader of the clipboard finds one too.
     EXPECT_TRUE(offered->hasImage() || !QImage::fromData(offered->data(QStringLiteral("image/png"))).isNull());
 }
