@@ -114,7 +114,14 @@ struct TrackingWindow {
         view->keyDown(press);
         endOfEvent();
     }
-    QVariantMap archive() { return document->dictionaryForDocument(); }
+    // The document's contents as saved, without the window's state: where the view is scrolled
+    // to is not part of what a gesture's undo puts back (a drag near the edge scrolls).
+    QVariantMap archive()
+    {
+        QVariantMap dictionary = document->dictionaryForDocument();
+        dictionary.remove(QStringLiteral("WindowInfo"));
+        return dictionary;
+    }
 
     LogCapture quiet;
     ToolDefaultsScope defaults{{ToolDefaultsKeys::ToolOrdering,
