@@ -35,6 +35,11 @@ void EventSource::postEvent(const Event& event, bool atStart)
         m_queue.push_back(event);
 }
 
+bool EventSource::isQueued(quint64 eventNumber) const
+{
+    return std::any_of(m_queue.begin(), m_queue.end(), [eventNumber](const Event& event) { return event.eventNumber == eventNumber; });
+}
+
 void EventSource::discardEventsMatchingMask(EventMask mask, const Event& beforeEvent)
 {
     const quint64 limit = beforeEvent.eventNumber == 0 ? m_nextEventNumber : beforeEvent.eventNumber;

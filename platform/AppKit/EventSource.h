@@ -68,6 +68,10 @@ protected:
     // Adds an arrived event at the end of the queue, numbering it; a periodic event is dropped
     // while another one waits. Returns whether it was queued.
     bool receiveEvent(Event event);
+    // The number the last queued event was given, and whether an event of that number is still
+    // queued (not taken or discarded by the loop).
+    quint64 lastReceivedEventNumber() const { return m_nextEventNumber - 1; }
+    bool isQueued(quint64 eventNumber) const;
     // Lets events that have arrived by now reach the queue, without waiting.
     virtual void collectArrivedEvents() = 0;
     // Waits until some event reaches the queue or untilDate passes. Returns false when no event

@@ -84,6 +84,7 @@ QtEventSource::QtEventSource(QWidget* view) : m_view(view)
 QtEventSource::~QtEventSource()
 {
     QCoreApplication::instance()->removeEventFilter(this);
+    handBackUntakenInput();
     if (m_view)
         m_view->setMouseTracking(m_viewTrackedMouse);
 }
@@ -254,12 +255,43 @@ bool QtEventSource::eventFilter(QObject* watched, QEvent* qtEvent)
         return true;
     }
     const std::optional<Event> event = eventFromQtEvent(watched, qtEvent);
-    if (event)
+    if (event) {
+        const quint64 before = lastReceivedEventNumber();
         received(*event);
+        if (lastReceivedEventNumber() != before)
+            holdInput(watched, qtEvent);
+    }
     if (event && event->type == EventType::AppKitDefined)
         return false; // the window still needs to hear that it stopped being active
     // Every mouse input of the view is the loop's, also what it does not queue.
     return event || (isMouseInput(qtEvent->type()) && (widget == m_view || m_view->isAncestorOf(widget)));
+}
+
+void QtEventSource::holdInput(QObject* receiver, const QEvent* qtEvent)
+{
+    // Moves are stale once the loop is over; everything else still means something.
+    switch (qtEvent->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        m_heldInput.push_back({lastReceivedEventNumber(), receiver, std::unique_ptr<QEvent>(qtEvent->clone())});
+        break;
+    default:
+        break;
+    }
+}
+
+void QtEventSource::handBackUntakenInput()
+{
+    // Posted rather than sent: the loop's caller finishes handling its mouse-down first, and the
+    // input follows in arrival order, ahead of what the window system delivers next.
+    for (HeldInput& held : m_heldInput)
+        if (held.receiver && isQueued(held.eventNumber))
+            QCoreApplication::postEvent(held.receiver, held.copy.release());
+    m_heldInput.clear();
 }
 
 void QtEventSource::received(const Event& event)

@@ -3,7 +3,9 @@
 // view (and the key input of the view's window) goes into its queue instead of to the widgets,
 // and nextEventMatchingMask waits in a nested event loop. Make one when a tracking loop begins
 // (on the mouse-down) and let it go when the loop ends. The mouse is tracked while it exists,
-// so that moves without a button arrive too.
+// so that moves without a button arrive too. Keys, clicks and wheel turns the loop never took
+// go back to their widgets when the source ends, in the order they came: a hot key pressed as
+// the button comes up still chooses its tool.
 #include "AppKit/EventSource.h"
 
 #include <QElapsedTimer>
@@ -11,6 +13,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+
+#include <memory>
+#include <vector>
 
 class QEventLoop;
 class QWidget;
@@ -49,7 +54,17 @@ private:
     void received(const Event& event);
     void periodicTimerFired();
 
+    // A copy of each key, button and wheel event queued, for handing back what the loop leaves.
+    struct HeldInput {
+        quint64 eventNumber = 0;
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> copy;
+    };
+    void holdInput(QObject* receiver, const QEvent* qtEvent);
+    void handBackUntakenInput();
+
     QPointer<QWidget> m_view;
+    std::vector<HeldInput> m_heldInput;
     QList<QPointer<QWidget>> m_otherWidgets;
     bool m_viewTrackedMouse = false;
     QElapsedTimer m_clock;

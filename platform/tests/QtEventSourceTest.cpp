@@ -10,15 +10,24 @@
 
 namespace QtEventSourceTestDetail {
 
-// A view that counts the mouse input its own handlers get.
+// A view that counts the mouse input its own handlers get, and notes the kinds in order.
 class CountingView : public QWidget {
 public:
     int mouseEvents = 0;
+    QList<QEvent::Type> seen;
 
 protected:
-    void mousePressEvent(QMouseEvent*) override { ++mouseEvents; }
-    void mouseMoveEvent(QMouseEvent*) override { ++mouseEvents; }
-    void mouseReleaseEvent(QMouseEvent*) override { ++mouseEvents; }
+    void mousePressEvent(QMouseEvent*) override { note(QEvent::MouseButtonPress); }
+    void mouseMoveEvent(QMouseEvent*) override { note(QEvent::MouseMove); }
+    void mouseReleaseEvent(QMouseEvent*) override { note(QEvent::MouseButtonRelease); }
+    void keyPressEvent(QKeyEvent* event) override { seen.append(event->key() == Qt::Key_L ? QEvent::KeyPress : QEvent::None); }
+
+private:
+    void note(QEvent::Type type)
+    {
+        ++mouseEvents;
+        seen.append(type);
+    }
 };
 
 void postMouse(QWidget* view, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -135,6 +144,42 @@ TEST(QtEventSource, GivesKeysTheirCharactersAndModifierKeysAsFlagChanges)
         EXPECT_EQ(event->modifierFlags, want.flags);
     }
     EXPECT_EQ(source.currentModifierFlags(), ModifierFlags(ModifierFlag::Shift));
+}
+
+TEST(QtEventSource, HandsInputTheLoopLeftBackToItsWidgetsInOrder)
+{
+    CountingView view;
+    view.resize(200, 100);
+    {
+        QtEventSource source(&view);
+        // The button comes up, and before the loop sees it a hot key and a second click follow.
+        postMouse(&view, QEvent::MouseButtonRelease, {30, 40}, Qt::LeftButton, Qt::NoButton);
+        postMouse(&view, QEvent::MouseMove, {31, 40}, Qt::NoButton, Qt::NoButton);
+        postKey(&view, QEvent::KeyPress, Qt::Key_L, {}, "l");
+        postKey(&view, QEvent::KeyPress, Qt::Key_X, {}, "x");
+        postMouse(&view, QEvent::MouseButtonPress, {50, 40}, Qt::LeftButton, Qt::LeftButton);
+        ASSERT_TRUE(source.nextEventMatchingMask(EventMasks::LeftMouseUp, bound(source)));
+        EXPECT_EQ(source.queuedEventCount(), 4u);
+        // What the loop drops on purpose stays dropped.
+        const std::optional<Event> press = source.nextEventMatchingMask(EventMasks::LeftMouseDown, EventSource::distantPast, false);
+        ASSERT_TRUE(press);
+        source.discardEventsMatchingMask(EventMasks::KeyDown, *press);
+    }
+    EXPECT_TRUE(view.seen.isEmpty());
+    QCoreApplication::processEvents();
+    // The keys were discarded, the move is stale; the second click comes back as it was.
+    EXPECT_EQ(view.seen, QList<QEvent::Type>({QEvent::MouseButtonPress}));
+
+    view.seen.clear();
+    {
+        QtEventSource source(&view);
+        postMouse(&view, QEvent::MouseButtonRelease, {30, 40}, Qt::LeftButton, Qt::NoButton);
+        postKey(&view, QEvent::KeyPress, Qt::Key_L, {}, "l");
+        postMouse(&view, QEvent::MouseButtonPress, {50, 40}, Qt::LeftButton, Qt::LeftButton);
+        ASSERT_TRUE(source.nextEventMatchingMask(EventMasks::LeftMouseUp, bound(source)));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.seen, QList<QEvent::Type>({QEvent::KeyPress, QEvent::MouseButtonPress}));
 }
 
 TEST(QtEventSource, DeliversPeriodicEventsUntilStopped)

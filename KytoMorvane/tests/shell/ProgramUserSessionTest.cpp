@@ -300,12 +300,13 @@ TEST(ProgramUserSession, DrawsConnectsLabelsSavesAndQuitsWithRealInputInAnXServe
     ASSERT_TRUE(program.start(QStringLiteral(MORVANE_PROGRAM), {}, environment));
 
     // The untitled document the program opens at launch, then a new one with New's shortcut.
-    const QString launched = display.waitForNewWindow({});
+    // Windows are found by their titles: a tip or a popup that shows meanwhile is no document.
+    const QString launched = display.waitForNewWindow({}, QStringLiteral("^Untitled$"));
     ASSERT_FALSE(launched.isEmpty()) << "no window was shown:\n" << programLog(log).toStdString();
     ASSERT_TRUE(display.focus(launched));
     const QStringList launchWindows = display.windows();
     ASSERT_TRUE(display.keys(QStringLiteral("ctrl+n")));
-    const QString window = display.waitForNewWindow(launchWindows);
+    const QString window = display.waitForNewWindow(launchWindows, QStringLiteral("^Untitled 2$"));
     ASSERT_FALSE(window.isEmpty()) << "New showed no window:\n" << programLog(log).toStdString();
     ASSERT_TRUE(display.focus(window));
     const std::optional<WindowGeometry> frame = display.geometry(window);
@@ -337,7 +338,7 @@ TEST(ProgramUserSession, DrawsConnectsLabelsSavesAndQuitsWithRealInputInAnXServe
     const QString saved = home.filePath(QStringLiteral("Session Test.morvane"));
     const QStringList before = display.windows();
     ASSERT_TRUE(display.keys(QStringLiteral("ctrl+s")));
-    const QString dialog = display.waitForNewWindow(before);
+    const QString dialog = display.waitForNewWindow(before, QStringLiteral("^Save$"));
     ASSERT_FALSE(dialog.isEmpty()) << "Save showed no dialog:\n" << programLog(log).toStdString();
     ASSERT_TRUE(display.focus(dialog));
     ASSERT_TRUE(display.keys(QStringLiteral("ctrl+a")));
