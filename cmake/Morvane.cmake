@@ -21,6 +21,12 @@ endfunction()
 function(morvane_library_conventions target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
   target_precompile_headers(${target} PRIVATE ${MORVANE_PCH_HEADERS})
+  # A library's calls to its own functions bind inside it when it is linked, not at every start:
+  # without this the loader looks up thousands of vtable and call slots by name before main runs.
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    target_link_options(${target} PRIVATE "LINKER:-Bsymbolic-functions")
+  endif()
 endfunction()
 
 # morvane_add_tests(<name> LIBS <libs>...) builds tests/**/*.cpp of the current folder into one

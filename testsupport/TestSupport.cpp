@@ -166,3 +166,9 @@ std::optional<TestSupport::ToolResult> TestSupport::runTool(const QString& progr
     result.errors = process.readAllStandardError();
     return result;
 }
+
+bool TestSupport::writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}

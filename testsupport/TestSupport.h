@@ -50,6 +50,8 @@ struct ToolResult {
 // Runs an installed program (qpdf, gs, identify, tiffinfo…) with the arguments, writing input
 // to it; nullopt when the program is not installed, so that the test can skip with a message.
 std::optional<ToolResult> runTool(const QString& program, const QStringList& arguments, const QByteArray& input = {});
+// Writes the bytes to a new file at path (for a tool that reads files); false when it could not.
+bool writeFile(const QString& path, const QByteArray& bytes);
 
 } // namespace TestSupport
 

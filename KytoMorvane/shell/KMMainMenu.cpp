@@ -104,8 +104,9 @@ void addProofMenu(QMenu* parent)
     MenuItem::add(proof, KMLocalizedString(QStringLiteral("Working CMYK")), QStringLiteral("chooseProofingDevice:"), {});
     proof->addSeparator();
     MenuItem::add(proof, KMLocalizedString(QStringLiteral("Proof Colors")), QStringLiteral("toggleSoftProofing:"), {});
+    // The devices are listed as the menu opens: finding them reads every profile on the machine,
+    // which no window should wait for.
     QObject::connect(proof, &QMenu::aboutToShow, proof, [proof] { KMMainMenu::buildProofDeviceMenu(proof, KAColorProfile::proofingDeviceProfileNames()); });
-    KMMainMenu::buildProofDeviceMenu(proof, KAColorProfile::proofingDeviceProfileNames());
 }
 
 // Format ▸ Font: the font commands on the selection's text; Bold and Italic carry their trait

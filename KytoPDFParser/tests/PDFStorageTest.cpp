@@ -189,10 +189,7 @@ TEST(PDFUpdate, AppendedUpdateReadsBackAndPassesQpdf)
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("updated.pdf"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(finished);
-    file.close();
+    ASSERT_TRUE(TestSupport::writeFile(path, finished));
     MORVANE_RUN_TOOL(check, QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
     EXPECT_EQ(check->exitCode, 0) << check->output.toStdString() << check->errors.toStdString();
 }

@@ -1,4 +1,5 @@
 #include "AppKit/ColorList.h"
+#include "Foundation/BoundedRead.h"
 
 #include "Foundation/Bundle.h"
 
@@ -76,7 +77,7 @@ ColorList ColorList::readFile(const QString& path)
     QFile file(path);
     if (file.size() > ColorListDetail::kMaxListFileBytes || !file.open(QIODevice::ReadOnly))
         return ColorList(name, {});
-    const QString text = QString::fromUtf8(file.read(ColorListDetail::kMaxListFileBytes));
+    const QString text = QString::fromUtf8(readAtMost(file, ColorListDetail::kMaxListFileBytes));
     QList<std::pair<QString, Color>> entries;
     for (QStringView line : QStringView(text).split(u'\n')) {
         line = line.trimmed();

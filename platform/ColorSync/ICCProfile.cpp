@@ -1,4 +1,5 @@
 #include "ColorSync/ICCProfile.h"
+#include "Foundation/BoundedRead.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -190,7 +191,9 @@ std::optional<ICCProfile> ICCProfile::fromFile(const QString& path, KMError* err
     }
     if (file.size() > kMaxProfileBytes)
         return fromData(QByteArray(), error);
-    return fromData(file.read(kMaxProfileBytes + 1), error);
+    // A file that grows while it is read is cut off one byte past the bound, which the data check
+    // refuses.
+    return fromData(readAtMost(file, kMaxProfileBytes + 1), error);
 }
 
 const ICCProfile& ICCProfile::sRGB()

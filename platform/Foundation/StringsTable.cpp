@@ -1,4 +1,5 @@
 #include "Foundation/StringsTable.h"
+#include "Foundation/BoundedRead.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -151,5 +152,5 @@ QHash<QString, QString> StringsTable::read(const QString& path, QString* error)
             *error = QStringLiteral("string table larger than %1 bytes").arg(kMaximumTableBytes);
         return {};
     }
-    return parse(file.read(kMaximumTableBytes), error);
+    return parse(readAtMost(file, kMaximumTableBytes), error);
 }

@@ -1,4 +1,5 @@
 #include "Graphics/EPSToPDFConverter.h"
+#include "Foundation/BoundedRead.h"
 
 #include "Graphics/GraphicsDefaults.h"
 #include "Graphics/ImageRep.h"
@@ -30,7 +31,7 @@ QString lastMessages(const QString& path)
         return {};
     if (file.size() > kMaxMessageBytes)
         file.seek(file.size() - kMaxMessageBytes);
-    return QString::fromLocal8Bit(file.read(kMaxMessageBytes)).trimmed();
+    return QString::fromLocal8Bit(readAtMost(file, kMaxMessageBytes)).trimmed();
 }
 
 } // namespace EPSToPDFConverterDetail

@@ -161,10 +161,7 @@ TEST(KMGraphic2Image, EveryBitmapFormatDecodesWithQtAndWithOutsideTools)
     EXPECT_EQ(page.compression, int(TIFFCompression::LZW));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("export.tiff"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(tiff);
-    file.close();
+    ASSERT_TRUE(TestSupport::writeFile(path, tiff));
     MORVANE_RUN_TOOL(info, QStringLiteral("tiffinfo"), {path});
     EXPECT_EQ(info->exitCode, 0) << info->errors.toStdString();
     EXPECT_TRUE(info->output.contains("Compression Scheme: LZW")) << info->output.toStdString();
@@ -266,10 +263,7 @@ TEST(KMGraphic2Image, PDFsPassTheStructureCheck)
         ASSERT_TRUE(c.pdf.startsWith("%PDF"));
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("export.pdf"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.pdf);
-        file.close();
+        ASSERT_TRUE(TestSupport::writeFile(path, c.pdf));
         MORVANE_RUN_TOOL(check, QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
         EXPECT_EQ(check->exitCode, 0) << check->output.toStdString() << check->errors.toStdString();
         MORVANE_RUN_TOOL(pages, QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path});

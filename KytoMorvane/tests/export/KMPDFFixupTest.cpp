@@ -79,10 +79,7 @@ void expectQpdfAccepts(const QByteArray& pdf)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("finished.pdf"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pdf);
-    file.close();
+    ASSERT_TRUE(TestSupport::writeFile(path, pdf));
     MORVANE_RUN_TOOL(check, QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
     EXPECT_EQ(check->exitCode, 0) << check->output.toStdString() << check->errors.toStdString();
 }

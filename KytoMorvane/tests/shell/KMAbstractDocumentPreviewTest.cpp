@@ -54,10 +54,7 @@ TEST(KMAbstractDocumentPreview, PreviewPDFHasEveryCanvasAndTheLayersThatDoNotPri
     ASSERT_TRUE(pdf.startsWith("%PDF"));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Preview.pdf"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pdf);
-    file.close();
+    ASSERT_TRUE(TestSupport::writeFile(path, pdf));
     MORVANE_RUN_TOOL(check, QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
     EXPECT_EQ(check->exitCode, 0) << check->output.toStdString();
     MORVANE_RUN_TOOL(pages, QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path});
