@@ -49,6 +49,7 @@
 namespace KMExportHelperDetail {
 
 constexpr double kExportPanelResizeTolerance = 0.1; // points
+constexpr int kJPEGQualitySliderWidth = 240;         // pixels: room for the labels at its two ends
 
 // Types the export panel never offers: written only by import filters' own tools.
 const QStringList& unofferedExportTypes()
@@ -274,6 +275,7 @@ void KMExportHelper::buildViews()
         grid->addWidget(new QLabel(KMLocalizedString(QStringLiteral("JPEG quality:")), m_compressionControlsView), 0, 0, 1, 2);
         m_compressionSlider = new QSlider(Qt::Horizontal, m_compressionControlsView);
         m_compressionSlider->setRange(0, kJPEGQualitySteps);
+        m_compressionSlider->setMinimumWidth(kJPEGQualitySliderWidth);
         connect(m_compressionSlider, &QSlider::valueChanged, this, [this] { setCompressionFactorAction(); });
         grid->addWidget(m_compressionSlider, 1, 0, 1, 2);
         grid->addWidget(new QLabel(KMLocalizedString(QStringLiteral("Smaller file")), m_compressionControlsView), 2, 0, Qt::AlignLeft);
