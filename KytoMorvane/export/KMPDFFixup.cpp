@@ -11,6 +11,7 @@
 #include "PDFString.h"
 #include "PDFUpdate.h"
 #include "PDFXref.h"
+#include "Foundation/AttributedString.h"
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
 #include "graphics/DocumentJump.h"

@@ -1,5 +1,6 @@
 #include "shell/KMAbstractDocument.h"
 
+#include "export/KMExportHelper.h"
 #include "shell/KMAbstractWindowController.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KMExportWriters.h"
@@ -7,6 +8,7 @@
 #include "shell/KMSupportFolders.h"
 #include "shell/KytoMorvaneBundle.h"
 
+#include "AppKit/Pasteboard.h"
 #include "AppKit/Window.h"
 
 #include "Foundation/FileWrapper.h"
@@ -104,12 +106,39 @@ private:
     bool m_copying;
 };
 
+// The path a save panel's choice names, with the chosen type's extension.
+QString pathWithExtension(QString path, const QString& extension)
+{
+    if (!extension.isEmpty() && !path.endsWith(QLatin1Char('.') + extension))
+        path += QLatin1Char('.') + extension;
+    return path;
+}
+
+// The file dialog of Save, Save As and Save To. With export options, a value being typed is
+// committed and a locked destination refused before the dialog accepts a name.
+class SavePanel : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    KMExportHelper* exportHelper = nullptr;
+
+    void accept() override
+    {
+        if (exportHelper) {
+            exportHelper->savePanelWillClose();
+            const QStringList files = selectedFiles();
+            if (!files.isEmpty() && !exportHelper->isValidFilename(pathWithExtension(files.first(), defaultSuffix())))
+                return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 std::optional<KMAbstractDocument::SaveDestination> runSavePanel(KMAbstractDocument& document, unsigned operation)
 {
     KMAbstractWindowController* controller = document.currentlyActiveController();
     QWidget* parent = controller && controller->isWindowLoaded() ? controller->window() : nullptr;
-    QFileDialog dialog(parent, operation == KMAbstractDocument::SaveToOperation ? KMLocalizedString(QStringLiteral("Export"))
-                                                                                 : KMLocalizedString(QStringLiteral("Save")));
+    SavePanel dialog(parent, operation == KMAbstractDocument::SaveToOperation ? KMLocalizedString(QStringLiteral("Export"))
+                                                                              : KMLocalizedString(QStringLiteral("Save")));
     // Qt's own dialog: the same on every desktop, and it takes a typed name and Return alone.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -131,14 +160,26 @@ std::optional<KMAbstractDocument::SaveDestination> runSavePanel(KMAbstractDocume
     if (!folder.isEmpty())
         dialog.setDirectory(folder);
     dialog.selectFile(QFileInfo(document.displayName()).completeBaseName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // Save To chooses its type, and the options of that type, in the export options.
+    std::unique_ptr<KMExportHelper> exportHelper;
+    if (operation == KMAbstractDocument::SaveToOperation) {
+        exportHelper = std::make_unique<KMExportHelper>(document);
+        dialog.exportHelper = exportHelper.get();
+        exportHelper->setSavePanel(&dialog, [&dialog, &filters, &types](const QString& type) {
+            const qsizetype index = types.indexOf(type);
+            if (index >= 0)
+                dialog.selectNameFilter(filters[index]);
+            dialog.setDefaultSuffix(KMAbstractDocument::extensionForType(type));
+        });
+    }
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (exportHelper)
+        exportHelper->invalidate();
+    if (!accepted)
         return std::nullopt;
     const qsizetype typeIndex = filters.indexOf(dialog.selectedNameFilter());
     const QString type = types.value(typeIndex < 0 ? 0 : typeIndex);
-    QString path = dialog.selectedFiles().first();
-    const QString extension = KMAbstractDocument::extensionForType(type);
-    if (!path.endsWith(QLatin1Char('.') + extension))
-        path += QLatin1Char('.') + extension;
+    const QString path = pathWithExtension(dialog.selectedFiles().first(), KMAbstractDocument::extensionForType(type));
     return KMAbstractDocument::SaveDestination{QUrl::fromLocalFile(path), type};
 }
 
@@ -151,6 +192,9 @@ void KMAbstractDocument::setSavePanelRunner(SavePanelRunner runner)
 
 QString KMAbstractDocument::extensionForType(const QString& type)
 {
+    // The image type an HTML page's picture may be written as, by its pasteboard name.
+    if (type == Pasteboard::TIFFType)
+        return QStringLiteral("tiff");
     if (type == FormatTypeName)
         return QStringLiteral("morvane");
     if (type == StencilTypeName)

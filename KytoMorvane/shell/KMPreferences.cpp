@@ -152,6 +152,7 @@ void KMPreferences::registerApplicationDefaults(UserDefaults& defaults)
         {ShapeSearchPathsKey, QVariantList{}},
         {PixelsPerPointKey, 1.0},
         {ExportScaleKey, 1.0},
+        {ExportResolutionUnitsKey, QStringLiteral("Inches")},
         {JPEGCompressionKey, kDefaultJPEGCompression},
         {BorderAmountKey, kDefaultBorderAmount},
         {QStringLiteral("VersionControlFileNames"), QVariantList{QStringLiteral(".git"), QStringLiteral(".svn"), QStringLiteral("CVS")}},
