@@ -6,6 +6,7 @@
 #include "graphics/Graphic.h"
 #include "graphics/Link.h"
 
+#include "AppKit/ApplicationStyle.h"
 #include "AppKit/Workspace.h"
 #include "KytoFoundation/KFWeakRef.h"
 
@@ -24,7 +25,10 @@ KFWeakRef<Graphic>& clickedGraphicReference()
 
 } // namespace KMApplicationDetail
 
-KMApplication::KMApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+KMApplication::KMApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setStyle(new ApplicationStyle);
+}
 
 bool KMApplication::notify(QObject* receiver, QEvent* event)
 {
