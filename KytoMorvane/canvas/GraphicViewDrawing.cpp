@@ -4,6 +4,8 @@
 // and outside the canvas.
 #include "canvas/GraphicView.h"
 
+#include "canvas/KMAbstractCache.h"
+
 #include "document/GraphDocument.h"
 #include "document/GridInfo.h"
 #include "document/KMLayer.h"
@@ -15,6 +17,7 @@
 #include "graphics/SolidGraphic.h"
 #include "guides/KMManualGuide.h"
 #include "lines/LineGraphic.h"
+#include "styles/ShadowStyleElement.h"
 
 #include "Foundation/UndoManager.h"
 
@@ -248,7 +251,10 @@ void GraphicView::drawLayer(KMLayer* layer, const QRectF& rect)
     const QList<Ref<Graphic>> graphics = layer->modelGraphics();
     const auto [start, count] = layer->graphicRange();
     if (count > 0) {
-        drawShadows(graphics, rect, {start, count});
+        // Below a quarter no shadow is drawn, from a cache or directly: the pass would only walk
+        // the layer.
+        if (pixelsPerPoint() >= ShadowStyleElement::kMinDirectPixelsPerPoint)
+            drawShadows(graphics, rect, {start, count});
         drawGraphics(graphics, rect, {start, count});
     }
     Graphic* creating = m_creatingGraphic.get();
@@ -328,6 +334,11 @@ void GraphicView::drawShadowForGraphic(Graphic* graphic)
 
 bool GraphicView::allowCachingForGraphic(Graphic* graphic) const
 {
+    // Zoomed out this far a screen shows thousands of graphics a few pixels wide: a bitmap for
+    // each costs more to render and to look up than drawing the graphic, and a zoom to fit would
+    // render them all at once.
+    if (pixelsPerPoint() < kCacheQuarterScale)
+        return false;
     if (graphic == m_creatingGraphic.get())
         return false;
     Graphic* editing = editingGraphic();

@@ -393,9 +393,15 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
         events->stopPeriodicEvents();
     KAMouseTipWindow::hideMouseTipForOwner(this);
     model->flushGraphicChanges();
-    if (boundsEditsOpen)
+    if (boundsEditsOpen) {
+        // Outside a batch every closing edit of a selected graphic would redisplay the whole
+        // selection's frame again: with a thousand graphics moved that is a million unions. As
+        // one batch the frame is redisplayed once and each graphic's old and new areas once.
+        model->accumulateGraphicChanges();
         for (Graphic* g : movable)
             g->stopBoundsManipulation();
+        model->flushGraphicChanges();
+    }
     stopEchoingMoveToRulers();
     removeActiveGuides();
     guideCache.reset();

@@ -211,6 +211,38 @@ TEST(GraphicViewTrackingTest, AShapeDroppedOnALineBecomesItsLabel)
     }
 }
 
+// Several graphics moved together: the line joining one of them to a graphic left behind follows
+// it, the selection's frame follows them, and the move is one undo step.
+TEST(GraphicViewTrackingTest, SeveralGraphicsMoveTogetherWithTheirLinesAndFrameAsOneStep)
+{
+    TrackingWindow window;
+    ShapedGraphic* a = window.addRectangle(QRectF(100, 100, 60, 40));
+    ShapedGraphic* b = window.addRectangle(QRectF(200, 100, 60, 40));
+    ShapedGraphic* left = window.addRectangle(QRectF(100, 400, 60, 40));
+    LineGraphic* line = window.addLine(a->bounds().center(), left->bounds().center());
+    line->setTail(a->newConnectionAtPoint(QPointF(), 0));
+    line->setHead(left->newConnectionAtPoint(QPointF(), 0));
+    window.settle();
+    window.click(QPointF(130, 120));
+    window.click(QPointF(230, 120), ModifierFlag::Shift);
+    ASSERT_EQ(window.selection()->count(), 2);
+    window.undo()->removeAllActions();
+    const QVariantMap before = window.archive();
+    const QRectF lineBefore = line->bounds();
+    const QPointF press(130, 120);
+    window.gesture(press, {press + QPointF(0, -1), press + QPointF(37, -11), press + QPointF(83, -42)});
+    const QPointF moved = origin(a) - QPointF(100, 100);
+    EXPECT_GT(moved.x(), 70);
+    EXPECT_LT(moved.y(), -30);
+    EXPECT_EQ(origin(b), QPointF(200, 100) + moved);
+    EXPECT_EQ(origin(left), QPointF(100, 400));
+    // The line leaves the moved graphic's outline where it now stands.
+    EXPECT_NE(line->bounds(), lineBefore);
+    EXPECT_TRUE(a->bounds().adjusted(-1, -1, 1, 1).contains(line->pointAtIndex(0))) << line->pointAtIndex(0).x();
+    EXPECT_EQ(window.view->virtualGroup()->bounds(), a->bounds().united(b->bounds()));
+    expectOneUndoStepRestoring(window, QStringLiteral("Move"), before);
+}
+
 TEST(GraphicViewTrackingTest, ArrowKeysNudgeByADevicePixelOrAGridStep)
 {
     // Grid spacing 10; the alternate key (Shift) swaps the two steps.

@@ -98,6 +98,40 @@ TEST(KMImageCaches, PicturesThroughTheCachesEqualDirectDrawingAtEveryZoom)
     }
 }
 
+// Zoomed out below a quarter the canvas view draws graphics directly: the picture is the one
+// drawing without caches gives and no bitmap is made for the screenful; from a quarter on the
+// caches are used again.
+TEST(KMImageCaches, BelowAQuarterZoomTheCanvasDrawsDirectlyAndMakesNoBitmaps)
+{
+    ViewFixture f(QSize(700, 500));
+    Ref<ShapedGraphic> a = rectangle(QRectF(40.3, 50.6, 120, 80));
+    a->textArea()->setContents(QStringLiteral("Small text"));
+    f.add(a);
+    for (int i = 0; i < 20; ++i)
+        f.add(rectangle(QRectF(200 + 61.7 * i, 300 + 13.1 * i, 40, 30)));
+    f.add(line(QPointF(160, 90), QPointF(220, 140)));
+    // Shadows are left out below a quarter anyway; drawn without caches they would show.
+    for (const Ref<Graphic>& graphic : f.canvas->graphics())
+        if (graphic->style() && graphic->style()->shadowStyle())
+            graphic->style()->shadowStyle()->setDraws(false);
+    f.selection()->selectGraphic(a.get());
+    KMGraphicCacheManager& manager = KMGraphicCacheManager::sharedGraphicCacheManager();
+    const QRectF area(0, 0, 1600, 700);
+    for (const double zoom : {0.2, 0.05}) {
+        f.view->setZoom(zoom);
+        KMImageCaches::uninstall();
+        const QImage direct = f.picture(area);
+        CachesInstalled caches;
+        // Within antialiasing: the two direct paths round a few edge pixels apart.
+        EXPECT_LE(largestChannelDifference(f.picture(area), direct), 8) << zoom;
+        EXPECT_EQ(manager.cacheCount(), 0) << zoom;
+    }
+    f.view->setZoom(0.25);
+    CachesInstalled caches;
+    f.picture(area);
+    EXPECT_GT(manager.cacheCount(), 0);
+}
+
 TEST(KMImageCaches, GraphicBitmapsGoStaleByHalfPixelMovesNotByWholeOrSmallOnes)
 {
     CachesInstalled caches;
