@@ -248,14 +248,19 @@ void GraphicView::drawLayer(KMLayer* layer, const QRectF& rect)
 {
     if (!layer->isVisible())
         return;
-    const QList<Ref<Graphic>> graphics = layer->modelGraphics();
     const auto [start, count] = layer->graphicRange();
-    if (count > 0) {
+    KMModel* source = layer->graphicsModel();
+    if (count > 0 && start != NSNotFound && source) {
+        // Only the layer's graphics that reach into rect, found through the canvas's index.
+        QList<Ref<Graphic>> graphics;
+        const std::vector<qsizetype> found = source->graphicIndexesInRect(rect);
+        for (auto it = std::lower_bound(found.begin(), found.end(), start); it != found.end() && *it < start + count; ++it)
+            graphics.append(Ref<Graphic>(source->graphicAtIndex(*it)));
         // Below a quarter no shadow is drawn, from a cache or directly: the pass would only walk
         // the layer.
         if (pixelsPerPoint() >= ShadowStyleElement::kMinDirectPixelsPerPoint)
-            drawShadows(graphics, rect, {start, count});
-        drawGraphics(graphics, rect, {start, count});
+            drawShadows(graphics, rect, {0, graphics.size()});
+        drawGraphics(graphics, rect, {0, graphics.size()});
     }
     Graphic* creating = m_creatingGraphic.get();
     if (layer == m_activeLayer.get() && creating && creating->drawingBounds().intersects(rect)) {

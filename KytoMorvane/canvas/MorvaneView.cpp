@@ -4,6 +4,7 @@
 
 #include "document/GraphDocument.h"
 #include "document/KMLayer.h"
+#include "document/KMLayerClone.h"
 #include "document/KMModel.h"
 #include "document/KMModelNotifications.h"
 #include "graphics/Graphic.h"
@@ -283,10 +284,17 @@ QList<Graphic*> MorvaneView::visibleGraphics(const QRectF& rect, bool includeMas
     for (const Ref<KMLayer>& layer : layers) {
         if (!layer->isVisible())
             continue;
-        const QList<Ref<Graphic>> run = layer->graphics();
-        for (const Ref<Graphic>& graphic : run)
-            if (graphic->drawingBounds().intersects(rect))
-                result.append(graphic.get());
+        KMModel* source = layer->graphicsModel();
+        if (!source)
+            continue;
+        // A clone shows every graphic of its master canvas (KMLayerClone::graphics).
+        const bool clone = dynamic_cast<const KMLayerClone*>(layer.get()) != nullptr;
+        const auto [start, count] = clone ? std::pair<qsizetype, qsizetype>(0, source->graphicCount()) : layer->graphicRange();
+        if (start == NSNotFound)
+            continue;
+        const std::vector<qsizetype> found = source->graphicIndexesInRect(rect);
+        for (auto it = std::lower_bound(found.begin(), found.end(), start); it != found.end() && *it < start + count; ++it)
+            result.append(source->graphicAtIndex(*it));
     }
     return result;
 }
@@ -321,14 +329,14 @@ void MorvaneView::drawSelectionHighlightIfNeeded(Graphic* graphic)
 
 void MorvaneView::prepareCachesInRect(const QRectF& rect, bool focused)
 {
-    // Drawing bounds are brought up to date on the main thread before any cache is rendered.
-    const QList<Ref<Graphic>> all = graphics();
+    // Drawing bounds are brought up to date on the main thread before any cache is rendered
+    // (the canvas's index reads them).
     QList<Graphic*> shown;
-    for (auto it = all.crbegin(); it != all.crend(); ++it) {
-        if ((*it)->drawingBounds().intersects(rect)) {
-            (*it)->prepareToDraw();
-            shown.append(it->get());
-        }
+    if (m_graphModel) {
+        const std::vector<qsizetype> found = m_graphModel->graphicIndexesInRect(rect);
+        shown.reserve(qsizetype(found.size()));
+        for (auto it = found.crbegin(); it != found.crend(); ++it)
+            shown.append(m_graphModel->graphicAtIndex(*it));
     }
     if (!caches() || shown.isEmpty())
         return;

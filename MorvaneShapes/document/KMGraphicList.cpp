@@ -22,6 +22,7 @@ KMGraphicList::~KMGraphicList()
 
 void KMGraphicList::edited()
 {
+    ++m_generation;
     if (m_cacheValid) {
         m_cache = {};
         m_cacheValid = false;

@@ -42,6 +42,9 @@ public:
 
     // The whole array front to back; kept until the next edit, so repeated reads are cheap.
     QList<Ref<Graphic>> toList() const;
+    // Counts the edits of the array: what was derived from it at one generation holds until the
+    // next.
+    quint64 generation() const { return m_generation; }
 
     template <typename F>
     void forEach(F&& f) const
@@ -68,5 +71,6 @@ private:
     qsizetype m_count = 0;
     mutable QList<Ref<Graphic>> m_cache;
     mutable bool m_cacheValid = false;
+    quint64 m_generation = 0;
 };
 

@@ -173,6 +173,11 @@ QList<Ref<Graphic>> KMModel::graphics() const
     return m_graphics.toList();
 }
 
+std::vector<qsizetype> KMModel::graphicIndexesInRect(const QRectF& rect)
+{
+    return m_boundsIndex.indexesIntersecting(m_graphics, rect);
+}
+
 QList<Ref<Graphic>> KMModel::allGraphics() const
 {
     if (!document())

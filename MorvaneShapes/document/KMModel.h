@@ -10,6 +10,7 @@
 // each graphic's layer is the layer whose run holds it; the counts add up to the array's length.
 // Debug builds check it after every mutation.
 #include "document/KMCanvas.h"
+#include "document/KMGraphicBoundsIndex.h"
 #include "document/KMGraphicList.h"
 #include "geometry/KMScale.h"
 #include "guides/KMManualGuide.h"
@@ -28,6 +29,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -90,6 +92,11 @@ public:
     qsizetype indexOfGraphic(const Graphic* graphic) const;
     // Every graphic the canvas shows: with clones, each combined layer's graphics in order.
     QList<Ref<Graphic>> allGraphics() const;
+    // The indexes in the array, front to back, of the graphics whose drawing bounds intersect
+    // rect; through a spatial index, so a small rectangle costs little on a large canvas.
+    std::vector<qsizetype> graphicIndexesInRect(const QRectF& rect);
+    // A graphic of this canvas (or a member of one) dropped its drawing bounds.
+    void graphicDrawingBoundsInvalidated(Graphic* graphic) { m_boundsIndex.graphicBoundsInvalidated(graphic, m_graphics); }
 
     // The thumbnail pictures the whole canvas.
     QSizeF iconCanvasSize() const override { return canvasSize(); }
@@ -420,6 +427,7 @@ private:
     KFWeakRef<GraphDocument> m_document;
     int m_modelUniqueID = 0;
     KMGraphicList m_graphics;
+    KMGraphicBoundsIndex m_boundsIndex;
     QList<Ref<KMLayer>> m_layers;
     bool m_readingLayers = false;
     QList<Ref<KMLayerClone>> m_layerClones;

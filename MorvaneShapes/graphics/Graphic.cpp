@@ -140,7 +140,7 @@ void Graphic::reallySetBounds(const QRectF& r)
     }
     if (stored.topLeft() != m_bounds.topLeft())
         ++m_offsetChangeCount;
-    m_flags.drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
     m_bounds = stored;
 }
 
@@ -188,7 +188,7 @@ void Graphic::didChange(qint32 bits)
     bumpCounters(bits);
     if (m_computingBounds != 0)
         return;
-    m_flags.drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
     if (Graphic* enclosing = group())
         enclosing->didChange(bits);
     if (KMModel* canvas = model()) {
@@ -218,11 +218,18 @@ void Graphic::needsApplyConstraints()
 
 QRectF Graphic::drawingBounds()
 {
-    if (!m_flags.drawingBoundsIsValid) {
+    if (!m_flags.drawingBoundsCached) {
         m_drawingBounds = computeDrawingBounds();
-        m_flags.drawingBoundsIsValid = true;
+        m_flags.drawingBoundsCached = true;
     }
     return m_drawingBounds;
+}
+
+void Graphic::invalidateDrawingBounds()
+{
+    m_flags.drawingBoundsCached = false;
+    if (KMModel* canvas = greatestAncestor()->model())
+        canvas->graphicDrawingBoundsInvalidated(this);
 }
 
 QRectF Graphic::drawingBoundsWithoutShadow()

@@ -597,7 +597,7 @@ protected:
         bool allowConnections : 1 = false;
         bool isLinkPressed : 1 = false;
         bool gridEdges : 1 = false;
-        bool drawingBoundsIsValid : 1 = false;
+        bool drawingBoundsCached : 1 = false; // cleared only by invalidateDrawingBounds
         bool groupExpandedInOutline : 1 = false;
         bool childrenCollapsedInOutline : 1 = false;
         bool cacheThrobs : 1 = false;
@@ -606,6 +606,8 @@ protected:
     };
     Flags& flags() { return m_flags; }
     const Flags& flags() const { return m_flags; }
+    // Drops the cached drawing bounds; the canvas's bounds index places the graphic again.
+    void invalidateDrawingBounds();
     // Raised while drawing bounds are computed (beginComputingBounds/endComputingBounds above):
     // the didChange calls of that time only count.
     void storeDrawingBoundsWithoutShadow(const QRectF& bounds) { m_drawingBoundsWithoutShadow = bounds; }

@@ -146,7 +146,7 @@ void Graphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImportCo
     const QVariantMap fontInfo = dictionaryForKey(dict, FontInfoKey);
     for (auto it = fontInfo.cbegin(); it != fontInfo.cend(); ++it)
         m_defaultFontInfo.insert(it.key(), it.value());
-    m_flags.drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
 }
 
 Ref<Graphic> Graphic::graphicWithPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)

@@ -150,7 +150,7 @@ void Graphic::restoreBounds(const QRectF& bounds, float rotation)
     saveBoundInfo(); // the inverse of the undo is the redo
     m_bounds = bounds;
     m_rotation = rotation;
-    m_flags.drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
     setTextBounds();
     resetPath();
     resetConnections();
@@ -181,14 +181,14 @@ void Graphic::stopBoundsManipulation()
     // The old geometry for a moment, so that the canvas invalidates the area it covered.
     m_bounds = m_origBounds;
     m_rotation = m_origRotation;
-    m_flags.drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
     willChange();
     Graphic* enclosing = group();
     if (enclosing)
         kept = enclosing->containedGraphicWillChangeBounds(this, kept, keptRotation);
     m_bounds = kept;
     m_rotation = keptRotation;
-    m_flags.drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
     qint32 bits = 0;
     if (kept.size() != m_origBounds.size() || keptRotation != m_origRotation)
         bits |= GraphicChangedAll;
@@ -263,7 +263,7 @@ void Graphic::reallySetRotation(float degrees)
     m_rotation = normalizedRotation(degrees);
     ++m_drawingChangeCount;
     ++m_pathChangeCount;
-    m_flags.drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
     if (Graphic* enclosing = group())
         enclosing->containedGraphicDidChangeBounds(this);
 }

@@ -63,7 +63,7 @@ void Group::forceRecomputeBounds()
     if (enclosing)
         b = enclosing->containedGraphicWillChangeBounds(this, b, rotation());
     Graphic::reallySetBounds(b);
-    flags().drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
     if (enclosing)
         enclosing->containedGraphicDidChangeBounds(this);
 }
@@ -113,7 +113,7 @@ void Group::reallySetBounds(const QRectF& bounds)
         return;
     const QRectF old = this->bounds();
     const bool was = flags().manipulatingBounds;
-    flags().drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
     flags().manipulatingBounds = true;
     Graphic::reallySetBounds(bounds);
     updateChildrenAfterSettingBoundsFrom(old);

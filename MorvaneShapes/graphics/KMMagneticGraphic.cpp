@@ -34,7 +34,7 @@ constexpr qreal kMagnetCircleInset = 1; // points
 
 void KMMagneticGraphic::resetPath()
 {
-    flags().drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
     m_magnetsValid = false;
 }
 

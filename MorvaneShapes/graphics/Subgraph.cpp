@@ -214,7 +214,7 @@ void Subgraph::setTopLeftMarginsAndBottomRightMargins(QSizeF topLeft, QSizeF bot
     });
     m_topLeftMargins = topLeft;
     m_bottomRightMargins = bottomRight;
-    flags().drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
     resetPath();
     resetConnections();
     didChange(0x3);
@@ -267,7 +267,7 @@ void Subgraph::forceRecomputeBounds()
     if (enclosing)
         b = enclosing->containedGraphicWillChangeBounds(this, b, rotation());
     Graphic::reallySetBounds(b);
-    flags().drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
     resetPath();
     resetConnections();
     if (enclosing)

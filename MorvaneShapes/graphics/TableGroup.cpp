@@ -403,7 +403,7 @@ void TableGroup::setRowsAndColumns(const QList<float>& rowHeights, const QList<f
         }
     }
     Graphic::reallySetBounds(QRectF(bounds().topLeft(), gridSize()));
-    flags().drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
 }
 
 void TableGroup::setTableBoundsForGraphics(const QList<TableGroupCellBounds>& cells, const QList<Graphic*>& graphics)

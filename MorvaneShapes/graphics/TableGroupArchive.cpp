@@ -140,7 +140,7 @@ void TableGroup::loadAxes(const QVariantMap& dictionary)
         }
         m_graphicInfo.insert(member.get(), record);
     }
-    flags().drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
 }
 
 // Every cell inside the grid and no two on one grid position: what the rest of the table takes
@@ -219,7 +219,7 @@ void TableGroup::adjustGridFromGraphics(const QList<Ref<Graphic>>& graphics, con
             lines[k].position = std::max(lines[k].position, lines[k - 1].position);
     }
     Graphic::reallySetBounds(QRectF(QPointF(origin[kColumnAxis], origin[kRowAxis]), gridSize()));
-    flags().drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
 }
 
 void TableGroup::restoreFromArchiveWithContext(KMImportContext* context)

@@ -88,7 +88,7 @@ void TableGroup::setWidthOfSpan(float width, qint32 a, qint32 b, int axis)
     GridDimensionInfo& grid = m_grid[axis];
     for (qint32 i = b; i <= grid.lastLineIndex; ++i)
         grid.lines[i].position += delta;
-    flags().drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
 }
 
 void TableGroup::duplicateVectorOnAxis(int axis, qint32 n, bool fromLeft)

@@ -204,7 +204,7 @@ void TableGroup::containedGraphicDidChangeBounds(Graphic* member)
     }
     markManipulating(was);
     --m_adjustingGrid;
-    flags().drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
     resetPath();
     didChange(GraphicChangedAll | GraphicChangedOffset);
     needsApplyConstraints();
@@ -319,7 +319,7 @@ void TableGroup::applyConstraints()
     --m_adjustingGrid;
     markManipulating(was);
     if (bounds() != before || spansChanged) {
-        flags().drawingBoundsIsValid = false;
+        invalidateDrawingBounds();
         resetPath();
         didChange(GraphicChangedAll | GraphicChangedOffset);
         resetConnections();
@@ -543,7 +543,7 @@ void TableGroup::revertToSavedState(const GridSnapshot& snapshot)
     if (moved) {
         Graphic::reallySetBounds(target);
         setRotationValueButDoNotRotate(snapshot.rotation);
-        flags().drawingBoundsIsValid = false;
+        invalidateDrawingBounds();
     }
     if (moved)
         if (Graphic* enclosing = group())

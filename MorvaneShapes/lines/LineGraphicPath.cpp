@@ -122,7 +122,7 @@ void LineGraphic::resetPath()
     KMModel* canvas = model();
     if (canvas)
         canvas->graphicWillChange(this);
-    flags().drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
     m_isValid = false;
     m_isDrawingPathValid = false;
     m_baseDisplayPath.reset();

@@ -42,7 +42,7 @@ void LineGraphic::transformControlOffsets(const QTransform& linear)
 
 void LineGraphic::afterGroupTransform()
 {
-    flags().drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
     bumpDrawingAndPathCounters();
     pointsAndPathChanged();
 }
@@ -90,7 +90,7 @@ void LineGraphic::reallySetBoundsOfPoints(const QRectF& r)
     }
     transformControlOffsets(QTransform::fromScale(sx, sy));
     pointsAndPathChanged();
-    flags().drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
     bumpDrawingAndPathCounters();
 }
 
@@ -170,7 +170,7 @@ void LineGraphic::privateSetPoints(const KMPointArray& points, const KMPointArra
     });
     m_points = points;
     m_relativeControlPoints = controlPoints;
-    flags().drawingBoundsIsValid = false;
+    invalidateDrawingBounds();
     pointsAndPathChanged();
     didChange(GraphicChangedAll | GraphicChangedOffset);
 }

@@ -1,0 +1,202 @@
+#include "document/KMGraphicBoundsIndex.h"
+
+#include "document/KMGraphicList.h"
+#include "graphics/Graphic.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Cell coordinates stay well inside int; a rectangle reaching past them is kept apart.
+constexpr double kMostCellCoordinate = 1 << 28;
+
+// The cell holding coordinate v, or nothing when v is not finite or too far out.
+bool cellCoordinate(double v, int* cell)
+{
+    const double c = std::floor(v / KMGraphicBoundsIndex::kCellSide);
+    if (!std::isfinite(c) || std::abs(c) > kMostCellCoordinate)
+        return false;
+    *cell = int(c);
+    return true;
+}
+
+} // namespace
+
+KMGraphicBoundsIndex::CellSpan KMGraphicBoundsIndex::spanOf(const QRectF& rect)
+{
+    // As QRectF::intersects sees rectangles: turned the right way round, and meeting nothing
+    // when flat.
+    const QRectF r = rect.normalized();
+    CellSpan span;
+    if (r.width() == 0 || r.height() == 0)
+        return span;
+    if (!cellCoordinate(r.left(), &span.left) || !cellCoordinate(r.top(), &span.top)
+        || !cellCoordinate(r.right(), &span.right) || !cellCoordinate(r.bottom(), &span.bottom))
+        span.unbounded = true;
+    return span;
+}
+
+bool KMGraphicBoundsIndex::isCurrentFor(const KMGraphicList& list) const
+{
+    return m_built && m_generation == list.generation();
+}
+
+void KMGraphicBoundsIndex::graphicBoundsInvalidated(Graphic* graphic, const KMGraphicList& list)
+{
+    // An index out of date is rebuilt whole; nothing to note until then.
+    if (!graphic || !isCurrentFor(list))
+        return;
+    if (QThread::currentThreadId() != m_owner) {
+        m_droppedElsewhere.store(true);
+        return;
+    }
+    if (m_pending.size() >= std::max(kLeastPendingLimit, m_entries.size())) {
+        m_built = false;
+        m_pending.clear();
+        return;
+    }
+    m_pending.emplace_back(graphic);
+}
+
+void KMGraphicBoundsIndex::rebuild(const KMGraphicList& list)
+{
+    m_cells.clear();
+    m_oversized.clear();
+    m_pending.clear();
+    m_entries.assign(std::size_t(list.count()), Entry());
+    m_seen.assign(std::size_t(list.count()), 0);
+    m_query = 0;
+    m_owner = QThread::currentThreadId();
+    m_droppedElsewhere.store(false);
+    // Reading a graphic's bounds may drop those of another already read (a line follows its
+    // shapes): noted from the start, placed again by the caller.
+    m_generation = list.generation();
+    m_built = true;
+    qsizetype position = 0;
+    list.forEach([&](Graphic* graphic) { m_entries[std::size_t(position++)].bounds = graphic->drawingBounds(); });
+    for (qsizetype i = 0; i < qsizetype(m_entries.size()); ++i)
+        place(i);
+}
+
+void KMGraphicBoundsIndex::place(qsizetype position)
+{
+    Entry& entry = m_entries[std::size_t(position)];
+    const CellSpan span = spanOf(entry.bounds);
+    entry.oversized = span.count() > kMostCellsPerGraphic;
+    if (entry.oversized) {
+        m_oversized.push_back(position);
+        return;
+    }
+    for (int y = span.top; y <= span.bottom; ++y)
+        for (int x = span.left; x <= span.right; ++x)
+            m_cells[Cell{x, y}].push_back(position);
+}
+
+void KMGraphicBoundsIndex::unplace(qsizetype position)
+{
+    const Entry& entry = m_entries[std::size_t(position)];
+    const auto drop = [position](std::vector<qsizetype>& positions) {
+        const auto it = std::find(positions.begin(), positions.end(), position);
+        if (it != positions.end()) {
+            *it = positions.back();
+            positions.pop_back();
+        }
+    };
+    if (entry.oversized) {
+        drop(m_oversized);
+        return;
+    }
+    const CellSpan span = spanOf(entry.bounds);
+    for (int y = span.top; y <= span.bottom; ++y)
+        for (int x = span.left; x <= span.right; ++x) {
+            const auto cell = m_cells.find(Cell{x, y});
+            if (cell == m_cells.end())
+                continue;
+            drop(*cell);
+            if (cell->empty())
+                m_cells.erase(cell);
+        }
+}
+
+void KMGraphicBoundsIndex::placePending(const KMGraphicList& list)
+{
+    // Reading a graphic's bounds may drop others' (and add to the notes): until none is left.
+    while (!m_pending.empty()) {
+        std::vector<KFWeakRef<Graphic>> pending;
+        pending.swap(m_pending);
+        for (const KFWeakRef<Graphic>& weak : pending) {
+            Graphic* graphic = weak.get();
+            if (!graphic)
+                continue;
+            const qsizetype position = list.indexOf(graphic->greatestAncestor());
+            if (position < 0)
+                continue;
+            const QRectF bounds = list.at(position)->drawingBounds();
+            if (!isCurrentFor(list))
+                return; // the array changed meanwhile: rebuilt by the caller
+            Entry& entry = m_entries[std::size_t(position)];
+            if (bounds == entry.bounds)
+                continue;
+            unplace(position);
+            entry.bounds = bounds;
+            place(position);
+        }
+    }
+}
+
+std::vector<qsizetype> KMGraphicBoundsIndex::indexesIntersecting(const KMGraphicList& list, const QRectF& rect)
+{
+    if (m_droppedElsewhere.exchange(false))
+        m_built = false;
+    for (int attempt = 0; attempt < 2 && !(isCurrentFor(list) && m_pending.empty()); ++attempt) {
+        if (!isCurrentFor(list))
+            rebuild(list);
+        placePending(list);
+    }
+    if (!isCurrentFor(list)) {
+        // Reading bounds keeps editing the array: answer from the bounds themselves.
+        m_built = false;
+        std::vector<qsizetype> found;
+        qsizetype position = 0;
+        list.forEach([&](Graphic* graphic) {
+            if (graphic->drawingBounds().intersects(rect))
+                found.push_back(position);
+            ++position;
+        });
+        return found;
+    }
+    std::vector<qsizetype> found;
+    const auto consider = [&](qsizetype position) {
+        if (m_seen[std::size_t(position)] == m_query)
+            return;
+        m_seen[std::size_t(position)] = m_query;
+        if (m_entries[std::size_t(position)].bounds.intersects(rect))
+            found.push_back(position);
+    };
+    if (++m_query == 0) { // wrapped: forget every mark
+        std::fill(m_seen.begin(), m_seen.end(), 0);
+        m_query = 1;
+    }
+    const CellSpan span = spanOf(rect);
+    if (span.count() > qsizetype(m_cells.size())) {
+        // A rectangle wider than the graphics are spread: every cell holds a candidate.
+        for (const std::vector<qsizetype>& positions : std::as_const(m_cells))
+            for (qsizetype position : positions)
+                consider(position);
+    } else {
+        for (int y = span.top; y <= span.bottom; ++y)
+            for (int x = span.left; x <= span.right; ++x) {
+                const auto cell = m_cells.constFind(Cell{x, y});
+                if (cell != m_cells.cend())
+                    for (qsizetype position : *cell)
+                        consider(position);
+            }
+    }
+    for (qsizetype position : m_oversized)
+        consider(position);
+    std::sort(found.begin(), found.end());
+    return found;
+}

@@ -1,0 +1,106 @@
+// The canvas's bounds index answers what a scan of every graphic's drawing bounds answers, after
+// each kind of edit that moves, grows or shrinks what a graphic draws, and after edits of the
+// graphics array.
+#include "CanvasTestSupport.h"
+
+#include "graphics/Connection.h"
+#include "graphics/Group.h"
+#include "graphics/ShapedGraphic.h"
+#include "lines/LineGraphic.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/ShadowStyleElement.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+using namespace CanvasTest;
+
+namespace {
+
+std::vector<qsizetype> boundsIndexScan(KMModel& canvas, const QRectF& rect)
+{
+    std::vector<qsizetype> found;
+    for (qsizetype i = 0; i < canvas.graphicCount(); ++i)
+        if (canvas.graphicAtIndex(i)->drawingBounds().intersects(rect))
+            found.push_back(i);
+    return found;
+}
+
+Ref<ShapedGraphic> boundsIndexShape(const QRectF& bounds)
+{
+    Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
+    shape->reallySetBounds(bounds);
+    return shape;
+}
+
+} // namespace
+
+TEST(KMGraphicBoundsIndex, FindsWhatAScanFindsAfterEveryKindOfEdit)
+{
+    CanvasFixture f;
+    KMModel& canvas = *f.canvas;
+    // A field of shapes spread over many cells, some at negative coordinates.
+    for (int row = -2; row < 12; ++row)
+        for (int column = -2; column < 12; ++column)
+            canvas.addGraphicToFirstVisibleUnlockedLayer(boundsIndexShape(QRectF(column * 70.0, row * 70.0, 40, 30)));
+    Ref<ShapedGraphic> a = boundsIndexShape({1000, 100, 40, 40});
+    Ref<ShapedGraphic> b = boundsIndexShape({1300, 100, 40, 40});
+    canvas.addGraphicToFirstVisibleUnlockedLayer(a);
+    canvas.addGraphicToFirstVisibleUnlockedLayer(b);
+    Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+    line->addPoint({1020, 120});
+    line->addPoint({1320, 120});
+    line->setTail(a->newConnectionAtPoint({1020, 120}, 0));
+    line->setHead(b->newConnectionAtPoint({1320, 120}, 0));
+    canvas.addGraphicToFirstVisibleUnlockedLayer(line);
+    Ref<ShapedGraphic> member = boundsIndexShape({1000, 600, 30, 30});
+    Ref<Group> group = Group::groupGraphics({member.get(), boundsIndexShape({1100, 600, 30, 30}).get()});
+    canvas.addGraphicToFirstVisibleUnlockedLayer(group);
+    // The shape the edits below change: one of the field's.
+    Graphic* first = canvas.graphicAtIndex(canvas.graphicCount() - 20);
+
+    const QList<QRectF> queries{{0, 0, 100, 100},       {-200, -200, 150, 150}, {950, 50, 500, 200},
+                                {990, 590, 300, 100},   {2000, 2000, 50, 50},   {300, 300, 0, 0},
+                                {400, 400, -90, -90},   {-1e9, -1e9, 2e9, 2e9}, {0, 0, 5000, 5000}};
+    struct Edit {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Edit> edits{
+        {"nothing", [] {}},
+        {"a shape moved", [&] { first->moveBy(500, 20); }},
+        {"a shape grown across cells", [&] { first->reallySetBounds({-300, -300, 900, 700}); }},
+        {"a shape turned", [&] { first->setRotation(45); }},
+        {"a shadow moved far", [&] { first->style()->shadowStyle()->setShadowVector({400, 400}); }},
+        {"a connected shape moved: its line follows", [&] { b->moveBy(0, 800); }},
+        {"a member of a group moved", [&] { member->moveBy(-700, 300); }},
+        {"a graphic larger than the grid holds", [&] { first->reallySetBounds({-50000, -50000, 100000, 100000}); }},
+        {"a graphic inserted", [&] { canvas.addGraphicToFirstVisibleUnlockedLayer(boundsIndexShape({10, 10, 500, 500})); }},
+        {"a graphic moved to the back", [&] { canvas.moveGraphicToIndex(canvas.graphicAtIndex(0), canvas.graphicCount() - 1); }},
+        {"a graphic removed", [&] { canvas.removeGraphicAtIndex(3); }},
+        {"a removed graphic's bounds dropped", [&] {
+             Ref<Graphic> gone(canvas.graphicAtIndex(5));
+             canvas.removeGraphic(gone.get());
+             canvas.graphicIndexesInRect({0, 0, 10, 10});
+             gone->moveBy(10, 10);
+         }},
+        {"a shape moved to where nothing was", [&] { canvas.graphicAtIndex(7)->moveBy(3000, 3000); }},
+    };
+    for (const Edit& edit : edits) {
+        edit.apply();
+        for (const QRectF& rect : queries)
+            EXPECT_EQ(canvas.graphicIndexesInRect(rect), boundsIndexScan(canvas, rect)) << edit.name << " " << rect.x() << "," << rect.y();
+    }
+}
+
+TEST(KMGraphicBoundsIndex, BoundsThatAreNotNumbersMeetNothingAndBreakNothing)
+{
+    CanvasFixture f;
+    f.canvas->addGraphicToFirstVisibleUnlockedLayer(boundsIndexShape({0, 0, 40, 40}));
+    const qreal nan = std::numeric_limits<qreal>::quiet_NaN();
+    const qreal infinity = std::numeric_limits<qreal>::infinity();
+    for (const QRectF& rect : {QRectF(nan, 0, 10, 10), QRectF(0, 0, infinity, infinity), QRectF(-infinity, -infinity, infinity, infinity)})
+        EXPECT_EQ(f.canvas->graphicIndexesInRect(rect), boundsIndexScan(*f.canvas, rect));
+}
