@@ -6,6 +6,8 @@
 
 #include <QPointF>
 
+#include <cstdint>
+
 class KMGraph;
 class Node;
 
@@ -107,4 +109,8 @@ private:
     Node* m_spanningParentNode = nullptr;
     Node* m_spanningChildNode = nullptr;
     int m_numberOfTimesCut = 0;
+    // Place in the graph's unused-edge list while the edge is in it (ascending along the list).
+    std::int64_t m_unusedKey = 0;
+    bool m_isUnused = false;
+    bool m_hasNegativeSlack = false;
 };

@@ -25,6 +25,8 @@ KMGraph::~KMGraph()
             node->m_parentEdges.clear();
             node->m_childEdges.clear();
             node->m_spanningChildren.clear();
+            node->m_spanningChildNodes.clear();
+            node->m_unusedLinks.clear();
             node->m_spanningParent = nullptr;
             node->m_alphaMale = nullptr;
             node->m_siblings.clear();

@@ -14,6 +14,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <cstdint>
+#include <map>
 #include <vector>
 
 // Non-zero: the layered layout prints its network-simplex edges to standard output.
@@ -166,6 +168,41 @@ private:
     void clearShiftedFlags();
     // Stamps node and its spanning ancestors up to top (or to the tree's root).
     static void markPathUpTo(Node* node, const Node* top, unsigned stamp);
+    int replaceEdgeRenumbering(Edge* leaving, Edge* entering);
+    Edge* findReplacementByNumbers(Edge* leaving, Node* tailTree);
+    void repairVirtualEdgesByScan();
+    // The unused-edge list keeps its order in the edges' keys (ascending along the list), so
+    // that an edge's place in it is found by bisection.
+    void eraseUnusedEdgeAt(size_t index);
+    void clearUnusedEdges();
+    void returnUnusedEdge(Edge* edge, bool toFront);
+    void returnLeavingEdge(Edge* leaving);
+    size_t unusedEdgeIndex(const Edge* edge) const;
+
+    // --- Exchanges seen from the smaller side of their cut (KMGraphCutSides.cpp) ---
+    // While one tree from the root reaches every tree node the working edges touch, an
+    // exchange visits only the smaller side of the cut the leaving edge makes and the tree paths
+    // it changes: subtree sizes replace the post-order numbers, and when the cut-off subtree is
+    // the larger side the rest of the tree moves the other way while the tree's ranks lag
+    // m_treeRankOffset behind, until the exchange loop ends.
+    void beginExchangesFromSmallerSide();
+    void endExchangesFromSmallerSide(bool renumber);
+    void markCutSides(Node* subtree);
+    bool isInsideCut(const Node* node) const;
+    void shiftCutSide(int delta);
+    void noteSlackOfUnusedEdge(Edge* edge);
+    void linkUnusedEdge(Edge* edge);
+    void unlinkUnusedEdge(Edge* edge);
+    Edge* findReplacementFromSmallerSide(Edge* leaving, Node* tailTree);
+    int replaceEdgeFromSmallerSide(Edge* leaving, Edge* entering);
+    void repairVirtualEdgesWithNegativeSlack();
+    Node* commonAncestor(Node* from, Node* to);
+    struct PathEdge {
+        Edge* edge;
+        int cut;
+    };
+    // The spanning-parent edges from node up to top, lowest first.
+    static void collectPathUpTo(Node* node, const Node* top, std::vector<PathEdge>& path);
     bool isInMainTree(const Node* node) const;
     float spacingAlongRow() const { return m_isHorizontal ? m_verticalSpacing : m_horizontalSpacing; }
     float sizeAlongRow(const Node* node) const;
@@ -195,4 +232,21 @@ private:
     std::vector<Edge*> m_fullEdgeList;
     std::vector<Node*> m_shiftedNodes;
     unsigned m_markStamp = 0;
+    std::int64_t m_unusedFrontKey = 0;
+    std::int64_t m_unusedBackKey = 0;
+    bool m_exchangesFromSmallerSide = false;
+    int m_treeRankOffset = 0;
+    // The side of the current cut that is stamped: the cut-off subtree or the rest of the tree.
+    Node* m_cutSubtree = nullptr;
+    bool m_cutSideIsSubtree = true;
+    unsigned m_cutStamp = 0;
+    std::vector<Node*> m_cutSide;
+    // The unused edges with one end on each side of the cut, each seen from the stamped side.
+    std::vector<Node::UnusedLink> m_cutEdges;
+    std::vector<Node*> m_cutWalk;
+    std::vector<PathEdge> m_innerPath;
+    std::vector<PathEdge> m_abovePath;
+    std::vector<PathEdge> m_outerPath;
+    // Second-phase unused edges shorter than their minimum, by their unused-list key.
+    std::map<std::int64_t, Edge*> m_negativeSlackEdges;
 };

@@ -28,18 +28,26 @@ void KMGraph::simplexRankAssignment()
 
 bool KMGraph::simplexNetworkAdjustment()
 {
-    if (m_isInSecondSimplexPhase) {
+    if (m_isInSecondSimplexPhase)
         repairVirtualNodes();
-        repairVirtualEdges();
-    }
-    while (Edge* leaving = findEdgeWithNegativeCutValue()) {
-        Edge* entering = findReplacementForEdge(leaving, leaving->spanningChildNode());
-        if (!entering)
-            continue; // the leaving edge's counter has grown; it will not be chosen for ever
-        replaceEdge(leaving, entering);
+    beginExchangesFromSmallerSide();
+    try {
         if (m_isInSecondSimplexPhase)
             repairVirtualEdges();
+        while (Edge* leaving = findEdgeWithNegativeCutValue()) {
+            Edge* entering = findReplacementForEdge(leaving, leaving->spanningChildNode());
+            if (!entering)
+                continue; // the leaving edge's counter has grown; it will not be chosen for ever
+            replaceEdge(leaving, entering);
+            if (m_isInSecondSimplexPhase)
+                repairVirtualEdges();
+        }
+    } catch (...) {
+        // The ranks reached so far are what the caller keeps.
+        endExchangesFromSmallerSide(false);
+        throw;
     }
+    endExchangesFromSmallerSide(true);
     return true;
 }
 
@@ -71,6 +79,12 @@ Edge* KMGraph::findReplacementForEdge(Edge* leaving, Node* tailTree)
 {
     if (!tailTree)
         return nullptr;
+    return m_exchangesFromSmallerSide ? findReplacementFromSmallerSide(leaving, tailTree)
+                                      : findReplacementByNumbers(leaving, tailTree);
+}
+
+Edge* KMGraph::findReplacementByNumbers(Edge* leaving, Node* tailTree)
+{
     // Only an edge that crosses the cut against the leaving edge lets the cut-off subtree move
     // without shortening the leaving edge below its minimum.
     const bool leavingChildInside = leaving->childNode()->isInSubtreeWithParent(tailTree);
@@ -107,7 +121,7 @@ Edge* KMGraph::findReplacementForEdge(Edge* leaving, Node* tailTree)
         bestSlack = slack;
     }
     if (best)
-        m_unusedEdges.erase(m_unusedEdges.begin() + std::ptrdiff_t(bestIndex));
+        eraseUnusedEdgeAt(bestIndex);
     return best;
 }
 
@@ -182,6 +196,12 @@ void KMGraph::shiftRanksInSpanningTree(Node* node, int delta)
 
 int KMGraph::replaceEdge(Edge* leaving, Edge* entering)
 {
+    return m_exchangesFromSmallerSide ? replaceEdgeFromSmallerSide(leaving, entering)
+                                      : replaceEdgeRenumbering(leaving, entering);
+}
+
+int KMGraph::replaceEdgeRenumbering(Edge* leaving, Edge* entering)
+{
     Node* subtree = leaving->spanningChildNode();
     const bool inside = entering->parentNode()->isInSubtreeWithParent(subtree);
     const int delta = inside ? entering->slack() : -entering->slack();
@@ -204,13 +224,7 @@ int KMGraph::replaceEdge(Edge* leaving, Edge* entering)
 
     entering->setIsInTree(true);
     leaving->setIsInTree(false);
-    const int timesCut = leaving->numberOfTimesCut();
-    if (timesCut == 0)
-        m_unusedEdges.insert(m_unusedEdges.begin(), leaving);
-    else if (timesCut < kMaximumTimesCut || !m_isInSecondSimplexPhase)
-        // While ranking, an edge that may not leave again still bounds the slack of the edges
-        // that enter, so it stays in the list.
-        m_unusedEdges.push_back(leaving);
+    returnLeavingEdge(leaving);
 
     leaving->setSpanningChildAndParent(nullptr, nullptr);
     entering->setSpanningParentNode(inside ? entering->childNode() : entering->parentNode());
@@ -221,6 +235,53 @@ int KMGraph::replaceEdge(Edge* leaving, Edge* entering)
     ancestor->renumberSubtree(ancestor->spanningLow(), foundAncestor ? changed : 0);
     ancestor->computeCutValue(m_isInSecondSimplexPhase);
     return delta;
+}
+
+void KMGraph::returnLeavingEdge(Edge* leaving)
+{
+    const int timesCut = leaving->numberOfTimesCut();
+    if (timesCut == 0)
+        returnUnusedEdge(leaving, true);
+    else if (timesCut < kMaximumTimesCut || !m_isInSecondSimplexPhase)
+        // While ranking, an edge that may not leave again still bounds the slack of the edges
+        // that enter, so it stays in the list.
+        returnUnusedEdge(leaving, false);
+}
+
+void KMGraph::returnUnusedEdge(Edge* edge, bool toFront)
+{
+    edge->m_isUnused = true;
+    if (toFront) {
+        edge->m_unusedKey = --m_unusedFrontKey;
+        m_unusedEdges.insert(m_unusedEdges.begin(), edge);
+    } else {
+        edge->m_unusedKey = ++m_unusedBackKey;
+        m_unusedEdges.push_back(edge);
+    }
+    if (m_exchangesFromSmallerSide) {
+        linkUnusedEdge(edge);
+        noteSlackOfUnusedEdge(edge);
+    }
+}
+
+void KMGraph::eraseUnusedEdgeAt(size_t index)
+{
+    Edge* edge = m_unusedEdges[index];
+    edge->m_isUnused = false;
+    if (m_exchangesFromSmallerSide)
+        unlinkUnusedEdge(edge);
+    if (edge->m_hasNegativeSlack) {
+        edge->m_hasNegativeSlack = false;
+        m_negativeSlackEdges.erase(edge->m_unusedKey);
+    }
+    m_unusedEdges.erase(m_unusedEdges.begin() + std::ptrdiff_t(index));
+}
+
+size_t KMGraph::unusedEdgeIndex(const Edge* edge) const
+{
+    auto it = std::lower_bound(m_unusedEdges.begin(), m_unusedEdges.end(), edge->m_unusedKey,
+                               [](const Edge* entry, std::int64_t key) { return entry->m_unusedKey < key; });
+    return size_t(it - m_unusedEdges.begin());
 }
 
 void KMGraph::markPathUpTo(Node* node, const Node* top, unsigned stamp)
@@ -306,15 +367,28 @@ void KMGraph::markUnusedEdges()
     // A new working list starts a new negative partition: positions from an earlier pass mean
     // nothing here.
     m_negativeCutEdgeCount = 0;
-    m_unusedEdges.clear();
+    clearUnusedEdges();
     for (size_t i = 0; i < m_edges.size(); ++i) {
         Edge* edge = m_edges[i];
         edge->m_edgeArrayIndex = unsigned(i);
         edge->m_cutValue = 0;
         edge->m_hasCutValue = false;
-        if (!edge->isInTree() && (!m_isInSecondSimplexPhase || edge->isVirtual()))
+        if (!edge->isInTree() && (!m_isInSecondSimplexPhase || edge->isVirtual())) {
+            edge->m_isUnused = true;
+            edge->m_unusedKey = std::int64_t(m_unusedEdges.size());
             m_unusedEdges.push_back(edge);
+        }
     }
+    m_unusedFrontKey = 0;
+    m_unusedBackKey = std::int64_t(m_unusedEdges.size()) - 1;
+}
+
+void KMGraph::clearUnusedEdges()
+{
+    for (Edge* edge : m_unusedEdges)
+        edge->m_isUnused = edge->m_hasNegativeSlack = false;
+    m_unusedEdges.clear();
+    m_negativeSlackEdges.clear();
 }
 
 void KMGraph::clearSpanningData()
@@ -332,7 +406,7 @@ void KMGraph::clearSpanningData()
         m_rootNode->clearSpanningData();
     if (m_sinkNode)
         m_sinkNode->clearSpanningData();
-    m_unusedEdges.clear();
+    clearUnusedEdges();
 }
 
 void KMGraph::repairTheSpanningTree()
@@ -357,6 +431,14 @@ void KMGraph::repairVirtualNodes()
 
 void KMGraph::repairVirtualEdges()
 {
+    if (m_exchangesFromSmallerSide)
+        repairVirtualEdgesWithNegativeSlack();
+    else
+        repairVirtualEdgesByScan();
+}
+
+void KMGraph::repairVirtualEdgesByScan()
+{
     size_t end = m_unusedEdges.size();
     size_t i = 0;
     while (i < end && i < m_unusedEdges.size()) {
@@ -372,7 +454,7 @@ void KMGraph::repairVirtualEdges()
             ++i;
             continue;
         }
-        m_unusedEdges.erase(m_unusedEdges.begin() + std::ptrdiff_t(i));
+        eraseUnusedEdgeAt(i);
         const bool returnsToFront = other->numberOfTimesCut() == 0;
         replaceEdge(other, edge);
         if (end > 0)

@@ -43,9 +43,19 @@ void Node::removeParentEdge(Edge* edge)
     removeByIdentity(m_parentEdges, edge);
 }
 
+void Node::addSpanningChild(Edge* edge)
+{
+    m_spanningChildren.push_back(edge);
+    m_spanningChildNodes.push_back(edge->m_spanningChildNode);
+}
+
 void Node::removeSpanningChild(Edge* edge)
 {
-    removeByIdentity(m_spanningChildren, edge);
+    auto it = std::find(m_spanningChildren.begin(), m_spanningChildren.end(), edge);
+    if (it == m_spanningChildren.end())
+        return;
+    m_spanningChildNodes.erase(m_spanningChildNodes.begin() + (it - m_spanningChildren.begin()));
+    m_spanningChildren.erase(it);
 }
 
 void Node::sortChildren()
@@ -132,6 +142,7 @@ void Node::clearSpanningData()
 {
     m_spanningParent = nullptr;
     m_spanningChildren.clear();
+    m_spanningChildNodes.clear();
     m_isInTree = false;
     m_spanningLow = 0;
     m_spanningLim = 0;

@@ -76,7 +76,8 @@ public:
     // Hangs this node from edge, turning the edges above it round so that the tree is re-rooted
     // here; nil clears the link.
     void setSpanningParent(Edge* edge);
-    void addSpanningChild(Edge* edge) { m_spanningChildren.push_back(edge); }
+    // The edge's spanning child end must be set before it is added.
+    void addSpanningChild(Edge* edge);
     void removeSpanningChild(Edge* edge);
     void clearSpanningData();
     void disconnectFromSpanningTree();
@@ -140,6 +141,17 @@ private:
     bool m_wasVisitedInCycleSearch = false;
     Edge* m_spanningParent = nullptr;
     std::vector<Edge*> m_spanningChildren;
+    // The spanning child end of each edge of m_spanningChildren, in the same order, so that
+    // walks down the tree need not read the edges.
+    std::vector<Node*> m_spanningChildNodes;
+    // While the graph exchanges from the smaller side of a cut: the unused working edges at this
+    // node, each with its far end.
+    struct UnusedLink {
+        Edge* edge;
+        Node* far;
+        bool farIsParent;
+    };
+    std::vector<UnusedLink> m_unusedLinks;
     std::vector<Edge*> m_parentEdges;
     std::vector<Edge*> m_childEdges;
     int m_rank = -1;
@@ -155,5 +167,8 @@ private:
     int m_horizontalRank = 0;
     // Working space of the graph's passes over all nodes (marks and counters).
     unsigned m_mark = 0;
+    unsigned m_pathMark = 0;
     int m_scratch = 0;
+    // Nodes in this node's spanning subtree, itself included, while exchanges keep it.
+    int m_subtreeSize = 1;
 };
