@@ -13,8 +13,10 @@
 #include "Graphics/GIFImageWriter.h"
 #include "Graphics/ImageQuickTimeExport.h"
 #include "Graphics/PDFDataFromDrawing.h"
+#include "Graphics/PNGImageWriter.h"
 #include "Graphics/PhotoshopImageWriter.h"
 #include "Graphics/TIFFImageCodec.h"
+#include "Graphics/TransparentImage.h"
 #include "KytoFoundation/RefList.h"
 #include "document/GraphDocument.h"
 #include "document/GridInfo.h"
@@ -82,28 +84,6 @@ QByteArray qtEncoded(const QImage& image, const char* format, int quality = -1)
     return bytes;
 }
 
-// Whether every pixel is opaque: such a picture is written without an alpha channel, which
-// decodes to the same colours from a quarter fewer bytes and encodes a fifth faster.
-bool isOpaque(const QImage& image)
-{
-    if (!image.hasAlphaChannel())
-        return true;
-    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)
-        return false;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(line[x]) != 255)
-                return false;
-    }
-    return true;
-}
-
-QByteArray encodedPNG(const QImage& image)
-{
-    return qtEncoded(isOpaque(image) ? image.convertToFormat(QImage::Format_RGB32) : image, "png");
-}
-
 // The pixels as an encoder of the reduced type writes them; empty when the type is unknown or
 // the encoder fails. TIFF is LZW-compressed, JPEG takes the compression preference.
 QByteArray encodedImage(const QImage& image, const QString& reducedType, double dotsPerInch)
@@ -116,7 +96,7 @@ QByteArray encodedImage(const QImage& image, const QString& reducedType, double 
         return qtEncoded(image.convertToFormat(QImage::Format_RGB32), "jpeg",
                          int(std::lround(std::clamp(double(KMPreferences::compressionFactor()), 0.0, 1.0) * kJPEGQualityScale)));
     if (reducedType == QLatin1String("PNG"))
-        return encodedPNG(image);
+        return PNGImageWriter::encode(image);
     if (reducedType == QLatin1String("BMP"))
         return qtEncoded(image.convertToFormat(QImage::Format_RGB32), "bmp");
     if (reducedType == QLatin1String("GIF"))
@@ -199,13 +179,12 @@ QImage KMGraphic2Image::image(KMError* error)
         setError(error, RenderingView::imageTooLargeError(width, height));
         return {};
     }
-    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    QImage image = TransparentImage::create(QSize(int(width), int(height)));
     if (image.isNull()) {
         logUnableToCreate(int(width), int(height));
         setError(error, exportFailed(KMLocalizedString(QStringLiteral("There is not enough memory for the image."))));
         return {};
     }
-    image.fill(Qt::transparent);
     m_bounds.setSize(QSizeF(width / m_scale, height / m_scale));
     RenderingView view(m_scale);
     configure(view);

@@ -5,11 +5,13 @@
 #include "document/GridInfo.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
+#include "graphics/GatheredShadows.h"
 #include "graphics/Graphic.h"
 
 #include "Foundation/KMError.h"
 
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -156,13 +158,42 @@ void RenderingView::drawGraphics(QPainter& painter, const QList<Ref<Graphic>>& g
         if (isLayerDrawn(layer)) {
             for (qsizetype index = start; index < end; ++index)
                 graphics[index]->prepareToDraw();
-            drawShadows(graphics, rect, {start, end - start});
+            drawRunShadows(painter, graphics, rect, {start, end - start});
             KMAbstractDrawingView::drawGraphics(graphics, rect, {start, end - start});
         }
         end = start;
     }
     drawGrid(painter, rect, true);
     m_painter = previous;
+}
+
+bool RenderingView::gathersShadows(const QPainter& painter) const
+{
+    return !m_printing && !allowCachingForGraphic(nullptr) && painter.deviceTransform().type() <= QTransform::TxScale;
+}
+
+void RenderingView::drawShadowForGraphic(Graphic* graphic)
+{
+    if (m_gatheredShadows)
+        m_gatheredShadows->append(graphic);
+    else
+        KMAbstractDrawingView::drawShadowForGraphic(graphic);
+}
+
+void RenderingView::drawRunShadows(QPainter& painter, const QList<Ref<Graphic>>& graphics, const QRectF& rect,
+                                   GraphicRange range)
+{
+    if (!gathersShadows(painter)) {
+        drawShadows(graphics, rect, range);
+        return;
+    }
+    QList<Graphic*> gathered;
+    m_gatheredShadows = &gathered;
+    {
+        const auto stopGathering = qScopeGuard([this] { m_gatheredShadows = nullptr; });
+        drawShadows(graphics, rect, range);
+    }
+    GatheredShadows::draw(this, gathered, m_vector);
 }
 
 void RenderingView::drawShadowsOnly(QPainter& painter, const QList<Ref<Graphic>>& graphics, const QRectF& rect,

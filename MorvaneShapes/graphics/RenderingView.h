@@ -88,8 +88,16 @@ public:
     // The error of an image of width by height pixels, past kMaxImageSide.
     static KMError imageTooLargeError(qreal width, qreal height);
 
+    // While a run's shadows are gathered, the graphics whose shadows would be drawn are kept.
+    void drawShadowForGraphic(Graphic* graphic) override;
+
 private:
     void drawGraphic(Graphic* graphic, const QRectF& rect);
+    // The shadows of a run drawn together (GatheredShadows) where each would be rendered and
+    // drawn directly: neither printing (printed shadows go through the caches at the print
+    // resolution) nor caching, and a painter that neither rotates nor shears.
+    bool gathersShadows(const QPainter& painter) const;
+    void drawRunShadows(QPainter& painter, const QList<Ref<Graphic>>& graphics, const QRectF& rect, GraphicRange range);
 
     QPainter* m_painter = nullptr;
     double m_scale;
@@ -108,4 +116,5 @@ private:
     const GridInfo* m_grid = nullptr;
     QPointF m_gridOrigin;
     bool m_allowCaching = true;
+    QList<Graphic*>* m_gatheredShadows = nullptr; // during drawRunShadows only
 };

@@ -6,6 +6,7 @@
 #include "graphics/Graphic.h"
 #include "graphics/GraphicCacheDrawing.h"
 #include "graphics/OffscreenDrawingView.h"
+#include "graphics/ShadowImageSink.h"
 #include "styles/ShadowTentBlur.h"
 
 #include <QDebug>
@@ -127,14 +128,14 @@ void ShadowStyleElement::drawShadowImage(const QImage& image, KMAbstractDrawingV
 
 void ShadowStyleElement::drawImageInFrame(const QImage& image, const QRectF& destination, KMAbstractDrawingView* view) const
 {
-    QPainter* painter = view ? view->painter() : nullptr;
-    if (!painter || image.isNull())
+    if (auto* sink = dynamic_cast<ShadowImageSink*>(view)) {
+        if (!image.isNull())
+            sink->keepShadowImage(image, destination);
         return;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter->drawImage(destination, image);
-    painter->restore();
+    }
+    QPainter* painter = view ? view->painter() : nullptr;
+    if (painter && !image.isNull())
+        paintShadowImage(*painter, image, destination);
 }
 
 void ShadowStyleElement::drawInView(KMAbstractDrawingView* view)

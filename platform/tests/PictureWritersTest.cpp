@@ -5,8 +5,10 @@
 
 #include "Graphics/EPSDataFromDrawing.h"
 #include "Graphics/GIFImageWriter.h"
+#include "Graphics/PNGImageWriter.h"
 #include "Graphics/PhotoshopImageWriter.h"
 
+#include <QColorSpace>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -60,6 +62,52 @@ TEST(GIFImageWriter, FewColoursComeBackExactlyAndManyColoursComeBackNear)
     EXPECT_EQ(identify->output.trimmed(), QByteArray("GIF 300 200")) << identify->errors.toStdString();
 
     EXPECT_TRUE(GIFImageWriter::encode(QImage()).isEmpty());
+}
+
+// The banded writer against what went in: every pixel exact (premultiplied ones within the
+// rounding of taking the alpha back out), over several bands and a short last one, with
+// resolution and profile.
+TEST(PNGImageWriter, DecodesToTheSamePixelsResolutionAndProfile)
+{
+    QImage opaque = pictureWritersNoise();
+    opaque.setDotsPerMeterX(5669);
+    opaque.setDotsPerMeterY(5669);
+    opaque.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    QImage translucent(150, 2 * PNGImageWriter::kRowsPerBand + 5, QImage::Format_ARGB32);
+    QRandomGenerator random(11);
+    for (int y = 0; y < translucent.height(); ++y)
+        for (int x = 0; x < translucent.width(); ++x)
+            translucent.setPixel(x, y, random.generate());
+    const QImage premultiplied = translucent.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    struct Case {
+        const char* name;
+        QImage image;
+        QImage expected;
+        bool alpha;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"opaque", opaque, opaque, false, 0},
+        {"straight alpha", translucent, translucent, true, 0},
+        {"premultiplied", premultiplied, premultiplied.convertToFormat(QImage::Format_ARGB32), true, 1},
+        {"opaque with an alpha channel", opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied), opaque, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray png = PNGImageWriter::encode(c.image);
+        const QImage decoded = QImage::fromData(png, "PNG");
+        ASSERT_EQ(decoded.size(), c.image.size());
+        EXPECT_EQ(decoded.hasAlphaChannel(), c.alpha);
+        EXPECT_EQ(TestSupport::imageDifference(decoded.convertToFormat(QImage::Format_ARGB32),
+                                               c.expected.convertToFormat(QImage::Format_ARGB32), c.tolerance),
+                  0.0);
+        EXPECT_EQ(decoded.dotsPerMeterX(), c.image.dotsPerMeterX());
+        EXPECT_EQ(decoded.colorSpace().isValid(), c.image.colorSpace().isValid());
+        MORVANE_RUN_TOOL(identify, QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h"), QStringLiteral("-")}, png);
+        EXPECT_EQ(identify->output.trimmed(), QStringLiteral("PNG %1 %2").arg(c.image.width()).arg(c.image.height()).toUtf8())
+            << identify->errors.toStdString();
+    }
+    EXPECT_TRUE(PNGImageWriter::encode(QImage()).isEmpty());
 }
 
 TEST(PhotoshopImageWriter, ReadsBackWithItsSizeColoursAndResolution)

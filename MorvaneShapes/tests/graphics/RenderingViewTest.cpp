@@ -1,10 +1,18 @@
 #include "CanvasTestSupport.h"
 
+#include "graphics/GatheredShadows.h"
 #include "graphics/RenderingView.h"
+#include "graphics/ShapedGraphic.h"
+#include "shapes/Shape.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/ShadowStyleElement.h"
 
 #include "Foundation/KMError.h"
+#include "TestSupport.h"
 
 #include <QDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +27,74 @@ Ref<BoxGraphic> colouredBox(QColor color, const QRectF& bounds)
     return g;
 }
 
+// A shape whose shadow has its own colour, offset and blur.
+Ref<ShapedGraphic> shadowedShape(const char* shape, const QRectF& bounds, QColor color, QPointF offset, float fuzziness)
+{
+    Ref<ShapedGraphic> g = Graphic::create<ShapedGraphic>();
+    g->setShape(Shape::shapeWithShapeName(QString::fromLatin1(shape)));
+    g->setBounds(bounds);
+    ShadowStyleElement* shadow = g->style()->shadowStyle();
+    shadow->setColor(Color::fromQColor(color));
+    shadow->setShadowVector(offset);
+    shadow->setFuzziness(fuzziness);
+    return g;
+}
+
 } // namespace
+
+// Shadows rendered together (on worker threads, and for vector output laid into tiles first)
+// give the pixels of each shadow drawn alone, back to front, beneath the graphics: where shadows
+// overlap, across a tile's edge, and where a shadow runs off the drawn area.
+TEST(RenderingView, ShadowsDrawnTogetherMatchEachShadowDrawnAlone)
+{
+    CanvasFixture f;
+    const qreal seam = GatheredShadows::kTileSide; // a tile's edge at one pixel a point
+    const QList<Ref<Graphic>> graphics = {
+        shadowedShape("Circle", QRectF(30, 20, 60, 40), QColor(200, 0, 0, 160), {5, 6}, 4),
+        shadowedShape("Rectangle", QRectF(10, 10, 70, 50), QColor(0, 0, 0, 190), {0, 4}, 8),
+        shadowedShape("Diamond", QRectF(seam - 40, 15, 80, 50), QColor(0, 0, 255, 120), {-6, 3}, 12),
+        shadowedShape("Rectangle", QRectF(seam + 70, 30, 60, 60), QColor(0, 90, 0, 200), {8, 8}, 6),
+    };
+    f.canvas->addGraphicsToLayerIndex(graphics, 0);
+    const QRectF area(0, 0, seam + 120, 90); // the last shadow runs past the right and bottom
+
+    for (const double scale : {1.0, 1.5}) {
+        const QSize pixels = (area.size() * scale).toSize();
+        const auto canvasImage = [&](const std::function<void(QPainter&)>& draw) {
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.scale(scale, scale);
+            draw(painter);
+            return image;
+        };
+        const QList<Ref<Graphic>> drawn = f.canvas->allGraphics();
+        for (const bool vector : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << (vector ? ", tiled" : ", placed one by one"));
+            const QImage alone = canvasImage([&](QPainter& painter) {
+                RenderingView view(scale);
+                view.setRenderingVectorGraphics(vector);
+                for (auto g = drawn.crbegin(); g != drawn.crend(); ++g)
+                    view.drawSingleGraphic(painter, g->get(), true, false);
+                for (auto g = drawn.crbegin(); g != drawn.crend(); ++g)
+                    view.drawSingleGraphic(painter, g->get(), false, true);
+            });
+            const QImage together = canvasImage([&](QPainter& painter) {
+                RenderingView view(scale);
+                view.setAllowCaching(false);
+                view.setDrawBackground(false);
+                view.setRenderingVectorGraphics(vector);
+                view.drawGraphics(painter, drawn, area);
+            });
+            // Probes that there are shadows to compare: the blue one, on both sides of the seam.
+            EXPECT_LT(together.pixelColor((QPointF(seam - 10, 67) * scale).toPoint()).red(), 255);
+            EXPECT_LT(together.pixelColor((QPointF(seam + 10, 67) * scale).toPoint()).red(), 255);
+            // Laid one by one the pixels are the same; composed in a tile first, within the
+            // rounding of compositing in another order.
+            EXPECT_EQ(TestSupport::imageDifference(together, alone, vector ? 1 : 0), 0.0);
+        }
+    }
+}
 
 TEST(RenderingView, DrawsVisibleLayersBottomUpAndEachRunBackToFront)
 {
