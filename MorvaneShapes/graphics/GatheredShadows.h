@@ -1,9 +1,10 @@
 #pragma once
 // The shadows of one run of graphics drawn together: each graphic's shadow is rendered on a
 // worker thread (the graphics were prepared to draw beforehand, and no graphic is rendered by
-// two threads), then laid down in drawing order. For vector output they are laid into a few
+// two threads), then laid down in drawing order. Into tiles, they are laid into a few
 // transparent tiles at the shadows' own resolution and each tile is drawn as one image, in
-// place of one embedded image for every shadow.
+// place of one image for every shadow; PDF output does not use them yet, since viewers draw a
+// hairline where two tiles meet.
 #include <QList>
 
 class Graphic;
