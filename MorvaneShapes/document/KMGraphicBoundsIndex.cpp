@@ -46,13 +46,16 @@ bool KMGraphicBoundsIndex::isCurrentFor(const KMGraphicList& list) const
 
 void KMGraphicBoundsIndex::graphicBoundsInvalidated(Graphic* graphic, const KMGraphicList& list)
 {
-    // An index out of date is rebuilt whole; nothing to note until then.
-    if (!graphic || !isCurrentFor(list))
+    if (!graphic)
         return;
-    if (QThread::currentThreadId() != m_owner) {
+    // Another thread touches nothing but the flag: the rest belongs to the querying thread.
+    if (QThread::currentThreadId() != m_owner.load()) {
         m_droppedElsewhere.store(true);
         return;
     }
+    // An index out of date is rebuilt whole; nothing to note until then.
+    if (!isCurrentFor(list))
+        return;
     if (m_pending.size() >= std::max(kLeastPendingLimit, m_entries.size())) {
         m_built = false;
         m_pending.clear();
@@ -69,7 +72,7 @@ void KMGraphicBoundsIndex::rebuild(const KMGraphicList& list)
     m_entries.assign(std::size_t(list.count()), Entry());
     m_seen.assign(std::size_t(list.count()), 0);
     m_query = 0;
-    m_owner = QThread::currentThreadId();
+    m_owner.store(QThread::currentThreadId());
     m_droppedElsewhere.store(false);
     // Reading a graphic's bounds may drop those of another already read (a line follows its
     // shapes): noted from the start, placed again by the caller.

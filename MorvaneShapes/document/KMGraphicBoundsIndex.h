@@ -75,6 +75,6 @@ private:
     quint32 m_query = 0;
     quint64 m_generation = 0; // the list's edit generation the index describes
     bool m_built = false;
-    Qt::HANDLE m_owner = nullptr; // the thread that queries
+    std::atomic<Qt::HANDLE> m_owner{nullptr}; // the thread that queries
     std::atomic<bool> m_droppedElsewhere{false};
 };
