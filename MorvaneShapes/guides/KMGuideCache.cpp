@@ -228,42 +228,34 @@ Ref<KMDynamicPositionGuide> KMGuideCache::positionMatchInArray(const QList<Graph
     return guide;
 }
 
+// The centre is tried first, then each edge; an edge wins only where it snaps closer.
+Ref<KMDynamicPositionGuide> KMGuideCache::closestOfFrameMatches(const FrameTry (&tries)[3], bool vertical, qreal t) const
+{
+    Ref<KMDynamicPositionGuide> result;
+    for (const auto& attempt : tries)
+        if (Ref<KMDynamicPositionGuide> found = positionMatchInArray(attempt.list, attempt.at, vertical, attempt.part, t)) {
+            result = found;
+            t = std::abs(vertical ? found->delta().x() : found->delta().y());
+        }
+    return result;
+}
+
 Ref<KMDynamicPositionGuide> KMGuideCache::findXPositionMatchForProposedFrame(const QRectF& f, qreal t)
 {
     sortByPositions();
-    Ref<KMDynamicPositionGuide> result;
-    const struct {
-        const QList<Graphic*>& list;
-        qreal at;
-        FramePart part;
-    } tries[] = {{m_graphicsByMidX, f.x() + f.width() / 2, graphicFrameMidX},
-                 {m_graphicsByMinX, f.x(), graphicFrameMinX},
-                 {m_graphicsByMaxX, f.x() + f.width(), graphicFrameMaxX}};
-    for (const auto& attempt : tries)
-        if (Ref<KMDynamicPositionGuide> found = positionMatchInArray(attempt.list, attempt.at, true, attempt.part, t)) {
-            result = found;
-            t = std::abs(found->delta().x());
-        }
-    return result;
+    const FrameTry tries[] = {{m_graphicsByMidX, f.x() + f.width() / 2, graphicFrameMidX},
+                              {m_graphicsByMinX, f.x(), graphicFrameMinX},
+                              {m_graphicsByMaxX, f.x() + f.width(), graphicFrameMaxX}};
+    return closestOfFrameMatches(tries, true, t);
 }
 
 Ref<KMDynamicPositionGuide> KMGuideCache::findYPositionMatchForProposedFrame(const QRectF& f, qreal t)
 {
     sortByPositions();
-    Ref<KMDynamicPositionGuide> result;
-    const struct {
-        const QList<Graphic*>& list;
-        qreal at;
-        FramePart part;
-    } tries[] = {{m_graphicsByMidY, f.y() + f.height() / 2, graphicFrameMidY},
-                 {m_graphicsByMinY, f.y(), graphicFrameMinY},
-                 {m_graphicsByMaxY, f.y() + f.height(), graphicFrameMaxY}};
-    for (const auto& attempt : tries)
-        if (Ref<KMDynamicPositionGuide> found = positionMatchInArray(attempt.list, attempt.at, false, attempt.part, t)) {
-            result = found;
-            t = std::abs(found->delta().y());
-        }
-    return result;
+    const FrameTry tries[] = {{m_graphicsByMidY, f.y() + f.height() / 2, graphicFrameMidY},
+                              {m_graphicsByMinY, f.y(), graphicFrameMinY},
+                              {m_graphicsByMaxY, f.y() + f.height(), graphicFrameMaxY}};
+    return closestOfFrameMatches(tries, false, t);
 }
 
 Ref<KMSizeGuide> KMGuideCache::findSizeMatchForProposedWidth(qreal width)

@@ -72,6 +72,12 @@ public:
     Ref<KMDistanceGuide> findDistanceMatchAboveForProposedFrame(const QRectF& frame, qreal limit);
 
     // The building blocks, over a list sorted by part.
+    struct FrameTry {
+        const QList<Graphic*>& list;
+        qreal at;
+        FramePart part;
+    };
+    Ref<KMDynamicPositionGuide> closestOfFrameMatches(const FrameTry (&tries)[3], bool vertical, qreal threshold) const;
     Ref<KMDynamicPositionGuide> positionMatchInArray(const QList<Graphic*>& list, qreal position, bool vertical,
                                                      FramePart part, qreal threshold) const;
     // Every graphic sharing the part value nearest position, when strictly within threshold.

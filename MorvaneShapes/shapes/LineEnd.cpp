@@ -55,7 +55,8 @@ void LineEnd::registerLineEnd(const Ref<LineEnd>& lineEnd)
     if (!lineEnd)
         KBRaise(NSInvalidArgumentException, QStringLiteral("No line end to register"));
     const QString name = lineEnd->lineEndName();
-    if (name.isNull())
+    // An empty name would match "no end" in every lookup and menu that goes by name.
+    if (name.isEmpty())
         KBRaise(NSInvalidArgumentException, QStringLiteral("A line end needs a \"Name\" to be registered"));
     LineEndDetail::Registry& registry = LineEndDetail::loadedRegistry();
     if (registry.byName.contains(name))

@@ -32,7 +32,7 @@ public:
 
     // --- Registry
     // Adds the end at the end of the list and under its name; a name already registered is
-    // ignored (the first definition stays). An end without a name raises.
+    // ignored (the first definition stays). An end without a name, or with an empty one, raises.
     static void registerLineEnd(const Ref<LineEnd>& lineEnd);
     // The registered prototypes in registration order (not copies).
     static const QList<Ref<LineEnd>>& allLineEnds();

@@ -10,6 +10,7 @@
 #include "graphics/Graphic.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,14 @@ TEST(KMPreferences, OlderStoredDefaultsLoseTheObsoleteKeysAndBecomeVersion3)
 TEST(KMPreferences, EmptyStoreReadsTheRegisteredDefaults)
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    // The store as a first launch finds it, whatever other tests of the process stored.
+    const QVariantMap stored = defaults.storedValues();
+    const auto restore = qScopeGuard([&] {
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            defaults.setObject(it.value(), it.key());
+    });
+    for (const QString& key : stored.keys())
+        defaults.removeObject(key);
     KMPreferences::setUpMorvaneDefaults(defaults);
     EXPECT_EQ(defaults.objectForKey(DefaultsVersionKey).toString(), QStringLiteral("3"));
     EXPECT_EQ(KMPreferences::exportAreaType(), 1);

@@ -136,6 +136,8 @@ TEST(FontHelper, CopyFontAndPasteFontCarryTheFirstFontToEveryTextAsOneUndoStep)
     UndoManager* undo = target->undoManager();
     FontHelper& helper = FontHelper::fontHelper();
 
+    Pasteboard fontBoard = FontPasteboard::fontPasteboard();
+    fontBoard.declareTypes({}); // whatever an earlier copy of the process left there
     EXPECT_FALSE(helper.pasteFontToGraphics({target}, undo)) << "nothing on the font pasteboard";
     helper.copyFontFromGraphics({empty});
     EXPECT_TRUE(FontPasteboard::readFont(FontPasteboard::fontPasteboard()).isNull()) << "no text with a font: nothing copied";

@@ -17,8 +17,10 @@ using namespace LineTest;
 TEST(LineRendering, EveryLineEndOnEveryLineType)
 {
     Shape::initialize();
-    const QList<Ref<LineEnd>>& ends = LineEnd::allLineEnds();
-    ASSERT_GE(ends.size(), 21);
+    // The library's own ends lead the registry; those other tests register follow them.
+    constexpr qsizetype kLibraryEnds = 21;
+    ASSERT_GE(LineEnd::allLineEnds().size(), kLibraryEnds);
+    const QList<Ref<LineEnd>> ends = LineEnd::allLineEnds().first(kLibraryEnds);
     constexpr qreal kColumn = 190;
     constexpr qreal kRow = 44;
     const qint32 types[] = {LineStyleElement::StraightLine, LineStyleElement::CurvedLine, LineStyleElement::BezierLine};

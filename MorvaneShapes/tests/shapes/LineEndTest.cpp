@@ -71,6 +71,9 @@ TEST(LineEndRegistry, ZeroOldIndexAndNamelessDefinitionsFindNothing)
     Ref<LoadableLineEnd> nameless = makeRef<LoadableLineEnd>();
     nameless->loadPropertyListRepresentation({{"Width", 4}});
     EXPECT_THROW(LineEnd::registerLineEnd(nameless), KBException);
+    // An empty name is no name: registered, it would be checked in the menu beside "None".
+    EXPECT_THROW(LineEnd::registerLineEnd(LineEndTestDetail::definition("", 0, 0, 4)), KBException);
+    EXPECT_FALSE(LineEnd::lineEndWithName(""));
     LineEnd::registerLineEnd(LineEndTestDetail::definition("TestZero", 0, 0, 4));
     EXPECT_FALSE(LineEnd::lineEndForOldIndex(0));
 }
