@@ -6,6 +6,7 @@
 #include "canvas/KMGraphic2Image.h"
 
 #include "AppKit/Pasteboard.h"
+#include "KytoFoundation/KFHeapReservation.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,6 +32,20 @@ double peakMegabytes(int who)
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
+// The heap as the program sets it up at launch, once for the process: a PDF export compresses
+// each image with its own short-lived zlib state, and a heap that gives its top back to the system
+// at every free faults those pages in again for the next image. MORVANE_NO_HEAP_RESERVATION=1
+// shows the difference.
+void prepareHeapAsTheProgramDoes()
+{
+    static const bool prepared = [] {
+        if (qEnvironmentVariableIntValue("MORVANE_NO_HEAP_RESERVATION") == 0)
+            KFReserveHeapForDocuments();
+        return true;
+    }();
+    Q_UNUSED(prepared);
+}
+
 std::unique_ptr<KMGraphic2Image> rendererOf(GraphDocument* document)
 {
     KMModel* canvas = document->models().first().get();
@@ -44,6 +59,7 @@ std::unique_ptr<KMGraphic2Image> rendererOf(GraphDocument* document)
 static void BM_ExportLargeDiagramPDF(benchmark::State& state)
 {
     using namespace ExportBenchDetail;
+    prepareHeapAsTheProgramDoes();
     Ref<GraphDocument> document = BenchDocuments::makeConnectedShapesDocument(kShapes);
     qsizetype bytes = 0;
     for (auto _ : state) {
@@ -60,6 +76,7 @@ BENCHMARK(BM_ExportLargeDiagramPDF)->Iterations(1)->Unit(benchmark::kMillisecond
 static void BM_ExportLargeDiagramPNG96(benchmark::State& state)
 {
     using namespace ExportBenchDetail;
+    prepareHeapAsTheProgramDoes();
     Ref<GraphDocument> document = BenchDocuments::makeConnectedShapesDocument(kShapes);
     QSize size;
     for (auto _ : state) {

@@ -2,18 +2,18 @@
 
 #include "graphics/Graphic.h"
 #include "Foundation/ConcurrentFor.h"
-#include "Graphics/TransparentImage.h"
 #include "graphics/OffscreenDrawingView.h"
 #include "graphics/ShadowImageSink.h"
 
+#include <QByteArrayView>
+#include <QHashFunctions>
 #include <QImage>
 #include <QPainter>
-#include <QPaintDevice>
 
 #include <algorithm>
-#include <cmath>
+#include <deque>
 #include <map>
-#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace GatheredShadowsDetail {
@@ -21,6 +21,7 @@ namespace GatheredShadowsDetail {
 struct PlacedImage {
     QImage image;
     QRectF destination; // points
+    size_t hash = 0;    // of the image's bytes
 };
 
 // Stands for the drawing view while one graphic's shadow renders on a worker: it answers the
@@ -34,137 +35,63 @@ public:
     }
     void keepShadowImage(const QImage& image, const QRectF& destination) override
     {
-        placed.push_back({image, destination});
+        placed.push_back({image, destination, 0});
     }
     std::vector<PlacedImage> placed;
 };
 
-// Transparent tiles over the shown part of the page, made as shadows reach them.
-class ShadowTiles {
+// One image for each distinct shadow: a later shadow with the same pixels is laid down with the
+// image kept first, which vector output then writes once.
+class SharedShadowImages {
 public:
-    ShadowTiles(const QRectF& area, double pixelsPerPoint)
-        : m_area(area), m_pixelsPerPoint(pixelsPerPoint), m_side(GatheredShadows::kTileSide / pixelsPerPoint)
+    const QImage& shared(const QImage& image, size_t hash)
     {
+        auto& candidates = m_images[key(image, hash)];
+        for (const QImage& kept : candidates)
+            if (kept == image)
+                return kept;
+        if (m_bytes + image.sizeInBytes() > GatheredShadows::kSharedImageBytes)
+            return image;
+        m_bytes += image.sizeInBytes();
+        candidates.push_back(image);
+        return candidates.back();
     }
 
-    void lay(const std::vector<PlacedImage>& images)
+    static size_t hashOf(const QImage& image)
     {
-        // Each tile takes the images that reach it, in order; tiles compose independently.
-        std::map<std::pair<int, int>, std::vector<const PlacedImage*>> reached;
-        for (const PlacedImage& placed : images) {
-            const QRectF part = placed.destination.intersected(m_area);
-            if (part.isEmpty())
-                continue;
-            const int firstColumn = int((part.left() - m_area.left()) / m_side);
-            const int lastColumn = int((part.right() - m_area.left()) / m_side);
-            const int firstRow = int((part.top() - m_area.top()) / m_side);
-            const int lastRow = int((part.bottom() - m_area.top()) / m_side);
-            for (int row = firstRow; row <= lastRow; ++row)
-                for (int column = firstColumn; column <= lastColumn; ++column)
-                    reached[{column, row}].push_back(&placed);
-        }
-        std::vector<std::pair<Tile*, const std::vector<const PlacedImage*>*>> work;
-        for (const auto& [key, list] : reached) {
-            Tile& tile = m_tiles[key];
-            if (tile.image.isNull())
-                makeTile(tile, key.first, key.second);
-            if (!tile.image.isNull())
-                work.emplace_back(&tile, &list);
-        }
-        concurrentFor(qsizetype(work.size()), [&](qsizetype index) {
-            const auto& job = work[size_t(index)];
-            QPainter painter(&job.first->image);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            painter.scale(m_pixelsPerPoint, m_pixelsPerPoint);
-            painter.translate(-job.first->rect.topLeft());
-            for (const PlacedImage* placed : *job.second)
-                painter.drawImage(placed->destination, placed->image);
-        });
-    }
-
-    void drawInto(QPainter& painter) const
-    {
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        // Shadows are soft gradients: compressed exactly, they neither band nor ring.
-        painter.setRenderHint(QPainter::LosslessImageRendering, true);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        for (const auto& [key, tile] : m_tiles)
-            if (!tile.image.isNull())
-                painter.drawImage(tile.rect, tile.image);
-        painter.restore();
+        return qHash(QByteArrayView(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
     }
 
 private:
-    struct Tile {
-        QImage image;
-        QRectF rect; // points
-    };
+    using Key = std::tuple<size_t, int, int, int>;
+    static Key key(const QImage& image, size_t hash) { return {hash, image.width(), image.height(), int(image.format())}; }
 
-    void makeTile(Tile& tile, int column, int row)
-    {
-        const QPointF origin = m_area.topLeft() + QPointF(column * m_side, row * m_side);
-        const QSizeF size(std::min(m_side, m_area.right() - origin.x()), std::min(m_side, m_area.bottom() - origin.y()));
-        const QSize pixels(int(std::ceil(size.width() * m_pixelsPerPoint)), int(std::ceil(size.height() * m_pixelsPerPoint)));
-        if (pixels.isEmpty())
-            return;
-        tile.image = TransparentImage::create(pixels);
-        if (tile.image.isNull())
-            return;
-        tile.rect = QRectF(origin, QSizeF(pixels) / m_pixelsPerPoint);
-    }
-
-    QRectF m_area;
-    double m_pixelsPerPoint;
-    qreal m_side; // points
-    std::map<std::pair<int, int>, Tile> m_tiles;
+    std::map<Key, std::deque<QImage>> m_images;
+    qsizetype m_bytes = 0;
 };
-
-// The part of the page the painter shows, in its user space (points).
-QRectF shownArea(const QPainter& painter)
-{
-    bool invertible = false;
-    const QTransform toUser = painter.deviceTransform().inverted(&invertible);
-    if (!invertible || !painter.device())
-        return {};
-    QRectF shown = toUser.mapRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()));
-    if (painter.hasClipping())
-        shown = shown.intersected(painter.clipBoundingRect());
-    return shown;
-}
 
 } // namespace GatheredShadowsDetail
 
 using namespace GatheredShadowsDetail;
 
-void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& graphics, bool intoTiles)
+void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& graphics)
 {
     QPainter* painter = view ? view->painter() : nullptr;
     if (!painter || graphics.isEmpty())
         return;
-    // Shadows render at no less than a pixel a point, as each would alone.
-    std::optional<ShadowTiles> tiles;
-    if (intoTiles)
-        tiles.emplace(shownArea(*painter), std::max(1.0, view->pixelsPerPoint()));
+    SharedShadowImages sharedImages;
     for (qsizetype first = 0; first < graphics.size(); first += kBatchSize) {
         const qsizetype count = std::min<qsizetype>(kBatchSize, graphics.size() - first);
         std::vector<std::vector<PlacedImage>> rendered(static_cast<size_t>(count));
         concurrentFor(count, [&](qsizetype index) {
             ShadowCaptureView capture(view);
             graphics[first + index]->drawShadowInView(&capture);
+            for (PlacedImage& placed : capture.placed)
+                placed.hash = SharedShadowImages::hashOf(placed.image);
             rendered[size_t(index)] = std::move(capture.placed);
         });
-        if (tiles) {
-            std::vector<PlacedImage> batch;
-            for (std::vector<PlacedImage>& images : rendered)
-                std::move(images.begin(), images.end(), std::back_inserter(batch));
-            tiles->lay(batch);
-        } else {
-            for (const std::vector<PlacedImage>& images : rendered)
-                for (const PlacedImage& placed : images)
-                    paintShadowImage(*painter, placed.image, placed.destination);
-        }
+        for (const std::vector<PlacedImage>& images : rendered)
+            for (const PlacedImage& placed : images)
+                paintShadowImage(*painter, sharedImages.shared(placed.image, placed.hash), placed.destination);
     }
-    if (tiles)
-        tiles->drawInto(*painter);
 }

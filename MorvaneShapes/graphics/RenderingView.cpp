@@ -193,9 +193,7 @@ void RenderingView::drawRunShadows(QPainter& painter, const QList<Ref<Graphic>>&
         const auto stopGathering = qScopeGuard([this] { m_gatheredShadows = nullptr; });
         drawShadows(graphics, rect, range);
     }
-    // Vector output keeps one image per shadow: where the shadow tiles met, PDF viewers drew a
-    // hairline across the page.
-    GatheredShadows::draw(this, gathered, false);
+    GatheredShadows::draw(this, gathered);
 }
 
 void RenderingView::drawShadowsOnly(QPainter& painter, const QList<Ref<Graphic>>& graphics, const QRectF& rect,

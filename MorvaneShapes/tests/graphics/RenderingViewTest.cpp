@@ -1,6 +1,5 @@
 #include "CanvasTestSupport.h"
 
-#include "graphics/GatheredShadows.h"
 #include "graphics/RenderingView.h"
 #include "graphics/ShapedGraphic.h"
 #include "shapes/Shape.h"
@@ -8,6 +7,7 @@
 #include "styles/ShadowStyleElement.h"
 
 #include "Foundation/KMError.h"
+#include "Graphics/PDFDataFromDrawing.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -42,21 +42,23 @@ Ref<ShapedGraphic> shadowedShape(const char* shape, const QRectF& bounds, QColor
 
 } // namespace
 
-// Shadows rendered together (on worker threads, and for vector output laid into tiles first)
-// give the pixels of each shadow drawn alone, back to front, beneath the graphics: where shadows
-// overlap, across a tile's edge, and where a shadow runs off the drawn area.
+// Shadows rendered together (on worker threads, identical ones sharing one image) give the pixels
+// of each shadow drawn alone, back to front, beneath the graphics: where shadows overlap, where
+// two shadows are alike, and where a shadow runs off the drawn area.
 TEST(RenderingView, ShadowsDrawnTogetherMatchEachShadowDrawnAlone)
 {
     CanvasFixture f;
-    const qreal seam = GatheredShadows::kTileSide; // a tile's edge at one pixel a point
+    const qreal seam = 2048;
     const QList<Ref<Graphic>> graphics = {
         shadowedShape("Circle", QRectF(30, 20, 60, 40), QColor(200, 0, 0, 160), {5, 6}, 4),
         shadowedShape("Rectangle", QRectF(10, 10, 70, 50), QColor(0, 0, 0, 190), {0, 4}, 8),
         shadowedShape("Diamond", QRectF(seam - 40, 15, 80, 50), QColor(0, 0, 255, 120), {-6, 3}, 12),
         shadowedShape("Rectangle", QRectF(seam + 70, 30, 60, 60), QColor(0, 90, 0, 200), {8, 8}, 6),
+        shadowedShape("Rectangle", QRectF(seam - 200, 20, 60, 60), QColor(0, 90, 0, 200), {8, 8}, 6),
+        shadowedShape("Rectangle", QRectF(seam - 125, 10, 60, 60), QColor(0, 90, 0, 200), {8, 8}, 6),
     };
     f.canvas->addGraphicsToLayerIndex(graphics, 0);
-    const QRectF area(0, 0, seam + 120, 90); // the last shadow runs past the right and bottom
+    const QRectF area(0, 0, seam + 120, 90); // the fourth shadow runs past the right and bottom
 
     for (const double scale : {1.0, 1.5}) {
         const QSize pixels = (area.size() * scale).toSize();
@@ -70,7 +72,7 @@ TEST(RenderingView, ShadowsDrawnTogetherMatchEachShadowDrawnAlone)
         };
         const QList<Ref<Graphic>> drawn = f.canvas->allGraphics();
         for (const bool vector : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "scale " << scale << (vector ? ", tiled" : ", placed one by one"));
+            SCOPED_TRACE(testing::Message() << "scale " << scale << (vector ? ", vector" : ", raster"));
             const QImage alone = canvasImage([&](QPainter& painter) {
                 RenderingView view(scale);
                 view.setRenderingVectorGraphics(vector);
@@ -86,14 +88,39 @@ TEST(RenderingView, ShadowsDrawnTogetherMatchEachShadowDrawnAlone)
                 view.setRenderingVectorGraphics(vector);
                 view.drawGraphics(painter, drawn, area);
             });
-            // Probes that there are shadows to compare: the blue one, on both sides of the seam.
-            EXPECT_LT(together.pixelColor((QPointF(seam - 10, 67) * scale).toPoint()).red(), 255);
-            EXPECT_LT(together.pixelColor((QPointF(seam + 10, 67) * scale).toPoint()).red(), 255);
-            // Laid one by one the pixels are the same; composed in a tile first, within the
-            // rounding of compositing in another order.
-            EXPECT_EQ(TestSupport::imageDifference(together, alone, vector ? 1 : 0), 0.0);
+            // Probes that there are shadows to compare: the blue one and both green ones.
+            for (const QPointF probe : {QPointF(seam - 10, 67), QPointF(seam - 150, 84), QPointF(seam + 135, 85)})
+                EXPECT_LT(together.pixelColor((probe * scale).toPoint()).red(), 255) << probe.x() << "," << probe.y();
+            EXPECT_EQ(TestSupport::imageDifference(together, alone, 0), 0.0);
         }
     }
+}
+
+// A PDF holds each distinct shadow once, however often it recurs: shapes alike in all but place
+// add no image, one whose shadow differs adds its own.
+TEST(RenderingView, PDFWritesEachDistinctShadowImageOnce)
+{
+    const auto imagesInPDF = [](const QList<QPointF>& origins, const QList<QColor>& colors) {
+        CanvasFixture f;
+        QList<Ref<Graphic>> graphics;
+        for (qsizetype index = 0; index < origins.size(); ++index)
+            graphics.append(shadowedShape("Circle", QRectF(origins[index], QSizeF(40, 30)), colors[index], {4, 4}, 5));
+        f.canvas->addGraphicsToLayerIndex(graphics, 0);
+        const QRectF page(0, 0, 400, 100);
+        const QByteArray pdf = PDFDataFromDrawing(page, [&](QPainter& painter) {
+            RenderingView view;
+            view.setAllowCaching(false);
+            view.setDrawBackground(false);
+            view.setRenderingVectorGraphics(true);
+            view.drawGraphics(painter, f.canvas->allGraphics(), page);
+        });
+        return pdf.count("/Subtype /Image");
+    };
+    const QColor grey(0, 0, 0, 128);
+    const qsizetype one = imagesInPDF({{10, 10}}, {grey});
+    ASSERT_GT(one, 0);
+    EXPECT_EQ(imagesInPDF({{10, 10}, {110, 10}, {210, 40}}, {grey, grey, grey}), one);
+    EXPECT_GT(imagesInPDF({{10, 10}, {110, 10}}, {grey, QColor(200, 0, 0, 128)}), one);
 }
 
 TEST(RenderingView, DrawsVisibleLayersBottomUpAndEachRunBackToFront)
