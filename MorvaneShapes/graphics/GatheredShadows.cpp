@@ -74,7 +74,7 @@ private:
 
 using namespace GatheredShadowsDetail;
 
-void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& graphics)
+void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& graphics, bool shareImages)
 {
     QPainter* painter = view ? view->painter() : nullptr;
     if (!painter || graphics.isEmpty())
@@ -86,12 +86,14 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
         concurrentFor(count, [&](qsizetype index) {
             ShadowCaptureView capture(view);
             graphics[first + index]->drawShadowInView(&capture);
-            for (PlacedImage& placed : capture.placed)
-                placed.hash = SharedShadowImages::hashOf(placed.image);
+            if (shareImages)
+                for (PlacedImage& placed : capture.placed)
+                    placed.hash = SharedShadowImages::hashOf(placed.image);
             rendered[size_t(index)] = std::move(capture.placed);
         });
         for (const std::vector<PlacedImage>& images : rendered)
             for (const PlacedImage& placed : images)
-                paintShadowImage(*painter, sharedImages.shared(placed.image, placed.hash), placed.destination);
+                paintShadowImage(*painter, shareImages ? sharedImages.shared(placed.image, placed.hash) : placed.image,
+                                 placed.destination);
     }
 }

@@ -17,7 +17,8 @@ constexpr int kBatchSize = 512;
 constexpr qsizetype kSharedImageBytes = qsizetype(64) << 20;
 
 // Draws the shadows of graphics (drawing order, each a graphic whose shadow the view draws
-// directly) with view's painter.
-void draw(KMAbstractDrawingView* view, const QList<Graphic*>& graphics);
+// directly) with view's painter. Sharing images pays only where the output keeps images as
+// objects (a PDF); a bitmap is painted the same either way.
+void draw(KMAbstractDrawingView* view, const QList<Graphic*>& graphics, bool shareImages);
 
 } // namespace GatheredShadows
