@@ -4,7 +4,9 @@
 // event and the repaint of what it changed). Frames are what the view paints for its visible area.
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
+#include "canvas/KMGraphicCache.h"
 #include "canvas/KMImageCaches.h"
+#include "canvas/KMShadowCache.h"
 #include "window/ZoomScrollView.h"
 
 #include "document/GraphDocument.h"
@@ -34,6 +36,7 @@ constexpr int kColumns = 100;
 constexpr int kRows = 100;             // 10,000 shapes
 constexpr qreal kPitch = 60;           // points between shape origins
 const QSize kScreen(1920, 1080);       // pixels
+constexpr int kScreenfulAtFit = kColumns * kRows;
 
 struct BigCanvas {
     // cached: drawn through the image caches, as the program draws; else directly.
@@ -114,6 +117,14 @@ void BM_CanvasViewZoomStepFrame(benchmark::State& state)
     BigCanvas big(state.range(0) != 0);
     const int timed = int(state.range(1));
     big.paintFrame();
+    // A pass renders a limited number of new bitmaps: the steps are gone through until every
+    // zoom has all of its own, as they have for a user after the first time (the frame that
+    // first shows a zoom is BM_CanvasViewFirstFitFrame).
+    for (int warm = 0; warm <= kScreenfulAtFit / KMImageCaches::kDefaultNewBitmapsPerPass; ++warm)
+        for (int step = 0; step < kZoomSteps; ++step) {
+            zoomStep(big, step);
+            big.paintFrame();
+        }
     for (auto _ : state) {
         for (int step = 0; step < kZoomSteps; ++step) {
             if (step != timed)
@@ -123,6 +134,25 @@ void BM_CanvasViewZoomStepFrame(benchmark::State& state)
             if (step != timed)
                 state.ResumeTiming();
         }
+    }
+}
+
+// The first frame that fits the canvas in the window, with no bitmap made at that zoom yet.
+void BM_CanvasViewFirstFitFrame(benchmark::State& state)
+{
+    BigCanvas big(state.range(0) != 0);
+    big.paintFrame();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (KMAbstractCacheManager* manager :
+             std::initializer_list<KMAbstractCacheManager*>{&KMGraphicCacheManager::sharedGraphicCacheManager(),
+                                                            &KMShadowCacheManager::sharedShadowCacheManager()})
+            manager->flushModel(big.canvas.get());
+        zoomStep(big, ZoomTo100);
+        big.paintFrame();
+        state.ResumeTiming();
+        zoomStep(big, ZoomToFit);
+        big.paintFrame();
     }
 }
 
@@ -283,5 +313,6 @@ BENCHMARK(BM_CanvasViewTypingIntoLongText)->Arg(0)->Arg(1)->Unit(benchmark::kMil
 BENCHMARK(BM_CanvasViewScrollOneScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // Second argument: the frame timed, 0 at 100 %, 1 at 200 %, 2 fitting the window.
 BENCHMARK(BM_CanvasViewZoomStepFrame)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasViewFirstFitFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasViewWarmRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasViewMoveOneGraphic)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -339,11 +339,6 @@ void GraphicView::drawShadowForGraphic(Graphic* graphic)
 
 bool GraphicView::allowCachingForGraphic(Graphic* graphic) const
 {
-    // Zoomed out this far a screen shows thousands of graphics a few pixels wide: a bitmap for
-    // each costs more to render and to look up than drawing the graphic, and a zoom to fit would
-    // render them all at once.
-    if (pixelsPerPoint() < kCacheQuarterScale)
-        return false;
     if (graphic == m_creatingGraphic.get())
         return false;
     Graphic* editing = editingGraphic();

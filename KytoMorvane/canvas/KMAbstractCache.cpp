@@ -144,14 +144,27 @@ void KMAbstractCache::drawGraphicWithReference(const KMAbstractCacheReference& r
     std::lock_guard lock(m_dataLock);
     if (force && m_cacheIsValid)
         return;
-    const KMCacheReferenceRef stored = storedReference(reference);
+    if (const KMCacheReferenceRef stored = storedReference(reference))
+        drawLocked(*stored, reference, view, force);
+}
+
+void KMAbstractCache::drawCurrentBitmap(const KMCacheReferenceRef& stored, const KMAbstractCacheReference& reference,
+                                        KMAbstractDrawingView* view)
+{
     if (!stored)
         return;
+    std::lock_guard lock(m_dataLock);
+    drawLocked(*stored, reference, view, false);
+}
+
+void KMAbstractCache::drawLocked(KMAbstractCacheReference& stored, const KMAbstractCacheReference& reference,
+                                 KMAbstractDrawingView* view, bool force)
+{
     const bool wasValid = m_cacheIsValid;
     try {
-        stored->touch();
+        stored.touch();
         m_currentReference = &reference;
-        drawGraphicWithStoredReference(*stored, view, force);
+        drawGraphicWithStoredReference(stored, view, force);
         m_currentReference = nullptr;
         if (!m_cacheImage.isNull() && m_md5.isEmpty()) {
             // The digest of the pixels themselves: equal bitmaps of equal size are one look.

@@ -124,6 +124,10 @@ public:
     // on a current cache it returns at once. Failures are logged and leave the bitmap to be
     // rendered again.
     void drawGraphicWithReference(const KMAbstractCacheReference& reference, KMAbstractDrawingView* view, bool force);
+    // The same for a caller that already holds the reference stored under reference's key (the
+    // managers' resolved entries): draws without looking it up again.
+    void drawCurrentBitmap(const KMCacheReferenceRef& stored, const KMAbstractCacheReference& reference,
+                           KMAbstractDrawingView* view);
 
     QString shortDescription() const;
 
@@ -142,6 +146,10 @@ protected:
     const KMAbstractCacheReference* currentReference() const { return m_currentReference; }
 
 private:
+    // drawGraphicWithReference once the stored reference is known; the caller holds m_dataLock.
+    void drawLocked(KMAbstractCacheReference& stored, const KMAbstractCacheReference& reference,
+                    KMAbstractDrawingView* view, bool force);
+
     // Keyed by the references' own equality: a merged cache can serve thousands of graphics.
     std::unordered_set<KMCacheReferenceRef, KMCacheReferenceHash, KMCacheReferenceEqual> m_references;
     bool m_cacheIsValid = false;

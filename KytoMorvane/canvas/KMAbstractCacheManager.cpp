@@ -45,11 +45,14 @@ KMCacheRef KMAbstractCacheManager::cacheForReference(const KMCacheReferenceRef& 
     auto found = m_imageCaches.find(reference);
     if (found != m_imageCaches.end()) {
         const KMCacheRef cache = found->second;
-        if (cache->isValidForCacheReference(*reference))
+        if (cache->isValidForCacheReference(*reference)) {
+            rememberResolved(cache, *reference);
             return cache;
+        }
         if (cache->numberOfReferences() < 2) {
             // Only this graphic uses it: render again in place.
             cache->updateUsingCacheReference(reference);
+            rememberResolved(cache, *reference);
             return cache;
         }
         // Shared with graphics that have not changed: they keep it; this one gets its own.
@@ -59,7 +62,37 @@ KMCacheRef KMAbstractCacheManager::cacheForReference(const KMCacheReferenceRef& 
     const KMCacheRef cache = makeCache(reference);
     m_imageCaches.emplace(reference, cache);
     m_allCaches.push_back(cache);
+    rememberResolved(cache, *reference);
     return cache;
+}
+
+bool KMAbstractCacheManager::resolvedServes(const Resolved& resolved, const KMAbstractCacheReference& fresh) const
+{
+    return resolved.cache && resolved.stored && !resolved.cache->needsToRedraw() && resolved.stored->isEqual(fresh)
+        && fresh.isValidForCacheReference(resolved.stored.get());
+}
+
+void KMAbstractCacheManager::rememberResolved(const KMCacheRef& cache, const KMAbstractCacheReference& fresh)
+{
+    if (const KMCacheReferenceRef stored = cache->storedReference(fresh))
+        m_resolved[fresh.graphic()] = Resolved{cache, stored};
+}
+
+void KMAbstractCacheManager::forgetResolved(const KMAbstractCacheReference& stored)
+{
+    const auto found = m_resolved.find(stored.graphic());
+    if (found != m_resolved.end() && found->second.stored.get() == &stored)
+        m_resolved.erase(found);
+}
+
+std::pair<KMCacheRef, KMCacheReferenceRef>
+KMAbstractCacheManager::resolvedCurrentCache(const KMAbstractCacheReference& fresh) const
+{
+    std::lock_guard lock(m_mergeLock);
+    const auto found = m_resolved.find(fresh.graphic());
+    if (found == m_resolved.end() || !resolvedServes(found->second, fresh))
+        return {};
+    return {found->second.cache, found->second.stored};
 }
 
 bool KMAbstractCacheManager::graphicNeedsToBeRecached(Graphic* graphic, KMAbstractDrawingView* view)
@@ -80,6 +113,11 @@ void KMAbstractCacheManager::drawGraphic(Graphic* graphic, KMAbstractDrawingView
     bool neededRedrawing = false;
     try {
         const KMCacheReferenceRef reference = makeReference(graphic, view);
+        if (const auto [current, stored] = resolvedCurrentCache(*reference); current) {
+            if (!force)
+                current->drawCurrentBitmap(stored, *reference, view);
+            return;
+        }
         {
             std::lock_guard lock(m_mergeLock);
             cache = cacheForReference(reference);
@@ -102,8 +140,11 @@ std::shared_ptr<KMCacheOperation> KMAbstractCacheManager::operationForGraphic(Gr
 {
     if (!shouldCacheGraphic(graphic, view))
         return {};
-    std::lock_guard lock(m_mergeLock);
     const KMCacheReferenceRef reference = makeReference(graphic, view);
+    std::lock_guard lock(m_mergeLock);
+    if (const auto resolved = m_resolved.find(graphic);
+        resolved != m_resolved.end() && resolvedServes(resolved->second, *reference))
+        return {};
     const KMCacheRef cache = cacheForReference(reference);
     if (!cache->needsToRedraw())
         return {};
@@ -161,6 +202,9 @@ int KMAbstractCacheManager::mergeCaches()
             for (auto it = references.rbegin(); it != references.rend(); ++it) {
                 m_imageCaches.erase(*it);
                 m_imageCaches.emplace(*it, survivor);
+                const auto resolved = m_resolved.find((*it)->graphic());
+                if (resolved != m_resolved.end() && resolved->second.cache == other)
+                    resolved->second.cache = survivor;
             }
             removed.insert(other.get());
         }
@@ -186,6 +230,7 @@ bool KMAbstractCacheManager::removeOutdatedCaches(int limit,
             if (!condition(**reference))
                 continue;
             m_imageCaches.erase(*reference);
+            forgetResolved(**reference);
             (*cache)->removeCacheReference(**reference);
             const bool emptied = (*cache)->numberOfReferences() == 0;
             if (emptied) {

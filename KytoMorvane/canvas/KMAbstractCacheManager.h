@@ -59,6 +59,11 @@ public:
     KMCacheRef cacheForGraphic(Graphic* graphic, KMAbstractDrawingView* view);
 
 protected:
+    // The current cache of the graphic of fresh and the reference it stores, found without
+    // searching the table: each graphic keeps the entry its last lookup resolved, and that entry
+    // serves while it has fresh's key, its bitmap is rendered and still valid for fresh. Both
+    // null otherwise (the table then decides).
+    std::pair<KMCacheRef, KMCacheReferenceRef> resolvedCurrentCache(const KMAbstractCacheReference& fresh) const;
     virtual KMCacheReferenceRef makeReference(Graphic* graphic, KMAbstractDrawingView* view) const = 0;
     virtual KMCacheRef makeCache(const KMCacheReferenceRef& reference) const = 0;
 
@@ -69,11 +74,24 @@ private:
     KMCacheRef cacheForReference(const KMCacheReferenceRef& reference);
     // Folds equal candidates into the oldest equal cache; the caller holds m_mergeLock.
     int mergeCaches();
+    // Each graphic's last resolved entry (see resolvedCurrentCache); the caller holds m_mergeLock.
+    struct Resolved {
+        KMCacheRef cache;
+        KMCacheReferenceRef stored;
+    };
+    bool resolvedServes(const Resolved& resolved, const KMAbstractCacheReference& fresh) const;
+    void rememberResolved(const KMCacheRef& cache, const KMAbstractCacheReference& fresh);
+    void forgetResolved(const KMAbstractCacheReference& stored);
     void modelWillDeallocate(const Notification& notification);
 
     mutable std::mutex m_mergeLock; // guards the three collections below
     Table m_imageCaches;
     std::vector<KMCacheRef> m_allCaches;      // in order of creation
     std::vector<KMCacheRef> m_unmergedCaches; // rendered since the last merge
+    // A drawing pass asks for the same thousands of graphics frame after frame: looking each up
+    // in m_imageCaches (a reference made, hashed, compared, then found again in its cache) costs
+    // more than copying its bitmap. Mirrors the table: kept on every lookup, re-pointed by
+    // merges, dropped with expired references.
+    std::unordered_map<const Graphic*, Resolved> m_resolved;
     std::unique_ptr<QTimer> m_maintenanceTimer;
 };

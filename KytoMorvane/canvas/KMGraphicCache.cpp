@@ -165,6 +165,11 @@ void KMGraphicCacheManager::drawGraphic(Graphic* graphic, KMAbstractDrawingView*
         KMAbstractCacheManager::drawGraphic(graphic, view);
         return;
     }
+    drawGraphicDirectly(graphic, view);
+}
+
+void KMGraphicCacheManager::drawGraphicDirectly(Graphic* graphic, KMAbstractDrawingView* view)
+{
     QPainter* painter = view ? view->painter() : nullptr;
     if (!painter || !graphic)
         return;

@@ -59,6 +59,8 @@ public:
     bool shouldCacheGraphic(Graphic* graphic, KMAbstractDrawingView* view) const override;
     // From the cache where one is kept for view, else directly.
     void drawGraphic(Graphic* graphic, KMAbstractDrawingView* view) override;
+    // Without the cache, whatever state it is in.
+    static void drawGraphicDirectly(Graphic* graphic, KMAbstractDrawingView* view);
 
 protected:
     KMCacheReferenceRef makeReference(Graphic* graphic, KMAbstractDrawingView* view) const override;

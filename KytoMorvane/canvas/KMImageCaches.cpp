@@ -15,6 +15,8 @@ KMImageCaches& sharedCaches()
     return caches;
 }
 
+int g_newBitmapsPerPass = KMImageCaches::kDefaultNewBitmapsPerPass; // main thread
+
 } // namespace
 
 void KMImageCaches::install()
@@ -26,8 +28,13 @@ void KMImageCaches::install()
     KMAbstractDrawingView::setCaches(&sharedCaches());
 }
 
-void KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDrawingView* view)
+void KMImageCaches::setNewBitmapsPerPass(int count) { g_newBitmapsPerPass = count > 0 ? count : kDefaultNewBitmapsPerPass; }
+
+bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDrawingView* view)
 {
+    KMImageCaches& caches = sharedCaches();
+    caches.m_deferred.clear();
+    caches.m_deferredView = view;
     KMGraphicCacheManager& graphicManager = KMGraphicCacheManager::sharedGraphicCacheManager();
     KMShadowCacheManager& shadowManager = KMShadowCacheManager::sharedShadowCacheManager();
     KMHighlightCacheManager& highlightManager = KMHighlightCacheManager::sharedHighlightCacheManager();
@@ -36,7 +43,12 @@ void KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
     QList<Graphic*> rendered;
     QList<Graphic*> shadowed;
     for (Graphic* graphic : graphics) {
-        const auto graphicOperation = graphicManager.operationForGraphic(graphic, view);
+        auto graphicOperation = graphicManager.operationForGraphic(graphic, view);
+        if (graphicOperation && rendered.size() >= g_newBitmapsPerPass) {
+            // Drawn directly this time; a later pass renders it.
+            caches.m_deferred.insert(graphic);
+            graphicOperation.reset();
+        }
         if (graphicOperation) {
             operations.push_back(graphicOperation);
             rendered.append(graphic);
@@ -59,12 +71,18 @@ void KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
     if (!shadowed.isEmpty())
         merges.push_back(KMCacheOperation::mergeOperation(&shadowManager, shadowed, view));
     KMCacheOperationQueue::runAndWait(merges);
+    return caches.m_deferred.isEmpty();
 }
 
 void KMImageCaches::uninstall() { KMAbstractDrawingView::setCaches(nullptr); }
 
 void KMImageCaches::drawGraphic(Graphic* graphic, KMAbstractDrawingView* view)
 {
+    if (!m_deferred.isEmpty() && view == m_deferredView && m_deferred.contains(graphic)) {
+        // Rendering it here would undo the pass's limit.
+        KMGraphicCacheManager::drawGraphicDirectly(graphic, view);
+        return;
+    }
     KMGraphicCacheManager::sharedGraphicCacheManager().drawGraphic(graphic, view);
 }
 

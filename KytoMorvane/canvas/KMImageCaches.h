@@ -4,6 +4,7 @@
 #include "graphics/KMAbstractDrawingView.h"
 
 #include <QList>
+#include <QSet>
 
 class KMImageCaches : public DrawingViewCaches {
 public:
@@ -12,12 +13,23 @@ public:
     // Back to direct drawing (tests that compare the two).
     static void uninstall();
 
+    // At most this many graphic bitmaps are rendered for one pass: a zoom that shows thousands of
+    // graphics at a new scale would otherwise wait for all of them at once.
+    static constexpr int kDefaultNewBitmapsPerPass = 2000;
+    static void setNewBitmapsPerPass(int count); // tests lower it; 0 or less: the default
+
     // Renders on the worker pool the caches a pass over graphics (back to front) will draw:
     // each graphic's, then its shadow's after it, and the highlights of selected graphics; then
-    // merges what came out identical. Returns when all is done.
-    static void prepareCaches(const QList<Graphic*>& graphics, KMAbstractDrawingView* view);
+    // merges what came out identical. Returns when all is done: true when every graphic has its
+    // bitmap; false when some were left for a later pass (view draws those directly until then).
+    static bool prepareCaches(const QList<Graphic*>& graphics, KMAbstractDrawingView* view);
 
     void drawGraphic(Graphic* graphic, KMAbstractDrawingView* view) override;
     void drawShadow(Graphic* graphic, KMAbstractDrawingView* view) override;
     void drawHighlight(Graphic* graphic, KMAbstractDrawingView* view) override;
+
+private:
+    // The graphics the last pass left without a bitmap, and the view of that pass. Main thread.
+    QSet<const Graphic*> m_deferred;
+    const KMAbstractDrawingView* m_deferredView = nullptr;
 };

@@ -341,8 +341,12 @@ void MorvaneView::prepareCachesInRect(const QRectF& rect, bool focused)
     if (!caches() || shown.isEmpty())
         return;
     lockFocusForCaching(focused);
-    KMImageCaches::prepareCaches(shown, this);
+    const bool complete = KMImageCaches::prepareCaches(shown, this);
     unlockFocusForCaching(focused);
+    if (!complete) {
+        // The graphics left without a bitmap were drawn directly; the next pass renders more.
+        QMetaObject::invokeMethod(this, [this, rect] { setNeedsDisplayInRect(rect); }, Qt::QueuedConnection);
+    }
 }
 
 // ---- Rubber band ----------------------------------------------------------------------------

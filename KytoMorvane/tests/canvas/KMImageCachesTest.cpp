@@ -98,17 +98,19 @@ TEST(KMImageCaches, PicturesThroughTheCachesEqualDirectDrawingAtEveryZoom)
     }
 }
 
-// Zoomed out below a quarter the canvas view draws graphics directly: the picture is the one
-// drawing without caches gives and no bitmap is made for the screenful; from a quarter on the
-// caches are used again.
-TEST(KMImageCaches, BelowAQuarterZoomTheCanvasDrawsDirectlyAndMakesNoBitmaps)
+// Zoomed out, a screen shows many graphics a few pixels wide. A pass renders a limited number of
+// new bitmaps and draws the others directly; later passes fill in the rest. Whichever way each
+// graphic is drawn, the picture is the one drawing without caches gives, and a repaint of the
+// area is queued until every graphic has its bitmap.
+TEST(KMImageCaches, ZoomedOutAPassRendersALimitedNumberOfBitmapsAndLaterPassesFillInTheSamePicture)
 {
     ViewFixture f(QSize(700, 500));
     Ref<ShapedGraphic> a = rectangle(QRectF(40.3, 50.6, 120, 80));
     a->textArea()->setContents(QStringLiteral("Small text"));
     f.add(a);
-    for (int i = 0; i < 20; ++i)
-        f.add(rectangle(QRectF(200 + 61.7 * i, 300 + 13.1 * i, 40, 30)));
+    constexpr int kSmallShapes = 20;
+    for (int i = 0; i < kSmallShapes; ++i)
+        f.add(rectangle(QRectF(200 + 61.7 * i, 300 + 13.1 * i, 40 + i, 30)));
     f.add(line(QPointF(160, 90), QPointF(220, 140)));
     // Shadows are left out below a quarter anyway; drawn without caches they would show.
     for (const Ref<Graphic>& graphic : f.canvas->graphics())
@@ -117,19 +119,36 @@ TEST(KMImageCaches, BelowAQuarterZoomTheCanvasDrawsDirectlyAndMakesNoBitmaps)
     f.selection()->selectGraphic(a.get());
     KMGraphicCacheManager& manager = KMGraphicCacheManager::sharedGraphicCacheManager();
     const QRectF area(0, 0, 1600, 700);
+    constexpr int kPerPass = 8;
+    constexpr int kCached = 1 + kSmallShapes; // the line is never cached
+    struct Restore {
+        ~Restore() { KMImageCaches::setNewBitmapsPerPass(0); }
+    } restore;
+    const auto graphicsWithBitmaps = [&] {
+        int count = 0;
+        for (const Ref<Graphic>& graphic : f.canvas->graphics())
+            if (manager.shouldCacheGraphic(graphic.get(), f.view)
+                && !manager.graphicNeedsToBeRecached(graphic.get(), f.view))
+                ++count;
+        return count;
+    };
     for (const double zoom : {0.2, 0.05}) {
         f.view->setZoom(zoom);
         KMImageCaches::uninstall();
+        f.picture(area); // the first paint at a new zoom settles the canvas's edges
         const QImage direct = f.picture(area);
         CachesInstalled caches;
-        // Within antialiasing: the two direct paths round a few edge pixels apart.
+        KMImageCaches::setNewBitmapsPerPass(kPerPass);
+        for (int pass = 1; pass <= 3; ++pass) {
+            // Within antialiasing: a bitmap and direct drawing round a few edge pixels apart.
+            EXPECT_LE(largestChannelDifference(f.picture(area), direct), 8) << zoom << " pass " << pass;
+            EXPECT_EQ(graphicsWithBitmaps(), std::min(pass * kPerPass, kCached)) << zoom << " pass " << pass;
+        }
+        // Complete: a pass renders nothing more and draws the same picture from bitmaps alone.
+        EXPECT_TRUE(KMImageCaches::prepareCaches(f.view->visibleGraphics(), f.view)) << zoom;
         EXPECT_LE(largestChannelDifference(f.picture(area), direct), 8) << zoom;
-        EXPECT_EQ(manager.cacheCount(), 0) << zoom;
+        EXPECT_GT(manager.cacheCount(), 0) << zoom;
     }
-    f.view->setZoom(0.25);
-    CachesInstalled caches;
-    f.picture(area);
-    EXPECT_GT(manager.cacheCount(), 0);
 }
 
 TEST(KMImageCaches, GraphicBitmapsGoStaleByHalfPixelMovesNotByWholeOrSmallOnes)
