@@ -368,7 +368,10 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
         std::optional<qint64> previous;
         bool warned = false;
         Ref<KMLayer> current;
-        for (const QVariant& value : arrayForKey(d, GraphicsListKey)) {
+        const QVariantList entries = arrayForKey(d, GraphicsListKey);
+        loaded.reserve(entries.size());
+        layerOf.reserve(entries.size());
+        for (const QVariant& value : entries) {
             if (value.typeId() != QMetaType::QVariantMap)
                 continue;
             const QVariantMap entry = value.toMap();

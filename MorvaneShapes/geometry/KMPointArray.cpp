@@ -2,7 +2,6 @@
 
 #include "KytoFoundation/KFFloatString.h"
 
-#include <QStringList>
 #include <QTransform>
 
 #include <cmath>
@@ -25,16 +24,18 @@ QString KMStringFromPoint(const QPointF& point)
 
 QPointF KMPointFromString(const QString& string)
 {
-    QString s = string.trimmed();
+    // Read through views of the string: a document holds a point string for every point of every
+    // line, and copies of its pieces were most of what reading one cost.
+    QStringView s = QStringView(string).trimmed();
     if (s.startsWith(QLatin1Char('{')))
-        s.remove(0, 1);
+        s = s.sliced(1);
     if (s.endsWith(QLatin1Char('}')))
         s.chop(1);
-    const QStringList parts = s.split(QLatin1Char(','));
-    if (parts.size() != 2)
+    const qsizetype comma = s.indexOf(QLatin1Char(','));
+    if (comma < 0 || s.indexOf(QLatin1Char(','), comma + 1) >= 0)
         return QPointF();
     float x = 0, y = 0;
-    if (!KFFloatFromString(parts[0], &x) || !KFFloatFromString(parts[1], &y))
+    if (!KFFloatFromString(s.first(comma), &x) || !KFFloatFromString(s.sliced(comma + 1), &y))
         return QPointF();
     return QPointF(x, y);
 }

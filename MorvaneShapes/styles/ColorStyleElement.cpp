@@ -16,8 +16,10 @@ ColorStyleElement::~ColorStyleElement() = default;
 
 void ColorStyleElement::initColorDefaults()
 {
-    setColor(defaultColor());
-    setDrawsValue(defaultDraws());
+    // Only constructors call this: the element belongs to no style yet, so no graphic hears of the
+    // change and no undo is owed, and every graphic a document reads makes several elements.
+    m_color = rgbFromWhite(defaultColor());
+    m_draws = defaultDraws();
 }
 
 Color ColorStyleElement::rgbFromWhite(const Color& color)

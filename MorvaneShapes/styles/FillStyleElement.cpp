@@ -48,8 +48,9 @@ float clampedAngle(float angle)
 FillStyleElement::FillStyleElement()
 {
     initColorDefaults();
-    setGradientColor(defaultGradientColor());
-    setMiddleColor(defaultMiddleColor());
+    // Assigned, as initColorDefaults does: a new element has no style to tell.
+    m_gradientColor = defaultGradientColor();
+    m_middleColor = defaultMiddleColor();
     setMiddleFraction(defaultMiddleFraction());
     setFillType(defaultFillType());
     setGradientAngle(defaultGradientAngle());

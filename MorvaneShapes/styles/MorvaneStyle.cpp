@@ -18,6 +18,8 @@
 
 #include <QStringList>
 
+#include <typeinfo>
+
 const QString FillElementName = QStringLiteral("fill");
 const QString StrokeElementName = QStringLiteral("stroke");
 const QString ShadowElementName = QStringLiteral("shadow");
@@ -31,6 +33,10 @@ void MorvaneStyle::addStyleElement(const Ref<StyleElement>& element, const QStri
 {
     if (!element)
         return;
+    // Every graphic's style holds a handful of elements; room for them at once spares the list
+    // growing step by step for each of the thousands of styles a document reads.
+    if (m_styles.capacity() == 0)
+        m_styles.reserve(kUsualElementCount);
     bool replaced = false;
     for (auto& [key, value] : m_styles) {
         if (key == name) {
@@ -63,20 +69,39 @@ void MorvaneStyle::updateShortcuts()
         noteShortcut(entry.second.get());
 }
 
+namespace {
+// The element as Element: known classes are told by their exact type (Exact lists those that are
+// an Element) without walking the class tree, which cost more than the rest of adding an element
+// to a style, and every graphic a document reads adds several.
+template <typename Element, typename... Exact>
+Element* styleShortcutAs(StyleElement* element, const std::type_info& type, bool known)
+{
+    if (!known)
+        return dynamic_cast<Element*>(element);
+    return ((type == typeid(Exact)) || ...) ? static_cast<Element*>(element) : nullptr;
+}
+} // namespace
+
 void MorvaneStyle::noteShortcut(StyleElement* element)
 {
+    if (!element)
+        return;
+    const std::type_info& type = typeid(*element);
+    const bool known = type == typeid(FillStyleElement) || type == typeid(StrokeStyleElement)
+                       || type == typeid(LineStyleElement) || type == typeid(ShadowStyleElement)
+                       || type == typeid(TextPositionStyleElement) || type == typeid(ImageFillStyleElement);
     // The later of two elements of one kind is the shortcut.
-    if (auto* fill = dynamic_cast<FillStyleElement*>(element))
+    if (auto* fill = styleShortcutAs<FillStyleElement, FillStyleElement>(element, type, known))
         m_fillStyle = fill;
-    else if (auto* stroke = dynamic_cast<StrokeStyleElement*>(element)) {
+    else if (auto* stroke = styleShortcutAs<StrokeStyleElement, StrokeStyleElement, LineStyleElement>(element, type, known)) {
         m_strokeStyle = stroke;
-        if (auto* line = dynamic_cast<LineStyleElement*>(element))
+        if (auto* line = styleShortcutAs<LineStyleElement, LineStyleElement>(element, type, known))
             m_lineStyle = line;
-    } else if (auto* shadow = dynamic_cast<ShadowStyleElement*>(element))
+    } else if (auto* shadow = styleShortcutAs<ShadowStyleElement, ShadowStyleElement>(element, type, known))
         m_shadowStyle = shadow;
-    else if (auto* position = dynamic_cast<TextPositionStyleElement*>(element))
+    else if (auto* position = styleShortcutAs<TextPositionStyleElement, TextPositionStyleElement>(element, type, known))
         m_textPositionStyle = position;
-    else if (auto* imageFill = dynamic_cast<ImageFillStyleElement*>(element))
+    else if (auto* imageFill = styleShortcutAs<ImageFillStyleElement, ImageFillStyleElement>(element, type, known))
         m_imageFillStyle = imageFill;
 }
 

@@ -89,6 +89,7 @@ private:
     void updateShortcuts();
     void noteShortcut(StyleElement* element);
 
+    static constexpr qsizetype kUsualElementCount = 6; // fill, stroke, shadow, image fill, text position, line
     QList<std::pair<QString, Ref<StyleElement>>> m_styles;
     KFWeakRef<KFObject> m_graphic;
     FillStyleElement* m_fillStyle = nullptr;

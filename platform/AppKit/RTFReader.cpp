@@ -35,6 +35,7 @@ constexpr qreal kExpandedColorUnit = 100000.0;   // full scale of \c in the expa
 constexpr int kMaximumControlWordLength = 32;    // letters; longer words are unknown
 constexpr int kMaximumFallbackSkip = 16;         // characters a \uc may ask to skip
 constexpr int kMaximumTabStops = 1024;           // per paragraph; later \tx are ignored
+constexpr int kUsualTabStops = 12;               // the row of stops text editors write by default
 constexpr int kMaximumTwips = 20 * 1'000'000;    // lengths beyond a million points are clamped
 constexpr int kMaximumHalfPointLength = 2 * 1'000'000; // the same million points, in half points
 constexpr int kStrokeWidthUnit = 20;             // \strokewidth: twentieths of a percent
@@ -715,6 +716,8 @@ void Parser::controlWord(std::string_view name, bool hasParameter, qint64 parame
     case Word::TabCenter: para.nextTabType = NSCenterTabStopType; break;
     case Word::TabDecimal: para.nextTabType = NSDecimalTabStopType; break;
     case Word::TabPosition:
+        if (para.tabs.isEmpty())
+            para.tabs.reserve(kUsualTabStops);
         if (para.tabs.size() < kMaximumTabStops)
             para.tabs.append(TextTab(para.nextTabType, twips / kTwipsPerPoint));
         para.nextTabType = NSLeftTabStopType;

@@ -1,12 +1,16 @@
 #include "KytoFoundation/KFFloatString.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace KFFloatStringDetail {
 constexpr int kMaxFloatDigits = 9; // enough for any 32-bit float to read back exactly
 constexpr int kPlainFormDigits = 6; // %g's default precision: below 1e6 it writes no exponent
+constexpr size_t kMaxPlainDecimalLength = 64; // characters; longer numbers go to Qt's reader
 
 // The digits are the fewest that read back; the form is %g's at its default precision or more,
 // so 70 is "70" (not "7e+01", which %g writes only at one digit's precision) and 3.4e38 keeps
@@ -14,6 +18,28 @@ constexpr int kPlainFormDigits = 6; // %g's default precision: below 1e6 it writ
 QString generalForm(float value, int digits)
 {
     return QString::number(double(value), 'g', std::max(digits, kPlainFormDigits));
+}
+
+// The number in text when it is plain ASCII decimal that the standard reader takes whole, which is
+// how archives write every coordinate; nothing otherwise, for Qt's reader to decide. Qt's reader
+// costs thousands of instructions a number, and a document holds a number for every point.
+std::optional<double> plainDecimal(QStringView text)
+{
+    std::array<char, kMaxPlainDecimalLength> ascii;
+    if (text.isEmpty() || text.size() > qsizetype(ascii.size()))
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return std::nullopt;
+        ascii[size_t(i)] = char(c);
+    }
+    const char* end = ascii.data() + text.size();
+    double d = 0;
+    const auto [stop, error] = std::from_chars(ascii.data(), end, d, std::chars_format::general);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return d;
 }
 } // namespace KFFloatStringDetail
 
@@ -29,13 +55,20 @@ QString KFShortestFloatString(float value)
     return generalForm(value, kMaxFloatDigits);
 }
 
-bool KFFloatFromString(const QString& text, float* value)
+bool KFFloatFromString(QStringView text, float* value)
 {
-    bool ok = false;
-    const double d = text.trimmed().toDouble(&ok);
+    using namespace KFFloatStringDetail;
+    text = text.trimmed();
+    std::optional<double> d = plainDecimal(text);
+    if (!d) {
+        bool ok = false;
+        d = text.toDouble(&ok);
+        if (!ok)
+            return false;
+    }
     // Checked before narrowing: converting a double beyond the float range is undefined.
-    if (!ok || !std::isfinite(d) || std::abs(d) > double(std::numeric_limits<float>::max()))
+    if (!std::isfinite(*d) || std::abs(*d) > double(std::numeric_limits<float>::max()))
         return false;
-    *value = float(d);
+    *value = float(*d);
     return true;
 }

@@ -9,4 +9,4 @@ QString KFShortestFloatString(float value);
 
 // Reads a decimal number that fits a finite 32-bit float into *value; false (value untouched) for
 // text that is no number, not finite, or beyond the float range.
-bool KFFloatFromString(const QString& text, float* value);
+bool KFFloatFromString(QStringView text, float* value);

@@ -34,3 +34,24 @@ TEST(ParagraphStyle, ComparesByValueInsideVariants)
     b.setLineSpacing(-4);
     EXPECT_EQ(b.lineSpacing(), 0);
 }
+
+// Reading a document makes a paragraph style for every text in it: new styles share one list of
+// default stops, and stops handed over in order are kept as they are, not copied to be sorted.
+TEST(ParagraphStyle, TabStopsAreSharedUnlessTheyNeedSorting)
+{
+    const ParagraphStyle first, second;
+    EXPECT_EQ(first.tabStops().constData(), second.tabStops().constData());
+    EXPECT_EQ(first.tabStops().size(), 12);
+    EXPECT_DOUBLE_EQ(first.tabStops().first().location(), 28);
+
+    const QList<TextTab> ordered{TextTab(NSLeftTabStopType, 10), TextTab(NSRightTabStopType, 10),
+                                 TextTab(NSLeftTabStopType, 30)};
+    ParagraphStyle style;
+    style.setTabStops(ordered);
+    EXPECT_EQ(style.tabStops().constData(), ordered.constData());
+
+    style.setTabStops({TextTab(NSCenterTabStopType, 50), TextTab(NSRightTabStopType, 20), TextTab(NSLeftTabStopType, 20)});
+    const QList<TextTab> sorted{TextTab(NSRightTabStopType, 20), TextTab(NSLeftTabStopType, 20),
+                                TextTab(NSCenterTabStopType, 50)};
+    EXPECT_EQ(style.tabStops(), sorted) << "sorted by location, equal locations kept in their order";
+}
