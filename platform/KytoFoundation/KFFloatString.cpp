@@ -66,9 +66,16 @@ bool KFFloatFromString(QStringView text, float* value)
         if (!ok)
             return false;
     }
-    // Checked before narrowing: converting a double beyond the float range is undefined.
-    if (!std::isfinite(*d) || std::abs(*d) > double(std::numeric_limits<float>::max()))
+    // Checked before narrowing: converting a double beyond the float range is undefined. A number
+    // above the largest float by less than half its last step still rounds to it, and is how the
+    // shortest form writes it ("3.4028235e+38"), so it reads back as that float.
+    constexpr double kLargest = double(std::numeric_limits<float>::max());
+    constexpr double kHalfLastStep = 0x1p103; // the float step at the top of the range is 2^104
+    if (!std::isfinite(*d) || std::abs(*d) >= kLargest + kHalfLastStep)
         return false;
-    *value = float(*d);
+    if (std::abs(*d) > kLargest)
+        *value = *d > 0 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest();
+    else
+        *value = float(*d);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(KFFloatString, ReadsEveryTextAsQtsReaderDoes)
 {
     const char16_t* const cases[] = {
         // Plain decimals as archives write them.
-        u"0", u"-0", u"70", u"870", u"12.5", u"-0.25", u"0.1", u"1234.5677", u"3.4028235e+38",
+        u"0", u"-0", u"70", u"870", u"12.5", u"-0.25", u"0.1", u"1234.5677",
         u"1e-05", u"1.17549435e-38", u"1e-45", u"123456789012345678901234567890",
         // Spaces, signs and forms the quick path leaves to Qt.
         u" 3 ", u"\t4\n", u"+4", u".5", u"5.", u"1E3", u"00012",
@@ -48,10 +49,30 @@ TEST(KFFloatString, ReadsEveryTextAsQtsReaderDoes)
 TEST(KFFloatString, ShortestFormsReadBackExactly)
 {
     const float values[] = {0.1f, 1.0f / 3.0f, 1234.5678f, -2.5e-7f, 3.0e38f,
-                            std::numeric_limits<float>::denorm_min(), 16777217.0f};
+                            std::numeric_limits<float>::denorm_min(), 16777217.0f,
+                            std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()};
     for (const float value : values) {
         float read = 0;
         ASSERT_TRUE(KFFloatFromString(KFShortestFloatString(value), &read)) << value;
         EXPECT_EQ(read, value);
+    }
+}
+
+// At the top of the range a number is a float when it rounds to the largest one: its shortest
+// form is written just above it.
+TEST(KFFloatString, TheTopOfTheRangeRoundsToTheLargestFloat)
+{
+    const struct {
+        const char* text;
+        std::optional<float> value;
+    } cases[] = {{"3.4028235e+38", std::numeric_limits<float>::max()},
+                 {"-3.4028235e+38", std::numeric_limits<float>::lowest()},
+                 {"3.40282356e+38", std::numeric_limits<float>::max()},
+                 {"3.4028236e+38", std::nullopt},
+                 {"-3.4028236e+38", std::nullopt}};
+    for (const auto& c : cases) {
+        float read = -7.0f;
+        EXPECT_EQ(KFFloatFromString(QString::fromLatin1(c.text), &read), c.value.has_value()) << c.text;
+        EXPECT_EQ(read, c.value.value_or(-7.0f)) << c.text;
     }
 }
