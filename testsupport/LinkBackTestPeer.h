@@ -7,12 +7,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace TestSupport {
@@ -37,25 +40,45 @@ class LinkBackTestPeer {
 public:
     explicit LinkBackTestPeer(const QString& serverName)
         : m_serverName(serverName + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()))
+        , m_path(LinkBack::socketPathForServerName(m_serverName))
     {
-        const QString path = LinkBack::socketPathForServerName(m_serverName);
-        QFile::remove(path);
-        m_server.listen(path);
-        QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] {
-            while (QLocalSocket* socket = m_server.nextPendingConnection())
+        QFile::remove(m_path);
+        const QByteArray path = QFile::encodeName(m_path);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (m_listener < 0 || path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
+            return;
+        memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        if (::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+            || ::listen(m_listener, 8) != 0)
+            return;
+        m_listening = true;
+        m_notifier = std::make_unique<QSocketNotifier>(qintptr(m_listener), QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
+            int descriptor;
+            while ((descriptor = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+                m_descriptors.push_back(descriptor);
                 m_channels.push_back(std::make_unique<LinkBackChannel>(
-                    socket, [this](const QVariantMap& message) { m_received.push_back(message); },
+                    descriptor, [this](const QVariantMap& message) { m_received.push_back(message); },
                     [this] { ++m_clientsGone; }));
+            }
         });
     }
     ~LinkBackTestPeer()
     {
         m_channels.clear();
-        m_server.close();
+        m_notifier.reset();
+        if (m_listener >= 0)
+            ::close(m_listener);
+        if (m_listening)
+            QFile::remove(m_path);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    LinkBackTestPeer(const LinkBackTestPeer&) = delete;
+    LinkBackTestPeer& operator=(const LinkBackTestPeer&) = delete;
 
-    bool isListening() const { return m_server.isListening(); }
+    bool isListening() const { return m_listening; }
     // The LinkBack properties that name this peer.
     QVariantMap properties(const QVariantMap& more = {}) const
     {
@@ -80,20 +103,21 @@ public:
     {
         send({{QStringLiteral("Message"), QStringLiteral("Close")}, {QStringLiteral("ItemKey"), itemKey}});
     }
-    // Raw bytes, for malformed frames.
+    // Raw bytes to the client that connected first, for malformed frames.
     void sendRaw(const QByteArray& bytes)
     {
-        QLocalSocket* socket = m_server.findChildren<QLocalSocket*>().value(0);
-        if (socket) {
-            socket->write(bytes);
-            socket->flush();
-        }
+        if (!m_descriptors.empty())
+            (void)::send(m_descriptors.front(), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
     }
 
 private:
     QString m_serverName;
-    QLocalServer m_server;
+    QString m_path;
+    int m_listener = -1;
+    bool m_listening = false;
+    std::unique_ptr<QSocketNotifier> m_notifier;
     std::vector<std::unique_ptr<LinkBackChannel>> m_channels;
+    std::vector<int> m_descriptors; // the channels' sockets, owned by the channels
     std::vector<QVariantMap> m_received;
     int m_clientsGone = 0;
 };

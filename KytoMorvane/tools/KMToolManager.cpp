@@ -9,10 +9,14 @@
 #include "KytoFoundation/KFPreferenceWrapper.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QSet>
-#include <QtDebug>
 
 namespace {
+// The default tool ordering names tools of every kind, some of which this build may not have:
+// those are skipped, noted only when this category's debug output is turned on.
+Q_LOGGING_CATEGORY(toolManagerLog, "morvane.tools", QtInfoMsg)
+
 QHash<QString, KMToolManager::ToolFactory>& toolRegistry()
 {
     static QHash<QString, KMToolManager::ToolFactory> registry = [] {
@@ -42,7 +46,7 @@ KMToolManager::KMToolManager()
         if (factory == toolRegistry().constEnd()) {
             if (!reported.contains(name)) {
                 reported.insert(name);
-                qWarning("Unknown tool %s", name.toUtf8().constData());
+                qCDebug(toolManagerLog, "Unknown tool %s", name.toUtf8().constData());
             }
             continue;
         }

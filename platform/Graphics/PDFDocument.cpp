@@ -1,19 +1,32 @@
 #include "Graphics/PDFDocument.h"
 
-#include <poppler-qt6.h>
+#include "Graphics/HelperLocation.h"
+#include "Graphics/PDFLibraryInterface.h"
 
 namespace PDFDocumentDetail {
 
-void silenceLibraryMessages()
+struct PDFLibraryModule {
+    PDFLibraryLoadFunction load = nullptr;
+    QString failure; // why the module could not be used
+};
+
+// Loaded once, on the first PDF, and kept for the rest of the run.
+const PDFLibraryModule& pdfLibraryModule()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
+    static const PDFLibraryModule module = [] {
+        PDFLibraryModule result;
+        result.load = reinterpret_cast<PDFLibraryLoadFunction>(HelperLocation::moduleEntry(
+            QStringLiteral(MORVANE_PDF_LIBRARY_FROM_LIBRARY), QStringLiteral(MORVANE_PDF_LIBRARY_BUILD_PATH),
+            PDFLibraryLoadSymbol, &result.failure));
+        return result;
+    }();
+    return module;
 }
 
 } // namespace PDFDocumentDetail
 
 struct PDFDocument::Private {
-    std::unique_ptr<Poppler::Document> document;
+    std::unique_ptr<PDFLibraryDocument> document;
 };
 
 PDFDocument::PDFDocument(std::unique_ptr<Private> d)
@@ -25,19 +38,14 @@ PDFDocument::~PDFDocument() = default;
 
 std::unique_ptr<PDFDocument> PDFDocument::load(const QByteArray& data, QString* failureReason)
 {
-    PDFDocumentDetail::silenceLibraryMessages();
-    const auto fail = [&](const QString& reason) {
+    const PDFDocumentDetail::PDFLibraryModule& module = PDFDocumentDetail::pdfLibraryModule();
+    QString reason = module.failure;
+    std::unique_ptr<PDFLibraryDocument> document(module.load ? module.load(data, &reason) : nullptr);
+    if (!document) {
         if (failureReason)
             *failureReason = reason;
-        return std::unique_ptr<PDFDocument>();
-    };
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(data);
-    if (!document)
-        return fail(QStringLiteral("The PDF structure is damaged."));
-    if (document->isLocked())
-        return fail(QStringLiteral("The PDF is protected by a password."));
-    if (document->numPages() <= 0)
-        return fail(QStringLiteral("The PDF has no pages."));
+        return {};
+    }
     auto d = std::make_unique<Private>();
     d->document = std::move(document);
     return std::unique_ptr<PDFDocument>(new PDFDocument(std::move(d)));
@@ -46,14 +54,11 @@ std::unique_ptr<PDFDocument> PDFDocument::load(const QByteArray& data, QString* 
 int PDFDocument::pageCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return d->document->numPages();
+    return d->document->pageCount();
 }
 
 QSizeF PDFDocument::pageSize(int page) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (page < 0 || page >= d->document->numPages())
-        return {};
-    const std::unique_ptr<Poppler::Page> p = d->document->page(page);
-    return p ? p->pageSizeF() : QSizeF();
+    return d->document->pageSize(page);
 }

@@ -1,14 +1,12 @@
 #include "Graphics/PageRenderer.h"
 
 #include "Graphics/GraphicsDefaults.h"
+#include "Graphics/HelperLocation.h"
 #include "Graphics/ImageRep.h"
 #include "Graphics/LimitedProcess.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QtEndian>
 #include <cstring>
-#include <dlfcn.h>
 
 namespace PageRendererDetail {
 
@@ -20,15 +18,6 @@ constexpr qsizetype kPixelsHeaderBytes = 12;
 KMError renderError(ImageErrorCode code, const QString& reason)
 {
     return imageError(code, QStringLiteral("The PDF page could not be drawn."), reason);
-}
-
-// Folder of the shared library holding this code.
-QString libraryFolder()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&libraryFolder), &info) == 0 || !info.dli_fname)
-        return {};
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
 }
 
 // Only what the helper needs: it draws off screen and must not inherit settings that change
@@ -83,17 +72,8 @@ bool reportFailure(const LimitedProcess::Result& result, int timeLimit, KMError*
 
 QString PageRenderer::helperPath()
 {
-    using namespace PageRendererDetail;
-    QStringList candidates;
-    if (const QString folder = libraryFolder(); !folder.isEmpty())
-        candidates << QDir(folder).filePath(QStringLiteral(MORVANE_PAGE_RENDERER_FROM_LIBRARY));
-    candidates << QStringLiteral(MORVANE_PAGE_RENDERER_BUILD_PATH);
-    for (const QString& path : candidates) {
-        const QFileInfo info(path);
-        if (info.isFile() && info.isExecutable())
-            return info.canonicalFilePath();
-    }
-    return {};
+    return HelperLocation::find(QStringLiteral(MORVANE_PAGE_RENDERER_FROM_LIBRARY),
+                                QStringLiteral(MORVANE_PAGE_RENDERER_BUILD_PATH), true);
 }
 
 std::optional<QPicture> PageRenderer::recordPage(const QByteArray& pdf, int page, const std::atomic<bool>* cancelled,

@@ -1,6 +1,8 @@
 #pragma once
-// One end of a LinkBack channel: a local socket carrying property-list messages, each framed by
-// its length (4 bytes, big-endian). Used by sessions and by the editing side (servers, tests).
+// One end of a LinkBack channel: a local stream socket carrying property-list messages, each
+// framed by its length (4 bytes, big-endian). Used by sessions and by the editing side (servers,
+// tests). It works on the socket itself, with the event loop's notifiers, so that the program
+// needs no networking library for it.
 #include "Foundation/KMError.h"
 
 #include <QByteArray>
@@ -9,16 +11,17 @@
 #include <functional>
 #include <memory>
 
-class QLocalSocket;
+class QSocketNotifier;
 
 class LinkBackChannel {
 public:
     using MessageHandler = std::function<void(const QVariantMap&)>;
     using CloseHandler = std::function<void()>;
 
-    // Takes the socket (connected; deleted later, never inside its own signal); onMessage gets each well-formed message, onClose once when
-    // the peer goes away or sends something malformed (the channel is then closed).
-    LinkBackChannel(QLocalSocket* socket, MessageHandler onMessage, CloseHandler onClose);
+    // Takes the descriptor of a connected local stream socket (closed with the channel); onMessage
+    // gets each well-formed message, onClose once when the peer goes away or sends something
+    // malformed (the channel is then closed).
+    LinkBackChannel(int descriptor, MessageHandler onMessage, CloseHandler onClose);
     ~LinkBackChannel();
     LinkBackChannel(const LinkBackChannel&) = delete;
     LinkBackChannel& operator=(const LinkBackChannel&) = delete;
@@ -27,24 +30,32 @@ public:
     // does not run as this user.
     static LinkBackChannel* connectToPath(const QString& path, int timeoutMs, MessageHandler onMessage,
                                           CloseHandler onClose, KMError* error);
-    // Whether the socket's peer runs as the user of this process.
-    static bool peerIsSameUser(const QLocalSocket& socket);
+    // Whether the peer of the connected socket runs as the user of this process.
+    static bool peerIsSameUser(int descriptor);
 
+    // Queues the message; what the socket does not take at once goes out as the peer reads.
     bool send(const QVariantMap& message, KMError* error = nullptr);
     bool isConnected() const;
-    // Closes without calling the close handler.
+    // Closes without calling the close handler; what was sent still goes out (within a bound).
     void close();
     // What came last from the peer when it was refused (for the error a caller reports).
     KMError lastError() const { return m_lastError; }
 
 private:
     void readAvailable();
+    bool takeFrames();
+    bool writePending();
+    void flushBeforeClosing();
     void fail();
 
-    QLocalSocket* m_socket;
+    int m_descriptor;
+    QSocketNotifier* m_readNotifier;
+    QSocketNotifier* m_writeNotifier;
     MessageHandler m_onMessage;
     CloseHandler m_onClose;
     QByteArray m_buffer;
+    QByteArray m_outgoing;
+    qsizetype m_sent = 0; // of m_outgoing, already taken by the socket
     KMError m_lastError;
     bool m_closed = false;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0); // expires with the channel

@@ -72,6 +72,28 @@ TEST(LinkBack, ClosingFromTheClientTellsTheEditorAndTheDelegateOnce)
     ASSERT_TRUE(spinUntil([&] { return peer.clientsGone() == 1; }));
 }
 
+TEST(LinkBack, MessagesLargerThanTheSocketTakesAtOnceArriveWhole)
+{
+    // Both ends queue what the socket does not take and send it on as the other side reads.
+    QByteArray request(3 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < request.size(); ++i)
+        request[i] = char(i * 7 % 251);
+    const QByteArray edit = QByteArray(request).replace(char(0), char(1));
+    LinkBackTestPeer peer(QStringLiteral("large"));
+    RecordingDelegate delegate;
+    const QString key = LinkBackUniqueItemKey();
+    Ref<LinkBack> link = LinkBack::editLinkBackData(peer.properties({{QStringLiteral("Blob"), request}}), QString(),
+                                                    &delegate, key);
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(peer.waitForMessages(1));
+    EXPECT_EQ(peer.received().front().value(QStringLiteral("Data")).toMap().value(QStringLiteral("Blob")).toByteArray(),
+              request);
+    peer.sendEdit(key, {{QStringLiteral("image/png"), edit}});
+    ASSERT_TRUE(spinUntil([&] { return delegate.edits == 1; }));
+    EXPECT_EQ(link->pasteboard().value(QStringLiteral("image/png")).toByteArray(), edit);
+    EXPECT_TRUE(link->isOpen());
+}
+
 TEST(LinkBack, MalformedOrOversizedMessagesEndTheSessionWithoutHarm)
 {
     QByteArray oversized(4, '\0');

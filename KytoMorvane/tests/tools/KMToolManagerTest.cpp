@@ -11,6 +11,7 @@
 #include "Foundation/UserDefaults.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 
+#include <QLoggingCategory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,14 +29,22 @@ protected:
     void SetUp() override { registerRecordingTools(); }
 };
 
-TEST_F(KMToolManagerTest, UnknownClassNamesAreSkippedWithOneLogLineEach)
+TEST_F(KMToolManagerTest, UnknownClassNamesAreSkippedQuietlyWithOneDebugLineEach)
 {
     ToolDefaultsScope defaults{{ToolDefaultsKeys::ToolOrdering,
                                 QVariantList{QStringLiteral("TestSelection"), QStringLiteral("NoSuchTool"),
                                              QStringLiteral("TestShape"), QStringLiteral("NoSuchTool")}}};
+    {
+        // Tools the ordering names but this build lacks are no fault: nothing at the usual levels.
+        LogCapture log;
+        KMToolManager manager;
+        EXPECT_EQ(labelsOf(manager.allTools()), (QStringList{QStringLiteral("Selection"), QStringLiteral("Shape")}));
+        EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("morvane.tools.debug=true"));
     LogCapture log;
     KMToolManager manager;
-    EXPECT_EQ(labelsOf(manager.allTools()), (QStringList{QStringLiteral("Selection"), QStringLiteral("Shape")}));
+    QLoggingCategory::setFilterRules(QString());
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Unknown tool NoSuchTool")});
 }
 
