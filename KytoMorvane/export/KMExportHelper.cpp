@@ -181,6 +181,13 @@ void KMExportHelper::buildViews()
         connect(box, &QComboBox::activated, this, [this, action] { (this->*action)(); });
         return box;
     };
+    // A group that holds one checkbox and nothing else.
+    const auto checkGroup = [&](QWidget*& group, const char* name, QCheckBox*& box, const char* title,
+                                void (KMExportHelper::*action)()) {
+        group = makeGroup(name);
+        box = check(group, title, action);
+        row(group)->addWidget(box);
+    };
 
     m_areaControlsView = makeGroup("areaControlsView");
     {
@@ -193,9 +200,7 @@ void KMExportHelper::buildViews()
         layout->addWidget(m_areaPopUp);
         layout->addStretch();
     }
-    m_nonPrintingLayersView = makeGroup("nonPrintingLayersView");
-    m_nonPrintingCheckbox = check(m_nonPrintingLayersView, "Include non-printing layers", &KMExportHelper::nonPrintingLayersAction);
-    row(m_nonPrintingLayersView)->addWidget(m_nonPrintingCheckbox);
+    checkGroup(m_nonPrintingLayersView, "nonPrintingLayersView", m_nonPrintingCheckbox, "Include non-printing layers", &KMExportHelper::nonPrintingLayersAction);
 
     m_regionControlsView = makeGroup("regionControlsView");
     {
@@ -281,12 +286,8 @@ void KMExportHelper::buildViews()
         grid->addWidget(new QLabel(KMLocalizedString(QStringLiteral("Smaller file")), m_compressionControlsView), 2, 0, Qt::AlignLeft);
         grid->addWidget(new QLabel(KMLocalizedString(QStringLiteral("Better quality")), m_compressionControlsView), 2, 1, Qt::AlignRight);
     }
-    m_transparencyControlsView = makeGroup("transparencyControlsView");
-    m_backgroundCheckbox = check(m_transparencyControlsView, "Transparent background", &KMExportHelper::setBackgroundAction);
-    row(m_transparencyControlsView)->addWidget(m_backgroundCheckbox);
-    m_notesControlsView = makeGroup("notesControlsView");
-    m_notesCheckbox = check(m_notesControlsView, "Include notes as annotations", &KMExportHelper::setIncludeNotesAction);
-    row(m_notesControlsView)->addWidget(m_notesCheckbox);
+    checkGroup(m_transparencyControlsView, "transparencyControlsView", m_backgroundCheckbox, "Transparent background", &KMExportHelper::setBackgroundAction);
+    checkGroup(m_notesControlsView, "notesControlsView", m_notesCheckbox, "Include notes as annotations", &KMExportHelper::setIncludeNotesAction);
 
     m_morvaneControlsView = makeGroup("morvaneControlsView");
     {
@@ -304,12 +305,8 @@ void KMExportHelper::buildViews()
         layout->addWidget(m_copyImagesCheckbox);
         layout->addLayout(formRow);
     }
-    m_fileCompressionView = makeGroup("fileCompressionView");
-    m_exportCompressedCheckbox = check(m_fileCompressionView, "Compress", &KMExportHelper::setCompressAction);
-    row(m_fileCompressionView)->addWidget(m_exportCompressedCheckbox);
-    m_quickLookView = makeGroup("quickLookView");
-    m_exportQuickLookCheckbox = check(m_quickLookView, "Save a preview with the document", &KMExportHelper::setQuickLookAction);
-    row(m_quickLookView)->addWidget(m_exportQuickLookCheckbox);
+    checkGroup(m_fileCompressionView, "fileCompressionView", m_exportCompressedCheckbox, "Compress", &KMExportHelper::setCompressAction);
+    checkGroup(m_quickLookView, "quickLookView", m_exportQuickLookCheckbox, "Save a preview with the document", &KMExportHelper::setQuickLookAction);
 
     m_imageTypeControlsView = makeGroup("imageTypeControlsView");
     {
