@@ -54,6 +54,18 @@ std::unique_ptr<KMGraphic2Image> rendererOf(GraphDocument* document)
     return renderer;
 }
 
+// MORVANE_EXPORT_BENCH_OUTPUT names a folder to keep what was exported, to look at it and to
+// check it with other tools; writing it is not timed.
+void writeOutputForInspection(const QString& name, const QByteArray& data)
+{
+    const QString folder = qEnvironmentVariable("MORVANE_EXPORT_BENCH_OUTPUT");
+    if (folder.isEmpty())
+        return;
+    QFile file(folder + QLatin1Char('/') + name);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(data);
+}
+
 } // namespace ExportBenchDetail
 
 static void BM_ExportLargeDiagramPDF(benchmark::State& state)
@@ -61,14 +73,14 @@ static void BM_ExportLargeDiagramPDF(benchmark::State& state)
     using namespace ExportBenchDetail;
     prepareHeapAsTheProgramDoes();
     Ref<GraphDocument> document = BenchDocuments::makeConnectedShapesDocument(kShapes);
-    qsizetype bytes = 0;
+    QByteArray pdf;
     for (auto _ : state) {
         const std::unique_ptr<KMGraphic2Image> renderer = rendererOf(document.get());
-        const QByteArray pdf = renderer->representationOfType(Pasteboard::PDFType);
-        bytes = pdf.size();
+        pdf = renderer->representationOfType(Pasteboard::PDFType);
         benchmark::DoNotOptimize(pdf.data());
     }
-    state.counters["bytes"] = double(bytes);
+    writeOutputForInspection(QStringLiteral("diagram.pdf"), pdf);
+    state.counters["bytes"] = double(pdf.size());
     state.counters["peak_MB"] = peakMegabytes(RUSAGE_SELF);
 }
 BENCHMARK(BM_ExportLargeDiagramPDF)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -79,22 +91,26 @@ static void BM_ExportLargeDiagramPNG96(benchmark::State& state)
     prepareHeapAsTheProgramDoes();
     Ref<GraphDocument> document = BenchDocuments::makeConnectedShapesDocument(kShapes);
     QSize size;
+    QByteArray png;
     for (auto _ : state) {
         const std::unique_ptr<KMGraphic2Image> renderer = rendererOf(document.get());
         renderer->setScale(kScreenDotsPerInch / kPointsPerInch);
-        const QByteArray png = renderer->representationOfType(Pasteboard::PNGType);
+        png = renderer->representationOfType(Pasteboard::PNGType);
         size = (renderer->bounds().size() * renderer->scale()).toSize();
         benchmark::DoNotOptimize(png.data());
         if (png.isEmpty())
             state.SkipWithError("no PNG was made");
     }
+    writeOutputForInspection(QStringLiteral("diagram.png"), png);
     state.counters["width"] = size.width();
     state.counters["peak_MB"] = peakMegabytes(RUSAGE_SELF);
 }
 BENCHMARK(BM_ExportLargeDiagramPNG96)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // rsvg-convert on the same drawing, as PDF (arg 0) and as a 96-dpi PNG (arg 1). The time is the
-// child's wall time; writing the SVG file is not counted.
+// child's wall time; writing the SVG file is not counted. Its peak memory comes from GNU time,
+// which starts it from a small process: the children's figure that getrusage gives would be this
+// process's own size, which a child forked from it carries up to its exec.
 static void BM_ExportLargeDiagramRsvgConvert(benchmark::State& state)
 {
     using namespace ExportBenchDetail;
@@ -110,18 +126,33 @@ static void BM_ExportLargeDiagramRsvgConvert(benchmark::State& state)
     svg.write(BenchDocuments::connectedShapesSVG(kShapes));
     svg.close();
     const bool pdf = state.range(0) == 0;
+    const QStringList rsvgArguments = {QStringLiteral("-f"), pdf ? QStringLiteral("pdf") : QStringLiteral("png"),
+                                       QStringLiteral("-d"), QString::number(kScreenDotsPerInch),
+                                       QStringLiteral("-p"), QString::number(kScreenDotsPerInch),
+                                       QStringLiteral("-o"), folder.filePath(pdf ? QStringLiteral("out.pdf") : QStringLiteral("out.png")),
+                                       svgPath};
+    const QString timeProgram = QStandardPaths::findExecutable(QStringLiteral("time"));
+    const QString peakPath = folder.filePath(QStringLiteral("peak.txt"));
+    double childPeakMegabytes = -1;
     for (auto _ : state) {
         QProcess process;
         QElapsedTimer timer;
         timer.start();
-        process.start(rsvg, {QStringLiteral("-f"), pdf ? QStringLiteral("pdf") : QStringLiteral("png"), QStringLiteral("-d"),
-                             QString::number(kScreenDotsPerInch), QStringLiteral("-p"), QString::number(kScreenDotsPerInch),
-                             QStringLiteral("-o"), folder.filePath(pdf ? QStringLiteral("out.pdf") : QStringLiteral("out.png")), svgPath});
+        if (timeProgram.isEmpty())
+            process.start(rsvg, rsvgArguments);
+        else
+            process.start(timeProgram, QStringList{QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), peakPath, rsvg} + rsvgArguments);
         process.waitForFinished(-1);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (process.exitCode() != 0)
             state.SkipWithError(process.readAllStandardError().constData());
+        QFile peak(peakPath);
+        bool read = false;
+        const double kilobytes = peak.open(QIODevice::ReadOnly) ? peak.readAll().trimmed().toDouble(&read) : 0;
+        if (read)
+            childPeakMegabytes = kilobytes / 1024.0;
     }
-    state.counters["child_peak_MB"] = peakMegabytes(RUSAGE_CHILDREN);
+    // -1 where GNU time is missing: no figure rather than a wrong one.
+    state.counters["child_peak_MB"] = childPeakMegabytes;
 }
 BENCHMARK(BM_ExportLargeDiagramRsvgConvert)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
