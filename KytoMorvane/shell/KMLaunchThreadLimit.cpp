@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 
 KMLaunchThreadLimit::KMLaunchThreadLimit()
@@ -14,6 +15,9 @@ KMLaunchThreadLimit::KMLaunchThreadLimit()
     pool->setMaxThreadCount(1);
     m_limiting = true;
     QCoreApplication::instance()->installEventFilter(this);
+    // A launch that shows no window (scripted work, a display that never exposes one) still gets
+    // the whole pool back soon.
+    QTimer::singleShot(kLongestLimit, this, &KMLaunchThreadLimit::restore);
 }
 
 KMLaunchThreadLimit::~KMLaunchThreadLimit()

@@ -7,6 +7,8 @@
 // that paint is done, for the caches' work and later paints.
 #include <QObject>
 
+#include <chrono>
+
 class KMLaunchThreadLimit : public QObject {
     Q_OBJECT
 public:
@@ -15,6 +17,9 @@ public:
 
     // True until the pool has its usual size again.
     bool isLimiting() const { return m_limiting; }
+
+    // However long the first paint takes to come, the pool is whole again after this.
+    static constexpr std::chrono::milliseconds kLongestLimit{3000};
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "shell/KMLaunchThreadLimit.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QThreadPool>
 #include <QWidget>
@@ -61,6 +62,19 @@ TEST(KMLaunchThreadLimit, UsualSizeComesBackWhenNoWindowEverPainted)
         EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), 1);
     }
     EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), 5);
+
+    // Nor does a launch that never paints keep one thread for long.
+    {
+        KMLaunchThreadLimit limit;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(limit.isLimiting());
+        QElapsedTimer waited;
+        waited.start();
+        while (limit.isLimiting() && waited.elapsed() < 2 * KMLaunchThreadLimit::kLongestLimit.count())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_FALSE(limit.isLimiting());
+        EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), 5);
+    }
 
     // A pool already of one thread is left alone.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
