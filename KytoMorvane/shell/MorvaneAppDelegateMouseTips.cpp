@@ -1,11 +1,13 @@
 #include "shell/MorvaneAppDelegate.h"
 
 #include "canvas/MorvaneView.h"
+#include "shell/KMAbstractDocument.h"
 #include "shell/KMAbstractWindowController.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KMMouseTips.h"
 #include "shell/KMPreferences.h"
 
+#include "Foundation/AttributedString.h"
 #include "KytoAppKit/KAMouseTipWindow.h"
 #include "graphics/Graphic.h"
 

@@ -5,6 +5,7 @@
 #include "shell/KMApplication.h"
 #include "shell/KMAutomation.h"
 #include "shell/KMCrashCatcher.h"
+#include "shell/KMLaunchThreadLimit.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KMPreferences.h"
 #include "shell/MorvaneAppDelegate.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("KytoMorvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("kytomorvane"));
+    KMLaunchThreadLimit threadLimit;
 
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     KMPreferences::setUpMorvaneDefaults(defaults);
