@@ -21,7 +21,11 @@ void ImportContextBase::setGraphicForID(Graphic* graphic, const QVariant& identi
 Graphic* ImportContextBase::graphicFromIDIdentifier(const QVariant& identifier)
 {
     const std::optional<qint64> key = ContextIdentifiers::integerValue(identifier);
-    return key ? m_graphicsByID.value(*key).get() : nullptr;
+    if (!key)
+        return nullptr;
+    // Found in place: a copy of the reference would write to every graphic a line points at.
+    const auto found = m_graphicsByID.constFind(*key);
+    return found == m_graphicsByID.cend() ? nullptr : found->get();
 }
 
 void ImportContextBase::setLayersByIndex(const QList<Ref<KMLayer>>& layers, bool amongShared)

@@ -51,7 +51,9 @@ void ShapedGraphic::didFinishInit()
     SolidGraphic::didFinishInit();
     const bool wasAllowed = notificationsAllowed();
     disallowNotifications();
+    m_outlineDeferred = true;
     setShape(Shape::shapeWithShapeName(kDefaultShapeName));
+    m_outlineDeferred = false;
     if (wasAllowed)
         allowNotifications();
 }
@@ -89,22 +91,23 @@ QRectF ShapedGraphic::defaultTextScale() const
 
 // ---- Paths and geometry --------------------------------------------------------------------------
 
+Shape* ShapedGraphic::shapeWithOutline() const
+{
+    if (m_shape && !m_shape->path())
+        m_shape->resetPath();
+    return m_shape.get();
+}
+
 BezierPath* ShapedGraphic::outlinePath()
 {
-    if (!m_shape)
-        return SolidGraphic::outlinePath();
-    if (!m_shape->path())
-        m_shape->resetPath();
-    return m_shape->path();
+    const Shape* shape = shapeWithOutline();
+    return shape ? shape->path() : SolidGraphic::outlinePath();
 }
 
 BezierPath* ShapedGraphic::solidPath()
 {
-    if (!m_shape)
-        return SolidGraphic::solidPath();
-    if (!m_shape->path())
-        m_shape->resetPath();
-    return m_shape->fillPath();
+    const Shape* shape = shapeWithOutline();
+    return shape ? shape->fillPath() : SolidGraphic::solidPath();
 }
 
 QPointF ShapedGraphic::connectionCenter() const
@@ -115,13 +118,18 @@ QPointF ShapedGraphic::connectionCenter() const
 void ShapedGraphic::resetPath()
 {
     SolidGraphic::resetPath();
-    if (m_shape)
+    if (!m_shape)
+        return;
+    if (m_outlineDeferred)
+        m_shape->invalidatePath();
+    else
         m_shape->resetPath();
 }
 
 bool ShapedGraphic::shouldCacheHighlight() const
 {
-    const BezierPath* path = m_shape ? m_shape->path() : nullptr;
+    const Shape* shape = shapeWithOutline();
+    const BezierPath* path = shape ? shape->path() : nullptr;
     return path && path->elementCount() > kCachedHighlightElementCount;
 }
 
@@ -133,6 +141,8 @@ QString ShapedGraphic::shortHumanReadableDescription() const
 void ShapedGraphic::setLayer(KMLayer* layer)
 {
     SolidGraphic::setLayer(layer);
+    // Built here, once the graphic is read and placed, rather than by a canvas cache's worker
+    // thread drawing it first.
     if (layer && m_shape)
         m_shape->resetPath();
 }

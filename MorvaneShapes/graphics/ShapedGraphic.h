@@ -114,7 +114,13 @@ protected:
 
 private:
     void installShape(const Ref<Shape>& shape);
+    // The shape with its outline built for the current geometry (built here if it was dropped).
+    Shape* shapeWithOutline() const;
 
     Ref<Shape> m_shape;
     float m_creationWidth = 0;
+    // While a graphic is set up or read, its geometry, shape and style change many times: the
+    // outline is dropped instead of rebuilt, and built once when the graphic is put on a layer
+    // or by its first reader.
+    bool m_outlineDeferred = false;
 };

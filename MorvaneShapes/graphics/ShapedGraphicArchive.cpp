@@ -17,6 +17,7 @@
 #include "Foundation/GeometryStrings.h"
 #include "KytoFoundation/KFDictionary.h"
 
+#include <QScopeGuard>
 #include <cmath>
 
 namespace ShapedGraphicArchiveDetail {
@@ -116,6 +117,10 @@ QVariantMap ShapedGraphic::propertyListRepresentation(KMExportContext* context) 
 
 void ShapedGraphic::loadPropertyListRepresentation(const QVariantMap& d, KMImportContext* context)
 {
+    m_outlineDeferred = true;
+    // The solid graphic's reading ends by dropping the outline: putting the graphic on a layer,
+    // or its first reader, builds it.
+    const auto stopDeferring = qScopeGuard([this] { m_outlineDeferred = false; });
     if (stringForKey(d, kShapedClassKey) == kPolygonGraphicClass) {
         Ref<BezierShape> polygon = makeRef<BezierShape>();
         setShape(polygon);

@@ -131,7 +131,7 @@ BezierPath* LoadableShape::fillPath() const
 
 std::shared_ptr<BezierPath> LoadableShape::nonRoundedFillPath() const
 {
-    if (cornerRadius() == 0)
+    if (cornerRadius() == 0 && sharedPath())
         return sharedFillPath() ? sharedFillPath() : sharedPath();
     const std::shared_ptr<const BezierPath>& unit = m_unitFillPath ? m_unitFillPath : m_unitStrokePath;
     return std::make_shared<BezierPath>(transformElements(unit ? *unit : BezierPath()));

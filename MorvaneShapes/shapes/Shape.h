@@ -74,6 +74,9 @@ public:
     virtual std::shared_ptr<BezierPath> nonRoundedFillPath() const { return m_fillPath; }
     // Rebuilds path and fill path from the graphic's current geometry (nothing in the base).
     virtual void resetPath() {}
+    // Drops the outline so that its next reader rebuilds it; shapes whose other state follows the
+    // outline rebuild at once.
+    virtual void invalidatePath() { resetPath(); }
     // A new copy of the path transformed by transform().
     BezierPath transformElements(const BezierPath& path) const;
     // The graphic's unit-to-canvas transform; identity without a graphic.

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -272,6 +273,11 @@ class Parser {
 public:
     Parser(const char* begin, const char* end) : m_p(begin), m_end(end) {}
     AttributedString parse();
+    // Reads all the data without making the string.
+    void consume();
+    // Whether printable ASCII that came next would be text of the document, in the document's
+    // own group, with no \\u fallback to skip, and in a code page where such bytes are themselves.
+    bool readsPlainTextNext() const;
 
 private:
     Group& current() { return m_groups.back(); }
@@ -358,6 +364,12 @@ private:
 
 AttributedString Parser::parse()
 {
+    consume();
+    return result();
+}
+
+void Parser::consume()
+{
     // The caller checked that the data begins with "{\rtf".
     while (m_p < m_end && !m_done) {
         switch (*m_p) {
@@ -369,7 +381,21 @@ AttributedString Parser::parse()
         default: plainText(); break;
         }
     }
-    return result();
+}
+
+bool Parser::readsPlainTextNext() const
+{
+    if (m_done || m_groups.size() != 1 || m_fallbackToSkip != 0 || m_ignorableDestination
+        || m_groups.back().destination != Destination::Text || !m_text.isEmpty() || !m_pendingBytes.isEmpty())
+        return false;
+    switch (codePageForState(m_groups.back().chars)) {
+    case 437: case 850: case 874: case 932: case 936: case 949: case 950: case 1250: case 1251:
+    case 1252: case 1253: case 1254: case 1255: case 1256: case 1257: case 1258: case 10000:
+    case 65001:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void Parser::openGroup()
@@ -1129,6 +1155,136 @@ AttributedString Parser::result()
     return out;
 }
 
+// Most texts of a document are one run of plain characters after the same header of tables and
+// formatting, as this program writes them: "{\\rtf1…\\f0\\fs24 Node 12}". Such a text is read
+// from the header's attributes, kept from a probe read through the whole reader, instead of
+// reading the header again. A header is kept only when the reader, after it, takes printable
+// ASCII as the document's text in one run, and a probe of every such character reads back as
+// itself in one run.
+namespace PlainTail {
+
+constexpr size_t kKeptHeaders = 16;
+
+bool isPlainByte(char c)
+{
+    return c >= 0x20 && c <= 0x7E && c != '\\' && c != '{' && c != '}';
+}
+
+// Where the plain characters before the closing brace begin, after the control word, group brace
+// or escape that ends the header, as the reader splits them; 0 when the data does not end so.
+size_t tailStart(std::string_view data)
+{
+    if (data.size() < 2 || data.back() != '}')
+        return 0;
+    const std::string_view body = data.substr(0, data.size() - 1);
+    size_t start = body.size();
+    while (start > 0 && isPlainByte(body[start - 1]))
+        --start;
+    if (start == 0 || start == body.size())
+        return 0;
+    if (body[start - 1] == '{' || body[start - 1] == '}')
+        return start;
+    if (body[start - 1] != '\\')
+        return 0; // a line break or a byte beyond ASCII
+    // A control word: letters, an optional signed number and one space that delimits it.
+    size_t p = start;
+    const auto letter = [&](size_t i) { return i < body.size() && std::isalpha(uchar(body[i])); };
+    const auto digit = [&](size_t i) { return i < body.size() && std::isdigit(uchar(body[i])); };
+    if (!letter(p))
+        return 0; // a control symbol
+    while (letter(p))
+        ++p;
+    if (body.substr(start, p - start) == "bin")
+        return 0;
+    if (p < body.size() && body[p] == '-' && digit(p + 1))
+        ++p;
+    while (digit(p))
+        ++p;
+    if (p < body.size() && body[p] == ' ')
+        ++p;
+    return p < body.size() ? p : 0;
+}
+
+// Every plain character once, beginning with one that cannot continue a control word.
+const QByteArray& probeText()
+{
+    static const QByteArray probe = [] {
+        QByteArray text("!");
+        for (char c = 0x20; c <= 0x7E; ++c) {
+            if (c != '!' && isPlainByte(c))
+                text.append(c);
+        }
+        return text;
+    }();
+    return probe;
+}
+
+// The attributes of plain text after the header, or none when the header does not qualify.
+std::optional<TextAttributes> probeHeader(std::string_view header)
+{
+    Parser alone(header.data(), header.data() + header.size());
+    alone.consume();
+    if (!alone.readsPlainTextNext())
+        return std::nullopt;
+    const QByteArray probed = QByteArray(header.data(), qsizetype(header.size())) + probeText() + '}';
+    const AttributedString read = Parser(probed.constData(), probed.constData() + probed.size()).parse();
+    NSRange run{};
+    const TextAttributes attributes = read.length() > 0 ? read.attributesAtIndex(0, &run) : TextAttributes();
+    if (read.string() != QLatin1String(probeText()) || run.location != 0 || qsizetype(run.length) != read.length())
+        return std::nullopt;
+    return attributes;
+}
+
+class HeaderCache {
+public:
+    // The text read through a kept header; none when the data is not a plain tail after one.
+    std::optional<AttributedString> read(std::string_view data)
+    {
+        const size_t start = tailStart(data);
+        if (start == 0)
+            return std::nullopt;
+        const std::string_view header = data.substr(0, start);
+        std::optional<TextAttributes> attributes = find(header);
+        if (!attributes)
+            return std::nullopt;
+        const std::string_view tail = data.substr(start, data.size() - 1 - start);
+        const QString text = QString::fromLatin1(tail.data(), qsizetype(tail.size()));
+        AttributedString out(text);
+        out.setAttributes(*attributes, NSMakeRange(0, text.size()));
+        return out;
+    }
+
+private:
+    struct Entry {
+        QByteArray header;
+        std::optional<TextAttributes> attributes; // none: text after this header is read whole
+    };
+
+    std::optional<TextAttributes> find(std::string_view header)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            for (const Entry& entry : m_entries) {
+                if (std::string_view(entry.header.constData(), size_t(entry.header.size())) == header)
+                    return entry.attributes;
+            }
+        }
+        Entry entry{QByteArray(header.data(), qsizetype(header.size())), probeHeader(header)};
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_entries.size() < kKeptHeaders)
+            m_entries.push_back(entry);
+        else
+            m_entries[m_next++ % kKeptHeaders] = entry;
+        return entry.attributes;
+    }
+
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+    size_t m_next = 0;
+};
+
+} // namespace PlainTail
+
 } // namespace RTFReaderDetail
 
 std::optional<AttributedString> RTFReader::attributedStringFromRTF(const QByteArray& data, KMError* error)
@@ -1150,5 +1306,8 @@ std::optional<AttributedString> RTFReader::attributedStringFromRTF(const QByteAr
                                 QStringLiteral("The data is not in RTF format.")));
         return std::nullopt;
     }
+    static RTFReaderDetail::PlainTail::HeaderCache headers;
+    if (std::optional<AttributedString> plain = headers.read(std::string_view(begin, size_t(end - begin))))
+        return plain;
     return RTFReaderDetail::Parser(begin, end).parse();
 }

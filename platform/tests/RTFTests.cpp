@@ -459,3 +459,45 @@ TEST(RTFReader, MutatedDocumentsNeverCrash)
         }
     }
 }
+
+// A text that is one plain run after a header is read from the header's kept attributes; a newline
+// after the closing brace sends the same document through the whole reader, which must agree. Each
+// header comes twice: once when its attributes are kept, once when they are used.
+TEST(RTFReader, PlainTextAfterAKnownHeaderReadsAsTheWholeReaderReadsIt)
+{
+    const QByteArray written = RTFFromRange(
+        RTFTestsDetail::styledText({{"Node 12", {{NSForegroundColorAttributeName, RTFTestsDetail::colorValue(Color::colorWithCalibratedRed(1, 0, 0))}}}}), {0, 7});
+    const QList<QByteArray> cases = {
+        written,
+        "{\\rtf1\\ansi\\f0\\fs24 Node 9999}",
+        "{\\rtf1\\ansi\\f0\\fs24 5 apples}",             // digits after the delimiter are text
+        "{\\rtf1\\ansi\\f0\\fs24-5 x}",                  // a signed parameter
+        "{\\rtf1\\ansi\\pard\\qc\\b bold}",              // a word with no parameter
+        "{\\rtf1\\ansi \\\\fs24 x}",                     // an escaped backslash: letters are text
+        "{\\rtf1\\ansi\\uc1\\u233 e tail}",              // the fallback after \u is skipped
+        "{\\rtf1\\ansi\\bin3 abcdef}",                   // binary data
+        "{\\rtf1{\\fonttbl\\f0\\fnil Times;} plain}",    // text after a group
+        "{\\rtf1{\\*\\unknown skipped}{\\b} after}",
+        "{\\rtf1\\ansi Hello\\par World}",               // text in the header too
+        "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1\\i red}",
+        "{\\rtf1\\ansi\\ansicpg1200 text}",              // a code page where bytes pair up
+        "{\\rtf1\\ansi\\ansicpg65000 a+b-c}",
+        "{\\rtf1\\ansi\\ansicpg932 yen\\tilde~}",
+        "{\\rtf1{\\fonttbl\\f0\\fnil Times;}\\f0 ",      // truncated, no closing brace
+        "{\\rtf1 }",
+        "{\\rtf1{\\b bold}}",
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const QByteArray& rtf : cases) {
+            const std::optional<AttributedString> read = attributedStringFromRTF(rtf);
+            const std::optional<AttributedString> whole = attributedStringFromRTF(rtf + '\n');
+            ASSERT_TRUE(read && whole) << rtf.constData();
+            EXPECT_EQ(*read, *whole) << rtf.constData() << " read as \"" << qPrintable(read->string()) << '"';
+        }
+    }
+    // Another text after the same header takes its own characters.
+    const std::optional<AttributedString> other = attributedStringFromRTF(written.left(written.size() - 8) + "Node 345}");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->string(), QStringLiteral("Node 345"));
+    EXPECT_EQ(other->attributesAtIndex(0), attributedStringFromRTF(written)->attributesAtIndex(0));
+}

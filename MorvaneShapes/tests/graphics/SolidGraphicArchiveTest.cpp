@@ -155,6 +155,26 @@ TEST(ShapedGraphicArchive, EachKindOfShapeComesBackWithItsNameAndData)
     }
 }
 
+// Reading drops the outline while the shape, bounds and style change under it; whoever reads it
+// first gets the outline of what was read, and later edits still move it.
+TEST(ShapedGraphicArchive, TheOutlineOfALoadedShapeIsTheOneItsGeometryGives)
+{
+    for (const char* name : {"Rectangle", "Circle", "Star"}) {
+        const QVariantMap d = {{"Class", "ShapedGraphic"}, {"Shape", name}, {"Bounds", "{{10, 20}, {80, 40}}"},
+                               {"Rotation", 30.0}, {"HFlip", "YES"},
+                               {"Style", QVariantMap{{"stroke", QVariantMap{{"CornerRadius", 6.0}, {"Width", 3.0}}}}}};
+        const Ref<TestShape> g = load(d);
+        ASSERT_NE(g->outlinePath(), nullptr) << name;
+        const BezierPath read = *g->outlinePath();
+        g->resetPath();
+        EXPECT_EQ(read, *g->outlinePath()) << name;
+        EXPECT_FLOAT_EQ(read.lineWidth(), 3) << name;
+        EXPECT_GT(read.bounds().intersected(QRectF(0, 0, 100, 80)).width(), 0) << name;
+        g->setBounds(QRectF(200, 200, 80, 40));
+        EXPECT_GT(g->outlinePath()->bounds().left(), 150) << name;
+    }
+}
+
 TEST(ShapedGraphicArchive, TheOldRoundedRectangleIsARectangleWithCornerRadiusFive)
 {
     const Ref<TestShape> g = load({{"Class", "ShapedGraphic"}, {"Shape", "RoundedRectangle"}, {"Bounds", "{{0, 0}, {50, 30}}"}});
