@@ -5,6 +5,7 @@
 #include "canvas/GraphicView.h"
 
 #include "canvas/KMAbstractCache.h"
+#include "canvas/PaperShadow.h"
 
 #include "document/GraphDocument.h"
 #include "document/GridInfo.h"
@@ -33,9 +34,6 @@ namespace {
 // Everything but an open group is dimmed this much; everything outside the canvas more.
 const QColor kOpenGroupDimming(192, 192, 192, 128);
 const QColor kOutsideCanvasDimming(192, 192, 192, 170);
-// The paper's drop shadow: four overlapping strokes of this colour.
-const QColor kPaperShadowColor(0, 0, 0, 51);
-constexpr int kPaperShadowStrokes = 4;
 const QColor kPageBreakColor(85, 85, 85);
 // The guide colour, also the frame of canvases using a master canvas.
 const QColor kGuideColor = QColor::fromRgbF(0.4f, 0.8f, 1.0f);
@@ -133,17 +131,7 @@ void GraphicView::drawBackgroundInRect(const QRectF& rect)
     const QRectF canvas = canvasArea();
     if (isRectOutsideCanvas(rect)) {
         p->fillRect(rect, Qt::white);
-        const qreal pixel = knobScale();
-        QRectF shadow = canvas.adjusted(2 * pixel, 2 * pixel, -2 * pixel, -2 * pixel).translated(0, 4 * pixel);
-        p->save();
-        p->setPen(QPen(kPaperShadowColor, 5 * pixel));
-        p->setBrush(Qt::NoBrush);
-        for (int i = 0; i < kPaperShadowStrokes; ++i) {
-            if (i > 0)
-                shadow = QRectF(shadow.x() - pixel, shadow.y() - pixel, shadow.width() + 2 * pixel, shadow.height());
-            p->drawRect(shadow);
-        }
-        p->restore();
+        PaperShadow::draw(*p, canvas, knobScale());
     }
     p->fillRect(canvas, Qt::white);
     if (KMModel* model = graphModel())
@@ -280,7 +268,8 @@ void GraphicView::drawGraphicWithAdornments(Graphic* graphic)
         else if (auto* line = dynamic_cast<LineGraphic*>(target))
             line->drawTargetHighlightInView(this);
     }
-    if (auto* group = dynamic_cast<Group*>(graphic)) {
+    // Most passes have no open group: no type test per graphic for them.
+    if (auto* group = m_openGroups.isEmpty() ? nullptr : dynamic_cast<Group*>(graphic)) {
         const bool open = std::any_of(m_openGroups.cbegin(), m_openGroups.cend(),
                                       [group](const KFWeakRef<Group>& g) { return g.get() == group; });
         if (open) {

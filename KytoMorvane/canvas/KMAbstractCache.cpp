@@ -71,18 +71,24 @@ void KMAbstractCache::drawBitmapAtDevicePoint(QPainter* painter, const QImage& b
 {
     if (!painter || bitmap.isNull())
         return;
-    painter->save();
-    // The world transform that makes the device transform the identity.
+    // A frame copies thousands of bitmaps: only the world transform (and a composition mode that
+    // is not the usual one) is swapped for each, not the painter's whole state.
+    const QTransform world = painter->worldTransform();
     bool invertible = false;
-    const QTransform rest = painter->worldTransform().inverted(&invertible) * painter->deviceTransform();
+    // The world transform that makes the device transform the identity.
+    const QTransform rest = world.inverted(&invertible) * painter->deviceTransform();
     const QTransform undoRest = rest.inverted(&invertible);
-    if (invertible) {
-        painter->setWorldTransform(undoRest);
-        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (!invertible)
+        return;
+    const QPainter::CompositionMode mode = painter->compositionMode();
+    if (mode != QPainter::CompositionMode_SourceOver)
         painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter->drawImage(topLeft, bitmap);
-    }
-    painter->restore();
+    // One to one on whole device pixels: no filtering can apply.
+    painter->setWorldTransform(undoRest);
+    painter->drawImage(topLeft, bitmap);
+    painter->setWorldTransform(world);
+    if (mode != QPainter::CompositionMode_SourceOver)
+        painter->setCompositionMode(mode);
 }
 
 KMCacheReferenceRef KMAbstractCache::storedReference(const KMAbstractCacheReference& reference) const

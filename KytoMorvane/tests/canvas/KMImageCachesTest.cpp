@@ -2,6 +2,7 @@
 // when a bitmap goes stale (sub-pixel moves, shadow-only changes); identical bitmaps merged;
 // expiry with a clock the test sets; the flush when a canvas goes; what is never cached.
 #include "CanvasViewTestSupport.h"
+#include "PictureComparison.h"
 
 #include "canvas/KMGraphicCache.h"
 #include "canvas/KMHighlightCache.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace CanvasViewTest;
+using PictureComparison::largestChannelDifference;
 
 namespace {
 
@@ -38,21 +40,6 @@ struct CachesInstalled {
             manager->flushModel(nullptr, true);
     }
 };
-
-int largestChannelDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return 256;
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return largest;
-}
 
 // An image-backed view that caches: a painter on a 200 by 200 image at a scale and offset.
 struct ImageView {
