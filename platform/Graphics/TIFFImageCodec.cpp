@@ -25,17 +25,22 @@ const TIFFLibraryModule& tiffLibraryModule()
     return module;
 }
 
+// The module's functions; null, with *error saying what failed and why, when it cannot be used.
+const TIFFLibraryFunctions* functionsOrError(ImageErrorCode code, const QString& description, KMError* error)
+{
+    const TIFFLibraryModule& module = tiffLibraryModule();
+    if (!module.functions)
+        setError(error, imageError(code, description, module.failure));
+    return module.functions;
+}
+
 } // namespace TIFFImageCodecDetail
 
 QByteArray TIFFImageCodec::encode(const QList<QImage>& pages, TIFFCompression compression, KMError* error)
 {
-    const TIFFImageCodecDetail::TIFFLibraryModule& module = TIFFImageCodecDetail::tiffLibraryModule();
-    if (!module.functions) {
-        setError(error, imageError(ImageErrorWriteFailed, QStringLiteral("The image could not be written as TIFF."),
-                                   module.failure));
-        return {};
-    }
-    return module.functions->encode(pages, compression, error);
+    const TIFFLibraryFunctions* functions = TIFFImageCodecDetail::functionsOrError(
+        ImageErrorWriteFailed, QStringLiteral("The image could not be written as TIFF."), error);
+    return functions ? functions->encode(pages, compression, error) : QByteArray();
 }
 
 int TIFFImageCodec::pageCount(const QByteArray& data)
@@ -52,11 +57,7 @@ bool TIFFImageCodec::hasFloatingPointSamples(const QByteArray& data, int index)
 
 TIFFImageCodec::Page TIFFImageCodec::decode(const QByteArray& data, int index, KMError* error)
 {
-    const TIFFImageCodecDetail::TIFFLibraryModule& module = TIFFImageCodecDetail::tiffLibraryModule();
-    if (!module.functions) {
-        setError(error, imageError(ImageErrorUnsupported, QStringLiteral("The TIFF image could not be read."),
-                                   module.failure));
-        return {};
-    }
-    return module.functions->decode(data, index, error);
+    const TIFFLibraryFunctions* functions = TIFFImageCodecDetail::functionsOrError(
+        ImageErrorUnsupported, QStringLiteral("The TIFF image could not be read."), error);
+    return functions ? functions->decode(data, index, error) : Page();
 }

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -146,30 +147,25 @@ bool LinkBackChannel::send(const QVariantMap& message, KMError* error)
 
 bool LinkBackChannel::writePending()
 {
-    while (m_sent < m_outgoing.size()) {
+    std::optional<int> failure; // errno of a send that failed
+    while (!failure && m_sent < m_outgoing.size()) {
         const ssize_t written = ::send(m_descriptor, m_outgoing.constData() + m_sent, size_t(m_outgoing.size() - m_sent),
                                        MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (written > 0) {
+        if (written > 0)
             m_sent += written;
-            continue;
-        }
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0 && wouldBlock(errno)) {
+        else if (written < 0 && wouldBlock(errno)) {
             m_writeNotifier->setEnabled(true);
             return true;
-        }
-        const int failure = errno;
-        m_outgoing.clear();
-        m_sent = 0;
-        m_writeNotifier->setEnabled(false);
-        errno = failure;
-        return false;
+        } else if (written == 0 || errno != EINTR)
+            failure = errno;
     }
+    // All sent, or the rest can never be.
     m_outgoing.clear();
     m_sent = 0;
     m_writeNotifier->setEnabled(false);
-    return true;
+    if (failure)
+        errno = *failure;
+    return !failure;
 }
 
 bool LinkBackChannel::isConnected() const
