@@ -17,6 +17,7 @@
 #include "Graphics/PhotoshopImageWriter.h"
 #include "Graphics/TIFFImageCodec.h"
 #include "Graphics/TransparentImage.h"
+#include "Foundation/ConcurrentFor.h"
 #include "KytoFoundation/RefList.h"
 #include "document/GraphDocument.h"
 #include "document/GridInfo.h"
@@ -31,11 +32,16 @@
 #include <QPdfWriter>
 #include <QColorSpace>
 #include <QImageWriter>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 const QString EPSDataType = QStringLiteral("EPS Format");
 const QString PNGDataType = QStringLiteral("PNG");
@@ -186,14 +192,65 @@ QImage KMGraphic2Image::image(KMError* error)
         return {};
     }
     m_bounds.setSize(QSizeF(width / m_scale, height / m_scale));
+    const int bands = bandCountFor(image.size());
+    if (bands <= 1) {
+        drawInto(image, m_bounds);
+        return image;
+    }
+    // Each band draws every graphic that reaches into it, and a graphic on a band's edge is drawn
+    // by two bands at once: what a graphic works out lazily on its first drawing is worked out
+    // here, once, so that the bands only read it.
+    for (const Ref<Graphic>& graphic : std::as_const(m_graphics))
+        graphic->prepareToDraw();
+    if (m_backgroundGraphic)
+        m_backgroundGraphic->prepareToDraw();
+    uchar* const pixels = image.bits();
+    const int rows = image.height();
+    concurrentFor(bands, [&](qsizetype band) {
+        const int firstRow = int(qsizetype(rows) * band / bands);
+        const int endRow = int(qsizetype(rows) * (band + 1) / bands);
+        // Each band paints the image's own pixels (nothing is copied, and each band's pages are
+        // first touched, and zeroed by the system, by the thread that draws them) through a
+        // painter that sees the whole image but reaches only the band's rows. The bound is the
+        // device's clip, not the painter's: a shadow renders the part of itself that the
+        // painter's clip and device show, and one cut at a band's edge would blur differently
+        // from the whole.
+        QImage whole(pixels, image.width(), rows, image.bytesPerLine(), image.format());
+        whole.paintEngine()->setSystemClip(QRegion(0, firstRow, image.width(), endRow - firstRow));
+        // The area drawn reaches a pixel past inner edges, so that what is filled up to an edge
+        // (the background) covers the edge rows wholly, as one painter over the image does.
+        const double pixel = 1.0 / m_scale;
+        QRectF area = m_bounds;
+        if (firstRow > 0)
+            area.setTop(m_bounds.top() + (firstRow - 1) * pixel);
+        if (endRow < rows)
+            area.setBottom(m_bounds.top() + (endRow + 1) * pixel);
+        drawInto(whole, area);
+    });
+    return image;
+}
+
+int KMGraphic2Image::bandCountFor(QSize size) const
+{
+    // The canvas caches make and keep their bitmaps for one drawing thread at a time.
+    if (m_allowCaching)
+        return 1;
+    if (m_bands > 0)
+        return std::min(m_bands, size.height());
+    if (qint64(size.width()) * size.height() < kMinimumBandedPixels)
+        return 1;
+    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    return std::clamp(size.height() / kMinimumBandRows, 1, threads);
+}
+
+void KMGraphic2Image::drawInto(QImage& image, const QRectF& area) const
+{
     RenderingView view(m_scale);
     configure(view);
     QPainter painter(&image);
     painter.scale(m_scale, m_scale);
     painter.translate(-m_bounds.topLeft());
-    view.drawGraphics(painter, m_graphics, m_bounds);
-    painter.end();
-    return image;
+    view.drawGraphics(painter, m_graphics, area);
 }
 
 QImage KMGraphic2Image::encodableImage(KMError* error, bool opaque, double dotsPerInch)

@@ -57,11 +57,20 @@ public:
     QRectF bounds() const { return m_bounds; }
     void setThinnestPossibleLine(double width) { m_thinnestLine = width; }
     void setAllowCaching(bool allow) { m_allowCaching = allow; }
+    // Large images drawn without caches are drawn in horizontal bands, one thread each, the
+    // number chosen by the image size and the thread pool; a count set here is used instead of
+    // the chosen one (1 draws on the calling thread, with one painter). With caches, one painter.
+    void setBandCount(int count) { m_bands = count; }
     void setColorProfile(KAColorProfile* profile);
     void setIgnoreVisibility(bool ignore) { m_ignoreVisibility = ignore; }
     bool ignorePrintableSetting() const { return m_ignorePrintableSetting; }
     void setIgnorePrintableSetting(bool ignore) { m_ignorePrintableSetting = ignore; }
     static bool canSetTIFFResolution() { return true; }
+
+    // Images smaller than this are drawn whole: a band of them would cost more to set up than it saves.
+    static constexpr qint64 kMinimumBandedPixels = qint64(1) << 21;
+    // Bands are at least this many rows: graphics on a band's edge are drawn by both its bands.
+    static constexpr int kMinimumBandRows = 256;
 
     // The bounds at the scale: ⌊scale × width⌋ by ⌊scale × height⌋ pixels, the bounds then shrunk
     // to whole pixels. Null for empty bounds, and with *error for a size past the image limit.
@@ -112,6 +121,9 @@ private:
     QByteArray vectorRepresentation(bool pdf, KMError* error);
     QSizeF outputSize() const { return m_bounds.size() * m_scale; }
     QImage encodableImage(KMError* error, bool opaque, double dotsPerInch);
+    int bandCountFor(QSize size) const;
+    // Draws the graphics that meet area (points) into image, which shows the bounds at the scale.
+    void drawInto(QImage& image, const QRectF& area) const;
 
     QList<Ref<Graphic>> m_graphics;
     QColor m_backgroundColor;
@@ -120,6 +132,7 @@ private:
     double m_thinnestLine = 0;
     double m_scale = 1.0;
     bool m_allowCaching = true;
+    int m_bands = 0; // 0: chosen by the image
     bool m_forExport = false;
     Ref<KAColorProfile> m_colorProfile;
     bool m_ignoreVisibility = false;

@@ -1,6 +1,8 @@
 // Pictures of graphics: whole-pixel images and the image limit, the background rule of the
 // formats, every bitmap format decoding inside and outside the program, EPS with its header,
-// fonts and binary preview rendering like the PNG, PDF structure, and the PICT file prefix.
+// fonts and binary preview rendering like the PNG, PDF structure, the PICT file prefix, and large
+// images drawn in bands on several threads looking exactly as one painter draws them.
+#include "PictureComparison.h"
 #include "ShellTestSupport.h"
 #include "TestSupport.h"
 
@@ -12,10 +14,14 @@
 #include "Graphics/TIFFImageCodec.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
+#include "Foundation/AttributedString.h"
+#include "lines/LineGraphic.h"
+#include "shapes/Shape.h"
 #include "graphics/RenderingView.h"
 #include "graphics/ShapedGraphic.h"
 #include "styles/FillStyleElement.h"
 #include "styles/MorvaneStyle.h"
+#include "styles/ShadowStyleElement.h"
 
 #include <QImage>
 #include <QtEndian>
@@ -289,4 +295,69 @@ TEST(KMGraphic2Image, PICTFileIsTheClipboardPictureAfterFiveHundredTwelveZeros)
     const auto word = [&picture](int offset) { return qFromBigEndian<qint16>(picture.constData() + offset); };
     EXPECT_EQ(QRect(QPoint(word(4), word(2)), QPoint(word(8) - 1, word(6) - 1)), frame);
     EXPECT_TRUE(picture.endsWith(QByteArray("\x00\xFF", 2)));
+}
+
+// Labelled shapes with their shadows in rows, each pair joined by a line, under a tall turned
+// shape that crosses every band: band edges fall through shapes, text, shadows and lines.
+TEST(KMGraphic2Image, ImageDrawnInBandsIsTheImageOnePainterDraws)
+{
+    Graphic2ImageCanvas f;
+    f.canvas->setCanvasSize(QSizeF(400, 400));
+    const QStringList shapes = {QStringLiteral("Rectangle"), QStringLiteral("Circle"), QStringLiteral("Diamond"),
+                                QStringLiteral("Hexagon")};
+    QList<Ref<Graphic>> graphics;
+    QList<ShapedGraphic*> placed;
+    for (int i = 0; i < 48; ++i) {
+        Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
+        shape->setShape(Shape::shapeWithShapeName(shapes[i % shapes.size()]));
+        shape->setBounds(QRectF(10 + (i % 6) * 62.5, 12 + (i / 6) * 47.3, 40, 29));
+        shape->setTextContents(AttributedString(QStringLiteral("Node %1").arg(i)));
+        if (ShadowStyleElement* shadow = shape->style() ? shape->style()->shadowStyle() : nullptr)
+            shadow->setDrawImmediatelyBeneath(i % 5 == 0);
+        placed.append(shape.get());
+        graphics.append(shape);
+    }
+    Ref<ShapedGraphic> tall = Graphic::create<ShapedGraphic>();
+    tall->setBounds(QRectF(150, 20, 60, 360));
+    tall->setRotation(17);
+    tall->setTextContents(AttributedString(QStringLiteral("Across every band")));
+    graphics.append(tall);
+    f.canvas->insertGraphics(graphics, 0, nullptr);
+    QList<Ref<Graphic>> lines;
+    for (int i = 0; i + 7 < placed.size(); i += 3) {
+        Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+        line->addPoint(placed[i]->bounds().center());
+        line->addPoint(placed[i + 7]->bounds().center());
+        line->setTail(placed[i]->newConnectionAtPoint(QPointF(), 0));
+        line->setHead(placed[i + 7]->newConnectionAtPoint(QPointF(), 0));
+        lines.append(line);
+    }
+    f.canvas->insertGraphics(lines, 0, nullptr);
+
+    const struct {
+        int bands;
+        double scale;
+        bool background;
+    } cases[] = {
+        {2, 1.0, true},
+        {7, 4.0 / 3.0, true},
+        {5, 1.37, false},    // transparent where nothing draws: shadows and antialiased edges alone
+        {1000, 0.31, true}, // more bands than rows: one row each
+    };
+    for (const auto& c : cases) {
+        const auto drawn = [&](int bands) {
+            KMGraphic2Image renderer(f.canvas->allGraphics(), f.canvas);
+            renderer.setBounds(QRectF(3.3, 5.7, 390.2, 380.9));
+            renderer.setScale(c.scale);
+            renderer.setDrawBackground(c.background);
+            renderer.setAllowCaching(false);
+            renderer.setBandCount(bands);
+            return renderer.image();
+        };
+        const QImage whole = drawn(1);
+        const QImage banded = drawn(c.bands);
+        ASSERT_FALSE(whole.isNull());
+        EXPECT_EQ(PictureComparison::largestChannelDifference(whole, banded), 0)
+            << c.bands << " bands at scale " << c.scale;
+    }
 }
