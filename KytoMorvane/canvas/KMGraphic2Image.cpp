@@ -31,16 +31,20 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QColorSpace>
+#include <QHashFunctions>
 #include <QImageWriter>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QThreadPool>
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 const QString EPSDataType = QStringLiteral("EPS Format");
@@ -124,6 +128,58 @@ KMError exportFailed(const QString& reason)
                    KMLocalizedString(QStringLiteral("The picture could not be made.")), reason);
 }
 
+// One lock for each of a number of stripes of top-level graphics. A graphic that reaches into
+// two bands is drawn by one band at a time: drawing keeps working state in the graphic (a line
+// keeps its display path), so two threads must not draw it at once. A group and its members
+// share their top-level graphic's lock.
+class BandDrawingLocks {
+public:
+    std::mutex& lockFor(Graphic* graphic)
+    {
+        return m_locks[qHash(static_cast<const void*>(graphic->greatestAncestor())) % m_locks.size()];
+    }
+
+private:
+    std::array<std::mutex, 64> m_locks;
+};
+
+// The rendering view of one band: it draws each top-level graphic, and each shadow drawn apart
+// from its graphic, under that graphic's lock, and lays down shadows one by one (the bands
+// already keep every thread busy).
+class BandRenderingView : public RenderingView {
+public:
+    BandRenderingView(double scale, BandDrawingLocks& locks) : RenderingView(scale), m_locks(locks)
+    {
+        setGathersShadows(false);
+    }
+    void drawGraphicWithAdornments(Graphic* graphic) override
+    {
+        locked(graphic, [&] { RenderingView::drawGraphicWithAdornments(graphic); });
+    }
+    void drawShadowForGraphic(Graphic* graphic) override
+    {
+        locked(graphic, [&] { RenderingView::drawShadowForGraphic(graphic); });
+    }
+
+private:
+    // Only the outermost call locks: what it draws of a group's members is covered by its lock.
+    template <typename Draw>
+    void locked(Graphic* graphic, Draw&& draw)
+    {
+        if (m_depth > 0) {
+            draw();
+            return;
+        }
+        const std::lock_guard<std::mutex> lock(m_locks.lockFor(graphic));
+        ++m_depth;
+        const auto leave = qScopeGuard([this] { --m_depth; });
+        draw();
+    }
+
+    BandDrawingLocks& m_locks;
+    int m_depth = 0;
+};
+
 } // namespace KMGraphic2ImageDetail
 
 using namespace KMGraphic2ImageDetail;
@@ -194,18 +250,20 @@ QImage KMGraphic2Image::image(KMError* error)
     m_bounds.setSize(QSizeF(width / m_scale, height / m_scale));
     const int bands = bandCountFor(image.size());
     if (bands <= 1) {
-        drawInto(image, m_bounds);
+        RenderingView view(m_scale);
+        drawInto(image, m_bounds, view);
         return image;
     }
-    // Each band draws every graphic that reaches into it, and a graphic on a band's edge is drawn
-    // by two bands at once: what a graphic works out lazily on its first drawing is worked out
-    // here, once, so that the bands only read it.
+    // Each band picks the graphics it draws by their drawing bounds, whichever band is drawing
+    // them: the bounds a graphic works out lazily are worked out here, once, so that the bands
+    // only read them.
     for (const Ref<Graphic>& graphic : std::as_const(m_graphics))
         graphic->prepareToDraw();
     if (m_backgroundGraphic)
         m_backgroundGraphic->prepareToDraw();
     uchar* const pixels = image.bits();
     const int rows = image.height();
+    BandDrawingLocks locks;
     concurrentFor(bands, [&](qsizetype band) {
         const int firstRow = int(qsizetype(rows) * band / bands);
         const int endRow = int(qsizetype(rows) * (band + 1) / bands);
@@ -225,7 +283,8 @@ QImage KMGraphic2Image::image(KMError* error)
             area.setTop(m_bounds.top() + (firstRow - 1) * pixel);
         if (endRow < rows)
             area.setBottom(m_bounds.top() + (endRow + 1) * pixel);
-        drawInto(whole, area);
+        BandRenderingView view(m_scale, locks);
+        drawInto(whole, area, view);
     });
     return image;
 }
@@ -235,6 +294,9 @@ int KMGraphic2Image::bandCountFor(QSize size) const
     // The canvas caches make and keep their bitmaps for one drawing thread at a time.
     if (m_allowCaching)
         return 1;
+    // The background graphic is drawn by every band, apart from the graphics' locks.
+    if (m_drawBackground && m_backgroundGraphic)
+        return 1;
     if (m_bands > 0)
         return std::min(m_bands, size.height());
     if (qint64(size.width()) * size.height() < kMinimumBandedPixels)
@@ -243,9 +305,8 @@ int KMGraphic2Image::bandCountFor(QSize size) const
     return std::clamp(size.height() / kMinimumBandRows, 1, threads);
 }
 
-void KMGraphic2Image::drawInto(QImage& image, const QRectF& area) const
+void KMGraphic2Image::drawInto(QImage& image, const QRectF& area, RenderingView& view) const
 {
-    RenderingView view(m_scale);
     configure(view);
     QPainter painter(&image);
     painter.scale(m_scale, m_scale);

@@ -122,8 +122,9 @@ private:
     QSizeF outputSize() const { return m_bounds.size() * m_scale; }
     QImage encodableImage(KMError* error, bool opaque, double dotsPerInch);
     int bandCountFor(QSize size) const;
-    // Draws the graphics that meet area (points) into image, which shows the bounds at the scale.
-    void drawInto(QImage& image, const QRectF& area) const;
+    // Draws with view the graphics that meet area (points) into image, which shows the bounds at
+    // the scale.
+    void drawInto(QImage& image, const QRectF& area, RenderingView& view) const;
 
     QList<Ref<Graphic>> m_graphics;
     QColor m_backgroundColor;

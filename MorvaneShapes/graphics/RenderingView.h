@@ -72,6 +72,10 @@ public:
         m_grid = grid;
         m_gridOrigin = origin;
     }
+    // Whether a run's shadows are rendered together on the thread pool where they can be (the
+    // default); off for a view that draws on a worker beside others, which then renders and lays
+    // down each shadow in turn.
+    void setGathersShadows(bool gather) { m_gathersShadows = gather; }
     // Caches hold bitmaps: vector output and printing draw every graphic afresh.
     void setAllowCaching(bool allow) { m_allowCaching = allow; }
     bool allowCachingForGraphic(Graphic* graphic) const override;
@@ -116,5 +120,6 @@ private:
     const GridInfo* m_grid = nullptr;
     QPointF m_gridOrigin;
     bool m_allowCaching = true;
+    bool m_gathersShadows = true;
     QList<Graphic*>* m_gatheredShadows = nullptr; // during drawRunShadows only
 };
