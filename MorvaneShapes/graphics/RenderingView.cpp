@@ -169,7 +169,8 @@ void RenderingView::drawGraphics(QPainter& painter, const QList<Ref<Graphic>>& g
 
 bool RenderingView::gathersShadows(const QPainter& painter) const
 {
-    return m_gathersShadows && !m_printing && !allowCachingForGraphic(nullptr) && painter.deviceTransform().type() <= QTransform::TxScale;
+    return m_gathersShadows && !m_printing && !allowCachingForGraphic(nullptr)
+        && painter.deviceTransform().type() <= QTransform::TxScale;
 }
 
 void RenderingView::drawShadowForGraphic(Graphic* graphic)
