@@ -16,6 +16,7 @@
 
 #include "Foundation/GeometryStrings.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFDictionaryReader.h"
 
 #include <QScopeGuard>
 #include <cmath>
@@ -115,8 +116,9 @@ QVariantMap ShapedGraphic::propertyListRepresentation(KMExportContext* context) 
     return d;
 }
 
-void ShapedGraphic::loadPropertyListRepresentation(const QVariantMap& d, KMImportContext* context)
+void ShapedGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
+    const KFDictionaryReader d(dictionary);
     m_outlineDeferred = true;
     // The solid graphic's reading ends by dropping the outline: putting the graphic on a layer,
     // or its first reader, builds it.
@@ -124,9 +126,9 @@ void ShapedGraphic::loadPropertyListRepresentation(const QVariantMap& d, KMImpor
     if (stringForKey(d, kShapedClassKey) == kPolygonGraphicClass) {
         Ref<BezierShape> polygon = makeRef<BezierShape>();
         setShape(polygon);
-        polygon->loadShapeData(d);
+        polygon->loadShapeData(dictionary);
         if (d.contains(kPointsKey)) {
-            const KMPointArray corners = legacyPolygonPoints(d);
+            const KMPointArray corners = legacyPolygonPoints(dictionary);
             if (corners.count() > 0)
                 polygon->setPolygonPoints(corners);
         }
@@ -137,12 +139,12 @@ void ShapedGraphic::loadPropertyListRepresentation(const QVariantMap& d, KMImpor
             if (StrokeStyleElement* stroke = style() ? style()->strokeStyle() : nullptr)
                 stroke->setCornerRadius(kLegacyRoundedRectangleRadius);
         if (loaded) {
-            if (const std::optional<QVariantMap> data = shapeDataFrom(d))
+            if (const std::optional<QVariantMap> data = shapeDataFrom(dictionary))
                 loaded->loadShapeData(data);
             setShape(loaded);
         }
     }
-    SolidGraphic::loadPropertyListRepresentation(d, context);
+    SolidGraphic::loadPropertyListRepresentation(dictionary, context);
 }
 
 // ---- Styles --------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFDictionaryReader.h"
 
 namespace LineArchiveDetail {
 
@@ -76,9 +77,10 @@ QVariantMap LineGraphic::propertyListRepresentation(KMExportContext* context) co
     return dict;
 }
 
-void LineGraphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImportContext* context)
+void LineGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
-    Graphic::loadPropertyListRepresentation(dict, context);
+    Graphic::loadPropertyListRepresentation(dictionary, context);
+    const KFDictionaryReader dict(dictionary);
     // Ends become the line's without being connected: their targets are found in the second pass.
     if (isArchivedEnd(dict.value(TailKey)))
         m_tail = Connection::endFromArchive(dict.value(TailKey), context);
