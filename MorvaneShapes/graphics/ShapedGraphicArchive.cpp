@@ -38,7 +38,8 @@ constexpr quint32 kShapeStyleBit = 0x20;
 // A legacy polygon holds at most this many points; more come only from damaged files.
 constexpr qsizetype kMaxPolygonPoints = 1000000;
 
-std::optional<QVariantMap> shapeDataFrom(const QVariantMap& dictionary)
+template <typename Dictionary>
+std::optional<QVariantMap> shapeDataFrom(const Dictionary& dictionary)
 {
     if (!dictionary.contains(kShapeDataKey))
         return std::nullopt;
@@ -139,7 +140,7 @@ void ShapedGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary
             if (StrokeStyleElement* stroke = style() ? style()->strokeStyle() : nullptr)
                 stroke->setCornerRadius(kLegacyRoundedRectangleRadius);
         if (loaded) {
-            if (const std::optional<QVariantMap> data = shapeDataFrom(dictionary))
+            if (const std::optional<QVariantMap> data = shapeDataFrom(d))
                 loaded->loadShapeData(data);
             setShape(loaded);
         }
