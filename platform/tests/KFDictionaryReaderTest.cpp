@@ -30,8 +30,9 @@ TEST(KFDictionaryReader, FindsWhatTheMapFinds)
             const auto it = dictionary->constFind(fresh);
             const QVariant* found = reader.find(fresh);
             ASSERT_EQ(found != nullptr, it != dictionary->cend()) << qPrintable(name) << " of " << dictionary->size();
-            if (found)
+            if (found) {
                 EXPECT_EQ(*found, *it) << qPrintable(name);
+            }
             EXPECT_EQ(reader.value(fresh), dictionary->value(fresh)) << qPrintable(name);
         }
     }
@@ -68,14 +69,16 @@ TEST(KFDictionaryReader, TypedReadersAgreeWithTheMapForms)
         EXPECT_EQ(finitePointForKey(reader, k), finitePointForKey(values, k)) << qPrintable(k);
         EXPECT_EQ(finiteRectForKey(reader, k), finiteRectForKey(values, k)) << qPrintable(k);
         EXPECT_EQ(boolForKey(reader, k, true), boolForKey(values, k, true)) << qPrintable(k);
-        EXPECT_EQ(floatForKey(reader, k, -1), floatForKey(values, k, -1)) << qPrintable(k);
+        const float readerFloat = floatForKey(reader, k, -1), mapFloat = floatForKey(values, k, -1);
+        EXPECT_TRUE(readerFloat == mapFloat || (std::isnan(readerFloat) && std::isnan(mapFloat))) << qPrintable(k);
         EXPECT_EQ(intForKey(reader, k, -1), intForKey(values, k, -1)) << qPrintable(k);
         EXPECT_EQ(unsignedIntForKey(reader, k, 9), unsignedIntForKey(values, k, 9)) << qPrintable(k);
         EXPECT_EQ(rectForKey(reader, k, QRectF(9, 9, 9, 9)), rectForKey(values, k, QRectF(9, 9, 9, 9))) << qPrintable(k);
         // realForKey lets NaN through; compare what it found and its finiteness.
         const std::optional<double> r = realForKey(reader, k), m = realForKey(values, k);
         EXPECT_EQ(r.has_value(), m.has_value()) << qPrintable(k);
-        if (r && m && std::isfinite(*m))
+        if (r && m && std::isfinite(*m)) {
             EXPECT_EQ(*r, *m) << qPrintable(k);
+        }
     }
 }
