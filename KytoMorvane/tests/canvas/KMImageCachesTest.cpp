@@ -132,8 +132,9 @@ TEST(KMImageCaches, ZoomedOutAPassRendersALimitedNumberOfBitmapsAndLaterPassesSe
         for (int pass = 1; pass <= passes; ++pass) {
             const QImage shown = f.picture(area);
             EXPECT_EQ(graphicsWithBitmaps(), std::min(pass * kPerPass, kCached)) << zoom << " pass " << pass;
-            if (pass < passes)
+            if (pass < passes) {
                 EXPECT_GT(largestChannelDifference(shown, direct), 8) << zoom << " pass " << pass << ": no stand-in";
+            }
         }
         // Complete: a pass renders nothing more and draws the same picture from bitmaps alone
         // (within antialiasing: a bitmap and direct drawing round a few edge pixels apart).
