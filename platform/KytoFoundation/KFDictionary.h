@@ -70,8 +70,6 @@ int intForKey(const QVariantMap& dict, const QString& key, int defaultValue);
 unsigned unsignedIntForKey(const QVariantMap& dict, const QString& key, unsigned defaultValue);
 QRectF rectForKey(const QVariantMap& dict, const QString& key, const QRectF& defaultValue = {});
 
-// Setters whose values the readers above read back unchanged. Booleans are stored as "YES"/"NO";
-// with a default, a value equal to it is left out (and a stored one removed).
 // The same readers over a reader of one dictionary (KFDictionaryReader.h), for loaders that ask one
 // dictionary for many keys.
 QString stringForKey(const KFDictionaryReader& dict, const QString& key);
@@ -94,6 +92,8 @@ int intForKey(const KFDictionaryReader& dict, const QString& key, int defaultVal
 unsigned unsignedIntForKey(const KFDictionaryReader& dict, const QString& key, unsigned defaultValue);
 QRectF rectForKey(const KFDictionaryReader& dict, const QString& key, const QRectF& defaultValue = {});
 
+// Setters whose values the readers above read back unchanged. Booleans are stored as "YES"/"NO";
+// with a default, a value equal to it is left out (and a stored one removed).
 void setBoolValue(QVariantMap& dict, bool value, const QString& key);
 void setBoolValue(QVariantMap& dict, bool value, const QString& key, bool defaultValue);
 void setIntValue(QVariantMap& dict, qint64 value, const QString& key);
