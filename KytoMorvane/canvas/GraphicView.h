@@ -128,6 +128,8 @@ public:
     void setZoom(double zoom);
     void setPixelsPerPoint(double pixelsPerPoint);
     double zoomLevelToFit();
+    // Sets the zoom that fits the canvas and all its graphics in the window.
+    void zoomToFit();
     void zoomToSelection();
     QSizeF canvasSize() const { return m_canvasSize; }
     void setCanvasSize(QSizeF size);
@@ -573,6 +575,9 @@ private:
     float m_targetHighlightThrob = 0; // 0 … 2
     QTimer m_targetThrobTimer;
     QSizeF m_canvasSize;
+    // The drawing bounds while zoomToFit runs: the fitting zoom and the canvas size that follows
+    // it both need them, and each is a walk over every graphic.
+    std::optional<QRectF> m_heldDrawingBounds;
     bool m_initedRulers = false;
     std::array<std::array<float, 3>, 2> m_oldRulerLinePositions{{{-1, -1, -1}, {-1, -1, -1}}};
     QRectF m_nextRulerLineRect;

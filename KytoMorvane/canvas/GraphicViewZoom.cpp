@@ -241,6 +241,18 @@ double GraphicView::zoomLevelToFit()
     return std::min(available.width() / all.width(), available.height() / all.height()) / (scale > 0 ? scale : 1.0f);
 }
 
+void GraphicView::zoomToFit()
+{
+    // Ending an edit (setPixelsPerPoint does) may move graphics: bounds are held only without one.
+    if (!editingGraphic())
+        m_heldDrawingBounds = drawingBounds();
+    struct Release {
+        std::optional<QRectF>& held;
+        ~Release() { held.reset(); }
+    } release{m_heldDrawingBounds};
+    setZoom(zoomLevelToFit());
+}
+
 void GraphicView::zoomToSelection()
 {
     const QList<Graphic*> selected = selectedGraphics();
@@ -269,6 +281,8 @@ void GraphicView::setCanvasSize(QSizeF size)
 
 QRectF GraphicView::drawingBounds()
 {
+    if (m_heldDrawingBounds)
+        return *m_heldDrawingBounds;
     QRectF bounds = canvasArea();
     KMModel* model = graphModel();
     if (!model)

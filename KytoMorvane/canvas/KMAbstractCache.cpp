@@ -18,6 +18,31 @@ std::function<double()> g_clock; // guarded by g_clockLock; empty: the wall cloc
 // Every drawn graphic stamps a reference: the wall clock is read without taking the lock.
 std::atomic<bool> g_clockSet{false};
 
+// Runs draw with painter's world transform set so that it draws in device pixels.
+template<typename Draw>
+void drawInDevicePixels(QPainter* painter, const Draw& draw)
+{
+    if (!painter)
+        return;
+    // A frame copies thousands of bitmaps: only the world transform (and a composition mode that
+    // is not the usual one) is swapped for each, not the painter's whole state.
+    const QTransform world = painter->worldTransform();
+    bool invertible = false;
+    // The world transform that makes the device transform the identity.
+    const QTransform rest = world.inverted(&invertible) * painter->deviceTransform();
+    const QTransform undoRest = rest.inverted(&invertible);
+    if (!invertible)
+        return;
+    const QPainter::CompositionMode mode = painter->compositionMode();
+    if (mode != QPainter::CompositionMode_SourceOver)
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter->setWorldTransform(undoRest);
+    draw();
+    painter->setWorldTransform(world);
+    if (mode != QPainter::CompositionMode_SourceOver)
+        painter->setCompositionMode(mode);
+}
+
 } // namespace
 
 double KMCacheClock::now()
@@ -71,24 +96,33 @@ void KMAbstractCache::drawBitmapAtDevicePoint(QPainter* painter, const QImage& b
 {
     if (!painter || bitmap.isNull())
         return;
-    // A frame copies thousands of bitmaps: only the world transform (and a composition mode that
-    // is not the usual one) is swapped for each, not the painter's whole state.
-    const QTransform world = painter->worldTransform();
-    bool invertible = false;
-    // The world transform that makes the device transform the identity.
-    const QTransform rest = world.inverted(&invertible) * painter->deviceTransform();
-    const QTransform undoRest = rest.inverted(&invertible);
-    if (!invertible)
-        return;
-    const QPainter::CompositionMode mode = painter->compositionMode();
-    if (mode != QPainter::CompositionMode_SourceOver)
-        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     // One to one on whole device pixels: no filtering can apply.
-    painter->setWorldTransform(undoRest);
-    painter->drawImage(topLeft, bitmap);
-    painter->setWorldTransform(world);
-    if (mode != QPainter::CompositionMode_SourceOver)
-        painter->setCompositionMode(mode);
+    drawInDevicePixels(painter, [&] { painter->drawImage(topLeft, bitmap); });
+}
+
+void KMAbstractCache::drawBitmapInDeviceRect(QPainter* painter, const QImage& bitmap, const QRectF& target)
+{
+    if (!painter || bitmap.isNull() || target.isEmpty())
+        return;
+    drawInDevicePixels(painter, [&] {
+        const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter->drawImage(target, bitmap);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    });
+}
+
+void KMAbstractCache::fillDeviceRect(QPainter* painter, const QRect& rect, const QColor& color)
+{
+    if (!painter || rect.isEmpty())
+        return;
+    drawInDevicePixels(painter, [&] { painter->fillRect(rect, color); });
+}
+
+QImage KMAbstractCache::renderedBitmap()
+{
+    std::lock_guard lock(m_dataLock);
+    return m_cacheIsValid ? m_cacheImage : QImage();
 }
 
 KMCacheReferenceRef KMAbstractCache::storedReference(const KMAbstractCacheReference& reference) const

@@ -29,7 +29,10 @@
 
 class Graphic;
 class KMAbstractDrawingView;
+class QColor;
 class QPainter;
+class QRect;
+class QRectF;
 
 // Below this scale bitmaps are coarse enough that sub-pixel phases stop mattering and shadows are
 // not drawn at all.
@@ -130,6 +133,12 @@ public:
                            KMAbstractDrawingView* view);
 
     QString shortDescription() const;
+    // The rendered bitmap (shared, not copied); null while the cache needs redrawing.
+    QImage renderedBitmap();
+    // Draws bitmap scaled smoothly into target, a rectangle of painter's device pixels.
+    static void drawBitmapInDeviceRect(QPainter* painter, const QImage& bitmap, const QRectF& target);
+    // Fills rect, in painter's device pixels, with colour.
+    static void fillDeviceRect(QPainter* painter, const QRect& rect, const QColor& color);
 
 protected:
     // The kind's rendering (when needsToRedraw) and drawing (unless force) with the stored

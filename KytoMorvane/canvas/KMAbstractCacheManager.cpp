@@ -74,25 +74,79 @@ bool KMAbstractCacheManager::resolvedServes(const Resolved& resolved, const KMAb
 
 void KMAbstractCacheManager::rememberResolved(const KMCacheRef& cache, const KMAbstractCacheReference& fresh)
 {
-    if (const KMCacheReferenceRef stored = cache->storedReference(fresh))
-        m_resolved[fresh.graphic()] = Resolved{cache, stored};
+    const KMCacheReferenceRef stored = cache->storedReference(fresh);
+    if (!stored)
+        return;
+    ResolvedKeys& keys = m_resolved[fresh.graphic()];
+    // The entry of the same key, else the oldest, makes room at the front.
+    int slot = 0;
+    while (slot < keys.count && !keys.entries[size_t(slot)].stored->isEqual(fresh))
+        ++slot;
+    if (slot == keys.count) {
+        if (keys.count < kResolvedKeysPerGraphic)
+            ++keys.count;
+        slot = keys.count - 1;
+    }
+    for (int i = slot; i > 0; --i)
+        keys.entries[size_t(i)] = std::move(keys.entries[size_t(i - 1)]);
+    keys.entries[0] = Resolved{cache, stored};
 }
 
 void KMAbstractCacheManager::forgetResolved(const KMAbstractCacheReference& stored)
 {
     const auto found = m_resolved.find(stored.graphic());
-    if (found != m_resolved.end() && found->second.stored.get() == &stored)
+    if (found == m_resolved.end())
+        return;
+    ResolvedKeys& keys = found->second;
+    for (int i = 0; i < keys.count; ++i) {
+        if (keys.entries[size_t(i)].stored.get() != &stored)
+            continue;
+        for (int j = i + 1; j < keys.count; ++j)
+            keys.entries[size_t(j - 1)] = std::move(keys.entries[size_t(j)]);
+        keys.entries[size_t(--keys.count)] = Resolved();
+        break;
+    }
+    if (keys.count == 0)
         m_resolved.erase(found);
+}
+
+const KMAbstractCacheManager::Resolved* KMAbstractCacheManager::resolvedEntry(const KMAbstractCacheReference& fresh) const
+{
+    const auto found = m_resolved.find(fresh.graphic());
+    if (found == m_resolved.end())
+        return nullptr;
+    const ResolvedKeys& keys = found->second;
+    for (int i = 0; i < keys.count; ++i)
+        if (resolvedServes(keys.entries[size_t(i)], fresh))
+            return &keys.entries[size_t(i)];
+    return nullptr;
 }
 
 std::pair<KMCacheRef, KMCacheReferenceRef>
 KMAbstractCacheManager::resolvedCurrentCache(const KMAbstractCacheReference& fresh) const
 {
     std::lock_guard lock(m_mergeLock);
-    const auto found = m_resolved.find(fresh.graphic());
-    if (found == m_resolved.end() || !resolvedServes(found->second, fresh))
+    const Resolved* resolved = resolvedEntry(fresh);
+    if (!resolved)
         return {};
-    return {found->second.cache, found->second.stored};
+    return {resolved->cache, resolved->stored};
+}
+
+std::pair<KMCacheRef, KMCacheReferenceRef> KMAbstractCacheManager::resolvedCacheAtAnotherKey(
+    const KMAbstractCacheReference& fresh, const std::function<bool(const KMAbstractCacheReference& stored)>& accept) const
+{
+    std::lock_guard lock(m_mergeLock);
+    const auto found = m_resolved.find(fresh.graphic());
+    if (found == m_resolved.end())
+        return {};
+    const ResolvedKeys& keys = found->second;
+    for (int i = 0; i < keys.count; ++i) {
+        const Resolved& entry = keys.entries[size_t(i)];
+        if (entry.cache && entry.stored && !entry.cache->needsToRedraw() && !entry.stored->isEqual(fresh)
+            && accept(*entry.stored))
+            return {entry.cache, entry.stored};
+    }
+    return {};
 }
 
 bool KMAbstractCacheManager::graphicNeedsToBeRecached(Graphic* graphic, KMAbstractDrawingView* view)
@@ -136,18 +190,34 @@ void KMAbstractCacheManager::drawGraphic(Graphic* graphic, KMAbstractDrawingView
     }
 }
 
-std::shared_ptr<KMCacheOperation> KMAbstractCacheManager::operationForGraphic(Graphic* graphic, KMAbstractDrawingView* view)
+std::shared_ptr<KMCacheOperation> KMAbstractCacheManager::operationForGraphic(Graphic* graphic, KMAbstractDrawingView* view,
+                                                                              bool renderAllowed, bool* wanted)
 {
+    if (wanted)
+        *wanted = false;
     if (!shouldCacheGraphic(graphic, view))
         return {};
     const KMCacheReferenceRef reference = makeReference(graphic, view);
     std::lock_guard lock(m_mergeLock);
-    if (const auto resolved = m_resolved.find(graphic);
-        resolved != m_resolved.end() && resolvedServes(resolved->second, *reference))
+    if (resolvedEntry(*reference))
         return {};
+    if (!renderAllowed) {
+        // A current cache in the table serves; anything else waits for a pass that may render.
+        const auto found = m_imageCaches.find(reference);
+        if (found != m_imageCaches.end() && !found->second->needsToRedraw()
+            && found->second->isValidForCacheReference(*reference)) {
+            rememberResolved(found->second, *reference);
+            return {};
+        }
+        if (wanted)
+            *wanted = true;
+        return {};
+    }
     const KMCacheRef cache = cacheForReference(reference);
     if (!cache->needsToRedraw())
         return {};
+    if (wanted)
+        *wanted = true;
     return std::make_shared<KMCacheOperation>(cache, reference, view);
 }
 
@@ -202,9 +272,10 @@ int KMAbstractCacheManager::mergeCaches()
             for (auto it = references.rbegin(); it != references.rend(); ++it) {
                 m_imageCaches.erase(*it);
                 m_imageCaches.emplace(*it, survivor);
-                const auto resolved = m_resolved.find((*it)->graphic());
-                if (resolved != m_resolved.end() && resolved->second.cache == other)
-                    resolved->second.cache = survivor;
+                if (const auto resolved = m_resolved.find((*it)->graphic()); resolved != m_resolved.end())
+                    for (int i = 0; i < resolved->second.count; ++i)
+                        if (resolved->second.entries[size_t(i)].cache == other)
+                            resolved->second.entries[size_t(i)].cache = survivor;
             }
             removed.insert(other.get());
         }

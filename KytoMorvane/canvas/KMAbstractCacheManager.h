@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,8 +43,11 @@ public:
     // Renders only.
     void cacheGraphic(Graphic* graphic, KMAbstractDrawingView* view) { drawGraphic(graphic, view, true, true); }
     // An operation that renders the graphic's cache on a worker thread; null when the graphic is
-    // not cached for view or its cache is current. Main thread.
-    std::shared_ptr<KMCacheOperation> operationForGraphic(Graphic* graphic, KMAbstractDrawingView* view);
+    // not cached for view or its cache is current. Without renderAllowed, a graphic whose cache
+    // would need rendering gets no operation and nothing is made for it; wanted (when given)
+    // says whether it needed one. Main thread.
+    std::shared_ptr<KMCacheOperation> operationForGraphic(Graphic* graphic, KMAbstractDrawingView* view,
+                                                          bool renderAllowed = true, bool* wanted = nullptr);
     // Merges the caches of graphics with the caches made before them.
     void mergeCachesForGraphics(const QList<Graphic*>& graphics, KMAbstractDrawingView* view);
     // The maintenance tick: references unused for 300 s go, at most 1,000 at a time, then merge.
@@ -60,10 +64,15 @@ public:
 
 protected:
     // The current cache of the graphic of fresh and the reference it stores, found without
-    // searching the table: each graphic keeps the entry its last lookup resolved, and that entry
-    // serves while it has fresh's key, its bitmap is rendered and still valid for fresh. Both
-    // null otherwise (the table then decides).
+    // searching the table: each graphic keeps the entries its last lookups resolved (one per
+    // scale, the few latest), and an entry serves while it has fresh's key, its bitmap is
+    // rendered and still valid for fresh. Both null otherwise (the table then decides).
     std::pair<KMCacheRef, KMCacheReferenceRef> resolvedCurrentCache(const KMAbstractCacheReference& fresh) const;
+    // Of the graphic's resolved entries at other keys (another scale), a rendered one that
+    // accept says still shows the graphic as it is, latest first; both null when none does.
+    std::pair<KMCacheRef, KMCacheReferenceRef>
+    resolvedCacheAtAnotherKey(const KMAbstractCacheReference& fresh,
+                              const std::function<bool(const KMAbstractCacheReference& stored)>& accept) const;
     virtual KMCacheReferenceRef makeReference(Graphic* graphic, KMAbstractDrawingView* view) const = 0;
     virtual KMCacheRef makeCache(const KMCacheReferenceRef& reference) const = 0;
 
@@ -74,11 +83,20 @@ private:
     KMCacheRef cacheForReference(const KMCacheReferenceRef& reference);
     // Folds equal candidates into the oldest equal cache; the caller holds m_mergeLock.
     int mergeCaches();
-    // Each graphic's last resolved entry (see resolvedCurrentCache); the caller holds m_mergeLock.
+    // Each graphic's last resolved entries (see resolvedCurrentCache); the caller holds
+    // m_mergeLock.
     struct Resolved {
         KMCacheRef cache;
         KMCacheReferenceRef stored;
     };
+    // Zooming back and forth between a few scales finds each of them without the table.
+    static constexpr int kResolvedKeysPerGraphic = 4;
+    // Latest first; entries with distinct keys.
+    struct ResolvedKeys {
+        std::array<Resolved, kResolvedKeysPerGraphic> entries;
+        int count = 0;
+    };
+    const Resolved* resolvedEntry(const KMAbstractCacheReference& fresh) const;
     bool resolvedServes(const Resolved& resolved, const KMAbstractCacheReference& fresh) const;
     void rememberResolved(const KMCacheRef& cache, const KMAbstractCacheReference& fresh);
     void forgetResolved(const KMAbstractCacheReference& stored);
@@ -92,6 +110,6 @@ private:
     // in m_imageCaches (a reference made, hashed, compared, then found again in its cache) costs
     // more than copying its bitmap. Mirrors the table: kept on every lookup, re-pointed by
     // merges, dropped with expired references.
-    std::unordered_map<const Graphic*, Resolved> m_resolved;
+    std::unordered_map<const Graphic*, ResolvedKeys> m_resolved;
     std::unique_ptr<QTimer> m_maintenanceTimer;
 };

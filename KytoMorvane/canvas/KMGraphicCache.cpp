@@ -162,6 +162,13 @@ bool KMGraphicCacheManager::shouldCacheGraphic(Graphic* graphic, KMAbstractDrawi
 void KMGraphicCacheManager::drawGraphic(Graphic* graphic, KMAbstractDrawingView* view)
 {
     if (view && shouldCacheGraphic(graphic, view)) {
+        // Most graphics of a frame have their bitmap current: a reference on the stack finds
+        // it without one made for the table.
+        const KMGraphicCacheReference fresh(graphic, view);
+        if (const auto [current, stored] = resolvedCurrentCache(fresh); current) {
+            current->drawCurrentBitmap(stored, fresh, view);
+            return;
+        }
         KMAbstractCacheManager::drawGraphic(graphic, view);
         return;
     }
@@ -176,6 +183,37 @@ void KMGraphicCacheManager::drawGraphicDirectly(Graphic* graphic, KMAbstractDraw
     painter->save();
     graphic->drawInView(view);
     painter->restore();
+}
+
+void KMGraphicCacheManager::drawStandInForGraphic(Graphic* graphic, KMAbstractDrawingView* view)
+{
+    QPainter* painter = view ? view->painter() : nullptr;
+    if (!painter || !graphic)
+        return;
+    if (!shouldCacheGraphic(graphic, view)) {
+        drawGraphicDirectly(graphic, view);
+        return;
+    }
+    const KMGraphicCacheReference fresh(graphic, view);
+    if (!fresh.deviceBounds() || fresh.deviceBounds()->isNull())
+        return;
+    const QRectF now = *fresh.deviceBounds();
+    // Another scale's bitmap serves while the graphic draws as it did then; where it sits
+    // does not matter, it is placed by its bounds.
+    const auto [cache, stored] = resolvedCacheAtAnotherKey(fresh, [&fresh](const KMAbstractCacheReference& other) {
+        return other.drawingCounter() == fresh.drawingCounter() && other.pathCounter() == fresh.pathCounter();
+    });
+    const auto* old = dynamic_cast<const KMGraphicCacheReference*>(stored.get());
+    const QImage bitmap = cache ? cache->renderedBitmap() : QImage();
+    if (old && old->deviceBounds() && !old->deviceBounds()->isNull() && !bitmap.isNull() && old->pixelsPerPoint() > 0) {
+        const QRectF then = *old->deviceBounds();
+        const QRect pixels = KMGraphicCache::bitmapRectForDeviceBounds(then, old->thinnestLine(), old->pixelsPerPoint());
+        const qreal k = qreal(fresh.pixelsPerPoint()) / qreal(old->pixelsPerPoint());
+        const QPointF topLeft = now.topLeft() + (QPointF(pixels.topLeft()) - then.topLeft()) * k;
+        KMGraphicCache::drawBitmapInDeviceRect(painter, bitmap, QRectF(topLeft, QSizeF(bitmap.size()) * k));
+        return;
+    }
+    KMGraphicCache::fillDeviceRect(painter, now.toAlignedRect(), kStandInBoxColor);
 }
 
 KMCacheReferenceRef KMGraphicCacheManager::makeReference(Graphic* graphic, KMAbstractDrawingView* view) const

@@ -7,6 +7,7 @@
 
 #include "graphics/GraphicCacheDrawing.h"
 
+#include <QColor>
 #include <QRect>
 #include <QTransform>
 
@@ -61,6 +62,12 @@ public:
     void drawGraphic(Graphic* graphic, KMAbstractDrawingView* view) override;
     // Without the cache, whatever state it is in.
     static void drawGraphicDirectly(Graphic* graphic, KMAbstractDrawingView* view);
+    // A stand-in for a graphic whose bitmap at view's scale is not rendered yet: its bitmap of
+    // another scale, still showing it as it is, scaled smoothly to where it lands now; without
+    // one, a plain box over the pixels it covers. Never renders.
+    void drawStandInForGraphic(Graphic* graphic, KMAbstractDrawingView* view);
+    // The box's colour: light enough to read as a graphic still to come.
+    static inline const QColor kStandInBoxColor = QColor(216, 216, 216);
 
 protected:
     KMCacheReferenceRef makeReference(Graphic* graphic, KMAbstractDrawingView* view) const override;

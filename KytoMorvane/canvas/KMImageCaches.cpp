@@ -43,12 +43,13 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
     QList<Graphic*> rendered;
     QList<Graphic*> shadowed;
     for (Graphic* graphic : graphics) {
-        auto graphicOperation = graphicManager.operationForGraphic(graphic, view);
-        if (graphicOperation && rendered.size() >= g_newBitmapsPerPass) {
-            // Drawn directly this time; a later pass renders it.
+        // Past the limit a graphic that needs a new bitmap gets a stand-in this time (and no
+        // cache is made for it yet); a later pass renders it.
+        bool wanted = false;
+        const auto graphicOperation =
+            graphicManager.operationForGraphic(graphic, view, rendered.size() < g_newBitmapsPerPass, &wanted);
+        if (wanted && !graphicOperation)
             caches.m_deferred.insert(graphic);
-            graphicOperation.reset();
-        }
         if (graphicOperation) {
             operations.push_back(graphicOperation);
             rendered.append(graphic);
@@ -79,8 +80,9 @@ void KMImageCaches::uninstall() { KMAbstractDrawingView::setCaches(nullptr); }
 void KMImageCaches::drawGraphic(Graphic* graphic, KMAbstractDrawingView* view)
 {
     if (!m_deferred.isEmpty() && view == m_deferredView && m_deferred.contains(graphic)) {
-        // Rendering it here would undo the pass's limit.
-        KMGraphicCacheManager::drawGraphicDirectly(graphic, view);
+        // Rendering it here, or drawing it directly, would undo the pass's limit: thousands of
+        // graphics new at this scale would hold the frame.
+        KMGraphicCacheManager::sharedGraphicCacheManager().drawStandInForGraphic(graphic, view);
         return;
     }
     KMGraphicCacheManager::sharedGraphicCacheManager().drawGraphic(graphic, view);

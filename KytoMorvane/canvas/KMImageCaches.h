@@ -21,7 +21,8 @@ public:
     // Renders on the worker pool the caches a pass over graphics (back to front) will draw:
     // each graphic's, then its shadow's after it, and the highlights of selected graphics; then
     // merges what came out identical. Returns when all is done: true when every graphic has its
-    // bitmap; false when some were left for a later pass (view draws those directly until then).
+    // bitmap; false when some were left for a later pass (view draws stand-ins for those until
+    // then: their bitmaps of another scale, scaled, or plain boxes).
     static bool prepareCaches(const QList<Graphic*>& graphics, KMAbstractDrawingView* view);
 
     void drawGraphic(Graphic* graphic, KMAbstractDrawingView* view) override;

@@ -344,7 +344,7 @@ void MorvaneView::prepareCachesInRect(const QRectF& rect, bool focused)
     const bool complete = KMImageCaches::prepareCaches(shown, this);
     unlockFocusForCaching(focused);
     if (!complete) {
-        // The graphics left without a bitmap were drawn directly; the next pass renders more.
+        // The graphics left without a bitmap were drawn as stand-ins; the next pass renders more.
         QMetaObject::invokeMethod(this, [this, rect] { setNeedsDisplayInRect(rect); }, Qt::QueuedConnection);
     }
 }

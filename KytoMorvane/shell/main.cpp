@@ -11,6 +11,7 @@
 #include "shell/MorvaneAppDelegate.h"
 #include "tools/KMFontManager.h"
 
+#include "AppKit/FontConfigurationPreload.h"
 #include "Foundation/UserDefaults.h"
 #include "KytoFoundation/KFHeapReservation.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "KytoMorvane: no display to show windows on (set DISPLAY, or QT_QPA_PLATFORM=offscreen for a run without one)\n");
         return 1;
     }
+    // The font configuration loads beside the rest of the launch, ready for the first text.
+    FontConfigurationPreload fontConfiguration;
     KMCrashCatcher::install(KMCrashCatcher::defaultLogPath());
     KFReserveHeapForDocuments();
 

@@ -75,7 +75,7 @@ void ZoomScrollView::setFitInWindow(bool fit)
     m_fitInWindow = fit;
     if (GraphicView* view = graphicView()) {
         if (fit)
-            view->setZoom(view->zoomLevelToFit());
+            view->zoomToFit();
         else
             view->checkCanvasSize();
     }
@@ -121,7 +121,7 @@ void ZoomScrollView::resizeEvent(QResizeEvent* event)
     tileRulers();
     if (GraphicView* view = graphicView()) {
         if (m_fitInWindow)
-            view->setZoom(view->zoomLevelToFit());
+            view->zoomToFit();
         else
             view->checkCanvasSize();
     }

@@ -15,6 +15,7 @@
 #include "Foundation/AttributedString.h"
 #include "Foundation/GeometryStrings.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFDictionaryReader.h"
 
 #include <QDebug>
 
@@ -98,8 +99,9 @@ QVariantMap Graphic::propertyListRepresentation(KMExportContext* context) const
     return dict;
 }
 
-void Graphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImportContext* context)
+void Graphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
+    const KFDictionaryReader dict(dictionary);
     const QString notes = stringForKey(dict, NotesKey);
     if (!notes.isEmpty())
         if (std::optional<AttributedString> text = attributedStringFromRTF(notes.toUtf8()))

@@ -10,6 +10,7 @@
 #include "Foundation/GeometryStrings.h"
 #include "Graphics/Image.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFDictionaryReader.h"
 
 #include <QImage>
 #include <QPainter>
@@ -265,10 +266,11 @@ QVariantMap KMMagneticGraphic::propertyListRepresentation(KMExportContext* conte
 void KMMagneticGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
     Graphic::loadPropertyListRepresentation(dictionary, context);
-    m_flippedHorizontally = isYesForKey(dictionary, HFlipKey);
-    m_flippedVertically = isYesForKey(dictionary, VFlipKey);
+    const KFDictionaryReader d(dictionary);
+    m_flippedHorizontally = isYesForKey(d, HFlipKey);
+    m_flippedVertically = isYesForKey(d, VFlipKey);
     m_magnets.clear();
-    for (const QVariant& entry : arrayForKey(dictionary, MagnetsKey))
+    for (const QVariant& entry : arrayForKey(d, MagnetsKey))
         if (entry.typeId() == QMetaType::QString)
             m_magnets.append(makeRef<ConnectionMagnet>(pointFromString(entry.toString())));
     m_magnetsValid = false;

@@ -16,6 +16,7 @@
 
 #include "Foundation/GeometryStrings.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFDictionaryReader.h"
 
 #include <QScopeGuard>
 #include <cmath>
@@ -37,7 +38,8 @@ constexpr quint32 kShapeStyleBit = 0x20;
 // A legacy polygon holds at most this many points; more come only from damaged files.
 constexpr qsizetype kMaxPolygonPoints = 1000000;
 
-std::optional<QVariantMap> shapeDataFrom(const QVariantMap& dictionary)
+template <typename Dictionary>
+std::optional<QVariantMap> shapeDataFrom(const Dictionary& dictionary)
 {
     if (!dictionary.contains(kShapeDataKey))
         return std::nullopt;
@@ -115,8 +117,9 @@ QVariantMap ShapedGraphic::propertyListRepresentation(KMExportContext* context) 
     return d;
 }
 
-void ShapedGraphic::loadPropertyListRepresentation(const QVariantMap& d, KMImportContext* context)
+void ShapedGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
+    const KFDictionaryReader d(dictionary);
     m_outlineDeferred = true;
     // The solid graphic's reading ends by dropping the outline: putting the graphic on a layer,
     // or its first reader, builds it.
@@ -124,9 +127,9 @@ void ShapedGraphic::loadPropertyListRepresentation(const QVariantMap& d, KMImpor
     if (stringForKey(d, kShapedClassKey) == kPolygonGraphicClass) {
         Ref<BezierShape> polygon = makeRef<BezierShape>();
         setShape(polygon);
-        polygon->loadShapeData(d);
+        polygon->loadShapeData(dictionary);
         if (d.contains(kPointsKey)) {
-            const KMPointArray corners = legacyPolygonPoints(d);
+            const KMPointArray corners = legacyPolygonPoints(dictionary);
             if (corners.count() > 0)
                 polygon->setPolygonPoints(corners);
         }
@@ -142,7 +145,7 @@ void ShapedGraphic::loadPropertyListRepresentation(const QVariantMap& d, KMImpor
             setShape(loaded);
         }
     }
-    SolidGraphic::loadPropertyListRepresentation(d, context);
+    SolidGraphic::loadPropertyListRepresentation(dictionary, context);
 }
 
 // ---- Styles --------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "Foundation/GeometryStrings.h"
 #include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFDictionaryReader.h"
 
 #include <limits>
 #include <utility>
@@ -113,8 +114,9 @@ void SolidGraphic::addTextPositionAttributesToDictionary(QVariantMap& d) const
         d.insert(kTextRelativeAreaKey, stringFromRect(textScale()));
 }
 
-void SolidGraphic::loadTextPositionAttributesFromDictionary(const QVariantMap& d)
+void SolidGraphic::loadTextPositionAttributesFromDictionary(const QVariantMap& dictionary)
 {
+    const KFDictionaryReader d(dictionary);
     const TextPositionStyleElement* e = textElement();
     const bool wrap = boolForKey(d, kWrapKey, e ? e->defaultAutoWrap() : true);
     qint32 placement = 1;
@@ -173,8 +175,9 @@ QVariantMap SolidGraphic::propertyListRepresentation(KMExportContext* context) c
     return d;
 }
 
-void SolidGraphic::loadPropertyListRepresentation(const QVariantMap& d, KMImportContext* context)
+void SolidGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
+    const KFDictionaryReader d(dictionary);
     if (m_text)
         m_text->setIsLoading(true);
     if (d.contains(kLineKey)) {
@@ -185,15 +188,15 @@ void SolidGraphic::loadPropertyListRepresentation(const QVariantMap& d, KMImport
     }
     if (m_text && d.contains(kTextKey))
         m_text->loadPropertyListRepresentation(dictionaryForKey(d, kTextKey), context);
-    loadTextPositionAttributesFromDictionary(d);
+    loadTextPositionAttributesFromDictionary(dictionary);
     if (d.contains(kImageIDKey) && context)
         if (Ref<ImageReference> reference = context->imageReferenceFromIdentifier(d.value(kImageIDKey))) {
             Ref<ImageFill> fill = makeRef<ImageFill>();
             fill->setImageReference(reference);
             setImageFillUndoable(fill);
-            fill->loadPropertyListRepresentation(d);
+            fill->loadPropertyListRepresentation(dictionary);
         }
-    KMMagneticGraphic::loadPropertyListRepresentation(d, context);
+    KMMagneticGraphic::loadPropertyListRepresentation(dictionary, context);
     setTextBounds();
     if (m_text)
         m_text->setIsLoading(false);

@@ -16,6 +16,7 @@
 
 #include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFDictionaryReader.h"
 
 namespace LineArchiveDetail {
 
@@ -76,14 +77,15 @@ QVariantMap LineGraphic::propertyListRepresentation(KMExportContext* context) co
     return dict;
 }
 
-void LineGraphic::loadPropertyListRepresentation(const QVariantMap& dict, KMImportContext* context)
+void LineGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
-    Graphic::loadPropertyListRepresentation(dict, context);
+    Graphic::loadPropertyListRepresentation(dictionary, context);
+    const KFDictionaryReader dict(dictionary);
     // Ends become the line's without being connected: their targets are found in the second pass.
-    if (isArchivedEnd(dict.value(TailKey)))
-        m_tail = Connection::endFromArchive(dict.value(TailKey), context);
-    if (isArchivedEnd(dict.value(HeadKey)))
-        m_head = Connection::endFromArchive(dict.value(HeadKey), context);
+    if (const QVariant* tail = dict.find(TailKey); tail && isArchivedEnd(*tail))
+        m_tail = Connection::endFromArchive(*tail, context);
+    if (const QVariant* head = dict.find(HeadKey); head && isArchivedEnd(*head))
+        m_head = Connection::endFromArchive(*head, context);
     m_points.loadListRepresentation(dict.value(PointsKey));
     // A line has two points at least; a damaged list gets its last point repeated.
     while (m_points.count() < 2)

@@ -11,6 +11,7 @@
 #include "styles/StyleText.h"
 
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFDictionaryReader.h"
 
 #include <algorithm>
 
@@ -286,9 +287,10 @@ QVariantMap LineStyleElement::propertyListRepresentation(KMStyleExportContext* c
     return dictionary;
 }
 
-void LineStyleElement::loadPropertyListRepresentation(const QVariantMap& dictionary, KMStyleImportContext* context)
+void LineStyleElement::loadPropertyListRepresentation(const QVariantMap& map, KMStyleImportContext* context)
 {
-    StrokeStyleElement::loadPropertyListRepresentation(dictionary, context);
+    StrokeStyleElement::loadPropertyListRepresentation(map, context);
+    const KFDictionaryReader dictionary(map);
     if (boolForKey(dictionary, BezierKey, false)) {
         setLineType(BezierLine);
         m_previousLineType = CurvedLine;

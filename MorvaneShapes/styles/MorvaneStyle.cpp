@@ -15,6 +15,7 @@
 
 #include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFDictionaryReader.h"
 
 #include <QStringList>
 
@@ -223,11 +224,12 @@ void MorvaneStyle::loadPropertyListRepresentation(const QVariantMap& dictionary,
     }
 }
 
-void MorvaneStyle::loadBackwardStuff(const QVariantMap& dictionary)
+void MorvaneStyle::loadBackwardStuff(const QVariantMap& map)
 {
+    const KFDictionaryReader dictionary(map);
     const auto colorFor = [&dictionary](const QString& key) -> std::optional<Color> {
-        const auto entry = dictionary.constFind(key);
-        if (entry == dictionary.cend() || entry->typeId() != QMetaType::QVariantMap)
+        const QVariant* entry = dictionary.find(key);
+        if (!entry || entry->typeId() != QMetaType::QVariantMap)
             return std::nullopt;
         return KAColor::colorFromPropertyListRepresentation(*entry);
     };

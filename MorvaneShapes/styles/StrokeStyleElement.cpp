@@ -12,6 +12,7 @@
 #include "AppKit/BezierPath.h"
 #include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFDictionaryReader.h"
 
 #include <QPainter>
 
@@ -62,7 +63,7 @@ float clampedGap(float ratio)
 
 // A stored unsigned join or cap; a negative or oversized number from a file is kept as the
 // setter would keep it, but only within 32 bits.
-std::optional<quint32> storedUnsigned(const QVariantMap& dictionary, const QString& key)
+std::optional<quint32> storedUnsigned(const KFDictionaryReader& dictionary, const QString& key)
 {
     const std::optional<qint64> value = integerForKey(dictionary, key);
     if (!value || *value < 0 || *value > qint64(UINT32_MAX))
@@ -334,9 +335,10 @@ QVariantMap StrokeStyleElement::propertyListRepresentation(KMStyleExportContext*
     return dictionary;
 }
 
-void StrokeStyleElement::loadPropertyListRepresentation(const QVariantMap& dictionary, KMStyleImportContext* context)
+void StrokeStyleElement::loadPropertyListRepresentation(const QVariantMap& map, KMStyleImportContext* context)
 {
-    ColorStyleElement::loadPropertyListRepresentation(dictionary, context);
+    ColorStyleElement::loadPropertyListRepresentation(map, context);
+    const KFDictionaryReader dictionary(map);
     if (const auto width = finiteRealForKey(dictionary, StrokeWidthKey))
         setLineWidth(float(*width));
     if (dictionary.contains(StrokeNeverSmallerThanOnePointKey))

@@ -15,6 +15,7 @@
 #include "AppKit/TextAttributeNames.h"
 #include "AppKit/TextAttributeValues.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFDictionaryReader.h"
 
 #include <QDebug>
 
@@ -125,8 +126,9 @@ void TextArea::addTextPositionAttributesToDictionary(QVariantMap& dictionary)
         dictionary.insert(TextAlignmentKey, qint64(alignment));
 }
 
-void TextArea::loadTextPositionAttributesFromDictionary(const QVariantMap& dictionary, KMImportContext* context)
+void TextArea::loadTextPositionAttributesFromDictionary(const QVariantMap& map, KMImportContext* context)
 {
+    const KFDictionaryReader dictionary(map);
     if (const std::optional<qint32> alignment = clampedIntForKey(dictionary, TextAlignmentKey)) {
         // No editor is open while a graphic loads: the paragraphs take the alignment directly.
         _setHorizontalAlignment(*alignment);
@@ -143,9 +145,10 @@ void TextArea::loadTextPositionAttributesFromDictionary(const QVariantMap& dicti
     }
 }
 
-void TextArea::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
+void TextArea::loadPropertyListRepresentation(const QVariantMap& map, KMImportContext* context)
 {
-    loadTextPositionAttributesFromDictionary(dictionary, context);
+    loadTextPositionAttributesFromDictionary(map, context);
+    const KFDictionaryReader dictionary(map);
 
     std::optional<AttributedString> rtf;
     const QVariant rtfValue = dictionary.value(TextAreaContentsKey);

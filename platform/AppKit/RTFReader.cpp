@@ -275,6 +275,9 @@ public:
     AttributedString parse();
     // Reads all the data without making the string.
     void consume();
+    // Reads up to stop, which must fall where one token ends and the next begins; parse() then
+    // goes on from there.
+    void consumeTo(const char* stop);
     // Whether printable ASCII that came next would be text of the document, in the document's
     // own group, with no \\u fallback to skip, and in a code page where such bytes are themselves.
     bool readsPlainTextNext() const;
@@ -370,8 +373,13 @@ AttributedString Parser::parse()
 
 void Parser::consume()
 {
+    consumeTo(m_end);
+}
+
+void Parser::consumeTo(const char* stop)
+{
     // The caller checked that the data begins with "{\rtf".
-    while (m_p < m_end && !m_done) {
+    while (m_p < stop && !m_done) {
         switch (*m_p) {
         case '{': ++m_p; openGroup(); break;
         case '}': ++m_p; closeGroup(); break;
@@ -1219,15 +1227,18 @@ const QByteArray& probeText()
     return probe;
 }
 
-// The attributes of plain text after the header, or none when the header does not qualify.
+// The attributes of plain text after the header, or none when the header does not qualify. One
+// reader goes through the header, is asked at the header's end whether plain text comes next, and
+// reads the probe on from there, so a new header is read once. tailStart cut the header where a
+// token ends, and the probe's first character cannot continue that token.
 std::optional<TextAttributes> probeHeader(std::string_view header)
 {
-    Parser alone(header.data(), header.data() + header.size());
-    alone.consume();
-    if (!alone.readsPlainTextNext())
-        return std::nullopt;
     const QByteArray probed = QByteArray(header.data(), qsizetype(header.size())) + probeText() + '}';
-    const AttributedString read = Parser(probed.constData(), probed.constData() + probed.size()).parse();
+    Parser reader(probed.constData(), probed.constData() + probed.size());
+    reader.consumeTo(probed.constData() + header.size());
+    if (!reader.readsPlainTextNext())
+        return std::nullopt;
+    const AttributedString read = reader.parse();
     NSRange run{};
     const TextAttributes attributes = read.length() > 0 ? read.attributesAtIndex(0, &run) : TextAttributes();
     if (read.string() != QLatin1String(probeText()) || run.location != 0 || qsizetype(run.length) != read.length())

@@ -1,4 +1,5 @@
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFDictionaryReader.h"
 
 #include "Foundation/GeometryStrings.h"
 
@@ -131,87 +132,196 @@ qint64 leadingIntegerOfText(QStringView text)
     return value == kLowest ? std::numeric_limits<qint64>::max() : -value;
 }
 
-QString stringForKey(const QVariantMap& dict, const QString& key)
+// Every getter reads through one lookup that copies nothing, from a map or from a reader of one.
+namespace KFDictionaryDetail {
+
+const QVariant* entryFor(const QVariantMap& dict, const QString& key)
 {
-    const QVariant v = dict.value(key);
-    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+    const auto it = dict.constFind(key);
+    return it == dict.cend() ? nullptr : &it.value();
 }
 
-QVariantMap dictionaryForKey(const QVariantMap& dict, const QString& key)
+const QVariant* entryFor(const KFDictionaryReader& dict, const QString& key)
 {
-    const QVariant v = dict.value(key);
-    return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
+    return dict.find(key);
 }
 
-QVariantList arrayForKey(const QVariantMap& dict, const QString& key)
+int typeOf(const QVariant* v)
 {
-    const QVariant v = dict.value(key);
-    return v.typeId() == QMetaType::QVariantList ? v.toList() : QVariantList();
+    return v ? v->typeId() : QMetaType::UnknownType;
 }
 
-QByteArray dataForKey(const QVariantMap& dict, const QString& key)
+const QVariant& valueOf(const QVariant* v)
 {
-    const QVariant v = dict.value(key);
-    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+    static const QVariant kAbsent;
+    return v ? *v : kAbsent;
 }
 
-QDateTime dateForKey(const QVariantMap& dict, const QString& key)
+template <typename Dict>
+QString stringFor(const Dict& dict, const QString& key)
 {
-    const QVariant v = dict.value(key);
-    return v.typeId() == QMetaType::QDateTime ? v.toDateTime() : QDateTime();
+    const QVariant* v = entryFor(dict, key);
+    return typeOf(v) == QMetaType::QString ? v->toString() : QString();
 }
 
-std::optional<qint64> integerForKey(const QVariantMap& dict, const QString& key)
+template <typename Dict>
+QVariantMap dictionaryFor(const Dict& dict, const QString& key)
 {
-    const QVariant v = dict.value(key);
-    if (!KFDictionaryDetail::isIntegerType(v.typeId()))
+    const QVariant* v = entryFor(dict, key);
+    return typeOf(v) == QMetaType::QVariantMap ? v->toMap() : QVariantMap();
+}
+
+template <typename Dict>
+QVariantList arrayFor(const Dict& dict, const QString& key)
+{
+    const QVariant* v = entryFor(dict, key);
+    return typeOf(v) == QMetaType::QVariantList ? v->toList() : QVariantList();
+}
+
+template <typename Dict>
+std::optional<qint64> integerFor(const Dict& dict, const QString& key)
+{
+    const QVariant* v = entryFor(dict, key);
+    if (!isIntegerType(typeOf(v)))
         return std::nullopt;
-    return integerFromValue(v);
+    return integerFromValue(*v);
 }
 
-std::optional<double> realForKey(const QVariantMap& dict, const QString& key)
+template <typename Dict>
+std::optional<double> realFor(const Dict& dict, const QString& key)
 {
-    const QVariant v = dict.value(key);
-    if (!KFDictionaryDetail::isIntegerType(v.typeId()) && !KFDictionaryDetail::isRealType(v.typeId()))
+    const QVariant* v = entryFor(dict, key);
+    if (!isIntegerType(typeOf(v)) && !isRealType(typeOf(v)))
         return std::nullopt;
-    return v.toDouble();
+    return v->toDouble();
 }
 
-std::optional<bool> booleanForKey(const QVariantMap& dict, const QString& key)
+template <typename Dict>
+std::optional<bool> booleanFor(const Dict& dict, const QString& key)
 {
-    const QVariant v = dict.value(key);
-    if (v.typeId() != QMetaType::Bool)
+    const QVariant* v = entryFor(dict, key);
+    if (typeOf(v) != QMetaType::Bool)
         return std::nullopt;
-    return v.toBool();
+    return v->toBool();
 }
 
-bool isYesForKey(const QVariantMap& dict, const QString& key)
+template <typename Dict>
+bool isYesFor(const Dict& dict, const QString& key)
 {
-    return stringForKey(dict, key) == ArchiveYes;
+    const QVariant* v = entryFor(dict, key);
+    return typeOf(v) == QMetaType::QString && v->toString() == ArchiveYes;
 }
 
-std::optional<qint32> clampedIntForKey(const QVariantMap& dict, const QString& key)
+template <typename Dict>
+std::optional<qint32> clampedIntFor(const Dict& dict, const QString& key)
 {
-    const std::optional<qint64> value = integerForKey(dict, key);
+    const std::optional<qint64> value = integerFor(dict, key);
     if (!value)
         return std::nullopt;
     return qint32(std::clamp<qint64>(*value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
-std::optional<double> finiteRealForKey(const QVariantMap& dict, const QString& key, double limit)
+template <typename Dict>
+std::optional<double> finiteRealFor(const Dict& dict, const QString& key, double limit)
 {
-    const std::optional<double> value = realForKey(dict, key);
+    const std::optional<double> value = realFor(dict, key);
     if (!value || !std::isfinite(*value) || std::abs(*value) > limit)
         return std::nullopt;
     return value;
 }
 
-std::optional<float> finiteFloatForKey(const QVariantMap& dict, const QString& key)
+template <typename Dict>
+std::optional<float> finiteFloatFor(const Dict& dict, const QString& key)
 {
-    const std::optional<double> value = realForKey(dict, key);
+    const std::optional<double> value = realFor(dict, key);
     if (!value || !std::isfinite(float(*value)))
         return std::nullopt;
     return float(*value);
+}
+
+template <typename Dict>
+std::optional<QPointF> finitePointFor(const Dict& dict, const QString& key)
+{
+    const QVariant* v = entryFor(dict, key);
+    if (!v)
+        return std::nullopt;
+    const QPointF p = pointFromString(typeOf(v) == QMetaType::QString ? v->toString() : QString());
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+        return std::nullopt;
+    return p;
+}
+
+template <typename Dict>
+std::optional<QPointF> finiteFloatPointFor(const Dict& dict, const QString& key)
+{
+    const std::optional<QPointF> p = finitePointFor(dict, key);
+    if (!p || !std::isfinite(float(p->x())) || !std::isfinite(float(p->y())))
+        return std::nullopt;
+    return p;
+}
+
+template <typename Dict>
+std::optional<QRectF> finiteRectFor(const Dict& dict, const QString& key)
+{
+    const QVariant* v = entryFor(dict, key);
+    if (!v)
+        return std::nullopt;
+    const QRectF r = rectFromString(typeOf(v) == QMetaType::QString ? v->toString() : QString());
+    if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width()) || !std::isfinite(r.height()))
+        return std::nullopt;
+    return r;
+}
+
+template <typename Dict>
+bool boolFor(const Dict& dict, const QString& key, bool defaultValue)
+{
+    return booleanFromValue(valueOf(entryFor(dict, key))).value_or(defaultValue);
+}
+
+template <typename Dict>
+float floatFor(const Dict& dict, const QString& key, float defaultValue)
+{
+    const std::optional<double> number = numberFromValue(valueOf(entryFor(dict, key)));
+    return number ? float(*number) : defaultValue;
+}
+
+template <typename Dict>
+int intFor(const Dict& dict, const QString& key, int defaultValue)
+{
+    const std::optional<qint64> number = integerFromValue(valueOf(entryFor(dict, key)));
+    if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max())
+        return defaultValue;
+    return int(*number);
+}
+
+template <typename Dict>
+unsigned unsignedIntFor(const Dict& dict, const QString& key, unsigned defaultValue)
+{
+    const std::optional<qint64> number = integerFromValue(valueOf(entryFor(dict, key)));
+    if (!number || *number < 0 || *number > std::numeric_limits<unsigned>::max())
+        return defaultValue;
+    return unsigned(*number);
+}
+
+template <typename Dict>
+QRectF rectFor(const Dict& dict, const QString& key, const QRectF& defaultValue)
+{
+    const QString text = stringFor(dict, key);
+    return text.isNull() ? defaultValue : rectFromString(text);
+}
+
+} // namespace KFDictionaryDetail
+
+QByteArray dataForKey(const QVariantMap& dict, const QString& key)
+{
+    const QVariant* v = KFDictionaryDetail::entryFor(dict, key);
+    return KFDictionaryDetail::typeOf(v) == QMetaType::QByteArray ? v->toByteArray() : QByteArray();
+}
+
+QDateTime dateForKey(const QVariantMap& dict, const QString& key)
+{
+    const QVariant* v = KFDictionaryDetail::entryFor(dict, key);
+    return KFDictionaryDetail::typeOf(v) == QMetaType::QDateTime ? v->toDateTime() : QDateTime();
 }
 
 std::optional<float> finiteFloatFromValue(const QVariant& value)
@@ -222,66 +332,41 @@ std::optional<float> finiteFloatFromValue(const QVariant& value)
     return float(*number);
 }
 
-std::optional<QPointF> finitePointForKey(const QVariantMap& dict, const QString& key)
-{
-    if (!dict.contains(key))
-        return std::nullopt;
-    const QPointF p = pointFromString(stringForKey(dict, key));
-    if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
-        return std::nullopt;
-    return p;
-}
+// Each getter for a map and for a reader.
+#define KF_DICTIONARY_GETTER(Result, name, detail)                                                 \
+    Result name(const QVariantMap& dict, const QString& key) { return KFDictionaryDetail::detail(dict, key); } \
+    Result name(const KFDictionaryReader& dict, const QString& key) { return KFDictionaryDetail::detail(dict, key); }
+#define KF_DICTIONARY_READER(Result, name, detail, Default)                                        \
+    Result name(const QVariantMap& dict, const QString& key, Default defaultValue)                 \
+    {                                                                                              \
+        return KFDictionaryDetail::detail(dict, key, defaultValue);                                \
+    }                                                                                              \
+    Result name(const KFDictionaryReader& dict, const QString& key, Default defaultValue)          \
+    {                                                                                              \
+        return KFDictionaryDetail::detail(dict, key, defaultValue);                                \
+    }
 
-std::optional<QPointF> finiteFloatPointForKey(const QVariantMap& dict, const QString& key)
-{
-    const std::optional<QPointF> p = finitePointForKey(dict, key);
-    if (!p || !std::isfinite(float(p->x())) || !std::isfinite(float(p->y())))
-        return std::nullopt;
-    return p;
-}
+KF_DICTIONARY_GETTER(QString, stringForKey, stringFor)
+KF_DICTIONARY_GETTER(QVariantMap, dictionaryForKey, dictionaryFor)
+KF_DICTIONARY_GETTER(QVariantList, arrayForKey, arrayFor)
+KF_DICTIONARY_GETTER(std::optional<qint64>, integerForKey, integerFor)
+KF_DICTIONARY_GETTER(std::optional<double>, realForKey, realFor)
+KF_DICTIONARY_GETTER(std::optional<bool>, booleanForKey, booleanFor)
+KF_DICTIONARY_GETTER(bool, isYesForKey, isYesFor)
+KF_DICTIONARY_GETTER(std::optional<qint32>, clampedIntForKey, clampedIntFor)
+KF_DICTIONARY_GETTER(std::optional<float>, finiteFloatForKey, finiteFloatFor)
+KF_DICTIONARY_GETTER(std::optional<QPointF>, finitePointForKey, finitePointFor)
+KF_DICTIONARY_GETTER(std::optional<QPointF>, finiteFloatPointForKey, finiteFloatPointFor)
+KF_DICTIONARY_GETTER(std::optional<QRectF>, finiteRectForKey, finiteRectFor)
+KF_DICTIONARY_READER(std::optional<double>, finiteRealForKey, finiteRealFor, double)
+KF_DICTIONARY_READER(bool, boolForKey, boolFor, bool)
+KF_DICTIONARY_READER(float, floatForKey, floatFor, float)
+KF_DICTIONARY_READER(int, intForKey, intFor, int)
+KF_DICTIONARY_READER(unsigned, unsignedIntForKey, unsignedIntFor, unsigned)
+KF_DICTIONARY_READER(QRectF, rectForKey, rectFor, const QRectF&)
 
-std::optional<QRectF> finiteRectForKey(const QVariantMap& dict, const QString& key)
-{
-    if (!dict.contains(key))
-        return std::nullopt;
-    const QRectF r = rectFromString(stringForKey(dict, key));
-    if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width()) || !std::isfinite(r.height()))
-        return std::nullopt;
-    return r;
-}
-
-bool boolForKey(const QVariantMap& dict, const QString& key, bool defaultValue)
-{
-    return booleanFromValue(dict.value(key)).value_or(defaultValue);
-}
-
-float floatForKey(const QVariantMap& dict, const QString& key, float defaultValue)
-{
-    const std::optional<double> number = numberFromValue(dict.value(key));
-    return number ? float(*number) : defaultValue;
-}
-
-int intForKey(const QVariantMap& dict, const QString& key, int defaultValue)
-{
-    const std::optional<qint64> number = integerFromValue(dict.value(key));
-    if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max())
-        return defaultValue;
-    return int(*number);
-}
-
-unsigned unsignedIntForKey(const QVariantMap& dict, const QString& key, unsigned defaultValue)
-{
-    const std::optional<qint64> number = integerFromValue(dict.value(key));
-    if (!number || *number < 0 || *number > std::numeric_limits<unsigned>::max())
-        return defaultValue;
-    return unsigned(*number);
-}
-
-QRectF rectForKey(const QVariantMap& dict, const QString& key, const QRectF& defaultValue)
-{
-    const QString text = stringForKey(dict, key);
-    return text.isNull() ? defaultValue : rectFromString(text);
-}
+#undef KF_DICTIONARY_GETTER
+#undef KF_DICTIONARY_READER
 
 void setBoolValue(QVariantMap& dict, bool value, const QString& key)
 {

@@ -13,6 +13,8 @@
 #include <limits>
 #include <optional>
 
+class KFDictionaryReader;
+
 // Lenient conversions of one stored value; nullopt when it has no such reading.
 // Booleans: true/false, numbers (non-zero is true), and text starting (after white space and a
 // sign) with Y, y, T, t or a digit 1-9 (true) or with N, n, F, f or 0 (false).
@@ -67,6 +69,28 @@ float floatForKey(const QVariantMap& dict, const QString& key, float defaultValu
 int intForKey(const QVariantMap& dict, const QString& key, int defaultValue);
 unsigned unsignedIntForKey(const QVariantMap& dict, const QString& key, unsigned defaultValue);
 QRectF rectForKey(const QVariantMap& dict, const QString& key, const QRectF& defaultValue = {});
+
+// The same readers over a reader of one dictionary (KFDictionaryReader.h), for loaders that ask one
+// dictionary for many keys.
+QString stringForKey(const KFDictionaryReader& dict, const QString& key);
+QVariantMap dictionaryForKey(const KFDictionaryReader& dict, const QString& key);
+QVariantList arrayForKey(const KFDictionaryReader& dict, const QString& key);
+std::optional<qint64> integerForKey(const KFDictionaryReader& dict, const QString& key);
+std::optional<double> realForKey(const KFDictionaryReader& dict, const QString& key);
+std::optional<bool> booleanForKey(const KFDictionaryReader& dict, const QString& key);
+bool isYesForKey(const KFDictionaryReader& dict, const QString& key);
+std::optional<qint32> clampedIntForKey(const KFDictionaryReader& dict, const QString& key);
+std::optional<double> finiteRealForKey(const KFDictionaryReader& dict, const QString& key,
+                                       double limit = std::numeric_limits<double>::infinity());
+std::optional<float> finiteFloatForKey(const KFDictionaryReader& dict, const QString& key);
+std::optional<QPointF> finitePointForKey(const KFDictionaryReader& dict, const QString& key);
+std::optional<QPointF> finiteFloatPointForKey(const KFDictionaryReader& dict, const QString& key);
+std::optional<QRectF> finiteRectForKey(const KFDictionaryReader& dict, const QString& key);
+bool boolForKey(const KFDictionaryReader& dict, const QString& key, bool defaultValue);
+float floatForKey(const KFDictionaryReader& dict, const QString& key, float defaultValue);
+int intForKey(const KFDictionaryReader& dict, const QString& key, int defaultValue);
+unsigned unsignedIntForKey(const KFDictionaryReader& dict, const QString& key, unsigned defaultValue);
+QRectF rectForKey(const KFDictionaryReader& dict, const QString& key, const QRectF& defaultValue = {});
 
 // Setters whose values the readers above read back unchanged. Booleans are stored as "YES"/"NO";
 // with a default, a value equal to it is left out (and a stored one removed).

@@ -472,6 +472,8 @@ TEST(RTFReader, PlainTextAfterAKnownHeaderReadsAsTheWholeReaderReadsIt)
         "{\\rtf1\\ansi\\f0\\fs24 Node 9999}",
         "{\\rtf1\\ansi\\f0\\fs24 5 apples}",             // digits after the delimiter are text
         "{\\rtf1\\ansi\\f0\\fs24-5 x}",                  // a signed parameter
+        "{\\rtf1\\ansi\\f0\\fs24Node}",                  // a parameter ended by the text itself
+        "{\\rtf1{\\fonttbl\\f0\\fnil\\fcharset2 Symbol;}\\f0 abc}", // a symbol font's own characters
         "{\\rtf1\\ansi\\pard\\qc\\b bold}",              // a word with no parameter
         "{\\rtf1\\ansi \\\\fs24 x}",                     // an escaped backslash: letters are text
         "{\\rtf1\\ansi\\uc1\\u233 e tail}",              // the fallback after \u is skipped

@@ -85,6 +85,21 @@ TEST(GraphicViewZoomTest, WideCanvasAlsoGetsAVerticalScrollerWhenTheHorizontalOn
     EXPECT_LT(f.view->zoomLevel(), 1.0);
 }
 
+// Fitting reads the bounds of every graphic once for the zoom and the canvas size together:
+// a graphic moved afterwards counts at the next fit.
+TEST(GraphicViewZoomTest, FittingAgainFollowsAGraphicMovedPastTheCanvas)
+{
+    ViewFixture f(QSize(400, 300), QSizeF(400, 300));
+    Ref<ShapedGraphic> shape = rectangle(QRectF(10, 10, 40, 30));
+    f.add(shape);
+    f.scroll->setFitInWindow(true);
+    const double before = f.view->zoomLevel();
+    shape->reallySetBounds(QRectF(1500, 10, 40, 30));
+    f.scroll->setFitInWindow(true);
+    EXPECT_LT(f.view->zoomLevel(), before / 2);
+    EXPECT_GE(f.view->drawingBounds().right(), 1540);
+}
+
 TEST(GraphicViewZoomTest, RulersEchoAMovedRectangleAndTheCornerResetsTheOrigin)
 {
     ViewFixture f;

@@ -19,6 +19,8 @@
 
 #include <QPainter>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 using namespace CanvasViewTest;
@@ -86,10 +88,10 @@ TEST(KMImageCaches, PicturesThroughTheCachesEqualDirectDrawingAtEveryZoom)
 }
 
 // Zoomed out, a screen shows many graphics a few pixels wide. A pass renders a limited number of
-// new bitmaps and draws the others directly; later passes fill in the rest. Whichever way each
-// graphic is drawn, the picture is the one drawing without caches gives, and a repaint of the
-// area is queued until every graphic has its bitmap.
-TEST(KMImageCaches, ZoomedOutAPassRendersALimitedNumberOfBitmapsAndLaterPassesFillInTheSamePicture)
+// new bitmaps and draws stand-ins for the others; later passes fill in the rest, a repaint of
+// the area being queued until every graphic has its bitmap. Once all are rendered the picture
+// is the one drawing without caches gives.
+TEST(KMImageCaches, ZoomedOutAPassRendersALimitedNumberOfBitmapsAndLaterPassesSettleOnTheSamePicture)
 {
     ViewFixture f(QSize(700, 500));
     Ref<ShapedGraphic> a = rectangle(QRectF(40.3, 50.6, 120, 80));
@@ -126,15 +128,100 @@ TEST(KMImageCaches, ZoomedOutAPassRendersALimitedNumberOfBitmapsAndLaterPassesFi
         const QImage direct = f.picture(area);
         CachesInstalled caches;
         KMImageCaches::setNewBitmapsPerPass(kPerPass);
-        for (int pass = 1; pass <= 3; ++pass) {
-            // Within antialiasing: a bitmap and direct drawing round a few edge pixels apart.
-            EXPECT_LE(largestChannelDifference(f.picture(area), direct), 8) << zoom << " pass " << pass;
+        const int passes = (kCached + kPerPass - 1) / kPerPass;
+        for (int pass = 1; pass <= passes; ++pass) {
+            const QImage shown = f.picture(area);
             EXPECT_EQ(graphicsWithBitmaps(), std::min(pass * kPerPass, kCached)) << zoom << " pass " << pass;
+            if (pass < passes) {
+                EXPECT_GT(largestChannelDifference(shown, direct), 8) << zoom << " pass " << pass << ": no stand-in";
+            }
         }
-        // Complete: a pass renders nothing more and draws the same picture from bitmaps alone.
+        // Complete: a pass renders nothing more and draws the same picture from bitmaps alone
+        // (within antialiasing: a bitmap and direct drawing round a few edge pixels apart).
         EXPECT_TRUE(KMImageCaches::prepareCaches(f.view->visibleGraphics(), f.view)) << zoom;
         EXPECT_LE(largestChannelDifference(f.picture(area), direct), 8) << zoom;
         EXPECT_GT(manager.cacheCount(), 0) << zoom;
+    }
+}
+
+// While a graphic waits for its bitmap at a new scale, a bitmap of another scale stands in for
+// it, scaled, as long as the graphic still looks as it did; else a plain box does. Neither makes
+// a cache at the new scale.
+TEST(KMImageCaches, AStandInIsTheGraphicsBitmapOfAnotherScaleWhileItStillLooksTheSameElseABox)
+{
+    CachesInstalled caches;
+    KMGraphicCacheManager& manager = KMGraphicCacheManager::sharedGraphicCacheManager();
+    ViewFixture f;
+    Ref<ShapedGraphic> seen = rectangle(QRectF(20, 20, 120, 80));
+    Ref<ShapedGraphic> unseen = rectangle(QRectF(200, 20, 120, 80));
+    f.add(seen);
+    f.add(unseen);
+    for (ShapedGraphic* shape : {seen.get(), unseen.get()})
+        shape->style()->shadowStyle()->setDraws(false);
+    seen->textArea()->setContents(QStringLiteral("Seen"));
+    ImageView full(1.0);
+    manager.drawGraphic(seen.get(), full.view.get());
+
+    const auto standInAndDirect = [&](ShapedGraphic* shape) {
+        ImageView standIn(0.5);
+        manager.drawStandInForGraphic(shape, standIn.view.get());
+        ImageView direct(0.5);
+        KMGraphicCacheManager::drawGraphicDirectly(shape, direct.view.get());
+        return std::pair(standIn.image, direct.image);
+    };
+    const QRgb box = KMGraphicCacheManager::kStandInBoxColor.rgba();
+    const QPoint seenMiddle(40, 30); // device pixels at 50 %, inside the shape's frame
+    const QPoint seenInside(16, 16); // away from its edges and its text
+    const QPoint unseenMiddle(130, 30);
+    {
+        const auto [standIn, direct] = standInAndDirect(seen.get());
+        // Scaled down, the 100 % bitmap is the picture give or take its smoothing.
+        EXPECT_LE(largestChannelDifference(standIn, direct), 128);
+        EXPECT_NE(standIn.pixel(seenMiddle), box);
+        EXPECT_LE(std::abs(qRed(standIn.pixel(seenInside)) - qRed(direct.pixel(seenInside))), 8);
+    }
+    {
+        const auto [standIn, direct] = standInAndDirect(unseen.get());
+        EXPECT_EQ(standIn.pixel(unseenMiddle), box);
+        Q_UNUSED(direct);
+    }
+    // Changed since: its old bitmap no longer stands in for it.
+    seen->textArea()->setContents(QStringLiteral("Changed"));
+    EXPECT_EQ(standInAndDirect(seen.get()).first.pixel(seenMiddle), box);
+    ImageView half(0.5);
+    EXPECT_FALSE(manager.cacheForGraphic(seen.get(), half.view.get()));
+    EXPECT_FALSE(manager.cacheForGraphic(unseen.get(), half.view.get()));
+}
+
+// Each graphic remembers the bitmaps of the last few scales it was drawn at, so that zooming
+// back finds them at once: a graphic changed at one zoom must not come back from the bitmap
+// another zoom kept.
+TEST(KMImageCaches, ZoomingBackAfterAChangeShowsTheChangeNotTheBitmapKeptForThatZoom)
+{
+    ViewFixture f(QSize(700, 500));
+    Ref<ShapedGraphic> a = rectangle(QRectF(40.3, 50.6, 120, 80));
+    a->textArea()->setContents(QStringLiteral("Before"));
+    f.add(a);
+    f.add(rectangle(QRectF(220, 90, 100, 100)));
+    // A cached shadow and a direct one blur slightly differently below 100 %.
+    for (const Ref<Graphic>& graphic : f.canvas->graphics())
+        graphic->style()->shadowStyle()->setDraws(false);
+    const QRectF area(0, 0, 340, 220);
+    CachesInstalled caches;
+    for (const double zoom : {1.0, 2.0, 0.5}) {
+        f.view->setZoom(zoom);
+        f.picture(area);
+    }
+    a->textArea()->setContents(QStringLiteral("After the change"));
+    f.view->setZoom(2.0);
+    f.picture(area);
+    for (const double zoom : {1.0, 0.5, 2.0}) {
+        f.view->setZoom(zoom);
+        const QImage cached = f.picture(area);
+        KMImageCaches::uninstall();
+        const QImage direct = f.picture(area);
+        KMImageCaches::install();
+        EXPECT_LE(largestChannelDifference(direct, cached), 3) << zoom;
     }
 }
 

@@ -1,0 +1,84 @@
+#include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFDictionaryReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// The reader answers exactly what the map answers: keys that share their length and first
+// characters, that are prefixes of each other or that differ only past the third character are
+// told apart, and a dictionary too large to index is read through the map.
+TEST(KFDictionaryReader, FindsWhatTheMapFinds)
+{
+    const auto key = [](const char* text) { return QString::fromUtf8(text); };
+    const QStringList stored = {key("TextPlacement"), key("TextPlacemenT"), key("Tex"), key("Te"), key(""),
+                                key("Text"), key("ID"), key("\u00e9t\u00e9"), key("Shape")};
+    const QStringList asked = stored + QStringList{key("TextPlacemen"), key("TextPlacementX"), key("T"),
+                                                   key("Textx"), key("ete"), key("Bounds"), key("Shap")};
+    QVariantMap small;
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        small.insert(stored[i], qint64(i));
+    QVariantMap large = small;
+    for (int i = 0; i < 40; ++i)
+        large.insert(QStringLiteral("Filler%1").arg(i), i);
+
+    for (const QVariantMap* dictionary : {&small, &large}) {
+        const KFDictionaryReader reader(*dictionary);
+        for (const QString& name : asked) {
+            // A key built anew, so no lookup can succeed by sharing the stored key's text.
+            const QString fresh(name.constData(), name.size());
+            const auto it = dictionary->constFind(fresh);
+            const QVariant* found = reader.find(fresh);
+            ASSERT_EQ(found != nullptr, it != dictionary->cend()) << qPrintable(name) << " of " << dictionary->size();
+            if (found) {
+                EXPECT_EQ(*found, *it) << qPrintable(name);
+            }
+            EXPECT_EQ(reader.value(fresh), dictionary->value(fresh)) << qPrintable(name);
+        }
+    }
+}
+
+// Every typed reader gives over a reader what it gives over the map, for values of every kind.
+TEST(KFDictionaryReader, TypedReadersAgreeWithTheMapForms)
+{
+    const QVariantMap values{
+        {QStringLiteral("text"), QStringLiteral("YES")},
+        {QStringLiteral("number text"), QStringLiteral(" 12 ")},
+        {QStringLiteral("integer"), qint64(1) << 40},
+        {QStringLiteral("real"), 2.5},
+        {QStringLiteral("nan"), std::nan("")},
+        {QStringLiteral("bool"), true},
+        {QStringLiteral("rect"), QStringLiteral("{{1, 2}, {3, 4}}")},
+        {QStringLiteral("point"), QStringLiteral("{5, 6}")},
+        {QStringLiteral("dict"), QVariantMap{{QStringLiteral("a"), 1}}},
+        {QStringLiteral("list"), QVariantList{1, 2}},
+    };
+    const KFDictionaryReader reader(values);
+    QStringList keys = values.keys();
+    keys.append(QStringLiteral("absent"));
+    for (const QString& k : keys) {
+        EXPECT_EQ(stringForKey(reader, k), stringForKey(values, k)) << qPrintable(k);
+        EXPECT_EQ(dictionaryForKey(reader, k), dictionaryForKey(values, k)) << qPrintable(k);
+        EXPECT_EQ(arrayForKey(reader, k), arrayForKey(values, k)) << qPrintable(k);
+        EXPECT_EQ(integerForKey(reader, k), integerForKey(values, k)) << qPrintable(k);
+        EXPECT_EQ(booleanForKey(reader, k), booleanForKey(values, k)) << qPrintable(k);
+        EXPECT_EQ(isYesForKey(reader, k), isYesForKey(values, k)) << qPrintable(k);
+        EXPECT_EQ(clampedIntForKey(reader, k), clampedIntForKey(values, k)) << qPrintable(k);
+        EXPECT_EQ(finiteRealForKey(reader, k, 1e6), finiteRealForKey(values, k, 1e6)) << qPrintable(k);
+        EXPECT_EQ(finiteFloatForKey(reader, k), finiteFloatForKey(values, k)) << qPrintable(k);
+        EXPECT_EQ(finitePointForKey(reader, k), finitePointForKey(values, k)) << qPrintable(k);
+        EXPECT_EQ(finiteRectForKey(reader, k), finiteRectForKey(values, k)) << qPrintable(k);
+        EXPECT_EQ(boolForKey(reader, k, true), boolForKey(values, k, true)) << qPrintable(k);
+        const float readerFloat = floatForKey(reader, k, -1), mapFloat = floatForKey(values, k, -1);
+        EXPECT_TRUE(readerFloat == mapFloat || (std::isnan(readerFloat) && std::isnan(mapFloat))) << qPrintable(k);
+        EXPECT_EQ(intForKey(reader, k, -1), intForKey(values, k, -1)) << qPrintable(k);
+        EXPECT_EQ(unsignedIntForKey(reader, k, 9), unsignedIntForKey(values, k, 9)) << qPrintable(k);
+        EXPECT_EQ(rectForKey(reader, k, QRectF(9, 9, 9, 9)), rectForKey(values, k, QRectF(9, 9, 9, 9))) << qPrintable(k);
+        // realForKey lets NaN through; compare what it found and its finiteness.
+        const std::optional<double> r = realForKey(reader, k), m = realForKey(values, k);
+        EXPECT_EQ(r.has_value(), m.has_value()) << qPrintable(k);
+        if (r && m && std::isfinite(*m)) {
+            EXPECT_EQ(*r, *m) << qPrintable(k);
+        }
+    }
+}
