@@ -27,6 +27,8 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -34,8 +36,19 @@
 
 namespace TextAreaDrawingDetail {
 
-// Serializes the layout and drawing of every text area, whichever thread draws.
-std::mutex textDrawingLock;
+// A text area's layout and drawing are guarded per text: the measure still owed after a size
+// change, and the layout manager attached to its storage, which a graphic's shadow and its bitmap
+// may reach at once on the cache workers. Different texts lay out side by side (the layout-manager
+// pool, fonts and hyphenation keep their own locks); a text's lock is one of these, chosen by its
+// address, so that two texts rarely share one.
+constexpr std::size_t kTextDrawingLockCount = 64;
+std::array<std::mutex, kTextDrawingLockCount> textDrawingLocks;
+
+std::mutex& textDrawingLockOf(const TextArea* text)
+{
+    // Text areas are heap objects of well over 64 bytes: the low bits say nothing.
+    return textDrawingLocks[(reinterpret_cast<std::uintptr_t>(text) >> 6) % kTextDrawingLockCount];
+}
 
 // A QuickDraw font name is a length byte and at most this many Mac Roman bytes.
 constexpr qsizetype kMaxFontNameBytes = 255;
@@ -154,8 +167,8 @@ void TextArea::drawInView(KMAbstractDrawingView* view)
     if (graphic && view->editingGraphic() == graphic && view->editingTextArea() == this)
         return;
     // The bounds are taken under the lock: a measure still owed after a size change is made (and
-    // recorded) by one drawing thread while the others wait for it.
-    const std::lock_guard<std::mutex> lock(textDrawingLock);
+    // recorded) by one drawing thread while another drawing this text waits for it.
+    const std::lock_guard<std::mutex> lock(textDrawingLockOf(this));
     const QRectF frame = textBounds();
     const qreal scale = view->pixelsPerPoint();
     if (frame.width() * scale < kMinimumDrawnSide || frame.height() * scale < kMinimumDrawnSide)

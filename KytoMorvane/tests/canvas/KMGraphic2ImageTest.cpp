@@ -1,7 +1,8 @@
 // Pictures of graphics: whole-pixel images and the image limit, the background rule of the
 // formats, every bitmap format decoding inside and outside the program, EPS with its header,
-// fonts and binary preview rendering like the PNG, PDF structure, the PICT file prefix, and large
-// images drawn in bands on several threads looking exactly as one painter draws them.
+// fonts and binary preview rendering like the PNG, PDF structure, the PICT file prefix, large
+// images drawn in bands on several threads looking exactly as one painter draws them, and
+// labelled shadows rendered side by side on worker threads.
 #include "PictureComparison.h"
 #include "ShellTestSupport.h"
 #include "TestSupport.h"
@@ -11,8 +12,10 @@
 
 #include "AppKit/Pasteboard.h"
 #include "Foundation/AttributedString.h"
+#include "Foundation/UndoManager.h"
 #include "Foundation/UserDefaults.h"
 #include "Graphics/TIFFImageCodec.h"
+#include "document/GraphDocument.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/Connection.h"
@@ -362,5 +365,43 @@ TEST(KMGraphic2Image, ImageDrawnInBandsIsTheImageOnePainterDraws)
         // band's edge, or a band drawn over its neighbour, differs by many levels.
         EXPECT_LE(PictureComparison::largestChannelDifference(whole, banded), 1)
             << c.bands << " bands at scale " << c.scale;
+    }
+}
+
+// The shadows of a run render on worker threads, each laying out its own graphic's label while
+// the others do: every shadow must come out as that graphic rendered alone shows it, with its
+// own label and no other's.
+TEST(KMGraphic2Image, LabelledShadowsRenderedTogetherMatchEachRenderedAlone)
+{
+    constexpr int kColumns = 8;
+    constexpr int kShapes = 48;
+    constexpr qreal kCell = 90; // points: the shapes' shadows never meet
+    Ref<GraphDocument> document = makeRef<GraphDocument>();
+    document->undoManager()->disableUndoRegistration();
+    KMModel* canvas = document->models().first().get();
+    QList<Ref<Graphic>> graphics;
+    for (int i = 0; i < kShapes; ++i) {
+        Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
+        shape->setShape(Shape::shapeWithShapeName(QStringLiteral("Rectangle")));
+        shape->setBounds(QRectF((i % kColumns) * kCell, (i / kColumns) * kCell, 60, 40));
+        // Labels of different widths and line counts, so that one laid out in another's place shows.
+        shape->setTextContents(AttributedString(QStringLiteral("%1 %2").arg(i).arg(QString(i % 5 + 1, QLatin1Char('W')))));
+        ASSERT_TRUE(shape->style()->shadowStyle()->draws());
+        graphics.append(shape);
+    }
+    canvas->insertGraphics(graphics, 0, nullptr);
+
+    KMGraphic2Image together(canvas->allGraphics(), canvas);
+    together.setAllowCaching(false);
+    const QImage all = together.image();
+    ASSERT_FALSE(all.isNull());
+    for (const Ref<Graphic>& graphic : graphics) {
+        KMGraphic2Image alone({graphic}, canvas);
+        alone.setAllowCaching(false);
+        alone.setBounds(together.bounds());
+        const QImage one = alone.image();
+        ASSERT_EQ(one.size(), all.size());
+        const QRect area = graphic->drawingBounds().translated(-together.bounds().topLeft()).toAlignedRect();
+        EXPECT_EQ(all.copy(area), one.copy(area)) << graphic->shortDescription().toStdString();
     }
 }
