@@ -7,7 +7,17 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cstdlib>
+
+#if defined(__SANITIZE_THREAD__)
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace TestSupport {
 
@@ -139,6 +149,58 @@ bool matchesReferenceImage(const QImage& actual, const QString& referencePath, d
     return imageDifference(actual, reference, channelTolerance) <= maxFraction;
 }
 
+#if defined(__SANITIZE_THREAD__)
+// Qt starts a program through a child that shares this process's memory until it runs the
+// program; what the child does on the calling thread's behalf stays in the thread sanitizer's
+// record of that thread, which then misses every later hand-over to the thread pool and reports
+// races that are not there. Under the sanitizer a tool is started with fork, which it follows,
+// its input, output and errors going through files.
+std::optional<ToolResult> runToolWithFork(const QString& path, const QStringList& arguments, const QByteArray& input)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return std::nullopt;
+    const QByteArray in = QFile::encodeName(folder.filePath(QStringLiteral("in")));
+    const QByteArray out = QFile::encodeName(folder.filePath(QStringLiteral("out")));
+    const QByteArray err = QFile::encodeName(folder.filePath(QStringLiteral("err")));
+    if (!writeFile(QFile::decodeName(in), input))
+        return std::nullopt;
+    std::vector<QByteArray> words{QFile::encodeName(path)};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        // Only calls that are safe between fork and exec.
+        const int fds[] = {open(in.constData(), O_RDONLY), open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                           open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
+        for (int target = 0; target < 3; ++target)
+            if (fds[target] < 0 || dup2(fds[target], target) < 0)
+                _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return std::nullopt;
+    ToolResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    QFile output(QFile::decodeName(out));
+    if (output.open(QIODevice::ReadOnly))
+        result.output = output.readAll();
+    QFile errors(QFile::decodeName(err));
+    if (errors.open(QIODevice::ReadOnly))
+        result.errors = errors.readAll();
+    return result;
+}
+#endif
+
 } // namespace TestSupport
 
 std::optional<TestSupport::ToolResult> TestSupport::runTool(const QString& program, const QStringList& arguments,
@@ -148,6 +210,9 @@ std::optional<TestSupport::ToolResult> TestSupport::runTool(const QString& progr
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty())
         return std::nullopt;
+#if defined(__SANITIZE_THREAD__)
+    return runToolWithFork(path, arguments, input);
+#endif
     QProcess process;
     process.start(path, arguments);
     if (!process.waitForStarted())

@@ -2,16 +2,14 @@
 
 #include "canvas/KMAbstractCacheManager.h"
 
+#include "Foundation/PoolHandOver.h"
+
 #include <QThreadPool>
 
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <unordered_map>
-
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
 
 KMCacheOperation::KMCacheOperation(KMCacheRef cache, KMCacheReferenceRef reference, KMAbstractDrawingView* view)
     : m_cache(std::move(cache)), m_reference(std::move(reference)), m_view(view)
@@ -53,24 +51,12 @@ struct CachePass {
     size_t done = 0;
 };
 
-// Qt's pool hands work to its threads under locks that the thread sanitizer cannot see, Qt not
-// being built with it. These marks tell it what the hand-over guarantees: all that was written
-// before a start is seen by the work.
-#if defined(__SANITIZE_THREAD__)
-char handOverMark;
-void markHandedOver() { __tsan_release(&handOverMark); }
-void markTakenOver() { __tsan_acquire(&handOverMark); }
-#else
-void markHandedOver() {}
-void markTakenOver() {}
-#endif
-
 // Each worker holds the pass, so the last one may still be on its way out when the waiting
 // thread has returned.
 void startOperation(const std::shared_ptr<CachePass>& pass, KMCacheOperation* operation)
 {
     std::function<void()> work = [pass, operation] {
-        markTakenOver();
+        PoolHandOver::takenOver();
         operation->main();
         std::vector<KMCacheOperation*> next;
         {
@@ -84,7 +70,7 @@ void startOperation(const std::shared_ptr<CachePass>& pass, KMCacheOperation* op
             startOperation(pass, dependent);
         pass->finished.notify_all();
     };
-    markHandedOver();
+    PoolHandOver::handedOver();
     QThreadPool::globalInstance()->start(std::move(work));
 }
 

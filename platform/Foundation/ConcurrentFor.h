@@ -2,11 +2,14 @@
 // Runs independent pieces of work on the shared thread pool with the calling thread taking its
 // share, so that a caller that is itself a pool thread never waits on a full pool. Returns once
 // every piece has run; the first exception thrown by a piece is rethrown then.
+#include "Foundation/PoolHandOver.h"
+
 #include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <latch>
 #include <mutex>
 
@@ -33,11 +36,19 @@ void concurrentFor(qsizetype count, Function&& function)
     const qsizetype helpers = std::min<qsizetype>(count - 1, std::max(0, pool->maxThreadCount() - 1));
     std::latch finished(helpers);
     qsizetype started = 0;
-    while (started < helpers && pool->tryStart([&] {
+    const auto helper = [&] {
+        PoolHandOver::takenOver();
         work();
         finished.count_down();
-    }))
+    };
+    while (started < helpers) {
+        std::function<void()> task = helper;
+        // Marked once the task is made, just before the pool takes it.
+        PoolHandOver::handedOver();
+        if (!pool->tryStart(std::move(task)))
+            break;
         ++started;
+    }
     if (started < helpers)
         finished.count_down(helpers - started);
     work();
