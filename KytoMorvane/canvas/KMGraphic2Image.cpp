@@ -275,8 +275,10 @@ QImage KMGraphic2Image::image(KMError* error)
         // from the whole.
         QImage whole(pixels, image.width(), rows, image.bytesPerLine(), image.format());
         whole.paintEngine()->setSystemClip(QRegion(0, firstRow, image.width(), endRow - firstRow));
-        // The area drawn reaches a pixel past inner edges, so that what is filled up to an edge
-        // (the background) covers the edge rows wholly, as one painter over the image does.
+        // The graphics drawn are those that reach a pixel past the band's edges. The background
+        // and grid cover the whole image, cut by the clip: filled over the band alone, edges at
+        // rows that floating point puts a hair off a pixel boundary come out antialiased, a
+        // level below the whole image's.
         const double pixel = 1.0 / m_scale;
         QRectF area = m_bounds;
         if (firstRow > 0)
@@ -284,6 +286,7 @@ QImage KMGraphic2Image::image(KMError* error)
         if (endRow < rows)
             area.setBottom(m_bounds.top() + (endRow + 1) * pixel);
         BandRenderingView view(m_scale, locks);
+        view.setBackgroundArea(m_bounds);
         drawInto(whole, area, view);
     });
     return image;

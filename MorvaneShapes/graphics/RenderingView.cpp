@@ -141,13 +141,14 @@ void RenderingView::drawGraphics(QPainter& painter, const QList<Ref<Graphic>>& g
     QPainter* const previous = m_painter;
     m_painter = &painter;
     painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF backdrop = m_backgroundArea.isNull() ? rect : m_backgroundArea;
     if (m_drawBackground) {
         if (m_background.isValid() && m_background.alpha() > 0)
-            painter.fillRect(rect, m_background);
+            painter.fillRect(backdrop, m_background);
         if (m_backgroundGraphic)
             drawGraphic(m_backgroundGraphic.get(), rect);
     }
-    drawGrid(painter, rect, false);
+    drawGrid(painter, backdrop, false);
     // Shadows of a run lie beneath that run's graphics only, not beneath the layers above it.
     qsizetype end = graphics.size();
     while (end > 0) {
@@ -163,7 +164,7 @@ void RenderingView::drawGraphics(QPainter& painter, const QList<Ref<Graphic>>& g
         }
         end = start;
     }
-    drawGrid(painter, rect, true);
+    drawGrid(painter, backdrop, true);
     m_painter = previous;
 }
 

@@ -29,6 +29,11 @@ public:
     // Whether anything is painted behind the graphics: the background colour and over it the
     // background graphic. Without it the image stays transparent where no graphic draws.
     void setDrawBackground(bool draw) { m_drawBackground = draw; }
+    // The area that the background colour and the grid cover, where it is larger than the area
+    // drawn: a view that draws one band of a larger picture covers the picture's own, which the
+    // device clips to the band, so that the edges come out as one painter over the picture draws
+    // them. Null (the default): the area drawn.
+    void setBackgroundArea(const QRectF& area) { m_backgroundArea = area; }
     bool drawBackground() const { return m_drawBackground; }
     // The graphic painted first when the background is drawn; none draws the background graphic
     // of the canvas being drawn.
@@ -108,6 +113,7 @@ private:
     QColor m_background = Qt::white;
     Ref<Graphic> m_backgroundGraphic;
     bool m_drawBackground = true;
+    QRectF m_backgroundArea;
     bool m_printing = false;
     bool m_vector = false;
     bool m_eps = false;

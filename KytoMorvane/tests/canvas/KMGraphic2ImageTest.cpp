@@ -361,9 +361,7 @@ TEST(KMGraphic2Image, ImageDrawnInBandsIsTheImageOnePainterDraws)
         const QImage whole = drawn(1);
         const QImage banded = drawn(c.bands);
         ASSERT_FALSE(whole.isNull());
-        // At some scales single channel levels differ, which no eye sees; a shadow cut at a
-        // band's edge, or a band drawn over its neighbour, differs by many levels.
-        EXPECT_LE(PictureComparison::largestChannelDifference(whole, banded), 1)
+        EXPECT_EQ(PictureComparison::largestChannelDifference(whole, banded), 0)
             << c.bands << " bands at scale " << c.scale;
     }
 }
