@@ -277,11 +277,7 @@ void LineGraphic::drawLineEndings(KMAbstractDrawingView* view, const Color& colo
         // A line whose trunk is drawn by a line in front leaves its tail end to that line.
         if (!end || (end == element->tailArrow() && hasSharedOrthogonalDrawingPath()))
             continue;
-        BezierPath& outline = end->path();
-        const float kept = outline.lineWidth();
-        outline.setLineWidth(lineWidth);
-        end->draw(context);
-        outline.setLineWidth(kept);
+        end->draw(context, lineWidth);
     }
 }
 

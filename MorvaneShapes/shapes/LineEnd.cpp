@@ -3,6 +3,7 @@
 #include "geometry/ArchivePrecision.h"
 #include "shapes/Shape.h"
 
+#include "AppKit/Color.h"
 #include "Graphics/GraphicsContext.h"
 #include "Graphics/Image.h"
 #include "KytoBase/KBAssert.h"
@@ -10,6 +11,8 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 #include <QTransform>
 
 #include <cmath>
@@ -196,10 +199,18 @@ QRectF LineEnd::computeDrawingBoundsWithoutShadow()
 
 void LineEnd::draw(GraphicsContext& context)
 {
+    draw(context, path().lineWidth());
+}
+
+void LineEnd::draw(GraphicsContext& context, float lineWidth)
+{
     const BezierPath& placed = path();
+    const QPainterPath outline = placed.toQPainterPath();
     if (isFilled())
-        context.fillPath(placed);
-    context.strokePath(placed);
+        context.fillPath(outline);
+    QPen pen = placed.pen(context.strokeColor().toQColor());
+    pen.setWidthF(lineWidth);
+    context.strokePath(outline, pen);
 }
 
 Ref<Image> LineEnd::imageForArrowType(const LineEnd* lineEnd, bool reversed)

@@ -95,6 +95,10 @@ public:
     // Fills the placed path with the context's fill colour when the end is filled, and strokes it
     // with its stroke colour and the path's line width.
     void draw(GraphicsContext& context);
+    // The same with the stroke lineWidth wide (a line draws its ends with the width it is drawn
+    // at); the placed path keeps its own width, so that the end can be drawn by several painters
+    // at once.
+    void draw(GraphicsContext& context, float lineWidth);
 
 private:
     std::unique_ptr<BezierPath> m_path;
