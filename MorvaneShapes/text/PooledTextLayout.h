@@ -14,8 +14,7 @@ class TextStorage;
 class PooledTextLayout {
 public:
     PooledTextLayout(TextStorage* text, QSizeF containerSize, float hyphenationFactor);
-    // The same with a layout manager already taken from the pool (drawing takes it before the
-    // text drawing lock and prepares it inside).
+    // The same with a layout manager already taken from the pool.
     PooledTextLayout(Ref<TextLayoutManager> manager, TextStorage* text, QSizeF containerSize, float hyphenationFactor);
     ~PooledTextLayout();
     PooledTextLayout(const PooledTextLayout&) = delete;

@@ -41,6 +41,10 @@ namespace TextAreaDrawingDetail {
 // may reach at once on the cache workers. Different texts lay out side by side (the layout-manager
 // pool, fonts and hyphenation keep their own locks); a text's lock is one of these, chosen by its
 // address, so that two texts rarely share one.
+// What drawing changes is the text area's alone, so its lock covers it: the area makes its own
+// storages (its contents and its display copy) and never takes another's, and a pooled layout
+// manager serves one use at a time and leaves its storage, under the lock, before it goes back
+// to the pool, so attaching it never reaches into another text's storage.
 constexpr std::size_t kTextDrawingLockCount = 64;
 std::array<std::mutex, kTextDrawingLockCount> textDrawingLocks;
 
