@@ -128,7 +128,8 @@ public:
     void setZoom(double zoom);
     void setPixelsPerPoint(double pixelsPerPoint);
     double zoomLevelToFit();
-    // Sets the zoom that fits the canvas and all its graphics in the window.
+    // Sets the zoom that fits the canvas and all its graphics in the window, and sizes the canvas
+    // for it even when the zoom stays as it was.
     void zoomToFit();
     void zoomToSelection();
     QSizeF canvasSize() const { return m_canvasSize; }
@@ -541,6 +542,10 @@ protected:
 private:
     KMModeController* modeController() const;
     ZoomScrollView* zoomScrollView() const;
+    // Runs work with drawingBounds() answering the bounds walked once at the start. A hold
+    // already in place (a fit that a fit's own resizing starts again) is kept, and released by
+    // its owner; with a graphic being edited nothing is held, ending the edit may move graphics.
+    void withDrawingBoundsHeld(const std::function<void()>& work);
     // The part of the pass drawn in the document's colours: while a document's profile differs
     // from the screen's, it is drawn into a picture of the dirty area, which is then matched to
     // the screen's profile and put on screen. Nothing changes while the two agree.
@@ -576,7 +581,7 @@ private:
     QTimer m_targetThrobTimer;
     QSizeF m_canvasSize;
     // The drawing bounds while zoomToFit runs: the fitting zoom and the canvas size that follows
-    // it both need them, and each is a walk over every graphic.
+    // it both need them, and each is a walk over every graphic. See withDrawingBoundsHeld.
     std::optional<QRectF> m_heldDrawingBounds;
     bool m_initedRulers = false;
     std::array<std::array<float, 3>, 2> m_oldRulerLinePositions{{{-1, -1, -1}, {-1, -1, -1}}};

@@ -5,6 +5,7 @@
 #include "canvas/GraphicView.h"
 
 #include "canvas/KMAbstractCache.h"
+#include "canvas/KMImageCaches.h"
 #include "canvas/PaperShadow.h"
 
 #include "document/GraphDocument.h"
@@ -79,6 +80,7 @@ void GraphicView::drawRect(const QRectF& rect)
     for (Graphic* graphic : visible)
         graphic->updateDisplayContentsForModel(model);
     drawModel(model, rect);
+    KMImageCaches::endPass();
     unlockFocusForCaching(true);
     if (undo)
         undo->enableUndoRegistration();

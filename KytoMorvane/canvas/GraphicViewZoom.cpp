@@ -241,16 +241,31 @@ double GraphicView::zoomLevelToFit()
     return std::min(available.width() / all.width(), available.height() / all.height()) / (scale > 0 ? scale : 1.0f);
 }
 
+void GraphicView::withDrawingBoundsHeld(const std::function<void()>& work)
+{
+    if (m_heldDrawingBounds || editingGraphic()) {
+        work();
+        return;
+    }
+    m_heldDrawingBounds = drawingBounds();
+    try {
+        work();
+    } catch (...) {
+        m_heldDrawingBounds.reset();
+        throw;
+    }
+    m_heldDrawingBounds.reset();
+}
+
 void GraphicView::zoomToFit()
 {
-    // Ending an edit (setPixelsPerPoint does) may move graphics: bounds are held only without one.
-    if (!editingGraphic())
-        m_heldDrawingBounds = drawingBounds();
-    struct Release {
-        std::optional<QRectF>& held;
-        ~Release() { held.reset(); }
-    } release{m_heldDrawingBounds};
-    setZoom(zoomLevelToFit());
+    withDrawingBoundsHeld([this] {
+        const double before = m_zoomLevel;
+        setZoom(zoomLevelToFit());
+        // A zoom that did not change sized nothing: the canvas is sized here, under the same hold.
+        if (m_zoomLevel == before)
+            checkCanvasSize();
+    });
 }
 
 void GraphicView::zoomToSelection()

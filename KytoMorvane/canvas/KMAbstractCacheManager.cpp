@@ -66,10 +66,17 @@ KMCacheRef KMAbstractCacheManager::cacheForReference(const KMCacheReferenceRef& 
     return cache;
 }
 
-bool KMAbstractCacheManager::resolvedServes(const Resolved& resolved, const KMAbstractCacheReference& fresh) const
+bool KMAbstractCacheManager::resolvedServes(const Resolved& resolved, const KMAbstractCacheReference& fresh,
+                                            size_t freshKey) const
 {
-    return resolved.cache && resolved.stored && !resolved.cache->needsToRedraw() && resolved.stored->isEqual(fresh)
-        && fresh.isValidForCacheReference(resolved.stored.get());
+    return resolved.key == freshKey && cacheStillServes(resolved.cache, resolved.stored, fresh);
+}
+
+bool KMAbstractCacheManager::cacheStillServes(const KMCacheRef& cache, const KMCacheReferenceRef& stored,
+                                              const KMAbstractCacheReference& fresh)
+{
+    return cache && stored && !cache->needsToRedraw() && stored->isEqual(fresh)
+        && fresh.isValidForCacheReference(stored.get());
 }
 
 void KMAbstractCacheManager::rememberResolved(const KMCacheRef& cache, const KMAbstractCacheReference& fresh)
@@ -78,9 +85,11 @@ void KMAbstractCacheManager::rememberResolved(const KMCacheRef& cache, const KMA
     if (!stored)
         return;
     ResolvedKeys& keys = m_resolved[fresh.graphic()];
+    const size_t key = stored->hash();
     // The entry of the same key, else the oldest, makes room at the front.
     int slot = 0;
-    while (slot < keys.count && !keys.entries[size_t(slot)].stored->isEqual(fresh))
+    while (slot < keys.count
+           && !(keys.entries[size_t(slot)].key == key && keys.entries[size_t(slot)].stored->isEqual(fresh)))
         ++slot;
     if (slot == keys.count) {
         if (keys.count < kResolvedKeysPerGraphic)
@@ -89,15 +98,15 @@ void KMAbstractCacheManager::rememberResolved(const KMCacheRef& cache, const KMA
     }
     for (int i = slot; i > 0; --i)
         keys.entries[size_t(i)] = std::move(keys.entries[size_t(i - 1)]);
-    keys.entries[0] = Resolved{cache, stored};
+    keys.entries[0] = Resolved{key, cache, stored};
 }
 
 void KMAbstractCacheManager::forgetResolved(const KMAbstractCacheReference& stored)
 {
-    const auto found = m_resolved.find(stored.graphic());
-    if (found == m_resolved.end())
+    ResolvedKeys* found = m_resolved.find(stored.graphic());
+    if (!found)
         return;
-    ResolvedKeys& keys = found->second;
+    ResolvedKeys& keys = *found;
     for (int i = 0; i < keys.count; ++i) {
         if (keys.entries[size_t(i)].stored.get() != &stored)
             continue;
@@ -107,17 +116,18 @@ void KMAbstractCacheManager::forgetResolved(const KMAbstractCacheReference& stor
         break;
     }
     if (keys.count == 0)
-        m_resolved.erase(found);
+        m_resolved.erase(stored.graphic());
 }
 
 const KMAbstractCacheManager::Resolved* KMAbstractCacheManager::resolvedEntry(const KMAbstractCacheReference& fresh) const
 {
-    const auto found = m_resolved.find(fresh.graphic());
-    if (found == m_resolved.end())
+    const ResolvedKeys* found = m_resolved.find(fresh.graphic());
+    if (!found)
         return nullptr;
-    const ResolvedKeys& keys = found->second;
+    const ResolvedKeys& keys = *found;
+    const size_t freshKey = fresh.hash();
     for (int i = 0; i < keys.count; ++i)
-        if (resolvedServes(keys.entries[size_t(i)], fresh))
+        if (resolvedServes(keys.entries[size_t(i)], fresh, freshKey))
             return &keys.entries[size_t(i)];
     return nullptr;
 }
@@ -136,10 +146,10 @@ std::pair<KMCacheRef, KMCacheReferenceRef> KMAbstractCacheManager::resolvedCache
     const KMAbstractCacheReference& fresh, const std::function<bool(const KMAbstractCacheReference& stored)>& accept) const
 {
     std::lock_guard lock(m_mergeLock);
-    const auto found = m_resolved.find(fresh.graphic());
-    if (found == m_resolved.end())
+    const ResolvedKeys* found = m_resolved.find(fresh.graphic());
+    if (!found)
         return {};
-    const ResolvedKeys& keys = found->second;
+    const ResolvedKeys& keys = *found;
     for (int i = 0; i < keys.count; ++i) {
         const Resolved& entry = keys.entries[size_t(i)];
         if (entry.cache && entry.stored && !entry.cache->needsToRedraw() && !entry.stored->isEqual(fresh)
@@ -147,6 +157,17 @@ std::pair<KMCacheRef, KMCacheReferenceRef> KMAbstractCacheManager::resolvedCache
             return {entry.cache, entry.stored};
     }
     return {};
+}
+
+bool KMAbstractCacheManager::hasResolvedCurrentCache(Graphic* graphic, KMAbstractDrawingView* view) const
+{
+    return hasResolvedCurrentCacheFor(*makeReference(graphic, view));
+}
+
+bool KMAbstractCacheManager::hasResolvedCurrentCacheFor(const KMAbstractCacheReference& fresh) const
+{
+    std::lock_guard lock(m_mergeLock);
+    return resolvedEntry(fresh) != nullptr;
 }
 
 bool KMAbstractCacheManager::graphicNeedsToBeRecached(Graphic* graphic, KMAbstractDrawingView* view)
@@ -196,6 +217,9 @@ std::shared_ptr<KMCacheOperation> KMAbstractCacheManager::operationForGraphic(Gr
     if (wanted)
         *wanted = false;
     if (!shouldCacheGraphic(graphic, view))
+        return {};
+    // Most graphics of a pass have their current cache: found without a reference made to keep.
+    if (hasResolvedCurrentCache(graphic, view))
         return {};
     const KMCacheReferenceRef reference = makeReference(graphic, view);
     std::lock_guard lock(m_mergeLock);
@@ -272,10 +296,10 @@ int KMAbstractCacheManager::mergeCaches()
             for (auto it = references.rbegin(); it != references.rend(); ++it) {
                 m_imageCaches.erase(*it);
                 m_imageCaches.emplace(*it, survivor);
-                if (const auto resolved = m_resolved.find((*it)->graphic()); resolved != m_resolved.end())
-                    for (int i = 0; i < resolved->second.count; ++i)
-                        if (resolved->second.entries[size_t(i)].cache == other)
-                            resolved->second.entries[size_t(i)].cache = survivor;
+                if (ResolvedKeys* resolved = m_resolved.find((*it)->graphic()))
+                    for (int i = 0; i < resolved->count; ++i)
+                        if (resolved->entries[size_t(i)].cache == other)
+                            resolved->entries[size_t(i)].cache = survivor;
             }
             removed.insert(other.get());
         }

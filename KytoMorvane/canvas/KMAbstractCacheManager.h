@@ -4,6 +4,7 @@
 // of references unused for 300 s (at most 1,000 a 30 s tick), the flush of a canvas's caches
 // when it goes away, and the operations that render caches on worker threads. The lock order is
 // written down in KMAbstractCache.h.
+#include "canvas/FlatPointerMap.h"
 #include "canvas/KMAbstractCache.h"
 
 #include <QList>
@@ -68,11 +69,19 @@ protected:
     // scale, the few latest), and an entry serves while it has fresh's key, its bitmap is
     // rendered and still valid for fresh. Both null otherwise (the table then decides).
     std::pair<KMCacheRef, KMCacheReferenceRef> resolvedCurrentCache(const KMAbstractCacheReference& fresh) const;
+    // Whether cache, found with its stored reference, still serves fresh: rendered, of fresh's key
+    // and valid for it.
+    static bool cacheStillServes(const KMCacheRef& cache, const KMCacheReferenceRef& stored,
+                                 const KMAbstractCacheReference& fresh);
     // Of the graphic's resolved entries at other keys (another scale), a rendered one that
     // accept says still shows the graphic as it is, latest first; both null when none does.
     std::pair<KMCacheRef, KMCacheReferenceRef>
     resolvedCacheAtAnotherKey(const KMAbstractCacheReference& fresh,
                               const std::function<bool(const KMAbstractCacheReference& stored)>& accept) const;
+    // Whether graphic's resolved entry for view serves as it is (see resolvedCurrentCache). Kinds
+    // override it with a reference on the stack: a pass asks it of every graphic of the frame.
+    virtual bool hasResolvedCurrentCache(Graphic* graphic, KMAbstractDrawingView* view) const;
+    bool hasResolvedCurrentCacheFor(const KMAbstractCacheReference& fresh) const;
     virtual KMCacheReferenceRef makeReference(Graphic* graphic, KMAbstractDrawingView* view) const = 0;
     virtual KMCacheRef makeCache(const KMCacheReferenceRef& reference) const = 0;
 
@@ -86,6 +95,7 @@ private:
     // Each graphic's last resolved entries (see resolvedCurrentCache); the caller holds
     // m_mergeLock.
     struct Resolved {
+        size_t key = 0; // stored's hash: entries of other keys are passed over without reading them
         KMCacheRef cache;
         KMCacheReferenceRef stored;
     };
@@ -93,11 +103,11 @@ private:
     static constexpr int kResolvedKeysPerGraphic = 4;
     // Latest first; entries with distinct keys.
     struct ResolvedKeys {
-        std::array<Resolved, kResolvedKeysPerGraphic> entries;
         int count = 0;
+        std::array<Resolved, kResolvedKeysPerGraphic> entries;
     };
     const Resolved* resolvedEntry(const KMAbstractCacheReference& fresh) const;
-    bool resolvedServes(const Resolved& resolved, const KMAbstractCacheReference& fresh) const;
+    bool resolvedServes(const Resolved& resolved, const KMAbstractCacheReference& fresh, size_t freshKey) const;
     void rememberResolved(const KMCacheRef& cache, const KMAbstractCacheReference& fresh);
     void forgetResolved(const KMAbstractCacheReference& stored);
     void modelWillDeallocate(const Notification& notification);
@@ -110,6 +120,6 @@ private:
     // in m_imageCaches (a reference made, hashed, compared, then found again in its cache) costs
     // more than copying its bitmap. Mirrors the table: kept on every lookup, re-pointed by
     // merges, dropped with expired references.
-    std::unordered_map<const Graphic*, ResolvedKeys> m_resolved;
+    FlatPointerMap<const Graphic*, ResolvedKeys> m_resolved;
     std::unique_ptr<QTimer> m_maintenanceTimer;
 };

@@ -175,6 +175,27 @@ void KMGraphicCacheManager::drawGraphic(Graphic* graphic, KMAbstractDrawingView*
     drawGraphicDirectly(graphic, view);
 }
 
+std::pair<KMCacheRef, KMCacheReferenceRef>
+KMGraphicCacheManager::resolvedCurrentCacheForGraphic(Graphic* graphic, KMAbstractDrawingView* view) const
+{
+    if (!view || !shouldCacheGraphic(graphic, view))
+        return {};
+    return resolvedCurrentCache(KMGraphicCacheReference(graphic, view));
+}
+
+void KMGraphicCacheManager::drawGraphicWithResolvedCache(Graphic* graphic, KMAbstractDrawingView* view,
+                                                         const KMCacheRef& cache, const KMCacheReferenceRef& stored)
+{
+    if (view && cache && stored && shouldCacheGraphic(graphic, view)) {
+        const KMGraphicCacheReference fresh(graphic, view);
+        if (cacheStillServes(cache, stored, fresh)) {
+            cache->drawCurrentBitmap(stored, fresh, view);
+            return;
+        }
+    }
+    drawGraphic(graphic, view);
+}
+
 void KMGraphicCacheManager::drawGraphicDirectly(Graphic* graphic, KMAbstractDrawingView* view)
 {
     QPainter* painter = view ? view->painter() : nullptr;
@@ -214,6 +235,11 @@ void KMGraphicCacheManager::drawStandInForGraphic(Graphic* graphic, KMAbstractDr
         return;
     }
     KMGraphicCache::fillDeviceRect(painter, now.toAlignedRect(), kStandInBoxColor);
+}
+
+bool KMGraphicCacheManager::hasResolvedCurrentCache(Graphic* graphic, KMAbstractDrawingView* view) const
+{
+    return hasResolvedCurrentCacheFor(KMGraphicCacheReference(graphic, view));
 }
 
 KMCacheReferenceRef KMGraphicCacheManager::makeReference(Graphic* graphic, KMAbstractDrawingView* view) const

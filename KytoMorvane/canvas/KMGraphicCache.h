@@ -66,10 +66,19 @@ public:
     // another scale, still showing it as it is, scaled smoothly to where it lands now; without
     // one, a plain box over the pixels it covers. Never renders.
     void drawStandInForGraphic(Graphic* graphic, KMAbstractDrawingView* view);
+    // The current cache of graphic for view and its stored reference, found without making a
+    // reference to keep; both null when there is none or the graphic is not cached for view.
+    std::pair<KMCacheRef, KMCacheReferenceRef> resolvedCurrentCacheForGraphic(Graphic* graphic,
+                                                                               KMAbstractDrawingView* view) const;
+    // drawGraphic with the cache found for graphic earlier in the pass: drawn from it while it
+    // still serves, else as drawGraphic draws.
+    void drawGraphicWithResolvedCache(Graphic* graphic, KMAbstractDrawingView* view, const KMCacheRef& cache,
+                                      const KMCacheReferenceRef& stored);
     // The box's colour: light enough to read as a graphic still to come.
     static inline const QColor kStandInBoxColor = QColor(216, 216, 216);
 
 protected:
+    bool hasResolvedCurrentCache(Graphic* graphic, KMAbstractDrawingView* view) const override;
     KMCacheReferenceRef makeReference(Graphic* graphic, KMAbstractDrawingView* view) const override;
     KMCacheRef makeCache(const KMCacheReferenceRef& reference) const override;
 };

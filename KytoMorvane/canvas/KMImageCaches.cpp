@@ -7,6 +7,9 @@
 
 #include "graphics/KMSelection.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 
 KMImageCaches& sharedCaches()
@@ -16,6 +19,9 @@ KMImageCaches& sharedCaches()
 }
 
 int g_newBitmapsPerPass = KMImageCaches::kDefaultNewBitmapsPerPass; // main thread
+// How far past the cursor a drawn graphic is looked for among the pass's entries: the drawing
+// skips the graphics of the pass whose bounds miss the dirty area.
+constexpr size_t kPassLookahead = 8;
 
 } // namespace
 
@@ -34,7 +40,10 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
 {
     KMImageCaches& caches = sharedCaches();
     caches.m_deferred.clear();
-    caches.m_deferredView = view;
+    caches.m_passView = view;
+    caches.m_pass.clear();
+    caches.m_pass.reserve(size_t(graphics.size()));
+    caches.m_passCursor = 0;
     KMGraphicCacheManager& graphicManager = KMGraphicCacheManager::sharedGraphicCacheManager();
     KMShadowCacheManager& shadowManager = KMShadowCacheManager::sharedShadowCacheManager();
     KMHighlightCacheManager& highlightManager = KMHighlightCacheManager::sharedHighlightCacheManager();
@@ -43,16 +52,22 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
     QList<Graphic*> rendered;
     QList<Graphic*> shadowed;
     for (Graphic* graphic : graphics) {
-        // Past the limit a graphic that needs a new bitmap gets a stand-in this time (and no
-        // cache is made for it yet); a later pass renders it.
-        bool wanted = false;
-        const auto graphicOperation =
-            graphicManager.operationForGraphic(graphic, view, rendered.size() < g_newBitmapsPerPass, &wanted);
-        if (wanted && !graphicOperation)
-            caches.m_deferred.insert(graphic);
-        if (graphicOperation) {
-            operations.push_back(graphicOperation);
-            rendered.append(graphic);
+        PassEntry& entry = caches.m_pass.emplace_back();
+        entry.graphic = graphic;
+        std::shared_ptr<KMCacheOperation> graphicOperation;
+        if (std::tie(entry.cache, entry.stored) = graphicManager.resolvedCurrentCacheForGraphic(graphic, view);
+            !entry.cache) {
+            // Past the limit a graphic that needs a new bitmap gets a stand-in this time (and no
+            // cache is made for it yet); a later pass renders it.
+            bool wanted = false;
+            graphicOperation =
+                graphicManager.operationForGraphic(graphic, view, rendered.size() < g_newBitmapsPerPass, &wanted);
+            if (wanted && !graphicOperation)
+                caches.m_deferred.insert(graphic);
+            if (graphicOperation) {
+                operations.push_back(graphicOperation);
+                rendered.append(graphic);
+            }
         }
         // Only plain graphics render a shadow of their own; a group's members are drawn by it.
         if (const auto shadowOperation = shadowManager.operationForGraphic(graphic, view)) {
@@ -77,14 +92,38 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
 
 void KMImageCaches::uninstall() { KMAbstractDrawingView::setCaches(nullptr); }
 
+void KMImageCaches::endPass()
+{
+    KMImageCaches& caches = sharedCaches();
+    caches.m_pass.clear();
+    caches.m_passCursor = 0;
+}
+
+const KMImageCaches::PassEntry* KMImageCaches::passEntry(const Graphic* graphic)
+{
+    const size_t end = std::min(m_pass.size(), m_passCursor + kPassLookahead);
+    for (size_t i = m_passCursor; i < end; ++i)
+        if (m_pass[i].graphic == graphic) {
+            m_passCursor = i + 1;
+            return &m_pass[i];
+        }
+    return nullptr;
+}
+
 void KMImageCaches::drawGraphic(Graphic* graphic, KMAbstractDrawingView* view)
 {
-    if (!m_deferred.isEmpty() && view == m_deferredView && m_deferred.contains(graphic)) {
+    if (!m_deferred.isEmpty() && view == m_passView && m_deferred.contains(graphic)) {
         // Rendering it here, or drawing it directly, would undo the pass's limit: thousands of
         // graphics new at this scale would hold the frame.
         KMGraphicCacheManager::sharedGraphicCacheManager().drawStandInForGraphic(graphic, view);
         return;
     }
+    if (view == m_passView && !m_pass.empty())
+        if (const PassEntry* entry = passEntry(graphic); entry && entry->cache) {
+            KMGraphicCacheManager::sharedGraphicCacheManager().drawGraphicWithResolvedCache(graphic, view, entry->cache,
+                                                                                          entry->stored);
+            return;
+        }
     KMGraphicCacheManager::sharedGraphicCacheManager().drawGraphic(graphic, view);
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // The canvas views' drawing through the image caches: what KMAbstractDrawingView asks of the
 // caches the application installs, answered by the three shared cache managers.
+#include "canvas/KMAbstractCache.h"
+
 #include "graphics/KMAbstractDrawingView.h"
 
 #include <QList>
 #include <QSet>
+
+#include <vector>
 
 class KMImageCaches : public DrawingViewCaches {
 public:
@@ -15,7 +19,7 @@ public:
 
     // At most this many graphic bitmaps are rendered for one pass: a zoom that shows thousands of
     // graphics at a new scale would otherwise wait for all of them at once.
-    static constexpr int kDefaultNewBitmapsPerPass = 2000;
+    static constexpr int kDefaultNewBitmapsPerPass = 500;
     static void setNewBitmapsPerPass(int count); // tests lower it; 0 or less: the default
 
     // Renders on the worker pool the caches a pass over graphics (back to front) will draw:
@@ -29,8 +33,24 @@ public:
     void drawShadow(Graphic* graphic, KMAbstractDrawingView* view) override;
     void drawHighlight(Graphic* graphic, KMAbstractDrawingView* view) override;
 
+    // The pass's drawing is over: what prepareCaches found for it is let go.
+    static void endPass();
+
 private:
     // The graphics the last pass left without a bitmap, and the view of that pass. Main thread.
     QSet<const Graphic*> m_deferred;
-    const KMAbstractDrawingView* m_deferredView = nullptr;
+    const KMAbstractDrawingView* m_passView = nullptr;
+    // Each graphic of the pass, in the order given (the order it is drawn in), with the current
+    // bitmap found for it when it had one: drawing it then needs no second search of the table.
+    // Kept until endPass or the next pass. Main thread.
+    struct PassEntry {
+        const Graphic* graphic = nullptr;
+        KMCacheRef cache;
+        KMCacheReferenceRef stored;
+    };
+    std::vector<PassEntry> m_pass;
+    size_t m_passCursor = 0;
+    // The entry of graphic, looked for from the cursor on (graphics the pass skips are passed
+    // over); null when it is not among the next few.
+    const PassEntry* passEntry(const Graphic* graphic);
 };

@@ -122,6 +122,11 @@ void KMShadowCacheManager::drawShadowForGraphic(Graphic* graphic, KMAbstractDraw
         drawGraphic(graphic, view);
 }
 
+bool KMShadowCacheManager::hasResolvedCurrentCache(Graphic* graphic, KMAbstractDrawingView* view) const
+{
+    return hasResolvedCurrentCacheFor(KMShadowCacheReference(graphic, view));
+}
+
 KMCacheReferenceRef KMShadowCacheManager::makeReference(Graphic* graphic, KMAbstractDrawingView* view) const
 {
     return std::make_shared<KMShadowCacheReference>(graphic, view);

@@ -36,6 +36,7 @@ public:
     void drawShadowForGraphic(Graphic* graphic, KMAbstractDrawingView* view, bool cacheOnly = false);
 
 protected:
+    bool hasResolvedCurrentCache(Graphic* graphic, KMAbstractDrawingView* view) const override;
     KMCacheReferenceRef makeReference(Graphic* graphic, KMAbstractDrawingView* view) const override;
     KMCacheRef makeCache(const KMCacheReferenceRef& reference) const override;
 };

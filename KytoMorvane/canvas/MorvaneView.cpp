@@ -440,6 +440,8 @@ QScrollArea* MorvaneView::enclosingScrollView() const
 
 QRectF MorvaneView::visibleRect() const
 {
+    if (m_paintingVisibleRect)
+        return *m_paintingVisibleRect;
     QRect visible = rect();
     if (QWidget* parent = parentWidget())
         visible &= QRect(mapFromParent(QPoint(0, 0)), parent->size());
@@ -483,7 +485,9 @@ void MorvaneView::paintEvent(QPaintEvent* event)
     const QRectF dirty = convertRectFromWidget(QRectF(event->rect()));
     painter.setClipRect(dirty);
     m_painter = &painter;
+    m_paintingVisibleRect = visibleRect();
     drawRect(dirty);
+    m_paintingVisibleRect.reset();
     m_painter = nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <optional>
 #include <utility>
 
 class KMLayer;
@@ -156,6 +157,9 @@ private:
     QRectF m_rubberbandRect;
     QRectF m_secondaryRubberbandRect;
     QPainter* m_painter = nullptr; // during a drawing pass
+    // The visible part while a paint event draws: the caches ask it of every graphic, and
+    // nothing scrolls or zooms the view while it paints.
+    std::optional<QRectF> m_paintingVisibleRect;
     QPointF m_boundsOrigin;
     double m_boundsScale = 1.0; // widget pixels per view unit
 };

@@ -32,8 +32,7 @@ void ZoomScrollView::toggleFitInWindow()
     if (!view)
         return;
     if (!m_fitInWindow) {
-        setFitInWindow(true);
-        view->checkCanvasSize();
+        setFitInWindow(true); // sizes the canvas too
     } else {
         m_fitInWindow = false;
         setZoom(view->zoomLevelToFit());

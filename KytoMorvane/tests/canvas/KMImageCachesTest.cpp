@@ -225,6 +225,28 @@ TEST(KMImageCaches, ZoomingBackAfterAChangeShowsTheChangeNotTheBitmapKeptForThat
     }
 }
 
+// A pass keeps the bitmap it found for each graphic for its drawing: a graphic that changes in
+// between is drawn as it is now, not from that bitmap.
+TEST(KMImageCaches, AGraphicChangedAfterItsPassFoundItsBitmapIsDrawnAsItIsNow)
+{
+    CachesInstalled caches;
+    ViewFixture f;
+    Ref<ShapedGraphic> shape = rectangle(QRectF(10, 10, 120, 80));
+    shape->textArea()->setContents(QStringLiteral("Before"));
+    f.add(shape);
+    shape->style()->shadowStyle()->setDraws(false);
+    ImageView cached(1.0);
+    const QList<Graphic*> pass{shape.get()};
+    ASSERT_TRUE(KMImageCaches::prepareCaches(pass, cached.view.get())); // renders its bitmap
+    ASSERT_TRUE(KMImageCaches::prepareCaches(pass, cached.view.get())); // finds it
+    shape->textArea()->setContents(QStringLiteral("After the change"));
+    cached.view->drawGraphicWithAdornments(shape.get());
+    KMImageCaches::endPass();
+    ImageView direct(1.0);
+    KMGraphicCacheManager::drawGraphicDirectly(shape.get(), direct.view.get());
+    EXPECT_LE(largestChannelDifference(direct.image, cached.image), 3);
+}
+
 TEST(KMImageCaches, GraphicBitmapsGoStaleByHalfPixelMovesNotByWholeOrSmallOnes)
 {
     CachesInstalled caches;
