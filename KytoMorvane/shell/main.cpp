@@ -5,11 +5,13 @@
 #include "shell/KMApplication.h"
 #include "shell/KMAutomation.h"
 #include "shell/KMCrashCatcher.h"
-#include "shell/KMLaunchThreadLimit.h"
+#include "shell/KMLaunchHold.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KMPreferences.h"
 #include "shell/MorvaneAppDelegate.h"
 #include "tools/KMFontManager.h"
+
+#include "shapes/Shape.h"
 
 #include "AppKit/FontConfigurationPreload.h"
 #include "Foundation/UserDefaults.h"
@@ -30,8 +32,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "KytoMorvane: no display to show windows on (set DISPLAY, or QT_QPA_PLATFORM=offscreen for a run without one)\n");
         return 1;
     }
-    // The font configuration loads beside the rest of the launch, ready for the first text.
-    FontConfigurationPreload fontConfiguration;
+    // The font configuration loads beside the rest of the launch, ready for the first text, and
+    // the shape library is read after it on the same thread, ready for the tool row's shapes.
+    FontConfigurationPreload fontConfiguration(Shape::readLibraryAhead());
     KMCrashCatcher::install(KMCrashCatcher::defaultLogPath());
     KFReserveHeapForDocuments();
 
@@ -41,9 +44,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("KytoMorvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("kytomorvane"));
-    KMLaunchThreadLimit threadLimit;
-
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    KMLaunchHold launchHold(&defaults);
     KMPreferences::setUpMorvaneDefaults(defaults);
     KMPreferences::registerApplicationDefaults(defaults);
     MorvaneAppDelegate::initialize(defaults);

@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <typeinfo>
 
 namespace ShapeDetail {
@@ -66,6 +67,30 @@ void loadEntries(const QVariantMap& root, const QString& key, const QString& pat
                                         .arg(QLatin1String(what), path, exception.reason());
         }
     }
+}
+
+// The library's shape files with what the property-list reader gave for each.
+using ReadLibrary = QList<std::pair<QString, QVariant>>;
+
+ReadLibrary readLibraryFiles(const QStringList& paths)
+{
+    ReadLibrary files;
+    for (const QString& path : paths)
+        files.append({path, PropertyList::readFile(path)});
+    return files;
+}
+
+QStringList libraryFilePaths()
+{
+    const Bundle* bundle = Bundle::bundleWithIdentifier(MorvaneShapesBundleIdentifier);
+    return bundle ? bundle->pathsForResourcesOfType(kShapeFileType) : QStringList();
+}
+
+// The read prepared by readLibraryAhead(), until initialize() takes it.
+std::future<ReadLibrary>& readAhead()
+{
+    static std::future<ReadLibrary> read;
+    return read;
 }
 
 } // namespace ShapeDetail
@@ -233,21 +258,47 @@ void Shape::setPaths(std::shared_ptr<BezierPath> path, std::shared_ptr<BezierPat
 
 void Shape::initialize()
 {
+    using namespace ShapeDetail;
     if (!ShapeRegistry::shared().beginInitialization())
         return;
-    if (const Bundle* bundle = Bundle::bundleWithIdentifier(MorvaneShapesBundleIdentifier)) {
-        for (const QString& path : bundle->pathsForResourcesOfType(ShapeDetail::kShapeFileType))
-            loadShapesInFile(path);
+    ReadLibrary files;
+    bool read = false;
+    if (std::future<ReadLibrary>& prepared = readAhead(); prepared.valid()) {
+        try {
+            files = prepared.get();
+            read = true;
+        } catch (const std::future_error&) {
+            // The reading prepared ahead was dropped unrun: read in place.
+        }
     }
+    if (!read)
+        files = readLibraryFiles(libraryFilePaths());
+    for (const auto& [path, contents] : files)
+        loadShapesFromContents(contents, path);
     LibraryShapeClasses::registerAll();
+}
+
+std::function<void()> Shape::readLibraryAhead()
+{
+    using namespace ShapeDetail;
+    std::future<ReadLibrary>& prepared = readAhead();
+    if (prepared.valid() || ShapeRegistry::shared().isInitialized())
+        return {};
+    auto promise = std::make_shared<std::promise<ReadLibrary>>();
+    prepared = promise->get_future();
+    return [promise, paths = libraryFilePaths()] { promise->set_value(readLibraryFiles(paths)); };
 }
 
 bool Shape::loadShapesInFile(const QString& path)
 {
-    using namespace ShapeDetail;
     if (path.isEmpty())
         return false;
-    const QVariant plist = PropertyList::readFile(path);
+    return loadShapesFromContents(PropertyList::readFile(path), path);
+}
+
+bool Shape::loadShapesFromContents(const QVariant& plist, const QString& path)
+{
+    using namespace ShapeDetail;
     if (plist.typeId() != QMetaType::QVariantMap)
         return false;
     const QVariantMap root = plist.toMap();

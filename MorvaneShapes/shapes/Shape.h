@@ -111,10 +111,17 @@ public:
     // --- The registry
     // Loads the library's own shape-definition files, once per process.
     static void initialize();
+    // Prepares reading the library's own shape-definition files ahead, on another thread: returns
+    // the reading, which the caller must run once, on any thread. The first initialize() then
+    // waits for it and only registers what it read (on its own thread, as always); without this,
+    // initialize() reads the files itself. Empty once initialize() has run or a read is prepared.
+    static std::function<void()> readLibraryAhead();
     // Reads a shape-definition file (any property-list encoding) and registers its "shapes" and
     // "arrowheads"; a bad entry is logged and skipped. False when the file cannot be read as a
     // dictionary.
     static bool loadShapesInFile(const QString& path);
+    // The same for a file already read: contents is what the property-list reader gave for path.
+    static bool loadShapesFromContents(const QVariant& contents, const QString& path);
     // Registers a prototype under its name. Null when it was registered under its own name or an
     // equal shape already holds the name; otherwise the "base.N" name it was registered under
     // (or the name of an equal shape found there).

@@ -24,6 +24,7 @@ public:
 
     // The library's own files are read once; true the first time it is asked.
     bool beginInitialization();
+    bool isInitialized() const { return m_initialized; }
 
 private:
     ShapeRegistry() = default;

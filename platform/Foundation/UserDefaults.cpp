@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QObject>
 
+#include <utility>
+
 namespace UserDefaultsDetail {
 
 constexpr char kApplicationFolder[] = "Morvane";
@@ -187,6 +189,10 @@ void UserDefaults::autoSynchronize()
         synchronize();
         return;
     }
+    if (m_writesHeld) {
+        m_writeWantedWhileHeld = true;
+        return;
+    }
     if (m_syncQueued)
         return;
     m_syncQueued = true;
@@ -199,6 +205,19 @@ void UserDefaults::autoSynchronize()
                 qWarning("UserDefaults: %s", qPrintable(error.displayString()));
         },
         Qt::QueuedConnection);
+}
+
+void UserDefaults::holdAutomaticWrites()
+{
+    m_writesHeld = true;
+}
+
+void UserDefaults::releaseAutomaticWrites()
+{
+    if (!std::exchange(m_writesHeld, false))
+        return;
+    if (std::exchange(m_writeWantedWhileHeld, false))
+        autoSynchronize();
 }
 
 void UserDefaults::addChangeObserver(const void* observer, ChangeCallback callback)

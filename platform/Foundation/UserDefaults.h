@@ -58,6 +58,11 @@ public:
     // Has synchronize run after the current event (at once when there is no event loop);
     // repeated requests before then write once.
     void autoSynchronize();
+    // While held, autoSynchronize only notes that a write is wanted (synchronize() and the write
+    // at quit still write): a launch keeps the file write and its flushes to disk out of the way
+    // of its first window. Releasing queues the write that was wanted meanwhile.
+    void holdAutomaticWrites();
+    void releaseAutomaticWrites();
     bool hasUnsavedChanges() const { return m_dirty; }
 
     // Calls callback with the key whenever a key's value as objectForKey answers it changes.
@@ -73,6 +78,8 @@ private:
     QVariantMap m_stored;
     bool m_dirty = false;
     bool m_syncQueued = false;
+    bool m_writesHeld = false;
+    bool m_writeWantedWhileHeld = false;
     std::unique_ptr<QObject> m_context; // owns queued writes and the quit connection
     std::vector<std::pair<const void*, std::shared_ptr<ChangeCallback>>> m_observers;
 };

@@ -154,6 +154,28 @@ TEST(UserDefaults, AutoSynchronizeWritesOnceAfterTheCurrentEvent)
     EXPECT_EQ(PropertyList::readFile(defaults.path()).toMap().size(), 2);
 }
 
+TEST(UserDefaults, HeldAutomaticWritesWaitForTheReleaseButExplicitOnesDoNot)
+{
+    UserDefaultsTestDetail::ScopedConfigHome home;
+    UserDefaults defaults(QStringLiteral("Held"));
+    defaults.holdAutomaticWrites();
+    defaults.setObject(qint64(1), QStringLiteral("A"));
+    defaults.autoSynchronize();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(defaults.path()));
+    EXPECT_TRUE(defaults.hasUnsavedChanges());
+
+    defaults.releaseAutomaticWrites();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(defaults.hasUnsavedChanges());
+    EXPECT_EQ(PropertyList::readFile(defaults.path()).toMap().value(QStringLiteral("A")).toLongLong(), 1);
+
+    defaults.holdAutomaticWrites();
+    defaults.setObject(qint64(2), QStringLiteral("A"));
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(PropertyList::readFile(defaults.path()).toMap().value(QStringLiteral("A")).toLongLong(), 2);
+}
+
 TEST(KFPreferenceWrapper, AnswersStoredThenRegisteredThenNothing)
 {
     UserDefaultsTestDetail::ScopedConfigHome home;

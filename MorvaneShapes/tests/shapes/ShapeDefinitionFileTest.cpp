@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace ShapeDefinitionFileTestDetail {
 
 QString fixture(const char* name)
@@ -34,6 +36,30 @@ QString libraryFile()
 }
 
 } // namespace ShapeDefinitionFileTestDetail
+
+// Each test runs in a process of its own, so this initialize() is the process's first.
+TEST(ShapeDefinitionFile, TheLibraryReadAheadOnAnotherThreadRegistersAsReadInPlace)
+{
+    using namespace ShapeDefinitionFileTestDetail;
+    LogCapture log;
+    const std::function<void()> readAhead = Shape::readLibraryAhead();
+    ASSERT_TRUE(readAhead);
+    EXPECT_FALSE(Shape::readLibraryAhead()); // one read per process
+    std::thread reader(readAhead);
+    Shape::initialize();
+    reader.join();
+    const QStringList listed = Shape::allShapeNames();
+    const QVariantMap root = readRoot(libraryFile());
+    EXPECT_GE(listed.size(), root.value("shapes").toList().size());
+    // Nothing of the file is missing: reading it again in place adds nothing.
+    EXPECT_TRUE(Shape::loadShapesInFile(libraryFile()));
+    EXPECT_EQ(Shape::allShapeNames(), listed);
+    const QVariantList arrowheads = root.value("arrowheads").toList();
+    ASSERT_GE(LineEnd::allLineEnds().size(), arrowheads.size());
+    for (qsizetype i = 0; i < arrowheads.size(); ++i)
+        EXPECT_EQ(LineEnd::allLineEnds()[i]->lineEndName(), arrowheads[i].toMap().value("Name").toString());
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+}
 
 TEST(ShapeDefinitionFile, TheLibrarysOwnFileLoadsCleanlyAndRoundTrips)
 {

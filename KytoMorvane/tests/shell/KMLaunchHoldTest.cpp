@@ -1,10 +1,15 @@
-// The launch's limit on Qt's shared thread pool: one thread until a window has painted, the usual
-// size again right after, whatever ends first.
-#include "shell/KMLaunchThreadLimit.h"
+// What the launch holds back until a window has painted: Qt's shared thread pool keeps one thread
+// and the user's defaults are not written automatically; both come back right after that paint,
+// or after a bound when no window paints.
+#include "shell/KMLaunchHold.h"
+
+#include "Foundation/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -13,13 +18,13 @@
 namespace {
 
 // Gives the shared pool a known size for the test and puts the old one back.
-class LaunchThreadLimitPoolSize {
+class LaunchHoldPoolSize {
 public:
-    explicit LaunchThreadLimitPoolSize(int count) : m_previous(QThreadPool::globalInstance()->maxThreadCount())
+    explicit LaunchHoldPoolSize(int count) : m_previous(QThreadPool::globalInstance()->maxThreadCount())
     {
         QThreadPool::globalInstance()->setMaxThreadCount(count);
     }
-    ~LaunchThreadLimitPoolSize() { QThreadPool::globalInstance()->setMaxThreadCount(m_previous); }
+    ~LaunchHoldPoolSize() { QThreadPool::globalInstance()->setMaxThreadCount(m_previous); }
 
 private:
     int m_previous;
@@ -27,12 +32,16 @@ private:
 
 } // namespace
 
-TEST(KMLaunchThreadLimit, PoolHasOneThreadUntilAWindowHasPaintedThenItsUsualSize)
+TEST(KMLaunchHold, PoolAndDefaultsWritesAreHeldUntilAWindowHasPainted)
 {
-    const LaunchThreadLimitPoolSize size(6);
-    KMLaunchThreadLimit limit;
-    EXPECT_TRUE(limit.isLimiting());
+    const LaunchHoldPoolSize size(6);
+    const QTemporaryDir folder;
+    UserDefaults defaults(QStringLiteral("Launch"), folder.path());
+    KMLaunchHold limit(&defaults);
+    EXPECT_TRUE(limit.isHolding());
     EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), 1);
+    defaults.setObject(QStringLiteral("3"), QStringLiteral("DefaultsVersion"));
+    defaults.autoSynchronize();
 
     // A child widget's or a hidden window's update is not a window's paint.
     QWidget window;
@@ -43,6 +52,7 @@ TEST(KMLaunchThreadLimit, PoolHasOneThreadUntilAWindowHasPaintedThenItsUsualSize
     QCoreApplication::sendEvent(&window, &hiddenUpdate);
     QCoreApplication::processEvents();
     EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), 1);
+    EXPECT_FALSE(QFile::exists(defaults.path()));
 
     // The window's paint itself still runs with one thread; the usual size is back once it is done.
     window.show();
@@ -50,34 +60,37 @@ TEST(KMLaunchThreadLimit, PoolHasOneThreadUntilAWindowHasPaintedThenItsUsualSize
     QCoreApplication::sendEvent(&window, &update);
     EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), 1);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(limit.isLimiting());
+    QCoreApplication::processEvents(); // the write the release asks for
+    EXPECT_FALSE(limit.isHolding());
     EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), 6);
+    EXPECT_TRUE(QFile::exists(defaults.path()));
+    EXPECT_FALSE(defaults.hasUnsavedChanges());
 }
 
-TEST(KMLaunchThreadLimit, UsualSizeComesBackWhenNoWindowEverPainted)
+TEST(KMLaunchHold, UsualSizeComesBackWhenNoWindowEverPainted)
 {
-    const LaunchThreadLimitPoolSize size(5);
+    const LaunchHoldPoolSize size(5);
     {
-        KMLaunchThreadLimit limit;
+        KMLaunchHold limit(nullptr);
         EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), 1);
     }
     EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), 5);
 
     // Nor does a launch that never paints keep one thread for long.
     {
-        KMLaunchThreadLimit limit;
+        KMLaunchHold limit(nullptr);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(limit.isLimiting());
+        EXPECT_TRUE(limit.isHolding());
         QElapsedTimer waited;
         waited.start();
-        while (limit.isLimiting() && waited.elapsed() < 2 * KMLaunchThreadLimit::kLongestLimit.count())
+        while (limit.isHolding() && waited.elapsed() < 2 * KMLaunchHold::kLongestHold.count())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        EXPECT_FALSE(limit.isLimiting());
+        EXPECT_FALSE(limit.isHolding());
         EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), 5);
     }
 
     // A pool already of one thread is left alone.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
-    KMLaunchThreadLimit single;
-    EXPECT_FALSE(single.isLimiting());
+    KMLaunchHold single(nullptr);
+    EXPECT_FALSE(single.isHolding());
 }
