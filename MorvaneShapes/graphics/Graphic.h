@@ -603,6 +603,9 @@ protected:
         bool cacheThrobs : 1 = false;
         bool isCreating : 1 = false;
         bool isLocked : 1 = false;
+        // Made by the archive factory, whose caller reads the archive next: parts that reading
+        // replaces are left for the reading to make. Reading clears it.
+        bool awaitingArchive : 1 = false;
     };
     Flags& flags() { return m_flags; }
     const Flags& flags() const { return m_flags; }
@@ -626,6 +629,17 @@ public:
     static Ref<T> create(Args&&... args)
     {
         Ref<T> graphic = makeRef<T>(std::forward<Args>(args)...);
+        graphic->finishInit();
+        return graphic;
+    }
+
+    // Makes a graphic of class T whose archive is read next, as the archive factory does: the
+    // default parts that reading replaces (a shaped graphic's shape) are not built first.
+    template <typename T, typename... Args>
+    static Ref<T> createToRead(Args&&... args)
+    {
+        Ref<T> graphic = makeRef<T>(std::forward<Args>(args)...);
+        graphic->m_flags.awaitingArchive = true;
         graphic->finishInit();
         return graphic;
     }

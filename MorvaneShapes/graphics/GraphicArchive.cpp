@@ -101,6 +101,7 @@ QVariantMap Graphic::propertyListRepresentation(KMExportContext* context) const
 
 void Graphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
+    m_flags.awaitingArchive = false;
     const KFDictionaryReader dict(dictionary);
     const QString notes = stringForKey(dict, NotesKey);
     if (!notes.isEmpty())

@@ -17,17 +17,17 @@ GraphicClassRegistry& GraphicClassRegistry::shared()
 
 GraphicClassRegistry::GraphicClassRegistry()
 {
-    registerClass(QStringLiteral("Graphic"), [] { return Graphic::create<Graphic>(); });
-    registerClass(QStringLiteral("Group"), [] { return Ref<Graphic>(Graphic::create<Group>()); });
+    registerClass(QStringLiteral("Graphic"), [] { return Graphic::createToRead<Graphic>(); });
+    registerClass(QStringLiteral("Group"), [] { return Ref<Graphic>(Graphic::createToRead<Group>()); });
     // Archived as "Group" with "isSubgraph"; the archive reader asks for it by this name.
-    registerClass(QStringLiteral("Subgraph"), [] { return Ref<Graphic>(Graphic::create<Subgraph>()); });
-    registerClass(QStringLiteral("TableGroup"), [] { return Ref<Graphic>(Graphic::create<TableGroup>()); });
+    registerClass(QStringLiteral("Subgraph"), [] { return Ref<Graphic>(Graphic::createToRead<Subgraph>()); });
+    registerClass(QStringLiteral("TableGroup"), [] { return Ref<Graphic>(Graphic::createToRead<TableGroup>()); });
     m_multiTextConverter = &TableGroup::tablePlistFromMultiTextPlist;
-    registerClass(QStringLiteral("LineGraphic"), [] { return Graphic::create<LineGraphic>(); });
-    registerClass(QStringLiteral("ShapedGraphic"), [] { return Graphic::create<ShapedGraphic>(); });
-    registerClass(ConnectedGraphic::kRegisteredClassName, [] { return Ref<Graphic>(Graphic::create<ConnectedGraphic>()); });
+    registerClass(QStringLiteral("LineGraphic"), [] { return Graphic::createToRead<LineGraphic>(); });
+    registerClass(QStringLiteral("ShapedGraphic"), [] { return Graphic::createToRead<ShapedGraphic>(); });
+    registerClass(ConnectedGraphic::kRegisteredClassName, [] { return Ref<Graphic>(Graphic::createToRead<ConnectedGraphic>()); });
     // Canvases archive their background as a plain solid graphic.
-    registerClass(QStringLiteral("SolidGraphic"), [] { return Graphic::create<SolidGraphic>(); });
+    registerClass(QStringLiteral("SolidGraphic"), [] { return Graphic::createToRead<SolidGraphic>(); });
 }
 
 void GraphicClassRegistry::registerClass(const QString& name, Maker maker)

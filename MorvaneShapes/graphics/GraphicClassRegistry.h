@@ -24,7 +24,8 @@ public:
     // A later registration of a name replaces the earlier one.
     void registerClass(const QString& name, Maker maker);
     void unregisterClass(const QString& name);
-    // A new graphic of the named class; null when no class has that name.
+    // A new graphic of the named class, made to have its archive read next (Graphic::createToRead);
+    // null when no class has that name.
     Ref<Graphic> makeGraphic(const QString& name) const;
     bool hasClass(const QString& name) const { return m_makers.contains(name); }
     // The maker registered under name; empty when there is none.

@@ -52,7 +52,9 @@ void ShapedGraphic::didFinishInit()
     const bool wasAllowed = notificationsAllowed();
     disallowNotifications();
     m_outlineDeferred = true;
-    setShape(Shape::shapeWithShapeName(kDefaultShapeName));
+    // A graphic made to be read takes the archive's shape, or the default when it names none.
+    if (!flags().awaitingArchive)
+        setShape(Shape::shapeWithShapeName(kDefaultShapeName));
     m_outlineDeferred = false;
     if (wasAllowed)
         allowNotifications();

@@ -145,6 +145,8 @@ void ShapedGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary
             setShape(loaded);
         }
     }
+    if (!m_shape)
+        setShape(Shape::shapeWithShapeName(kDefaultShapeName));
     SolidGraphic::loadPropertyListRepresentation(dictionary, context);
 }
 

@@ -14,11 +14,11 @@ const QString kColorAttribute = QStringLiteral("color");
 ColorStyleElement::ColorStyleElement() = default;
 ColorStyleElement::~ColorStyleElement() = default;
 
-void ColorStyleElement::initColorDefaults()
+void ColorStyleElement::initColorDefaults(const Color& rgbDefault)
 {
     // Only constructors call this: the element belongs to no style yet, so no graphic hears of the
     // change and no undo is owed, and every graphic a document reads makes several elements.
-    m_color = rgbFromWhite(defaultColor());
+    m_color = rgbDefault;
     m_draws = defaultDraws();
 }
 

@@ -39,9 +39,10 @@ public:
     static Color rgbFromWhite(const Color& color);
 
 protected:
-    // Sets the class defaults; concrete classes call it at the end of their constructor, so that
-    // the defaults are the final class's.
-    void initColorDefaults();
+    // Sets the class defaults: the colour to rgbDefault (the class's defaultColor made RGB, which
+    // a constructor works out once for its class) and the drawing flag. Concrete classes call it
+    // at the end of their constructor, so that the defaults are the final class's.
+    void initColorDefaults(const Color& rgbDefault);
     void copySettingsTo(StyleElement& copy) const override;
     // The colour element's own draws setter, without the refinements of subclasses.
     void setDrawsValue(bool draws);

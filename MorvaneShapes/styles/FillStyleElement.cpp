@@ -47,10 +47,15 @@ float clampedAngle(float angle)
 
 FillStyleElement::FillStyleElement()
 {
-    initColorDefaults();
+    // In a constructor the calls resolve to this class, so the default colours are this class's
+    // for good and are worked out once.
+    static const Color kDefaultColor = rgbFromWhite(FillStyleElement::defaultColor());
+    static const Color kDefaultGradientColor = FillStyleElement::defaultGradientColor();
+    static const Color kDefaultMiddleColor = FillStyleElement::defaultMiddleColor();
+    initColorDefaults(kDefaultColor);
     // Assigned, as initColorDefaults does: a new element has no style to tell.
-    m_gradientColor = defaultGradientColor();
-    m_middleColor = defaultMiddleColor();
+    m_gradientColor = kDefaultGradientColor;
+    m_middleColor = kDefaultMiddleColor;
     setMiddleFraction(defaultMiddleFraction());
     setFillType(defaultFillType());
     setGradientAngle(defaultGradientAngle());

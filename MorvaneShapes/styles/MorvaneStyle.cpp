@@ -73,13 +73,16 @@ void MorvaneStyle::updateShortcuts()
 namespace {
 // The element as Element: known classes are told by their exact type (Exact lists those that are
 // an Element) without walking the class tree, which cost more than the rest of adding an element
-// to a style, and every graphic a document reads adds several.
+// to a style, and every graphic a document reads adds several. Their type records are told apart
+// by address: each of these classes has its record in this library, and comparing them with ==
+// compares their names' text whenever they differ. An element whose record is not one of these
+// addresses is cast as any other class would be.
 template <typename Element, typename... Exact>
 Element* styleShortcutAs(StyleElement* element, const std::type_info& type, bool known)
 {
     if (!known)
         return dynamic_cast<Element*>(element);
-    return ((type == typeid(Exact)) || ...) ? static_cast<Element*>(element) : nullptr;
+    return ((&type == &typeid(Exact)) || ...) ? static_cast<Element*>(element) : nullptr;
 }
 } // namespace
 
@@ -88,9 +91,9 @@ void MorvaneStyle::noteShortcut(StyleElement* element)
     if (!element)
         return;
     const std::type_info& type = typeid(*element);
-    const bool known = type == typeid(FillStyleElement) || type == typeid(StrokeStyleElement)
-                       || type == typeid(LineStyleElement) || type == typeid(ShadowStyleElement)
-                       || type == typeid(TextPositionStyleElement) || type == typeid(ImageFillStyleElement);
+    const bool known = &type == &typeid(FillStyleElement) || &type == &typeid(StrokeStyleElement)
+                       || &type == &typeid(LineStyleElement) || &type == &typeid(ShadowStyleElement)
+                       || &type == &typeid(TextPositionStyleElement) || &type == &typeid(ImageFillStyleElement);
     // The later of two elements of one kind is the shortcut.
     if (auto* fill = styleShortcutAs<FillStyleElement, FillStyleElement>(element, type, known))
         m_fillStyle = fill;

@@ -42,7 +42,10 @@ float clampedFuzziness(float fuzziness)
 
 ShadowStyleElement::ShadowStyleElement()
 {
-    initColorDefaults();
+    // In a constructor the calls resolve to this class, so the defaults are this class's for
+    // good and are worked out once.
+    static const Color kDefaultColor = rgbFromWhite(ShadowStyleElement::defaultColor());
+    initColorDefaults(kDefaultColor);
     m_vector = defaultShadowVector();
     m_fuzziness = defaultFuzziness();
 }

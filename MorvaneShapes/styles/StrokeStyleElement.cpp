@@ -74,7 +74,9 @@ std::optional<quint32> storedUnsigned(const KFDictionaryReader& dictionary, cons
 
 StrokeStyleElement::StrokeStyleElement()
 {
-    initColorDefaults();
+    // In a constructor the call resolves to this class, so the default is worked out once.
+    static const Color kDefaultColor = rgbFromWhite(StrokeStyleElement::defaultColor());
+    initColorDefaults(kDefaultColor);
 }
 
 StrokeStyleElement::~StrokeStyleElement() = default;

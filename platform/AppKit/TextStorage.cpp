@@ -281,6 +281,21 @@ void TextStorage::invalidateAttributesInRange(NSRange range)
 
 void TextStorage::fixAttributesInRange(NSRange range)
 {
+    // Most texts a document reads are in one style throughout. Where one stretch of attributes
+    // covers every paragraph the range touches, each paragraph already has one paragraph style and,
+    // without an attachment, only the font can be wrong; the walks below find the same.
+    const NSRange paragraphs = paragraphRangeForRange(string(), range);
+    if (paragraphs.length > 0) {
+        NSRange uniform;
+        const TextAttributes attributes = attributesAtIndex(paragraphs.location, &uniform);
+        if (uniform.location <= paragraphs.location && uniform.end() >= paragraphs.end()
+            && attributes.value(NSAttachmentAttributeName).isNull()) {
+            const QVariant font = attributes.value(NSFontAttributeName);
+            if (!font.isNull() && !font.canConvert<Font>())
+                removeAttribute(NSFontAttributeName, range);
+            return;
+        }
+    }
     fixFontAttributeInRange(range);
     fixParagraphStyleAttributeInRange(range);
     fixAttachmentAttributeInRange(range);

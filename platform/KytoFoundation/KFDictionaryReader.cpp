@@ -19,13 +19,26 @@ inline quint64 tagOf(const QString& key)
 } // namespace KFDictionaryReaderDetail
 
 
+size_t KFDictionaryReader::slotOf(quint64 tag)
+{
+    // Fibonacci hashing: the top bits of the product mix every unit of the tag.
+    return size_t((tag * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+}
+
 KFDictionaryReader::KFDictionaryReader(const QVariantMap& dictionary) : m_map(dictionary)
 {
     if (dictionary.size() > kIndexedKeys)
         return;
+    m_slots.fill(0);
     qsizetype count = 0;
-    for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it)
-        m_entries[size_t(count++)] = {KFDictionaryReaderDetail::tagOf(it.key()), &it.key(), &it.value()};
+    for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
+        const quint64 tag = KFDictionaryReaderDetail::tagOf(it.key());
+        m_entries[size_t(count)] = {tag, &it.key(), &it.value()};
+        size_t slot = slotOf(tag);
+        while (m_slots[slot] != 0)
+            slot = (slot + 1) & (kSlots - 1);
+        m_slots[slot] = quint8(++count);
+    }
     m_count = count;
 }
 
@@ -36,8 +49,9 @@ const QVariant* KFDictionaryReader::find(const QString& key) const
         return it == m_map.cend() ? nullptr : &it.value();
     }
     const quint64 tag = KFDictionaryReaderDetail::tagOf(key);
-    for (qsizetype i = 0; i < m_count; ++i) {
-        const Entry& entry = m_entries[size_t(i)];
+    // The table is at most half full, so the probe always ends at an empty slot.
+    for (size_t slot = slotOf(tag); m_slots[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {
+        const Entry& entry = m_entries[size_t(m_slots[slot] - 1)];
         if (entry.tag != tag || entry.key->size() != key.size())
             continue;
         if (entry.key->constData() == key.constData() ||

@@ -1,9 +1,10 @@
 #pragma once
 // Many lookups in one small dictionary, as a loader makes in the dictionary of each graphic it
-// reads. The keys are listed once with a tag of their length and first characters, so a lookup
-// compares one word per key and the text of a key only on a tag match, where the map would compare
-// whole strings at every level of its tree. Most keys a loader asks for are absent, and those are
-// the cheapest here. The typed readers of KFDictionary.h take a reader as they take a map.
+// reads. The keys are listed once with a tag of their length and first characters and placed in a
+// small hash table by that tag, so a lookup compares a word or two and the text of a key only on a
+// tag match, where the map would compare whole strings at every level of its tree. Most keys a
+// loader asks for are absent, and those are the cheapest here: they stop at the first empty slot.
+// The typed readers of KFDictionary.h take a reader as they take a map.
 #include <QString>
 #include <QVariant>
 
@@ -26,12 +27,21 @@ private:
     // Larger dictionaries are rare among what loaders read; they are looked up in the map.
     static constexpr qsizetype kIndexedKeys = 32;
 
+    // Twice as many slots as keys at most, so that a probe for an absent key meets an empty slot
+    // within a step or two.
+    static constexpr int kSlotBits = 6;
+    static constexpr size_t kSlots = size_t(1) << kSlotBits;
+    static_assert(kSlots >= 2 * kIndexedKeys && kIndexedKeys < 255);
+
     struct Entry {
         quint64 tag;
         const QString* key;
         const QVariant* value;
     };
+    static size_t slotOf(quint64 tag);
+
     const QVariantMap& m_map;
     qsizetype m_count = -1; // -1: not indexed
+    std::array<quint8, kSlots> m_slots; // an entry's index + 1, 0 for an empty slot (probed linearly)
     std::array<Entry, kIndexedKeys> m_entries;
 };

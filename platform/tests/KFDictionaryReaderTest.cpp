@@ -7,7 +7,8 @@
 
 // The reader answers exactly what the map answers: keys that share their length and first
 // characters, that are prefixes of each other or that differ only past the third character are
-// told apart, and a dictionary too large to index is read through the map.
+// told apart, in a dictionary of a few keys and in one of as many as the reader indexes (where
+// keys of one tag crowd together), and a dictionary too large to index is read through the map.
 TEST(KFDictionaryReader, FindsWhatTheMapFinds)
 {
     const auto key = [](const char* text) { return QString::fromUtf8(text); };
@@ -18,13 +19,18 @@ TEST(KFDictionaryReader, FindsWhatTheMapFinds)
     QVariantMap small;
     for (qsizetype i = 0; i < stored.size(); ++i)
         small.insert(stored[i], qint64(i));
-    QVariantMap large = small;
+    QVariantMap full = small;
+    for (int i = 0; full.size() < 32; ++i)
+        full.insert(QStringLiteral("Filler%1").arg(i), i);
+    QVariantMap large = full;
     for (int i = 0; i < 40; ++i)
-        large.insert(QStringLiteral("Filler%1").arg(i), i);
+        large.insert(QStringLiteral("Extra%1").arg(i), i);
+    const QStringList askedOfFull = asked + QStringList{key("Filler0"), key("Filler22"), key("Filler23"),
+                                                        key("Filler9"), key("Fillerx")};
 
-    for (const QVariantMap* dictionary : {&small, &large}) {
+    for (const QVariantMap* dictionary : {&small, &full, &large}) {
         const KFDictionaryReader reader(*dictionary);
-        for (const QString& name : asked) {
+        for (const QString& name : askedOfFull) {
             // A key built anew, so no lookup can succeed by sharing the stored key's text.
             const QString fresh(name.constData(), name.size());
             const auto it = dictionary->constFind(fresh);

@@ -1,4 +1,5 @@
 #include "AppKit/TextLayoutManager.h"
+#include "AppKit/Font.h"
 #include "AppKit/ParagraphStyle.h"
 #include "AppKit/TextAttachment.h"
 #include "AppKit/TextAttributeNames.h"
@@ -95,6 +96,48 @@ TEST(TextStorage, FixingGivesEachParagraphOneStyleAndStripsStrayAttachments)
     // The second paragraph's first character had no style: the paragraph has none.
     EXPECT_TRUE(storage.valuesOfAttribute(NSParagraphStyleAttributeName, {11, 6}).isEmpty());
     EXPECT_TRUE(storage.valuesOfAttribute(NSAttachmentAttributeName, {0, storage.length()}).isEmpty());
+}
+
+// A text in one style throughout is fixed as one of many styles would be: a font that is no font
+// goes, a paragraph style over several paragraphs stays, an attachment stays only on U+FFFC.
+TEST(TextStorage, FixingATextOfOneStyleKeepsWhatIsSoundAndDropsTheRest)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        TextAttributes attributes;
+        QStringList keysAtStart;
+        QString strippedFromEnd; // an attribute that must be gone from the last character
+    };
+    const QVariant font = QVariant::fromValue(Font::userFontOfSize(12));
+    const QVariant centered = styleWith(NSCenterTextAlignment);
+    const QVariant attachment = QVariant::fromValue(makeRef<TextAttachment>());
+    const Case cases[] = {
+        {"a font that is no font", QStringLiteral("one\ntwo"),
+         {{NSFontAttributeName, QStringLiteral("Helvetica")}, {NSParagraphStyleAttributeName, centered}},
+         {NSParagraphStyleAttributeName}, NSFontAttributeName},
+        {"sound attributes", QStringLiteral("one\ntwo"),
+         {{NSFontAttributeName, font}, {NSParagraphStyleAttributeName, centered}},
+         {NSFontAttributeName, NSParagraphStyleAttributeName}, QString()},
+        {"an attachment over text", QStringLiteral("ab") + QChar(0xFFFC),
+         {{NSAttachmentAttributeName, attachment}}, {}, QString()},
+    };
+    for (const Case& c : cases) {
+        TextStorage storage(AttributedString(c.text, c.attributes));
+        storage.invalidateAttributesInRange({0, storage.length()});
+        QStringList keys = storage.attributesAtIndex(0).keys();
+        QStringList expected = c.keysAtStart;
+        keys.sort();
+        expected.sort();
+        EXPECT_EQ(keys, expected) << c.name;
+        const TextAttributes last = storage.attributesAtIndex(storage.length() - 1);
+        if (!c.strippedFromEnd.isEmpty()) {
+            EXPECT_FALSE(last.contains(c.strippedFromEnd)) << c.name;
+        }
+        if (c.attributes.contains(NSAttachmentAttributeName)) {
+            EXPECT_TRUE(last.contains(NSAttachmentAttributeName)) << c.name;
+        }
+    }
 }
 
 TEST(TextStorage, LayoutManagersAttachDetachAndHearEdits)

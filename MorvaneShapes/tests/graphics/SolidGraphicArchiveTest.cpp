@@ -186,6 +186,41 @@ TEST(ShapedGraphicArchive, TheOldRoundedRectangleIsARectangleWithCornerRadiusFiv
     EXPECT_FLOAT_EQ(stored->style()->strokeStyle()->cornerRadius(), 9);
 }
 
+TEST(ShapedGraphicArchive, TheFactoryReadsTheNamedShapeOrTheDefaultAsAMadeGraphicWould)
+{
+    // The factory leaves the default shape to the reading; the result must not differ from a
+    // graphic made whole and then read, whatever the archive says of the shape.
+    struct Case {
+        QVariantMap extra;
+        const char* shapeName;
+    };
+    const Case cases[] = {
+        {{}, "Rectangle"},
+        {{{"Shape", "Circle"}}, "Circle"},
+        {{{"Shape", "NoSuchShapeAnywhere"}}, "Rectangle"},
+        {{{"Shape", 17}}, "Rectangle"},
+        {{{"Shape", "RoundedRectangle"}}, "Rectangle"},
+        {{{"Class", "PolygonGraphic"}, {"Points", QVariantList{"{0, 0}", "{40, 0}", "{20, 30}"}}}, "Bezier"},
+    };
+    for (const Case& c : cases) {
+        QVariantMap d = {{"Class", "ShapedGraphic"}, {"Bounds", "{{10, 20}, {80, 40}}"}, {"ID", 3},
+                         {"Text", QVariantMap{{"Text", "{\\rtf1\\ansi hello}"}}}};
+        d.insert(c.extra);
+        PropertyListImportContext readContext;
+        const Ref<Graphic> read = Graphic::graphicWithPropertyListRepresentation(d, &readContext);
+        const auto* shaped = dynamic_cast<ShapedGraphic*>(read.get());
+        ASSERT_TRUE(shaped) << c.shapeName;
+        ASSERT_TRUE(shaped->shape()) << c.shapeName;
+        EXPECT_EQ(shaped->shape()->shapeName(), c.shapeName);
+        const Ref<ShapedGraphic> made = Graphic::create<ShapedGraphic>();
+        PropertyListImportContext madeContext;
+        made->loadPropertyListRepresentation(d, &madeContext);
+        EXPECT_EQ(archive(read.get()), archive(made.get())) << c.shapeName;
+        EXPECT_EQ(shaped->textScale(), made->textScale()) << c.shapeName;
+        EXPECT_EQ(*const_cast<ShapedGraphic*>(shaped)->outlinePath(), *made->outlinePath()) << c.shapeName;
+    }
+}
+
 TEST(ShapedGraphicArchive, TheOldestPolygonIsDrawnWhereItsPointsWere)
 {
     // The oldest polygons stored their corners as drawn, with the rotation and flips that drew

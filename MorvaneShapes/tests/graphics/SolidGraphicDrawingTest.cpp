@@ -9,6 +9,8 @@
 #include "QuickDrawLog.h"
 #include "geometry/KMQuickDraw.h"
 
+#include "archiving/PropertyListExportContext.h"
+#include "archiving/PropertyListImportContext.h"
 #include "styles/FillStyleElement.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/ShadowStyleElement.h"
@@ -248,6 +250,44 @@ TEST(SolidGraphicDrawing, ACanvasOfEveryBuiltInShapeMatchesTheReference)
     const QImage image = grid.render(f.canvas.get(), names.size());
     EXPECT_TRUE(TestSupport::matchesReferenceImage(
         image, TestSupport::dataPath(MORVANE_TEST_DATA, QStringLiteral("shaped-graphic-canvas.png")), 0.02));
+}
+
+// Shapes read back through the archive factory, which leaves the default shape to the reading,
+// draw exactly as the shapes they were written from: every built-in shape, with and without
+// text, fills, shadows and rotation.
+TEST(SolidGraphicDrawing, ACanvasReadBackFromItsArchivesDrawsAsTheOneWritten)
+{
+    const QVariantMap root = PropertyList::readFile(
+        Bundle::bundleWithIdentifier(MorvaneShapesBundleIdentifier)->pathForResource("Morvane", "morvaneshapes")).toMap();
+    QStringList names;
+    for (const QVariant& entry : root.value("shapes").toList())
+        names.append(entry.toMap().value("ShapeName").toString());
+    ASSERT_FALSE(names.isEmpty());
+
+    const SheetTest::SheetGrid grid{8, QSizeF(70, 70)};
+    CanvasTest::CanvasFixture written;
+    CanvasTest::CanvasFixture read;
+    const Ref<PropertyListExportContext> context = PropertyListExportContext::createWithModel(nullptr, false);
+    PropertyListImportContext readContext;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const Ref<TestShape> g = shape(grid.place(i, QPointF(12, 14), QSizeF(44, 36)), names[i]);
+        g->style()->fillStyle()->setColor(Color::colorWithCalibratedRed(0.55, 0.75, 0.95));
+        if (i % 2)
+            g->style()->fillStyle()->setFillType(FillStyleElement::LinearFill);
+        g->style()->shadowStyle()->setDraws(i % 3 != 2);
+        if (i % 5 == 4)
+            g->reallySetRotation(20);
+        if (i % 3)
+            g->setTextContents(AttributedString(names[i]));
+        const Ref<Graphic> back = Graphic::graphicWithPropertyListRepresentation(g->propertyListRepresentation(context.get()),
+                                                                                &readContext);
+        ASSERT_TRUE(back) << qPrintable(names[i]);
+        place(written, g);
+        place(read, back);
+    }
+    const QImage expected = grid.render(written.canvas.get(), names.size());
+    const QImage actual = grid.render(read.canvas.get(), names.size());
+    EXPECT_EQ(TestSupport::imageDifference(actual, expected, 0), 0.0);
 }
 
 // Glyphs highlight as text (16); the rest of the text's rectangle as the shape (1); the stroke
