@@ -49,6 +49,17 @@ bool bluish(QColor c)
     return c.blue() > 150 && c.red() < 100;
 }
 
+// The names of the shapes the library ships, in its order.
+QStringList builtInShapeNames()
+{
+    const QVariantMap root = PropertyList::readFile(
+        Bundle::bundleWithIdentifier(MorvaneShapesBundleIdentifier)->pathForResource("Morvane", "morvaneshapes")).toMap();
+    QStringList names;
+    for (const QVariant& entry : root.value("shapes").toList())
+        names.append(entry.toMap().value("ShapeName").toString());
+    return names;
+}
+
 Ref<TestShape> styled(const QRectF& bounds)
 {
     const Ref<TestShape> g = shape(bounds);
@@ -205,11 +216,7 @@ TEST(SolidGraphicPictures, TheRasteredPartIsPlacedOverTheBackgroundAndTheStrokeS
 // images, drawn through the off-screen view.
 TEST(SolidGraphicDrawing, ACanvasOfEveryBuiltInShapeMatchesTheReference)
 {
-    const QVariantMap root = PropertyList::readFile(
-        Bundle::bundleWithIdentifier(MorvaneShapesBundleIdentifier)->pathForResource("Morvane", "morvaneshapes")).toMap();
-    QStringList names;
-    for (const QVariant& entry : root.value("shapes").toList())
-        names.append(entry.toMap().value("ShapeName").toString());
+    const QStringList names = builtInShapeNames();
     ASSERT_FALSE(names.isEmpty());
 
     const SheetTest::SheetGrid grid{8, QSizeF(70, 70)};
@@ -257,11 +264,7 @@ TEST(SolidGraphicDrawing, ACanvasOfEveryBuiltInShapeMatchesTheReference)
 // text, fills, shadows and rotation.
 TEST(SolidGraphicDrawing, ACanvasReadBackFromItsArchivesDrawsAsTheOneWritten)
 {
-    const QVariantMap root = PropertyList::readFile(
-        Bundle::bundleWithIdentifier(MorvaneShapesBundleIdentifier)->pathForResource("Morvane", "morvaneshapes")).toMap();
-    QStringList names;
-    for (const QVariant& entry : root.value("shapes").toList())
-        names.append(entry.toMap().value("ShapeName").toString());
+    const QStringList names = builtInShapeNames();
     ASSERT_FALSE(names.isEmpty());
 
     const SheetTest::SheetGrid grid{8, QSizeF(70, 70)};
