@@ -105,7 +105,7 @@ void obscureText(Graphic& graphic)
             contents->endEditing();
         }
     }
-    if (auto* group = dynamic_cast<Group*>(&graphic)) {
+    if (auto* group = graphic.asGroup()) {
         for (const Ref<Graphic>& member : group->allHiddenAndUnhiddenGraphics())
             obscureText(*member);
     }

@@ -47,7 +47,7 @@ void TextAlignHelper::place(int placement, const QList<Graphic*>& graphics, Undo
             continue;
         if (auto* solid = dynamic_cast<SolidGraphic*>(graphic))
             solid->setTextPlacement(placement);
-        else if (auto* group = dynamic_cast<Group*>(graphic))
+        else if (auto* group = graphic->asGroup())
             place(placement, TextAlignHelperDetail::members(group), nullptr);
     }
     TextAlignHelperDetail::nameAlignment(undo);
@@ -65,7 +65,7 @@ bool TextAlignHelper::canPlaceGraphics(const QList<Graphic*>& graphics)
             continue;
         if (dynamic_cast<SolidGraphic*>(graphic))
             return true;
-        if (auto* group = dynamic_cast<Group*>(graphic); group && canPlaceGraphics(TextAlignHelperDetail::members(group)))
+        if (auto* group = graphic->asGroup(); group && canPlaceGraphics(TextAlignHelperDetail::members(group)))
             return true;
     }
     return false;

@@ -42,6 +42,7 @@ class Connection;
 class FontChangeSender;
 class Color;
 class GraphDocument;
+class Group;
 class Image;
 class KMExportContext;
 class KMAngledPositionGuide;
@@ -110,6 +111,10 @@ public:
     // The members of a group, front to back (empty for graphics that are not groups); the canvas
     // walks them for identifiers.
     virtual QList<Graphic*> memberGraphics() const { return {}; }
+    // This graphic as a group, or null. Drawing and hit testing ask it of every graphic, where a
+    // failing dynamic_cast through the deep class hierarchy would cost a thousand instructions.
+    virtual Group* asGroup() { return nullptr; }
+    virtual const Group* asGroup() const { return nullptr; }
 
     // Style.
     MorvaneStyle* style() const { return m_style.get(); }

@@ -104,7 +104,7 @@ void Group::groupInto(const QList<Graphic*>& graphics, const std::function<Ref<G
     Graphic* first = graphics.first();
     Graphic* parent = first->group();
     KMModel* canvas = parent ? nullptr : first->model();
-    if (parent && !dynamic_cast<Group*>(parent))
+    if (parent && !parent->asGroup())
         throw std::invalid_argument("groupGraphics: the graphics lie in something that is not a group");
     for (Graphic* g : graphics)
         if (g->group() != parent || (!parent && g->model() != canvas))
@@ -113,7 +113,7 @@ void Group::groupInto(const QList<Graphic*>& graphics, const std::function<Ref<G
     if (groupable.isEmpty())
         return;
     QList<Ref<Graphic>> members;
-    if (auto* parentGroup = dynamic_cast<Group*>(parent)) {
+    if (auto* parentGroup = parent ? parent->asGroup() : nullptr) {
         QList<Ref<Graphic>> siblings = parentGroup->m_graphics;
         sortByContainerIndex(groupable, [&](const Graphic* g) { return indexOfIdentical(siblings, g); });
         const qsizetype at = std::max<qsizetype>(0, indexOfIdentical(siblings, groupable.first()));
@@ -458,7 +458,7 @@ int Group::childCount() const
 {
     int count = 0;
     for (const Ref<Graphic>& member : m_graphics) {
-        const auto* inner = dynamic_cast<const Group*>(member.get());
+        const Group* inner = member->asGroup();
         count += inner ? inner->childCount() : 1;
     }
     return count;

@@ -23,6 +23,8 @@ public:
     ~Group() override;
 
     QString graphicType() const override;
+    Group* asGroup() override { return this; }
+    const Group* asGroup() const override { return this; }
 
     // ---- Grouping ----------------------------------------------------------------------------
     // The given graphics that may be grouped together, in the given order: a graphic that

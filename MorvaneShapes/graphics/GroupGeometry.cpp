@@ -326,7 +326,7 @@ void Group::drawMagnetsInView(KMAbstractDrawingView* view)
 bool Group::shouldCache() const
 {
     for (const Ref<Graphic>& member : m_graphics) {
-        if (dynamic_cast<const Group*>(member.get())) {
+        if (member->asGroup()) {
             if (!member->shouldCache())
                 return false;
             continue;

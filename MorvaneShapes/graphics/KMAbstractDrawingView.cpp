@@ -14,35 +14,11 @@
 #include <QPalette>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <typeinfo>
 
 namespace {
 
 DrawingViewCaches* g_caches = nullptr; // installed once at start-up, before any drawing
-
-// A failing dynamic_cast through the graphic classes' deep hierarchy costs about a thousand
-// instructions, and a frame asks every graphic two or three times whether it is a group. Nearly
-// all are of a few classes that are not: the last of those met are remembered, per thread (the
-// caches draw on workers too). Only a class seen to fail the cast is remembered, so a group is
-// never missed.
-constexpr int kRememberedNonGroupClasses = 4;
-
-Group* asGroup(Graphic* graphic)
-{
-    thread_local std::array<const std::type_info*, kRememberedNonGroupClasses> nonGroups{};
-    thread_local int next = 0;
-    const std::type_info* type = &typeid(*graphic);
-    if (std::find(nonGroups.cbegin(), nonGroups.cend(), type) != nonGroups.cend())
-        return nullptr;
-    auto* group = dynamic_cast<Group*>(graphic);
-    if (!group) {
-        nonGroups[size_t(next)] = type;
-        next = (next + 1) % kRememberedNonGroupClasses;
-    }
-    return group;
-}
 
 QColor withHighlightAlpha(QColor color)
 {
@@ -191,7 +167,7 @@ void KMAbstractDrawingView::drawGraphics(const QList<Ref<Graphic>>& graphics, co
 
 void KMAbstractDrawingView::drawShadowForGraphicImmediatelyBeneath(Graphic* graphic, bool immediatelyBeneath)
 {
-    if (auto* group = asGroup(graphic)) {
+    if (auto* group = graphic->asGroup()) {
         const QList<Ref<Graphic>> members = group->graphics();
         for (auto it = members.crbegin(); it != members.crend(); ++it)
             drawShadowForGraphicImmediatelyBeneath(it->get(), immediatelyBeneath);
@@ -206,13 +182,13 @@ void KMAbstractDrawingView::drawShadowForGraphic(Graphic* graphic) { drawShadowT
 
 bool KMAbstractDrawingView::groupHasInBetweenShadows(Graphic* graphic)
 {
-    auto* group = asGroup(graphic);
+    auto* group = graphic->asGroup();
     if (!group)
         return false;
     const QList<Ref<Graphic>> members = group->graphics();
     for (auto it = members.crbegin(); it != members.crend(); ++it) {
         Graphic* member = it->get();
-        if (asGroup(member)) {
+        if (member->asGroup()) {
             if (groupHasInBetweenShadows(member))
                 return true;
         } else if (ShadowStyleElement* shadow = shadowOf(member)) {

@@ -74,7 +74,7 @@ Ref<Subgraph> Subgraph::groupGraphics(const QList<Graphic*>& graphics)
     for (Graphic* graphic : groupable)
         if (graphic->group() != container || graphic->model() != canvas)
             throw std::invalid_argument("Subgraph::groupGraphics: the graphics lie in different containers");
-    auto* parent = dynamic_cast<Group*>(container);
+    auto* parent = container ? container->asGroup() : nullptr;
     if (container && !parent)
         throw std::invalid_argument("Subgraph::groupGraphics: the graphics lie in something that is not a group");
     if (!parent && !canvas)
@@ -310,7 +310,7 @@ void Subgraph::resetExternalConnections()
         }
     };
     for (Graphic* container = group(); container; container = container->group())
-        if (auto* enclosing = dynamic_cast<Group*>(container))
+        if (auto* enclosing = container->asGroup())
             resetLines(enclosing->allHiddenAndUnhiddenGraphics());
     if (KMModel* canvas = model())
         resetLines(canvas->graphics());

@@ -172,7 +172,7 @@ void LMGraphviz::addSubgraph(Graphic* subgraph, QString& dot) const
         addNodes({background}, dot);
         return;
     }
-    auto* group = dynamic_cast<Group*>(subgraph);
+    auto* group = subgraph->asGroup();
     QList<Graphic*> lines;
     QList<Graphic*> subgraphs;
     QList<Graphic*> others;

@@ -300,7 +300,7 @@ QList<Ref<KMOutlineNode>> LMHierarchical::outline()
     for (Graphic* subgraph : unlockedSubgraphs()) {
         if (subgraph->collapsedBackground())
             continue;
-        auto* group = dynamic_cast<Group*>(subgraph);
+        auto* group = subgraph->asGroup();
         if (!group)
             continue;
         for (const Ref<KMOutlineNode>& top : roots) {

@@ -146,7 +146,7 @@ bool LineGraphic::scanForCrossings(QList<LineCrossing>& crossings, const QList<R
             continue;
         if (KMLayer* layer = graphic->layer(); layer && !layer->isVisible())
             continue;
-        if (auto* group = dynamic_cast<Group*>(graphic)) {
+        if (auto* group = graphic->asGroup()) {
             if (!scanForCrossings(crossings, group->graphics(), originalPath, met))
                 return false;
             continue;

@@ -140,7 +140,7 @@ void LineHopIndex::addGraphics(const QList<Ref<Graphic>>& graphics, bool visible
         if (!graphic)
             continue;
         const bool shown = visible && (!graphic->layer() || graphic->layer()->isVisible());
-        if (auto* group = dynamic_cast<Group*>(graphic)) {
+        if (auto* group = graphic->asGroup()) {
             m_groups.emplace_back(Ref<Group>(group), group->graphics());
             addGraphics(m_groups.back().second, shown);
         } else if (auto* line = dynamic_cast<LineGraphic*>(graphic)) {
