@@ -6,11 +6,16 @@
 #include <QPainter>
 #include <QRectF>
 
+#include <optional>
+
 class ShadowImageSink {
 public:
     virtual ~ShadowImageSink() = default;
     // image would have been painted with paintShadowImage.
     virtual void keepShadowImage(const QImage& image, const QRectF& destination) = 0;
+    // The canvas area (points) that the drawing shows, as ShadowStyleElement::shownCanvasArea
+    // read it from the painter before the shadows began; none: all of it.
+    virtual std::optional<QRectF> shownArea() const = 0;
 };
 
 // How a rendered shadow image is painted: into destination (points), antialiasing off,

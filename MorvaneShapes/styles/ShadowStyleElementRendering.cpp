@@ -156,18 +156,29 @@ void ShadowStyleElement::drawInView(KMAbstractDrawingView* view)
     drawImageInFrame(image, frame.translated(m_vector), view);
 }
 
-QRectF ShadowStyleElement::shownPartOfFrame(const QRectF& frame, KMAbstractDrawingView* view) const
+std::optional<QRectF> ShadowStyleElement::shownCanvasArea(const QPainter* painter)
 {
-    QPainter* painter = view ? view->painter() : nullptr;
     if (!painter || !painter->device())
-        return frame;
+        return std::nullopt;
     bool invertible = false;
     const QTransform toCanvas = painter->deviceTransform().inverted(&invertible);
     if (!invertible)
-        return frame;
+        return std::nullopt;
     QRectF shown = toCanvas.mapRect(QRectF(0, 0, painter->device()->width(), painter->device()->height()));
     if (painter->hasClipping())
         shown = shown.intersected(painter->clipBoundingRect());
+    return shown;
+}
+
+QRectF ShadowStyleElement::shownPartOfFrame(const QRectF& frame, KMAbstractDrawingView* view) const
+{
+    // A view that keeps the images for later knows what its painter showed when it began: the
+    // painter itself may be painting meanwhile.
+    const auto* sink = dynamic_cast<const ShadowImageSink*>(view);
+    const std::optional<QRectF> area = sink ? sink->shownArea() : shownCanvasArea(view ? view->painter() : nullptr);
+    if (!area)
+        return frame;
+    QRectF shown = *area;
     // Back by the vector, into the frame's place, and out by the blur's reach so that what shows
     // is blurred as it would be in the whole image.
     const qreal reach = qreal(m_fuzziness) + 1.0;
