@@ -3,7 +3,6 @@
 #include "graphics/Graphic.h"
 #include "graphics/OffscreenDrawingView.h"
 #include "graphics/ShadowImageSink.h"
-#include "styles/ShadowStyleElement.h"
 
 #include "Foundation/PoolHandOver.h"
 
@@ -102,7 +101,7 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
     if (!painter || graphics.isEmpty())
         return;
     const qsizetype count = graphics.size();
-    const std::optional<QRectF> shownArea = ShadowStyleElement::shownCanvasArea(painter);
+    const std::optional<QRectF> shownArea = shownCanvasArea(painter);
     std::vector<std::vector<PlacedImage>> rendered(static_cast<size_t>(count));
     std::vector<std::atomic<int>> states(static_cast<size_t>(count));
     std::atomic<qsizetype> next{0};   // the next graphic a worker looks at

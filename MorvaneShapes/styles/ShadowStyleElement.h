@@ -9,11 +9,8 @@
 #include <QPointF>
 #include <QRectF>
 
-#include <optional>
-
 class GraphicCacheDrawing;
 class QImage;
-class QPainter;
 
 extern const QString ShadowVectorKey; // "ShadowVector"
 extern const QString FuzzinessKey;    // "Fuzziness"
@@ -79,9 +76,6 @@ public:
     // Renders and draws the shadow for view, without caches: only the part of the frame the
     // view's painter can show (with the blur's reach around it) is rendered.
     void drawInView(KMAbstractDrawingView* view) override;
-    // The canvas area (points) that painter's device shows, within its clip; none when the
-    // painter cannot tell (no device, a transform that cannot be undone).
-    static std::optional<QRectF> shownCanvasArea(const QPainter* painter);
 
 protected:
     void copySettingsTo(StyleElement& copy) const override;

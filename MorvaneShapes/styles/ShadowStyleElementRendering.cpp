@@ -156,20 +156,6 @@ void ShadowStyleElement::drawInView(KMAbstractDrawingView* view)
     drawImageInFrame(image, frame.translated(m_vector), view);
 }
 
-std::optional<QRectF> ShadowStyleElement::shownCanvasArea(const QPainter* painter)
-{
-    if (!painter || !painter->device())
-        return std::nullopt;
-    bool invertible = false;
-    const QTransform toCanvas = painter->deviceTransform().inverted(&invertible);
-    if (!invertible)
-        return std::nullopt;
-    QRectF shown = toCanvas.mapRect(QRectF(0, 0, painter->device()->width(), painter->device()->height()));
-    if (painter->hasClipping())
-        shown = shown.intersected(painter->clipBoundingRect());
-    return shown;
-}
-
 QRectF ShadowStyleElement::shownPartOfFrame(const QRectF& frame, KMAbstractDrawingView* view) const
 {
     // A view that keeps the images for later knows what its painter showed when it began: the
