@@ -1,18 +1,27 @@
 #include "graphics/GatheredShadows.h"
 
 #include "graphics/Graphic.h"
-#include "Foundation/ConcurrentFor.h"
 #include "graphics/OffscreenDrawingView.h"
 #include "graphics/ShadowImageSink.h"
+
+#include "Foundation/PoolHandOver.h"
 
 #include <QByteArrayView>
 #include <QHashFunctions>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
+#include <exception>
+#include <functional>
+#include <latch>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -25,20 +34,32 @@ struct PlacedImage {
 };
 
 // Stands for the drawing view while one graphic's shadow renders on a worker: it answers the
-// view's scale and, for reading only, its painter (the shown part of the page), and keeps the
+// view's scale and the part of the page shown, read before the rendering began (the view's
+// painter lays down other shadows meanwhile, so the workers never touch it), and keeps the
 // images the shadow would have painted.
 class ShadowCaptureView : public OffscreenDrawingView, public ShadowImageSink {
 public:
-    ShadowCaptureView(KMAbstractDrawingView* view)
-        : OffscreenDrawingView(view->painter(), view->pixelsPerPoint(), view)
+    ShadowCaptureView(KMAbstractDrawingView* view, const std::optional<QRectF>& shownArea)
+        : OffscreenDrawingView(nullptr, view->pixelsPerPoint(), view), m_shownArea(shownArea)
     {
     }
     void keepShadowImage(const QImage& image, const QRectF& destination) override
     {
         placed.push_back({image, destination, 0});
     }
+    std::optional<QRectF> shownArea() const override { return m_shownArea; }
     std::vector<PlacedImage> placed;
+
+private:
+    std::optional<QRectF> m_shownArea;
 };
+
+// Workers that have run as far ahead as they may are woken each time this many more graphics have
+// their images laid down.
+constexpr qsizetype kPlacedBetweenWakes = 64;
+
+// Where each graphic's shadow stands: nobody has taken it, a thread renders it, its images wait.
+enum ShadowState : int { Unclaimed, Claimed, Rendered };
 
 // One image for each distinct shadow: a later shadow with the same pixels is laid down with the
 // image kept first, which vector output then writes once.
@@ -79,21 +100,90 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
     QPainter* painter = view ? view->painter() : nullptr;
     if (!painter || graphics.isEmpty())
         return;
-    SharedShadowImages sharedImages;
-    for (qsizetype first = 0; first < graphics.size(); first += kBatchSize) {
-        const qsizetype count = std::min<qsizetype>(kBatchSize, graphics.size() - first);
-        std::vector<std::vector<PlacedImage>> rendered(static_cast<size_t>(count));
-        concurrentFor(count, [&](qsizetype index) {
-            ShadowCaptureView capture(view);
-            graphics[first + index]->drawShadowInView(&capture);
+    const qsizetype count = graphics.size();
+    const std::optional<QRectF> shownArea = shownCanvasArea(painter);
+    std::vector<std::vector<PlacedImage>> rendered(static_cast<size_t>(count));
+    std::vector<std::atomic<int>> states(static_cast<size_t>(count));
+    std::atomic<qsizetype> next{0};   // the next graphic a worker looks at
+    std::atomic<qsizetype> placed{0}; // graphics whose images are laid down
+    std::mutex failureLock;
+    std::exception_ptr failure;
+
+    const auto render = [&](qsizetype index) {
+        try {
+            ShadowCaptureView capture(view, shownArea);
+            graphics[index]->drawShadowInView(&capture);
             if (shareImages)
-                for (PlacedImage& placed : capture.placed)
-                    placed.hash = SharedShadowImages::hashOf(placed.image);
+                for (PlacedImage& image : capture.placed)
+                    image.hash = SharedShadowImages::hashOf(image.image);
             rendered[size_t(index)] = std::move(capture.placed);
-        });
-        for (const std::vector<PlacedImage>& images : rendered)
-            for (const PlacedImage& placed : images)
-                paintShadowImage(*painter, shareImages ? sharedImages.shared(placed.image, placed.hash) : placed.image,
-                                 placed.destination);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+        }
+        states[size_t(index)].store(Rendered, std::memory_order_release);
+        states[size_t(index)].notify_all();
+    };
+    const auto claim = [&](qsizetype index) {
+        int expected = Unclaimed;
+        return states[size_t(index)].compare_exchange_strong(expected, Claimed, std::memory_order_acq_rel);
+    };
+    const auto work = [&] {
+        for (qsizetype index = next.fetch_add(1); index < count; index = next.fetch_add(1)) {
+            for (qsizetype done = placed.load(); index >= done + kMaxRenderedAhead; done = placed.load())
+                placed.wait(done);
+            if (claim(index))
+                render(index);
+        }
+    };
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const qsizetype helpers = std::min<qsizetype>(count - 1, std::max(0, pool->maxThreadCount() - 1));
+    std::latch finished(helpers);
+    qsizetype started = 0;
+    const auto helper = [&] {
+        PoolHandOver::takenOver();
+        work();
+        finished.count_down();
+    };
+    while (started < helpers) {
+        std::function<void()> task = helper;
+        PoolHandOver::handedOver();
+        if (!pool->tryStart(std::move(task)))
+            break;
+        ++started;
     }
+    if (started < helpers)
+        finished.count_down(helpers - started);
+    // However this thread leaves, the workers stop taking graphics and none waits to run ahead.
+    auto stopWorkers = qScopeGuard([&] {
+        next.store(count);
+        placed.store(count);
+        placed.notify_all();
+        finished.wait();
+    });
+
+    SharedShadowImages sharedImages;
+    for (qsizetype index = 0; index < count; ++index) {
+        // A graphic no worker has come to yet is rendered here rather than waited for.
+        if (claim(index))
+            render(index);
+        for (int state = states[size_t(index)].load(std::memory_order_acquire); state != Rendered;
+             state = states[size_t(index)].load(std::memory_order_acquire))
+            states[size_t(index)].wait(state);
+        for (const PlacedImage& image : rendered[size_t(index)])
+            paintShadowImage(*painter, shareImages ? sharedImages.shared(image.image, image.hash) : image.image,
+                             image.destination);
+        rendered[size_t(index)] = {};
+        placed.store(index + 1);
+        // Workers waiting to run ahead are woken every few graphics, not at each one.
+        if ((index + 1) % kPlacedBetweenWakes == 0 || index + 1 == count)
+            placed.notify_all();
+    }
+    stopWorkers.dismiss();
+    next.store(count);
+    finished.wait();
+    if (failure)
+        std::rethrow_exception(failure);
 }

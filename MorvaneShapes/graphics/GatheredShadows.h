@@ -1,7 +1,7 @@
 #pragma once
 // The shadows of one run of graphics drawn together: each graphic's shadow is rendered on a
 // worker thread (the graphics were prepared to draw beforehand, and no graphic is rendered by
-// two threads), then laid down in drawing order. Shadows whose pixels are the same are laid
+// two threads) while the calling thread lays down those already rendered, in drawing order. Shadows whose pixels are the same are laid
 // down as one shared image, so vector output embeds each distinct shadow once and places it
 // wherever it recurs.
 #include <QList>
@@ -11,8 +11,9 @@ class KMAbstractDrawingView;
 
 namespace GatheredShadows {
 
-// Graphics rendered before their images are laid down: bounds the images held at once.
-constexpr int kBatchSize = 512;
+// How far the rendering may run ahead of the laying down, in graphics: bounds the images held
+// at once.
+constexpr int kMaxRenderedAhead = 512;
 // Bytes of distinct shadow images kept to be shared by later shadows.
 constexpr qsizetype kSharedImageBytes = qsizetype(64) << 20;
 

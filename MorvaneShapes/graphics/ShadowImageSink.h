@@ -3,14 +3,21 @@
 // later together with others: a shadow element hands its image to the view when the view is
 // one of these.
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QRectF>
+#include <QTransform>
+
+#include <optional>
 
 class ShadowImageSink {
 public:
     virtual ~ShadowImageSink() = default;
     // image would have been painted with paintShadowImage.
     virtual void keepShadowImage(const QImage& image, const QRectF& destination) = 0;
+    // The canvas area (points) that the drawing shows, as shownCanvasArea read it from the
+    // painter before the shadows began; none: all of it.
+    virtual std::optional<QRectF> shownArea() const = 0;
 };
 
 // How a rendered shadow image is painted: into destination (points), antialiasing off,
@@ -22,4 +29,20 @@ inline void paintShadowImage(QPainter& painter, const QImage& image, const QRect
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(destination, image);
     painter.restore();
+}
+
+// The canvas area (points) that painter's device shows, within its clip; none when the painter
+// cannot tell (no device, a transform that cannot be undone).
+inline std::optional<QRectF> shownCanvasArea(const QPainter* painter)
+{
+    if (!painter || !painter->device())
+        return std::nullopt;
+    bool invertible = false;
+    const QTransform toCanvas = painter->deviceTransform().inverted(&invertible);
+    if (!invertible)
+        return std::nullopt;
+    QRectF shown = toCanvas.mapRect(QRectF(0, 0, painter->device()->width(), painter->device()->height()));
+    if (painter->hasClipping())
+        shown = shown.intersected(painter->clipBoundingRect());
+    return shown;
 }

@@ -158,16 +158,13 @@ void ShadowStyleElement::drawInView(KMAbstractDrawingView* view)
 
 QRectF ShadowStyleElement::shownPartOfFrame(const QRectF& frame, KMAbstractDrawingView* view) const
 {
-    QPainter* painter = view ? view->painter() : nullptr;
-    if (!painter || !painter->device())
+    // A view that keeps the images for later knows what its painter showed when it began: the
+    // painter itself may be painting meanwhile.
+    const auto* sink = dynamic_cast<const ShadowImageSink*>(view);
+    const std::optional<QRectF> area = sink ? sink->shownArea() : shownCanvasArea(view ? view->painter() : nullptr);
+    if (!area)
         return frame;
-    bool invertible = false;
-    const QTransform toCanvas = painter->deviceTransform().inverted(&invertible);
-    if (!invertible)
-        return frame;
-    QRectF shown = toCanvas.mapRect(QRectF(0, 0, painter->device()->width(), painter->device()->height()));
-    if (painter->hasClipping())
-        shown = shown.intersected(painter->clipBoundingRect());
+    QRectF shown = *area;
     // Back by the vector, into the frame's place, and out by the blur's reach so that what shows
     // is blurred as it would be in the whole image.
     const qreal reach = qreal(m_fuzziness) + 1.0;

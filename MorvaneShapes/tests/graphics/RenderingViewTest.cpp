@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "graphics/GatheredShadows.h"
 #include "graphics/RenderingView.h"
 #include "graphics/ShapedGraphic.h"
 #include "shapes/Shape.h"
@@ -94,6 +95,43 @@ TEST(RenderingView, ShadowsDrawnTogetherMatchEachShadowDrawnAlone)
             EXPECT_EQ(TestSupport::imageDifference(together, alone, 0), 0.0);
         }
     }
+}
+
+// Shadows rendered ahead of those being laid down still come out in drawing order: a stack of
+// overlapping shadows, more than the rendering may run ahead, each colour over the one before
+// where the stack's edges leave them uncovered.
+TEST(RenderingView, OverlappingShadowsPastTheRenderingWindowKeepTheirOrder)
+{
+    CanvasFixture f;
+    constexpr int kShapes = 2 * GatheredShadows::kMaxRenderedAhead + 7;
+    const QColor colors[] = {QColor(200, 0, 0, 200), QColor(0, 0, 220, 200), QColor(0, 150, 0, 200)};
+    QList<Ref<Graphic>> graphics;
+    for (int i = 0; i < kShapes; ++i)
+        graphics.append(shadowedShape(i % 2 ? "Circle" : "Rectangle", QRectF(10 + (i % 23), 10 + (i % 17), 20, 20),
+                                      colors[i % 3], {3, 3}, 2));
+    f.canvas->addGraphicsToLayerIndex(graphics, 0);
+    const QRectF area(0, 0, 70, 60);
+    const QList<Ref<Graphic>> drawn = f.canvas->allGraphics();
+    const auto canvasImage = [&](const std::function<void(QPainter&, RenderingView&)>& draw) {
+        QImage image(area.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        RenderingView view;
+        view.setAllowCaching(false);
+        view.setDrawBackground(false);
+        draw(painter, view);
+        return image;
+    };
+    const QImage alone = canvasImage([&](QPainter& painter, RenderingView& view) {
+        for (auto g = drawn.crbegin(); g != drawn.crend(); ++g)
+            view.drawSingleGraphic(painter, g->get(), true, false);
+        for (auto g = drawn.crbegin(); g != drawn.crend(); ++g)
+            view.drawSingleGraphic(painter, g->get(), false, true);
+    });
+    const QImage together = canvasImage([&](QPainter& painter, RenderingView& view) {
+        view.drawGraphics(painter, drawn, area);
+    });
+    EXPECT_EQ(TestSupport::imageDifference(together, alone, 0), 0.0);
 }
 
 // A PDF holds each distinct shadow once, however often it recurs: shapes alike in all but place
