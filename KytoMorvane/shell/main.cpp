@@ -14,12 +14,14 @@
 #include "shapes/Shape.h"
 
 #include "AppKit/FontConfigurationPreload.h"
+#include "ColorSync/KAColorProfile.h"
 #include "Foundation/UserDefaults.h"
 #include "KytoFoundation/KFHeapReservation.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <memory>
@@ -32,15 +34,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "KytoMorvane: no display to show windows on (set DISPLAY, or QT_QPA_PLATFORM=offscreen for a run without one)\n");
         return 1;
     }
-    // The font configuration loads beside the rest of the launch, ready for the first text, and
-    // the shape library is read after it on the same thread, ready for the tool row's shapes.
-    FontConfigurationPreload fontConfiguration(Shape::readLibraryAhead());
+    // The font configuration loads beside the rest of the launch, ready for the first text; after
+    // it, on the same thread, the shape library is read, ready for the tool row's shapes, and the
+    // working colour spaces are made, ready for the canvas's first paint, which compares the
+    // document's with the screen's (the CMYK one is a large file, read and digested whole).
+    FontConfigurationPreload fontConfiguration([readLibrary = Shape::readLibraryAhead()] {
+        if (readLibrary)
+            readLibrary();
+        (void)KAColorProfile::defaultDocumentProfile();
+    });
     KMCrashCatcher::install(KMCrashCatcher::defaultLogPath());
     KFReserveHeapForDocuments();
 
     // The shared font manager is the application's own from the first font shown.
     KMFontManager::install();
     KMApplication application(argc, argv);
+    // Qt's font database fills on that thread beside the building of the first window, and is
+    // done before the application goes.
+    fontConfiguration.fillFontDatabase();
+    const auto fontDatabaseFilled = qScopeGuard([&fontConfiguration] { fontConfiguration.waitForFontDatabase(); });
     QCoreApplication::setApplicationName(QStringLiteral("KytoMorvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("kytomorvane"));

@@ -1,5 +1,8 @@
 #include "AppKit/FontConfigurationPreload.h"
 
+#include <QFontDatabase>
+#include <QGuiApplication>
+
 #include <fontconfig/fontconfig.h>
 
 #include <system_error>
@@ -9,13 +12,26 @@ FontConfigurationPreload::FontConfigurationPreload(std::function<void()> afterwa
     try {
         // FcInit is safe to call from any thread and keeps the configuration it loads as the
         // current one; a second, concurrent loader's copy is dropped by fontconfig itself.
-        m_thread = std::thread([afterwards] {
+        m_thread = std::thread([this, afterwards] {
             FcInit();
+            std::unique_lock lock(m_mutex);
+            m_changed.wait_for(lock, kFontDatabaseWait, [this] { return m_fill != Fill::Undecided; });
+            if (m_fill == Fill::Wanted) {
+                lock.unlock();
+                // Every function of QFontDatabase takes the database's lock, so a font asked for
+                // on the main thread meanwhile waits for this fill rather than starting another.
+                (void)QFontDatabase::families();
+                lock.lock();
+            }
+            m_fill = Fill::Done;
+            m_changed.notify_all();
+            lock.unlock();
             if (afterwards)
                 afterwards();
         });
     } catch (const std::system_error&) {
-        // No thread to spare: the configuration is loaded on first use instead.
+        // No thread to spare: the configuration and the database are loaded on first use instead.
+        m_fill = Fill::Done;
         if (afterwards)
             afterwards();
     }
@@ -23,6 +39,29 @@ FontConfigurationPreload::FontConfigurationPreload(std::function<void()> afterwa
 
 FontConfigurationPreload::~FontConfigurationPreload()
 {
+    decideFill(Fill::Skipped);
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void FontConfigurationPreload::fillFontDatabase()
+{
+    if (QGuiApplication::instance())
+        decideFill(Fill::Wanted);
+}
+
+void FontConfigurationPreload::waitForFontDatabase()
+{
+    decideFill(Fill::Skipped);
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_fill == Fill::Done; });
+}
+
+void FontConfigurationPreload::decideFill(Fill decision)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_fill != Fill::Undecided)
+        return;
+    m_fill = decision;
+    m_changed.notify_all();
 }

@@ -1,0 +1,38 @@
+#include "AppKit/FontConfigurationPreload.h"
+
+#include <QFontDatabase>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+// The preload's thread hands over to the program in two places: the font database fill, which
+// the program asks for and waits on, and the work that follows it. Neither may hang the program,
+// whether the fill was asked for or not, and the work afterwards runs once either way.
+TEST(FontConfigurationPreload, WorkAfterwardsRunsOnceWhetherOrNotTheFillIsAskedFor)
+{
+    struct Case {
+        const char* name;
+        bool askForFill;
+        bool waitForFill;
+    };
+    const Case cases[] = {
+        {"fill asked for and waited on", true, true},
+        {"fill asked for, the preload gone before it is waited on", true, false},
+        {"fill never asked for, but waited on", false, true},
+        {"fill neither asked for nor waited on", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> runs = 0;
+        auto preload = std::make_unique<FontConfigurationPreload>([&runs] { ++runs; });
+        if (c.askForFill)
+            preload->fillFontDatabase();
+        if (c.waitForFill)
+            preload->waitForFontDatabase();
+        preload.reset();
+        EXPECT_EQ(runs.load(), 1);
+    }
+    // Filled on the preload's thread or not, the database answers on this one.
+    EXPECT_FALSE(QFontDatabase::families().isEmpty());
+}
