@@ -185,6 +185,11 @@ void TextArea::undoableSetContents(const AttributedString& contents)
 
 void TextArea::prepareForContentsChanges()
 {
+    // Off a canvas there is nothing to register with (reading fills every text so): the old
+    // contents are not even copied.
+    const Graphic* graphic = solidGraphic();
+    if (!graphic || !graphic->model())
+        return;
     if (m_contents) {
         const AttributedString current = m_contents->realTextStorage();
         registerUndo([self = Ref<TextArea>(this), current] { self->setContents(current); });
