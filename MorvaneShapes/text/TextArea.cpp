@@ -454,7 +454,8 @@ void TextArea::_setHorizontalAlignment(qint32 alignment)
 // would record the alignment being put back as the one to redo.
 void TextArea::storeHorizontalAlignment(qint32 alignment, qint32 old)
 {
-    registerUndo([self = Ref<TextArea>(this), old, alignment] { self->storeHorizontalAlignment(old, alignment); });
+    if (const Graphic* graphic = solidGraphic(); graphic && graphic->model())
+        registerUndo([self = Ref<TextArea>(this), old, alignment] { self->storeHorizontalAlignment(old, alignment); });
     if (TextPositionStyleElement* element = textPositionElement())
         element->setHorizontalAlignment(alignment);
     m_horizontalAlignment = alignment;
