@@ -168,8 +168,8 @@ TEST(LineArchive, EndsResolvedInTheSecondPass)
     EXPECT_EQ(l->tail(), nullptr);
 }
 
-// Each line reads into a default style of its own: it archives as nothing beside the class's
-// default, and changing one line's style leaves the next line and the default as they were.
+// Each line reads into a default style of its own: it archives as a copy of the class's default
+// does, and changing one line's style leaves the next line and the default as they were.
 TEST(LineArchive, EveryLineHasItsOwnDefaultStyle)
 {
     const Ref<LineGraphic> first = readLine({{"Class", "LineGraphic"}, {"Points", QVariantList{"{0, 0}", "{10, 0}"}}});
@@ -180,12 +180,13 @@ TEST(LineArchive, EveryLineHasItsOwnDefaultStyle)
     EXPECT_NE(first->style(), second->style());
     EXPECT_NE(first->style(), shared);
     EXPECT_EQ(first->style()->graphic(), first.get());
-    EXPECT_TRUE(first->style()->propertyListRepresentation(nullptr, shared).isEmpty());
+    const QVariantMap asDefault = shared->copy()->propertyListRepresentation(nullptr, shared);
+    EXPECT_EQ(first->style()->propertyListRepresentation(nullptr, shared), asDefault);
     EXPECT_EQ(first->style()->elementNames(), shared->elementNames());
     EXPECT_FALSE(first->style()->shadowStyle()->draws());
 
     first->lineElement()->setLineWidth(7);
-    EXPECT_FALSE(first->style()->propertyListRepresentation(nullptr, shared).isEmpty());
+    EXPECT_NE(first->style()->propertyListRepresentation(nullptr, shared), asDefault);
     EXPECT_NE(second->lineElement()->lineWidth(), 7);
     EXPECT_NE(shared->lineStyle()->lineWidth(), 7);
 }
