@@ -49,6 +49,7 @@ class KMAngledPositionGuide;
 class KMGuide;
 class KMGuideCache;
 class KMImportContext;
+class KFDictionaryReader;
 class KAColorProfile;
 class KMLayer;
 struct KMKnobTrackingState;
@@ -596,6 +597,10 @@ public:
     Ref<Graphic> copy() const;
 
 protected:
+    // The reading of the graphic's own keys from a reader of its dictionary that the loader of
+    // the most derived class made once and hands down to each class of the graphic.
+    void loadPropertyListFromReader(const KFDictionaryReader& dict, KMImportContext* context);
+
     struct Flags {
         bool manipulatingBounds : 1 = false;
         bool groupManipulation : 1 = false;

@@ -101,8 +101,12 @@ QVariantMap Graphic::propertyListRepresentation(KMExportContext* context) const
 
 void Graphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
+    loadPropertyListFromReader(KFDictionaryReader(dictionary), context);
+}
+
+void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImportContext* context)
+{
     m_flags.awaitingArchive = false;
-    const KFDictionaryReader dict(dictionary);
     const QString notes = stringForKey(dict, NotesKey);
     if (!notes.isEmpty())
         if (std::optional<AttributedString> text = attributedStringFromRTF(notes.toUtf8()))

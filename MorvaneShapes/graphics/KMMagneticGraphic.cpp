@@ -265,8 +265,12 @@ QVariantMap KMMagneticGraphic::propertyListRepresentation(KMExportContext* conte
 
 void KMMagneticGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
-    Graphic::loadPropertyListRepresentation(dictionary, context);
-    const KFDictionaryReader d(dictionary);
+    loadPropertyListFromReader(KFDictionaryReader(dictionary), context);
+}
+
+void KMMagneticGraphic::loadPropertyListFromReader(const KFDictionaryReader& d, KMImportContext* context)
+{
+    Graphic::loadPropertyListFromReader(d, context);
     m_flippedHorizontally = isYesForKey(d, HFlipKey);
     m_flippedVertically = isYesForKey(d, VFlipKey);
     m_magnets.clear();

@@ -95,6 +95,7 @@ public:
     void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context) override;
 
 protected:
+    void loadPropertyListFromReader(const KFDictionaryReader& dict, KMImportContext* context);
     bool magnetsValid() const { return m_magnetsValid; }
     void invalidateMagnets() { m_magnetsValid = false; }
 

@@ -73,7 +73,9 @@ void ShapedGraphic::setShape(const Ref<Shape>& shape)
     if (!shape)
         return;
     willChange();
-    registerUndo([self = Ref<ShapedGraphic>(this), old = m_shape] { self->setShape(old); });
+    // Off a canvas there is nothing to register with (reading builds every graphic so).
+    if (model())
+        registerUndo([self = Ref<ShapedGraphic>(this), old = m_shape] { self->setShape(old); });
     installShape(shape);
     if (textUseDefaultScale())
         setTextScale(m_shape->scaleRect());

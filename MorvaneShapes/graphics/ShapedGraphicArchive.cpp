@@ -147,7 +147,7 @@ void ShapedGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary
     }
     if (!m_shape)
         setShape(Shape::shapeWithShapeName(kDefaultShapeName));
-    SolidGraphic::loadPropertyListRepresentation(dictionary, context);
+    SolidGraphic::loadPropertyListFromReader(d, context);
 }
 
 // ---- Styles --------------------------------------------------------------------------------------

@@ -182,6 +182,7 @@ public:
     // "AbsoluteRotation", "TextRotation", "TextRelativeArea").
     void addTextPositionAttributesToDictionary(QVariantMap& dictionary) const;
     void loadTextPositionAttributesFromDictionary(const QVariantMap& dictionary);
+    void loadTextPositionAttributesFromReader(const KFDictionaryReader& dictionary);
 
     // ---- Styles -----------------------------------------------------------------------------------
     bool canApplyStyle(const QVariantMap& styleDictionary) const override;
@@ -216,6 +217,7 @@ public:
     void addContextualItemsToMenu(QMenu* menu, QPointF point) override;
 
 protected:
+    void loadPropertyListFromReader(const KFDictionaryReader& dict, KMImportContext* context);
     // The step of init that needs the style: the text area is made and placed.
     void didFinishInit() override;
     // The text area this graphic owns, made once by init.

@@ -116,7 +116,11 @@ void SolidGraphic::addTextPositionAttributesToDictionary(QVariantMap& d) const
 
 void SolidGraphic::loadTextPositionAttributesFromDictionary(const QVariantMap& dictionary)
 {
-    const KFDictionaryReader d(dictionary);
+    loadTextPositionAttributesFromReader(KFDictionaryReader(dictionary));
+}
+
+void SolidGraphic::loadTextPositionAttributesFromReader(const KFDictionaryReader& d)
+{
     const TextPositionStyleElement* e = textElement();
     const bool wrap = boolForKey(d, kWrapKey, e ? e->defaultAutoWrap() : true);
     qint32 placement = 1;
@@ -177,7 +181,11 @@ QVariantMap SolidGraphic::propertyListRepresentation(KMExportContext* context) c
 
 void SolidGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
-    const KFDictionaryReader d(dictionary);
+    loadPropertyListFromReader(KFDictionaryReader(dictionary), context);
+}
+
+void SolidGraphic::loadPropertyListFromReader(const KFDictionaryReader& d, KMImportContext* context)
+{
     if (m_text)
         m_text->setIsLoading(true);
     if (d.contains(kLineKey)) {
@@ -188,15 +196,15 @@ void SolidGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary,
     }
     if (m_text && d.contains(kTextKey))
         m_text->loadPropertyListRepresentation(dictionaryForKey(d, kTextKey), context);
-    loadTextPositionAttributesFromDictionary(dictionary);
+    loadTextPositionAttributesFromReader(d);
     if (d.contains(kImageIDKey) && context)
         if (Ref<ImageReference> reference = context->imageReferenceFromIdentifier(d.value(kImageIDKey))) {
             Ref<ImageFill> fill = makeRef<ImageFill>();
             fill->setImageReference(reference);
             setImageFillUndoable(fill);
-            fill->loadPropertyListRepresentation(dictionary);
+            fill->loadPropertyListRepresentation(d.map());
         }
-    KMMagneticGraphic::loadPropertyListRepresentation(dictionary, context);
+    KMMagneticGraphic::loadPropertyListFromReader(d, context);
     setTextBounds();
     if (m_text)
         m_text->setIsLoading(false);

@@ -261,7 +261,10 @@ void SolidGraphic::setTextScale(const QRectF& unitRect)
         return;
     // No equality test: the inspector relies on every call being one undo step.
     willChange();
-    registerUndo([self = Ref<SolidGraphic>(this), old = e->textScale()] { self->setTextScale(old); });
+    // Off a canvas there is nothing to register with (reading builds every graphic so): the
+    // closure is not even made.
+    if (model())
+        registerUndo([self = Ref<SolidGraphic>(this), old = e->textScale()] { self->setTextScale(old); });
     e->setTextScale(unitRect);
     m_textUseDefaultScale = e->textScale() == defaultTextScale();
     if (sizesToFitText())

@@ -62,7 +62,9 @@ MorvaneStyle* LineGraphic::sharedDefaultStyle()
 
 Ref<MorvaneStyle> LineGraphic::createDefaultStyle()
 {
-    return sharedDefaultStyle()->copy();
+    // Built as the shared one is rather than copied from it: the same settings, without a copy's
+    // setter calls for each of the thousands of lines a document reads.
+    return makeDefaultStyle();
 }
 
 MorvaneStyle* LineGraphic::defaultStyle() const

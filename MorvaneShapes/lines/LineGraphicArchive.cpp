@@ -79,8 +79,8 @@ QVariantMap LineGraphic::propertyListRepresentation(KMExportContext* context) co
 
 void LineGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
-    Graphic::loadPropertyListRepresentation(dictionary, context);
     const KFDictionaryReader dict(dictionary);
+    Graphic::loadPropertyListFromReader(dict, context);
     // Ends become the line's without being connected: their targets are found in the second pass.
     if (const QVariant* tail = dict.find(TailKey); tail && isArchivedEnd(*tail))
         m_tail = Connection::endFromArchive(*tail, context);

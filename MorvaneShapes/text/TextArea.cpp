@@ -185,6 +185,11 @@ void TextArea::undoableSetContents(const AttributedString& contents)
 
 void TextArea::prepareForContentsChanges()
 {
+    // Off a canvas there is nothing to register with (reading fills every text so): the old
+    // contents are not even copied.
+    const Graphic* graphic = solidGraphic();
+    if (!graphic || !graphic->model())
+        return;
     if (m_contents) {
         const AttributedString current = m_contents->realTextStorage();
         registerUndo([self = Ref<TextArea>(this), current] { self->setContents(current); });
@@ -449,7 +454,8 @@ void TextArea::_setHorizontalAlignment(qint32 alignment)
 // would record the alignment being put back as the one to redo.
 void TextArea::storeHorizontalAlignment(qint32 alignment, qint32 old)
 {
-    registerUndo([self = Ref<TextArea>(this), old, alignment] { self->storeHorizontalAlignment(old, alignment); });
+    if (const Graphic* graphic = solidGraphic(); graphic && graphic->model())
+        registerUndo([self = Ref<TextArea>(this), old, alignment] { self->storeHorizontalAlignment(old, alignment); });
     if (TextPositionStyleElement* element = textPositionElement())
         element->setHorizontalAlignment(alignment);
     m_horizontalAlignment = alignment;

@@ -35,6 +35,7 @@ class Graphic;
 class KAColorProfile;
 class KFDelayedEvent;
 class KMImportContext;
+class KFDictionaryReader;
 class KMModel;
 class TextLayoutManager;
 class KMAbstractDrawingView;
@@ -408,6 +409,7 @@ public:
     // Writes "VerticalPad", "Pad" and "Align" where they differ from the defaults.
     void addTextPositionAttributesToDictionary(QVariantMap& dictionary);
     void loadTextPositionAttributesFromDictionary(const QVariantMap& dictionary, KMImportContext* context);
+    void loadTextPositionAttributesFromReader(const KFDictionaryReader& dictionary, KMImportContext* context);
     // A foreground colour that RTF cannot carry: translucent, or outside calibrated RGB and white.
     bool containsTransparentText() const;
 

@@ -128,7 +128,11 @@ void TextArea::addTextPositionAttributesToDictionary(QVariantMap& dictionary)
 
 void TextArea::loadTextPositionAttributesFromDictionary(const QVariantMap& map, KMImportContext* context)
 {
-    const KFDictionaryReader dictionary(map);
+    loadTextPositionAttributesFromReader(KFDictionaryReader(map), context);
+}
+
+void TextArea::loadTextPositionAttributesFromReader(const KFDictionaryReader& dictionary, KMImportContext* context)
+{
     if (const std::optional<qint32> alignment = clampedIntForKey(dictionary, TextAlignmentKey)) {
         // No editor is open while a graphic loads: the paragraphs take the alignment directly.
         _setHorizontalAlignment(*alignment);
@@ -147,8 +151,8 @@ void TextArea::loadTextPositionAttributesFromDictionary(const QVariantMap& map, 
 
 void TextArea::loadPropertyListRepresentation(const QVariantMap& map, KMImportContext* context)
 {
-    loadTextPositionAttributesFromDictionary(map, context);
     const KFDictionaryReader dictionary(map);
+    loadTextPositionAttributesFromReader(dictionary, context);
 
     std::optional<AttributedString> rtf;
     const QVariant rtfValue = dictionary.value(TextAreaContentsKey);

@@ -3,6 +3,7 @@
 #include "archiving/PropertyListExportContext.h"
 #include "archiving/PropertyListImportContext.h"
 #include "lines/KMLabelConnection.h"
+#include "styles/ShadowStyleElement.h"
 
 #include <gtest/gtest.h>
 
@@ -165,4 +166,27 @@ TEST(LineArchive, EndsResolvedInTheSecondPass)
     l->restoreFromArchiveWithContext(reading.context.get());
     EXPECT_EQ(l->headGraphic(), target);
     EXPECT_EQ(l->tail(), nullptr);
+}
+
+// Each line reads into a default style of its own: it archives as a copy of the class's default
+// does, and changing one line's style leaves the next line and the default as they were.
+TEST(LineArchive, EveryLineHasItsOwnDefaultStyle)
+{
+    const Ref<LineGraphic> first = readLine({{"Class", "LineGraphic"}, {"Points", QVariantList{"{0, 0}", "{10, 0}"}}});
+    const Ref<LineGraphic> second = readLine({{"Class", "LineGraphic"}, {"Points", QVariantList{"{0, 0}", "{10, 0}"}}});
+    ASSERT_TRUE(first && second);
+    MorvaneStyle* shared = first->defaultStyle();
+    ASSERT_TRUE(first->style() && second->style() && shared);
+    EXPECT_NE(first->style(), second->style());
+    EXPECT_NE(first->style(), shared);
+    EXPECT_EQ(first->style()->graphic(), first.get());
+    const QVariantMap asDefault = shared->copy()->propertyListRepresentation(nullptr, shared);
+    EXPECT_EQ(first->style()->propertyListRepresentation(nullptr, shared), asDefault);
+    EXPECT_EQ(first->style()->elementNames(), shared->elementNames());
+    EXPECT_FALSE(first->style()->shadowStyle()->draws());
+
+    first->lineElement()->setLineWidth(7);
+    EXPECT_NE(first->style()->propertyListRepresentation(nullptr, shared), asDefault);
+    EXPECT_NE(second->lineElement()->lineWidth(), 7);
+    EXPECT_NE(shared->lineStyle()->lineWidth(), 7);
 }
