@@ -5,6 +5,7 @@
 #include "canvas/GraphicView.h"
 
 #include "canvas/KMAbstractCache.h"
+#include "canvas/KMDevicePixelBatch.h"
 #include "canvas/KMImageCaches.h"
 #include "canvas/PaperShadow.h"
 
@@ -79,7 +80,11 @@ void GraphicView::drawRect(const QRectF& rect)
     lockFocusForCaching(true);
     for (Graphic* graphic : visible)
         graphic->updateDisplayContentsForModel(model);
-    drawModel(model, rect);
+    {
+        // The graphics' bitmaps are copied to the screen under one transform switch per run.
+        KMDevicePixelBatch bitmaps(p);
+        drawModel(model, rect);
+    }
     KMImageCaches::endPass();
     unlockFocusForCaching(true);
     if (undo)
@@ -265,6 +270,7 @@ void GraphicView::drawGraphicWithAdornments(Graphic* graphic)
     Graphic* target = m_targetGraphic.get();
     Graphic* targetTop = target ? target->greatestAncestor() : nullptr;
     if (target && (graphic == target || graphic == targetTop)) {
+        KMDevicePixelBatch::flushActive();
         if (auto* solid = dynamic_cast<SolidGraphic*>(target))
             solid->drawTargetHighlightInView(this, m_targetInfo, targetHighlightMode(), highlightThrob());
         else if (auto* line = dynamic_cast<LineGraphic*>(target))
@@ -275,6 +281,7 @@ void GraphicView::drawGraphicWithAdornments(Graphic* graphic)
         const bool open = std::any_of(m_openGroups.cbegin(), m_openGroups.cend(),
                                       [group](const KFWeakRef<Group>& g) { return g.get() == group; });
         if (open) {
+            KMDevicePixelBatch::flushActive();
             const qreal k = knobScale();
             QPen pen(palette().color(QPalette::Dark), 2 * k);
             pen.setDashPattern({2.0, 2.0}); // (4k, 4k) in units of the pen width 2k
@@ -285,6 +292,7 @@ void GraphicView::drawGraphicWithAdornments(Graphic* graphic)
     if (layer && layer->isLocked())
         return;
     const auto drawMagnets = [this](Graphic* g) {
+        KMDevicePixelBatch::flushActive();
         if (auto* magnetic = dynamic_cast<KMMagneticGraphic*>(g))
             magnetic->drawMagnetsInView(this);
         else if (auto* line = dynamic_cast<LineGraphic*>(g))

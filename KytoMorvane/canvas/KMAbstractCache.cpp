@@ -1,5 +1,7 @@
 #include "canvas/KMAbstractCache.h"
 
+#include "canvas/KMDevicePixelBatch.h"
+
 #include "graphics/Graphic.h"
 
 #include <QCryptographicHash>
@@ -17,31 +19,6 @@ std::mutex g_clockLock;
 std::function<double()> g_clock; // guarded by g_clockLock; empty: the wall clock
 // Every drawn graphic stamps a reference: the wall clock is read without taking the lock.
 std::atomic<bool> g_clockSet{false};
-
-// Runs draw with painter's world transform set so that it draws in device pixels.
-template<typename Draw>
-void drawInDevicePixels(QPainter* painter, const Draw& draw)
-{
-    if (!painter)
-        return;
-    // A frame copies thousands of bitmaps: only the world transform (and a composition mode that
-    // is not the usual one) is swapped for each, not the painter's whole state.
-    const QTransform world = painter->worldTransform();
-    bool invertible = false;
-    // The world transform that makes the device transform the identity.
-    const QTransform rest = world.inverted(&invertible) * painter->deviceTransform();
-    const QTransform undoRest = rest.inverted(&invertible);
-    if (!invertible)
-        return;
-    const QPainter::CompositionMode mode = painter->compositionMode();
-    if (mode != QPainter::CompositionMode_SourceOver)
-        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter->setWorldTransform(undoRest);
-    draw();
-    painter->setWorldTransform(world);
-    if (mode != QPainter::CompositionMode_SourceOver)
-        painter->setCompositionMode(mode);
-}
 
 } // namespace
 
@@ -96,15 +73,23 @@ void KMAbstractCache::drawBitmapAtDevicePoint(QPainter* painter, const QImage& b
 {
     if (!painter || bitmap.isNull())
         return;
+    if (KMDevicePixelBatch* batch = KMDevicePixelBatch::activeFor(painter)) {
+        batch->addBitmap(bitmap, topLeft);
+        return;
+    }
     // One to one on whole device pixels: no filtering can apply.
-    drawInDevicePixels(painter, [&] { painter->drawImage(topLeft, bitmap); });
+    KMDevicePixelBatch::inDevicePixels(painter, [&] { painter->drawImage(topLeft, bitmap); });
 }
 
 void KMAbstractCache::drawBitmapInDeviceRect(QPainter* painter, const QImage& bitmap, const QRectF& target)
 {
     if (!painter || bitmap.isNull() || target.isEmpty())
         return;
-    drawInDevicePixels(painter, [&] {
+    if (KMDevicePixelBatch* batch = KMDevicePixelBatch::activeFor(painter)) {
+        batch->addScaledBitmap(bitmap, target);
+        return;
+    }
+    KMDevicePixelBatch::inDevicePixels(painter, [&] {
         const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
         painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter->drawImage(target, bitmap);
@@ -116,7 +101,11 @@ void KMAbstractCache::fillDeviceRect(QPainter* painter, const QRect& rect, const
 {
     if (!painter || rect.isEmpty())
         return;
-    drawInDevicePixels(painter, [&] { painter->fillRect(rect, color); });
+    if (KMDevicePixelBatch* batch = KMDevicePixelBatch::activeFor(painter)) {
+        batch->addFill(rect, color);
+        return;
+    }
+    KMDevicePixelBatch::inDevicePixels(painter, [&] { painter->fillRect(rect, color); });
 }
 
 QImage KMAbstractCache::renderedBitmap()

@@ -1,5 +1,7 @@
 #include "canvas/KMGraphicCache.h"
 
+#include "canvas/KMDevicePixelBatch.h"
+
 #include "graphics/Graphic.h"
 #include "graphics/KMAbstractDrawingView.h"
 #include "graphics/OffscreenDrawingView.h"
@@ -24,6 +26,12 @@ float quarterDistance(qreal a, qreal b)
 // ---- Reference ------------------------------------------------------------------------------
 
 KMGraphicCacheReference::KMGraphicCacheReference(Graphic* graphic, KMAbstractDrawingView* view)
+    : KMGraphicCacheReference(graphic, view, view && graphic ? view->cachingDeviceTransform() : QTransform())
+{
+}
+
+KMGraphicCacheReference::KMGraphicCacheReference(Graphic* graphic, KMAbstractDrawingView* view,
+                                                 const QTransform& toDevice)
     : KMAbstractCacheReference(graphic)
 {
     if (!view || !graphic) {
@@ -33,7 +41,7 @@ KMGraphicCacheReference::KMGraphicCacheReference(Graphic* graphic, KMAbstractDra
     setPixelsPerPoint(float(view->pixelsPerPoint()));
     m_thinnestLine = float(view->thinnestPossibleLine());
     const QRectF bounds = graphic->drawingBoundsWithoutShadow();
-    const QRectF exact = view->cachingDeviceTransform().mapRect(bounds);
+    const QRectF exact = toDevice.mapRect(bounds);
     m_pixelOffset = QPointF(exact.x() - std::floor(exact.x()), exact.y() - std::floor(exact.y()));
     // Kept for the draw that follows, which needs the same mapping.
     m_deviceBounds = bounds.isEmpty() && bounds.isNull() ? QRectF() : exact;
@@ -183,9 +191,34 @@ KMGraphicCacheManager::resolvedCurrentCacheForGraphic(Graphic* graphic, KMAbstra
     return resolvedCurrentCache(KMGraphicCacheReference(graphic, view));
 }
 
-void KMGraphicCacheManager::drawGraphicWithResolvedCache(Graphic* graphic, KMAbstractDrawingView* view,
-                                                         const KMCacheRef& cache, const KMCacheReferenceRef& stored)
+namespace {
+
+// Whether found, made earlier under toDevice, still is what a reference made now would be: the
+// view draws under the same transform and the graphic's drawing, path and device bounds are
+// unchanged (everything else a graphic reference holds comes from the view's scale).
+bool referenceStillDescribes(const KMGraphicCacheReference& found, const QTransform& toDevice, Graphic* graphic,
+                             KMAbstractDrawingView* view)
 {
+    const QPainter* painter = view->painter();
+    return painter && found.graphic() == graphic && found.deviceBounds() && painter->deviceTransform() == toDevice
+        && found.drawingCounter() == graphic->drawingChangeCount() && found.pathCounter() == graphic->pathChangeCount()
+        && *found.deviceBounds() == toDevice.mapRect(graphic->drawingBoundsWithoutShadow());
+}
+
+} // namespace
+
+void KMGraphicCacheManager::drawGraphicWithResolvedCache(Graphic* graphic, KMAbstractDrawingView* view,
+                                                         const KMCacheRef& cache, const KMCacheReferenceRef& stored,
+                                                         const KMGraphicCacheReference* found, const QTransform& toDevice)
+{
+    // The pass's reference found the cache serving; while it still describes the graphic, it
+    // serves still, and making another reference (and asking again) is most of a frame's work
+    // at a zoom that shows thousands of graphics.
+    if (view && found && cache && stored && !cache->needsToRedraw()
+        && referenceStillDescribes(*found, toDevice, graphic, view)) {
+        cache->drawCurrentBitmap(stored, *found, view);
+        return;
+    }
     if (view && cache && stored && shouldCacheGraphic(graphic, view)) {
         const KMGraphicCacheReference fresh(graphic, view);
         if (cacheStillServes(cache, stored, fresh)) {
@@ -201,6 +234,8 @@ void KMGraphicCacheManager::drawGraphicDirectly(Graphic* graphic, KMAbstractDraw
     QPainter* painter = view ? view->painter() : nullptr;
     if (!painter || !graphic)
         return;
+    // Bitmaps gathered for this painter lie below the graphic.
+    KMDevicePixelBatch::flushActive();
     painter->save();
     graphic->drawInView(view);
     painter->restore();

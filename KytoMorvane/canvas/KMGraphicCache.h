@@ -16,6 +16,8 @@
 class KMGraphicCacheReference : public KMAbstractCacheReference {
 public:
     KMGraphicCacheReference(Graphic* graphic, KMAbstractDrawingView* view);
+    // The same with the view's caching device transform already read (a pass reads it once).
+    KMGraphicCacheReference(Graphic* graphic, KMAbstractDrawingView* view, const QTransform& toDevice);
     std::shared_ptr<KMAbstractCacheReference> copy() const override;
     size_t hash() const override;
     bool isEqual(const KMAbstractCacheReference& other) const override;
@@ -70,10 +72,18 @@ public:
     // reference to keep; both null when there is none or the graphic is not cached for view.
     std::pair<KMCacheRef, KMCacheReferenceRef> resolvedCurrentCacheForGraphic(Graphic* graphic,
                                                                                KMAbstractDrawingView* view) const;
-    // drawGraphic with the cache found for graphic earlier in the pass: drawn from it while it
-    // still serves, else as drawGraphic draws.
+    // The same for a reference the caller made (and keeps, to draw with later).
+    std::pair<KMCacheRef, KMCacheReferenceRef> resolvedCurrentCacheForReference(const KMGraphicCacheReference& fresh) const
+    {
+        return resolvedCurrentCache(fresh);
+    }
+    // drawGraphic with the cache found for graphic earlier in the pass through found, a reference
+    // made then under the device transform toDevice: drawn from it while it still serves (found
+    // still describes the graphic as it is and the view draws under the same transform, or a
+    // fresh reference says so), else as drawGraphic draws.
     void drawGraphicWithResolvedCache(Graphic* graphic, KMAbstractDrawingView* view, const KMCacheRef& cache,
-                                      const KMCacheReferenceRef& stored);
+                                      const KMCacheReferenceRef& stored, const KMGraphicCacheReference* found = nullptr,
+                                      const QTransform& toDevice = QTransform());
     // The box's colour: light enough to read as a graphic still to come.
     static inline const QColor kStandInBoxColor = QColor(216, 216, 216);
 

@@ -1,5 +1,6 @@
 #include "canvas/KMImageCaches.h"
 
+#include "canvas/KMDevicePixelBatch.h"
 #include "canvas/KMGraphicCache.h"
 #include "canvas/KMHighlightCache.h"
 #include "canvas/KMShadowCache.h"
@@ -44,6 +45,7 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
     caches.m_pass.clear();
     caches.m_pass.reserve(size_t(graphics.size()));
     caches.m_passCursor = 0;
+    caches.m_passTransform = view->cachingDeviceTransform();
     KMGraphicCacheManager& graphicManager = KMGraphicCacheManager::sharedGraphicCacheManager();
     KMShadowCacheManager& shadowManager = KMShadowCacheManager::sharedShadowCacheManager();
     KMHighlightCacheManager& highlightManager = KMHighlightCacheManager::sharedHighlightCacheManager();
@@ -55,8 +57,11 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
         PassEntry& entry = caches.m_pass.emplace_back();
         entry.graphic = graphic;
         std::shared_ptr<KMCacheOperation> graphicOperation;
-        if (std::tie(entry.cache, entry.stored) = graphicManager.resolvedCurrentCacheForGraphic(graphic, view);
-            !entry.cache) {
+        if (graphicManager.shouldCacheGraphic(graphic, view)) {
+            entry.found.emplace(graphic, view, caches.m_passTransform);
+            std::tie(entry.cache, entry.stored) = graphicManager.resolvedCurrentCacheForReference(*entry.found);
+        }
+        if (!entry.cache) {
             // Past the limit a graphic that needs a new bitmap gets a stand-in this time (and no
             // cache is made for it yet); a later pass renders it.
             bool wanted = false;
@@ -120,8 +125,8 @@ void KMImageCaches::drawGraphic(Graphic* graphic, KMAbstractDrawingView* view)
     }
     if (view == m_passView && !m_pass.empty())
         if (const PassEntry* entry = passEntry(graphic); entry && entry->cache) {
-            KMGraphicCacheManager::sharedGraphicCacheManager().drawGraphicWithResolvedCache(graphic, view, entry->cache,
-                                                                                          entry->stored);
+            KMGraphicCacheManager::sharedGraphicCacheManager().drawGraphicWithResolvedCache(
+                graphic, view, entry->cache, entry->stored, entry->found ? &*entry->found : nullptr, m_passTransform);
             return;
         }
     KMGraphicCacheManager::sharedGraphicCacheManager().drawGraphic(graphic, view);
@@ -129,10 +134,13 @@ void KMImageCaches::drawGraphic(Graphic* graphic, KMAbstractDrawingView* view)
 
 void KMImageCaches::drawShadow(Graphic* graphic, KMAbstractDrawingView* view)
 {
+    // Shadows and highlights may draw straight into the painter: what is gathered goes first.
+    KMDevicePixelBatch::flushActive();
     KMShadowCacheManager::sharedShadowCacheManager().drawShadowForGraphic(graphic, view);
 }
 
 void KMImageCaches::drawHighlight(Graphic* graphic, KMAbstractDrawingView* view)
 {
+    KMDevicePixelBatch::flushActive();
     KMHighlightCacheManager::sharedHighlightCacheManager().drawHighlightForGraphic(graphic, view);
 }

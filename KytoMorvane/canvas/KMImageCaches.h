@@ -2,12 +2,15 @@
 // The canvas views' drawing through the image caches: what KMAbstractDrawingView asks of the
 // caches the application installs, answered by the three shared cache managers.
 #include "canvas/KMAbstractCache.h"
+#include "canvas/KMGraphicCache.h"
 
 #include "graphics/KMAbstractDrawingView.h"
 
 #include <QList>
 #include <QSet>
+#include <QTransform>
 
+#include <optional>
 #include <vector>
 
 class KMImageCaches : public DrawingViewCaches {
@@ -47,7 +50,11 @@ private:
         const Graphic* graphic = nullptr;
         KMCacheRef cache;
         KMCacheReferenceRef stored;
+        // The reference the cache was found with (none when the graphic is not cached).
+        std::optional<KMGraphicCacheReference> found;
     };
+    // The device transform the pass's references were made under.
+    QTransform m_passTransform;
     std::vector<PassEntry> m_pass;
     size_t m_passCursor = 0;
     // The entry of graphic, looked for from the cursor on (graphics the pass skips are passed

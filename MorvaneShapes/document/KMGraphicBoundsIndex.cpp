@@ -200,6 +200,19 @@ std::vector<qsizetype> KMGraphicBoundsIndex::indexesIntersecting(const KMGraphic
     }
     for (qsizetype position : m_oversized)
         consider(position);
-    std::sort(found.begin(), found.end());
+    // A rectangle over much of the canvas (a zoom that fits it) finds most of the graphics: a
+    // walk over the positions puts them in order for less than sorting them.
+    constexpr std::size_t kWalkWhenFoundOneIn = 8; // of the positions
+    if (found.size() * kWalkWhenFoundOneIn >= m_entries.size()) {
+        std::vector<char> hit(m_entries.size(), 0);
+        for (qsizetype position : found)
+            hit[std::size_t(position)] = 1;
+        std::size_t next = 0;
+        for (std::size_t position = 0; position < hit.size(); ++position)
+            if (hit[position])
+                found[next++] = qsizetype(position);
+    } else {
+        std::sort(found.begin(), found.end());
+    }
     return found;
 }

@@ -20,6 +20,7 @@
 #include <QPainter>
 
 #include <cstdlib>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -226,25 +227,60 @@ TEST(KMImageCaches, ZoomingBackAfterAChangeShowsTheChangeNotTheBitmapKeptForThat
 }
 
 // A pass keeps the bitmap it found for each graphic for its drawing: a graphic that changes in
-// between is drawn as it is now, not from that bitmap.
+// between (its text, or where it lies, by a sub-pixel step or a long way) is drawn as it is now,
+// not from that bitmap.
 TEST(KMImageCaches, AGraphicChangedAfterItsPassFoundItsBitmapIsDrawnAsItIsNow)
 {
-    CachesInstalled caches;
-    ViewFixture f;
-    Ref<ShapedGraphic> shape = rectangle(QRectF(10, 10, 120, 80));
-    shape->textArea()->setContents(QStringLiteral("Before"));
-    f.add(shape);
-    shape->style()->shadowStyle()->setDraws(false);
-    ImageView cached(1.0);
-    const QList<Graphic*> pass{shape.get()};
-    ASSERT_TRUE(KMImageCaches::prepareCaches(pass, cached.view.get())); // renders its bitmap
-    ASSERT_TRUE(KMImageCaches::prepareCaches(pass, cached.view.get())); // finds it
-    shape->textArea()->setContents(QStringLiteral("After the change"));
-    cached.view->drawGraphicWithAdornments(shape.get());
-    KMImageCaches::endPass();
-    ImageView direct(1.0);
-    KMGraphicCacheManager::drawGraphicDirectly(shape.get(), direct.view.get());
-    EXPECT_LE(largestChannelDifference(direct.image, cached.image), 3);
+    const struct {
+        const char* change;
+        std::function<void(ShapedGraphic*)> apply;
+    } cases[] = {
+        {"text", [](ShapedGraphic* s) { s->textArea()->setContents(QStringLiteral("After the change")); }},
+        {"half a pixel", [](ShapedGraphic* s) { s->moveBy(0.5, 0.5); }},
+        {"a long way", [](ShapedGraphic* s) { s->moveBy(40, 30); }},
+    };
+    for (const auto& c : cases) {
+        CachesInstalled caches;
+        ViewFixture f;
+        Ref<ShapedGraphic> shape = rectangle(QRectF(10, 10, 120, 80));
+        shape->textArea()->setContents(QStringLiteral("Before"));
+        f.add(shape);
+        shape->style()->shadowStyle()->setDraws(false);
+        ImageView cached(1.0);
+        const QList<Graphic*> pass{shape.get()};
+        ASSERT_TRUE(KMImageCaches::prepareCaches(pass, cached.view.get())); // renders its bitmap
+        ASSERT_TRUE(KMImageCaches::prepareCaches(pass, cached.view.get())); // finds it
+        c.apply(shape.get());
+        cached.view->drawGraphicWithAdornments(shape.get());
+        KMImageCaches::endPass();
+        ImageView direct(1.0);
+        KMGraphicCacheManager::drawGraphicDirectly(shape.get(), direct.view.get());
+        EXPECT_LE(largestChannelDifference(direct.image, cached.image), 3) << c.change;
+    }
+}
+
+// The view copies the graphics' bitmaps to the screen in runs; what is drawn without a bitmap in
+// between (a line is never cached) still lands in its place, over what is behind it and under
+// what is in front.
+TEST(KMImageCaches, BitmapsAndGraphicsDrawnWithoutOneKeepTheirOrderFromBackToFront)
+{
+    ViewFixture f(QSize(700, 500));
+    f.add(rectangle(QRectF(20, 20, 200, 150)));
+    f.add(line(QPointF(0, 95.5), QPointF(400, 95.5)));
+    f.add(rectangle(QRectF(250, 60, 120, 80)));
+    for (const Ref<Graphic>& graphic : f.canvas->graphics())
+        if (graphic->style() && graphic->style()->shadowStyle())
+            graphic->style()->shadowStyle()->setDraws(false);
+    for (const double zoom : {1.0, 0.2}) {
+        f.view->setZoom(zoom);
+        const QRectF area(0, 0, 400, 200);
+        KMImageCaches::uninstall();
+        f.picture(area); // the first paint at a new zoom settles the canvas's edges
+        const QImage direct = f.picture(area);
+        CachesInstalled caches;
+        f.picture(area); // renders the bitmaps
+        EXPECT_LE(largestChannelDifference(direct, f.picture(area)), 8) << zoom;
+    }
 }
 
 TEST(KMImageCaches, GraphicBitmapsGoStaleByHalfPixelMovesNotByWholeOrSmallOnes)

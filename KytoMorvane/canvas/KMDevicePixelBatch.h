@@ -1,0 +1,75 @@
+#pragma once
+// Copies of cached bitmaps (and stand-in boxes) to a painter's device pixels, gathered while a
+// drawing pass lays down thousands of them and drawn in their order under one switch of the
+// painter's world transform: switching it for each small bitmap costs as much as the copy.
+//
+// One batch gathers for one painter on the thread that made it, for as long as it lives (its end
+// draws what it holds). Anything that draws into that painter another way while it lives flushes
+// it first (flushActive), so that the order of what is drawn stays the order it was asked in.
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <QRectF>
+#include <QTransform>
+
+#include <vector>
+
+class KMDevicePixelBatch {
+public:
+    explicit KMDevicePixelBatch(QPainter* painter);
+    ~KMDevicePixelBatch();
+    KMDevicePixelBatch(const KMDevicePixelBatch&) = delete;
+    KMDevicePixelBatch& operator=(const KMDevicePixelBatch&) = delete;
+
+    // The batch gathering for painter on this thread; null when none is.
+    static KMDevicePixelBatch* activeFor(const QPainter* painter);
+    // Draws what this thread's batch holds; nothing without one.
+    static void flushActive();
+
+    // Bitmap one to one at topLeft; bitmap scaled smoothly into target; rect filled with color.
+    // All in device pixels.
+    void addBitmap(const QImage& bitmap, QPoint topLeft);
+    void addScaledBitmap(const QImage& bitmap, const QRectF& target);
+    void addFill(const QRect& rect, const QColor& color);
+    void flush();
+
+    // Runs draw with painter's world transform set so that it draws in device pixels, in the
+    // usual composition mode; only the transform and the mode are swapped, not the whole state.
+    template<typename Draw>
+    static void inDevicePixels(QPainter* painter, const Draw& draw);
+
+private:
+    enum class Kind { Bitmap, ScaledBitmap, Fill };
+    struct Item {
+        Kind kind;
+        QImage bitmap;
+        QRectF target; // device pixels: where the bitmap lands, or the filled rectangle
+        QColor color;
+    };
+    QPainter* m_painter;
+    KMDevicePixelBatch* m_outer; // the batch active before this one on the thread
+    std::vector<Item> m_items;
+};
+
+template<typename Draw>
+void KMDevicePixelBatch::inDevicePixels(QPainter* painter, const Draw& draw)
+{
+    if (!painter)
+        return;
+    const QTransform world = painter->worldTransform();
+    bool invertible = false;
+    // The world transform that makes the device transform the identity.
+    const QTransform rest = world.inverted(&invertible) * painter->deviceTransform();
+    const QTransform undoRest = rest.inverted(&invertible);
+    if (!invertible)
+        return;
+    const QPainter::CompositionMode mode = painter->compositionMode();
+    if (mode != QPainter::CompositionMode_SourceOver)
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter->setWorldTransform(undoRest);
+    draw();
+    painter->setWorldTransform(world);
+    if (mode != QPainter::CompositionMode_SourceOver)
+        painter->setCompositionMode(mode);
+}
