@@ -277,7 +277,7 @@ void GraphicView::drawGraphicWithAdornments(Graphic* graphic)
             line->drawTargetHighlightInView(this);
     }
     // Most passes have no open group: no type test per graphic for them.
-    if (auto* group = m_openGroups.isEmpty() ? nullptr : dynamic_cast<Group*>(graphic)) {
+    if (auto* group = m_openGroups.isEmpty() ? nullptr : graphic->asGroup()) {
         const bool open = std::any_of(m_openGroups.cbegin(), m_openGroups.cend(),
                                       [group](const KFWeakRef<Group>& g) { return g.get() == group; });
         if (open) {

@@ -292,7 +292,7 @@ void GraphicView::offsetGraphicFromParentAndSibling(Graphic* graphic, Graphic* p
 
 Graphic* GraphicView::newGraphicInDirection(int direction, Graphic* oldGraphic)
 {
-    if (!oldGraphic || (!dynamic_cast<SolidGraphic*>(oldGraphic) && !dynamic_cast<Group*>(oldGraphic)))
+    if (!oldGraphic || (!dynamic_cast<SolidGraphic*>(oldGraphic) && !oldGraphic->asGroup()))
         return nullptr;
     const Ref<Graphic> copy = oldGraphic->copy();
     if (!copy)

@@ -149,7 +149,7 @@ void GraphicView::resetOpenGroups(Graphic* graphic)
     m_innermostOpenGroup = group;
     setNeedsDisplay();
     for (Graphic* up = group; up; up = up->group())
-        if (auto* g = dynamic_cast<Group*>(up))
+        if (auto* g = up->asGroup())
             m_openGroups.append(KFWeakRef<Group>(g));
 }
 

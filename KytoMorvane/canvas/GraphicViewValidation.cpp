@@ -325,7 +325,7 @@ int GraphicView::validateSelector(const QString& action) const
         || action == QLatin1String("selectRow:") || action == QLatin1String("selectColumn:"))
         return tableCommandCell(true) ? 1 : 0;
     if (action == QLatin1String("ungroup:"))
-        return anyOf(selected, [](Graphic* g) { return !g->isLocked() && dynamic_cast<Group*>(g); }) ? 1 : 0;
+        return anyOf(selected, [](Graphic* g) { return !g->isLocked() && g->asGroup(); }) ? 1 : 0;
     if (action == QLatin1String("selectAll:")) {
         KMModel* model = graphModel();
         if (!model)

@@ -17,7 +17,7 @@ namespace {
 QRect highlightPixels(Graphic* graphic, const QTransform& toDevice, float scale)
 {
     QRectF bounds = graphic->drawingBoundsWithoutShadow();
-    if (dynamic_cast<Group*>(graphic))
+    if (graphic->asGroup())
         bounds = bounds.united(graphic->frame());
     const qreal thickness = KMAbstractDrawingView::kSelectionHighlightThickness;
     QRectF device = toDevice.mapRect(bounds.adjusted(-thickness, -thickness, thickness, thickness));

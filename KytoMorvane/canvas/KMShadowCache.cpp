@@ -102,7 +102,7 @@ void KMShadowCacheManager::drawShadowForGraphic(Graphic* graphic, KMAbstractDraw
 {
     if (!graphic || (view && view->pixelsPerPoint() < kCacheQuarterScale))
         return;
-    if (auto* group = dynamic_cast<Group*>(graphic)) {
+    if (auto* group = graphic->asGroup()) {
         const QList<Ref<Graphic>> members = group->graphics();
         for (auto it = members.crbegin(); it != members.crend(); ++it)
             drawShadowForGraphic(it->get(), view, cacheOnly);

@@ -177,7 +177,7 @@ Graphic* MorvaneView::graphicWithLinkUnderPoint(QPointF point, const QList<Ref<G
         if (graphic->link() && graphic->linkDrawingBoundsInView(this).contains(point))
             return graphic.get();
         // A group draws its members' badges with its own.
-        if (auto* group = dynamic_cast<Group*>(graphic.get()))
+        if (auto* group = graphic->asGroup())
             if (Graphic* member = graphicWithLinkUnderPoint(point, group->graphics()))
                 return member;
     }
