@@ -1,6 +1,7 @@
 #include "shapes/LineEnd.h"
 #include "shapes/LoadableLineEnd.h"
 #include "shapes/LoadableShape.h"
+#include "shapes/ShapeRegistry.h"
 
 #include "LogCapture.h"
 #include "TestSupport.h"
@@ -42,6 +43,10 @@ TEST(ShapeDefinitionFile, TheLibraryReadAheadOnAnotherThreadRegistersAsReadInPla
 {
     using namespace ShapeDefinitionFileTestDetail;
     LogCapture log;
+    // The read ahead is offered only before anything reads the library: when the whole binary
+    // runs in one process, an earlier test has read it.
+    if (ShapeRegistry::shared().isInitialized())
+        GTEST_SKIP() << "the library was read earlier in this process; run this test in a process of its own";
     const std::function<void()> readAhead = Shape::readLibraryAhead();
     ASSERT_TRUE(readAhead);
     EXPECT_FALSE(Shape::readLibraryAhead()); // one read per process
