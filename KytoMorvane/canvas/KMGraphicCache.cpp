@@ -183,14 +183,6 @@ void KMGraphicCacheManager::drawGraphic(Graphic* graphic, KMAbstractDrawingView*
     drawGraphicDirectly(graphic, view);
 }
 
-std::pair<KMCacheRef, KMCacheReferenceRef>
-KMGraphicCacheManager::resolvedCurrentCacheForGraphic(Graphic* graphic, KMAbstractDrawingView* view) const
-{
-    if (!view || !shouldCacheGraphic(graphic, view))
-        return {};
-    return resolvedCurrentCache(KMGraphicCacheReference(graphic, view));
-}
-
 namespace {
 
 // Whether found, made earlier under toDevice, still is what a reference made now would be: the

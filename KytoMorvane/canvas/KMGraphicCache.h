@@ -68,11 +68,8 @@ public:
     // another scale, still showing it as it is, scaled smoothly to where it lands now; without
     // one, a plain box over the pixels it covers. Never renders.
     void drawStandInForGraphic(Graphic* graphic, KMAbstractDrawingView* view);
-    // The current cache of graphic for view and its stored reference, found without making a
-    // reference to keep; both null when there is none or the graphic is not cached for view.
-    std::pair<KMCacheRef, KMCacheReferenceRef> resolvedCurrentCacheForGraphic(Graphic* graphic,
-                                                                               KMAbstractDrawingView* view) const;
-    // The same for a reference the caller made (and keeps, to draw with later).
+    // The current cache for a reference the caller made (and keeps, to draw with later) and its
+    // stored reference; both null when there is none.
     std::pair<KMCacheRef, KMCacheReferenceRef> resolvedCurrentCacheForReference(const KMGraphicCacheReference& fresh) const
     {
         return resolvedCurrentCache(fresh);

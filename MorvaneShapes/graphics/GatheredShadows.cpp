@@ -4,21 +4,18 @@
 #include "graphics/OffscreenDrawingView.h"
 #include "graphics/ShadowImageSink.h"
 
-#include "Foundation/PoolHandOver.h"
+#include "Foundation/ConcurrentFor.h"
 
 #include <QByteArrayView>
 #include <QHashFunctions>
 #include <QImage>
 #include <QPainter>
 #include <QScopeGuard>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
 #include <exception>
-#include <functional>
-#include <latch>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -138,30 +135,13 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
         }
     };
 
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const qsizetype helpers = std::min<qsizetype>(count - 1, std::max(0, pool->maxThreadCount() - 1));
-    std::latch finished(helpers);
-    qsizetype started = 0;
-    const auto helper = [&] {
-        PoolHandOver::takenOver();
-        work();
-        finished.count_down();
-    };
-    while (started < helpers) {
-        std::function<void()> task = helper;
-        PoolHandOver::handedOver();
-        if (!pool->tryStart(std::move(task)))
-            break;
-        ++started;
-    }
-    if (started < helpers)
-        finished.count_down(helpers - started);
+    PoolWorkers workers(count, work);
     // However this thread leaves, the workers stop taking graphics and none waits to run ahead.
     auto stopWorkers = qScopeGuard([&] {
         next.store(count);
         placed.store(count);
         placed.notify_all();
-        finished.wait();
+        workers.wait();
     });
 
     SharedShadowImages sharedImages;
@@ -183,7 +163,7 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
     }
     stopWorkers.dismiss();
     next.store(count);
-    finished.wait();
+    workers.wait();
     if (failure)
         std::rethrow_exception(failure);
 }

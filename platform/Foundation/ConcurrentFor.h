@@ -1,7 +1,5 @@
 #pragma once
-// Runs independent pieces of work on the shared thread pool with the calling thread taking its
-// share, so that a caller that is itself a pool thread never waits on a full pool. Returns once
-// every piece has run; the first exception thrown by a piece is rethrown then.
+// Work shared between the shared thread pool and the calling thread.
 #include "Foundation/PoolHandOver.h"
 
 #include <QThreadPool>
@@ -13,6 +11,54 @@
 #include <latch>
 #include <mutex>
 
+// Runs work on as many shared pool threads as the pool takes now, up to one fewer than the
+// pieces of work there are (the caller works too, on the last); wait() returns once every started
+// run of work has returned. work must stay alive until then.
+class PoolWorkers {
+public:
+    template <typename Work>
+    PoolWorkers(qsizetype pieces, Work& work)
+        : m_wanted(helpersFor(pieces))
+        , m_finished(m_wanted)
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        qsizetype started = 0;
+        while (started < m_wanted) {
+            std::function<void()> task = [this, &work] {
+                PoolHandOver::takenOver();
+                work();
+                m_finished.count_down();
+            };
+            // Marked once the task is made, just before the pool takes it.
+            PoolHandOver::handedOver();
+            if (!pool->tryStart(std::move(task)))
+                break;
+            ++started;
+        }
+        if (started < m_wanted)
+            m_finished.count_down(m_wanted - started);
+    }
+    // The started runs hold this object: it never goes before they have returned.
+    ~PoolWorkers() { wait(); }
+    PoolWorkers(const PoolWorkers&) = delete;
+    PoolWorkers& operator=(const PoolWorkers&) = delete;
+
+    void wait() { m_finished.wait(); }
+
+private:
+    static qsizetype helpersFor(qsizetype pieces)
+    {
+        return std::max<qsizetype>(
+            0, std::min<qsizetype>(pieces - 1, QThreadPool::globalInstance()->maxThreadCount() - 1));
+    }
+
+    const qsizetype m_wanted;
+    std::latch m_finished;
+};
+
+// Runs independent pieces of work on the shared thread pool with the calling thread taking its
+// share, so that a caller that is itself a pool thread never waits on a full pool. Returns once
+// every piece has run; the first exception thrown by a piece is rethrown then.
 template <typename Function>
 void concurrentFor(qsizetype count, Function&& function)
 {
@@ -32,27 +78,9 @@ void concurrentFor(qsizetype count, Function&& function)
             }
         }
     };
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const qsizetype helpers = std::min<qsizetype>(count - 1, std::max(0, pool->maxThreadCount() - 1));
-    std::latch finished(helpers);
-    qsizetype started = 0;
-    const auto helper = [&] {
-        PoolHandOver::takenOver();
-        work();
-        finished.count_down();
-    };
-    while (started < helpers) {
-        std::function<void()> task = helper;
-        // Marked once the task is made, just before the pool takes it.
-        PoolHandOver::handedOver();
-        if (!pool->tryStart(std::move(task)))
-            break;
-        ++started;
-    }
-    if (started < helpers)
-        finished.count_down(helpers - started);
+    PoolWorkers workers(count, work);
     work();
-    finished.wait();
+    workers.wait();
     if (failure)
         std::rethrow_exception(failure);
 }
