@@ -18,6 +18,7 @@
 #include "images/ImageReference.h"
 
 #include "AppKit/PrintInfo.h"
+#include "Foundation/BackgroundRelease.h"
 #include "Foundation/DateDescription.h"
 #include "Foundation/FileWrapper.h"
 #include "Foundation/KMError.h"
@@ -32,6 +33,7 @@
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace GraphDocumentLoadingDetail {
 
@@ -130,10 +132,17 @@ bool GraphDocument::readFromData(const QByteArray& data, const QString& type, KM
     bool loaded = false;
     try {
         const std::shared_ptr<FileWrapper> file = FileWrapper::regularFileWithContents(data);
-        const std::optional<QVariantMap> dictionary = readNativeContainerFromFileWrapper(*file, context.get(), error);
+        std::optional<QVariantMap> dictionary = readNativeContainerFromFileWrapper(*file, context.get(), error);
         loaded = dictionary && checkForOpeningOfAutoSavedDocument(*dictionary, error);
         if (loaded)
             loadPropertyListRepresentation(*dictionary, context.get());
+        // The read tree is no longer needed once the document is built from it; freeing a large
+        // one node by node would add a good part of the reading time to the open.
+        if (dictionary) {
+            QVariant tree(*dictionary);
+            dictionary.reset(); // the tree's last hold is then the one handed over
+            releaseInBackground(std::move(tree), data.size());
+        }
     } catch (const std::exception& exception) {
         qWarning().noquote() << "Exception while loading a document:" << exception.what();
         return setError(error, NativeFileData::unknownFormatError(QString::fromUtf8(exception.what())));

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 TEST(GeometryStrings, WritesWithPercentGAndReadsLeniently)
@@ -27,7 +31,30 @@ TEST(GeometryStrings, WritesWithPercentGAndReadsLeniently)
     };
     for (const Case& c : cases)
         EXPECT_EQ(rectFromString(QString::fromLatin1(c.text)), c.rect) << c.text;
+    // Characters beyond Latin-1 separate numbers like any other; long texts read the same as short.
+    EXPECT_EQ(rectFromString(u"{{1\u20132}, {\U0001F600-3, 4}}"), QRectF(1, 2, -3, 4));
+    const QString padding(300, QLatin1Char(' '));
+    EXPECT_EQ(rectFromString(padding + u"{{1, 2}, {3, 4.125}}" + padding), QRectF(1, 2, 3, 4.125));
+    EXPECT_EQ(rectFromString(u"{{1, 2}, {3, 4}}" + padding + u"5"), QRectF(1, 2, 3, 4));
     EXPECT_EQ(pointFromString(u"{3, -4.5}"), QPointF(3, -4.5));
+    // Every spelling reads to the double nearest its decimal value, short plain decimals included.
+    const char* const spellings[] = {"0.1", "0.3", "123456789012345", "1234567890123456", ".000000000000001",
+                                     "99999999999999.9", "9007199254740993", "2.5e-3", "1e22", "3.",
+                                     "0.30000000000000004", "479.99999999999994"};
+    for (const char* spelling : spellings) {
+        double nearest = 0;
+        std::from_chars(spelling, spelling + std::strlen(spelling), nearest);
+        EXPECT_EQ(pointFromString(QString::fromLatin1(spelling)).x(), nearest) << spelling;
+    }
+    std::uint64_t state = 0x9e3779b97f4a7c15u;
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        char text[40];
+        const int written = std::snprintf(text, sizeof text, "%.*f", int(state % 9), double(state >> 20) / 1e3);
+        double nearest = 0;
+        std::from_chars(text, text + written, nearest);
+        ASSERT_EQ(pointFromString(QString::fromLatin1(text)).x(), nearest) << text;
+    }
     EXPECT_EQ(sizeFromString(u"{1.23457e+06, 7}"), QSizeF(1234570, 7));
 }
 
