@@ -34,8 +34,8 @@ TEST(GeometryStrings, WritesWithPercentGAndReadsLeniently)
     // Characters beyond Latin-1 separate numbers like any other; long texts read the same as short.
     EXPECT_EQ(rectFromString(u"{{1\u20132}, {\U0001F600-3, 4}}"), QRectF(1, 2, -3, 4));
     const QString padding(300, QLatin1Char(' '));
-    EXPECT_EQ(rectFromString(padding + u"{{1, 2}, {3, 4.125}}" + padding), QRectF(1, 2, 3, 4.125));
-    EXPECT_EQ(rectFromString(u"{{1, 2}, {3, 4}}" + padding + u"5"), QRectF(1, 2, 3, 4));
+    EXPECT_EQ(rectFromString(padding + QStringLiteral("{{1, 2}, {3, 4.125}}") + padding), QRectF(1, 2, 3, 4.125));
+    EXPECT_EQ(rectFromString(QStringLiteral("{{1, 2}, {3, 4}}") + padding + QStringLiteral("5")), QRectF(1, 2, 3, 4));
     EXPECT_EQ(pointFromString(u"{3, -4.5}"), QPointF(3, -4.5));
     // Every spelling reads to the double nearest its decimal value, short plain decimals included.
     const char* const spellings[] = {"0.1", "0.3", "123456789012345", "1234567890123456", ".000000000000001",
