@@ -9,6 +9,7 @@
 #include "AppKit/Pasteboard.h"
 #include "ColorSync/KAColorProfile.h"
 #include "Foundation/KMError.h"
+#include "Foundation/StripedLocks.h"
 #include "Graphics/EPSDataFromDrawing.h"
 #include "Graphics/GIFImageWriter.h"
 #include "Graphics/ImageQuickTimeExport.h"
@@ -31,7 +32,6 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QColorSpace>
-#include <QHashFunctions>
 #include <QImageWriter>
 #include <QPaintEngine>
 #include <QPainter>
@@ -42,7 +42,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -134,13 +133,10 @@ KMError exportFailed(const QString& reason)
 // share their top-level graphic's lock.
 class BandDrawingLocks {
 public:
-    std::mutex& lockFor(Graphic* graphic)
-    {
-        return m_locks[qHash(static_cast<const void*>(graphic->greatestAncestor())) % m_locks.size()];
-    }
+    std::mutex& lockFor(Graphic* graphic) { return m_locks.lockFor(graphic->greatestAncestor()); }
 
 private:
-    std::array<std::mutex, 64> m_locks;
+    StripedLocks<64> m_locks;
 };
 
 // The rendering view of one band: it draws each top-level graphic, and each shadow drawn apart

@@ -19,6 +19,7 @@
 #include "AppKit/TextContainer.h"
 #include "AppKit/TextStorage.h"
 #include "Foundation/MacRomanEncoding.h"
+#include "Foundation/StripedLocks.h"
 #include "Graphics/QuickDraw.h"
 
 #include <QDebug>
@@ -27,9 +28,6 @@
 #include <QPainterPath>
 
 #include <algorithm>
-#include <array>
-#include <cstddef>
-#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -45,13 +43,11 @@ namespace TextAreaDrawingDetail {
 // storages (its contents and its display copy) and never takes another's, and a pooled layout
 // manager serves one use at a time and leaves its storage, under the lock, before it goes back
 // to the pool, so attaching it never reaches into another text's storage.
-constexpr std::size_t kTextDrawingLockCount = 64;
-std::array<std::mutex, kTextDrawingLockCount> textDrawingLocks;
+StripedLocks<64> textDrawingLocks;
 
 std::mutex& textDrawingLockOf(const TextArea* text)
 {
-    // Text areas are heap objects of well over 64 bytes: the low bits say nothing.
-    return textDrawingLocks[(reinterpret_cast<std::uintptr_t>(text) >> 6) % kTextDrawingLockCount];
+    return textDrawingLocks.lockFor(text);
 }
 
 // A QuickDraw font name is a length byte and at most this many Mac Roman bytes.
