@@ -27,6 +27,9 @@ const KMGraphicCacheReference* asGraphicReference(const KMAbstractCacheReference
         : nullptr;
 }
 
+// How much a bitmap of another scale may be enlarged to stand in for a graphic.
+constexpr float kStandInMostEnlargement = 2;
+
 float quarterDistance(qreal a, qreal b)
 {
     return float(std::fabs(a - b));
@@ -316,8 +319,11 @@ void KMGraphicCacheManager::drawStandInForGraphic(Graphic* graphic, KMAbstractDr
     const QRectF now = *fresh.deviceBounds();
     // Another scale's bitmap serves while the graphic draws as it did then; where it sits
     // does not matter, it is placed by its bounds.
+    // Scaled up further than kStandInMostEnlargement, a bitmap shows no more than the box does and
+    // costs a frame thousands of smoothly filtered pixels.
     const auto [cache, stored] = resolvedCacheAtAnotherKey(fresh, [&fresh](const KMAbstractCacheReference& other) {
-        return other.drawingCounter() == fresh.drawingCounter() && other.pathCounter() == fresh.pathCounter();
+        return other.drawingCounter() == fresh.drawingCounter() && other.pathCounter() == fresh.pathCounter()
+            && other.pixelsPerPoint() * kStandInMostEnlargement >= fresh.pixelsPerPoint();
     });
     const auto* old = asGraphicReference(stored.get());
     const QImage bitmap = cache ? cache->renderedBitmap() : QImage();

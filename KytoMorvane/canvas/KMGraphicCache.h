@@ -70,7 +70,8 @@ public:
     // Without the cache, whatever state it is in.
     static void drawGraphicDirectly(Graphic* graphic, KMAbstractDrawingView* view);
     // A stand-in for a graphic whose bitmap at view's scale is not rendered yet: its bitmap of
-    // another scale, still showing it as it is, scaled smoothly to where it lands now; without
+    // another scale (at most twice enlarged), still showing it as it is, scaled smoothly to where
+    // it lands now; without
     // one, a plain box over the pixels it covers. Never renders. found: a reference made for
     // the graphic earlier in the pass under the device transform toDevice, used while it still
     // describes the graphic.

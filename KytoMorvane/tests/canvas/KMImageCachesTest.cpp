@@ -237,6 +237,16 @@ TEST(KMImageCaches, AStandInIsTheGraphicsBitmapOfAnotherScaleWhileItStillLooksTh
     ImageView half(0.5);
     EXPECT_FALSE(manager.cacheForGraphic(seen.get(), half.view.get()));
     EXPECT_FALSE(manager.cacheForGraphic(unseen.get(), half.view.get()));
+    // A bitmap enlarged more than twice stands in no better than the box.
+    ImageView small(0.2);
+    manager.drawGraphic(seen.get(), small.view.get());
+    const auto standInAt = [&](double scale) {
+        ImageView standIn(scale);
+        manager.drawStandInForGraphic(seen.get(), standIn.view.get());
+        return standIn.image.pixel(QPoint(30, 30) * scale / 0.5 + QPoint(1, 1));
+    };
+    EXPECT_NE(standInAt(0.3), box);
+    EXPECT_EQ(standInAt(1.0), box);
 }
 
 // Each graphic remembers the bitmaps of the last few scales it was drawn at, so that zooming
