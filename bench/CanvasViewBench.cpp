@@ -36,7 +36,6 @@ constexpr int kColumns = 100;
 constexpr int kRows = 100;             // 10,000 shapes
 constexpr qreal kPitch = 60;           // points between shape origins
 const QSize kScreen(1920, 1080);       // pixels
-constexpr int kScreenfulAtFit = kColumns * kRows;
 
 struct BigCanvas {
     // cached: drawn through the image caches, as the program draws; else directly.
@@ -72,6 +71,14 @@ struct BigCanvas {
         view->render(&frame, QPoint(), QRegion(visible));
         benchmark::DoNotOptimize(frame.constBits());
     }
+    // Lets the view render the bitmaps its last frame left for after it, as the program's idle
+    // event loop does.
+    void settle()
+    {
+        while (view->isRenderingLaterBitmaps())
+            QApplication::processEvents();
+        QApplication::processEvents();
+    }
     Ref<GraphDocument> document;
     Ref<KMModel> canvas;
     std::unique_ptr<ZoomScrollView> scroll;
@@ -84,10 +91,15 @@ void BM_CanvasViewScrollOneScreen(benchmark::State& state)
     BigCanvas big(state.range(0) != 0);
     QScrollBar* bar = big.scroll->verticalScrollBar();
     big.paintFrame();
+    big.settle();
     for (auto _ : state) {
         const int next = bar->value() + bar->pageStep();
         bar->setValue(next > bar->maximum() ? 0 : next);
         big.paintFrame();
+        // The bitmaps of what came into view the first time round are made between frames.
+        state.PauseTiming();
+        big.settle();
+        state.ResumeTiming();
     }
 }
 
@@ -117,22 +129,28 @@ void BM_CanvasViewZoomStepFrame(benchmark::State& state)
     BigCanvas big(state.range(0) != 0);
     const int timed = int(state.range(1));
     big.paintFrame();
-    // A pass renders a limited number of new bitmaps: the steps are gone through until every
-    // zoom has all of its own, as they have for a user after the first time (the frame that
-    // first shows a zoom is BM_CanvasViewFirstFitFrame).
-    for (int warm = 0; warm <= kScreenfulAtFit / KMImageCaches::kDefaultNewBitmapsPerPass; ++warm)
-        for (int step = 0; step < kZoomSteps; ++step) {
-            zoomStep(big, step);
-            big.paintFrame();
-        }
+    big.settle();
+    // A frame that shows many graphics at a new zoom leaves their bitmaps for after it: the
+    // steps are gone through once, each settling, so that every zoom has all of its own, as
+    // they have for a user after the first time (the frame that first shows a zoom is
+    // BM_CanvasViewFirstFitFrame).
+    for (int step = 0; step < kZoomSteps; ++step) {
+        zoomStep(big, step);
+        big.paintFrame();
+        big.settle();
+    }
     for (auto _ : state) {
         for (int step = 0; step < kZoomSteps; ++step) {
             if (step != timed)
                 state.PauseTiming();
             zoomStep(big, step);
             big.paintFrame();
-            if (step != timed)
-                state.ResumeTiming();
+            if (step == timed)
+                state.PauseTiming();
+            // What a zoom shows for the first time (100 % keeps the centre the fit showed) is
+            // made between the steps, where the user looks.
+            big.settle();
+            state.ResumeTiming();
         }
     }
 }
@@ -142,6 +160,7 @@ void BM_CanvasViewFirstFitFrame(benchmark::State& state)
 {
     BigCanvas big(state.range(0) != 0);
     big.paintFrame();
+    big.settle();
     for (auto _ : state) {
         state.PauseTiming();
         for (KMAbstractCacheManager* manager :
@@ -150,6 +169,7 @@ void BM_CanvasViewFirstFitFrame(benchmark::State& state)
             manager->flushModel(big.canvas.get());
         zoomStep(big, ZoomTo100);
         big.paintFrame();
+        big.settle();
         state.ResumeTiming();
         zoomStep(big, ZoomToFit);
         big.paintFrame();
@@ -160,6 +180,7 @@ void BM_CanvasViewWarmRedraw(benchmark::State& state)
 {
     BigCanvas big(state.range(0) != 0);
     big.paintFrame();
+    big.settle();
     for (auto _ : state)
         big.paintFrame();
 }
@@ -170,6 +191,7 @@ void BM_CanvasViewTypingIntoLongText(benchmark::State& state)
 {
     BigCanvas big(state.range(0) != 0);
     big.paintFrame();
+    big.settle();
     // A shape in the middle of the screen, grown to hold its long text.
     const QPointF middle = big.view->visibleRect().center();
     ShapedGraphic* solid = nullptr;
@@ -213,6 +235,7 @@ void BM_CanvasViewMoveOneGraphic(benchmark::State& state)
 {
     BigCanvas big(state.range(0) != 0);
     big.paintFrame();
+    big.settle();
     const QPointF middle = big.view->visibleRect().center();
     Graphic* moved = nullptr;
     for (const Ref<Graphic>& graphic : big.canvas->graphics())
@@ -276,6 +299,7 @@ void BM_CanvasViewDragSelection(benchmark::State& state)
     PaintingEventSource events;
     big.view->setEventSource(&events);
     big.paintFrame();
+    big.settle();
     Graphic* pressed = shapeAt(5, 10);
     qreal direction = 1;
     for (auto _ : state) {

@@ -71,14 +71,24 @@ QImage KMAbstractCache::newCache(QSize size)
 
 void KMAbstractCache::drawBitmapAtDevicePoint(QPainter* painter, const QImage& bitmap, QPoint topLeft)
 {
-    if (!painter || bitmap.isNull())
+    drawBitmapAtDevicePoint(painter, bitmap, topLeft, bitmap.rect());
+}
+
+void KMAbstractCache::drawBitmapAtDevicePoint(QPainter* painter, const QImage& bitmap, QPoint topLeft, const QRect& part)
+{
+    if (!painter || bitmap.isNull() || part.isEmpty())
         return;
     if (KMDevicePixelBatch* batch = KMDevicePixelBatch::activeFor(painter)) {
-        batch->addBitmap(bitmap, topLeft);
+        batch->addBitmap(bitmap, topLeft, part);
         return;
     }
     // One to one on whole device pixels: no filtering can apply.
-    KMDevicePixelBatch::inDevicePixels(painter, [&] { painter->drawImage(topLeft, bitmap); });
+    KMDevicePixelBatch::inDevicePixels(painter, [&] {
+        if (part == bitmap.rect())
+            painter->drawImage(topLeft, bitmap);
+        else
+            painter->drawImage(topLeft + part.topLeft(), bitmap, part);
+    });
 }
 
 void KMAbstractCache::drawBitmapInDeviceRect(QPainter* painter, const QImage& bitmap, const QRectF& target)

@@ -147,8 +147,10 @@ protected:
                                                 bool force) = 0;
     // A new transparent bitmap of size pixels.
     static QImage newCache(QSize size);
-    // Copies bitmap to painter's device pixels at topLeft, one to one, whatever its transform.
+    // Copies bitmap to painter's device pixels at topLeft, one to one, whatever its transform;
+    // with part, only that part of it (where it lands in the whole bitmap's place).
     static void drawBitmapAtDevicePoint(QPainter* painter, const QImage& bitmap, QPoint topLeft);
+    static void drawBitmapAtDevicePoint(QPainter* painter, const QImage& bitmap, QPoint topLeft, const QRect& part);
     QImage& image() { return m_cacheImage; }
     // The reference the draw in progress was asked with (what the view is now), beside the
     // stored one; null outside drawGraphicWithStoredReference.

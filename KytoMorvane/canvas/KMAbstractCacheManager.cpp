@@ -142,6 +142,21 @@ KMAbstractCacheManager::resolvedCurrentCache(const KMAbstractCacheReference& fre
     return {resolved->cache, resolved->stored};
 }
 
+std::pair<KMCacheRef, KMCacheReferenceRef> KMAbstractCacheManager::currentCacheInTable(const KMAbstractCacheReference& fresh)
+{
+    std::lock_guard lock(m_mergeLock);
+    if (const Resolved* resolved = resolvedEntry(fresh))
+        return {resolved->cache, resolved->stored};
+    // The table looks up by the reference's own hash and equality; the key is never owned here.
+    const KMCacheReferenceRef key(const_cast<KMAbstractCacheReference*>(&fresh), [](KMAbstractCacheReference*) {});
+    const auto found = m_imageCaches.find(key);
+    if (found == m_imageCaches.end() || found->second->needsToRedraw()
+        || !found->second->isValidForCacheReference(fresh))
+        return {};
+    rememberResolved(found->second, fresh);
+    return {found->second, found->second->storedReference(fresh)};
+}
+
 std::pair<KMCacheRef, KMCacheReferenceRef> KMAbstractCacheManager::resolvedCacheAtAnotherKey(
     const KMAbstractCacheReference& fresh, const std::function<bool(const KMAbstractCacheReference& stored)>& accept) const
 {

@@ -69,6 +69,10 @@ protected:
     // scale, the few latest), and an entry serves while it has fresh's key, its bitmap is
     // rendered and still valid for fresh. Both null otherwise (the table then decides).
     std::pair<KMCacheRef, KMCacheReferenceRef> resolvedCurrentCache(const KMAbstractCacheReference& fresh) const;
+    // The current cache of fresh kept in the table, for what resolvedCurrentCache did not find:
+    // remembered as the graphic's resolved entry when there is one; both null when there is
+    // none (the graphic then needs rendering). Makes nothing.
+    std::pair<KMCacheRef, KMCacheReferenceRef> currentCacheInTable(const KMAbstractCacheReference& fresh);
     // Whether cache, found with its stored reference, still serves fresh: rendered, of fresh's key
     // and valid for it.
     static bool cacheStillServes(const KMCacheRef& cache, const KMCacheReferenceRef& stored,

@@ -33,17 +33,47 @@ void KMDevicePixelBatch::flushActive()
 
 void KMDevicePixelBatch::addBitmap(const QImage& bitmap, QPoint topLeft)
 {
-    m_items.push_back(Item{Kind::Bitmap, bitmap, QRectF(topLeft, bitmap.size()), {}});
+    addBitmap(bitmap, topLeft, bitmap.rect());
+}
+
+void KMDevicePixelBatch::addBitmap(const QImage& bitmap, QPoint topLeft, const QRect& part)
+{
+    m_items.push_back(Item{Kind::Bitmap, bitmap, QRectF(topLeft, bitmap.size()), {}, part});
 }
 
 void KMDevicePixelBatch::addScaledBitmap(const QImage& bitmap, const QRectF& target)
 {
-    m_items.push_back(Item{Kind::ScaledBitmap, bitmap, target, {}});
+    m_items.push_back(Item{Kind::ScaledBitmap, bitmap, target, {}, {}});
 }
 
 void KMDevicePixelBatch::addFill(const QRect& rect, const QColor& color)
 {
-    m_items.push_back(Item{Kind::Fill, QImage(), QRectF(rect), color});
+    m_items.push_back(Item{Kind::Fill, QImage(), QRectF(rect), color, {}});
+}
+
+std::vector<KMDevicePixelBatch::Item>::const_iterator
+KMDevicePixelBatch::fillRun(std::vector<Item>::const_iterator first, std::vector<Item>::const_iterator end)
+{
+    // Boxes of one colour next to each other in the order need no order among themselves.
+    thread_local std::vector<QRect> boxes;
+    boxes.clear();
+    auto it = first;
+    for (; it != end && it->kind == Kind::Fill && it->color == first->color; ++it)
+        boxes.push_back(it->target.toRect());
+    if (boxes.size() == 1) {
+        m_painter->fillRect(boxes.front(), first->color);
+        return it;
+    }
+    // Without a pen and antialiasing, whole-pixel rectangles fill exactly their pixels, as
+    // fillRect does.
+    const QPen pen = m_painter->pen();
+    const QBrush brush = m_painter->brush();
+    m_painter->setPen(Qt::NoPen);
+    m_painter->setBrush(first->color);
+    m_painter->drawRects(boxes.data(), int(boxes.size()));
+    m_painter->setPen(pen);
+    m_painter->setBrush(brush);
+    return it;
 }
 
 void KMDevicePixelBatch::flush()
@@ -64,11 +94,21 @@ void KMDevicePixelBatch::flush()
             painter->setRenderHint(QPainter::Antialiasing, antialiasing = on);
     };
     inDevicePixels(painter, [&] {
-        for (const Item& item : items) {
+        for (auto it = items.cbegin(); it != items.cend();) {
+            const Item& item = *it;
+            if (item.kind == Kind::Fill) {
+                setAntialiasing(false);
+                it = fillRun(it, items.cend());
+                continue;
+            }
+            ++it;
             switch (item.kind) {
             case Kind::Bitmap:
                 setAntialiasing(false);
-                painter->drawImage(item.target.topLeft(), item.bitmap);
+                if (item.part == item.bitmap.rect())
+                    painter->drawImage(item.target.topLeft(), item.bitmap);
+                else
+                    painter->drawImage(item.target.topLeft() + item.part.topLeft(), item.bitmap, item.part);
                 break;
             case Kind::ScaledBitmap: {
                 setAntialiasing(antialiased);
@@ -79,8 +119,6 @@ void KMDevicePixelBatch::flush()
                 break;
             }
             case Kind::Fill:
-                setAntialiasing(false);
-                painter->fillRect(item.target.toRect(), item.color);
                 break;
             }
         }

@@ -27,9 +27,10 @@ public:
     // Draws what this thread's batch holds; nothing without one.
     static void flushActive();
 
-    // Bitmap one to one at topLeft; bitmap scaled smoothly into target; rect filled with color.
-    // All in device pixels.
+    // Bitmap one to one at topLeft (with part, only that part of it, where it lies in the
+    // whole); bitmap scaled smoothly into target; rect filled with color. All in device pixels.
     void addBitmap(const QImage& bitmap, QPoint topLeft);
+    void addBitmap(const QImage& bitmap, QPoint topLeft, const QRect& part);
     void addScaledBitmap(const QImage& bitmap, const QRectF& target);
     void addFill(const QRect& rect, const QColor& color);
     void flush();
@@ -46,7 +47,11 @@ private:
         QImage bitmap;
         QRectF target; // device pixels: where the bitmap lands, or the filled rectangle
         QColor color;
+        QRect part; // of a one-to-one bitmap: what of it is copied
     };
+    // Fills the run of boxes of one colour that starts at first with one call; returns the end.
+    std::vector<Item>::const_iterator fillRun(std::vector<Item>::const_iterator first,
+                                              std::vector<Item>::const_iterator end);
     QPainter* m_painter;
     KMDevicePixelBatch* m_outer; // the batch active before this one on the thread
     std::vector<Item> m_items;

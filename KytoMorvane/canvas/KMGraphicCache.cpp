@@ -10,11 +10,25 @@
 #include <QHashFunctions>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <typeinfo>
 
 namespace {
+
+// A reference as a graphic reference, null for other kinds: asked of every graphic of a frame
+// several times, and the class is final, so its exact type says it.
+const KMGraphicCacheReference* asGraphicReference(const KMAbstractCacheReference* reference)
+{
+    return reference && typeid(*reference) == typeid(KMGraphicCacheReference)
+        ? static_cast<const KMGraphicCacheReference*>(reference)
+        : nullptr;
+}
+
+// How much a bitmap of another scale may be enlarged to stand in for a graphic.
+constexpr float kStandInMostEnlargement = 2;
 
 float quarterDistance(qreal a, qreal b)
 {
@@ -59,14 +73,14 @@ size_t KMGraphicCacheReference::hash() const
 
 bool KMGraphicCacheReference::isEqual(const KMAbstractCacheReference& other) const
 {
-    const auto* same = dynamic_cast<const KMGraphicCacheReference*>(&other);
+    const auto* same = asGraphicReference(&other);
     return same && same->graphic() == graphic() && same->pixelsPerPoint() == pixelsPerPoint()
         && same->m_thinnestLine == m_thinnestLine;
 }
 
 bool KMGraphicCacheReference::isValidForCacheReference(const KMAbstractCacheReference* stored) const
 {
-    const auto* old = dynamic_cast<const KMGraphicCacheReference*>(stored);
+    const auto* old = asGraphicReference(stored);
     if (!old || old->graphic() != graphic() || old->drawingCounter() != drawingCounter()
         || old->pathCounter() != pathCounter())
         return false;
@@ -106,6 +120,50 @@ QRect KMGraphicCache::bitmapRectForDeviceBounds(const QRectF& exact, float thinn
     return QRect(int(left), int(top), int(width), int(height));
 }
 
+namespace {
+
+// The smallest rectangle holding every pixel of bitmap that is not fully transparent (a
+// premultiplied transparent pixel is all zero); empty when there is none. Copying the rest
+// would change nothing under source-over.
+QRect paintedRect(const QImage& bitmap)
+{
+    if (bitmap.format() != QImage::Format_ARGB32_Premultiplied)
+        return bitmap.rect();
+    const int width = bitmap.width();
+    const int height = bitmap.height();
+    const auto row = [&](int y) { return reinterpret_cast<const quint32*>(bitmap.constScanLine(y)); };
+    const auto rowIsClear = [&](int y) {
+        const quint32* pixels = row(y);
+        return std::all_of(pixels, pixels + width, [](quint32 pixel) { return pixel == 0; });
+    };
+    int top = 0;
+    while (top < height && rowIsClear(top))
+        ++top;
+    if (top == height)
+        return {};
+    int bottom = height - 1;
+    while (bottom > top && rowIsClear(bottom))
+        --bottom;
+    int left = width;
+    int right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const quint32* pixels = row(y);
+        for (int x = 0; x < left; ++x)
+            if (pixels[x] != 0) {
+                left = x;
+                break;
+            }
+        for (int x = width - 1; x > right; --x)
+            if (pixels[x] != 0) {
+                right = x;
+                break;
+            }
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
 void KMGraphicCache::drawGraphicWithStoredReference(const KMAbstractCacheReference& stored, KMAbstractDrawingView* view,
                                                     bool force)
 {
@@ -113,13 +171,21 @@ void KMGraphicCache::drawGraphicWithStoredReference(const KMAbstractCacheReferen
     Graphic* graphic = reference.graphic();
     if (!graphic)
         return;
-    const QTransform toDevice = view ? view->cachingDeviceTransform() : QTransform();
+    // Read once, and only when needed: drawing a current bitmap mostly has its bounds mapped.
+    std::optional<KMAbstractDrawingView::CachingContext> context;
+    const auto cachingContext = [&]() -> const KMAbstractDrawingView::CachingContext& {
+        if (!context)
+            context = view ? view->cachingContext()
+                           : KMAbstractDrawingView::CachingContext{QTransform(), int(QPainter::Antialiasing), QPointF()};
+        return *context;
+    };
     // The reference the view just made has the bounds mapped already.
-    const auto* current = dynamic_cast<const KMGraphicCacheReference*>(currentReference());
+    const auto* current = asGraphicReference(currentReference());
     const QRect pixels = current && current->graphic() == graphic && current->deviceBounds()
                              ? bitmapRectForDeviceBounds(*current->deviceBounds(), reference.thinnestLine(),
                                                          reference.pixelsPerPoint())
-                             : bitmapRect(graphic, toDevice, reference.thinnestLine(), reference.pixelsPerPoint());
+                             : bitmapRect(graphic, cachingContext().toDevice, reference.thinnestLine(),
+                                          reference.pixelsPerPoint());
     if (pixels.isEmpty())
         return;
     if (needsToRedraw()) {
@@ -127,12 +193,11 @@ void KMGraphicCache::drawGraphicWithStoredReference(const KMAbstractCacheReferen
         // are the ones direct drawing would give.
         image() = newCache(pixels.size());
         QPainter painter(&image());
-        QPainter* live = view ? view->painter() : nullptr;
-        painter.setRenderHints(live ? live->renderHints() : QPainter::RenderHints(QPainter::Antialiasing));
-        painter.setTransform(toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
+        painter.setRenderHints(QPainter::RenderHints(cachingContext().renderHints));
+        painter.setTransform(cachingContext().toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
         OffscreenDrawingView drawingView(&painter, view ? view->pixelsPerPoint() : 1.0, view);
         if (view)
-            drawingView.setAntialiasShift(view->appliedAntialiasShift());
+            drawingView.setAntialiasShift(cachingContext().antialiasShift);
         try {
             graphic->drawInView(&drawingView);
         } catch (const std::exception& exception) {
@@ -140,9 +205,11 @@ void KMGraphicCache::drawGraphicWithStoredReference(const KMAbstractCacheReferen
             qWarning().noquote() << QStringLiteral("Graphic cache exception in [%1 drawGraphicWithReference]: %2")
                                         .arg(shortDescription(), QString::fromUtf8(exception.what()));
         }
+        painter.end();
+        m_paintedRect = paintedRect(image());
     }
-    if (!force && view)
-        drawBitmapAtDevicePoint(view->painter(), image(), pixels.topLeft());
+    if (!force && view && !m_paintedRect.isEmpty())
+        drawBitmapAtDevicePoint(view->painter(), image(), pixels.topLeft(), m_paintedRect);
 }
 
 // ---- Manager --------------------------------------------------------------------------------
@@ -233,25 +300,32 @@ void KMGraphicCacheManager::drawGraphicDirectly(Graphic* graphic, KMAbstractDraw
     painter->restore();
 }
 
-void KMGraphicCacheManager::drawStandInForGraphic(Graphic* graphic, KMAbstractDrawingView* view)
+void KMGraphicCacheManager::drawStandInForGraphic(Graphic* graphic, KMAbstractDrawingView* view,
+                                                  const KMGraphicCacheReference* found, const QTransform& toDevice)
 {
     QPainter* painter = view ? view->painter() : nullptr;
     if (!painter || !graphic)
         return;
-    if (!shouldCacheGraphic(graphic, view)) {
+    if (!found && !shouldCacheGraphic(graphic, view)) {
         drawGraphicDirectly(graphic, view);
         return;
     }
-    const KMGraphicCacheReference fresh(graphic, view);
+    std::optional<KMGraphicCacheReference> made;
+    if (!found || !referenceStillDescribes(*found, toDevice, graphic, view))
+        made.emplace(graphic, view);
+    const KMGraphicCacheReference& fresh = made ? *made : *found;
     if (!fresh.deviceBounds() || fresh.deviceBounds()->isNull())
         return;
     const QRectF now = *fresh.deviceBounds();
     // Another scale's bitmap serves while the graphic draws as it did then; where it sits
     // does not matter, it is placed by its bounds.
+    // Scaled up further than kStandInMostEnlargement, a bitmap shows no more than the box does and
+    // costs a frame thousands of smoothly filtered pixels.
     const auto [cache, stored] = resolvedCacheAtAnotherKey(fresh, [&fresh](const KMAbstractCacheReference& other) {
-        return other.drawingCounter() == fresh.drawingCounter() && other.pathCounter() == fresh.pathCounter();
+        return other.drawingCounter() == fresh.drawingCounter() && other.pathCounter() == fresh.pathCounter()
+            && other.pixelsPerPoint() * kStandInMostEnlargement >= fresh.pixelsPerPoint();
     });
-    const auto* old = dynamic_cast<const KMGraphicCacheReference*>(stored.get());
+    const auto* old = asGraphicReference(stored.get());
     const QImage bitmap = cache ? cache->renderedBitmap() : QImage();
     if (old && old->deviceBounds() && !old->deviceBounds()->isNull() && !bitmap.isNull() && old->pixelsPerPoint() > 0) {
         const QRectF then = *old->deviceBounds();

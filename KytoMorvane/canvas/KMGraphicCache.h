@@ -13,7 +13,7 @@
 
 #include <optional>
 
-class KMGraphicCacheReference : public KMAbstractCacheReference {
+class KMGraphicCacheReference final : public KMAbstractCacheReference {
 public:
     KMGraphicCacheReference(Graphic* graphic, KMAbstractDrawingView* view);
     // The same with the view's caching device transform already read (a pass reads it once).
@@ -49,6 +49,11 @@ public:
 protected:
     void drawGraphicWithStoredReference(const KMAbstractCacheReference& stored, KMAbstractDrawingView* view,
                                         bool force) override;
+
+private:
+    // The part of the bitmap that is not transparent: small graphics far out leave most of
+    // theirs clear, and only this part is copied. Set with each rendering, under the data lock.
+    QRect m_paintedRect;
 };
 
 class KMGraphicCacheManager : public KMAbstractCacheManager, public GraphicCacheDrawing {
@@ -65,14 +70,23 @@ public:
     // Without the cache, whatever state it is in.
     static void drawGraphicDirectly(Graphic* graphic, KMAbstractDrawingView* view);
     // A stand-in for a graphic whose bitmap at view's scale is not rendered yet: its bitmap of
-    // another scale, still showing it as it is, scaled smoothly to where it lands now; without
-    // one, a plain box over the pixels it covers. Never renders.
-    void drawStandInForGraphic(Graphic* graphic, KMAbstractDrawingView* view);
+    // another scale (at most twice enlarged), still showing it as it is, scaled smoothly to where
+    // it lands now; without
+    // one, a plain box over the pixels it covers. Never renders. found: a reference made for
+    // the graphic earlier in the pass under the device transform toDevice, used while it still
+    // describes the graphic.
+    void drawStandInForGraphic(Graphic* graphic, KMAbstractDrawingView* view,
+                               const KMGraphicCacheReference* found = nullptr, const QTransform& toDevice = QTransform());
     // The current cache for a reference the caller made (and keeps, to draw with later) and its
     // stored reference; both null when there is none.
     std::pair<KMCacheRef, KMCacheReferenceRef> resolvedCurrentCacheForReference(const KMGraphicCacheReference& fresh) const
     {
         return resolvedCurrentCache(fresh);
+    }
+    // The same, asking the table too when the graphic's resolved entries do not know it.
+    std::pair<KMCacheRef, KMCacheReferenceRef> currentCacheForReference(const KMGraphicCacheReference& fresh)
+    {
+        return currentCacheInTable(fresh);
     }
     // drawGraphic with the cache found for graphic earlier in the pass through found, a reference
     // made then under the device transform toDevice: drawn from it while it still serves (found

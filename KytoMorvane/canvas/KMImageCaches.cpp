@@ -37,10 +37,28 @@ void KMImageCaches::install()
 
 void KMImageCaches::setNewBitmapsPerPass(int count) { g_newBitmapsPerPass = count > 0 ? count : kDefaultNewBitmapsPerPass; }
 
+namespace {
+
+// Renders the operations of a pass and then merges what they rendered with the caches before.
+void runAndMerge(const std::vector<std::shared_ptr<KMCacheOperation>>& operations, const QList<Graphic*>& rendered,
+                 const QList<Graphic*>& shadowed, KMAbstractDrawingView* view)
+{
+    KMCacheOperationQueue::runAndWait(operations);
+    std::vector<std::shared_ptr<KMCacheOperation>> merges;
+    if (!rendered.isEmpty())
+        merges.push_back(
+            KMCacheOperation::mergeOperation(&KMGraphicCacheManager::sharedGraphicCacheManager(), rendered, view));
+    if (!shadowed.isEmpty())
+        merges.push_back(KMCacheOperation::mergeOperation(&KMShadowCacheManager::sharedShadowCacheManager(), shadowed, view));
+    KMCacheOperationQueue::runAndWait(merges);
+}
+
+} // namespace
+
 bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDrawingView* view)
 {
     KMImageCaches& caches = sharedCaches();
-    caches.m_deferred.clear();
+    caches.m_deferredCount = 0;
     caches.m_passView = view;
     caches.m_pass.clear();
     caches.m_pass.reserve(size_t(graphics.size()));
@@ -49,26 +67,39 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
     KMGraphicCacheManager& graphicManager = KMGraphicCacheManager::sharedGraphicCacheManager();
     KMShadowCacheManager& shadowManager = KMShadowCacheManager::sharedShadowCacheManager();
     KMHighlightCacheManager& highlightManager = KMHighlightCacheManager::sharedHighlightCacheManager();
+    // First what is found and what is missing: whether the pass renders depends on how much.
+    std::vector<qsizetype> missing;
+    for (qsizetype i = 0; i < graphics.size(); ++i) {
+        Graphic* graphic = graphics.at(i);
+        PassEntry& entry = caches.m_pass.emplace_back();
+        entry.graphic = graphic;
+        if (graphicManager.shouldCacheGraphic(graphic, view)) {
+            entry.found.emplace(graphic, view, caches.m_passTransform);
+            std::tie(entry.cache, entry.stored) = graphicManager.currentCacheForReference(*entry.found);
+            if (!entry.cache)
+                missing.push_back(i);
+        }
+    }
+    // Past the limit the whole frame waits for nothing: every missing bitmap gets a stand-in
+    // (and no cache is made for it yet), and renderLaterBitmaps renders them after the frame.
+    const bool renders = qsizetype(missing.size()) <= g_newBitmapsPerPass;
+    if (!renders) {
+        for (const qsizetype i : missing)
+            caches.m_pass[size_t(i)].deferred = true;
+        caches.m_deferredCount = missing.size();
+    }
     const KMSelection* selection = view->selection();
     std::vector<std::shared_ptr<KMCacheOperation>> operations;
     QList<Graphic*> rendered;
     QList<Graphic*> shadowed;
-    for (Graphic* graphic : graphics) {
-        PassEntry& entry = caches.m_pass.emplace_back();
-        entry.graphic = graphic;
+    auto nextMissing = missing.cbegin();
+    for (qsizetype i = 0; i < graphics.size(); ++i) {
+        Graphic* graphic = graphics.at(i);
         std::shared_ptr<KMCacheOperation> graphicOperation;
-        if (graphicManager.shouldCacheGraphic(graphic, view)) {
-            entry.found.emplace(graphic, view, caches.m_passTransform);
-            std::tie(entry.cache, entry.stored) = graphicManager.resolvedCurrentCacheForReference(*entry.found);
-        }
-        if (!entry.cache) {
-            // Past the limit a graphic that needs a new bitmap gets a stand-in this time (and no
-            // cache is made for it yet); a later pass renders it.
-            bool wanted = false;
-            graphicOperation =
-                graphicManager.operationForGraphic(graphic, view, rendered.size() < g_newBitmapsPerPass, &wanted);
-            if (wanted && !graphicOperation)
-                caches.m_deferred.insert(graphic);
+        if (nextMissing != missing.cend() && *nextMissing == i) {
+            ++nextMissing;
+            if (renders)
+                graphicOperation = graphicManager.operationForGraphic(graphic, view);
             if (graphicOperation) {
                 operations.push_back(graphicOperation);
                 rendered.append(graphic);
@@ -85,14 +116,29 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
             if (const auto highlightOperation = highlightManager.operationForGraphic(graphic, view))
                 operations.push_back(highlightOperation);
     }
-    KMCacheOperationQueue::runAndWait(operations);
-    std::vector<std::shared_ptr<KMCacheOperation>> merges;
-    if (!rendered.isEmpty())
-        merges.push_back(KMCacheOperation::mergeOperation(&graphicManager, rendered, view));
-    if (!shadowed.isEmpty())
-        merges.push_back(KMCacheOperation::mergeOperation(&shadowManager, shadowed, view));
-    KMCacheOperationQueue::runAndWait(merges);
-    return caches.m_deferred.isEmpty();
+    runAndMerge(operations, rendered, shadowed, view);
+    return caches.m_deferredCount == 0;
+}
+
+bool KMImageCaches::renderLaterBitmaps(const QList<Graphic*>& graphics, KMAbstractDrawingView* view)
+{
+    KMGraphicCacheManager& graphicManager = KMGraphicCacheManager::sharedGraphicCacheManager();
+    std::vector<std::shared_ptr<KMCacheOperation>> operations;
+    QList<Graphic*> rendered;
+    bool complete = true;
+    for (Graphic* graphic : graphics) {
+        bool wanted = false;
+        const bool allowed = rendered.size() < g_newBitmapsPerPass;
+        if (const auto operation = graphicManager.operationForGraphic(graphic, view, allowed, &wanted)) {
+            operations.push_back(operation);
+            rendered.append(graphic);
+        } else if (wanted && !allowed) {
+            complete = false;
+            break;
+        }
+    }
+    runAndMerge(operations, rendered, {}, view);
+    return complete;
 }
 
 void KMImageCaches::uninstall() { KMAbstractDrawingView::setCaches(nullptr); }
@@ -117,19 +163,26 @@ const KMImageCaches::PassEntry* KMImageCaches::passEntry(const Graphic* graphic)
 
 void KMImageCaches::drawGraphic(Graphic* graphic, KMAbstractDrawingView* view)
 {
-    if (!m_deferred.isEmpty() && view == m_passView && m_deferred.contains(graphic)) {
-        // Rendering it here, or drawing it directly, would undo the pass's limit: thousands of
-        // graphics new at this scale would hold the frame.
-        KMGraphicCacheManager::sharedGraphicCacheManager().drawStandInForGraphic(graphic, view);
+    KMGraphicCacheManager& manager = KMGraphicCacheManager::sharedGraphicCacheManager();
+    if (view == m_passView && !m_pass.empty())
+        if (const PassEntry* entry = passEntry(graphic)) {
+            if (entry->deferred) {
+                // Rendering it here, or drawing it directly, would hold the frame for all the
+                // graphics new at this scale.
+                manager.drawStandInForGraphic(graphic, view, entry->found ? &*entry->found : nullptr, m_passTransform);
+                return;
+            }
+            if (entry->cache) {
+                manager.drawGraphicWithResolvedCache(graphic, view, entry->cache, entry->stored,
+                                                     entry->found ? &*entry->found : nullptr, m_passTransform);
+                return;
+            }
+        }
+    if (m_deferredCount > 0 && view == m_passView && manager.graphicNeedsToBeRecached(graphic, view)) {
+        manager.drawStandInForGraphic(graphic, view);
         return;
     }
-    if (view == m_passView && !m_pass.empty())
-        if (const PassEntry* entry = passEntry(graphic); entry && entry->cache) {
-            KMGraphicCacheManager::sharedGraphicCacheManager().drawGraphicWithResolvedCache(
-                graphic, view, entry->cache, entry->stored, entry->found ? &*entry->found : nullptr, m_passTransform);
-            return;
-        }
-    KMGraphicCacheManager::sharedGraphicCacheManager().drawGraphic(graphic, view);
+    manager.drawGraphic(graphic, view);
 }
 
 void KMImageCaches::drawShadow(Graphic* graphic, KMAbstractDrawingView* view)

@@ -7,7 +7,6 @@
 #include "graphics/KMAbstractDrawingView.h"
 
 #include <QList>
-#include <QSet>
 #include <QTransform>
 
 #include <optional>
@@ -20,17 +19,22 @@ public:
     // Back to direct drawing (tests that compare the two).
     static void uninstall();
 
-    // At most this many graphic bitmaps are rendered for one pass: a zoom that shows thousands of
-    // graphics at a new scale would otherwise wait for all of them at once.
-    static constexpr int kDefaultNewBitmapsPerPass = 500;
+    // At most this many graphic bitmaps are rendered inside one pass. A pass that wants more
+    // (a zoom that shows thousands of graphics at a new scale) renders none of them: it draws
+    // stand-ins and leaves them to renderLaterBitmaps, after the frame, this many at a time.
+    static constexpr int kDefaultNewBitmapsPerPass = 200;
     static void setNewBitmapsPerPass(int count); // tests lower it; 0 or less: the default
 
     // Renders on the worker pool the caches a pass over graphics (back to front) will draw:
     // each graphic's, then its shadow's after it, and the highlights of selected graphics; then
     // merges what came out identical. Returns when all is done: true when every graphic has its
-    // bitmap; false when some were left for a later pass (view draws stand-ins for those until
-    // then: their bitmaps of another scale, scaled, or plain boxes).
+    // bitmap; false when they were left for renderLaterBitmaps (the view draws stand-ins for
+    // those until then: their bitmaps of another scale, scaled, or plain boxes).
     static bool prepareCaches(const QList<Graphic*>& graphics, KMAbstractDrawingView* view);
+    // After a pass that left bitmaps for later, with the view focused for caching on that pass's
+    // context: renders (and merges) the next of the graphics' missing bitmaps, at most the
+    // per-pass count, and returns when they are done; true when none is missing any more.
+    static bool renderLaterBitmaps(const QList<Graphic*>& graphics, KMAbstractDrawingView* view);
 
     void drawGraphic(Graphic* graphic, KMAbstractDrawingView* view) override;
     void drawShadow(Graphic* graphic, KMAbstractDrawingView* view) override;
@@ -40,8 +44,9 @@ public:
     static void endPass();
 
 private:
-    // The graphics the last pass left without a bitmap, and the view of that pass. Main thread.
-    QSet<const Graphic*> m_deferred;
+    // How many graphics the last pass left without a bitmap, and the view of that pass. Main
+    // thread.
+    size_t m_deferredCount = 0;
     const KMAbstractDrawingView* m_passView = nullptr;
     // Each graphic of the pass, in the order given (the order it is drawn in), with the current
     // bitmap found for it when it had one: drawing it then needs no second search of the table.
@@ -52,6 +57,8 @@ private:
         KMCacheReferenceRef stored;
         // The reference the cache was found with (none when the graphic is not cached).
         std::optional<KMGraphicCacheReference> found;
+        // Left without a bitmap by this pass: a stand-in is drawn.
+        bool deferred = false;
     };
     // The device transform the pass's references were made under.
     QTransform m_passTransform;

@@ -23,8 +23,10 @@
 #include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
 
@@ -38,6 +40,14 @@ constexpr qreal kRubberbandOutset = 2; // window units
 constexpr qreal kLeastBandSide = 0.00001; // points
 // The band's corner is kept this far inside the visible area while dragging.
 constexpr qreal kBandAutoscrollMargin = 10; // points
+// While bitmaps left by a pass are rendered after it, what is done shows this often.
+constexpr qint64 kLaterBitmapsProgressInterval = 250; // ms
+
+qint64 monotonicMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 bool isLine(const Graphic* graphic) { return dynamic_cast<const LineGraphic*>(graphic) != nullptr; }
 
@@ -327,10 +337,8 @@ void MorvaneView::drawSelectionHighlightIfNeeded(Graphic* graphic)
         drawHighlightThroughCaches(graphic);
 }
 
-void MorvaneView::prepareCachesInRect(const QRectF& rect, bool focused)
+QList<Graphic*> MorvaneView::graphicsToCacheInRect(const QRectF& rect) const
 {
-    // Drawing bounds are brought up to date on the main thread before any cache is rendered
-    // (the canvas's index reads them).
     QList<Graphic*> shown;
     if (m_graphModel) {
         const std::vector<qsizetype> found = m_graphModel->graphicIndexesInRect(rect);
@@ -338,15 +346,60 @@ void MorvaneView::prepareCachesInRect(const QRectF& rect, bool focused)
         for (auto it = found.crbegin(); it != found.crend(); ++it)
             shown.append(m_graphModel->graphicAtIndex(*it));
     }
+    return shown;
+}
+
+void MorvaneView::prepareCachesInRect(const QRectF& rect, bool focused)
+{
+    // Drawing bounds are brought up to date on the main thread before any cache is rendered
+    // (the canvas's index reads them).
+    const QList<Graphic*> shown = graphicsToCacheInRect(rect);
     if (!caches() || shown.isEmpty())
         return;
     lockFocusForCaching(focused);
+    const CachingContext context = cachingContext();
     const bool complete = KMImageCaches::prepareCaches(shown, this);
     unlockFocusForCaching(focused);
-    if (!complete) {
-        // The graphics left without a bitmap were drawn as stand-ins; the next pass renders more.
-        QMetaObject::invokeMethod(this, [this, rect] { setNeedsDisplayInRect(rect); }, Qt::QueuedConnection);
+    if (complete)
+        return;
+    // The graphics left without a bitmap were drawn as stand-ins. Their bitmaps are rendered
+    // under this pass's context, so that they are the ones the pass would have rendered.
+    const bool queued = m_laterBitmaps.has_value();
+    const bool sameScale = queued && m_laterBitmaps->pixelsPerPoint == pixelsPerPoint()
+        && m_laterBitmaps->context.toDevice == context.toDevice;
+    if (sameScale) {
+        m_laterBitmaps->rect = m_laterBitmaps->rect.united(rect);
+        return;
     }
+    m_laterBitmaps = LaterBitmaps{rect, context, pixelsPerPoint(), monotonicMilliseconds()};
+    if (!queued)
+        QTimer::singleShot(0, this, [this] { renderLaterBitmapsStep(); });
+}
+
+void MorvaneView::renderLaterBitmapsStep()
+{
+    if (!m_laterBitmaps)
+        return;
+    // A pass at another scale has left its own work; this one's would not be drawn.
+    if (!caches() || m_laterBitmaps->pixelsPerPoint != pixelsPerPoint()) {
+        m_laterBitmaps.reset();
+        return;
+    }
+    const QList<Graphic*> shown = graphicsToCacheInRect(m_laterBitmaps->rect);
+    lockFocusForCaching(m_laterBitmaps->context);
+    const bool complete = KMImageCaches::renderLaterBitmaps(shown, this);
+    unlockFocusForCaching(false);
+    const qint64 now = monotonicMilliseconds();
+    if (complete || now - m_laterBitmaps->startedAt >= kLaterBitmapsProgressInterval) {
+        setNeedsDisplayInRect(m_laterBitmaps->rect);
+        m_laterBitmaps->startedAt = now;
+    }
+    if (complete) {
+        m_laterBitmaps.reset();
+        return;
+    }
+    // Events waiting meanwhile come first: input is never held for more than one step.
+    QTimer::singleShot(0, this, [this] { renderLaterBitmapsStep(); });
 }
 
 // ---- Rubber band ----------------------------------------------------------------------------

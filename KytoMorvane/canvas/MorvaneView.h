@@ -98,7 +98,11 @@ public:
     void drawSelectionHighlightIfNeeded(Graphic* graphic) override;
 
     // Brings the image caches of the graphics meeting rect up to date before they are drawn.
+    // Bitmaps a pass leaves to later are rendered after it, in steps between events, and the
+    // area is drawn again once they are all there.
     virtual void prepareCachesInRect(const QRectF& rect, bool focused);
+    // Whether bitmaps left by a pass are still to be rendered.
+    bool isRenderingLaterBitmaps() const { return m_laterBitmaps.has_value(); }
 
     // --- Rubber band (view units; the zero rectangle: none).
     void setRubberbandRect(const QRectF& rubberband, const QRectF& highlight);
@@ -150,6 +154,11 @@ protected:
 
 private:
     void stopObservingModel();
+    // The graphics of rect, back to front (the order a pass draws them in).
+    QList<Graphic*> graphicsToCacheInRect(const QRectF& rect) const;
+    // One step of the bitmaps left by the last pass; queues the next or, when done (or the
+    // view now shows another scale), the repaint.
+    void renderLaterBitmapsStep();
 
     Ref<KMModel> m_graphModel;
     int m_targetHighlightMode = 0;
@@ -162,4 +171,12 @@ private:
     std::optional<QRectF> m_paintingVisibleRect;
     QPointF m_boundsOrigin;
     double m_boundsScale = 1.0; // widget pixels per view unit
+    // What the last pass left to render: where, and under which of its caching contexts.
+    struct LaterBitmaps {
+        QRectF rect;
+        CachingContext context;
+        double pixelsPerPoint = 0;
+        qint64 startedAt = 0; // ms on the monotonic clock: progress is shown now and then
+    };
+    std::optional<LaterBitmaps> m_laterBitmaps;
 };

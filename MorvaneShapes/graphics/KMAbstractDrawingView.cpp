@@ -76,13 +76,34 @@ QTransform KMAbstractDrawingView::userToDeviceTransform() const
     return QTransform::fromScale(scale, scale);
 }
 
+KMAbstractDrawingView::CachingContext KMAbstractDrawingView::cachingContext() const
+{
+    {
+        std::lock_guard lock(m_layerCachePrototypeContextLock);
+        if (m_layerCachePrototypeContext)
+            return *m_layerCachePrototypeContext;
+    }
+    const QPainter* p = painter();
+    return {userToDeviceTransform(), int(p ? p->renderHints() : QPainter::RenderHints(QPainter::Antialiasing)),
+            m_appliedAntialiasShift};
+}
+
 void KMAbstractDrawingView::lockFocusForCaching(bool alreadyFocused)
 {
     // Without a running pass the view's own resolution is what a focus would give.
     Q_UNUSED(alreadyFocused);
-    const QTransform transform = userToDeviceTransform();
+    const QPainter* p = painter();
+    const CachingContext context{userToDeviceTransform(),
+                                 int(p ? p->renderHints() : QPainter::RenderHints(QPainter::Antialiasing)),
+                                 m_appliedAntialiasShift};
     std::lock_guard lock(m_layerCachePrototypeContextLock);
-    m_layerCachePrototypeContext = transform;
+    m_layerCachePrototypeContext = context;
+}
+
+void KMAbstractDrawingView::lockFocusForCaching(const CachingContext& context)
+{
+    std::lock_guard lock(m_layerCachePrototypeContextLock);
+    m_layerCachePrototypeContext = context;
 }
 
 void KMAbstractDrawingView::unlockFocusForCaching(bool alreadyFocused)
@@ -110,12 +131,12 @@ QSize KMAbstractDrawingView::cacheLayerPixelSize(QSizeF size, const QTransform& 
 
 QTransform KMAbstractDrawingView::cachingDeviceTransform() const
 {
-    std::optional<QTransform> prototype;
     {
         std::lock_guard lock(m_layerCachePrototypeContextLock);
-        prototype = m_layerCachePrototypeContext;
+        if (m_layerCachePrototypeContext)
+            return m_layerCachePrototypeContext->toDevice;
     }
-    return prototype ? *prototype : userToDeviceTransform();
+    return userToDeviceTransform();
 }
 
 QImage KMAbstractDrawingView::newCacheLayer(QSizeF size, QSizeF* scale)

@@ -203,6 +203,19 @@ public:
     // give the unlock the flag given to the lock.
     void lockFocusForCaching(bool alreadyFocused);
     void unlockFocusForCaching(bool alreadyFocused);
+    // What a cache bitmap is rendered under, so that it holds the pixels the pass would draw:
+    // the pass's device transform (its antialias shift included), its painter's hints and the
+    // shift that pixel-exact parts take back.
+    struct CachingContext {
+        QTransform toDevice;
+        int renderHints = 0; // QPainter::RenderHints
+        QPointF antialiasShift;
+    };
+    // The context kept between the lock and the unlock, else the view's own as it draws now.
+    CachingContext cachingContext() const;
+    // Keeps a context taken from an earlier pass, for bitmaps rendered after that pass ended;
+    // unlock with alreadyFocused false.
+    void lockFocusForCaching(const CachingContext& context);
     // The view-to-device transform cache bitmaps are made for: the one kept between
     // lockFocusForCaching and unlockFocusForCaching, else the view's own as it draws now.
     QTransform cachingDeviceTransform() const;
@@ -282,7 +295,7 @@ protected:
 
 private:
     mutable std::mutex m_layerCachePrototypeContextLock;
-    std::optional<QTransform> m_layerCachePrototypeContext; // guarded by the lock above
+    std::optional<CachingContext> m_layerCachePrototypeContext; // guarded by the lock above
     bool m_useChitImages = false;
     bool m_useDownscaledImages = false;
     bool m_useOldGradients = false;

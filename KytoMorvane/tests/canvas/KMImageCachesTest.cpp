@@ -17,6 +17,7 @@
 
 #include "Foundation/NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <cstdlib>
@@ -88,11 +89,12 @@ TEST(KMImageCaches, PicturesThroughTheCachesEqualDirectDrawingAtEveryZoom)
     }
 }
 
-// Zoomed out, a screen shows many graphics a few pixels wide. A pass renders a limited number of
-// new bitmaps and draws stand-ins for the others; later passes fill in the rest, a repaint of
-// the area being queued until every graphic has its bitmap. Once all are rendered the picture
-// is the one drawing without caches gives.
-TEST(KMImageCaches, ZoomedOutAPassRendersALimitedNumberOfBitmapsAndLaterPassesSettleOnTheSamePicture)
+// Zoomed out, a screen shows many graphics a few pixels wide. A frame that would render more new
+// bitmaps than a pass may renders none: it draws stand-ins, and the bitmaps follow after the
+// frame, a limited number per step between events, under the frame's own device transform and
+// hints, until the area is drawn again. The settled picture is pixel for pixel the one a pass
+// that renders the bitmaps itself draws, and within antialiasing the one without caches.
+TEST(KMImageCaches, AFrameWithTooManyNewBitmapsDrawsStandInsAndTheSameBitmapsAreRenderedAfterIt)
 {
     ViewFixture f(QSize(700, 500));
     Ref<ShapedGraphic> a = rectangle(QRectF(40.3, 50.6, 120, 80));
@@ -106,7 +108,8 @@ TEST(KMImageCaches, ZoomedOutAPassRendersALimitedNumberOfBitmapsAndLaterPassesSe
     for (const Ref<Graphic>& graphic : f.canvas->graphics())
         if (graphic->style() && graphic->style()->shadowStyle())
             graphic->style()->shadowStyle()->setDraws(false);
-    f.selection()->selectGraphic(a.get());
+    // No selection: events processed while the bitmaps are rendered may activate the window,
+    // which changes the highlight's colour.
     KMGraphicCacheManager& manager = KMGraphicCacheManager::sharedGraphicCacheManager();
     const QRectF area(0, 0, 1600, 700);
     constexpr int kPerPass = 8;
@@ -122,27 +125,74 @@ TEST(KMImageCaches, ZoomedOutAPassRendersALimitedNumberOfBitmapsAndLaterPassesSe
                 ++count;
         return count;
     };
-    for (const double zoom : {0.2, 0.05}) {
+    const auto settle = [&] {
+        while (f.view->isRenderingLaterBitmaps())
+            QCoreApplication::processEvents();
+    };
+    // 0.6: bitmaps keep their sub-pixel phase, which only the frame's transform gives them.
+    for (const double zoom : {0.2, 0.05, 0.6}) {
+        SCOPED_TRACE(zoom);
         f.view->setZoom(zoom);
         KMImageCaches::uninstall();
         f.picture(area); // the first paint at a new zoom settles the canvas's edges
         const QImage direct = f.picture(area);
+        QImage renderedInFrame;
+        KMImageCaches::setNewBitmapsPerPass(0);
+        {
+            CachesInstalled caches;
+            f.picture(area);
+            EXPECT_FALSE(f.view->isRenderingLaterBitmaps());
+            renderedInFrame = f.picture(area);
+        }
         CachesInstalled caches;
         KMImageCaches::setNewBitmapsPerPass(kPerPass);
-        const int passes = (kCached + kPerPass - 1) / kPerPass;
-        for (int pass = 1; pass <= passes; ++pass) {
-            const QImage shown = f.picture(area);
-            EXPECT_EQ(graphicsWithBitmaps(), std::min(pass * kPerPass, kCached)) << zoom << " pass " << pass;
-            if (pass < passes) {
-                EXPECT_GT(largestChannelDifference(shown, direct), 8) << zoom << " pass " << pass << ": no stand-in";
-            }
+        const QImage first = f.picture(area);
+        if (zoom < kCacheQuarterScale) {
+            EXPECT_EQ(graphicsWithBitmaps(), 0);
         }
-        // Complete: a pass renders nothing more and draws the same picture from bitmaps alone
-        // (within antialiasing: a bitmap and direct drawing round a few edge pixels apart).
-        EXPECT_TRUE(KMImageCaches::prepareCaches(f.view->visibleGraphics(), f.view)) << zoom;
-        EXPECT_LE(largestChannelDifference(f.picture(area), direct), 8) << zoom;
-        EXPECT_GT(manager.cacheCount(), 0) << zoom;
+        EXPECT_GT(largestChannelDifference(first, direct), 8) << "no stand-in";
+        EXPECT_TRUE(f.view->isRenderingLaterBitmaps());
+        settle();
+        if (zoom < kCacheQuarterScale) {
+            EXPECT_EQ(graphicsWithBitmaps(), kCached);
+        }
+        const QImage settled = f.picture(area);
+        EXPECT_FALSE(f.view->isRenderingLaterBitmaps());
+        EXPECT_EQ(largestChannelDifference(settled, renderedInFrame), 0);
+        EXPECT_LE(largestChannelDifference(settled, direct), 8);
+        // Outside a paint only below a quarter are bitmaps found whatever their phase.
+        if (zoom < kCacheQuarterScale) {
+            EXPECT_TRUE(KMImageCaches::prepareCaches(f.view->visibleGraphics(), f.view));
+        }
     }
+}
+
+// Bitmaps left for after a frame belong to its zoom: zoomed again before they are rendered, the
+// view renders the new zoom's and none of the old.
+TEST(KMImageCaches, BitmapsLeftByAFrameAreDroppedWhenTheZoomChangesBeforeTheyAreRendered)
+{
+    ViewFixture f(QSize(700, 500));
+    for (int i = 0; i < 12; ++i)
+        f.add(rectangle(QRectF(20 + 50 * i, 30 + 7 * i, 40, 30)));
+    KMGraphicCacheManager& manager = KMGraphicCacheManager::sharedGraphicCacheManager();
+    struct Restore {
+        ~Restore() { KMImageCaches::setNewBitmapsPerPass(0); }
+    } restore;
+    CachesInstalled caches;
+    KMImageCaches::setNewBitmapsPerPass(4);
+    const QRectF area(0, 0, 700, 200);
+    f.view->setZoom(0.2);
+    f.picture(area);
+    ASSERT_TRUE(f.view->isRenderingLaterBitmaps());
+    f.view->setZoom(0.1);
+    f.picture(area);
+    while (f.view->isRenderingLaterBitmaps())
+        QCoreApplication::processEvents();
+    for (const Ref<Graphic>& graphic : f.canvas->graphics())
+        EXPECT_FALSE(manager.graphicNeedsToBeRecached(graphic.get(), f.view));
+    f.view->setZoom(0.2);
+    for (const Ref<Graphic>& graphic : f.canvas->graphics())
+        EXPECT_TRUE(manager.graphicNeedsToBeRecached(graphic.get(), f.view));
 }
 
 // While a graphic waits for its bitmap at a new scale, a bitmap of another scale stands in for
@@ -192,6 +242,15 @@ TEST(KMImageCaches, AStandInIsTheGraphicsBitmapOfAnotherScaleWhileItStillLooksTh
     ImageView half(0.5);
     EXPECT_FALSE(manager.cacheForGraphic(seen.get(), half.view.get()));
     EXPECT_FALSE(manager.cacheForGraphic(unseen.get(), half.view.get()));
+    // A bitmap enlarged more than twice stands in no better than the box.
+    ImageView small(0.2);
+    manager.drawGraphic(seen.get(), small.view.get());
+    const auto standInAt = [&](double scale) {
+        ImageView standIn(scale);
+        manager.drawStandInForGraphic(seen.get(), standIn.view.get());
+        return standIn.image.pixel(QPoint(30, 30) * scale / 0.5 + QPoint(1, 1));
+    };
+    EXPECT_EQ(standInAt(1.0), box);
 }
 
 // Each graphic remembers the bitmaps of the last few scales it was drawn at, so that zooming
