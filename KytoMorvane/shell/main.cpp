@@ -35,7 +35,8 @@ int main(int argc, char** argv)
         return 1;
     }
     // The font configuration loads beside the rest of the launch, ready for the first text; after
-    // it, on the same thread, the shape library is read, ready for the tool row's shapes, and the
+    // it, on the same thread, the shape library is read, ready for the tool row's shapes (a launch
+    // that needs them before this thread has begun reads them itself rather than wait), and the
     // working colour spaces are made, ready for the canvas's first paint, which compares the
     // document's with the screen's (the CMYK one is a large file, read and digested whole).
     FontConfigurationPreload fontConfiguration([readLibrary = Shape::readLibraryAhead()] {

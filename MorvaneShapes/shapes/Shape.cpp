@@ -27,9 +27,11 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <typeinfo>
 
 namespace ShapeDetail {
@@ -86,11 +88,23 @@ QStringList libraryFilePaths()
     return bundle ? bundle->pathsForResourcesOfType(kShapeFileType) : QStringList();
 }
 
-// The read prepared by readLibraryAhead(), until initialize() takes it.
-std::future<ReadLibrary>& readAhead()
+// The read prepared by readLibraryAhead(), until initialize() takes it. Whichever of the two
+// claims it first does the reading: the prepared one when its thread gets there first, else
+// initialize() in place, which then neither waits for that thread nor lets it read again.
+struct PreparedRead {
+    std::atomic<bool> claimed{false};
+    std::promise<ReadLibrary> promise;
+};
+
+struct ReadAhead {
+    std::shared_ptr<PreparedRead> prepared;
+    std::future<ReadLibrary> read;
+};
+
+ReadAhead& readAhead()
 {
-    static std::future<ReadLibrary> read;
-    return read;
+    static ReadAhead ahead;
+    return ahead;
 }
 
 } // namespace ShapeDetail
@@ -263,14 +277,16 @@ void Shape::initialize()
         return;
     ReadLibrary files;
     bool read = false;
-    if (std::future<ReadLibrary>& prepared = readAhead(); prepared.valid()) {
+    ReadAhead& ahead = readAhead();
+    if (ahead.prepared && ahead.prepared->claimed.exchange(true)) {
         try {
-            files = prepared.get();
+            files = ahead.read.get();
             read = true;
         } catch (const std::future_error&) {
             // The reading prepared ahead was dropped unrun: read in place.
         }
     }
+    ahead = {};
     if (!read)
         files = readLibraryFiles(libraryFilePaths());
     for (const auto& [path, contents] : files)
@@ -281,12 +297,15 @@ void Shape::initialize()
 std::function<void()> Shape::readLibraryAhead()
 {
     using namespace ShapeDetail;
-    std::future<ReadLibrary>& prepared = readAhead();
-    if (prepared.valid() || ShapeRegistry::shared().isInitialized())
+    ReadAhead& ahead = readAhead();
+    if (ahead.prepared || ShapeRegistry::shared().isInitialized())
         return {};
-    auto promise = std::make_shared<std::promise<ReadLibrary>>();
-    prepared = promise->get_future();
-    return [promise, paths = libraryFilePaths()] { promise->set_value(readLibraryFiles(paths)); };
+    auto prepared = std::make_shared<PreparedRead>();
+    ahead = {prepared, prepared->promise.get_future()};
+    return [prepared, paths = libraryFilePaths()] {
+        if (!prepared->claimed.exchange(true))
+            prepared->promise.set_value(readLibraryFiles(paths));
+    };
 }
 
 bool Shape::loadShapesInFile(const QString& path)

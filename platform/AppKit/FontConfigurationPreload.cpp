@@ -1,4 +1,5 @@
 #include "AppKit/FontConfigurationPreload.h"
+#include "AppKit/TextAttributeValues.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -21,6 +22,10 @@ FontConfigurationPreload::FontConfigurationPreload(std::function<void()> afterwa
                 // Every function of QFontDatabase takes the database's lock, so a font asked for
                 // on the main thread meanwhile waits for this fill rather than starting another.
                 (void)QFontDatabase::families();
+                // The first text laid out, the text tool's label, is in the default text font:
+                // its face and Qt's size for it rest on lookups made once for every thread,
+                // made here. (Its font engine is per thread: making one here would not help.)
+                (void)defaultTextFont().qFont();
                 lock.lock();
             }
             m_fill = Fill::Done;

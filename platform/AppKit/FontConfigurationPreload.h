@@ -8,7 +8,9 @@
 // Once the application object exists, the same thread can also fill Qt's font database (the list
 // of every installed face), which takes longer than anything else in the first text laid out:
 // the main thread meanwhile builds the first window, and its first font waits for the fill under
-// the database's own lock instead of filling it itself. One helper thread, not two: on a machine
+// the database's own lock instead of filling it itself. The fill also makes ready what every
+// thread shares of the default text font (its face, the point-to-pixel ratio), which the first
+// text laid out asks for. One helper thread, not two: on a machine
 // with two processors a third busy thread only takes turns with the main one.
 #include <chrono>
 #include <condition_variable>

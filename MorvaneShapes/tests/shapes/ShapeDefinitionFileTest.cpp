@@ -66,6 +66,27 @@ TEST(ShapeDefinitionFile, TheLibraryReadAheadOnAnotherThreadRegistersAsReadInPla
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
 }
 
+// The launch may need the shapes before the thread meant to read them has begun: it reads them
+// itself rather than wait for that thread, which then finds nothing left to do.
+TEST(ShapeDefinitionFile, ALibraryReadAheadNotYetBegunIsReadInPlaceAndThenDoesNothing)
+{
+    using namespace ShapeDefinitionFileTestDetail;
+    LogCapture log;
+    if (ShapeRegistry::shared().isInitialized())
+        GTEST_SKIP() << "the library was read earlier in this process; run this test in a process of its own";
+    const std::function<void()> readAhead = Shape::readLibraryAhead();
+    ASSERT_TRUE(readAhead);
+    Shape::initialize(); // the read ahead has not run: this must not wait for it
+    const QStringList listed = Shape::allShapeNames();
+    const qsizetype lineEnds = LineEnd::allLineEnds().size();
+    EXPECT_GE(listed.size(), readRoot(libraryFile()).value("shapes").toList().size());
+    std::thread(readAhead).join(); // run late, on its thread, as the launch would
+    EXPECT_EQ(Shape::allShapeNames(), listed);
+    EXPECT_EQ(LineEnd::allLineEnds().size(), lineEnds);
+    EXPECT_FALSE(Shape::readLibraryAhead());
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+}
+
 TEST(ShapeDefinitionFile, TheLibrarysOwnFileLoadsCleanlyAndRoundTrips)
 {
     using namespace ShapeDefinitionFileTestDetail;
