@@ -18,6 +18,7 @@
 #include "AppKit/BezierPath.h"
 #include "Foundation/NotificationCenter.h"
 
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -248,13 +249,8 @@ void GraphicView::withDrawingBoundsHeld(const std::function<void()>& work)
         return;
     }
     m_heldDrawingBounds = drawingBounds();
-    try {
-        work();
-    } catch (...) {
-        m_heldDrawingBounds.reset();
-        throw;
-    }
-    m_heldDrawingBounds.reset();
+    const auto release = qScopeGuard([this] { m_heldDrawingBounds.reset(); });
+    work();
 }
 
 void GraphicView::zoomToFit()
