@@ -1102,6 +1102,14 @@ QPointF onTextGrid(QPointF point)
                    std::trunc(point.y() * kTextGridSteps) / kTextGridSteps);
 }
 
+// Whether point lies on the text engine's grid.
+bool isOnTextGrid(QPointF point)
+{
+    constexpr qreal kTextGridSteps = 64; // a point
+    const qreal x = point.x() * kTextGridSteps, y = point.y() * kTextGridSteps;
+    return x == std::trunc(x) && y == std::trunc(y);
+}
+
 // Glyph runs that can be drawn as one: the same font and no decorations, which a run draws
 // across its own extent.
 bool mergeable(const QGlyphRun& a, const QGlyphRun& b)
@@ -1137,12 +1145,14 @@ void TextLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF orig
     const qreal padding = m_containers.first()->lineFragmentPadding();
     const LayoutManagerDetail::PainterStateScope state(painter);
     // Text of fonts and paragraph styles alone is nothing but its glyphs (no shadows, slants,
-    // lines or attachments): where each text call costs a text object, all its lines go in as
-    // few calls as it has fonts.
+    // lines or attachments): where each text call costs a text object, all its lines go in one
+    // call for each stretch of one font.
     if (writesEachTextCall(painter) && holdsOnlyFontsAndStyles(*m_storage, glyphRange)) {
-        // The lines' glyphs at their places, in drawing order, runs of one font joined.
+        // The lines' glyphs at their places, in drawing order (where glyphs touch, the order
+        // decides the rounding of their shared pixels), consecutive runs of one font joined.
         QList<QGlyphRun> joined;
-        enumerateLineFragmentsForGlyphRange(glyphRange, [&](const QRectF&, const QRectF&, NSRange glyphs, bool*) {
+        bool onGrid = true;
+        enumerateLineFragmentsForGlyphRange(glyphRange, [&](const QRectF&, const QRectF&, NSRange glyphs, bool* stop) {
             const Paragraph* p = nullptr;
             const Line* line = lineForCharacter(glyphs.location, &p);
             if (!line || line->qtLine < 0)
@@ -1152,8 +1162,16 @@ void TextLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF orig
             const QPointF position = onTextGrid(origin + QPointF(padding, p->top));
             for (QGlyphRun run : p->layout->lineAt(line->qtLine).glyphRuns()) {
                 QList<QPointF> positions = run.positions();
-                for (QPointF& point : positions)
+                for (QPointF& point : positions) {
+                    // A glyph between grid steps would round on its own, maybe not as it did in
+                    // its line: such text is drawn line by line.
+                    if (!isOnTextGrid(point)) {
+                        onGrid = false;
+                        *stop = true;
+                        return;
+                    }
                     point += position;
+                }
                 run.setPositions(positions);
                 if (!joined.isEmpty() && mergeable(joined.last(), run)) {
                     QGlyphRun& last = joined.last();
@@ -1164,10 +1182,12 @@ void TextLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF orig
                 }
             }
         });
-        painter->setPen(Qt::black); // text of no colour of its own
-        for (const QGlyphRun& run : std::as_const(joined))
-            painter->drawGlyphRun(QPointF(), run);
-        return;
+        if (onGrid) {
+            painter->setPen(Qt::black); // text of no colour of its own
+            for (const QGlyphRun& run : std::as_const(joined))
+                painter->drawGlyphRun(QPointF(), run);
+            return;
+        }
     }
     enumerateLineFragmentsForGlyphRange(glyphRange, [&](const QRectF&, const QRectF&, NSRange glyphs, bool*) {
         const Paragraph* p = nullptr;
