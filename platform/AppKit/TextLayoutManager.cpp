@@ -12,6 +12,7 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
@@ -1082,6 +1083,59 @@ void TextLayoutManager::drawBackgroundForGlyphRange(NSRange glyphRange, QPointF 
     });
 }
 
+namespace LayoutManagerDetail {
+
+// Whether painter's output writes each text drawing call as a text object of its own, with the
+// state around it (a PDF), so that fewer calls make less output.
+bool writesEachTextCall(const QPainter* painter)
+{
+    const QPaintEngine* engine = painter->paintEngine();
+    return engine && engine->type() == QPaintEngine::Pdf;
+}
+
+// point cut to the fixed-point grid (1/64 point) on which the text engine places a line, towards
+// zero as the engine cuts it when it draws a line.
+QPointF onTextGrid(QPointF point)
+{
+    constexpr qreal kTextGridSteps = 64; // a point
+    return QPointF(std::trunc(point.x() * kTextGridSteps) / kTextGridSteps,
+                   std::trunc(point.y() * kTextGridSteps) / kTextGridSteps);
+}
+
+// Whether point lies on the text engine's grid.
+bool isOnTextGrid(QPointF point)
+{
+    constexpr qreal kTextGridSteps = 64; // a point
+    const qreal x = point.x() * kTextGridSteps, y = point.y() * kTextGridSteps;
+    return x == std::trunc(x) && y == std::trunc(y);
+}
+
+// Glyph runs that can be drawn as one: the same font and no decorations, which a run draws
+// across its own extent.
+bool mergeable(const QGlyphRun& a, const QGlyphRun& b)
+{
+    const QGlyphRun::GlyphRunFlags kDecorations = QGlyphRun::GlyphRunFlags(QGlyphRun::Underline) | QGlyphRun::Overline | QGlyphRun::StrikeOut;
+    return a.flags() == b.flags() && !(a.flags() & kDecorations) && a.rawFont() == b.rawFont();
+}
+
+// Whether the characters of glyphRange in storage hold fonts and paragraph styles only.
+bool holdsOnlyFontsAndStyles(const TextStorage& storage, NSRange glyphRange)
+{
+    const NSRange characters{glyphRange.location, std::min<qsizetype>(glyphRange.length, storage.length() - glyphRange.location)};
+    if (characters.location < 0 || characters.length <= 0)
+        return characters.location >= 0;
+    bool plain = true;
+    storage.enumerateAttributesInRange(characters, [&](const TextAttributes& attributes, NSRange, bool* stop) {
+        if (!holdsOnlyFontAndStyle(attributes)) {
+            plain = false;
+            *stop = true;
+        }
+    });
+    return plain;
+}
+
+} // namespace LayoutManagerDetail
+
 void TextLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, QPainter* painter)
 {
     using namespace LayoutManagerDetail;
@@ -1090,6 +1144,51 @@ void TextLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF orig
         return;
     const qreal padding = m_containers.first()->lineFragmentPadding();
     const LayoutManagerDetail::PainterStateScope state(painter);
+    // Text of fonts and paragraph styles alone is nothing but its glyphs (no shadows, slants,
+    // lines or attachments): where each text call costs a text object, all its lines go in one
+    // call for each stretch of one font.
+    if (writesEachTextCall(painter) && holdsOnlyFontsAndStyles(*m_storage, glyphRange)) {
+        // The lines' glyphs at their places, in drawing order (where glyphs touch, the order
+        // decides the rounding of their shared pixels), consecutive runs of one font joined.
+        QList<QGlyphRun> joined;
+        bool onGrid = true;
+        enumerateLineFragmentsForGlyphRange(glyphRange, [&](const QRectF&, const QRectF&, NSRange glyphs, bool* stop) {
+            const Paragraph* p = nullptr;
+            const Line* line = lineForCharacter(glyphs.location, &p);
+            if (!line || line->qtLine < 0)
+                return;
+            // On the text engine's grid, as drawing the line would put it, so that each glyph
+            // lands where it would there.
+            const QPointF position = onTextGrid(origin + QPointF(padding, p->top));
+            for (QGlyphRun run : p->layout->lineAt(line->qtLine).glyphRuns()) {
+                QList<QPointF> positions = run.positions();
+                for (QPointF& point : positions) {
+                    // A glyph between grid steps would round on its own, maybe not as it did in
+                    // its line: such text is drawn line by line.
+                    if (!isOnTextGrid(point)) {
+                        onGrid = false;
+                        *stop = true;
+                        return;
+                    }
+                    point += position;
+                }
+                run.setPositions(positions);
+                if (!joined.isEmpty() && mergeable(joined.last(), run)) {
+                    QGlyphRun& last = joined.last();
+                    last.setGlyphIndexes(last.glyphIndexes() + run.glyphIndexes());
+                    last.setPositions(last.positions() + run.positions());
+                } else {
+                    joined.append(run);
+                }
+            }
+        });
+        if (onGrid) {
+            painter->setPen(Qt::black); // text of no colour of its own
+            for (const QGlyphRun& run : std::as_const(joined))
+                painter->drawGlyphRun(QPointF(), run);
+            return;
+        }
+    }
     enumerateLineFragmentsForGlyphRange(glyphRange, [&](const QRectF&, const QRectF&, NSRange glyphs, bool*) {
         const Paragraph* p = nullptr;
         const Line* line = lineForCharacter(glyphs.location, &p);

@@ -6,10 +6,13 @@
 #include "AppKit/TextAttributeNames.h"
 #include "AppKit/TextContainer.h"
 #include "AppKit/TextStorage.h"
+#include "Graphics/PDFDataFromDrawing.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace LayoutManagerTestDetail {
@@ -447,3 +450,79 @@ TEST(TextLayoutManager, LigaturesCanBeTurnedOff)
 }
 
 } // namespace LayoutManagerTestDetail
+
+namespace LayoutManagerTestDetail {
+
+// The page content of pdf, uncompressed by qpdf; empty when qpdf is missing or fails.
+QByteArray uncompressedPDF(const QByteArray& pdf, const QString& folder)
+{
+    const QString in = folder + QStringLiteral("/in.pdf"), out = folder + QStringLiteral("/out.pdf");
+    if (!TestSupport::writeFile(in, pdf))
+        return {};
+    const auto result = TestSupport::runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), in, out});
+    QFile file(out);
+    return result && result->exitCode == 0 && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// pdf drawn by pdftoppm at dotsPerInch; null when pdftoppm is missing.
+QImage renderedPDF(const QByteArray& pdf, int dotsPerInch, const QString& folder)
+{
+    const QString in = folder + QStringLiteral("/page.pdf"), root = folder + QStringLiteral("/page");
+    if (!TestSupport::writeFile(in, pdf))
+        return {};
+    TestSupport::runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dotsPerInch), QStringLiteral("-png"),
+                                                     QStringLiteral("-singlefile"), in, root});
+    return QImage(root + QStringLiteral(".png"));
+}
+
+} // namespace LayoutManagerTestDetail
+
+// Into a PDF, text of fonts and paragraph styles alone goes in one text object for each stretch
+// of one font, every glyph drawn, in order, where drawing line by line puts it: centred lines at
+// an origin off the text engine's grid, on either side of zero, with a run in a second font
+// inside a line. Text with anything more (an explicit colour, an underline) is still drawn line
+// by line.
+TEST(TextLayoutManager, PlainTextGoesIntoAPDFAsOneTextObjectPerStretchOfOneFont)
+{
+    using namespace LayoutManagerTestDetail;
+    QTemporaryDir folder;
+    const QRectF page(0, 0, 220, 160);
+    const auto pdfOf = [&](const TextAttributes& extra, NSRange extraRange, QPointF origin) {
+        Layout layout(kPangram, 90, aligned(NSCenterTextAlignment));
+        layout.storage->addAttribute(NSFontAttributeName, QVariant::fromValue(Font::fontWithName(QStringLiteral("Helvetica"), 15)),
+                                     {20, 5});
+        if (!extra.isEmpty())
+            layout.storage->addAttributes(extra, extraRange);
+        return PDFDataFromDrawing(page, [&](QPainter& painter) {
+            painter.fillRect(page, Qt::white);
+            layout.manager->drawGlyphsForGlyphRange({0, layout.storage->length()}, origin, &painter);
+        });
+    };
+    const int lines = [] {
+        Layout layout(kPangram, 90, aligned(NSCenterTextAlignment));
+        return int(layout.lines().size());
+    }();
+    ASSERT_GT(lines, 3);
+    const TextAttributes black{{NSForegroundColorAttributeName, QColor(Qt::black)}};
+    for (const QPointF origin : {QPointF(10.3, 7.77), QPointF(-4.6171, 5.01)}) {
+        SCOPED_TRACE(origin.x());
+        const QByteArray together = pdfOf({}, {}, origin);
+        const QByteArray lineByLine = pdfOf(black, {0, kPangram.size()}, origin);
+        const QByteArray plainContent = uncompressedPDF(together, folder.path());
+        if (plainContent.isEmpty())
+            GTEST_SKIP() << "qpdf is not installed (scripts/setup installs it)";
+        EXPECT_EQ(plainContent.count("BT\n"), 3); // before, in and after the second font
+        EXPECT_GE(uncompressedPDF(lineByLine, folder.path()).count("BT\n"), lines);
+        const TextAttributes underlined{{NSUnderlineStyleAttributeName, int(NSUnderlineStyleSingle)}};
+        EXPECT_GE(uncompressedPDF(pdfOf(underlined, {30, 10}, origin), folder.path()).count("BT\n"), lines);
+        for (const int dotsPerInch : {72, 144}) {
+            const QImage a = renderedPDF(together, dotsPerInch, folder.path());
+            const QImage b = renderedPDF(lineByLine, dotsPerInch, folder.path());
+            if (a.isNull() && b.isNull())
+                GTEST_SKIP() << "pdftoppm is not installed (scripts/setup installs it)";
+            // The renderer may shade a glyph's edge pixels a little differently inside one text
+            // object than alone; a glyph out of place differs far more.
+            EXPECT_LE(TestSupport::imageDifference(a, b, 96), 0.001) << dotsPerInch << " dpi";
+        }
+    }
+}
