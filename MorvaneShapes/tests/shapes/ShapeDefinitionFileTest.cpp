@@ -38,17 +38,27 @@ QString libraryFile()
 
 } // namespace ShapeDefinitionFileTestDetail
 
-// Each test runs in a process of its own, so this initialize() is the process's first.
-TEST(ShapeDefinitionFile, TheLibraryReadAheadOnAnotherThreadRegistersAsReadInPlace)
+// The library's read ahead, prepared before anything reads the library. Each test runs in a process
+// of its own, so its initialize() is the process's first.
+class ShapeLibraryReadAhead : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The read ahead is offered only before anything reads the library: when the whole binary
+        // runs in one process, an earlier test has read it.
+        if (ShapeRegistry::shared().isInitialized())
+            GTEST_SKIP() << "the library was read earlier in this process; run this test in a process of its own";
+        readAhead = Shape::readLibraryAhead();
+        ASSERT_TRUE(readAhead);
+    }
+
+    LogCapture log;
+    std::function<void()> readAhead;
+};
+
+TEST_F(ShapeLibraryReadAhead, OnAnotherThreadRegistersAsReadInPlace)
 {
     using namespace ShapeDefinitionFileTestDetail;
-    LogCapture log;
-    // The read ahead is offered only before anything reads the library: when the whole binary
-    // runs in one process, an earlier test has read it.
-    if (ShapeRegistry::shared().isInitialized())
-        GTEST_SKIP() << "the library was read earlier in this process; run this test in a process of its own";
-    const std::function<void()> readAhead = Shape::readLibraryAhead();
-    ASSERT_TRUE(readAhead);
     EXPECT_FALSE(Shape::readLibraryAhead()); // one read per process
     std::thread reader(readAhead);
     Shape::initialize();
@@ -68,14 +78,9 @@ TEST(ShapeDefinitionFile, TheLibraryReadAheadOnAnotherThreadRegistersAsReadInPla
 
 // The launch may need the shapes before the thread meant to read them has begun: it reads them
 // itself rather than wait for that thread, which then finds nothing left to do.
-TEST(ShapeDefinitionFile, ALibraryReadAheadNotYetBegunIsReadInPlaceAndThenDoesNothing)
+TEST_F(ShapeLibraryReadAhead, NotYetBegunIsReadInPlaceAndThenDoesNothing)
 {
     using namespace ShapeDefinitionFileTestDetail;
-    LogCapture log;
-    if (ShapeRegistry::shared().isInitialized())
-        GTEST_SKIP() << "the library was read earlier in this process; run this test in a process of its own";
-    const std::function<void()> readAhead = Shape::readLibraryAhead();
-    ASSERT_TRUE(readAhead);
     Shape::initialize(); // the read ahead has not run: this must not wait for it
     const QStringList listed = Shape::allShapeNames();
     const qsizetype lineEnds = LineEnd::allLineEnds().size();
