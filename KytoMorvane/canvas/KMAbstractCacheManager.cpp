@@ -147,14 +147,21 @@ std::pair<KMCacheRef, KMCacheReferenceRef> KMAbstractCacheManager::currentCacheI
     std::lock_guard lock(m_mergeLock);
     if (const Resolved* resolved = resolvedEntry(fresh))
         return {resolved->cache, resolved->stored};
+    const KMCacheRef current = currentTableEntry(fresh);
+    if (!current)
+        return {};
+    rememberResolved(current, fresh);
+    return {current, current->storedReference(fresh)};
+}
+
+KMCacheRef KMAbstractCacheManager::currentTableEntry(const KMAbstractCacheReference& fresh) const
+{
     // The table looks up by the reference's own hash and equality; the key is never owned here.
     const KMCacheReferenceRef key(const_cast<KMAbstractCacheReference*>(&fresh), [](KMAbstractCacheReference*) {});
     const auto found = m_imageCaches.find(key);
-    if (found == m_imageCaches.end() || found->second->needsToRedraw()
-        || !found->second->isValidForCacheReference(fresh))
+    if (found == m_imageCaches.end() || found->second->needsToRedraw() || !found->second->isValidForCacheReference(fresh))
         return {};
-    rememberResolved(found->second, fresh);
-    return {found->second, found->second->storedReference(fresh)};
+    return found->second;
 }
 
 std::pair<KMCacheRef, KMCacheReferenceRef> KMAbstractCacheManager::resolvedCacheAtAnotherKey(
@@ -191,10 +198,7 @@ bool KMAbstractCacheManager::graphicNeedsToBeRecached(Graphic* graphic, KMAbstra
         return false;
     const KMCacheReferenceRef reference = makeReference(graphic, view);
     std::lock_guard lock(m_mergeLock);
-    const auto found = m_imageCaches.find(reference);
-    if (found == m_imageCaches.end())
-        return true;
-    return found->second->needsToRedraw() || !found->second->isValidForCacheReference(*reference);
+    return !currentTableEntry(*reference);
 }
 
 void KMAbstractCacheManager::drawGraphic(Graphic* graphic, KMAbstractDrawingView* view, bool force, bool merge)

@@ -94,6 +94,9 @@ private:
     // The cache of reference: the stored one while it serves, re-rendered in place when only
     // reference uses it, else a new one. The caller holds m_mergeLock.
     KMCacheRef cacheForReference(const KMCacheReferenceRef& reference);
+    // The table's cache of fresh when it is rendered and valid for fresh, else null. The caller
+    // holds m_mergeLock.
+    KMCacheRef currentTableEntry(const KMAbstractCacheReference& fresh) const;
     // Folds equal candidates into the oldest equal cache; the caller holds m_mergeLock.
     int mergeCaches();
     // Each graphic's last resolved entries (see resolvedCurrentCache); the caller holds

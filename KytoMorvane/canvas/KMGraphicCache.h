@@ -71,19 +71,14 @@ public:
     static void drawGraphicDirectly(Graphic* graphic, KMAbstractDrawingView* view);
     // A stand-in for a graphic whose bitmap at view's scale is not rendered yet: its bitmap of
     // another scale (at most twice enlarged), still showing it as it is, scaled smoothly to where
-    // it lands now; without
-    // one, a plain box over the pixels it covers. Never renders. found: a reference made for
-    // the graphic earlier in the pass under the device transform toDevice, used while it still
-    // describes the graphic.
+    // it lands now; without one, a plain box over the pixels it covers. Never renders. found: a
+    // reference made for the graphic earlier in the pass under the device transform toDevice,
+    // used while it still describes the graphic.
     void drawStandInForGraphic(Graphic* graphic, KMAbstractDrawingView* view,
                                const KMGraphicCacheReference* found = nullptr, const QTransform& toDevice = QTransform());
     // The current cache for a reference the caller made (and keeps, to draw with later) and its
-    // stored reference; both null when there is none.
-    std::pair<KMCacheRef, KMCacheReferenceRef> resolvedCurrentCacheForReference(const KMGraphicCacheReference& fresh) const
-    {
-        return resolvedCurrentCache(fresh);
-    }
-    // The same, asking the table too when the graphic's resolved entries do not know it.
+    // stored reference, from the graphic's resolved entries or else the table; both null when
+    // there is none.
     std::pair<KMCacheRef, KMCacheReferenceRef> currentCacheForReference(const KMGraphicCacheReference& fresh)
     {
         return currentCacheInTable(fresh);

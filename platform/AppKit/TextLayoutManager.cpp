@@ -1093,11 +1093,12 @@ bool writesEachTextCall(const QPainter* painter)
     return engine && engine->type() == QPaintEngine::Pdf;
 }
 
-// point cut to the fixed-point grid (1/64 point) on which the text engine places a line, towards
-// zero as the engine cuts it when it draws a line.
+// The text engine places a line on a fixed-point grid of this many steps to the point.
+constexpr qreal kTextGridSteps = 64;
+
+// point cut to the text engine's grid, towards zero as the engine cuts it when it draws a line.
 QPointF onTextGrid(QPointF point)
 {
-    constexpr qreal kTextGridSteps = 64; // a point
     return QPointF(std::trunc(point.x() * kTextGridSteps) / kTextGridSteps,
                    std::trunc(point.y() * kTextGridSteps) / kTextGridSteps);
 }
@@ -1105,7 +1106,6 @@ QPointF onTextGrid(QPointF point)
 // Whether point lies on the text engine's grid.
 bool isOnTextGrid(QPointF point)
 {
-    constexpr qreal kTextGridSteps = 64; // a point
     const qreal x = point.x() * kTextGridSteps, y = point.y() * kTextGridSteps;
     return x == std::trunc(x) && y == std::trunc(y);
 }

@@ -1,5 +1,8 @@
 #include "Foundation/GeometryStrings.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -52,20 +55,11 @@ std::array<double, N> scanNumbers(QStringView text)
     std::array<double, N> values{};
     // Archived geometry strings are short: they are narrowed on the stack, as toLatin1 would
     // narrow them (a character beyond Latin-1 becomes '?'), without a heap copy per string.
-    char narrow[kStackNarrowing];
-    QByteArray latin;
-    const char* p = narrow;
-    const char* end = narrow;
-    if (text.size() <= kStackNarrowing) {
-        char* out = narrow;
-        for (const QChar c : text)
-            *out++ = c.unicode() < 0x100 ? char(c.unicode()) : '?';
-        end = out;
-    } else {
-        latin = text.toLatin1();
-        p = latin.constData();
-        end = p + latin.size();
-    }
+    QVarLengthArray<char, kStackNarrowing> narrow(text.size());
+    std::transform(text.begin(), text.end(), narrow.begin(),
+                   [](QChar c) { return c.unicode() < 0x100 ? char(c.unicode()) : '?'; });
+    const char* p = narrow.constData();
+    const char* end = p + narrow.size();
     size_t found = 0;
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     while (p < end && found < N) {
