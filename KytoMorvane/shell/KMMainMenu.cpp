@@ -15,11 +15,17 @@
 #include "KytoFoundation/KFPreferenceWrapper.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <utility>
 
 namespace KMMainMenuDetail {
 
@@ -29,10 +35,8 @@ struct Entry {
     const char* keyEquivalent;
 };
 
-QMenu* addMenu(Window* window, const QString& title, std::initializer_list<Entry> entries)
+void addItems(QMenu* menu, std::initializer_list<Entry> entries)
 {
-    QMenu* menu = window->menuBar()->addMenu(KMLocalizedString(title));
-    ResponderChain::validateBeforeShowing(menu);
     for (const Entry& entry : entries) {
         if (!entry.title) {
             menu->addSeparator();
@@ -41,7 +45,6 @@ QMenu* addMenu(Window* window, const QString& title, std::initializer_list<Entry
         MenuItem::add(menu, KMLocalizedString(QString::fromUtf8(entry.title)), QString::fromLatin1(entry.action),
                       QKeySequence(QString::fromLatin1(entry.keyEquivalent)));
     }
-    return menu;
 }
 
 // Open Recent: the recent documents, most recent first, then Clear Menu; rebuilt as it opens.
@@ -111,10 +114,8 @@ void addProofMenu(QMenu* parent)
 
 // Format ▸ Font: the font commands on the selection's text; Bold and Italic carry their trait
 // and Bigger and Smaller their step as the item's tag.
-void addFormatMenu(Window* window)
+void fillFormatMenu(QMenu* format)
 {
-    QMenu* format = window->menuBar()->addMenu(KMLocalizedString(QStringLiteral("Format")));
-    ResponderChain::validateBeforeShowing(format);
     auto* font = new QMenu(KMLocalizedString(QStringLiteral("Font")), format);
     format->addMenu(font);
     ResponderChain::validateBeforeShowing(font);
@@ -151,6 +152,212 @@ void addFormatMenu(Window* window)
     }
 }
 
+// The menus of the bar, in their order.
+enum class TopMenu { File, Edit, View, Arrange, Format, Layout, Insert, Window, Help, Diagnostics, Count };
+using TopMenus = std::array<QMenu*, std::size_t(TopMenu::Count)>;
+
+void fillMenus(Window* window, const TopMenus& menus)
+{
+    const auto menuAt = [&menus](TopMenu menu) { return menus[std::size_t(menu)]; };
+    QMenu* file = menuAt(TopMenu::File);
+    addItems(file,
+             {
+                 {"New", "newMorvaneDocument:", "Ctrl+N"},
+                 {"New from Template\u2026", "newFromTemplate:", "Ctrl+Shift+N"},
+                 {"Open\u2026", "openDocument:", "Ctrl+O"},
+                 {nullptr, nullptr, nullptr},
+                 {"Close", "performClose:", "Ctrl+W"},
+                 {"Save", "saveDocument:", "Ctrl+S"},
+                 {"Save As\u2026", "saveDocumentAs:", "Ctrl+Shift+S"},
+                 {"Export\u2026", "saveDocumentTo:", "Ctrl+Shift+E"},
+                 {"Revert to Saved", "revertDocumentToSaved:", ""},
+                 {nullptr, nullptr, nullptr},
+                 {"Page Setup\u2026", "runPageLayout:", "Ctrl+Shift+P"},
+                 {"Print\u2026", "printDocument:", "Ctrl+P"},
+                 {"Print Canvas", "printCanvases:", ""},
+                 {nullptr, nullptr, nullptr},
+                 {"Quit KytoMorvane", "terminate:", "Ctrl+Q"},
+             });
+    addOpenRecentMenu(file, file->actions().at(3));
+
+    addItems(menuAt(TopMenu::Edit),
+             {
+                 {"Undo", "documentUndo:", "Ctrl+Z"},
+                 {"Redo", "documentRedo:", "Ctrl+Shift+Z"},
+                 {nullptr, nullptr, nullptr},
+                 {"Cut", "cut:", "Ctrl+X"},
+                 {"Copy", "copy:", "Ctrl+C"},
+                 {"Paste", "paste:", "Ctrl+V"},
+                 {"Paste As Plain Text", "pasteAsPlainText:", "Ctrl+Alt+Shift+V"},
+                 {"Duplicate", "duplicate:", "Ctrl+D"},
+                 {"Copy As PDF", "copyAsPDF:", ""},
+                 {"Copy As TIFF", "copyAsTIFF:", ""},
+                 {"Copy As EPS", "copyAsEPS:", ""},
+                 {"Copy As PICT", "copyAsPICT:", ""},
+                 {"Copy As AppleScript", "copyAsAppleScript:", ""},
+                 {"Place Image…", "placeImage:", ""},
+                 {"Delete", "delete:", "Del"},
+                 {"Select All", "selectAll:", "Ctrl+A"},
+                 {"Deselect All", "deselectAll:", "Ctrl+Shift+A"},
+                 {nullptr, nullptr, nullptr},
+                 {"Copy Style", "copyGraphicStyle:", "Ctrl+Alt+C"},
+                 {"Paste Style", "pasteGraphicStyle:", "Ctrl+Alt+V"},
+                 {"Copy Magnets", "copyMagnets:", ""},
+                 {"Paste Magnets", "pasteMagnets:", ""},
+                 {"Delete Magnets", "deleteMagnets:", ""},
+                 {nullptr, nullptr, nullptr},
+                 {"Check Spelling", "checkSpelling:", "Ctrl+;"},
+                 {"Check Spelling While Typing", "toggleContinuousSpellChecking:", ""},
+                 {"Check Grammar With Spelling", "toggleGrammarChecking:", ""},
+                 {nullptr, nullptr, nullptr},
+                 {"Preferences\u2026", "showPreferencesPanelAction:", "Ctrl+,"},
+             });
+
+    QMenu* view = menuAt(TopMenu::View);
+    addItems(view,
+             {
+                 {"Zoom In", "zoomIn:", "Ctrl+="},
+                 {"Zoom Out", "zoomOut:", "Ctrl+-"},
+                 {"Actual Size", "zoomTo100Percent:", "Ctrl+0"},
+                 {"Fit in Window", "toggleFitInWindow:", ""},
+                 {"Zoom to Selection", "zoomToSelection:", ""},
+                 {"Previous Zoom", "previousZoom:", ""},
+                 {nullptr, nullptr, nullptr},
+                 {"Show Guides", "showGuides:", ""},
+                 {"Lock Guides", "lockGuides:", ""},
+                 {"Smart Alignment Guides", "toggleSmartGuides:", ""},
+                 {"Smart Distance Guides", "toggleDistanceGuides:", ""},
+                 {"Clear Guides", "clearGuides:", ""},
+                 {"Page Breaks", "togglePageBreaks:", ""},
+                 {nullptr, nullptr, nullptr},
+                 {"Assign Profile\u2026", "assignColorProfile:", ""},
+                 {"Convert to Profile\u2026", "convertToColorProfile:", ""},
+                 {"Color Profiles Folder", "launchColorSyncUtility:", ""},
+             });
+    addProofMenu(view);
+    // Ctrl++ zooms in too, where "+" needs Shift on the keyboard.
+    QAction* zoomIn = view->actions().first();
+    zoomIn->setShortcuts({QKeySequence(QStringLiteral("Ctrl+=")), QKeySequence(QStringLiteral("Ctrl++"))});
+
+    addItems(menuAt(TopMenu::Arrange),
+             {
+                 {"Bring to Front", "bringToFront:", "Ctrl+Shift+F"},
+                 {"Bring Forward", "bringForward:", "Ctrl+Alt+F"},
+                 {"Send Backward", "sendBackward:", "Ctrl+Alt+B"},
+                 {"Send to Back", "sendToBack:", "Ctrl+Shift+B"},
+                 {nullptr, nullptr, nullptr},
+                 {"Group", "group:", "Ctrl+G"},
+                 {"Ungroup", "ungroup:", "Ctrl+Shift+G"},
+                 {"Group as Subgraph", "groupAsSubgraph:", ""},
+                 {"Collapse Subgraph", "collapseSubgraph:", ""},
+                 {"Expand Subgraph", "expandSubgraph:", ""},
+                 {"Lock", "lock:", "Ctrl+L"},
+                 {"Unlock", "unlock:", "Ctrl+Shift+L"},
+                 {nullptr, nullptr, nullptr},
+                 {"Align Left Edges", "alignLeftEdges:", ""},
+                 {"Align Vertical Centers", "alignVerticalCenters:", ""},
+                 {"Align Right Edges", "alignRightEdges:", ""},
+                 {"Align Top Edges", "alignTopEdges:", ""},
+                 {"Align Horizontal Centers", "alignHorizontalCenters:", ""},
+                 {"Align Bottom Edges", "alignBottomEdges:", ""},
+                 {"Make Centered Column", "distributeColumn:", ""},
+                 {"Make Centered Row", "distributeRow:", ""},
+                 {nullptr, nullptr, nullptr},
+                 {"Make Same Width", "makeSameWidth:", ""},
+                 {"Make Same Height", "makeSameHeight:", ""},
+                 {"Make Same Size", "makeSameSize:", ""},
+                 {"Make Natural Size", "makeNaturalSize:", ""},
+                 {"Size to Fit Image", "sizeToFitImage:", ""},
+                 {nullptr, nullptr, nullptr},
+                 {"Align Text Left", "alignLeft:", ""},
+                 {"Center Text", "alignCenter:", ""},
+                 {"Align Text Right", "alignRight:", ""},
+                 {"Justify Text", "alignJustified:", ""},
+                 {"Text at Top", "alignTop:", ""},
+                 {"Text in Middle", "alignMiddle:", ""},
+                 {"Text at Bottom", "alignBottom:", ""},
+                 {"Allow Hyphenation", "toggleHyphenation:", ""},
+                 {nullptr, nullptr, nullptr},
+                 {"Snap to Grid", "snapsToGridMenuAction:", ""},
+                 {"Show Grid", "showsGridMenuAction:", ""},
+                 {"Align Objects to Grid", "gridSelectedGraphicsAction:", ""},
+                 {"Size Objects to Grid", "sizeToGridSelectedGraphicsAction:", ""},
+                 {"Grid Centers", "gridCenters:", ""},
+                 {nullptr, nullptr, nullptr},
+                 {"Select Similar", "selectSimilar:", ""},
+                 {"Select Related", "selectRelated:", ""},
+                 {"Select Ancestors", "selectAncestors:", ""},
+                 {"Select Descendents", "selectDescendents:", ""},
+             });
+    fillFormatMenu(menuAt(TopMenu::Format));
+    // The canvas view's layout commands (validated by the view): the whole canvas or the selection.
+    addItems(menuAt(TopMenu::Layout), {{"Lay Out Diagram", "autoLayout:", ""}, {"Lay Out Selection", "autoLayoutSelection:", ""}});
+
+    KMMainMenu::setupInsertMenu(menuAt(TopMenu::Insert));
+
+    QMenu* windows = menuAt(TopMenu::Window);
+    addItems(windows, {{"Minimize", "performMiniaturize:", "Ctrl+M"}, {"New Window on Document", "newEditorWindow:", ""}});
+    addWindowList(windows, window);
+
+    addItems(menuAt(TopMenu::Help), {{"About KytoMorvane", "orderFrontStandardAboutPanel:", ""}});
+
+    MenuItem::add(menuAt(TopMenu::Diagnostics), QStringLiteral("Force Autosave"), QStringLiteral("forceAutosave:"), {});
+}
+
+constexpr char kPendingItemsName[] = "KMMainMenuPendingItems";
+
+// The items of a window's menus wait for the window's first paint, which they take no part in
+// (the bar shows only the titles): they are made right after it, or as soon as anything could
+// reach them before: a key (it may be an item's key equivalent, looked up after the key's
+// shortcut override has been delivered, which comes here first), a click, a menu opening, or a
+// caller asking for the menus.
+class PendingItems : public QObject {
+public:
+    PendingItems(Window* window, const TopMenus& menus) : QObject(window), m_window(window)
+    {
+        for (QMenu* menu : menus)
+            m_menus.append(menu);
+        setObjectName(QLatin1String(kPendingItemsName));
+        QCoreApplication::instance()->installEventFilter(this);
+        connect(window, &Window::firstPaintDone, this, &PendingItems::fill, Qt::QueuedConnection);
+    }
+
+    void fill()
+    {
+        if (!m_window)
+            return;
+        Window* window = std::exchange(m_window, nullptr);
+        QCoreApplication::instance()->removeEventFilter(this);
+        TopMenus menus{};
+        for (std::size_t index = 0; index < menus.size(); ++index)
+            menus[index] = m_menus.value(qsizetype(index));
+        // A menu gone with its window leaves nothing to fill.
+        if (std::find(menus.begin(), menus.end(), nullptr) == menus.end())
+            fillMenus(window, menus);
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            fill();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    Window* m_window;
+    QList<QPointer<QMenu>> m_menus;
+};
+
 } // namespace KMMainMenuDetail
 
 void KMMainMenu::install(Window* window)
@@ -160,151 +367,30 @@ void KMMainMenu::install(Window* window)
         return;
     window->setProperty("mainMenuInstalled", true);
 
-    QMenu* file = addMenu(window, QStringLiteral("File"),
-                          {
-                              {"New", "newMorvaneDocument:", "Ctrl+N"},
-                              {"New from Template\u2026", "newFromTemplate:", "Ctrl+Shift+N"},
-                              {"Open\u2026", "openDocument:", "Ctrl+O"},
-                              {nullptr, nullptr, nullptr},
-                              {"Close", "performClose:", "Ctrl+W"},
-                              {"Save", "saveDocument:", "Ctrl+S"},
-                              {"Save As\u2026", "saveDocumentAs:", "Ctrl+Shift+S"},
-                              {"Export\u2026", "saveDocumentTo:", "Ctrl+Shift+E"},
-                              {"Revert to Saved", "revertDocumentToSaved:", ""},
-                              {nullptr, nullptr, nullptr},
-                              {"Page Setup\u2026", "runPageLayout:", "Ctrl+Shift+P"},
-                              {"Print\u2026", "printDocument:", "Ctrl+P"},
-                              {"Print Canvas", "printCanvases:", ""},
-                              {nullptr, nullptr, nullptr},
-                              {"Quit KytoMorvane", "terminate:", "Ctrl+Q"},
-                          });
-    addOpenRecentMenu(file, file->actions().at(3));
-
-    addMenu(window, QStringLiteral("Edit"),
-            {
-                {"Undo", "documentUndo:", "Ctrl+Z"},
-                {"Redo", "documentRedo:", "Ctrl+Shift+Z"},
-                {nullptr, nullptr, nullptr},
-                {"Cut", "cut:", "Ctrl+X"},
-                {"Copy", "copy:", "Ctrl+C"},
-                {"Paste", "paste:", "Ctrl+V"},
-                {"Paste As Plain Text", "pasteAsPlainText:", "Ctrl+Alt+Shift+V"},
-                {"Duplicate", "duplicate:", "Ctrl+D"},
-                {"Copy As PDF", "copyAsPDF:", ""},
-                {"Copy As TIFF", "copyAsTIFF:", ""},
-                {"Copy As EPS", "copyAsEPS:", ""},
-                {"Copy As PICT", "copyAsPICT:", ""},
-                {"Copy As AppleScript", "copyAsAppleScript:", ""},
-                {"Place Image…", "placeImage:", ""},
-                {"Delete", "delete:", "Del"},
-                {"Select All", "selectAll:", "Ctrl+A"},
-                {"Deselect All", "deselectAll:", "Ctrl+Shift+A"},
-                {nullptr, nullptr, nullptr},
-                {"Copy Style", "copyGraphicStyle:", "Ctrl+Alt+C"},
-                {"Paste Style", "pasteGraphicStyle:", "Ctrl+Alt+V"},
-                {"Copy Magnets", "copyMagnets:", ""},
-                {"Paste Magnets", "pasteMagnets:", ""},
-                {"Delete Magnets", "deleteMagnets:", ""},
-                {nullptr, nullptr, nullptr},
-                {"Check Spelling", "checkSpelling:", "Ctrl+;"},
-                {"Check Spelling While Typing", "toggleContinuousSpellChecking:", ""},
-                {"Check Grammar With Spelling", "toggleGrammarChecking:", ""},
-                {nullptr, nullptr, nullptr},
-                {"Preferences\u2026", "showPreferencesPanelAction:", "Ctrl+,"},
-            });
-
-    QMenu* view = addMenu(window, QStringLiteral("View"),
-                          {
-                              {"Zoom In", "zoomIn:", "Ctrl+="},
-                              {"Zoom Out", "zoomOut:", "Ctrl+-"},
-                              {"Actual Size", "zoomTo100Percent:", "Ctrl+0"},
-                              {"Fit in Window", "toggleFitInWindow:", ""},
-                              {"Zoom to Selection", "zoomToSelection:", ""},
-                              {"Previous Zoom", "previousZoom:", ""},
-                              {nullptr, nullptr, nullptr},
-                              {"Show Guides", "showGuides:", ""},
-                              {"Lock Guides", "lockGuides:", ""},
-                              {"Smart Alignment Guides", "toggleSmartGuides:", ""},
-                              {"Smart Distance Guides", "toggleDistanceGuides:", ""},
-                              {"Clear Guides", "clearGuides:", ""},
-                              {"Page Breaks", "togglePageBreaks:", ""},
-                              {nullptr, nullptr, nullptr},
-                              {"Assign Profile\u2026", "assignColorProfile:", ""},
-                              {"Convert to Profile\u2026", "convertToColorProfile:", ""},
-                              {"Color Profiles Folder", "launchColorSyncUtility:", ""},
-                          });
-    addProofMenu(view);
-    // Ctrl++ zooms in too, where "+" needs Shift on the keyboard.
-    QAction* zoomIn = view->actions().first();
-    zoomIn->setShortcuts({QKeySequence(QStringLiteral("Ctrl+=")), QKeySequence(QStringLiteral("Ctrl++"))});
-
-    addMenu(window, QStringLiteral("Arrange"),
-            {
-                {"Bring to Front", "bringToFront:", "Ctrl+Shift+F"},
-                {"Bring Forward", "bringForward:", "Ctrl+Alt+F"},
-                {"Send Backward", "sendBackward:", "Ctrl+Alt+B"},
-                {"Send to Back", "sendToBack:", "Ctrl+Shift+B"},
-                {nullptr, nullptr, nullptr},
-                {"Group", "group:", "Ctrl+G"},
-                {"Ungroup", "ungroup:", "Ctrl+Shift+G"},
-                {"Group as Subgraph", "groupAsSubgraph:", ""},
-                {"Collapse Subgraph", "collapseSubgraph:", ""},
-                {"Expand Subgraph", "expandSubgraph:", ""},
-                {"Lock", "lock:", "Ctrl+L"},
-                {"Unlock", "unlock:", "Ctrl+Shift+L"},
-                {nullptr, nullptr, nullptr},
-                {"Align Left Edges", "alignLeftEdges:", ""},
-                {"Align Vertical Centers", "alignVerticalCenters:", ""},
-                {"Align Right Edges", "alignRightEdges:", ""},
-                {"Align Top Edges", "alignTopEdges:", ""},
-                {"Align Horizontal Centers", "alignHorizontalCenters:", ""},
-                {"Align Bottom Edges", "alignBottomEdges:", ""},
-                {"Make Centered Column", "distributeColumn:", ""},
-                {"Make Centered Row", "distributeRow:", ""},
-                {nullptr, nullptr, nullptr},
-                {"Make Same Width", "makeSameWidth:", ""},
-                {"Make Same Height", "makeSameHeight:", ""},
-                {"Make Same Size", "makeSameSize:", ""},
-                {"Make Natural Size", "makeNaturalSize:", ""},
-                {"Size to Fit Image", "sizeToFitImage:", ""},
-                {nullptr, nullptr, nullptr},
-                {"Align Text Left", "alignLeft:", ""},
-                {"Center Text", "alignCenter:", ""},
-                {"Align Text Right", "alignRight:", ""},
-                {"Justify Text", "alignJustified:", ""},
-                {"Text at Top", "alignTop:", ""},
-                {"Text in Middle", "alignMiddle:", ""},
-                {"Text at Bottom", "alignBottom:", ""},
-                {"Allow Hyphenation", "toggleHyphenation:", ""},
-                {nullptr, nullptr, nullptr},
-                {"Snap to Grid", "snapsToGridMenuAction:", ""},
-                {"Show Grid", "showsGridMenuAction:", ""},
-                {"Align Objects to Grid", "gridSelectedGraphicsAction:", ""},
-                {"Size Objects to Grid", "sizeToGridSelectedGraphicsAction:", ""},
-                {"Grid Centers", "gridCenters:", ""},
-                {nullptr, nullptr, nullptr},
-                {"Select Similar", "selectSimilar:", ""},
-                {"Select Related", "selectRelated:", ""},
-                {"Select Ancestors", "selectAncestors:", ""},
-                {"Select Descendents", "selectDescendents:", ""},
-            });
-    addFormatMenu(window);
-    // The canvas view's layout commands (validated by the view): the whole canvas or the selection.
-    addMenu(window, QStringLiteral("Layout"), {{"Lay Out Diagram", "autoLayout:", ""}, {"Lay Out Selection", "autoLayoutSelection:", ""}});
-
-    QMenu* insert = window->menuBar()->addMenu(KMLocalizedString(QStringLiteral("Insert")));
-    ResponderChain::validateBeforeShowing(insert);
-    setupInsertMenu(insert);
-
-    QMenu* windows = addMenu(window, QStringLiteral("Window"), {{"Minimize", "performMiniaturize:", "Ctrl+M"}, {"New Window on Document", "newEditorWindow:", ""}});
-    addWindowList(windows, window);
-
-    addMenu(window, QStringLiteral("Help"), {{"About KytoMorvane", "orderFrontStandardAboutPanel:", ""}});
-
+    static constexpr const char* kTitles[] = {"File", "Edit", "View", "Arrange", "Format", "Layout", "Insert", "Window", "Help"};
+    static_assert(std::size(kTitles) + 1 == std::size_t(TopMenu::Count));
+    TopMenus menus{};
+    for (std::size_t index = 0; index < std::size(kTitles); ++index)
+        menus[index] = window->menuBar()->addMenu(KMLocalizedString(QString::fromLatin1(kTitles[index])));
     // Not localized: a menu for those who look into the program's workings.
-    QMenu* diagnostics = window->menuBar()->addMenu(QStringLiteral("Diagnostics"));
-    ResponderChain::validateBeforeShowing(diagnostics);
-    MenuItem::add(diagnostics, QStringLiteral("Force Autosave"), QStringLiteral("forceAutosave:"), {});
+    menus[std::size_t(TopMenu::Diagnostics)] = window->menuBar()->addMenu(QStringLiteral("Diagnostics"));
+    auto* pending = new PendingItems(window, menus);
+    for (QMenu* menu : menus) {
+        // Made before the menu is validated, which looks at its items.
+        QObject::connect(menu, &QMenu::aboutToShow, pending, &PendingItems::fill);
+        ResponderChain::validateBeforeShowing(menu);
+    }
+    if (window->isVisible())
+        pending->fill();
+}
+
+void KMMainMenu::makeItems(Window* window)
+{
+    if (!window)
+        return;
+    if (auto* pending = dynamic_cast<KMMainMenuDetail::PendingItems*>(
+            window->findChild<QObject*>(QLatin1String(KMMainMenuDetail::kPendingItemsName), Qt::FindDirectChildrenOnly)))
+        pending->fill();
 }
 
 void KMMainMenu::buildProofDeviceMenu(QMenu* submenu, const QStringList& deviceNames)
@@ -355,6 +441,7 @@ QMenu* KMMainMenu::menuTitled(Window* window, const QString& title)
 {
     if (!window)
         return nullptr;
+    makeItems(window);
     for (QAction* action : window->menuBar()->actions()) {
         if (action->menu() && action->text() == title)
             return action->menu();

@@ -15,8 +15,12 @@ class Window;
 
 namespace KMMainMenu {
 
-// Gives window its menu bar (once), ending with the Diagnostics menu.
+// Gives window its menu bar (once), ending with the Diagnostics menu. The menus' items are made
+// once the window has first painted, or before whatever could reach them first (a key, a click,
+// a menu opening, menuTitled or makeItems).
 void install(Window* window);
+// Makes the items of window's menus now if they are still to come.
+void makeItems(Window* window);
 // Fills the proofing-device submenu between its first item (the working CMYK space) and its last
 // two: a separator, the title "Printing & Proofing Devices" and one item per device, the devices
 // in reverse list order (each goes in right after the title). Building again first takes out

@@ -11,6 +11,7 @@
 
 #include "canvas/GraphicView.h"
 #include "shell/KMDocumentController.h"
+#include "shell/KMMainMenu.h"
 #include "window/MorvaneWindowController.h"
 
 #include "AppKit/MenuItem.h"
@@ -142,6 +143,7 @@ ShellTestSupport::ShownDocument::~ShownDocument()
 
 QAction* ShellTestSupport::ShownDocument::item(const QString& action) const
 {
+    KMMainMenu::makeItems(window);
     for (QAction* candidate : window->menuBar()->findChildren<QAction*>()) {
         if (MenuItem(candidate).action() == action)
             return candidate;

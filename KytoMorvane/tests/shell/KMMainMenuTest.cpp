@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSignalSpy>
 
 #include <vector>
 #include <QMenuBar>
@@ -30,6 +31,8 @@
 using namespace ShellTestSupport;
 
 namespace {
+
+constexpr int kWindowWait = 5000; // ms: how long a shown window may take to paint
 
 TEST(KMMainMenu, DocumentWindowsCarryTheStandardMenusAndKeyEquivalents)
 {
@@ -157,6 +160,37 @@ TEST(KMMainMenu, TheKeyboardSavesSelectsZoomsAndUndoesPastTheSaveOnlyWhenAllowed
     pressKey(view, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z);
     EXPECT_EQ(shown.document->models().first()->sheetTitle(), QStringLiteral("Renamed")) << "redone";
     KMAbstractDocument::setUndoPastSaveQuestion({});
+}
+
+// The menus' items are made only after a window's first paint, which shows just the titles; a
+// key equivalent pressed before it still reaches its item.
+TEST(KMMainMenu, ItemsFollowTheFirstPaintYetKeyEquivalentsWorkBeforeIt)
+{
+    const auto openWindow = [](const Ref<KMMorvaneDocument>& document) {
+        KMDocumentController::sharedDocumentController().addDocument(document);
+        document->makeWindowControllers();
+        auto* controller = qobject_cast<MorvaneWindowController*>(document->windowControllers().first());
+        controller->showWindow();
+        return controller;
+    };
+    const auto fileMenuItems = [](Window* window) { return window->menuBar()->actions().first()->menu()->actions().size(); };
+
+    const Ref<KMMorvaneDocument> keyed = documentWithCanvases(1);
+    MorvaneWindowController* controller = openWindow(keyed);
+    QApplication::setActiveWindow(controller->window());
+    ASSERT_EQ(fileMenuItems(controller->window()), 0) << "nothing has painted yet";
+    pressKey(controller->window(), Qt::ControlModifier | Qt::Key_A);
+    EXPECT_EQ(controller->graphicView()->selectedGraphics().size(), 2);
+    EXPECT_GT(fileMenuItems(controller->window()), 0);
+    keyed->close();
+
+    const Ref<KMMorvaneDocument> painted = documentWithCanvases(1);
+    controller = openWindow(painted);
+    QSignalSpy firstPaint(controller->window(), &Window::firstPaintDone);
+    ASSERT_TRUE(firstPaint.wait(kWindowWait));
+    QCoreApplication::processEvents();
+    EXPECT_GT(fileMenuItems(controller->window()), 0);
+    painted->close();
 }
 
 // A text variable of the tests' own with an order.
