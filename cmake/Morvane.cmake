@@ -26,6 +26,10 @@ function(morvane_library_conventions target)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "SHARED_LIBRARY")
     target_link_options(${target} PRIVATE "LINKER:-Bsymbolic-functions")
+    # Bound inside the library at link time, a function cannot be replaced from outside it, so the
+    # compiler may assume so too: it then inlines a library's small helpers into their callers
+    # within a file, where it otherwise calls each of them, on every lookup of a document's keys.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-semantic-interposition>)
   endif()
 endfunction()
 
