@@ -7,9 +7,11 @@
 ImportContextBase::ImportContextBase() = default;
 ImportContextBase::~ImportContextBase() = default;
 
-void ImportContextBase::forgetGraphics()
+void ImportContextBase::forgetGraphics(qsizetype expected)
 {
     m_graphicsByID.clear();
+    if (expected > 0)
+        m_graphicsByID.reserve(expected);
 }
 
 void ImportContextBase::setGraphicForID(Graphic* graphic, const QVariant& identifier)

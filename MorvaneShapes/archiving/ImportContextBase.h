@@ -26,7 +26,9 @@ protected:
     ImportContextBase();
     // The handed-in layer at index; null when none was handed in or the index is past them.
     KMLayer* handedInLayer(std::optional<quint32> index, bool amongShared) const;
-    void forgetGraphics();
+    // Forgets the registered graphics, with room for the number the next canvas is expected to
+    // register (a hint: nested graphics register too).
+    void forgetGraphics(qsizetype expected = 0);
     void forgetLayers();
 
 private:

@@ -22,6 +22,8 @@ using ContextIdentifiers::integerValue;
 
 namespace {
 
+const QString GraphicsListKey = QStringLiteral("GraphicsList");
+
 // The leading integer of a string, as archives of legacy arrow numbers are read, clamped to 32 bits.
 qint32 leadingIntValue(const QString& string)
 {
@@ -87,7 +89,7 @@ void PropertyListImportContext::beginModelImport(const QVariantMap& modelDiction
 {
     m_importShapes.clear();
     m_importLineEnds.clear();
-    forgetGraphics();
+    forgetGraphics(arrayForKey(modelDictionary, GraphicsListKey).size());
     // A value of the wrong type is absent.
     const QVariant shapes = modelDictionary.value(ExportShapesKey);
     if (shapes.typeId() == QMetaType::QVariantList)

@@ -693,7 +693,9 @@ qsizetype KMModel::layerIndexInCombinedLayers(const KMLayer* layer)
 qint32 KMModel::getUniqueIDForGraphic(Graphic* graphic)
 {
     qint32 id = graphic->uniqueID();
-    const Graphic* holder = id != 0 ? m_uniqueDictionary.value(id).get() : nullptr;
+    // Looked at in place: a copy of the weak reference would count up and down on the graphic.
+    const auto found = id != 0 ? m_uniqueDictionary.constFind(id) : m_uniqueDictionary.cend();
+    const Graphic* holder = found != m_uniqueDictionary.cend() ? found->get() : nullptr;
     if (id != 0 && holder == graphic)
         return id;
     if (id == 0 || holder)

@@ -441,6 +441,8 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
         for (const Ref<KMLayer>& layer : std::as_const(m_layers))
             layer->disableNotifications();
         InsertionBracket bracket(*this);
+        // Each graphic joining a layer takes an identifier: room for all of them at once.
+        m_uniqueDictionary.reserve(m_uniqueDictionary.size() + loaded.size());
         for (qsizetype i = 0; i < loaded.size(); ++i) {
             m_graphics.insert(m_graphics.count(), loaded[i]);
             loaded[i]->setLayer(layerOf[i].get());

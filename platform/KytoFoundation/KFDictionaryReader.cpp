@@ -11,7 +11,11 @@ inline quint64 tagOf(const QString& key)
     const qsizetype length = key.size();
     const QChar* units = key.constData();
     quint64 tag = quint64(length) << 48;
-    for (qsizetype i = 0; i < 3 && i < length; ++i)
+    // Nearly every key has three units or more: read them without a test for each.
+    if (length >= 3)
+        return tag | quint64(units[0].unicode()) | quint64(units[1].unicode()) << 16
+               | quint64(units[2].unicode()) << 32;
+    for (qsizetype i = 0; i < length; ++i)
         tag |= quint64(units[i].unicode()) << (16 * i);
     return tag;
 }
@@ -52,10 +56,13 @@ const QVariant* KFDictionaryReader::find(const QString& key) const
     // The table is at most half full, so the probe always ends at an empty slot.
     for (size_t slot = slotOf(tag); m_slots[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {
         const Entry& entry = m_entries[size_t(m_slots[slot] - 1)];
+        // The tag keeps only the low 16 bits of a length: a key from a file may be longer.
         if (entry.tag != tag || entry.key->size() != key.size())
             continue;
-        if (entry.key->constData() == key.constData() ||
-            std::memcmp(entry.key->constData(), key.constData(), size_t(key.size()) * sizeof(QChar)) == 0)
+        // The tag holds the first three units: only the units past them can differ.
+        const qsizetype rest = key.size() - 3;
+        if (rest <= 0 || entry.key->constData() == key.constData() ||
+            std::memcmp(entry.key->constData() + 3, key.constData() + 3, size_t(rest) * sizeof(QChar)) == 0)
             return entry.value;
     }
     return nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 // The reader answers exactly what the map answers: keys that share their length and first
 // characters, that are prefixes of each other or that differ only past the third character are
@@ -41,6 +42,20 @@ TEST(KFDictionaryReader, FindsWhatTheMapFinds)
             }
             EXPECT_EQ(reader.value(fresh), dictionary->value(fresh)) << qPrintable(name);
         }
+    }
+}
+
+// A key's tag keeps only the low bits of its length, so a key of a hostile file can share the tag
+// of a short one: neither is taken for the other, nor compared past the shorter's end.
+TEST(KFDictionaryReader, KeysWhoseLengthsDifferByTheTagsRangeAreTwoKeys)
+{
+    const QString shortKey = QStringLiteral("Tex");
+    const QString longKey = shortKey + QString(65536, u't');
+    for (const auto& [stored, asked] : {std::pair{shortKey, longKey}, std::pair{longKey, shortKey}}) {
+        const QVariantMap dictionary{{stored, 1}};
+        const KFDictionaryReader reader(dictionary);
+        EXPECT_EQ(reader.find(asked), nullptr) << asked.size();
+        EXPECT_NE(reader.find(QString(stored.constData(), stored.size())), nullptr) << stored.size();
     }
 }
 
