@@ -22,6 +22,7 @@ constexpr qreal kClipTolerance = 0.01; // device pixels
 // rows of the device; shorter ones cost more to hand out than to copy.
 constexpr size_t kLeastParallelRun = 256; // copies
 constexpr int kMostBands = 4;
+bool g_copiesIntoDevice = true; // main thread
 
 } // namespace
 
@@ -69,10 +70,12 @@ void KMDevicePixelBatch::addFill(const QRect& rect, const QColor& color)
     m_items.push_back(Item{Kind::Fill, QImage(), QRectF(rect), color, {}});
 }
 
+void KMDevicePixelBatch::setCopiesIntoDevice(bool allowed) { g_copiesIntoDevice = allowed; }
+
 QImage* KMDevicePixelBatch::directDevice() const
 {
     // Called in device pixels (inDevicePixels): the painter's clip is then in device pixels too.
-    if (!m_deviceClip || !m_painter->isActive() || m_painter->opacity() != 1.0 || !m_painter->hasClipping())
+    if (!g_copiesIntoDevice || !m_deviceClip || !m_painter->isActive() || m_painter->opacity() != 1.0 || !m_painter->hasClipping())
         return nullptr;
     QPaintEngine* engine = m_painter->paintEngine();
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;

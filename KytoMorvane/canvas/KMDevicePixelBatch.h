@@ -39,6 +39,8 @@ public:
     // clips there and draws into an image, one-to-one bitmaps and opaque boxes are written into
     // its pixels directly.
     void setDeviceClip(const QRect& clip) { m_deviceClip = clip; }
+    // Off: every copy goes through the painter (tests compare the two). Main thread.
+    static void setCopiesIntoDevice(bool allowed);
 
     // Runs draw with painter's world transform set so that it draws in device pixels, in the
     // usual composition mode; only the transform and the mode are swapped, not the whole state.

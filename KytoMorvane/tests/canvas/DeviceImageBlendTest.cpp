@@ -4,6 +4,7 @@
 #include "CanvasViewTestSupport.h"
 
 #include "canvas/DeviceImageBlend.h"
+#include "canvas/KMDevicePixelBatch.h"
 #include "canvas/KMGraphicCache.h"
 #include "canvas/KMImageCaches.h"
 #include "canvas/KMShadowCache.h"
@@ -101,9 +102,9 @@ TEST(DeviceImageBlend, OpaqueBoxesEqualThePaintersAndOtherFormatsAreLeftToIt)
     EXPECT_EQ(untouched, before);
 }
 
-// A frame drawn into a premultiplied ARGB image copies its bitmaps and boxes into the image; one
-// drawn into the same format with its bytes in another order is all the painter's. Both are one
-// picture: scrolled, zoomed out to stand-ins and boxes and in to bitmaps.
+// A frame that copies its bitmaps and boxes into the device's pixels is the frame whose copies
+// are all the painter's: scrolled, zoomed out to stand-ins and boxes and in to bitmaps, into
+// each device format the copies take.
 TEST(KMDevicePixelBatch, AFrameCopiedIntoTheDeviceIsTheFrameThePainterDraws)
 {
     ViewFixture f(QSize(700, 500));
@@ -112,6 +113,11 @@ TEST(KMDevicePixelBatch, AFrameCopiedIntoTheDeviceIsTheFrameThePainterDraws)
     f.add(a);
     for (int i = 0; i < 30; ++i)
         f.add(rectangle(QRectF(20 + 37.7 * i, 160 + 11.3 * i, 30 + i, 24)));
+    // Enough small shapes that the copies are shared out in bands, and that a frame at a new
+    // zoom draws stand-ins (more new bitmaps than a pass renders).
+    for (int row = 0; row < 15; ++row)
+        for (int column = 0; column < 20; ++column)
+            f.add(rectangle(QRectF(20.4 + 44 * column, 170.3 + 28.1 * row, 10, 8)));
     f.add(line(QPointF(160, 90), QPointF(220, 140)));
     KMImageCaches::install();
     struct Uninstall {
@@ -119,28 +125,28 @@ TEST(KMDevicePixelBatch, AFrameCopiedIntoTheDeviceIsTheFrameThePainterDraws)
         {
             KMImageCaches::uninstall();
             KMImageCaches::setNewBitmapsPerPass(0);
+            KMDevicePixelBatch::setCopiesIntoDevice(true);
             for (KMAbstractCacheManager* manager : std::initializer_list<KMAbstractCacheManager*>{
                      &KMGraphicCacheManager::sharedGraphicCacheManager(), &KMShadowCacheManager::sharedShadowCacheManager()})
                 manager->flushModel(nullptr, true);
         }
     } uninstall;
-    // Two new bitmaps a pass: the first frame at a zoom draws stand-ins.
-    KMImageCaches::setNewBitmapsPerPass(2);
     const QRectF area(13.7, 21.2, 900, 600);
     for (const double zoom : {0.5, 0.15, 1.0}) {
         SCOPED_TRACE(zoom);
         f.view->setZoom(zoom);
         const QRect pixels = f.view->convertRectToWidget(area).toAlignedRect();
-        const auto frame = [&](QImage::Format format) {
+        const auto frame = [&](QImage::Format format, bool copiesIntoDevice) {
+            KMDevicePixelBatch::setCopiesIntoDevice(copiesIntoDevice);
             QImage image(pixels.size(), format);
             image.fill(Qt::gray);
             f.view->render(&image, QPoint(), QRegion(pixels));
-            return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            return image;
         };
+        frame(QImage::Format_ARGB32_Premultiplied, true); // the first paint at a zoom settles the canvas's edges
         for (int pass = 0; pass < 2; ++pass) { // stand-ins, then the bitmaps
-            const QImage painted = frame(QImage::Format_RGBA8888_Premultiplied);
-            const QImage copied = frame(QImage::Format_ARGB32_Premultiplied);
-            EXPECT_EQ(copied, painted) << "pass " << pass;
+            for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+                EXPECT_EQ(frame(format, true), frame(format, false)) << "pass " << pass << ", format " << int(format);
             while (f.view->isRenderingLaterBitmaps())
                 QCoreApplication::processEvents();
         }
