@@ -301,7 +301,7 @@ void KMAbstractDrawingView::performAntialiasShift()
 void KMAbstractDrawingView::reverseAntialiasShift()
 {
     if (QPainter* p = painter())
-        p->translate(-m_appliedAntialiasShift);
+        p->translate(-antialiasShiftToReverse());
 }
 
 // ---- Redisplay ------------------------------------------------------------------------------

@@ -252,7 +252,12 @@ public:
     // The shift the drawing pass in progress was made with (none outside a pass).
     QPointF appliedAntialiasShift() const { return m_appliedAntialiasShift; }
     void performAntialiasShift();
-    virtual void reverseAntialiasShift();
+    // Takes the shift back for what must land on whole pixels: translates the painter by
+    // -antialiasShiftToReverse().
+    void reverseAntialiasShift();
+    // The shift reverseAntialiasShift() takes back: the applied one, unless the view's drawing
+    // carries another.
+    virtual QPointF antialiasShiftToReverse() const { return m_appliedAntialiasShift; }
 
     // --- Redisplay, in view coordinates.
     virtual QRectF rawInvalidationRectForGraphic(Graphic* graphic);

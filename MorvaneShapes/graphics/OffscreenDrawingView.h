@@ -28,11 +28,7 @@ public:
     // A drawing that stands in for the outer view's own pass (an image cache of it) carries that
     // pass's antialias shift in its transform; pixel-exact parts of the drawing take it back.
     void setAntialiasShift(QPointF shift) { m_antialiasShift = shift; }
-    void reverseAntialiasShift() override
-    {
-        if (m_painter)
-            m_painter->translate(-m_antialiasShift);
-    }
+    QPointF antialiasShiftToReverse() const override { return m_antialiasShift; }
 
 private:
     QPainter* m_painter;

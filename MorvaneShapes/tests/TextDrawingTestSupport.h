@@ -73,7 +73,11 @@ inline TextAttributes styled(const QString& fontName, qreal size, NSTextAlignmen
 class ProbeView : public PaintTest::PainterView {
 public:
     using PainterView::PainterView;
-    void reverseAntialiasShift() override { ++shifts; }
+    QPointF antialiasShiftToReverse() const override
+    {
+        ++shifts;
+        return {};
+    }
     Graphic* editingGraphic() const override { return editing; }
     const TextArea* editingTextArea() const override { return editor; }
     void startEditingTextArea(TextArea* text, const QPointF* click) override
@@ -82,7 +86,7 @@ public:
         clickedAt = click ? std::optional<QPointF>(*click) : std::nullopt;
     }
 
-    int shifts = 0;
+    mutable int shifts = 0;
     Graphic* editing = nullptr;
     const TextArea* editor = nullptr;
     TextArea* started = nullptr;

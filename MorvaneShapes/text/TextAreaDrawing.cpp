@@ -185,17 +185,30 @@ void TextArea::drawInView(KMAbstractDrawingView* view)
             return;
         painter->save();
         saved = true;
-        if (graphic && textFlow() == FlowClip)
-            solidGraphic()->clipPaths(*painter);
+        const bool clips = graphic && textFlow() == FlowClip;
+        const qreal rotation = graphic ? graphic->totalTextRotation() : 0;
         const QPointF centre = graphic ? graphic->bounds().center() : m_bounds.center();
-        painter->translate(centre);
-        painter->rotate(graphic ? graphic->totalTextRotation() : 0);
         const QPointF origin = frame.topLeft() - centre;
-        if (!view->isPrinting())
-            view->reverseAntialiasShift();
-        painter->setRenderHint(QPainter::TextAntialiasing, true);
-        layout.layoutManager()->drawBackgroundForGlyphRange(glyphs, origin, painter);
-        layout.layoutManager()->drawGlyphsForGlyphRange(glyphs, origin, painter);
+        const QPointF shift = view->isPrinting() ? QPointF() : view->antialiasShiftToReverse();
+        // Setting a hint the painter has is not free either: a PDF writes its state out again.
+        if (!painter->testRenderHint(QPainter::TextAntialiasing))
+            painter->setRenderHint(QPainter::TextAntialiasing, true);
+        TextLayoutManager* manager = layout.layoutManager();
+        if (rotation == 0 && !clips) {
+            // Unturned, unclipped text is only moved: the move goes with the glyphs, not into
+            // the painter, which saves a PDF two changes of transform for each text.
+            const QPointF placement = centre - shift;
+            manager->drawBackgroundForGlyphRange(glyphs, origin + placement, painter);
+            manager->drawGlyphsForGlyphRange(glyphs, origin, painter, placement);
+        } else {
+            if (clips)
+                solidGraphic()->clipPaths(*painter);
+            painter->translate(centre);
+            painter->rotate(rotation);
+            painter->translate(-shift);
+            manager->drawBackgroundForGlyphRange(glyphs, origin, painter);
+            manager->drawGlyphsForGlyphRange(glyphs, origin, painter);
+        }
         painter->restore();
         saved = false;
     } catch (const std::exception& exception) {

@@ -1138,6 +1138,11 @@ bool holdsOnlyFontsAndStyles(const TextStorage& storage, NSRange glyphRange)
 
 void TextLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, QPainter* painter)
 {
+    drawGlyphsForGlyphRange(glyphRange, origin, painter, QPointF());
+}
+
+void TextLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, QPainter* painter, QPointF placement)
+{
     using namespace LayoutManagerDetail;
     ensureLayout();
     if (!m_storage || m_containers.isEmpty() || glyphRange.length <= 0)
@@ -1170,7 +1175,7 @@ void TextLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF orig
                         *stop = true;
                         return;
                     }
-                    point += position;
+                    point = point + position + placement;
                 }
                 run.setPositions(positions);
                 if (!joined.isEmpty() && mergeable(joined.last(), run)) {
@@ -1189,6 +1194,8 @@ void TextLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF orig
             return;
         }
     }
+    if (!placement.isNull())
+        painter->translate(placement);
     enumerateLineFragmentsForGlyphRange(glyphRange, [&](const QRectF&, const QRectF&, NSRange glyphs, bool*) {
         const Paragraph* p = nullptr;
         const Line* line = lineForCharacter(glyphs.location, &p);

@@ -97,6 +97,10 @@ public:
     // (y down). Whole lines that the range touches are drawn.
     void drawBackgroundForGlyphRange(NSRange glyphRange, QPointF origin, QPainter* painter);
     void drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, QPainter* painter);
+    // The same as after painter->translate(placement), whose effect it has; output that writes
+    // each text call (a PDF) gets the glyphs placed instead, sparing it a change of transform,
+    // which it writes out with the whole drawing state each time.
+    void drawGlyphsForGlyphRange(NSRange glyphRange, QPointF origin, QPainter* painter, QPointF placement);
 
     struct Paragraph;
     struct Line;

@@ -526,3 +526,58 @@ TEST(TextLayoutManager, PlainTextGoesIntoAPDFAsOneTextObjectPerStretchOfOneFont)
         }
     }
 }
+
+// Text drawn with a placement lands where a painter moved by that placement puts it, plain or
+// line by line, into a PDF and into an image; the PDF then carries no change of transform for it.
+TEST(TextLayoutManager, PlacedTextLandsWhereAMovedPainterPutsIt)
+{
+    using namespace LayoutManagerTestDetail;
+    QTemporaryDir folder;
+    const QRectF page(0, 0, 220, 160);
+    const QPointF origin(-20.3, -6.77);
+    const auto draw = [&](QPainter& painter, const TextAttributes& extra, QPointF placement, bool moved) {
+        Layout layout(kPangram, 90, aligned(NSCenterTextAlignment));
+        if (!extra.isEmpty())
+            layout.storage->addAttributes(extra, {30, 10});
+        painter.fillRect(page, Qt::white);
+        painter.save();
+        if (moved) {
+            painter.translate(placement);
+            layout.manager->drawGlyphsForGlyphRange({0, layout.storage->length()}, origin, &painter);
+        } else {
+            layout.manager->drawGlyphsForGlyphRange({0, layout.storage->length()}, origin, &painter, placement);
+        }
+        painter.restore();
+    };
+    const TextAttributes underlined{{NSUnderlineStyleAttributeName, int(NSUnderlineStyleSingle)}};
+    for (const TextAttributes& extra : {TextAttributes(), underlined}) {
+        for (const QPointF placement : {QPointF(60, 40), QPointF(57.31, 41.006)}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 underlined: %3").arg(placement.x()).arg(placement.y()).arg(!extra.isEmpty()));
+            QImage placedImage(220, 160, QImage::Format_ARGB32_Premultiplied), movedImage = placedImage;
+            {
+                QPainter painter(&placedImage);
+                draw(painter, extra, placement, false);
+            }
+            {
+                QPainter painter(&movedImage);
+                draw(painter, extra, placement, true);
+            }
+            EXPECT_EQ(placedImage, movedImage);
+
+            const QByteArray placed = PDFDataFromDrawing(page, [&](QPainter& painter) { draw(painter, extra, placement, false); });
+            const QByteArray moved = PDFDataFromDrawing(page, [&](QPainter& painter) { draw(painter, extra, placement, true); });
+            const QByteArray content = uncompressedPDF(placed, folder.path());
+            if (content.isEmpty())
+                GTEST_SKIP() << "qpdf is not installed (scripts/setup installs it)";
+            if (extra.isEmpty())
+                EXPECT_LT(content.count(" cm\n"), uncompressedPDF(moved, folder.path()).count(" cm\n"));
+            for (const int dotsPerInch : {72, 144}) {
+                const QImage a = renderedPDF(placed, dotsPerInch, folder.path());
+                const QImage b = renderedPDF(moved, dotsPerInch, folder.path());
+                if (a.isNull() && b.isNull())
+                    GTEST_SKIP() << "pdftoppm is not installed (scripts/setup installs it)";
+                EXPECT_LE(TestSupport::imageDifference(a, b, 96), 0.001) << dotsPerInch << " dpi";
+            }
+        }
+    }
+}
