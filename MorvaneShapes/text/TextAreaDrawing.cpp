@@ -183,32 +183,32 @@ void TextArea::drawInView(KMAbstractDrawingView* view)
         const NSRange glyphs = layout.glyphRange();
         if (glyphs.length == 0)
             return;
-        painter->save();
-        saved = true;
         const bool clips = graphic && textFlow() == FlowClip;
         const qreal rotation = graphic ? graphic->totalTextRotation() : 0;
         const QPointF centre = graphic ? graphic->bounds().center() : m_bounds.center();
         const QPointF origin = frame.topLeft() - centre;
         const QPointF shift = view->isPrinting() ? QPointF() : view->antialiasShiftToReverse();
-        // Setting a hint the painter has is not free either: a PDF writes its state out again.
-        if (!painter->testRenderHint(QPainter::TextAntialiasing))
-            painter->setRenderHint(QPainter::TextAntialiasing, true);
         TextLayoutManager* manager = layout.layoutManager();
-        if (rotation == 0 && !clips) {
-            // Unturned, unclipped text is only moved: the move goes with the glyphs, not into
-            // the painter, which saves a PDF two changes of transform for each text.
+        if (rotation == 0 && !clips && painter->testRenderHint(QPainter::TextAntialiasing)) {
+            // Unturned, unclipped text is only moved, and the move goes with the glyphs: the
+            // painter keeps its state, which spares a PDF (which writes each change of transform
+            // out with the whole drawing state) two changes for each text. The layout manager
+            // leaves the painter as it found it, failing or not.
             const QPointF placement = centre - shift;
             manager->drawBackgroundForGlyphRange(glyphs, origin + placement, painter);
             manager->drawGlyphsForGlyphRange(glyphs, origin, painter, placement);
-        } else {
-            if (clips)
-                solidGraphic()->clipPaths(*painter);
-            painter->translate(centre);
-            painter->rotate(rotation);
-            painter->translate(-shift);
-            manager->drawBackgroundForGlyphRange(glyphs, origin, painter);
-            manager->drawGlyphsForGlyphRange(glyphs, origin, painter);
+            return;
         }
+        painter->save();
+        saved = true;
+        if (clips)
+            solidGraphic()->clipPaths(*painter);
+        painter->translate(centre);
+        painter->rotate(rotation);
+        painter->translate(-shift);
+        painter->setRenderHint(QPainter::TextAntialiasing, true);
+        manager->drawBackgroundForGlyphRange(glyphs, origin, painter);
+        manager->drawGlyphsForGlyphRange(glyphs, origin, painter);
         painter->restore();
         saved = false;
     } catch (const std::exception& exception) {
