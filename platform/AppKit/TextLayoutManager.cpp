@@ -15,6 +15,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QRawFont>
 #include <QTextLayout>
 
@@ -1148,7 +1149,6 @@ void TextLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF orig
     if (!m_storage || m_containers.isEmpty() || glyphRange.length <= 0)
         return;
     const qreal padding = m_containers.first()->lineFragmentPadding();
-    const LayoutManagerDetail::PainterStateScope state(painter);
     // Text of fonts and paragraph styles alone is nothing but its glyphs (no shadows, slants,
     // lines or attachments): where each text call costs a text object, all its lines go in one
     // call for each stretch of one font.
@@ -1188,12 +1188,17 @@ void TextLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF orig
             }
         });
         if (onGrid) {
+            // The pen is the only state this changes: putting it back costs less than saving
+            // and restoring the whole state, which a PDF writes out again.
+            const QPen pen = painter->pen();
             painter->setPen(Qt::black); // text of no colour of its own
             for (const QGlyphRun& run : std::as_const(joined))
                 painter->drawGlyphRun(QPointF(), run);
+            painter->setPen(pen);
             return;
         }
     }
+    const LayoutManagerDetail::PainterStateScope state(painter);
     if (!placement.isNull())
         painter->translate(placement);
     enumerateLineFragmentsForGlyphRange(glyphRange, [&](const QRectF&, const QRectF&, NSRange glyphs, bool*) {
