@@ -552,7 +552,7 @@ TEST(TextLayoutManager, PlacedTextLandsWhereAMovedPainterPutsIt)
     const TextAttributes underlined{{NSUnderlineStyleAttributeName, int(NSUnderlineStyleSingle)}};
     for (const TextAttributes& extra : {TextAttributes(), underlined}) {
         for (const QPointF placement : {QPointF(60, 40), QPointF(57.31, 41.006)}) {
-            SCOPED_TRACE(QStringLiteral("%1 %2 underlined: %3").arg(placement.x()).arg(placement.y()).arg(!extra.isEmpty()));
+            SCOPED_TRACE(QStringLiteral("%1 %2 underlined: %3").arg(placement.x()).arg(placement.y()).arg(!extra.isEmpty()).toStdString());
             QImage placedImage(220, 160, QImage::Format_ARGB32_Premultiplied), movedImage = placedImage;
             {
                 QPainter painter(&placedImage);
@@ -567,15 +567,18 @@ TEST(TextLayoutManager, PlacedTextLandsWhereAMovedPainterPutsIt)
             const QByteArray placed = PDFDataFromDrawing(page, [&](QPainter& painter) { draw(painter, extra, placement, false); });
             const QByteArray moved = PDFDataFromDrawing(page, [&](QPainter& painter) { draw(painter, extra, placement, true); });
             const QByteArray content = uncompressedPDF(placed, folder.path());
-            if (content.isEmpty())
+            if (content.isEmpty()) {
                 GTEST_SKIP() << "qpdf is not installed (scripts/setup installs it)";
-            if (extra.isEmpty())
+            }
+            if (extra.isEmpty()) {
                 EXPECT_LT(content.count(" cm\n"), uncompressedPDF(moved, folder.path()).count(" cm\n"));
+            }
             for (const int dotsPerInch : {72, 144}) {
                 const QImage a = renderedPDF(placed, dotsPerInch, folder.path());
                 const QImage b = renderedPDF(moved, dotsPerInch, folder.path());
-                if (a.isNull() && b.isNull())
+                if (a.isNull() && b.isNull()) {
                     GTEST_SKIP() << "pdftoppm is not installed (scripts/setup installs it)";
+                }
                 EXPECT_LE(TestSupport::imageDifference(a, b, 96), 0.001) << dotsPerInch << " dpi";
             }
         }
