@@ -2,12 +2,12 @@
 
 #include "canvas/DeviceImageBlend.h"
 
+#include "Foundation/ConcurrentFor.h"
+
 #include <QPaintEngine>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace {
@@ -160,18 +160,7 @@ void KMDevicePixelBatch::copyDirectly(QImage& device, std::vector<Item>::const_i
         const int bottom = clip.top() + clip.height() * (i + 1) / bands;
         rows.emplace_back(clip.left(), top, clip.width(), bottom - top);
     }
-    // The pool hands the bands over and back under locks of its own; these atomics say the same
-    // in terms the thread checker sees: the pixels before are seen by each band, and every
-    // band's by the pass after.
-    std::atomic<int> handedOver{0};
-    std::atomic<int> finished{0};
-    handedOver.store(1, std::memory_order_release);
-    QtConcurrent::blockingMap(rows, [&](const QRect& band) {
-        (void)handedOver.load(std::memory_order_acquire);
-        copyInto(band);
-        finished.fetch_add(1, std::memory_order_release);
-    });
-    (void)finished.load(std::memory_order_acquire);
+    concurrentFor(qsizetype(rows.size()), [&](qsizetype band) { copyInto(rows[std::size_t(band)]); });
 }
 
 void KMDevicePixelBatch::flush()
