@@ -83,8 +83,6 @@ void GraphicView::drawRect(const QRectF& rect)
     {
         // The graphics' bitmaps are copied to the screen under one transform switch per run.
         KMDevicePixelBatch bitmaps(p);
-        if (const std::optional<QRect> clip = paintingDeviceClip())
-            bitmaps.setDeviceClip(*clip);
         drawModel(model, rect);
     }
     KMImageCaches::endPass();

@@ -13,7 +13,6 @@
 #include <QRectF>
 #include <QTransform>
 
-#include <optional>
 #include <vector>
 
 class KMDevicePixelBatch {
@@ -35,12 +34,6 @@ public:
     void addScaledBitmap(const QImage& bitmap, const QRectF& target);
     void addFill(const QRect& rect, const QColor& color);
     void flush();
-    // The pass's whole clip in device pixels, where it is one rectangle: while the painter still
-    // clips there and draws into an image, one-to-one bitmaps and opaque boxes are written into
-    // its pixels directly.
-    void setDeviceClip(const QRect& clip) { m_deviceClip = clip; }
-    // Off: every copy goes through the painter (tests compare the two). Main thread.
-    static void setCopiesIntoDevice(bool allowed);
 
     // Runs draw with painter's world transform set so that it draws in device pixels, in the
     // usual composition mode; only the transform and the mode are swapped, not the whole state.
@@ -59,15 +52,7 @@ private:
     // Fills the run of boxes of one colour that starts at first with one call; returns the end.
     std::vector<Item>::const_iterator fillRun(std::vector<Item>::const_iterator first,
                                               std::vector<Item>::const_iterator end);
-    // One-to-one bitmaps of the formats a device takes and opaque boxes.
-    static bool isCopiedDirectly(const Item& item);
-    // Writes a run of such copies into device's pixels inside the pass's clip.
-    void copyDirectly(QImage& device, std::vector<Item>::const_iterator first,
-                      std::vector<Item>::const_iterator end) const;
-    // The image the painter draws into, when this flush may write its pixels; else null.
-    QImage* directDevice() const;
     QPainter* m_painter;
-    std::optional<QRect> m_deviceClip;
     KMDevicePixelBatch* m_outer; // the batch active before this one on the thread
     std::vector<Item> m_items;
 };

@@ -533,12 +533,6 @@ void MorvaneView::setNeedsDisplay() { update(); }
 void MorvaneView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    // Widget pixels lie on device pixels when the device only moves them by whole pixels.
-    const QTransform widgetToDevice = painter.deviceTransform();
-    const bool wholePixels = widgetToDevice.type() <= QTransform::TxTranslate
-        && widgetToDevice.dx() == std::round(widgetToDevice.dx()) && widgetToDevice.dy() == std::round(widgetToDevice.dy());
-    if (wholePixels && event->region().rectCount() == 1)
-        m_paintingDeviceClip = event->rect().translated(int(widgetToDevice.dx()), int(widgetToDevice.dy()));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(viewToWindowTransform());
     const QRectF dirty = convertRectFromWidget(QRectF(event->rect()));
@@ -547,7 +541,6 @@ void MorvaneView::paintEvent(QPaintEvent* event)
     m_paintingVisibleRect = visibleRect();
     drawRect(dirty);
     m_paintingVisibleRect.reset();
-    m_paintingDeviceClip.reset();
     m_painter = nullptr;
 }
 

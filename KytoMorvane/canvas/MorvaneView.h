@@ -136,9 +136,6 @@ public:
 
     // A subclass draws the dirty rectangle (view units) with painter() set.
     virtual void drawRect(const QRectF& rect) { Q_UNUSED(rect); }
-    // While a paint event draws: what it may touch in the painter's device pixels, where that is
-    // one rectangle on whole pixels; none otherwise.
-    std::optional<QRect> paintingDeviceClip() const { return m_paintingDeviceClip; }
 
 protected:
     // Makes the selection object of a newly shown canvas.
@@ -172,7 +169,6 @@ private:
     // The visible part while a paint event draws: the caches ask it of every graphic, and
     // nothing scrolls or zooms the view while it paints.
     std::optional<QRectF> m_paintingVisibleRect;
-    std::optional<QRect> m_paintingDeviceClip;
     QPointF m_boundsOrigin;
     double m_boundsScale = 1.0; // widget pixels per view unit
     // What the last pass left to render: where, and under which of its caching contexts.
