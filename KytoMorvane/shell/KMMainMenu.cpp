@@ -315,8 +315,7 @@ class PendingItems : public QObject {
 public:
     PendingItems(Window* window, const TopMenus& menus) : QObject(window), m_window(window)
     {
-        for (QMenu* menu : menus)
-            m_menus.append(menu);
+        std::copy(menus.begin(), menus.end(), m_menus.begin());
         setObjectName(QLatin1String(kPendingItemsName));
         QCoreApplication::instance()->installEventFilter(this);
         connect(window, &Window::firstPaintDone, this, &PendingItems::fill, Qt::QueuedConnection);
@@ -329,8 +328,7 @@ public:
         Window* window = std::exchange(m_window, nullptr);
         QCoreApplication::instance()->removeEventFilter(this);
         TopMenus menus{};
-        for (std::size_t index = 0; index < menus.size(); ++index)
-            menus[index] = m_menus.value(qsizetype(index));
+        std::transform(m_menus.begin(), m_menus.end(), menus.begin(), [](const QPointer<QMenu>& menu) { return menu.data(); });
         // A menu gone with its window leaves nothing to fill.
         if (std::find(menus.begin(), menus.end(), nullptr) == menus.end())
             fillMenus(window, menus);
@@ -355,7 +353,7 @@ protected:
 
 private:
     Window* m_window;
-    QList<QPointer<QMenu>> m_menus;
+    std::array<QPointer<QMenu>, std::size_t(TopMenu::Count)> m_menus;
 };
 
 } // namespace KMMainMenuDetail
