@@ -152,12 +152,14 @@ bool PageRendering::draw(QPainter& painter, const QRectF& rect, const QSizeF& na
         painter.setClipRect(QRectF(QPointF(0, 0), natural), Qt::IntersectClip);
         // Playback scales by the device's resolution over the recording's; that is undone, since
         // the page is already in the painter's units.
+        // Even a const picture reads its recording through a shared buffer, to answer its
+        // metrics as well as to play, so both happen under the lock.
+        std::lock_guard<std::mutex> lock(d->playback);
         const QPaintDevice* device = painter.device();
         const QPicture& picture = *out.picture;
         const qreal sx = device && device->logicalDpiX() > 0 ? qreal(picture.logicalDpiX()) / device->logicalDpiX() : 1;
         const qreal sy = device && device->logicalDpiY() > 0 ? qreal(picture.logicalDpiY()) / device->logicalDpiY() : 1;
         painter.scale(sx, sy);
-        std::lock_guard<std::mutex> lock(d->playback);
         painter.drawPicture(0, 0, picture);
     } else {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
