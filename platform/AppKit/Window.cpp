@@ -3,7 +3,9 @@
 #include "AppKit/WindowController.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QShowEvent>
+#include <QWindow>
 
 Window::Window(WindowController* controller) : m_controller(controller)
 {
@@ -27,8 +29,23 @@ void Window::closeEvent(QCloseEvent* event)
 void Window::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
-        emit shown();
+    if (event->spontaneous())
+        return;
+    if (QWindow* handle = windowHandle(); handle && handle != m_watchedHandle) {
+        handle->installEventFilter(this);
+        m_watchedHandle = handle;
+    }
+    emit shown();
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event)
+{
+    // Each widget being shown posts itself a repaint. Where the window comes on screen before those
+    // arrive, its first paint draws everything and they then draw it all a second time; taken
+    // before the exposure, they are part of that one paint.
+    if (event->type() == QEvent::Expose && watched == windowHandle())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool Window::event(QEvent* event)

@@ -6,7 +6,9 @@
 #include "AppKit/Responder.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
+class QWindow;
 class WindowController;
 
 class Window : public QMainWindow, public Responder {
@@ -34,8 +36,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     WindowController* m_controller;
     bool m_painted = false;
+    QPointer<QWindow> m_watchedHandle; // the native window whose exposure is watched
 };

@@ -1,0 +1,64 @@
+// A document window comes on screen in one paint: the widgets of a window being shown are drawn
+// once by the time it reports its first paint, wherever they sit in it.
+#include "AppKit/Window.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWindowWait = 5000; // ms: how long a shown window may take to paint
+
+// Counts the paints it receives.
+class CountingWidget : public QWidget {
+public:
+    explicit CountingWidget(QSize size) : m_size(size) {}
+    QSize sizeHint() const override { return m_size; }
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+
+private:
+    QSize m_size;
+};
+
+} // namespace
+
+TEST(Window, ShowingPaintsEveryWidgetOnceBeforeTheFirstPaintIsReported)
+{
+    Window window(nullptr);
+    window.resize(640, 480);
+    auto* canvas = new CountingWidget({400, 300});
+    auto* nested = new CountingWidget({60, 30});
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->addWidget(canvas);
+    layout->addWidget(nested);
+    window.setCentralWidget(central);
+    auto* status = new CountingWidget({80, 16});
+    window.statusBar()->addPermanentWidget(status);
+    auto* tool = new CountingWidget({24, 24});
+    window.addToolBar(QStringLiteral("Tools"))->addWidget(tool);
+
+    QSignalSpy firstPaint(&window, &Window::firstPaintDone);
+    window.show();
+    ASSERT_TRUE(firstPaint.wait(kWindowWait));
+    QCoreApplication::processEvents(); // a repaint already asked for would come now
+
+    const struct {
+        const char* where;
+        const CountingWidget* widget;
+    } cases[] = {{"canvas", canvas}, {"nested", nested}, {"status bar", status}, {"toolbar", tool}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(c.widget->paints, 1);
+    }
+    EXPECT_EQ(firstPaint.size(), 1);
+}
