@@ -62,7 +62,11 @@ void KMZoomControl::updateZoomValue()
 {
     const double zoom = m_delegate ? m_delegate->currentZoom() : 1.0;
     m_updating = true;
-    setCurrentIndex(buildItemsWithExtraZoom(zoom));
+    const int index = buildItemsWithExtraZoom(zoom);
+    setCurrentIndex(index);
+    // Kept items keep the index, so a title typed over it is put back here.
+    if (index >= 0 && currentText() != itemText(index))
+        setEditText(itemText(index));
     m_updating = false;
 }
 
@@ -74,16 +78,21 @@ int KMZoomControl::buildItemsWithExtraZoom(double zoom)
     std::sort(zooms.begin(), zooms.end());
     zooms.erase(std::unique(zooms.begin(), zooms.end(), [](double a, double b) { return std::abs(a - b) < kSameZoom; }),
                 zooms.end());
+    int found = -1;
+    for (qsizetype i = 0; i < zooms.size() && found < 0; ++i)
+        if (std::abs(zooms[i] - zoom) < kSameZoom)
+            found = int(i);
+    const bool fitting = m_delegate && m_delegate->fitInWindow();
+    // The same items again are left as they are: refilling a list sized to its contents measures
+    // every item anew.
+    if (m_builtItems && m_builtItems->zooms == zooms && m_builtItems->fitting == fitting)
+        return found;
+    m_builtItems = BuiltItems{zooms, fitting};
     const QSignalBlocker quiet(this);
     clear();
-    int found = -1;
-    for (double value : zooms) {
-        if (found < 0 && std::abs(value - zoom) < kSameZoom)
-            found = count();
+    for (double value : zooms)
         addItem(stringForZoom(value), value);
-    }
     insertSeparator(count());
-    const bool fitting = m_delegate && m_delegate->fitInWindow();
     addItem(fitting ? QStringLiteral("\u2713 ") + KMLocalizedString(QStringLiteral("Fit in Window"))
                     : KMLocalizedString(QStringLiteral("Fit in Window")),
             kFitItem);

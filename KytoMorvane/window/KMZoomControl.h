@@ -2,6 +2,7 @@
 // The zoom control of a document window's status bar: shows the zoom of the shown canvas's scroll
 // view and sets it, from a list of zoom factors, "Fit in Window", or a percentage typed in.
 #include <QComboBox>
+#include <QList>
 #include <QPointer>
 
 #include <optional>
@@ -30,6 +31,13 @@ private:
     void itemChosen(int index);
     void typedZoomEntered();
 
+    // What the items were last built from.
+    struct BuiltItems {
+        QList<double> zooms;
+        bool fitting = false;
+    };
+
     QPointer<ZoomScrollView> m_delegate;
+    std::optional<BuiltItems> m_builtItems;
     bool m_updating = false; // the control is being filled, not used
 };

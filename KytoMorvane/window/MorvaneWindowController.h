@@ -106,7 +106,8 @@ public:
 
     // --- Status bar: the zoom control of the shown canvas and the progress of a running layout.
     KMZoomControl* zoomControl() const { return m_zoomControl; }
-    QProgressBar* layoutProgressView() const { return m_layoutProgressView; }
+    // The busy indicator of a running layout, made the first time it is asked for.
+    QProgressBar* layoutProgressView();
     // Shows the progress while any canvas of the document is still being laid out.
     void layoutStatusChanged(const Notification& notification);
 
@@ -185,7 +186,7 @@ private:
     bool m_dontRecursivelyDisplayModels = false;
     bool m_isClosing = false;
     KMZoomControl* m_zoomControl = nullptr;     // owned by the window
-    QProgressBar* m_layoutProgressView = nullptr; // owned by the window
+    QProgressBar* m_layoutProgressView = nullptr; // owned by the window; made on first need
     bool m_rulersShouldBeVisible = false;
     QVariantMap m_initialState;
     std::optional<QRectF> m_savedVisibleRegion; // noted at load, scrolled to once the window is built

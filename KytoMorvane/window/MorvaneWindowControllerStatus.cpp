@@ -32,31 +32,44 @@ void MorvaneWindowController::buildStatusBar()
 {
     QStatusBar* bar = window()->statusBar();
     bar->setSizeGripEnabled(false);
-    m_layoutProgressView = new QProgressBar(bar);
-    m_layoutProgressView->setObjectName(QStringLiteral("LayoutProgress"));
-    m_layoutProgressView->setRange(0, 0); // busy: a layout gives no fraction done
-    m_layoutProgressView->setTextVisible(false);
-    m_layoutProgressView->setFixedWidth(kLayoutProgressWidth);
-    m_layoutProgressView->hide();
-    bar->addWidget(m_layoutProgressView);
     m_zoomControl = new KMZoomControl(bar);
     bar->addPermanentWidget(m_zoomControl);
     NotificationCenter::defaultCenter().addObserver(this, KMModelLayoutStatusChangeNotification, nullptr,
                                                     [this](const Notification& n) { layoutStatusChanged(n); });
 }
 
+QProgressBar* MorvaneWindowController::layoutProgressView()
+{
+    // Made on first need: most windows never run a layout, and making and sizing a hidden bar is
+    // work that the way to the first window need not do.
+    if (!m_layoutProgressView && window()) {
+        QStatusBar* bar = window()->statusBar();
+        m_layoutProgressView = new QProgressBar(bar);
+        m_layoutProgressView->setObjectName(QStringLiteral("LayoutProgress"));
+        m_layoutProgressView->setRange(0, 0); // busy: a layout gives no fraction done
+        m_layoutProgressView->setTextVisible(false);
+        m_layoutProgressView->setFixedWidth(kLayoutProgressWidth);
+        m_layoutProgressView->hide();
+        bar->addWidget(m_layoutProgressView);
+    }
+    return m_layoutProgressView;
+}
+
 void MorvaneWindowController::layoutStatusChanged(const Notification& notification)
 {
     KMAbstractDocument* doc = document();
     const auto* model = notification.senderAs<KMModel>();
-    if (m_isClosing || !doc || !m_layoutProgressView || !model || model->document() != doc)
+    if (m_isClosing || !doc || !model || model->document() != doc)
         return;
     bool running = false;
     for (const Ref<KMModel>& canvas : doc->models())
         running = running || LayoutManager::isStillLayingOutModel(canvas.get());
+    if (!running && !m_layoutProgressView)
+        return;
+    QProgressBar* indicator = layoutProgressView();
     // A busy bar animates while it is shown and stops when hidden.
-    if (running != m_layoutProgressView->isVisible())
-        m_layoutProgressView->setVisible(running);
+    if (indicator && running != indicator->isVisible())
+        indicator->setVisible(running);
 }
 
 void MorvaneWindowController::addInspectedObjects(KIInspectedObjects& objects)
