@@ -3,9 +3,10 @@
 #include "AppKit/Window.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPaintEvent>
-#include <QSignalSpy>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -47,9 +48,16 @@ TEST(Window, ShowingPaintsEveryWidgetOnceBeforeTheFirstPaintIsReported)
     auto* tool = new CountingWidget({24, 24});
     window.addToolBar(QStringLiteral("Tools"))->addWidget(tool);
 
-    QSignalSpy firstPaint(&window, &Window::firstPaintDone);
+    int firstPaints = 0;
+    QEventLoop painting;
+    QObject::connect(&window, &Window::firstPaintDone, &painting, [&] {
+        ++firstPaints;
+        painting.quit();
+    });
+    QTimer::singleShot(kWindowWait, &painting, &QEventLoop::quit);
     window.show();
-    ASSERT_TRUE(firstPaint.wait(kWindowWait));
+    painting.exec();
+    ASSERT_EQ(firstPaints, 1) << "the window reported no first paint";
     QCoreApplication::processEvents(); // a repaint already asked for would come now
 
     const struct {
@@ -60,5 +68,5 @@ TEST(Window, ShowingPaintsEveryWidgetOnceBeforeTheFirstPaintIsReported)
         SCOPED_TRACE(c.where);
         EXPECT_EQ(c.widget->paints, 1);
     }
-    EXPECT_EQ(firstPaint.size(), 1);
+    EXPECT_EQ(firstPaints, 1);
 }
