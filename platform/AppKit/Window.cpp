@@ -40,11 +40,14 @@ void Window::showEvent(QShowEvent* event)
 
 bool Window::eventFilter(QObject* watched, QEvent* event)
 {
-    // Each widget being shown posts itself a repaint. Where the window comes on screen before those
-    // arrive, its first paint draws everything and they then draw it all a second time; taken
-    // before the exposure, they are part of that one paint.
-    if (event->type() == QEvent::Expose && watched == windowHandle())
+    // Each widget being shown posts itself a repaint, and a layout settling posts a request that
+    // repaints what it moved. Where the window comes on screen before those arrive (as when it is
+    // shown from the event loop), its first paint draws everything and they then draw it a second
+    // time; taken before the exposure, they are part of that one paint.
+    if (event->type() == QEvent::Expose && watched == windowHandle()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

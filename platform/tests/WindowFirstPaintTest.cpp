@@ -1,5 +1,5 @@
-// A document window comes on screen in one paint: the widgets of a window being shown are drawn
-// once by the time it reports its first paint, wherever they sit in it.
+// A document window comes on screen in one paint: the widgets of a window shown from the event
+// loop are drawn once by the time it reports its first paint, wherever they sit in it.
 #include "AppKit/Window.h"
 
 #include <QApplication>
@@ -55,7 +55,8 @@ TEST(Window, ShowingPaintsEveryWidgetOnceBeforeTheFirstPaintIsReported)
         painting.quit();
     });
     QTimer::singleShot(kWindowWait, &painting, &QEventLoop::quit);
-    window.show();
+    // Shown from the event loop, as the program opens its windows.
+    QMetaObject::invokeMethod(&window, [&window] { window.show(); }, Qt::QueuedConnection);
     painting.exec();
     ASSERT_EQ(firstPaints, 1) << "the window reported no first paint";
     QCoreApplication::processEvents(); // a repaint already asked for would come now
