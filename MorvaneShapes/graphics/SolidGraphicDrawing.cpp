@@ -6,6 +6,7 @@
 #include "graphics/OffscreenDrawingView.h"
 #include "geometry/KMQuickDraw.h"
 #include "images/ImageFill.h"
+#include "styles/FillDrawing.h"
 #include "styles/FillStyleElement.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/ShadowStyleElement.h"
@@ -20,9 +21,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace SolidGraphicDrawingDetail {
 
@@ -45,6 +48,58 @@ bool strokeDraws(const MorvaneStyle* style)
 bool fillDraws(const MorvaneStyle* style)
 {
     return style && style->fillStyle() && style->fillStyle()->draws();
+}
+
+// The pen that draws stroke in one line on vector output, as the element strokes the graphic's
+// path there (the path's joins, caps and dash at the drawn width); none for a double line, for
+// nothing to draw or for other output.
+std::optional<QPen> vectorStrokePen(const StrokeStyleElement& stroke, Graphic& graphic, KMAbstractDrawingView* view)
+{
+    if (!stroke.draws() || !view || !view->isRenderingVectorGraphics() || stroke.gapWidth() != 0)
+        return std::nullopt;
+    const float width = stroke.drawnLineWidth(view);
+    const BezierPath* source = graphic.pathForStroke();
+    if (!(width > 0) || !source)
+        return std::nullopt;
+    BezierPath path = *source;
+    path.setLineWidth(width);
+    return path.pen(stroke.color().toQColor());
+}
+
+// On vector output, a plain opaque fill and a plain opaque stroke of the same outline are drawn as
+// one path with both the brush and the pen: a PDF then fills and strokes it with one operator
+// instead of writing the path, and the drawing state around each, twice. False, drawing nothing,
+// where they cannot be.
+bool drawFillAndStrokeInOnePass(SolidGraphic& graphic, MorvaneStyle& style, KMAbstractDrawingView* view, QPainter& painter)
+{
+    FillStyleElement* fill = style.fillStyle();
+    StrokeStyleElement* stroke = style.strokeStyle();
+    if (!fill || !stroke || !view || !view->isRenderingVectorGraphics())
+        return false;
+    const std::optional<QBrush> brush = FillDrawing::plainBrush(*fill);
+    // Opaque paints only: the fill and the stroke then cover what lies beneath alike, however a
+    // reader composites the two paintings of one operator.
+    if (!brush || brush->color().alpha() != 255)
+        return false;
+    const BezierPath* filled = graphic.solidPath();
+    BezierPath* outline = graphic.outlinePath();
+    if (!filled || !outline)
+        return false;
+    stroke->setLinePatternAndCapsAndCornersOnBezierPath(*outline);
+    const BezierPath* stroked = graphic.pathForStroke();
+    if (!stroked || (stroked != filled && !(*stroked == *filled)))
+        return false;
+    const std::optional<QPen> pen = vectorStrokePen(*stroke, graphic, view);
+    if (!pen || pen->color().alpha() != 255)
+        return false;
+    const QPen previousPen = painter.pen();
+    const QBrush previousBrush = painter.brush();
+    painter.setPen(*pen);
+    painter.setBrush(*brush);
+    painter.drawPath(filled->toQPainterPath());
+    painter.setPen(previousPen);
+    painter.setBrush(previousBrush);
+    return true;
 }
 
 } // namespace SolidGraphicDrawingDetail
@@ -74,6 +129,10 @@ void SolidGraphic::drawInView(KMAbstractDrawingView* view)
     }
     MorvaneStyle* own = style();
     const bool stroked = strokeDraws(own);
+    if (stroked && !m_imageFill && painter && drawFillAndStrokeInOnePass(*this, *own, view, *painter)) {
+        drawTextInView(view);
+        return;
+    }
     if (own && own->fillStyle()) {
         // Unstroked fills align with pixels: the view's antialias shift is undone around them.
         if (!stroked && painter && view) {

@@ -81,14 +81,13 @@ void FillDrawing::draw()
 {
     if (!m_fill.draws() || !m_painter)
         return;
+    if (const std::optional<QBrush> brush = plainBrush(m_fill)) {
+        m_graphic.fillPaths(*m_painter, *brush);
+        return;
+    }
     const Color& color = m_fill.color();
     const bool solid = m_fill.fillType() == FillStyleElement::SolidFill
         || (!m_fill.tripleBlend() && color == m_fill.gradientColor());
-    const bool pattern = color.colorSpace() == Color::ColorSpace::Pattern;
-    if (solid && !pattern) {
-        m_graphic.fillPaths(*m_painter, color.brush());
-        return;
-    }
     const QRectF bounds = m_graphic.bounds();
     const float rotation = m_graphic.rotation();
     m_painter->save();
@@ -116,6 +115,17 @@ void FillDrawing::draw()
             drawBlend(rect, rotation, width, height);
     }
     m_painter->restore();
+}
+
+std::optional<QBrush> FillDrawing::plainBrush(const FillStyleElement& fill)
+{
+    if (!fill.draws())
+        return std::nullopt;
+    const Color& color = fill.color();
+    const bool solid = fill.fillType() == FillStyleElement::SolidFill || (!fill.tripleBlend() && color == fill.gradientColor());
+    if (!solid || color.colorSpace() == Color::ColorSpace::Pattern)
+        return std::nullopt;
+    return color.brush();
 }
 
 void FillDrawing::drawQuickdraw(const FillStyleElement& fill, Graphic& graphic)

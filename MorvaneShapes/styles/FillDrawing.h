@@ -6,11 +6,13 @@
 // in this object, made for one call, and the element is only read.
 #include "AppKit/Color.h"
 
+#include <QBrush>
 #include <QImage>
 #include <QRectF>
 #include <QSize>
 
 #include <atomic>
+#include <optional>
 
 class FillStyleElement;
 class Graphic;
@@ -43,6 +45,9 @@ public:
     void draw();
     // A plain solid fill into the current legacy picture; gradients and patterns draw nothing.
     static void drawQuickdraw(const FillStyleElement& fill, Graphic& graphic);
+    // The brush of a fill that paints one plain colour into the outline (no blend, no pattern);
+    // none when the fill draws nothing or draws something else.
+    static std::optional<QBrush> plainBrush(const FillStyleElement& fill);
 
     // Pixels per point of this drawing, capped at 1 and as the view gives it; set by draw().
     float zoomLevel() const { return m_zoomLevel; }

@@ -1,6 +1,6 @@
 // How solid and shaped graphics draw and answer hit tests: the degenerate-shape rule, shadows of
-// empty shapes, clicks through unfilled shapes, what legacy pictures raster, and a canvas of every
-// built-in shape drawn off screen.
+// empty shapes, a plain fill and stroke in a PDF, clicks through unfilled shapes, what legacy
+// pictures raster, and a canvas of every built-in shape drawn off screen.
 #include "SolidGraphicTestSupport.h"
 #include "ArchivingTestSupport.h"
 #include "SheetTestSupport.h"
@@ -11,19 +11,27 @@
 
 #include "archiving/PropertyListExportContext.h"
 #include "archiving/PropertyListImportContext.h"
+#include "graphics/OffscreenDrawingView.h"
 #include "styles/FillStyleElement.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/ShadowStyleElement.h"
 #include "styles/StrokeStyleElement.h"
 
+#include "AppKit/BezierPath.h"
 #include "AppKit/Color.h"
 #include "Foundation/Bundle.h"
 #include "Foundation/PropertyList.h"
+#include "Graphics/PDFDataFromDrawing.h"
 #include "MorvaneShapes.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <functional>
 
 using namespace SolidTest;
 
@@ -60,6 +68,29 @@ QStringList builtInShapeNames()
     return names;
 }
 
+// pdf rewritten by qpdf with its streams uncompressed; empty when qpdf is missing or fails.
+QByteArray uncompressedPDF(const QByteArray& pdf, const QString& folder)
+{
+    const QString in = folder + QStringLiteral("/in.pdf"), out = folder + QStringLiteral("/out.pdf");
+    if (!TestSupport::writeFile(in, pdf))
+        return {};
+    const auto result = TestSupport::runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), in, out});
+    QFile file(out);
+    return result && result->exitCode == 0 && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// pdf drawn by pdftoppm at dotsPerInch; null when pdftoppm is missing.
+QImage renderedPDF(const QByteArray& pdf, int dotsPerInch, const QString& folder)
+{
+    const QString in = folder + QStringLiteral("/page.pdf"), root = folder + QStringLiteral("/page");
+    QFile::remove(root + QStringLiteral(".png"));
+    if (!TestSupport::writeFile(in, pdf))
+        return {};
+    TestSupport::runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dotsPerInch), QStringLiteral("-png"),
+                                                     QStringLiteral("-singlefile"), in, root});
+    return QImage(root + QStringLiteral(".png"));
+}
+
 Ref<TestShape> styled(const QRectF& bounds)
 {
     const Ref<TestShape> g = shape(bounds);
@@ -92,6 +123,80 @@ TEST(SolidGraphicDrawing, AShapeThinnerThanItsStrokeIsOneRectangleInTheStrokeCol
         const QImage image = view.imageOfModel(f.canvas.get(), QRectF(0, 0, 60, 60));
         EXPECT_EQ(countPixels(image, bluish) == 0, c.degenerate) << c.bounds.width();
         EXPECT_GT(countPixels(image, reddish), 0) << c.bounds.width();
+    }
+}
+
+// Into a PDF, a plain opaque fill and a plain opaque stroke of one outline go in as one path that
+// is filled and stroked by one operator, and the page looks as when the fill and the stroke are
+// drawn one after the other; a fill or stroke that is translucent, a blend, a double line or
+// absent keeps the two drawings apart.
+TEST(SolidGraphicDrawing, APlainFillAndStrokeGoIntoAPDFAsOnePathThatLooksTheSame)
+{
+    struct Case {
+        const char* what;
+        const char* shapeName;
+        std::function<void(Graphic&)> setUp;
+        bool onePath;
+    };
+    const auto fill = [](Graphic& g) { return g.style()->fillStyle(); };
+    const auto stroke = [](Graphic& g) { return g.style()->strokeStyle(); };
+    const Case cases[] = {
+        {"plain", "Circle", [](Graphic&) {}, true},
+        {"wide stroke", "Hexagon", [&](Graphic& g) { stroke(g)->setLineWidth(7); }, true},
+        {"translucent fill", "Circle",
+         [&](Graphic& g) { fill(g)->setColor(Color::colorWithCalibratedRed(0, 0, 1, 0.5)); }, false},
+        {"translucent stroke", "Circle",
+         [&](Graphic& g) { stroke(g)->setColor(Color::colorWithCalibratedRed(1, 0, 0, 0.5)); }, false},
+        {"blend", "Circle",
+         [&](Graphic& g) {
+             fill(g)->setFillType(FillStyleElement::LinearFill);
+             fill(g)->setGradientColor(Color::colorWithCalibratedRed(1, 1, 0));
+         },
+         false},
+        {"double line", "Circle",
+         [&](Graphic& g) {
+             stroke(g)->setLineWidth(6);
+             stroke(g)->setGapWidth(0.4f);
+         },
+         false},
+        {"no fill", "Circle", [&](Graphic& g) { fill(g)->setDraws(false); }, false},
+    };
+    QTemporaryDir folder;
+    const QRectF page(0, 0, 90, 70);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ref<TestShape> g = styled(QRectF(15.3, 12.6, 55, 41));
+        g->setShape(Shape::shapeWithShapeName(QString::fromLatin1(c.shapeName)));
+        c.setUp(*g);
+        const auto pdfOf = [&](bool apart) {
+            return PDFDataFromDrawing(page, [&](QPainter& painter) {
+                painter.fillRect(page, Qt::white);
+                painter.setRenderHint(QPainter::Antialiasing);
+                RenderingView vector;
+                vector.setRenderingVectorGraphics(true);
+                OffscreenDrawingView view(&painter, 1.0, &vector);
+                if (!apart) {
+                    g->drawInView(&view);
+                    return;
+                }
+                g->style()->fillStyle()->drawInView(&view);
+                g->style()->strokeStyle()->setLinePatternAndCapsAndCornersOnBezierPath(*g->outlinePath());
+                g->style()->strokeStyle()->drawInView(&view);
+            });
+        };
+        const QByteArray drawn = pdfOf(false), apart = pdfOf(true);
+        const QByteArray content = uncompressedPDF(drawn, folder.path());
+        if (content.isEmpty())
+            GTEST_SKIP() << "qpdf is not installed (scripts/setup installs it)";
+        static const QRegularExpression fillAndStroke(QStringLiteral("\\nB\\*?\\n"));
+        EXPECT_EQ(QString::fromLatin1(content).contains(fillAndStroke), c.onePath);
+        for (const int dotsPerInch : {72, 144}) {
+            const QImage a = renderedPDF(drawn, dotsPerInch, folder.path());
+            const QImage b = renderedPDF(apart, dotsPerInch, folder.path());
+            if (a.isNull() && b.isNull())
+                GTEST_SKIP() << "pdftoppm is not installed (scripts/setup installs it)";
+            EXPECT_EQ(TestSupport::imageDifference(a, b, 1), 0.0) << dotsPerInch << " dpi";
+        }
     }
 }
 
