@@ -17,6 +17,7 @@
 #include <QTransform>
 
 #include <cmath>
+#include <thread>
 #include <utility>
 
 namespace GraphicDetail {
@@ -55,8 +56,39 @@ Ref<MorvaneStyle> Graphic::createDefaultStyle()
 
 void Graphic::finishInit()
 {
-    setStyle(createDefaultStyle());
+    // Deferred only where the class's shared default can answer the reading until then.
+    if (m_flags.awaitingArchive && defaultStyle())
+        m_styleState.store(StyleDeferred, std::memory_order_relaxed);
+    else
+        setStyle(createDefaultStyle());
     didFinishInit();
+}
+
+MorvaneStyle* Graphic::makeDeferredStyle() const
+{
+    quint8 expected = StyleDeferred;
+    if (m_styleState.compare_exchange_strong(expected, StyleMaking, std::memory_order_acquire)) {
+        // A failure to make it leaves it for the next asker rather than a claim nobody finishes.
+        struct Claim {
+            const Graphic* graphic;
+            bool made = false;
+            ~Claim() { graphic->m_styleState.store(made ? StyleReady : StyleDeferred, std::memory_order_release); }
+        } claim{this};
+        auto* self = const_cast<Graphic*>(this);
+        Ref<MorvaneStyle> style = self->createDefaultStyle();
+        if (style) {
+            prepareDeferredStyle(*style);
+            style->setGraphic(self);
+        }
+        m_style = std::move(style);
+        claim.made = true;
+        return m_style.get();
+    }
+    while (expected != StyleReady) {
+        std::this_thread::yield();
+        expected = m_styleState.load(std::memory_order_acquire);
+    }
+    return m_style.get();
 }
 
 bool Graphic::isLocked() const
@@ -69,6 +101,8 @@ bool Graphic::isLocked() const
 
 void Graphic::setStyle(const Ref<MorvaneStyle>& style)
 {
+    // A style set before the default was asked for takes its place unmade.
+    m_styleState.store(StyleReady, std::memory_order_release);
     if (m_style && m_style->graphic() == this)
         m_style->setGraphic(nullptr);
     m_style = style;
@@ -242,7 +276,8 @@ QRectF Graphic::computeDrawingBoundsWithoutShadow()
 {
     ++m_computingBounds;
     QRectF r = frame();
-    const StrokeStyleElement* stroke = m_style ? m_style->strokeStyle() : nullptr;
+    const MorvaneStyle* style = styleForReading();
+    const StrokeStyleElement* stroke = style ? style->strokeStyle() : nullptr;
     if (stroke && stroke->draws()) {
         const qreal outset = std::ceil(stroke->lineWidth() / 2.0 + 1.0);
         r.adjust(-outset, -outset, outset, outset);
@@ -260,7 +295,8 @@ QRectF Graphic::computeDrawingBounds()
     ++m_computingBounds;
     m_drawingBoundsWithoutShadow = computeDrawingBoundsWithoutShadow();
     QRectF r = m_drawingBoundsWithoutShadow;
-    const ShadowStyleElement* shadow = m_style ? m_style->shadowStyle() : nullptr;
+    const MorvaneStyle* style = styleForReading();
+    const ShadowStyleElement* shadow = style ? style->shadowStyle() : nullptr;
     if (shadow && shadow->draws()) {
         const qreal blur = shadow->fuzziness() + 1.0;
         const QRectF cast = m_drawingBoundsWithoutShadow.translated(shadow->shadowVector())
@@ -303,6 +339,6 @@ Graphic* Graphic::group() const
 
 void Graphic::convertFromColorProfile(const KAColorProfile* from, const KAColorProfile* to)
 {
-    if (m_style)
-        m_style->convertFromColorProfile(from, to);
+    if (MorvaneStyle* style = this->style())
+        style->convertFromColorProfile(from, to);
 }

@@ -34,6 +34,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -117,10 +118,24 @@ public:
     virtual Group* asGroup() { return nullptr; }
     virtual const Group* asGroup() const { return nullptr; }
 
-    // Style.
-    MorvaneStyle* style() const { return m_style.get(); }
+    // Style. A graphic made to read an archive makes its default style on first use: most shapes
+    // of a document keep the default and many are never asked for it while the document opens.
+    MorvaneStyle* style() const
+    {
+        return m_styleState.load(std::memory_order_acquire) == StyleReady ? m_style.get() : makeDeferredStyle();
+    }
     void setStyle(const Ref<MorvaneStyle>& style);
+    // The style for reading only, which makes nothing: until the graphic's own default is made,
+    // the class's shared default, alike in every setting.
+    const MorvaneStyle* styleForReading() const
+    {
+        return m_styleState.load(std::memory_order_acquire) == StyleReady ? m_style.get() : defaultStyle();
+    }
+    // False while the default style is still to be made on first use.
+    bool hasOwnStyle() const { return m_styleState.load(std::memory_order_acquire) == StyleReady; }
     virtual Ref<MorvaneStyle> createDefaultStyle(); // none in the base class
+    // The class's shared default, alike the style createDefaultStyle makes; it stands in for a
+    // graphic's own default until that is made (styleForReading).
     virtual MorvaneStyle* defaultStyle() const { return nullptr; }
     // Converts the colours this graphic shows from one colour profile to another; groups and text
     // areas add their own.
@@ -556,6 +571,7 @@ public:
     // rotation, plus the graphic's own unless the element's is absolute), and the notices of a
     // new text size and of a text left empty, on which solid graphics act.
     TextPositionStyleElement* textPositionStyle() const;
+    const TextPositionStyleElement* textPositionForReading() const;
     float totalTextRotation() const;
     virtual void textAreaDidChangeSize(TextArea* text) { Q_UNUSED(text); }
     virtual void textIsEmpty(TextArea* text) { Q_UNUSED(text); }
@@ -629,6 +645,9 @@ protected:
     void finishInit();
     // The class's own initialisation that needs the style (finishInit calls it last).
     virtual void didFinishInit() {}
+    // Gives a default style made on first use what the graphic set while it was unmade without
+    // making it; the style is not the graphic's yet and may be made on any thread.
+    virtual void prepareDeferredStyle(MorvaneStyle& style) const { Q_UNUSED(style); }
     // Registers inverse with the document's undo manager (nothing off a canvas), after the
     // document's display hook unless told otherwise.
     void registerUndo(std::function<void()> inverse, bool displayHook = true);
@@ -660,7 +679,13 @@ private:
     void walkAlongLines(QList<Graphic*>& array, void (Graphic::*step)(QList<Graphic*>&),
                         Graphic* (LinelikeConnectingGraphic::*endOnThis)() const);
 
-    Ref<MorvaneStyle> m_style;
+    // The default style not made yet, made on another thread this moment, or in m_style. Drawing
+    // on the pool can be the first to ask for a style, so the making is claimed by one thread.
+    enum StyleState : quint8 { StyleReady, StyleDeferred, StyleMaking };
+    MorvaneStyle* makeDeferredStyle() const;
+
+    mutable Ref<MorvaneStyle> m_style;
+    mutable std::atomic<quint8> m_styleState = StyleReady;
     QRectF m_bounds;
     QRectF m_origBounds;
     QRectF m_drawingBounds;

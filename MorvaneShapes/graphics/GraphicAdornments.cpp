@@ -57,7 +57,7 @@ BezierPath Graphic::presentationHighlightBezierPath()
     if (!outline)
         return {};
     BezierPath path = *outline;
-    if (const MorvaneStyle* style = this->style()) {
+    if (const MorvaneStyle* style = styleForReading()) {
         if (const StrokeStyleElement* stroke = style->strokeStyle()) {
             path.setLineJoinStyle(NSLineJoinStyle(stroke->lineJoin()));
             path.setLineCapStyle(NSLineCapStyle(stroke->lineCap()));

@@ -81,8 +81,8 @@ QVariantMap Graphic::propertyListRepresentation(KMExportContext* context) const
         dict.insert(GridCenterKey, QStringLiteral("YES"));
     if (!allowConnections())
         dict.insert(AllowConnectionsKey, QStringLiteral("NO"));
-    if (m_style) {
-        const QVariantMap style = m_style->propertyListRepresentation(context, defaultStyle());
+    if (const MorvaneStyle* ownStyle = style()) {
+        const QVariantMap style = ownStyle->propertyListRepresentation(context, defaultStyle());
         if (!style.isEmpty())
             dict.insert(StyleKey, style);
     }
@@ -117,8 +117,9 @@ void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImpor
         setIsLocked(boolForKey(dict, IsLockedKey, false));
     if (dict.contains(GridCenterKey))
         setGridEdges(!boolForKey(dict, GridCenterKey, false));
-    if (m_style && dict.contains(StyleKey))
-        m_style->loadPropertyListRepresentation(dictionaryForKey(dict, StyleKey), context);
+    if (dict.contains(StyleKey))
+        if (MorvaneStyle* style = this->style())
+            style->loadPropertyListRepresentation(dictionaryForKey(dict, StyleKey), context);
     // A stored length or rotation counts only where it is finite and a float can hold it; a
     // damaged length reads as 0.
     constexpr double kLargestFloat = std::numeric_limits<float>::max();

@@ -67,7 +67,8 @@ QPointF Graphic::displayPosition() const
 
 int Graphic::strokeLineWidth() const
 {
-    const StrokeStyleElement* stroke = m_style ? m_style->strokeStyle() : nullptr;
+    const MorvaneStyle* style = styleForReading();
+    const StrokeStyleElement* stroke = style ? style->strokeStyle() : nullptr;
     return stroke ? int(stroke->lineWidth()) : 0;
 }
 

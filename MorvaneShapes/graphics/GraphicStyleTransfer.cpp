@@ -35,36 +35,36 @@ void dropUnusedRoomForLineEnds(QVariantMap& dictionary)
 
 bool Graphic::canApplyStyle(const QVariantMap& styleDictionary) const
 {
-    return !isLocked() && m_style && styleDictionary.contains(kStyleKey);
+    return !isLocked() && style() && styleDictionary.contains(kStyleKey);
 }
 
 void Graphic::applyStyle(const QVariantMap& styleDictionary)
 {
-    if (!m_style || isLocked() || styleDictionary.isEmpty())
+    if (!style() || isLocked() || styleDictionary.isEmpty())
         return;
     if (undoManager()) {
         // Every element is written (no default), so the inverse restores those the dictionary
         // leaves alone; the helper embeds the shared resources the elements refer to.
         StyleDictionaryHelper writer{withRoomForLineEnds({})};
-        const QVariantMap style = m_style->propertyListRepresentation(&writer, nullptr);
+        const QVariantMap style = this->style()->propertyListRepresentation(&writer, nullptr);
         QVariantMap inverse = writer.styleDictionary();
         dropUnusedRoomForLineEnds(inverse);
         inverse.insert(kStyleKey, style);
         registerUndo([self = Ref<Graphic>(this), inverse] { self->applyStyle(inverse); });
     }
     StyleDictionaryHelper reader(styleDictionary);
-    m_style->loadPropertyListRepresentation(styleDictionary.value(kStyleKey).toMap(), &reader);
+    style()->loadPropertyListRepresentation(styleDictionary.value(kStyleKey).toMap(), &reader);
     didChange(GraphicChangedAll);
 }
 
 void Graphic::addStyleToDictionary(quint32 filterMask, QVariantMap& dictionary) const
 {
-    if (!(filterMask & kOwnStyleFilterBits) || !m_style)
+    if (!(filterMask & kOwnStyleFilterBits) || !style())
         return;
     QVariantMap styles = dictionary.value(kStyleKey).toMap();
-    m_style->addStyle(filterMask, styles);
+    style()->addStyle(filterMask, styles);
     dictionary.insert(kStyleKey, styles);
-    const LineStyleElement* line = m_style->lineStyle();
+    const LineStyleElement* line = style()->lineStyle();
     if ((filterMask & StyleFilterArrows) && line) {
         StyleDictionaryHelper helper(withRoomForLineEnds(dictionary));
         helper.identifierForLineEnd(line->headArrow());
@@ -76,5 +76,5 @@ void Graphic::addStyleToDictionary(quint32 filterMask, QVariantMap& dictionary) 
 
 bool Graphic::hasEquivalentPrototypeAsGraphic(const Graphic* other) const
 {
-    return m_style && m_style->isSimilarToStyle(other ? other->style() : nullptr, kAllStyleFilters);
+    return style() && style()->isSimilarToStyle(other ? other->style() : nullptr, kAllStyleFilters);
 }

@@ -138,12 +138,19 @@ TextArea* Graphic::textAreaAtPoint(QPointF point)
 
 TextPositionStyleElement* Graphic::textPositionStyle() const
 {
-    return m_style ? m_style->textPositionStyle() : nullptr;
+    const MorvaneStyle* style = this->style();
+    return style ? style->textPositionStyle() : nullptr;
+}
+
+const TextPositionStyleElement* Graphic::textPositionForReading() const
+{
+    const MorvaneStyle* style = styleForReading();
+    return style ? style->textPositionStyle() : nullptr;
 }
 
 float Graphic::totalTextRotation() const
 {
-    const TextPositionStyleElement* element = textPositionStyle();
+    const TextPositionStyleElement* element = textPositionForReading();
     if (!element)
         return 0;
     return element->useAbsoluteRotation() ? element->rotation() : element->rotation() + rotation();

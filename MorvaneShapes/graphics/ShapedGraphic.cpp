@@ -209,7 +209,7 @@ quint32 ShapedGraphic::knobMask() const
 
 float ShapedGraphic::cornerRadius() const
 {
-    const MorvaneStyle* own = style();
+    const MorvaneStyle* own = styleForReading();
     return own && own->strokeStyle() ? own->strokeStyle()->cornerRadius() : 0;
 }
 

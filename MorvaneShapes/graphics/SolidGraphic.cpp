@@ -59,6 +59,14 @@ void SolidGraphic::didFinishInit()
         allowNotifications();
 }
 
+void SolidGraphic::prepareDeferredStyle(MorvaneStyle& style) const
+{
+    // Until the style is made, a text on the default scale follows the shape's (textScale).
+    if (m_textUseDefaultScale)
+        if (TextPositionStyleElement* element = style.textPositionStyle())
+            element->setTextScale(defaultTextScale());
+}
+
 Ref<TextArea> SolidGraphic::makeTextArea()
 {
     return makeRef<TextArea>(this);

@@ -220,11 +220,13 @@ protected:
     void loadPropertyListFromReader(const KFDictionaryReader& dict, KMImportContext* context);
     // The step of init that needs the style: the text area is made and placed.
     void didFinishInit() override;
+    void prepareDeferredStyle(MorvaneStyle& style) const override;
     // The text area this graphic owns, made once by init.
     virtual Ref<TextArea> makeTextArea();
     bool isBackgroundOfSubgraph() const;
     // The text-position element, never null for a graphic made with its default style.
     TextPositionStyleElement* textElement() const;
+    const TextPositionStyleElement* textElementForReading() const { return textPositionForReading(); }
     // Applies the canvas alignment rule to a new size and sets the bounds.
     void setSizeKeepingAlignment(const QSizeF& size);
 

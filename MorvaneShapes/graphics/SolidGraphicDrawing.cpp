@@ -248,7 +248,7 @@ int SolidGraphic::highlightStyleForPoint(QPointF point, KMAbstractDrawingView* v
 SolidGraphic::QuickdrawRaster SolidGraphic::quickdrawRaster() const
 {
     QuickdrawRaster raster;
-    const MorvaneStyle* own = style();
+    const MorvaneStyle* own = styleForReading();
     const ShadowStyleElement* shadow = own ? own->shadowStyle() : nullptr;
     raster.shadow = shadow && shadow->draws() && shadow->drawImmediatelyBeneath();
     if (m_text && m_text->contentsLength() > 0) {

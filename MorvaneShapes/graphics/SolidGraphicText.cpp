@@ -171,45 +171,47 @@ void SolidGraphic::setAutosizing(qint32 code)
 
 QRectF SolidGraphic::textScale() const
 {
-    const TextPositionStyleElement* e = textElement();
+    const TextPositionStyleElement* e = textElementForReading();
+    if (e && !hasOwnStyle() && m_textUseDefaultScale)
+        return defaultTextScale();
     return e ? e->textScale() : QRectF(0, 0, 1, 1);
 }
 
 qint32 SolidGraphic::textPlacement() const
 {
-    const TextPositionStyleElement* e = textElement();
+    const TextPositionStyleElement* e = textElementForReading();
     return e ? e->verticalPlacement() : 1;
 }
 
 qint32 SolidGraphic::textFlow() const
 {
-    const TextPositionStyleElement* e = textElement();
+    const TextPositionStyleElement* e = textElementForReading();
     return e ? e->textFlow() : TextArea::FlowOverflow;
 }
 
 bool SolidGraphic::autoWrap() const
 {
-    const TextPositionStyleElement* e = textElement();
+    const TextPositionStyleElement* e = textElementForReading();
     return e ? e->autoWrap() : true;
 }
 
 float SolidGraphic::textRotation() const
 {
-    const TextPositionStyleElement* e = textElement();
+    const TextPositionStyleElement* e = textElementForReading();
     return e ? e->rotation() : 0;
 }
 
 bool SolidGraphic::textUseRelativeRotation() const
 {
-    const TextPositionStyleElement* e = textElement();
+    const TextPositionStyleElement* e = textElementForReading();
     return !e || !e->useAbsoluteRotation();
 }
 
 void SolidGraphic::setTextPlacement(qint32 placement)
 {
-    TextPositionStyleElement* e = textElement();
-    if (!e || e->verticalPlacement() == placement)
+    if (const TextPositionStyleElement* current = textElementForReading(); !current || current->verticalPlacement() == placement)
         return;
+    TextPositionStyleElement* e = textElement();
     willChange();
     registerUndo([self = Ref<SolidGraphic>(this), old = e->verticalPlacement()] { self->setTextPlacement(old); });
     e->setVerticalPlacement(placement);
@@ -229,11 +231,12 @@ void SolidGraphic::setAutoWrap(bool wrap)
 
 void SolidGraphic::setTextFlowAutoWrap(qint32 flow, bool wrap)
 {
+    const TextPositionStyleElement* current = textElementForReading();
+    if (!current || isBackgroundOfSubgraph())
+        return;
+    if (current->textFlow() == flow && current->autoWrap() == wrap)
+        return;
     TextPositionStyleElement* e = textElement();
-    if (!e || isBackgroundOfSubgraph())
-        return;
-    if (e->textFlow() == flow && e->autoWrap() == wrap)
-        return;
     willChange();
     UndoManager* undo = undoManager();
     const bool registering = undo && undo->isUndoRegistrationEnabled();
@@ -256,6 +259,19 @@ void SolidGraphic::setTextFlowAutoWrap(qint32 flow, bool wrap)
 
 void SolidGraphic::setTextScale(const QRectF& unitRect)
 {
+    if (!hasOwnStyle() && m_textUseDefaultScale && unitRect == defaultTextScale() && !model()) {
+        // The scale a shape gives its text while the graphic reads its archive: the default style
+        // stays unmade and takes it when it is made (prepareDeferredStyle).
+        if (!textElementForReading())
+            return;
+        willChange();
+        if (sizesToFitText())
+            sizeToFitText();
+        else
+            setTextBounds();
+        didChange(GraphicChangedAll);
+        return;
+    }
     TextPositionStyleElement* e = textElement();
     if (!e)
         return;
@@ -277,6 +293,10 @@ void SolidGraphic::setTextScale(const QRectF& unitRect)
 void SolidGraphic::setTextUseDefaultTextScale(bool flag)
 {
     registerUndo([self = Ref<SolidGraphic>(this), old = m_textUseDefaultScale] { self->setTextUseDefaultTextScale(old); });
+    // The scale kept from here on is the element's own: the style is made while the default
+    // scale still stands for it.
+    if (!flag)
+        textElement();
     m_textUseDefaultScale = flag;
     if (flag)
         setTextScale(defaultTextScale());
@@ -284,9 +304,9 @@ void SolidGraphic::setTextUseDefaultTextScale(bool flag)
 
 void SolidGraphic::setTextRotation(float degrees)
 {
-    TextPositionStyleElement* e = textElement();
-    if (!e || e->rotation() == degrees)
+    if (const TextPositionStyleElement* current = textElementForReading(); !current || current->rotation() == degrees)
         return;
+    TextPositionStyleElement* e = textElement();
     willChange();
     registerUndo([self = Ref<SolidGraphic>(this), old = e->rotation()] { self->setTextRotation(old); });
     e->setRotation(degrees);
@@ -295,9 +315,9 @@ void SolidGraphic::setTextRotation(float degrees)
 
 void SolidGraphic::setTextUseRelativeRotation(bool relative)
 {
-    TextPositionStyleElement* e = textElement();
-    if (!e || e->useAbsoluteRotation() == !relative)
+    if (const TextPositionStyleElement* current = textElementForReading(); !current || current->useAbsoluteRotation() == !relative)
         return;
+    TextPositionStyleElement* e = textElement();
     willChange();
     registerUndo([self = Ref<SolidGraphic>(this), old = !e->useAbsoluteRotation()] { self->setTextUseRelativeRotation(old); });
     e->setUseAbsoluteRotation(!relative);

@@ -330,33 +330,39 @@ TextPositionStyleElement* TextArea::textPositionElement() const
     return graphic ? graphic->textPositionStyle() : nullptr;
 }
 
+const TextPositionStyleElement* TextArea::textPositionForReading() const
+{
+    const Graphic* graphic = solidGraphic();
+    return graphic ? graphic->textPositionForReading() : nullptr;
+}
+
 qint32 TextArea::textFlow() const
 {
-    const TextPositionStyleElement* element = textPositionElement();
+    const TextPositionStyleElement* element = textPositionForReading();
     return element ? element->textFlow() : kNoGraphicTextFlow;
 }
 
 bool TextArea::autoWrap() const
 {
-    const TextPositionStyleElement* element = textPositionElement();
+    const TextPositionStyleElement* element = textPositionForReading();
     return element ? element->autoWrap() : true;
 }
 
 qint32 TextArea::textPlacement() const
 {
-    const TextPositionStyleElement* element = textPositionElement();
+    const TextPositionStyleElement* element = textPositionForReading();
     return element ? element->verticalPlacement() : 1;
 }
 
 quint32 TextArea::paddingAroundTextInPixels() const
 {
-    const TextPositionStyleElement* element = textPositionElement();
+    const TextPositionStyleElement* element = textPositionForReading();
     return element ? quint32(std::max(0, element->paddingAroundTextInPixels())) : kNoGraphicPadding;
 }
 
 quint32 TextArea::verticalPadding() const
 {
-    const TextPositionStyleElement* element = textPositionElement();
+    const TextPositionStyleElement* element = textPositionForReading();
     return element ? quint32(std::max(0, element->verticalPadding())) : kNoGraphicVerticalPadding;
 }
 
@@ -456,8 +462,13 @@ void TextArea::storeHorizontalAlignment(qint32 alignment, qint32 old)
 {
     if (const Graphic* graphic = solidGraphic(); graphic && graphic->model())
         registerUndo([self = Ref<TextArea>(this), old, alignment] { self->storeHorizontalAlignment(old, alignment); });
-    if (TextPositionStyleElement* element = textPositionElement())
-        element->setHorizontalAlignment(alignment);
+    // A graphic still on its default style keeps it unmade when the default already says so.
+    const Graphic* graphic = solidGraphic();
+    const TextPositionStyleElement* current = textPositionForReading();
+    const bool asDefault = graphic && !graphic->hasOwnStyle() && current && current->horizontalAlignment() == alignment;
+    if (!asDefault)
+        if (TextPositionStyleElement* element = textPositionElement())
+            element->setHorizontalAlignment(alignment);
     m_horizontalAlignment = alignment;
 }
 

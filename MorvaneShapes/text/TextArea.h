@@ -434,6 +434,7 @@ private:
     void resizeInBoundsManipulation();
     void paddingChanged();
     TextPositionStyleElement* textPositionElement() const;
+    const TextPositionStyleElement* textPositionForReading() const;
     qint32 textPlacement() const;
 
     KFWeakRef<Graphic> m_graphic;

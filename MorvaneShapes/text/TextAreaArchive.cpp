@@ -115,7 +115,7 @@ QVariantMap TextArea::propertyListRepresentation()
 
 void TextArea::addTextPositionAttributesToDictionary(QVariantMap& dictionary)
 {
-    const TextPositionStyleElement& defaults = positionDefaults(textPositionElement());
+    const TextPositionStyleElement& defaults = positionDefaults(textPositionForReading());
     if (qint64(verticalPadding()) != defaults.defaultVerticalPadding())
         dictionary.insert(VerticalPaddingKey, qint64(verticalPadding()));
     if (qint64(paddingAroundTextInPixels()) != defaults.defaultPaddingAroundTextInPixels())
@@ -145,7 +145,7 @@ void TextArea::loadTextPositionAttributesFromReader(const KFDictionaryReader& di
     } else if (!dictionary.contains(VerticalPaddingKey)) {
         const auto* file = dynamic_cast<const PropertyListImportContext*>(context);
         if (file && file->loadingVersion() <= kLastUnpaddedTextVersion)
-            setVerticalPadding(quint32(positionDefaults(textPositionElement()).defaultOldVerticalPadding()));
+            setVerticalPadding(quint32(positionDefaults(textPositionForReading()).defaultOldVerticalPadding()));
     }
 }
 
