@@ -4,11 +4,17 @@
 // text in rows, every other pair joined by a line), so the file exists outside the timed process.
 //
 // With --after, a small document opens first, so what is left of the first open is what its size costs.
+// With --resave, opens a document and saves it again, so that two builds' saves can be compared byte
+// for byte, and draws the top left of its first canvas into a PNG where one is named, so that their
+// pictures can be compared too.
 //
 // usage: morvane-open-twice [--write <shapes>] [--after <small.morvane>] <file.morvane> [opens]
+//        morvane-open-twice --resave <file.morvane> <saved.morvane> [picture.png]
 #include "../BenchDocuments.h"
 
 #include "document/GraphDocument.h"
+#include "document/KMModel.h"
+#include "graphics/RenderingView.h"
 
 #include "Foundation/KMError.h"
 #include "Foundation/PropertyList.h"
@@ -16,8 +22,10 @@
 
 #include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
@@ -60,6 +68,29 @@ struct ThreadUsage {
     }
 };
 
+// The part of a canvas drawn for comparison: enough for the graphics of a test document.
+constexpr qreal kPictureSide = 1500; // points
+
+int resaveDocument(const QString& path, const QString& savedPath, const QString& picturePath)
+{
+    Ref<GraphDocument> document = makeRef<GraphDocument>();
+    KMError error;
+    if (!document->readFromURL(QUrl::fromLocalFile(path), GraphDocument::FormatTypeName, &error)
+        || !document->writeToURL(QUrl::fromLocalFile(savedPath), GraphDocument::FormatTypeName, &error)) {
+        std::fprintf(stderr, "could not resave %s: %s\n", qPrintable(path), qPrintable(error.displayString()));
+        return 1;
+    }
+    if (picturePath.isEmpty() || document->models().isEmpty())
+        return 0;
+    KMModel* canvas = document->models().first().get();
+    const QSizeF size = canvas->canvasSize();
+    RenderingView view;
+    view.setBackground(Qt::white);
+    const QImage picture = view.imageOfModel(
+        canvas, QRectF(0, 0, std::min(size.width(), kPictureSide), std::min(size.height(), kPictureSide)));
+    return picture.save(picturePath) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,6 +102,8 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     if (args.size() >= 3 && args[0] == QLatin1String("--write"))
         return writeDocument(args[1].toInt(), args[2]);
+    if (args.size() >= 3 && args[0] == QLatin1String("--resave"))
+        return resaveDocument(args[1], args[2], args.value(3));
     if (args.isEmpty()) {
         std::fprintf(stderr, "usage: morvane-open-twice [--write <shapes>] [--after <small.morvane>] <file.morvane> [opens]\n");
         return 2;
