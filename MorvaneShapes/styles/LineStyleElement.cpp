@@ -118,7 +118,9 @@ void LineStyleElement::setLineType(qint32 type)
 void LineStyleElement::setArrow(Ref<LineEnd> LineStyleElement::*field, const Ref<LineEnd>& lineEnd, float scale,
                                 const QString& key, void (LineStyleElement::*setter)(const Ref<LineEnd>&))
 {
-    if (sameEndName(lineEnd.get(), (this->*field).get()))
+    // No end over no end changes nothing, as the same end over itself does not: documents name
+    // "no end" for most lines, each of whose paths would otherwise be built again.
+    if ((!lineEnd && !(this->*field)) || sameEndName(lineEnd.get(), (this->*field).get()))
         return;
     prepareUndoableChange(key, QVariant::fromValue(lineEnd), setter, this->*field);
     lineWillRebuild();

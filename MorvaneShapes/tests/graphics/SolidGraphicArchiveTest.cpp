@@ -10,6 +10,7 @@
 #include "text/FontStyleData.h"
 #include "images/FileReference.h"
 #include "images/ImageFill.h"
+#include "styles/FillStyleElement.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/StrokeStyleElement.h"
 
@@ -27,6 +28,12 @@
 #include <QLineF>
 #include <QPolygonF>
 #include <QTemporaryDir>
+
+#include <array>
+#include <atomic>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 using namespace SolidTest;
 
@@ -218,6 +225,93 @@ TEST(ShapedGraphicArchive, TheFactoryReadsTheNamedShapeOrTheDefaultAsAMadeGraphi
         EXPECT_EQ(archive(read.get()), archive(made.get())) << c.shapeName;
         EXPECT_EQ(shaped->textScale(), made->textScale()) << c.shapeName;
         EXPECT_EQ(*const_cast<ShapedGraphic*>(shaped)->outlinePath(), *made->outlinePath()) << c.shapeName;
+    }
+}
+
+TEST(ShapedGraphicArchive, AReadGraphicOnItsUnmadeDefaultStyleReadsAndArchivesAsAMadeOne)
+{
+    // A graphic read from an archive makes its default style only when first asked for it; until
+    // then its readers answer from the class's default. Before the style is made, after, and beside
+    // a graphic made whole and then read, every text and stroke setting must be the same, and so
+    // must the archive.
+    struct Case {
+        const char* name;
+        QVariantMap extra;
+        bool styleMadeByReading;
+    };
+    const Case cases[] = {
+        {"plain circle", {}, false},
+        {"plain rectangle", {{"Shape", "Rectangle"}}, false},
+        {"no text", {{"Text", QVariant()}}, false},
+        {"own text area", {{"TextRelativeArea", "{{0.1, 0.1}, {0.8, 0.8}}"}}, true},
+        {"the shape's own text area", {{"Shape", "Rectangle"}, {"TextRelativeArea", "{{0, 0}, {1, 1}}"}}, false},
+        {"rotated text", {{"TextRotation", 30.0}, {"AbsoluteRotation", "YES"}}, true},
+        {"resizing unwrapped", {{"Flow", "Resize"}, {"Wrap", "NO"}}, true},
+        {"clipped", {{"FitText", "Clip"}}, true},
+        {"placed at the top", {{"TextPlacement", 0}}, true},
+        {"left aligned", {{"Text", QVariantMap{{"Text", "{\\rtf1\\ansi left}"}, {"Align", 0}}}}, true},
+        {"wide stroke", {{"Style", QVariantMap{{"stroke", QVariantMap{{"Width", 3.0}}}}}}, true},
+    };
+    for (const Case& c : cases) {
+        QVariantMap d = {{"Class", "ShapedGraphic"}, {"Bounds", "{{10, 20}, {80, 40}}"}, {"ID", 3}, {"Shape", "Circle"},
+                         {"Text", QVariantMap{{"Text", "{\\rtf1\\ansi hello}"}}}};
+        for (auto it = c.extra.cbegin(); it != c.extra.cend(); ++it) {
+            if (it.value().isNull())
+                d.remove(it.key());
+            else
+                d.insert(it.key(), it.value());
+        }
+        const auto settings = [](const ShapedGraphic* g) {
+            return std::tuple(g->textScale(), g->textRect(), g->textFlow(), g->autoWrap(), g->textPlacement(),
+                              g->textRotation(), g->textUseRelativeRotation(), g->strokeLineWidth(),
+                              g->horizontalAlignment(), g->totalTextRotation());
+        };
+        PropertyListImportContext readContext;
+        const Ref<Graphic> read = Graphic::graphicWithPropertyListRepresentation(d, &readContext);
+        auto* shaped = dynamic_cast<ShapedGraphic*>(read.get());
+        ASSERT_TRUE(shaped) << c.name;
+        const Ref<ShapedGraphic> made = Graphic::create<ShapedGraphic>();
+        PropertyListImportContext madeContext;
+        made->loadPropertyListRepresentation(d, &madeContext);
+
+        EXPECT_EQ(shaped->hasOwnStyle(), c.styleMadeByReading) << c.name;
+        const auto beforeMaking = settings(shaped);
+        EXPECT_EQ(beforeMaking, settings(made.get())) << c.name;
+        ASSERT_TRUE(shaped->style()) << c.name;
+        EXPECT_TRUE(shaped->hasOwnStyle()) << c.name;
+        EXPECT_EQ(shaped->style()->graphic(), shaped) << c.name;
+        EXPECT_EQ(settings(shaped), beforeMaking) << c.name;
+        EXPECT_EQ(archive(shaped), archive(made.get())) << c.name;
+        EXPECT_EQ(*shaped->outlinePath(), *made->outlinePath()) << c.name;
+    }
+}
+
+TEST(ShapedGraphicArchive, ThreadsAskingAReadGraphicForItsStyleAtOnceShareOneStyle)
+{
+    // Drawing on the pool can be the first to ask for the style of a graphic read moments before.
+    const QVariantMap d = {{"Class", "ShapedGraphic"}, {"Bounds", "{{0, 0}, {50, 50}}"}, {"Shape", "Circle"}};
+    constexpr int kThreads = 4;
+    for (int round = 0; round < 20; ++round) {
+        PropertyListImportContext context;
+        const Ref<Graphic> read = Graphic::graphicWithPropertyListRepresentation(d, &context);
+        ASSERT_TRUE(read);
+        ASSERT_FALSE(read->hasOwnStyle());
+        std::atomic<int> waiting = kThreads;
+        std::array<MorvaneStyle*, kThreads> seen{};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] {
+                --waiting;
+                while (waiting.load() > 0)
+                    std::this_thread::yield();
+                seen[size_t(i)] = read->style();
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (MorvaneStyle* style : seen)
+            EXPECT_EQ(style, read->style());
+        ASSERT_TRUE(read->style());
+        EXPECT_TRUE(read->style()->fillStyle());
     }
 }
 
