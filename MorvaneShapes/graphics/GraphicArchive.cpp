@@ -117,9 +117,17 @@ void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImpor
         setIsLocked(boolForKey(dict, IsLockedKey, false));
     if (dict.contains(GridCenterKey))
         setGridEdges(!boolForKey(dict, GridCenterKey, false));
-    if (dict.contains(StyleKey))
-        if (MorvaneStyle* style = this->style())
-            style->loadPropertyListRepresentation(dictionaryForKey(dict, StyleKey), context);
+    if (dict.contains(StyleKey)) {
+        // An archived style that says only what the default says leaves a default still to be
+        // made unmade. Documents of earlier versions read it in full: elements supply settings
+        // their keys did not hold then.
+        const QVariantMap archived = dictionaryForKey(dict, StyleKey);
+        const MorvaneStyle* unmade = hasOwnStyle() ? nullptr : defaultStyle();
+        const bool current = !context || context->loadingVersion() >= KMImportContext::kCurrentLoadingVersion;
+        if (!unmade || !current || !unmade->readingLeavesUnchanged(archived))
+            if (MorvaneStyle* style = this->style())
+                style->loadPropertyListRepresentation(archived, context);
+    }
     // A stored length or rotation counts only where it is finite and a float can hold it; a
     // damaged length reads as 0.
     constexpr double kLargestFloat = std::numeric_limits<float>::max();

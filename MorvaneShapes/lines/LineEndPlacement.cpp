@@ -172,7 +172,7 @@ void LineGraphic::resetConnectionsAtIndex(int index)
 void LineGraphic::placeEnd(LineEnd* end, const BezierPath& path, QPointF endPoint, float fromPosition,
                            float distance, float* position)
 {
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     end->setLineWidthAndGapWidth(element->lineWidth(), element->gapWidth());
     const float found = positionAtDistanceAlongPath(path, distance, fromPosition);
     // No place on the path is that far from the end: the line end covers the whole path.
@@ -187,7 +187,7 @@ void LineGraphic::placeEnd(LineEnd* end, const BezierPath& path, QPointF endPoin
 
 std::optional<BezierPath> LineGraphic::adjustedPathForLineEndings(const BezierPath& path)
 {
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     LineEnd* tailEnd = element ? element->tailArrow() : nullptr;
     LineEnd* headEnd = element ? element->headArrow() : nullptr;
     const int n = pointCount();

@@ -77,15 +77,21 @@ LineStyleElement* LineGraphic::lineElement() const
     return style() ? style()->lineStyle() : nullptr;
 }
 
+const LineStyleElement* LineGraphic::lineElementForReading() const
+{
+    const MorvaneStyle* style = styleForReading();
+    return style ? style->lineStyle() : nullptr;
+}
+
 float LineGraphic::strokeWidth() const
 {
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     return element ? element->lineWidth() : 1.0f;
 }
 
 qint32 LineGraphic::lineType() const
 {
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     return element ? element->lineType() : LineStyleElement::StraightLine;
 }
 

@@ -55,6 +55,8 @@ public:
     // A new style with a line's elements: a shadow that does not draw and the line element.
     static Ref<MorvaneStyle> makeDefaultStyle();
     LineStyleElement* lineElement() const;
+    // The line element for reading only: the class default's while the line's own style is unmade.
+    const LineStyleElement* lineElementForReading() const;
     // The width the line's stroke is drawn with: its line style's, 1 point without one.
     float strokeWidth() const;
     qint32 lineType() const;

@@ -209,7 +209,7 @@ void LineGraphic::applyStyle(const QVariantMap& styleDictionary)
 
 float LineGraphic::layoutWeight() const
 {
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     if (!element)
         return 1;
     return element->linePattern() != 0 ? element->lineWidth() / 2 : element->lineWidth();

@@ -208,7 +208,7 @@ void LineGraphic::addContextualItemsToMenu(QMenu* menu, QPointF point)
         return;
     const BezierPath* path = bezierPath();
     const float position = path ? path->getPositionForPoint(point) : 0.5f;
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     LineEnd* tailEnd = element ? element->tailArrow() : nullptr;
     LineEnd* headEnd = element ? element->headArrow() : nullptr;
     const auto addEndMenu = [&](bool tail) {

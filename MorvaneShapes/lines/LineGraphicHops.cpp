@@ -56,7 +56,7 @@ const BezierPath& LineGraphic::findLineHops()
     // are being found clears this again.
     m_lineHopsCurrent = indexed;
     if (indexed) {
-        const LineStyleElement* element = lineElement();
+        const LineStyleElement* element = lineElementForReading();
         const bool gapMode = element && element->hopUnders();
         const int scanOrder = index->scanOrder(this);
         // Lines behind this one come before it in the scan, lines in front after it.
@@ -116,7 +116,7 @@ BezierPath LineGraphic::buildHoppingPath(const BezierPath& base) const
 
 void LineGraphic::addHopFromPoint(QPointF from, QPointF to, float height, BezierPath& path) const
 {
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     ::addHopFromPoint(from, to, height, element ? element->hopType() : LineHopShapes::NoHops, path);
 }
 
@@ -130,7 +130,7 @@ bool LineGraphic::addCrossings(QList<LineCrossing>& crossings, const QList<Ref<G
 bool LineGraphic::scanForCrossings(QList<LineCrossing>& crossings, const QList<Ref<Graphic>>& graphics,
                                    const BezierPath& originalPath, bool& met)
 {
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     const bool gapMode = element && element->hopUnders();
     // Back to front. "In front" holds for everything scanned after this line, inside groups too:
     // met is shared with the scans of groups.
@@ -162,8 +162,8 @@ bool LineGraphic::scanForCrossings(QList<LineCrossing>& crossings, const QList<R
 void LineGraphic::addCrossingsWithLine(QList<LineCrossing>& crossings, LineGraphic* other,
                                        const BezierPath& originalPath, bool keep)
 {
-    const LineStyleElement* element = lineElement();
-    const LineStyleElement* otherElement = other->lineElement();
+    const LineStyleElement* element = lineElementForReading();
+    const LineStyleElement* otherElement = other->lineElementForReading();
     // Lines sharing this line's bar run together from one point: they do not hop each other.
     if (!otherElement || (m_lineSet && m_lineSet->containsComponent(other)))
         return;

@@ -192,7 +192,7 @@ float LineGraphic::newOrthogonalBarPositionByBecomingAutomatic()
     const int headBias = m_head ? m_head->orthogonalBias(pointAtIndex(n - 1), pointAtIndex(n - 2)) : 0;
     if (tailBias == 0 || headBias == 0)
         return -1;
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     const float standOff = std::max(standoffDistanceForLineEnd(element ? element->tailArrow() : nullptr, tailBias),
                                     standoffDistanceForLineEnd(element ? element->headArrow() : nullptr, headBias));
     float answer = desiredBarPositionForPoints(m_points, tailBias, headBias, standOff);
@@ -274,7 +274,7 @@ void LineGraphic::contextualSetTail(const QString& lineEndName)
 QMenu* LineGraphic::contextualLineEndingMenu(bool tail)
 {
     auto* menu = new QMenu;
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     const LineEnd* current = element ? (tail ? element->tailArrow() : element->headArrow()) : nullptr;
     const QString currentName = current ? current->lineEndName() : QString();
     const QString none = MorvaneLocalizedString(QStringLiteral("None"));

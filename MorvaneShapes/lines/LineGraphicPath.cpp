@@ -172,7 +172,7 @@ QRectF LineGraphic::computeDrawingBoundsWithoutShadow()
         r = withMinimumSide(m_points.bounds());
         r = r.united(lineType() == LineStyleElement::BezierLine ? path->controlPointBounds() : path->bounds());
     }
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     const qreal width = element ? element->lineWidth() : 1.0;
     r.adjust(-(width + 1), -(width + 1), width + 1, width + 1);
     if (element && element->lineJoin() == StrokeStyleElement::kMiterJoin) {
@@ -194,7 +194,7 @@ QRectF LineGraphic::computeDrawingBoundsWithoutShadow()
 BezierPath* LineGraphic::bezierPathForDisplay()
 {
     bezierPath();
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     m_displayPath = element && element->hopLines() ? findLineHops() : baseDisplayPath();
     if (element)
         element->setLinePatternAndCapsAndCornersOnBezierPath(m_displayPath);
@@ -211,7 +211,7 @@ BezierPath* LineGraphic::pathForStroke()
 BezierPath LineGraphic::bezierPathForVisio()
 {
     bezierPath();
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     BezierPath result = element && element->hopLines() ? findLineHops() : orthogonalDrawingPath();
     if (result.isEmpty())
         result = m_path;
@@ -228,7 +228,7 @@ BezierPath LineGraphic::bezierPathForVisio()
 BezierPath LineGraphic::presentationHighlightBezierPath()
 {
     const BezierPath* path = bezierPath();
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     LineEnd* headEnd = element ? element->headArrow() : nullptr;
     LineEnd* tailEnd = element ? element->tailArrow() : nullptr;
     if (!headEnd && !tailEnd)
@@ -264,7 +264,7 @@ void LineGraphic::drawShadowInView(KMAbstractDrawingView* view)
 
 void LineGraphic::drawLineEndings(KMAbstractDrawingView* view, const Color& color, float lineWidth)
 {
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     QPainter* painter = view ? view->painter() : nullptr;
     if (!element || !painter)
         return;
@@ -302,7 +302,7 @@ bool LineGraphic::isHitByPoint(QPointF point, qreal padding) const
     const QRectF reach = self->drawingBounds().adjusted(-padding, -padding, padding, padding);
     if (!reach.contains(point))
         return false;
-    if (const LineStyleElement* element = lineElement()) {
+    if (const LineStyleElement* element = lineElementForReading()) {
         for (LineEnd* end : {element->headArrow(), element->tailArrow()})
             if (end && end->path().isStrokeHitByPoint(point, float(padding)))
                 return true;

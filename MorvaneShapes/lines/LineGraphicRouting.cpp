@@ -53,7 +53,7 @@ bool coversStretch(int step, QPointF b, QPointF c, qreal halfWidth, QPointF& a)
 
 float cornerRadius(const LineGraphic* line)
 {
-    const LineStyleElement* element = line->lineElement();
+    const LineStyleElement* element = line->lineElementForReading();
     return element ? element->cornerRadius() : 0.0f;
 }
 
@@ -85,7 +85,7 @@ void LineGraphic::computeBiases()
     m_endBias = m_head ? m_head->orthogonalBias(pointAtIndex(n - 1), pointAtIndex(n - 2)) : 0;
     // An end whose target is gone is looked at again next time.
     m_areBiasesValid = !(m_tail && !m_tail->target()) && !(m_head && !m_head->target());
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     m_standOffDistance = std::max(standoffDistanceForLineEnd(element ? element->tailArrow() : nullptr, m_startBias),
                                   standoffDistanceForLineEnd(element ? element->headArrow() : nullptr, m_endBias));
 }
@@ -130,7 +130,7 @@ void LineGraphic::routeOrthogonalPath(BezierPath& path)
     replacePathWithOrthogonalLines(path, m_points, m_startBias, m_endBias, m_standOffDistance,
                                    m_orthogonalBarPosition);
     // A free end's line end points along the route's first or last stretch.
-    const LineStyleElement* element = lineElement();
+    const LineStyleElement* element = lineElementForReading();
     const int count = path.elementCount();
     if (!element || count < 2)
         return;

@@ -227,6 +227,30 @@ void MorvaneStyle::loadPropertyListRepresentation(const QVariantMap& dictionary,
     }
 }
 
+bool MorvaneStyle::readingLeavesUnchanged(const QVariantMap& dictionary) const
+{
+    if (m_textPositionStyle || (m_lineStyle && (m_lineStyle->headArrow() || m_lineStyle->tailArrow())))
+        return false;
+    // Written without a document, as every element can be: shared resources are named, not kept.
+    std::call_once(m_fullArchiveOnce, [this] { m_fullArchive = propertyListRepresentation(nullptr, nullptr); });
+    for (auto entry = dictionary.cbegin(); entry != dictionary.cend(); ++entry) {
+        const auto own = m_fullArchive.constFind(entry.key());
+        if (entry->typeId() != QMetaType::QVariantMap || own == m_fullArchive.cend()
+            || own->typeId() != QMetaType::QVariantMap)
+            return false;
+        const QVariantMap element = entry->toMap();
+        const QVariantMap ownElement = own->toMap();
+        for (auto value = element.cbegin(); value != element.cend(); ++value) {
+            const auto ownValue = ownElement.constFind(value.key());
+            const int type = value->typeId();
+            if (type == QMetaType::QVariantMap || type == QMetaType::QVariantList || ownValue == ownElement.cend()
+                || ownValue->typeId() != type || *ownValue != *value)
+                return false;
+        }
+    }
+    return true;
+}
+
 void MorvaneStyle::loadBackwardStuff(const QVariantMap& map)
 {
     const KFDictionaryReader dictionary(map);

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <mutex>
 #include <utility>
 
 class ColorStyleElement;
@@ -79,6 +80,12 @@ public:
     // The legacy flat keys first, then each element's dictionary; the elements stay as they are.
     void loadPropertyListRepresentation(const QVariantMap& dictionary, KMStyleImportContext* context);
     void loadBackwardStuff(const QVariantMap& dictionary);
+    // Whether reading dictionary into this style would leave every setting as it is: each entry
+    // names an element of this style and holds only plain values that this style's own full
+    // archive holds alike. A graphic whose default style is still unmade reads such an archive
+    // without making it. A style with line ends or a text position answers no: a document may name
+    // its own ends alike, and a graphic's text scale stands in for the element's until it is made.
+    bool readingLeavesUnchanged(const QVariantMap& dictionary) const;
 
     // The drawn fill's, stroke's and shadow's texts joined by ", "; null when none contributes.
     QString shortHumanReadableDescription(quint32 filterMask) const;
@@ -98,4 +105,7 @@ private:
     LineStyleElement* m_lineStyle = nullptr;
     TextPositionStyleElement* m_textPositionStyle = nullptr;
     ImageFillStyleElement* m_imageFillStyle = nullptr;
+    // This style's full archive, written on first need (readingLeavesUnchanged).
+    mutable std::once_flag m_fullArchiveOnce;
+    mutable QVariantMap m_fullArchive;
 };
