@@ -190,3 +190,59 @@ TEST(LineArchive, EveryLineHasItsOwnDefaultStyle)
     EXPECT_NE(second->lineElement()->lineWidth(), 7);
     EXPECT_NE(shared->lineStyle()->lineWidth(), 7);
 }
+
+// A line read from an archive makes its default style when first asked for it, and an archived
+// style that says only what the default says leaves it unmade. Whatever the archived style says,
+// and whatever the document's version, the line must read, draw its settings and archive as a line
+// made whole and then read.
+TEST(LineArchive, AnArchivedStyleReadsAsIntoALineMadeWhole)
+{
+    const auto stroke = [](QVariantMap element) { return QVariantMap{{"stroke", element}}; };
+    struct Case {
+        const char* name;
+        QVariant style; // none: no style key at all
+        qint32 version;
+        bool styleMadeByReading;
+    };
+    const Case cases[] = {
+        {"no style", QVariant(), PropertyListImportContext::kCurrentLoadingVersion, false},
+        {"an empty style", QVariantMap(), PropertyListImportContext::kCurrentLoadingVersion, false},
+        {"no ends, as saved", stroke({{"HeadArrow", "0"}, {"TailArrow", "0"}}), PropertyListImportContext::kCurrentLoadingVersion, false},
+        {"an old document's ends", stroke({{"HeadArrow", "0"}, {"TailArrow", "0"}}), 2, true},
+        {"a head arrow", stroke({{"HeadArrow", "FilledArrow"}, {"TailArrow", "0"}}), PropertyListImportContext::kCurrentLoadingVersion, true},
+        {"an end as a number", stroke({{"HeadArrow", 0}}), PropertyListImportContext::kCurrentLoadingVersion, true},
+        {"a wide stroke", stroke({{"Width", 3.0}, {"HeadArrow", "0"}}), PropertyListImportContext::kCurrentLoadingVersion, true},
+        {"orthogonal", stroke({{"LineType", 1}}), PropertyListImportContext::kCurrentLoadingVersion, true},
+        {"a drawn shadow", QVariantMap{{"shadow", QVariantMap{{"Draws", "YES"}}}}, PropertyListImportContext::kCurrentLoadingVersion, true},
+        {"a legacy colour", QVariantMap{{"StrokeColor", QVariantMap{{"r", "1"}, {"g", "0"}, {"b", "0"}}}}, PropertyListImportContext::kCurrentLoadingVersion, true},
+        {"an element of another class", QVariantMap{{"fill", QVariantMap{{"Draws", "NO"}}}}, PropertyListImportContext::kCurrentLoadingVersion, true},
+    };
+    for (const Case& c : cases) {
+        QVariantMap archive{{"Class", "LineGraphic"}, {"Points", QVariantList{"{0, 0}", "{40, 30}"}}};
+        if (c.style.isValid())
+            archive.insert("Style", c.style);
+        Reading reading;
+        reading.context->setLoadingVersion(c.version);
+        const Ref<Graphic> read = reading.read(archive);
+        auto* line = dynamic_cast<LineGraphic*>(read.get());
+        ASSERT_TRUE(line) << c.name;
+        const Ref<LineGraphic> made = Graphic::create<LineGraphic>();
+        PropertyListImportContext madeContext;
+        madeContext.setLoadingVersion(c.version);
+        made->loadPropertyListRepresentation(archive, &madeContext);
+
+        EXPECT_EQ(line->hasOwnStyle(), c.styleMadeByReading) << c.name;
+        EXPECT_EQ(line->lineType(), made->lineType()) << c.name;
+        EXPECT_EQ(line->layoutWeight(), made->layoutWeight()) << c.name;
+        ASSERT_TRUE(line->style()) << c.name;
+        EXPECT_EQ(line->style()->graphic(), line) << c.name;
+        const LineStyleElement* own = line->lineElement();
+        const LineStyleElement* theirs = made->lineElement();
+        ASSERT_TRUE(own && theirs) << c.name;
+        EXPECT_EQ(own->lineWidth(), theirs->lineWidth()) << c.name;
+        EXPECT_EQ(bool(own->headArrow()), bool(theirs->headArrow())) << c.name;
+        EXPECT_EQ(line->style()->shadowStyle()->draws(), made->style()->shadowStyle()->draws()) << c.name;
+        const Ref<PropertyListExportContext> out = PropertyListExportContext::createWithModel(nullptr, false);
+        EXPECT_EQ(line->propertyListRepresentation(out.get()), made->propertyListRepresentation(out.get())) << c.name;
+    }
+}
