@@ -13,6 +13,8 @@ KMTextStorage::KMTextStorage(const QString& string, const TextAttributes& attrib
 
 KMTextStorage::KMTextStorage(const AttributedString& string) : m_realTextStorage(string) {}
 
+KMTextStorage::KMTextStorage(AttributedString&& string) : m_realTextStorage(std::move(string)) {}
+
 KMTextStorage::~KMTextStorage()
 {
     m_fastDelegate = nullptr;

@@ -31,6 +31,7 @@ public:
     // The string without attributes, or with the given ones.
     explicit KMTextStorage(const QString& string, const TextAttributes& attributes = {});
     explicit KMTextStorage(const AttributedString& string);
+    explicit KMTextStorage(AttributedString&& string);
     ~KMTextStorage() override;
 
     // Primitives, all served by the real storage.

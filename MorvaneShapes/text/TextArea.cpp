@@ -141,7 +141,9 @@ void TextArea::setContents(const Contents& contents)
 
     // The attributed form of the argument, when it has one.
     std::optional<AttributedString> attributed;
-    if (contents.attributed())
+    if (contents.movable())
+        attributed = std::move(*contents.movable());
+    else if (contents.attributed())
         attributed = *contents.attributed();
     else if (contents.storage())
         attributed = contents.storage()->attributedString();
@@ -168,7 +170,7 @@ void TextArea::setContents(const Contents& contents)
             text = AttributedString(*contents.plain(), defaultTextAttributes());
             adjustAlignment(text);
         }
-        m_contents = makeRef<KMTextStorage>(text);
+        m_contents = makeRef<KMTextStorage>(std::move(text));
         m_contents->invalidateAttributesInRange({0, m_contents->length()});
         m_contents->setFastDelegate(this);
     }

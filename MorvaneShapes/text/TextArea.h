@@ -46,20 +46,24 @@ class TextPositionStyleElement;
 class TextArea : public KFObject, public KMTextStorageFastDelegate, public TextViewDelegate {
 public:
     // What setContents takes: a plain string, an attributed string or a text storage (the
-    // area's own storage changes nothing). It only points at the caller's value.
+    // area's own storage changes nothing). It only points at the caller's value; an attributed
+    // string given as a temporary is moved from rather than copied.
     class Contents {
     public:
         Contents(const QString& string) : m_plain(&string) {}
         Contents(const AttributedString& string) : m_attributed(&string) {}
+        Contents(AttributedString&& string) : m_attributed(&string), m_movable(&string) {}
         Contents(const TextStorage& storage) : m_storage(&storage) {}
         const QString* plain() const { return m_plain; }
         const AttributedString* attributed() const { return m_attributed; }
         const TextStorage* storage() const { return m_storage; }
+        AttributedString* movable() const { return m_movable; }
 
     private:
         const QString* m_plain = nullptr;
         const AttributedString* m_attributed = nullptr;
         const TextStorage* m_storage = nullptr;
+        AttributedString* m_movable = nullptr;
     };
 
     // Horizontal alignment codes of the graphic's style.

@@ -177,11 +177,11 @@ void TextArea::loadPropertyListRepresentation(const QVariantMap& map, KMImportCo
                                          if (value.isValid())
                                              merged.addAttribute(NSForegroundColorAttributeName, value, range);
                                      });
-        setContents(merged);
+        setContents(std::move(merged));
     } else if (rtf) {
-        setContents(*rtf);
+        setContents(std::move(*rtf));
     } else if (archived) {
-        setContents(*archived);
+        setContents(std::move(*archived));
     }
 
     if (const std::optional<double> factor = finiteRealForKey(dictionary, HyphenationKey))

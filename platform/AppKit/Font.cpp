@@ -8,8 +8,10 @@
 
 #include <fontconfig/fontconfig.h>
 
-// A face resolved for one PostScript name.
-struct FontFace {
+#include <mutex>
+
+// What fontconfig says of one PostScript name.
+struct FontFaceDetails {
     QString name;           // as asked
     QString family;         // as documents know it
     QString face;           // face name as documents know it
@@ -20,6 +22,20 @@ struct FontFace {
     FontTraitMask traits = 0;
     int weight = kFontWeightRegular;
     bool substituted = false;
+};
+
+// A face for one PostScript name, resolved on first use: reading a document names its fonts long
+// before anything is measured or drawn with them, and the first resolution also loads the whole
+// font configuration. Shared between threads, hence the once-flag.
+struct FontFace {
+    explicit FontFace(QString requested) : name(std::move(requested)) {}
+    const FontFaceDetails& details() const;
+
+    const QString name;
+
+private:
+    mutable std::once_flag m_once;
+    mutable FontFaceDetails m_details;
 };
 
 namespace FontDetail {
@@ -179,7 +195,7 @@ FontTraitMask traitsOf(int fcWeight, int fcSlant, int fcWidth, int fcSpacing, bo
     return traits;
 }
 
-void fillFromPattern(FontFace& face, FcPattern* match, bool narrow)
+void fillFromPattern(FontFaceDetails& face, FcPattern* match, bool narrow)
 {
     face.resolvedFamily = patternString(match, FC_FAMILY);
     face.resolvedStyle = patternString(match, FC_STYLE);
@@ -193,7 +209,7 @@ void fillFromPattern(FontFace& face, FcPattern* match, bool narrow)
 }
 
 // An installed face whose PostScript name is exactly name.
-bool resolveExact(FontFace& face)
+bool resolveExact(FontFaceDetails& face)
 {
     FcPattern* pattern = FcPatternCreate();
     const QByteArray utf8 = face.name.toUtf8();
@@ -217,7 +233,7 @@ bool resolveExact(FontFace& face)
 
 // Matches family and style words through fontconfig's substitutions (aliases such as
 // Helvetica -> Nimbus Sans, then generic fallbacks for unknown families).
-void resolveByFamily(FontFace& face)
+void resolveByFamily(FontFaceDetails& face)
 {
     const qsizetype dash = face.name.indexOf(QLatin1Char('-'));
     const QString base = dash > 0 ? face.name.left(dash) : face.name;
@@ -275,15 +291,22 @@ std::shared_ptr<const FontFace> resolve(const QString& requested)
     auto& cache = faceCache();
     if (auto it = cache.constFind(name); it != cache.constEnd())
         return *it;
-    FcInit();
-    auto face = std::make_shared<FontFace>();
-    face->name = name;
-    if (!coreFont(name) && resolveExact(*face)) {
-        face->substituted = false;
-    } else {
-        resolveByFamily(*face);
-    }
+    auto face = std::make_shared<const FontFace>(name);
     cache.insert(name, face);
+    return face;
+}
+
+FontFaceDetails resolveDetails(const QString& name)
+{
+    QMutexLocker lock(&fontconfigMutex());
+    FcInit();
+    FontFaceDetails face;
+    face.name = name;
+    if (!coreFont(name) && resolveExact(face)) {
+        face.substituted = false;
+    } else {
+        resolveByFamily(face);
+    }
     return face;
 }
 
@@ -311,6 +334,12 @@ qreal clampSize(qreal size)
 
 } // namespace FontDetail
 
+const FontFaceDetails& FontFace::details() const
+{
+    std::call_once(m_once, [this] { m_details = FontDetail::resolveDetails(name); });
+    return m_details;
+}
+
 Font Font::fontWithName(const QString& name, qreal size)
 {
     if (name.trimmed().isEmpty())
@@ -329,23 +358,24 @@ Font Font::fontWithSize(qreal size) const
 }
 
 QString Font::fontName() const { return m_face ? m_face->name : QString(); }
-QString Font::familyName() const { return m_face ? m_face->family : QString(); }
-QString Font::faceName() const { return m_face ? m_face->face : QString(); }
+QString Font::familyName() const { return m_face ? m_face->details().family : QString(); }
+QString Font::faceName() const { return m_face ? m_face->details().face : QString(); }
 QString Font::displayName() const
 {
     if (!m_face)
         return {};
-    const QString& face = m_face->face;
+    const FontFaceDetails& details = m_face->details();
+    const QString& face = details.face;
     if (face.isEmpty() || face == QLatin1String("Regular") || face == QLatin1String("Roman"))
-        return m_face->family;
-    return m_face->family + QLatin1Char(' ') + face;
+        return details.family;
+    return details.family + QLatin1Char(' ') + face;
 }
-QString Font::resolvedFamily() const { return m_face ? m_face->resolvedFamily : QString(); }
-QString Font::resolvedPostScriptName() const { return m_face ? m_face->resolvedPostScriptName : QString(); }
-QString Font::filePath() const { return m_face ? m_face->file : QString(); }
-bool Font::isSubstituted() const { return m_face && m_face->substituted; }
-FontTraitMask Font::traits() const { return m_face ? m_face->traits : 0; }
-int Font::weight() const { return m_face ? m_face->weight : 0; }
+QString Font::resolvedFamily() const { return m_face ? m_face->details().resolvedFamily : QString(); }
+QString Font::resolvedPostScriptName() const { return m_face ? m_face->details().resolvedPostScriptName : QString(); }
+QString Font::filePath() const { return m_face ? m_face->details().file : QString(); }
+bool Font::isSubstituted() const { return m_face && m_face->details().substituted; }
+FontTraitMask Font::traits() const { return m_face ? m_face->details().traits : 0; }
+int Font::weight() const { return m_face ? m_face->details().weight : 0; }
 
 QFont Font::qFont() const
 {
@@ -360,10 +390,11 @@ QFont Font::qFont() const
         return *it;
     if (kept.size() >= kMaximumKeptFonts)
         kept.clear();
+    const FontFaceDetails& details = m_face->details();
     QFont font;
-    font.setFamilies({m_face->resolvedFamily});
-    if (!m_face->resolvedStyle.isEmpty())
-        font.setStyleName(m_face->resolvedStyle);
+    font.setFamilies({details.resolvedFamily});
+    if (!details.resolvedStyle.isEmpty())
+        font.setStyleName(details.resolvedStyle);
     font.setPointSizeF(m_size / FontDetail::pixelsPerPoint());
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferOutline);

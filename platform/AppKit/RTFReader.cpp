@@ -1046,7 +1046,8 @@ Font Parser::fontFor(const CharState& state)
         font = manager.convertFontToHaveTrait(font, NSBoldFontMask);
     if (state.italic && !(font.traits() & NSItalicFontMask))
         font = manager.convertFontToHaveTrait(font, NSItalicFontMask);
-    if ((font.traits() & wanted) != wanted) {
+    // Plain text asks for no trait: its face is not looked up here but when it is first drawn.
+    if (wanted != 0 && (font.traits() & wanted) != wanted) {
         // Word processors name families ("Times New Roman") that the font manager may only know
         // through a substitute; the family's PostScript-style face name finds the member.
         QString base = name;
