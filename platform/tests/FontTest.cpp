@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <thread>
+#include <vector>
+
 TEST(Font, PostScriptNamesResolveToInstalledFaces)
 {
     struct Case {
@@ -119,4 +123,27 @@ TEST(FontManager, TheChosenCommandConvertsFonts)
     fm.modifyFontViaPanel(Font::fontWithName(QStringLiteral("Times-Roman"), 20));
     EXPECT_EQ(fm.convertFont(helvetica).fontName(), QStringLiteral("Times-Roman"));
     EXPECT_TRUE(fm.convertFont(Font()).isNull());
+}
+
+// Faces are looked up on first use, and the first use may come from several drawing threads at
+// once: each must see the whole face, the same one.
+TEST(Font, AFaceFirstUsedOnSeveralThreadsResolvesOnceForAll)
+{
+    const Font font = Font::fontWithName(QStringLiteral("Courier-BoldOblique"), 10);
+    constexpr int kThreads = 4;
+    std::array<QString, kThreads> families;
+    std::array<FontTraitMask, kThreads> traits{};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            traits[size_t(i)] = font.traits();
+            families[size_t(i)] = font.resolvedFamily();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_TRUE(families[size_t(i)].startsWith(QStringLiteral("Nimbus Mono"))) << families[size_t(i)].toStdString();
+        EXPECT_EQ(traits[size_t(i)] & (NSBoldFontMask | NSItalicFontMask | NSFixedPitchFontMask),
+                  NSBoldFontMask | NSItalicFontMask | NSFixedPitchFontMask);
+    }
 }
