@@ -20,6 +20,38 @@ inline quint64 tagOf(const QString& key)
     return tag;
 }
 
+template <typename Word>
+inline Word wordAt(const char* bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Whether two keys of the same length agree past their first three units, which their tags
+// already hold. Keys are a few words long: they are compared a word at a time in place, which
+// costs less than a call to memcmp; the last word may overlap the one before it.
+inline bool sameUnitsPastTag(const QChar* a, const QChar* b, qsizetype length)
+{
+    constexpr qsizetype kTagUnits = 3;
+    if (length <= kTagUnits || a == b)
+        return true;
+    const char* p = reinterpret_cast<const char*>(a + kTagUnits);
+    const char* q = reinterpret_cast<const char*>(b + kTagUnits);
+    const size_t bytes = size_t(length - kTagUnits) * sizeof(QChar);
+    if (bytes >= sizeof(quint64)) {
+        const size_t last = bytes - sizeof(quint64);
+        for (size_t i = 0; i < last; i += sizeof(quint64))
+            if (wordAt<quint64>(p + i) != wordAt<quint64>(q + i))
+                return false;
+        return wordAt<quint64>(p + last) == wordAt<quint64>(q + last);
+    }
+    if (bytes >= sizeof(quint32))
+        return wordAt<quint32>(p) == wordAt<quint32>(q)
+               && wordAt<quint32>(p + bytes - sizeof(quint32)) == wordAt<quint32>(q + bytes - sizeof(quint32));
+    return wordAt<quint16>(p) == wordAt<quint16>(q);
+}
+
 } // namespace KFDictionaryReaderDetail
 
 
@@ -46,23 +78,23 @@ KFDictionaryReader::KFDictionaryReader(const QVariantMap& dictionary) : m_map(di
     m_count = count;
 }
 
+const QVariant* KFDictionaryReader::findInMap(const QString& key) const
+{
+    const auto it = m_map.constFind(key);
+    return it == m_map.cend() ? nullptr : &it.value();
+}
+
 const QVariant* KFDictionaryReader::find(const QString& key) const
 {
-    if (m_count < 0) {
-        const auto it = m_map.constFind(key);
-        return it == m_map.cend() ? nullptr : &it.value();
-    }
+    if (m_count < 0)
+        return findInMap(key);
     const quint64 tag = KFDictionaryReaderDetail::tagOf(key);
     // The table is at most half full, so the probe always ends at an empty slot.
     for (size_t slot = slotOf(tag); m_slots[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {
         const Entry& entry = m_entries[size_t(m_slots[slot] - 1)];
         // The tag keeps only the low 16 bits of a length: a key from a file may be longer.
-        if (entry.tag != tag || entry.key->size() != key.size())
-            continue;
-        // The tag holds the first three units: only the units past them can differ.
-        const qsizetype rest = key.size() - 3;
-        if (rest <= 0 || entry.key->constData() == key.constData() ||
-            std::memcmp(entry.key->constData() + 3, key.constData() + 3, size_t(rest) * sizeof(QChar)) == 0)
+        if (entry.tag == tag && entry.key->size() == key.size()
+            && KFDictionaryReaderDetail::sameUnitsPastTag(entry.key->constData(), key.constData(), key.size()))
             return entry.value;
     }
     return nullptr;

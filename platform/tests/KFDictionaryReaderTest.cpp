@@ -45,6 +45,28 @@ TEST(KFDictionaryReader, FindsWhatTheMapFinds)
     }
 }
 
+// Keys that share their tag are compared past it a word at a time, the last word overlapping the
+// one before: a key that differs from a stored one in any single character past the third, at
+// every length from one unit past the tag to several words, is another key.
+TEST(KFDictionaryReader, AKeyDifferingInAnyOneCharacterPastTheTagIsAnother)
+{
+    for (qsizetype length = 4; length <= 14; ++length) {
+        QString stored = QStringLiteral("Abc");
+        for (qsizetype i = 3; i < length; ++i)
+            stored += QChar(u'd' + char16_t(i));
+        const QVariantMap dictionary{{stored, 1}, {QStringLiteral("Other"), 2}};
+        const KFDictionaryReader reader(dictionary);
+        EXPECT_NE(reader.find(QString(stored.constData(), stored.size())), nullptr) << length;
+        for (qsizetype at = 3; at < length; ++at) {
+            QString asked(stored.constData(), stored.size());
+            asked[at] = QChar(asked[at].unicode() ^ 0x100); // differs in the high byte only
+            EXPECT_EQ(reader.find(asked), nullptr) << "length " << length << ", at " << at;
+            asked[at] = u'!';
+            EXPECT_EQ(reader.find(asked), nullptr) << "length " << length << ", at " << at;
+        }
+    }
+}
+
 // A key's tag keeps only the low bits of its length, so a key of a hostile file can share the tag
 // of a short one: neither is taken for the other, nor compared past the shorter's end.
 TEST(KFDictionaryReader, KeysWhoseLengthsDifferByTheTagsRangeAreTwoKeys)
