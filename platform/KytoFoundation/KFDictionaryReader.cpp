@@ -78,16 +78,21 @@ KFDictionaryReader::KFDictionaryReader(const QVariantMap& dictionary) : m_map(di
     m_count = count;
 }
 
-const QVariant* KFDictionaryReader::findInMap(const QString& key) const
+namespace KFDictionaryReaderDetail {
+
+// Kept out of find, whose own path then makes no call.
+[[gnu::noinline]] const QVariant* findInMap(const QVariantMap& map, const QString& key)
 {
-    const auto it = m_map.constFind(key);
-    return it == m_map.cend() ? nullptr : &it.value();
+    const auto it = map.constFind(key);
+    return it == map.cend() ? nullptr : &it.value();
 }
+
+} // namespace KFDictionaryReaderDetail
 
 const QVariant* KFDictionaryReader::find(const QString& key) const
 {
     if (m_count < 0)
-        return findInMap(key);
+        return KFDictionaryReaderDetail::findInMap(m_map, key);
     const quint64 tag = KFDictionaryReaderDetail::tagOf(key);
     // The table is at most half full, so the probe always ends at an empty slot.
     for (size_t slot = slotOf(tag); m_slots[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {

@@ -39,8 +39,6 @@ private:
         const QVariant* value;
     };
     static size_t slotOf(quint64 tag);
-    // Kept out of find, whose own path then makes no call.
-    [[gnu::noinline]] const QVariant* findInMap(const QString& key) const;
 
     const QVariantMap& m_map;
     qsizetype m_count = -1; // -1: not indexed
