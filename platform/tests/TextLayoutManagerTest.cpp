@@ -7,6 +7,7 @@
 #include "AppKit/TextContainer.h"
 #include "AppKit/TextStorage.h"
 #include "Graphics/PDFDataFromDrawing.h"
+#include "PDFTools.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -451,31 +452,8 @@ TEST(TextLayoutManager, LigaturesCanBeTurnedOff)
 
 } // namespace LayoutManagerTestDetail
 
-namespace LayoutManagerTestDetail {
-
-// The page content of pdf, uncompressed by qpdf; empty when qpdf is missing or fails.
-QByteArray uncompressedPDF(const QByteArray& pdf, const QString& folder)
-{
-    const QString in = folder + QStringLiteral("/in.pdf"), out = folder + QStringLiteral("/out.pdf");
-    if (!TestSupport::writeFile(in, pdf))
-        return {};
-    const auto result = TestSupport::runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), in, out});
-    QFile file(out);
-    return result && result->exitCode == 0 && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// pdf drawn by pdftoppm at dotsPerInch; null when pdftoppm is missing.
-QImage renderedPDF(const QByteArray& pdf, int dotsPerInch, const QString& folder)
-{
-    const QString in = folder + QStringLiteral("/page.pdf"), root = folder + QStringLiteral("/page");
-    if (!TestSupport::writeFile(in, pdf))
-        return {};
-    TestSupport::runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dotsPerInch), QStringLiteral("-png"),
-                                                     QStringLiteral("-singlefile"), in, root});
-    return QImage(root + QStringLiteral(".png"));
-}
-
-} // namespace LayoutManagerTestDetail
+using TestSupport::renderedPDF;
+using TestSupport::uncompressedPDF;
 
 // Into a PDF, text of fonts and paragraph styles alone goes in one text object for each stretch
 // of one font, every glyph drawn, in order, where drawing line by line puts it: centred lines at

@@ -5,6 +5,7 @@
 #include "ArchivingTestSupport.h"
 #include "SheetTestSupport.h"
 
+#include "PDFTools.h"
 #include "TestSupport.h"
 #include "QuickDrawLog.h"
 #include "geometry/KMQuickDraw.h"
@@ -68,28 +69,8 @@ QStringList builtInShapeNames()
     return names;
 }
 
-// pdf rewritten by qpdf with its streams uncompressed; empty when qpdf is missing or fails.
-QByteArray uncompressedPDF(const QByteArray& pdf, const QString& folder)
-{
-    const QString in = folder + QStringLiteral("/in.pdf"), out = folder + QStringLiteral("/out.pdf");
-    if (!TestSupport::writeFile(in, pdf))
-        return {};
-    const auto result = TestSupport::runTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), in, out});
-    QFile file(out);
-    return result && result->exitCode == 0 && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// pdf drawn by pdftoppm at dotsPerInch; null when pdftoppm is missing.
-QImage renderedPDF(const QByteArray& pdf, int dotsPerInch, const QString& folder)
-{
-    const QString in = folder + QStringLiteral("/page.pdf"), root = folder + QStringLiteral("/page");
-    QFile::remove(root + QStringLiteral(".png"));
-    if (!TestSupport::writeFile(in, pdf))
-        return {};
-    TestSupport::runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dotsPerInch), QStringLiteral("-png"),
-                                                     QStringLiteral("-singlefile"), in, root});
-    return QImage(root + QStringLiteral(".png"));
-}
+using TestSupport::renderedPDF;
+using TestSupport::uncompressedPDF;
 
 Ref<TestShape> styled(const QRectF& bounds)
 {
