@@ -226,7 +226,6 @@ protected:
     bool isBackgroundOfSubgraph() const;
     // The text-position element, never null for a graphic made with its default style.
     TextPositionStyleElement* textElement() const;
-    const TextPositionStyleElement* textElementForReading() const { return textPositionForReading(); }
     // Applies the canvas alignment rule to a new size and sets the bounds.
     void setSizeKeepingAlignment(const QSizeF& size);
 

@@ -97,7 +97,7 @@ void SolidGraphic::addTextPositionAttributesToDictionary(QVariantMap& d) const
         d.insert(kFitTextKey, QStringLiteral("Vertical"));
     else if (code == AutosizingClip)
         d.insert(kFitTextKey, QStringLiteral("Clip"));
-    const TextPositionStyleElement* e = textElementForReading();
+    const TextPositionStyleElement* e = textPositionForReading();
     const bool defaultWrap = e ? e->defaultAutoWrap() : true;
     if (autoWrap() != defaultWrap)
         d.insert(kWrapKey, autoWrap() ? ArchiveYes : ArchiveNo);
@@ -121,7 +121,7 @@ void SolidGraphic::loadTextPositionAttributesFromDictionary(const QVariantMap& d
 
 void SolidGraphic::loadTextPositionAttributesFromReader(const KFDictionaryReader& d)
 {
-    const TextPositionStyleElement* e = textElementForReading();
+    const TextPositionStyleElement* e = textPositionForReading();
     const bool wrap = boolForKey(d, kWrapKey, e ? e->defaultAutoWrap() : true);
     qint32 placement = 1;
     if (const std::optional<qint64> value = integerForKey(d, kTextPlacementKey);
@@ -255,7 +255,7 @@ void SolidGraphic::applyStyle(const QVariantMap& styleDictionary)
         if (m_text)
             m_text->loadTextPositionAttributesFromDictionary(position, nullptr);
         loadTextPositionAttributesFromDictionary(position);
-        const TextPositionStyleElement* e = textElementForReading();
+        const TextPositionStyleElement* e = textPositionForReading();
         qint32 alignment = e ? e->defaultHorizontalAlignment() : TextArea::AlignCenter;
         if (const std::optional<qint64> align = integerForKey(position, kAlignKey);
             align && *align >= TextArea::AlignLeft && *align <= TextArea::AlignJustified)

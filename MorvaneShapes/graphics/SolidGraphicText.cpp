@@ -177,7 +177,7 @@ void SolidGraphic::setAutosizing(qint32 code)
 
 QRectF SolidGraphic::textScale() const
 {
-    const TextPositionStyleElement* e = textElementForReading();
+    const TextPositionStyleElement* e = textPositionForReading();
     if (e && !hasOwnStyle() && m_textUseDefaultScale)
         return defaultTextScale();
     return e ? e->textScale() : QRectF(0, 0, 1, 1);
@@ -185,37 +185,37 @@ QRectF SolidGraphic::textScale() const
 
 qint32 SolidGraphic::textPlacement() const
 {
-    const TextPositionStyleElement* e = textElementForReading();
+    const TextPositionStyleElement* e = textPositionForReading();
     return e ? e->verticalPlacement() : 1;
 }
 
 qint32 SolidGraphic::textFlow() const
 {
-    const TextPositionStyleElement* e = textElementForReading();
+    const TextPositionStyleElement* e = textPositionForReading();
     return e ? e->textFlow() : TextArea::FlowOverflow;
 }
 
 bool SolidGraphic::autoWrap() const
 {
-    const TextPositionStyleElement* e = textElementForReading();
+    const TextPositionStyleElement* e = textPositionForReading();
     return e ? e->autoWrap() : true;
 }
 
 float SolidGraphic::textRotation() const
 {
-    const TextPositionStyleElement* e = textElementForReading();
+    const TextPositionStyleElement* e = textPositionForReading();
     return e ? e->rotation() : 0;
 }
 
 bool SolidGraphic::textUseRelativeRotation() const
 {
-    const TextPositionStyleElement* e = textElementForReading();
+    const TextPositionStyleElement* e = textPositionForReading();
     return !e || !e->useAbsoluteRotation();
 }
 
 void SolidGraphic::setTextPlacement(qint32 placement)
 {
-    if (const TextPositionStyleElement* current = textElementForReading(); !current || current->verticalPlacement() == placement)
+    if (const TextPositionStyleElement* current = textPositionForReading(); !current || current->verticalPlacement() == placement)
         return;
     TextPositionStyleElement* e = textElement();
     willChange();
@@ -237,7 +237,7 @@ void SolidGraphic::setAutoWrap(bool wrap)
 
 void SolidGraphic::setTextFlowAutoWrap(qint32 flow, bool wrap)
 {
-    const TextPositionStyleElement* current = textElementForReading();
+    const TextPositionStyleElement* current = textPositionForReading();
     if (!current || isBackgroundOfSubgraph())
         return;
     if (current->textFlow() == flow && current->autoWrap() == wrap)
@@ -268,7 +268,7 @@ void SolidGraphic::setTextScale(const QRectF& unitRect)
     if (!hasOwnStyle() && m_textUseDefaultScale && unitRect == defaultTextScale() && !model()) {
         // The scale a shape gives its text while the graphic reads its archive: the default style
         // stays unmade and takes it when it is made (prepareDeferredStyle).
-        if (!textElementForReading())
+        if (!textPositionForReading())
             return;
         willChange();
         if (sizesToFitText())
@@ -310,7 +310,7 @@ void SolidGraphic::setTextUseDefaultTextScale(bool flag)
 
 void SolidGraphic::setTextRotation(float degrees)
 {
-    if (const TextPositionStyleElement* current = textElementForReading(); !current || current->rotation() == degrees)
+    if (const TextPositionStyleElement* current = textPositionForReading(); !current || current->rotation() == degrees)
         return;
     TextPositionStyleElement* e = textElement();
     willChange();
@@ -321,7 +321,7 @@ void SolidGraphic::setTextRotation(float degrees)
 
 void SolidGraphic::setTextUseRelativeRotation(bool relative)
 {
-    if (const TextPositionStyleElement* current = textElementForReading(); !current || current->useAbsoluteRotation() == !relative)
+    if (const TextPositionStyleElement* current = textPositionForReading(); !current || current->useAbsoluteRotation() == !relative)
         return;
     TextPositionStyleElement* e = textElement();
     willChange();
