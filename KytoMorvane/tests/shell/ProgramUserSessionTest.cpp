@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <sys/prctl.h>
 #include <sys/types.h>
@@ -38,6 +39,8 @@
 namespace {
 
 constexpr int kServerStartMilliseconds = 15000;
+constexpr int kServerAttempts = 3;
+constexpr int kServerReachMilliseconds = 5000;
 constexpr int kProgramStartMilliseconds = 40000; // a sanitizer build on a loaded machine
 constexpr int kStepMilliseconds = 15000;         // a window to show, a file to be written
 constexpr int kCommandMilliseconds = 10000;      // one xdotool or screenshot command
@@ -121,6 +124,19 @@ struct UserSessionDisplay {
     bool xdotool(const QStringList& arguments) const
     {
         return runSessionCommand(QStringLiteral("xdotool"), arguments, environment).has_value();
+    }
+
+    // Whether a client connects to the display, tried for a while: the announced number says
+    // the server listens, not that its socket is still the one on the shared path.
+    bool reachable() const
+    {
+        const QDeadlineTimer deadline(kServerReachMilliseconds);
+        while (!deadline.hasExpired()) {
+            if (xdotool({QStringLiteral("getdisplaygeometry")}))
+                return true;
+            QThread::msleep(kPollMilliseconds);
+        }
+        return false;
     }
 
     // The program's visible top-level windows, oldest first.
@@ -248,25 +264,39 @@ TEST(ProgramUserSession, DrawsConnectsLabelsSavesAndQuitsWithRealInputInAnXServe
     UserSessionDisplay display;
 
     // The server picks a free display itself and writes its number once it takes connections.
-    // Keys held by the test never repeat: a held hot key keeps its tool.
-    SessionChildProcess server;
-    if (!server.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("1280x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                       QStringLiteral("-ardelay"), QStringLiteral("600000")},
-                      display.environment))
-        GTEST_SKIP() << "Xvfb could not be started";
-    QByteArray displayNumber;
-    const QDeadlineTimer serverDeadline(kServerStartMilliseconds);
-    while (!displayNumber.contains('\n') && server.process().state() == QProcess::Running && !serverDeadline.hasExpired()) {
-        server.process().waitForReadyRead(int(qMax<qint64>(1, serverDeadline.remainingTime())));
-        displayNumber += server.process().readAllStandardOutput();
+    // Keys held by the test never repeat: a held hot key keeps its tool. A server that announced
+    // a display no client can reach (another server that ended on that display meanwhile took
+    // the shared socket file with it) is stopped and another one started.
+    std::unique_ptr<SessionChildProcess> server;
+    QString serverError;
+    for (int attempt = 0; attempt < kServerAttempts && !server; ++attempt) {
+        auto started = std::make_unique<SessionChildProcess>();
+        if (!started->start(QStringLiteral("Xvfb"),
+                            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("1280x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                             QStringLiteral("-ardelay"), QStringLiteral("600000")},
+                            display.environment))
+            GTEST_SKIP() << "Xvfb could not be started";
+        QByteArray displayNumber;
+        const QDeadlineTimer serverDeadline(kServerStartMilliseconds);
+        while (!displayNumber.contains('\n') && started->process().state() == QProcess::Running && !serverDeadline.hasExpired()) {
+            started->process().waitForReadyRead(int(qMax<qint64>(1, serverDeadline.remainingTime())));
+            displayNumber += started->process().readAllStandardOutput();
+        }
+        if (!displayNumber.contains('\n')) {
+            serverError = QString::fromLocal8Bit(started->process().readAllStandardError());
+            continue;
+        }
+        display.environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(displayNumber.trimmed()));
+        if (display.reachable())
+            server = std::move(started);
+        else
+            serverError = QStringLiteral("no client could connect to display :") + QString::fromLatin1(displayNumber.trimmed());
     }
-    if (!displayNumber.contains('\n'))
-        GTEST_SKIP() << "Xvfb did not start: " << server.process().readAllStandardError().toStdString();
+    if (!server)
+        GTEST_SKIP() << "Xvfb did not start: " << serverError.toStdString();
 
     QProcessEnvironment& environment = display.environment;
-    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(displayNumber.trimmed()));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("QT_X11_NO_MITSHM"), QStringLiteral("1"));
     environment.insert(QStringLiteral("HOME"), home.path());
