@@ -17,6 +17,7 @@
 #include "Foundation/GeometryStrings.h"
 #include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFDictionaryReader.h"
 
 #include <QDebug>
 #include <QScopedValueRollback>
@@ -374,11 +375,13 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
         for (const QVariant& value : entries) {
             if (value.typeId() != QMetaType::QVariantMap)
                 continue;
-            const QVariantMap entry = value.toMap();
-            Ref<Graphic> graphic = Graphic::graphicWithPropertyListRepresentation(entry, context);
+            // Read in place: the graphic and its layer number come through one reader.
+            const KFDictionaryReader entry(*static_cast<const QVariantMap*>(value.constData()));
+            Ref<Graphic> graphic = Graphic::graphicWithPropertyListReader(entry, context);
             if (!graphic)
                 continue;
-            std::optional<qint64> number = integerFromValue(entry.value(LayerKey));
+            const QVariant* layerNumber = entry.find(LayerKey);
+            std::optional<qint64> number = layerNumber ? integerFromValue(*layerNumber) : std::nullopt;
             if (!number && n > 0)
                 number = 0;
             // Graphics without any layer information share one fresh layer rather than each

@@ -15,6 +15,7 @@
 #include "AppKit/BezierPath.h"
 #include "Foundation/UndoManager.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFDictionaryReader.h"
 
 #include <cmath>
 #include <numbers>
@@ -302,11 +303,16 @@ QVariantMap ConnectedGraphic::propertyListRepresentation(KMExportContext* contex
 
 void ConnectedGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
-    ShapedGraphic::loadPropertyListRepresentation(dictionary, context);
-    if (dictionary.contains(kTailKey))
-        m_tail = Connection::endFromArchive(dictionary.value(kTailKey), context);
-    if (dictionary.contains(kHeadKey))
-        m_head = Connection::endFromArchive(dictionary.value(kHeadKey), context);
+    ConnectedGraphic::loadPropertyListWithReader(KFDictionaryReader(dictionary), context);
+}
+
+void ConnectedGraphic::loadPropertyListWithReader(const KFDictionaryReader& dictionary, KMImportContext* context)
+{
+    ShapedGraphic::loadPropertyListWithReader(dictionary, context);
+    if (const QVariant* tail = dictionary.find(kTailKey))
+        m_tail = Connection::endFromArchive(*tail, context);
+    if (const QVariant* head = dictionary.find(kHeadKey))
+        m_head = Connection::endFromArchive(*head, context);
 }
 
 void ConnectedGraphic::restoreFromArchiveWithContext(KMImportContext* context)

@@ -69,6 +69,7 @@ public:
     // ---- Archive ---------------------------------------------------------------------------------
     QVariantMap propertyListRepresentation(KMExportContext* context) const override;
     void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context) override;
+    void loadPropertyListWithReader(const KFDictionaryReader& dictionary, KMImportContext* context) override;
     void restoreFromArchiveWithContext(KMImportContext* context) override;
     // Whether an archived "ShapedGraphic" is a connected one.
     static bool isConnectedShapeArchive(const QVariantMap& dictionary);

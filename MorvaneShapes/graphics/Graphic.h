@@ -600,10 +600,15 @@ public:
     // ---- Archive -------------------------------------------------------------------------------
     virtual QVariantMap propertyListRepresentation(KMExportContext* context) const;
     virtual void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context);
+    // The same reading from a reader of the dictionary that the caller made once and reads other
+    // keys through too. A class whose reading takes a reader overrides it, and then so must every
+    // class below it that overrides loadPropertyListRepresentation; others read the dictionary.
+    virtual void loadPropertyListWithReader(const KFDictionaryReader& dictionary, KMImportContext* context);
     // A graphic of the class the dictionary names, read through the context; null (and an
     // error collected by the context) when the class is unknown or reading failed.
     static Ref<Graphic> graphicWithPropertyListRepresentation(const QVariantMap& dictionary,
                                                              KMImportContext* context);
+    static Ref<Graphic> graphicWithPropertyListReader(const KFDictionaryReader& dictionary, KMImportContext* context);
     virtual void restoreFromArchiveWithContext(KMImportContext* context) { Q_UNUSED(context); }
     // Second loading passes of the click action: a jump's canvas and graphic once every canvas
     // of the document exists, a layers action's layers once the canvas's layers exist.
@@ -675,6 +680,8 @@ public:
 
 private:
     friend class KMGraphicList;
+    static Ref<Graphic> graphicOfArchivedClass(const QString& name, const KFDictionaryReader& dictionary,
+                                               KMImportContext* context);
     void bumpCounters(qint32 bits);
     void walkAlongLines(QList<Graphic*>& array, void (Graphic::*step)(QList<Graphic*>&),
                         Graphic* (LinelikeConnectingGraphic::*endOnThis)() const);

@@ -50,7 +50,7 @@ std::optional<qint32> archivedID(const QVariant& value)
     return qint32(*id);
 }
 
-QString archivedClassName(const QVariantMap& dictionary)
+QString archivedClassName(const KFDictionaryReader& dictionary)
 {
     QString name = stringForKey(dictionary, ClassKey);
     if (name == QLatin1String("ShapedGraphic") && boolForKey(dictionary, QStringLiteral("isConnectedShape"), false))
@@ -165,16 +165,31 @@ void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImpor
     invalidateDrawingBounds();
 }
 
+void Graphic::loadPropertyListWithReader(const KFDictionaryReader& dictionary, KMImportContext* context)
+{
+    loadPropertyListRepresentation(dictionary.map(), context);
+}
+
 Ref<Graphic> Graphic::graphicWithPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
-    const GraphicClassRegistry& registry = GraphicClassRegistry::shared();
-    QVariantMap dict = dictionary;
-    QString name = archivedClassName(dict);
+    return graphicWithPropertyListReader(KFDictionaryReader(dictionary), context);
+}
+
+Ref<Graphic> Graphic::graphicWithPropertyListReader(const KFDictionaryReader& dictionary, KMImportContext* context)
+{
+    const QString name = archivedClassName(dictionary);
     if (name == QLatin1String("MultiTextGraphic")) {
-        dict = registry.convertMultiText(dict);
-        name = archivedClassName(dict);
+        const QVariantMap converted = GraphicClassRegistry::shared().convertMultiText(dictionary.map());
+        const KFDictionaryReader reader(converted);
+        return graphicOfArchivedClass(archivedClassName(reader), reader, context);
     }
-    Ref<Graphic> graphic = registry.makeGraphic(name);
+    return graphicOfArchivedClass(name, dictionary, context);
+}
+
+Ref<Graphic> Graphic::graphicOfArchivedClass(const QString& name, const KFDictionaryReader& dictionary,
+                                             KMImportContext* context)
+{
+    Ref<Graphic> graphic = GraphicClassRegistry::shared().makeGraphic(name);
     if (!graphic) {
         const QString shown = name.isNull() ? QStringLiteral("(null)") : name;
         qWarning().noquote() << QStringLiteral("Unknown graphic type %1").arg(shown);
@@ -185,7 +200,7 @@ Ref<Graphic> Graphic::graphicWithPropertyListRepresentation(const QVariantMap& d
     }
     try {
         graphic->disallowNotifications();
-        graphic->loadPropertyListRepresentation(dict, context);
+        graphic->loadPropertyListWithReader(dictionary, context);
         graphic->allowNotifications();
     } catch (const std::exception& exception) {
         if (context)

@@ -84,6 +84,7 @@ public:
     bool isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const override;
     QVariantMap propertyListRepresentation(KMExportContext* context) const override;
     void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context) override;
+    void loadPropertyListWithReader(const KFDictionaryReader& dictionary, KMImportContext* context) override;
 
     // ---- What the shape asks of its graphic ----------------------------------------------------
     QTransform transform() const override { return SolidGraphic::transform(); }

@@ -119,7 +119,12 @@ QVariantMap ShapedGraphic::propertyListRepresentation(KMExportContext* context) 
 
 void ShapedGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
-    const KFDictionaryReader d(dictionary);
+    ShapedGraphic::loadPropertyListWithReader(KFDictionaryReader(dictionary), context);
+}
+
+void ShapedGraphic::loadPropertyListWithReader(const KFDictionaryReader& d, KMImportContext* context)
+{
+    const QVariantMap& dictionary = d.map();
     m_outlineDeferred = true;
     // The solid graphic's reading ends by dropping the outline: putting the graphic on a layer,
     // or its first reader, builds it.

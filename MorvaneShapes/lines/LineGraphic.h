@@ -370,6 +370,7 @@ public:
     // --- Archive and style
     QVariantMap propertyListRepresentation(KMExportContext* context) const override;
     void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context) override;
+    void loadPropertyListWithReader(const KFDictionaryReader& dictionary, KMImportContext* context) override;
     void restoreFromArchiveWithContext(KMImportContext* context) override;
     bool isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const override;
     // With the font bit: the paragraph fonts of the last label that has any, as "FontStyle".

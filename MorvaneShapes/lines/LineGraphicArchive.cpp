@@ -79,7 +79,11 @@ QVariantMap LineGraphic::propertyListRepresentation(KMExportContext* context) co
 
 void LineGraphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
-    const KFDictionaryReader dict(dictionary);
+    LineGraphic::loadPropertyListWithReader(KFDictionaryReader(dictionary), context);
+}
+
+void LineGraphic::loadPropertyListWithReader(const KFDictionaryReader& dict, KMImportContext* context)
+{
     Graphic::loadPropertyListFromReader(dict, context);
     // Ends become the line's without being connected: their targets are found in the second pass.
     if (const QVariant* tail = dict.find(TailKey); tail && isArchivedEnd(*tail))
