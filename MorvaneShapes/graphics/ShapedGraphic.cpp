@@ -145,10 +145,10 @@ QString ShapedGraphic::shortHumanReadableDescription() const
 void ShapedGraphic::setLayer(KMLayer* layer)
 {
     SolidGraphic::setLayer(layer);
-    // Built here, once the graphic is read and placed, rather than by a canvas cache's worker
-    // thread drawing it first.
+    // Built by the first reader of the outline once the graphic is read and placed: drawing it
+    // on a canvas cache's worker thread, or the owner's thread asking first.
     if (layer && m_shape)
-        m_shape->resetPath();
+        m_shape->deferPath();
 }
 
 void ShapedGraphic::updateBoundsFromShape(const QRectF& r)

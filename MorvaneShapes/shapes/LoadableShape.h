@@ -38,6 +38,7 @@ public:
     // The outline and fill area through the graphic's transform, with rounded corners when the
     // stroke has a corner radius; the outline carries the stroke's width.
     void resetPath() override;
+    bool rebuildsPathAlone() const override { return true; }
     void invalidatePath() override { setPaths(nullptr, nullptr); }
     BezierPath* fillPath() const override;
     std::shared_ptr<BezierPath> nonRoundedFillPath() const override;

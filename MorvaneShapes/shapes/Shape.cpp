@@ -23,6 +23,8 @@
 #include "geometry/KMPointArray.h"
 
 #include <QDebug>
+
+#include <thread>
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
@@ -175,7 +177,7 @@ bool Shape::isEqual(const Shape& other) const
     auto samePath = [](const std::shared_ptr<BezierPath>& a, const std::shared_ptr<BezierPath>& b) {
         return a == b || (a && b && *a == *b);
     };
-    return samePath(m_path, other.m_path) && samePath(m_fillPath, other.m_fillPath);
+    return samePath(sharedPath(), other.sharedPath()) && samePath(sharedFillPath(), other.sharedFillPath());
 }
 
 bool Shape::isSimilarToShape(const Shape& other) const
@@ -261,6 +263,34 @@ bool Shape::areKnobsOverlapping(float) const
 }
 
 void Shape::loadShapeData(const std::optional<QVariantMap>&) {}
+
+void Shape::deferPath()
+{
+    if (rebuildsPathAlone())
+        m_pathState.store(PathDeferred, std::memory_order_relaxed);
+    else
+        resetPath();
+}
+
+void Shape::rebuildDeferredPath() const
+{
+    quint8 expected = PathDeferred;
+    if (m_pathState.compare_exchange_strong(expected, PathRebuilding, std::memory_order_acquire)) {
+        // A failure to build leaves the paths to the next reader rather than a claim nobody ends.
+        struct Claim {
+            const Shape* shape;
+            bool built = false;
+            ~Claim() { shape->m_pathState.store(built ? PathReady : PathDeferred, std::memory_order_release); }
+        } claim{this};
+        const_cast<Shape*>(this)->resetPath();
+        claim.built = true;
+        return;
+    }
+    while (expected != PathReady) {
+        std::this_thread::yield();
+        expected = m_pathState.load(std::memory_order_acquire);
+    }
+}
 
 void Shape::setPaths(std::shared_ptr<BezierPath> path, std::shared_ptr<BezierPath> fillPath)
 {

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,12 +69,29 @@ public:
     // Only loadable shapes can travel in documents.
     virtual bool canExport() const { return false; }
     // The outline; null before the first resetPath.
-    BezierPath* path() const { return m_path.get(); }
-    virtual BezierPath* fillPath() const { return m_fillPath.get(); }
+    BezierPath* path() const
+    {
+        ensurePath();
+        return m_path.get();
+    }
+    virtual BezierPath* fillPath() const
+    {
+        ensurePath();
+        return m_fillPath.get();
+    }
     // The fill area without corner rounding.
-    virtual std::shared_ptr<BezierPath> nonRoundedFillPath() const { return m_fillPath; }
+    virtual std::shared_ptr<BezierPath> nonRoundedFillPath() const
+    {
+        ensurePath();
+        return m_fillPath;
+    }
     // Rebuilds path and fill path from the graphic's current geometry (nothing in the base).
     virtual void resetPath() {}
+    // Leaves the rebuilding to the first reader of a path, whichever thread it is on (canvas
+    // caches draw on the pool): readers on several threads at once rebuild once. A shape whose
+    // rebuilding does more than set its own paths rebuilds at once. Only for the thread that owns
+    // the graphic, while no other thread reads the shape.
+    void deferPath();
     // Drops the outline so that its next reader rebuilds it; shapes whose other state follows the
     // outline rebuild at once.
     virtual void invalidatePath() { resetPath(); }
@@ -161,8 +179,19 @@ protected:
     // nothing is left or the bounds have no width or height.
     static bool normalizeOutlines(BezierPath*& fillPath, BezierPath*& strokePath, QRectF* outBounds);
     static QString registeredNameForUnitOutlines(const BezierPath* fillPath, const BezierPath* strokePath);
-    const std::shared_ptr<BezierPath>& sharedPath() const { return m_path; }
-    const std::shared_ptr<BezierPath>& sharedFillPath() const { return m_fillPath; }
+    // Whether resetPath only reads the graphic and sets this shape's paths, so that any thread may
+    // run it while the graphic is unchanged.
+    virtual bool rebuildsPathAlone() const { return false; }
+    const std::shared_ptr<BezierPath>& sharedPath() const
+    {
+        ensurePath();
+        return m_path;
+    }
+    const std::shared_ptr<BezierPath>& sharedFillPath() const
+    {
+        ensurePath();
+        return m_fillPath;
+    }
 
     // --- Shared by the shapes' own knobs
     // The hit square of a knob: the graphic's small or normal resize handle times the knob scale.
@@ -186,7 +215,18 @@ protected:
     };
 
 private:
+    // The paths as last built, to be rebuilt by their next reader, or being rebuilt by one reader
+    // while the others wait.
+    enum PathState : quint8 { PathReady, PathDeferred, PathRebuilding };
+    void ensurePath() const
+    {
+        if (m_pathState.load(std::memory_order_acquire) != PathReady) [[unlikely]]
+            rebuildDeferredPath();
+    }
+    void rebuildDeferredPath() const;
+
     std::shared_ptr<BezierPath> m_path;
     std::shared_ptr<BezierPath> m_fillPath; // may be the same object as m_path
+    mutable std::atomic<quint8> m_pathState = PathReady;
     ShapeHost* m_graphic = nullptr;
 };
