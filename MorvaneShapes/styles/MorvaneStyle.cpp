@@ -238,8 +238,9 @@ bool MorvaneStyle::readingLeavesUnchanged(const QVariantMap& dictionary) const
         if (entry->typeId() != QMetaType::QVariantMap || own == m_fullArchive.cend()
             || own->typeId() != QMetaType::QVariantMap)
             return false;
-        const QVariantMap element = entry->toMap();
-        const QVariantMap ownElement = own->toMap();
+        // Both are dictionaries, as just checked: read in place.
+        const QVariantMap& element = *static_cast<const QVariantMap*>(entry->constData());
+        const QVariantMap& ownElement = *static_cast<const QVariantMap*>(own->constData());
         for (auto value = element.cbegin(); value != element.cend(); ++value) {
             const auto ownValue = ownElement.constFind(value.key());
             const int type = value->typeId();

@@ -5,6 +5,7 @@
 
 #include "archiving/PropertyListExportContext.h"
 #include "archiving/PropertyListImportContext.h"
+#include "document/KMLayer.h"
 #include "graphics/GraphicClassRegistry.h"
 #include "shapes/BezierShape.h"
 #include "text/FontStyleData.h"
@@ -312,6 +313,55 @@ TEST(ShapedGraphicArchive, ThreadsAskingAReadGraphicForItsStyleAtOnceShareOneSty
             EXPECT_EQ(style, read->style());
         ASSERT_TRUE(read->style());
         EXPECT_TRUE(read->style()->fillStyle());
+    }
+}
+
+TEST(ShapedGraphicArchive, ThreadsDrawingAPlacedGraphicFirstShareOneOutlineAsItsOwnerWouldBuildIt)
+{
+    // A read graphic's outline is built by whoever reads it first once it is on a layer: on a
+    // canvas, that is drawing on the pool, several tiles at once.
+    const QVariantMap cases[] = {
+        {{"Class", "ShapedGraphic"}, {"Bounds", "{{10, 20}, {50, 30}}"}, {"Shape", "Circle"}},
+        {{"Class", "ShapedGraphic"}, {"Bounds", "{{0, 0}, {80, 40}}"}, {"Shape", "Rectangle"}, {"Rotation", 30.0},
+         {"Style", QVariantMap{{"stroke", QVariantMap{{"CornerRadius", 6.0}, {"Width", 3.0}}}}}},
+        {{"Class", "ShapedGraphic"}, {"Bounds", "{{5, 5}, {40, 60}}"}, {"Shape", "Diamond"}, {"VFlip", "YES"}},
+    };
+    constexpr int kThreads = 4;
+    for (const QVariantMap& d : cases) {
+        PropertyListImportContext expectedContext;
+        const Ref<Graphic> unplaced = Graphic::graphicWithPropertyListRepresentation(d, &expectedContext);
+        ASSERT_TRUE(unplaced && unplaced->outlinePath() && unplaced->solidPath());
+        const BezierPath expectedOutline = *unplaced->outlinePath();
+        const BezierPath expectedFill = *unplaced->solidPath();
+        for (int round = 0; round < 10; ++round) {
+            PropertyListImportContext context;
+            const Ref<Graphic> read = Graphic::graphicWithPropertyListRepresentation(d, &context);
+            ASSERT_TRUE(read);
+            const Ref<KMLayer> layer = makeRef<KMLayer>();
+            read->setLayer(layer.get());
+            std::atomic<int> waiting = kThreads;
+            std::array<BezierPath*, kThreads> outlines{};
+            std::array<BezierPath*, kThreads> fills{};
+            std::vector<std::thread> threads;
+            for (int i = 0; i < kThreads; ++i)
+                threads.emplace_back([&, i] {
+                    --waiting;
+                    while (waiting.load() > 0)
+                        std::this_thread::yield();
+                    outlines[size_t(i)] = read->outlinePath();
+                    fills[size_t(i)] = read->solidPath();
+                });
+            for (std::thread& thread : threads)
+                thread.join();
+            for (int i = 0; i < kThreads; ++i) {
+                ASSERT_TRUE(outlines[size_t(i)] && fills[size_t(i)]) << d.value("Shape").toString();
+                EXPECT_EQ(outlines[size_t(i)], read->outlinePath());
+                EXPECT_EQ(fills[size_t(i)], read->solidPath());
+            }
+            EXPECT_EQ(*read->outlinePath(), expectedOutline) << d.value("Shape").toString();
+            EXPECT_EQ(*read->solidPath(), expectedFill) << d.value("Shape").toString();
+            read->setLayer(nullptr);
+        }
     }
 }
 
