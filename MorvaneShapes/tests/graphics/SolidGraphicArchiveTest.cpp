@@ -329,13 +329,15 @@ TEST(ShapedGraphicArchive, ThreadsDrawingAPlacedGraphicFirstShareOneOutlineAsIts
     constexpr int kThreads = 4;
     for (const QVariantMap& d : cases) {
         PropertyListImportContext expectedContext;
-        const Ref<Graphic> unplaced = Graphic::graphicWithPropertyListRepresentation(d, &expectedContext);
+        const Ref<Graphic> unplacedGraphic = Graphic::graphicWithPropertyListRepresentation(d, &expectedContext);
+        auto* unplaced = dynamic_cast<ShapedGraphic*>(unplacedGraphic.get());
         ASSERT_TRUE(unplaced && unplaced->outlinePath() && unplaced->solidPath());
         const BezierPath expectedOutline = *unplaced->outlinePath();
         const BezierPath expectedFill = *unplaced->solidPath();
         for (int round = 0; round < 10; ++round) {
             PropertyListImportContext context;
-            const Ref<Graphic> read = Graphic::graphicWithPropertyListRepresentation(d, &context);
+            const Ref<Graphic> readGraphic = Graphic::graphicWithPropertyListRepresentation(d, &context);
+            auto* read = dynamic_cast<ShapedGraphic*>(readGraphic.get());
             ASSERT_TRUE(read);
             const Ref<KMLayer> layer = makeRef<KMLayer>();
             read->setLayer(layer.get());
@@ -354,12 +356,12 @@ TEST(ShapedGraphicArchive, ThreadsDrawingAPlacedGraphicFirstShareOneOutlineAsIts
             for (std::thread& thread : threads)
                 thread.join();
             for (int i = 0; i < kThreads; ++i) {
-                ASSERT_TRUE(outlines[size_t(i)] && fills[size_t(i)]) << d.value("Shape").toString();
+                ASSERT_TRUE(outlines[size_t(i)] && fills[size_t(i)]) << qPrintable(d.value("Shape").toString());
                 EXPECT_EQ(outlines[size_t(i)], read->outlinePath());
                 EXPECT_EQ(fills[size_t(i)], read->solidPath());
             }
-            EXPECT_EQ(*read->outlinePath(), expectedOutline) << d.value("Shape").toString();
-            EXPECT_EQ(*read->solidPath(), expectedFill) << d.value("Shape").toString();
+            EXPECT_EQ(*read->outlinePath(), expectedOutline) << qPrintable(d.value("Shape").toString());
+            EXPECT_EQ(*read->solidPath(), expectedFill) << qPrintable(d.value("Shape").toString());
             read->setLayer(nullptr);
         }
     }
