@@ -109,6 +109,11 @@ public:
     // The canvas area: from (0, 0) with canvasSize.
     QRectF canvasArea() const { return QRectF(QPointF(0, 0), m_canvasSize); }
     bool isRectOutsideCanvas(const QRectF& rect) const;
+    // A frame of the whole visible area that meets at least this many graphics is kept for when
+    // the view comes back to its zoom and position unchanged: below it, drawing costs less than
+    // keeping the copy.
+    static constexpr int kDefaultKeptFrameMinimumGraphics = 1000;
+    static void setKeptFrameMinimumGraphics(int count); // tests lower it; 0 or less: the default
 
     // --- Invalidation.
     QRectF rawInvalidationRectForGraphic(Graphic* graphic) override;
@@ -552,6 +557,14 @@ private:
     struct DisplayMatching;
     void beginDisplayMatching(const QRectF& rect);
     void endDisplayMatching();
+    // The part of the pass under the handles: paper, grid, frames, layers and badges, in the
+    // document's colours. It leaves the pass's antialiasing shift applied. Returns how many
+    // graphics it met.
+    qsizetype drawLowerPasses(const QRectF& rect);
+    // The lower passes of rect through the frames kept of earlier passes (GraphicViewKeptFrames.cpp):
+    // copies them when a frame at this geometry is kept, else draws and, for a frame of the whole
+    // visible area worth keeping, keeps what it drew.
+    void drawLowerPassesThroughKeptFrames(const QRectF& rect);
     void setGraphicsLocked(const QList<Graphic*>& graphics, bool locked);
     void updateRulerlines();
     void applyRulerUnits();

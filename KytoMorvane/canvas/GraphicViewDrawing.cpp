@@ -58,41 +58,14 @@ void GraphicView::drawRect(const QRectF& rect)
     QPainter* p = painter();
     if (!p)
         return;
-    const QList<Graphic*> visible = model ? visibleGraphics(rect, true) : QList<Graphic*>();
-    // From the paper to the grid in front, colours are the document's, shown as the screen's
-    // profile shows them.
-    beginDisplayMatching(rect);
-    drawBackgroundInRect(rect);
     if (!model) {
+        beginDisplayMatching(rect);
+        drawBackgroundInRect(rect);
         endDisplayMatching();
         return;
     }
     GraphDocument* document = model->document();
-
-    performAntialiasShift();
-    drawGrid(false, rect);
-    drawDependentCanvasesInRect(rect);
-    prepareCachesInRect(rect, true);
-
-    UndoManager* undo = model->undoManager();
-    if (undo)
-        undo->disableUndoRegistration();
-    lockFocusForCaching(true);
-    for (Graphic* graphic : visible)
-        graphic->updateDisplayContentsForModel(model);
-    {
-        // The graphics' bitmaps are copied to the screen under one transform switch per run.
-        KMDevicePixelBatch bitmaps(p);
-        drawModel(model, rect);
-    }
-    KMImageCaches::endPass();
-    unlockFocusForCaching(true);
-    if (undo)
-        undo->enableUndoRegistration();
-
-    drawActionBadges(rect);
-    drawGrid(true, rect);
-    endDisplayMatching();
+    drawLowerPassesThroughKeptFrames(rect);
     drawSelectionHandles(drawRubberBand());
 
     const qreal pixel = knobScale();
@@ -130,6 +103,41 @@ void GraphicView::drawRect(const QRectF& rect)
         dim.addRect(canvasArea());
         p->fillPath(dim, kOutsideCanvasDimming);
     }
+}
+
+qsizetype GraphicView::drawLowerPasses(const QRectF& rect)
+{
+    KMModel* model = graphModel();
+    const QList<Graphic*> visible = visibleGraphics(rect, true);
+    // From the paper to the grid in front, colours are the document's, shown as the screen's
+    // profile shows them.
+    beginDisplayMatching(rect);
+    drawBackgroundInRect(rect);
+    performAntialiasShift();
+    drawGrid(false, rect);
+    drawDependentCanvasesInRect(rect);
+    prepareCachesInRect(rect, true);
+
+    UndoManager* undo = model->undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
+    lockFocusForCaching(true);
+    for (Graphic* graphic : visible)
+        graphic->updateDisplayContentsForModel(model);
+    {
+        // The graphics' bitmaps are copied to the screen under one transform switch per run.
+        KMDevicePixelBatch bitmaps(painter());
+        drawModel(model, rect);
+    }
+    KMImageCaches::endPass();
+    unlockFocusForCaching(true);
+    if (undo)
+        undo->enableUndoRegistration();
+
+    drawActionBadges(rect);
+    drawGrid(true, rect);
+    endDisplayMatching();
+    return visible.size();
 }
 
 void GraphicView::drawBackgroundInRect(const QRectF& rect)

@@ -107,15 +107,17 @@ public:
     }
     void displayNow() override
     {
-        if (view)
+        if (view) {
+            view->setNeedsDisplay();
             view->repaint();
+        }
     }
     void layoutDidFinish() override
     {
         if (!view)
             return;
         view->scrollSelectionToVisible();
-        view->update();
+        view->setNeedsDisplay();
     }
 };
 

@@ -220,7 +220,7 @@ void GraphicView::setPixelsPerPoint(double pixelsPerPoint)
 
     setBoundsScale(pixelsPerPoint);
     checkCanvasSize();
-    setNeedsDisplay();
+    setNeedsDisplayAtNewGeometry();
 
     const QRectF after = visibleRect();
     QRectF centred(QPointF(), after.size());
@@ -366,7 +366,7 @@ void GraphicView::checkCanvasSize()
     const QPointF wanted = d.topLeft() * s;
     if (std::fabs(originNow.x() - wanted.x()) > 0.1 || std::fabs(originNow.y() - wanted.y()) > 0.1) {
         setBoundsOrigin(d.topLeft());
-        setNeedsDisplay();
+        setNeedsDisplayAtNewGeometry();
     }
     updateRulers();
     if (!model || model->canvasSize() == oldCanvasSize)

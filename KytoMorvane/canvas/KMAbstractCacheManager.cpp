@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <limits>
 #include <unordered_set>
@@ -369,8 +370,15 @@ void KMAbstractCacheManager::removeOldCachesAndMerge()
     mergeCaches();
 }
 
+namespace {
+std::atomic<quint64> g_flushCount{0};
+} // namespace
+
+quint64 KMAbstractCacheManager::flushCount() { return g_flushCount.load(std::memory_order_relaxed); }
+
 void KMAbstractCacheManager::flushModel(const KMModel* canvas, bool all)
 {
+    g_flushCount.fetch_add(1, std::memory_order_relaxed);
     if (all) {
         removeOutdatedCaches(std::numeric_limits<int>::max(), [](const KMAbstractCacheReference&) { return true; });
         return;

@@ -57,6 +57,8 @@ public:
     bool removeOutdatedCaches(int limit, const std::function<bool(const KMAbstractCacheReference&)>& condition);
     // Drops every cache of the graphics of canvas (null: nothing; with all, everything).
     void flushModel(const KMModel* canvas, bool all = false);
+    // Bumped by every flush of any manager: pictures made from flushed bitmaps go with them.
+    static quint64 flushCount();
 
     // What tests look at.
     int cacheCount() const;

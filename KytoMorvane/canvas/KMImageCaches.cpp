@@ -20,6 +20,7 @@ KMImageCaches& sharedCaches()
 }
 
 int g_newBitmapsPerPass = KMImageCaches::kDefaultNewBitmapsPerPass; // main thread
+quint64 g_renderingPasses = 0; // main thread
 // How far past the cursor a drawn graphic is looked for among the pass's entries: the drawing
 // skips the graphics of the pass whose bounds miss the dirty area.
 constexpr size_t kPassLookahead = 8;
@@ -116,6 +117,8 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
             if (const auto highlightOperation = highlightManager.operationForGraphic(graphic, view))
                 operations.push_back(highlightOperation);
     }
+    if (!operations.empty())
+        ++g_renderingPasses;
     runAndMerge(operations, rendered, shadowed, view);
     return caches.m_deferredCount == 0;
 }
@@ -142,6 +145,8 @@ bool KMImageCaches::renderLaterBitmaps(const QList<Graphic*>& graphics, KMAbstra
 }
 
 void KMImageCaches::uninstall() { KMAbstractDrawingView::setCaches(nullptr); }
+
+quint64 KMImageCaches::renderingPasses() { return g_renderingPasses; }
 
 void KMImageCaches::endPass()
 {

@@ -42,6 +42,8 @@ public:
 
     // The pass's drawing is over: what prepareCaches found for it is let go.
     static void endPass();
+    // How many passes so far rendered bitmaps of their own. Main thread.
+    static quint64 renderingPasses();
 
 private:
     // How many graphics the last pass left without a bitmap, and the view of that pass. Main

@@ -151,6 +151,8 @@ void MorvaneView::modelChanged(const Notification& notification)
 
 void MorvaneView::layerInModelChanged(const Notification& notification)
 {
+    // A locked or renamed layer may draw differently where it asks for no redraw of its own.
+    dropKeptFrames();
     if (notification.userInfo.value(KMNotificationUserInfoDictionaryLayerVisibilityKey).toBool())
         setNeedsDisplay();
 }
@@ -362,6 +364,7 @@ void MorvaneView::prepareCachesInRect(const QRectF& rect, bool focused)
     unlockFocusForCaching(focused);
     if (complete)
         return;
+    ++m_laterBitmapPasses;
     // The graphics left without a bitmap were drawn as stand-ins. Their bitmaps are rendered
     // under this pass's context, so that they are the ones the pass would have rendered.
     const bool queued = m_laterBitmaps.has_value();
@@ -446,7 +449,7 @@ void MorvaneView::setBoundsOrigin(QPointF origin)
     if (origin == m_boundsOrigin)
         return;
     m_boundsOrigin = origin;
-    setNeedsDisplay();
+    setNeedsDisplayAtNewGeometry();
 }
 
 void MorvaneView::setBoundsScale(double scale)
@@ -454,7 +457,7 @@ void MorvaneView::setBoundsScale(double scale)
     if (!(scale > 0) || !std::isfinite(scale) || scale == m_boundsScale)
         return;
     m_boundsScale = scale;
-    setNeedsDisplay();
+    setNeedsDisplayAtNewGeometry();
 }
 
 void MorvaneView::setFrameSize(QSizeF size)
@@ -525,10 +528,21 @@ void MorvaneView::setNeedsDisplayInRect(const QRectF& rect)
 {
     if (rect.isEmpty())
         return;
+    dropKeptFrames();
     update(convertRectToWidget(rect).toAlignedRect());
 }
 
-void MorvaneView::setNeedsDisplay() { update(); }
+void MorvaneView::setNeedsDisplay()
+{
+    dropKeptFrames();
+    update();
+}
+
+void MorvaneView::dropKeptFrames()
+{
+    ++m_keptFramesGeneration;
+    m_keptFrames.clear();
+}
 
 void MorvaneView::paintEvent(QPaintEvent* event)
 {

@@ -7,6 +7,7 @@
 // Geometry follows the platform's view model: the view is flipped (y grows downwards), its units
 // are canvas points, and its bounds (an origin in view units and a scale in widget pixels per
 // view unit) map them onto the widget. Widget pixels are the window units redisplay aligns to.
+#include "canvas/KMKeptFrames.h"
 #include "graphics/KMAbstractDrawingView.h"
 
 #include "KytoFoundation/Ref.h"
@@ -103,6 +104,8 @@ public:
     virtual void prepareCachesInRect(const QRectF& rect, bool focused);
     // Whether bitmaps left by a pass are still to be rendered.
     bool isRenderingLaterBitmaps() const { return m_laterBitmaps.has_value(); }
+    // What the subclass's passes left on screen, dropped by every change asked to be redrawn.
+    const KMKeptFrames& keptFrames() const { return m_keptFrames; }
 
     // --- Rubber band (view units; the zero rectangle: none).
     void setRubberbandRect(const QRectF& rubberband, const QRectF& highlight);
@@ -131,8 +134,12 @@ public:
     QScrollArea* enclosingScrollView() const;
     // Scrolls the enclosing scroll area as little as needed to show rect (view units).
     void scrollRectToVisible(const QRectF& rect);
+    // Asks for rect (view units) to be drawn again because what it shows changed.
     void setNeedsDisplayInRect(const QRectF& rect) override;
     void setNeedsDisplay();
+    // Asks for the visible area to be drawn again at a new geometry (scale, origin, size): what
+    // the canvas shows is unchanged, so the frames kept at other geometries stay good.
+    void setNeedsDisplayAtNewGeometry() { update(); }
 
     // A subclass draws the dirty rectangle (view units) with painter() set.
     virtual void drawRect(const QRectF& rect) { Q_UNUSED(rect); }
@@ -151,8 +158,14 @@ protected:
 
     QTransform viewToWindowTransform() const override;
     void paintEvent(QPaintEvent* event) override;
+    // How many passes so far left bitmaps to later (drawing stand-ins in their place).
+    quint64 laterBitmapPasses() const { return m_laterBitmapPasses; }
+    KMKeptFrames& keptFramesForPass() { return m_keptFrames; }
+    // Bumped whenever the kept frames are dropped: a pass that saw it move drew over a change.
+    quint64 keptFramesGeneration() const { return m_keptFramesGeneration; }
 
 private:
+    void dropKeptFrames();
     void stopObservingModel();
     // The graphics of rect, back to front (the order a pass draws them in).
     QList<Graphic*> graphicsToCacheInRect(const QRectF& rect) const;
@@ -179,4 +192,7 @@ private:
         qint64 startedAt = 0; // ms on the monotonic clock: progress is shown now and then
     };
     std::optional<LaterBitmaps> m_laterBitmaps;
+    quint64 m_laterBitmapPasses = 0;
+    KMKeptFrames m_keptFrames;
+    quint64 m_keptFramesGeneration = 0;
 };
