@@ -1,8 +1,9 @@
 #pragma once
 // What the lower part of a canvas view's drawing pass (paper, grid, layers and badges: everything
-// under the handles) left on the device, kept for the last few geometries the view was drawn at. A frame at a geometry seen before, with nothing changed since,
-// copies those pixels back instead of drawing thousands of graphics again: the copy is the very
-// pixels the pass drew, so what the user sees is the same.
+// under the handles) left on the device, kept for the last few geometries the view was drawn at.
+// A frame at a geometry seen before, with nothing changed since, copies those pixels back instead
+// of drawing thousands of graphics again: the copy is the very pixels the pass drew, so what the
+// user sees is the same.
 //
 // Pixels are kept only as long as what they show: any change the view is asked to redraw drops
 // them all, and what the pass reads beyond its geometry is folded into the key.
