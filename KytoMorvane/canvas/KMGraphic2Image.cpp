@@ -14,6 +14,7 @@
 #include "Graphics/GIFImageWriter.h"
 #include "Graphics/ImageQuickTimeExport.h"
 #include "Graphics/PDFDataFromDrawing.h"
+#include "Graphics/PDFImageStandIns.h"
 #include "Graphics/PNGImageWriter.h"
 #include "Graphics/PhotoshopImageWriter.h"
 #include "Graphics/TIFFImageCodec.h"
@@ -350,7 +351,7 @@ QByteArray KMGraphic2Image::TIFFRepresentation(KMError* error)
     return tiff;
 }
 
-QByteArray KMGraphic2Image::vectorRepresentation(bool pdf, KMError* error)
+QByteArray KMGraphic2Image::vectorRepresentation(bool pdf, KMError* error, PDFImageStandIns* standIns)
 {
     const QSizeF size = outputSize();
     if (size.isEmpty()) {
@@ -360,6 +361,7 @@ QByteArray KMGraphic2Image::vectorRepresentation(bool pdf, KMError* error)
     RenderingView view(m_scale);
     configure(view);
     view.setRenderingVectorGraphics(true);
+    view.setImageStandIns(pdf ? standIns : nullptr);
     if (!pdf) {
         view.setPrinting(true);
         view.setEPS(true);
@@ -380,11 +382,22 @@ QByteArray KMGraphic2Image::vectorRepresentation(bool pdf, KMError* error)
 
 QByteArray KMGraphic2Image::PDFRepresentation(KMError* error)
 {
-    const QByteArray pdf = vectorRepresentation(true, error);
-    if (pdf.isEmpty() || !m_canvasModel)
+    if (!m_canvasModel)
+        return vectorRepresentation(true, error);
+    // Shadows are drawn as stand-ins that the update replaces by their images; a file in which
+    // the stand-ins cannot be told apart is drawn again plainly.
+    PDFImageStandIns standIns;
+    QByteArray pdf = vectorRepresentation(true, error, &standIns);
+    if (pdf.isEmpty())
         return pdf;
     // Links, notes and the document's metadata go into an update appended to what was drawn.
     Ref<KMPDFFixup> fixup = makeRef<KMPDFFixup>(pdf, QList<KMModel*>{m_canvasModel.get()});
+    if (!fixup->replaceImageStandIns(standIns)) {
+        pdf = vectorRepresentation(true, error);
+        if (pdf.isEmpty())
+            return pdf;
+        fixup = makeRef<KMPDFFixup>(pdf, QList<KMModel*>{m_canvasModel.get()});
+    }
     fixup->restrictToGraphics(rawPointers(m_graphics));
     fixup->setScale(m_scale);
     fixup->setExportRegion(m_bounds);
@@ -590,47 +603,63 @@ QByteArray KMGraphic2Image::PDFRepresentationOfModels(const QList<KMModel*>& can
         const QSizeF size = (canvas->canvasSize() * scale).expandedTo(QSizeF(kMinimumPageSide, kMinimumPageSide));
         return QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch);
     };
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(int(kPointsPerInch));
-    writer.setCreator(QStringLiteral("KytoMorvane"));
-    writer.setPageMargins(QMarginsF());
-    writer.setPageSize(pageSizeOf(canvases.first()));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        setError(error, exportFailed(KMLocalizedString(QStringLiteral("The PDF writer could not start."))));
-        return {};
-    }
-    for (qsizetype index = 0; index < canvases.size(); ++index) {
-        KMModel* canvas = canvases[index];
-        if (index > 0) {
-            writer.setPageSize(pageSizeOf(canvas));
-            writer.newPage();
+    // Shadows are drawn as stand-ins that the update replaces by their images; a file in which
+    // the stand-ins cannot be told apart is drawn again plainly.
+    const auto drawPages = [&](PDFImageStandIns* standIns) -> QByteArray {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(int(kPointsPerInch));
+        writer.setCreator(QStringLiteral("KytoMorvane"));
+        writer.setPageMargins(QMarginsF());
+        writer.setPageSize(pageSizeOf(canvases.first()));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            setError(error, exportFailed(KMLocalizedString(QStringLiteral("The PDF writer could not start."))));
+            return {};
         }
-        KMGraphic2Image renderer(canvas->allGraphics(), canvas, true);
-        renderer.setBounds(QRectF(QPointF(), canvas->canvasSize()));
-        renderer.setBackgroundGraphic(Ref<Graphic>(canvas->backgroundGraphic()));
-        renderer.setDrawBackground(includeBackground);
-        renderer.setIgnorePrintableSetting(ignorePrintableSetting);
-        renderer.setUseDownscaledImages(downscaleImages);
-        renderer.setUseOldGradients(oldGradients);
-        renderer.setScale(scale);
-        RenderingView view(scale);
-        renderer.configure(view);
-        view.setRenderingVectorGraphics(true);
-        painter.save();
-        painter.scale(scale, scale);
-        painter.setClipRect(renderer.m_bounds);
-        view.drawGraphics(painter, renderer.m_graphics, renderer.m_bounds);
-        painter.restore();
-    }
-    if (!painter.end()) {
-        setError(error, exportFailed(KMLocalizedString(QStringLiteral("The PDF writer could not finish."))));
+        for (qsizetype index = 0; index < canvases.size(); ++index) {
+            KMModel* canvas = canvases[index];
+            if (index > 0) {
+                writer.setPageSize(pageSizeOf(canvas));
+                writer.newPage();
+            }
+            KMGraphic2Image renderer(canvas->allGraphics(), canvas, true);
+            renderer.setBounds(QRectF(QPointF(), canvas->canvasSize()));
+            renderer.setBackgroundGraphic(Ref<Graphic>(canvas->backgroundGraphic()));
+            renderer.setDrawBackground(includeBackground);
+            renderer.setIgnorePrintableSetting(ignorePrintableSetting);
+            renderer.setUseDownscaledImages(downscaleImages);
+            renderer.setUseOldGradients(oldGradients);
+            renderer.setScale(scale);
+            RenderingView view(scale);
+            renderer.configure(view);
+            view.setRenderingVectorGraphics(true);
+            view.setImageStandIns(standIns);
+            painter.save();
+            painter.scale(scale, scale);
+            painter.setClipRect(renderer.m_bounds);
+            view.drawGraphics(painter, renderer.m_graphics, renderer.m_bounds);
+            painter.restore();
+        }
+        if (!painter.end()) {
+            setError(error, exportFailed(KMLocalizedString(QStringLiteral("The PDF writer could not finish."))));
+            return {};
+        }
+        return bytes;
+    };
+    PDFImageStandIns standIns;
+    QByteArray bytes = drawPages(&standIns);
+    if (bytes.isEmpty())
         return {};
-    }
     Ref<KMPDFFixup> fixup = makeRef<KMPDFFixup>(bytes, canvases);
+    if (!fixup->replaceImageStandIns(standIns)) {
+        bytes = drawPages(nullptr);
+        if (bytes.isEmpty())
+            return {};
+        fixup = makeRef<KMPDFFixup>(bytes, canvases);
+    }
     fixup->setScale(scale);
     fixup->fixup();
     return bytes + fixup->updateSection();

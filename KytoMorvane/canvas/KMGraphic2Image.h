@@ -13,6 +13,7 @@
 #include <QRectF>
 #include <QVariantMap>
 
+class PDFImageStandIns;
 class GridInfo;
 class Graphic;
 class KAColorProfile;
@@ -118,7 +119,8 @@ public:
 private:
     void configure(RenderingView& view) const;
     // The graphics drawn as PDF, or as EPS (printing, PostScript, old gradients) when pdf is NO.
-    QByteArray vectorRepresentation(bool pdf, KMError* error);
+    // standIns: where a PDF's shadows are painted as stand-ins (none: as images).
+    QByteArray vectorRepresentation(bool pdf, KMError* error, PDFImageStandIns* standIns = nullptr);
     QSizeF outputSize() const { return m_bounds.size() * m_scale; }
     QImage encodableImage(KMError* error, bool opaque, double dotsPerInch);
     int bandCountFor(QSize size) const;

@@ -1,5 +1,7 @@
 #include "export/KMPDFFixup.h"
 
+#include "export/KMPDFStandInReplacement.h"
+
 #include "shell/KMPreferences.h"
 
 #include "PDFArray.h"
@@ -298,6 +300,11 @@ void KMPDFFixup::setMetadata(GraphDocument* document)
     if (!document->fileURL().isEmpty())
         setPDFString(*metadata, document->displayName(), QStringLiteral("Title"));
     m_update->setObject(metadata, infoEntry->objectNumber());
+}
+
+bool KMPDFFixup::replaceImageStandIns(const PDFImageStandIns& standIns)
+{
+    return m_update && KMPDFStandInReplacement::replaceStandIns(*m_update, standIns);
 }
 
 QByteArray KMPDFFixup::updateSection() const { return m_update ? m_update->updateSection() : QByteArray(); }

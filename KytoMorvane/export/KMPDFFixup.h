@@ -20,6 +20,7 @@ class Link;
 class PDFArray;
 class PDFDictionary;
 class PDFObject;
+class PDFImageStandIns;
 class PDFUpdate;
 
 class KMPDFFixup : public KFObject {
@@ -36,6 +37,9 @@ public:
     void setScale(double scale) { m_scale = scale; }
     bool isValid() const { return m_update != nullptr; }
     void fixup();
+    // Puts the images of standIns into the update in place of the stand-ins painted for them;
+    // false when that cannot be done (the file must then be drawn without stand-ins).
+    bool replaceImageStandIns(const PDFImageStandIns& standIns);
     // The bytes to append to the PDF the finisher was made with; empty when nothing changed or
     // the PDF could not be read.
     QByteArray updateSection() const;

@@ -5,6 +5,7 @@
 #include "graphics/ShadowImageSink.h"
 
 #include "Foundation/ConcurrentFor.h"
+#include "Graphics/PDFImageStandIns.h"
 
 #include <QByteArrayView>
 #include <QHashFunctions>
@@ -28,6 +29,7 @@ struct PlacedImage {
     QImage image;
     QRectF destination; // points
     size_t hash = 0;    // of the image's bytes
+    std::optional<QRgb> tint; // the one colour of the image, where stand-ins are wanted and it has one
 };
 
 // Stands for the drawing view while one graphic's shadow renders on a worker: it answers the
@@ -42,7 +44,7 @@ public:
     }
     void keepShadowImage(const QImage& image, const QRectF& destination) override
     {
-        placed.push_back({image, destination, 0});
+        placed.push_back({image, destination, 0, std::nullopt});
     }
     std::optional<QRectF> shownArea() const override { return m_shownArea; }
     std::vector<PlacedImage> placed;
@@ -92,7 +94,8 @@ private:
 
 using namespace GatheredShadowsDetail;
 
-void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& graphics, bool shareImages)
+void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& graphics, bool shareImages,
+                           PDFImageStandIns* standIns)
 {
     QPainter* painter = view ? view->painter() : nullptr;
     if (!painter || graphics.isEmpty())
@@ -110,9 +113,12 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
         try {
             ShadowCaptureView capture(view, shownArea);
             graphics[index]->drawShadowInView(&capture);
-            if (shareImages)
-                for (PlacedImage& image : capture.placed)
+            for (PlacedImage& image : capture.placed) {
+                if (shareImages)
                     image.hash = SharedShadowImages::hashOf(image.image);
+                if (standIns)
+                    image.tint = PDFImageStandIns::tintOf(image.image);
+            }
             rendered[size_t(index)] = std::move(capture.placed);
         } catch (...) {
             const std::lock_guard<std::mutex> lock(failureLock);
@@ -152,9 +158,11 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
         for (int state = states[size_t(index)].load(std::memory_order_acquire); state != Rendered;
              state = states[size_t(index)].load(std::memory_order_acquire))
             states[size_t(index)].wait(state);
-        for (const PlacedImage& image : rendered[size_t(index)])
-            paintShadowImage(*painter, shareImages ? sharedImages.shared(image.image, image.hash) : image.image,
-                             image.destination);
+        for (const PlacedImage& image : rendered[size_t(index)]) {
+            const QImage& shown = shareImages ? sharedImages.shared(image.image, image.hash) : image.image;
+            const QImage standIn = standIns && image.tint ? standIns->standInFor(shown, *image.tint) : QImage();
+            paintShadowImage(*painter, standIn.isNull() ? shown : standIn, image.destination);
+        }
         rendered[size_t(index)] = {};
         placed.store(index + 1);
         // Workers waiting to run ahead are woken every few graphics, not at each one.

@@ -195,7 +195,7 @@ void RenderingView::drawRunShadows(QPainter& painter, const QList<Ref<Graphic>>&
         const auto stopGathering = qScopeGuard([this] { m_gatheredShadows = nullptr; });
         drawShadows(graphics, rect, range);
     }
-    GatheredShadows::draw(this, gathered, m_vector);
+    GatheredShadows::draw(this, gathered, m_vector, m_vector ? m_imageStandIns : nullptr);
 }
 
 void RenderingView::drawShadowsOnly(QPainter& painter, const QList<Ref<Graphic>>& graphics, const QRectF& rect,

@@ -15,6 +15,7 @@ class GridInfo;
 class KMError;
 class KMLayer;
 class KMModel;
+class PDFImageStandIns;
 
 class RenderingView : public KMAbstractDrawingView {
 public:
@@ -81,6 +82,10 @@ public:
     // default); off for a view that draws on a worker beside others, which then renders and lays
     // down each shadow in turn.
     void setGathersShadows(bool gather) { m_gathersShadows = gather; }
+    // Where gathered shadows of one colour are painted as stand-ins, for the finished PDF to get
+    // the images in their place; none (the default) paints the images. Not retained: it outlives
+    // the drawing.
+    void setImageStandIns(PDFImageStandIns* standIns) { m_imageStandIns = standIns; }
     // Caches hold bitmaps: vector output and printing draw every graphic afresh.
     void setAllowCaching(bool allow) { m_allowCaching = allow; }
     bool allowCachingForGraphic(Graphic* graphic) const override;
@@ -127,5 +132,6 @@ private:
     QPointF m_gridOrigin;
     bool m_allowCaching = true;
     bool m_gathersShadows = true;
+    PDFImageStandIns* m_imageStandIns = nullptr;
     QList<Graphic*>* m_gatheredShadows = nullptr; // during drawRunShadows only
 };

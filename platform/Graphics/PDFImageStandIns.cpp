@@ -1,0 +1,109 @@
+#include "Graphics/PDFImageStandIns.h"
+
+#include "Foundation/ConcurrentFor.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace PDFImageStandInsDetail {
+
+// What the PDF writer would use for its own image streams.
+constexpr int kCompressionLevel = Z_DEFAULT_COMPRESSION;
+
+QByteArray compressed(const QByteArray& data)
+{
+    uLongf length = compressBound(uLong(data.size()));
+    QByteArray out(qsizetype(length), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.constData()),
+                  uLong(data.size()), kCompressionLevel) != Z_OK)
+        throw std::runtime_error("zlib could not compress an image");
+    out.truncate(qsizetype(length));
+    return out;
+}
+
+// Whether premultiplied is straight scaled by alpha to within the tolerance, all in 255ths of
+// a level so that the test stays in integers.
+inline bool withinTolerance(int premultiplied, int straight, int alpha)
+{
+    return std::abs(premultiplied * 255 - straight * alpha) <= PDFImageStandIns::kTintTolerance * 255;
+}
+
+} // namespace PDFImageStandInsDetail
+
+using namespace PDFImageStandInsDetail;
+
+std::optional<QRgb> PDFImageStandIns::tintOf(const QImage& image)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return std::nullopt;
+    const int width = image.width();
+    const int height = image.height();
+    // The colour is read where the coverage is greatest, where rounding misleads least.
+    QRgb densest = 0;
+    for (int y = 0; y < height && qAlpha(densest) < 255; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            if (qAlpha(row[x]) > qAlpha(densest))
+                densest = row[x];
+    }
+    const int coverage = qAlpha(densest);
+    if (coverage == 0)
+        return qRgb(0, 0, 0);
+    const auto straight = [coverage](int premultiplied) {
+        return std::clamp(int(std::lround(premultiplied * 255.0 / coverage)), 0, 255);
+    };
+    const int red = straight(qRed(densest)), green = straight(qGreen(densest)), blue = straight(qBlue(densest));
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        // Tested a whole row at a time, without branches, so that the loop vectorises.
+        bool within = true;
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = row[x];
+            const int alpha = qAlpha(pixel);
+            within &= withinTolerance(qRed(pixel), red, alpha) & withinTolerance(qGreen(pixel), green, alpha)
+                & withinTolerance(qBlue(pixel), blue, alpha);
+        }
+        if (!within)
+            return std::nullopt;
+    }
+    return qRgb(red, green, blue);
+}
+
+QImage PDFImageStandIns::standInFor(const QImage& image, QRgb tint)
+{
+    const auto found = m_indexOfImage.constFind(image.cacheKey());
+    if (found != m_indexOfImage.cend())
+        return m_entries[size_t(*found)].standIn;
+    if (image.isNull() || m_heldBytes + image.sizeInBytes() > kMaxHeldBytes)
+        return {};
+    m_heldBytes += image.sizeInBytes();
+    // Each stand-in is an image of its own (the writer keeps one object per image), all alike.
+    QImage standIn(kStandInSize, QImage::Format_RGB32);
+    standIn.fill(Qt::black);
+    m_indexOfImage.insert(image.cacheKey(), qsizetype(m_entries.size()));
+    m_entries.push_back({image, tint, standIn});
+    return standIn;
+}
+
+std::vector<PDFImageStandIns::EncodedImage> PDFImageStandIns::encodedImages() const
+{
+    std::vector<EncodedImage> encoded(m_entries.size());
+    concurrentFor(qsizetype(m_entries.size()), [&](qsizetype index) {
+        const Entry& entry = m_entries[size_t(index)];
+        const int width = entry.image.width();
+        const int height = entry.image.height();
+        QByteArray alpha(qsizetype(width) * height, Qt::Uninitialized);
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(entry.image.constScanLine(y));
+            uchar* out = reinterpret_cast<uchar*>(alpha.data()) + qsizetype(y) * width;
+            for (int x = 0; x < width; ++x)
+                out[x] = uchar(qAlpha(row[x]));
+        }
+        const QByteArray indices(qsizetype((width + 7) / 8) * height, '\0');
+        encoded[size_t(index)] = {entry.image.size(), entry.tint, compressed(alpha), compressed(indices)};
+    });
+    return encoded;
+}

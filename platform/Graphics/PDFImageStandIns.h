@@ -1,0 +1,61 @@
+#pragma once
+// Images a PDF shows that are cheaper to write ourselves than through the PDF writer: each is
+// painted as a small stand-in image, and the finished file is updated to hold, under each
+// stand-in's object number, the real image. Only images of one colour under varying coverage
+// (soft shadows) are taken: they are written as that colour under a soft mask of their alpha,
+// compressed on the thread pool, which the writer would instead encode one by one as a colour
+// picture and a mask on the drawing thread.
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QRgb>
+#include <QSize>
+
+#include <optional>
+#include <vector>
+
+class PDFImageStandIns {
+public:
+    // Every stand-in is this many pixels, a size no picture of ours has: the finished file's
+    // stand-ins are found by it.
+    static constexpr QSize kStandInSize{1, 1};
+    // How far (in 8-bit levels of premultiplied colour) a pixel may be from the one colour scaled
+    // by its alpha: the shadows' own rounding, never more than a level the eye could tell.
+    static constexpr int kTintTolerance = 1;
+    // Bytes of images held until the file is finished; past them images are painted as they are.
+    static constexpr qsizetype kMaxHeldBytes = qsizetype(256) << 20;
+
+    // One image to write in place of a stand-in: its size, its colour (opaque, straight), its
+    // alpha as Flate-compressed 8-bit rows, and as many 1-bit samples of colour index 0 (rows
+    // padded to whole bytes), Flate-compressed, for the colour image the alpha masks.
+    struct EncodedImage {
+        QSize size;
+        QRgb color = 0;
+        QByteArray compressedAlpha;
+        QByteArray compressedIndices;
+    };
+
+    // The straight colour that every pixel of image is, scaled by the pixel's alpha, to within
+    // kTintTolerance; none for an image of more than one colour or not premultiplied 32-bit
+    // ARGB. A wholly transparent image is black.
+    static std::optional<QRgb> tintOf(const QImage& image);
+
+    // The image to paint in image's place (tint from tintOf): the same stand-in each time the same
+    // image (by its cache key) comes back; a null image when too many bytes are held already.
+    // Safe to call from one thread at a time.
+    QImage standInFor(const QImage& image, QRgb tint);
+    qsizetype count() const { return qsizetype(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
+    // The images in the order their stand-ins were first painted, encoded on the thread pool.
+    std::vector<EncodedImage> encodedImages() const;
+
+private:
+    struct Entry {
+        QImage image;
+        QRgb tint = 0;
+        QImage standIn;
+    };
+    std::vector<Entry> m_entries;
+    QHash<qint64, qsizetype> m_indexOfImage; // cache key → entry
+    qsizetype m_heldBytes = 0;
+};
