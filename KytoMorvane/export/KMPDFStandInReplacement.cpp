@@ -14,6 +14,9 @@
 #include <QDebug>
 #include <QMap>
 
+#include <exception>
+#include <vector>
+
 namespace KMPDFStandInReplacementDetail {
 
 Ref<PDFObject> pdfName(const char* text) { return PDFName::nameWithString(QLatin1String(text)); }
@@ -105,7 +108,14 @@ bool KMPDFStandInReplacement::replaceStandIns(PDFUpdate& update, const PDFImageS
                                     .arg(standIns.count());
         return false;
     }
-    const std::vector<PDFImageStandIns::EncodedImage> images = standIns.encodedImages();
+    std::vector<PDFImageStandIns::EncodedImage> images;
+    try {
+        images = standIns.encodedImages();
+    } catch (const std::exception& exception) {
+        qWarning().noquote() << QStringLiteral("The PDF's shadow images could not be encoded (%1); it is drawn again without stand-ins.")
+                                    .arg(QString::fromUtf8(exception.what()));
+        return false;
+    }
     qsizetype index = 0;
     for (auto standIn = found.cbegin(); standIn != found.cend(); ++standIn, ++index) {
         const PDFImageStandIns::EncodedImage& encoded = images[size_t(index)];

@@ -1,0 +1,106 @@
+#include "AppKit/Color.h"
+#include "Graphics/PDFImageStandIns.h"
+#include "Graphics/ShadowRenderer.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// A soft disc shadow of color: what the shadow code hands over to be written.
+QImage discShadow(const Color& color)
+{
+    QImage silhouette(40, 30, QImage::Format_ARGB32_Premultiplied);
+    silhouette.fill(Qt::transparent);
+    QPainter painter(&silhouette);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::black);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(8, 6, 24, 18));
+    painter.end();
+    return ShadowRenderer::shadowImage(silhouette, color, 3.0);
+}
+
+// zlib data inflated, expecting length bytes (qUncompress wants the length first, big-endian).
+QByteArray inflated(const QByteArray& zlib, qsizetype length)
+{
+    QByteArray prefixed(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        prefixed[i] = char((length >> (8 * (3 - i))) & 0xFF);
+    return qUncompress(prefixed + zlib);
+}
+
+} // namespace
+
+// The colour is the one every pixel carries scaled by its alpha (the shadows' own rounding
+// allowed); anything that is not one colour, or not a format the test reads, is refused.
+TEST(PDFImageStandIns, AnImageIsOneColourOnlyWhenEveryPixelIsThatColourScaledByItsAlpha)
+{
+    QImage twoColours = discShadow(Color::colorWithCalibratedRed(0, 0, 0, 0.6));
+    twoColours.setPixel(20, 15, qPremultiply(qRgba(200, 0, 0, 255)));
+    QImage offByTwoLevels(2, 1, QImage::Format_ARGB32_Premultiplied);
+    offByTwoLevels.setPixel(0, 0, qRgba(100, 100, 100, 255));
+    offByTwoLevels.setPixel(1, 0, qRgba(52, 50, 50, 128)); // half of 100 is 50: red is two levels off
+    QImage transparent(5, 5, QImage::Format_ARGB32_Premultiplied);
+    transparent.fill(Qt::transparent);
+    const struct {
+        const char* name;
+        QImage image;
+        std::optional<QRgb> tint;
+    } cases[] = {
+        {"black shadow", discShadow(Color::colorWithCalibratedRed(0, 0, 0, 0.6)), qRgb(0, 0, 0)},
+        {"translucent coloured shadow", discShadow(Color::colorWithCalibratedRed(0.2, 0.4, 0.8, 0.5)), qRgb(51, 102, 204)},
+        {"opaque coloured shadow", discShadow(Color::colorWithCalibratedRed(1, 0.5, 0, 1)), qRgb(255, 128, 0)},
+        {"a pixel of another colour", twoColours, std::nullopt},
+        {"beyond the tolerance", offByTwoLevels, std::nullopt},
+        {"straight alpha", discShadow(Color::colorWithCalibratedRed(0, 0, 0, 1)).convertToFormat(QImage::Format_ARGB32), std::nullopt},
+        {"wholly transparent", transparent, qRgb(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QRgb> tint = PDFImageStandIns::tintOf(c.image);
+        ASSERT_EQ(tint.has_value(), c.tint.has_value()) << c.name;
+        if (!tint)
+            continue;
+        // The colour is read back from the densest pixel: where that is only half covered, a
+        // level of its premultiplied colour is two of the straight colour.
+        EXPECT_LE(std::abs(qRed(*tint) - qRed(*c.tint)), 2) << c.name;
+        EXPECT_LE(std::abs(qGreen(*tint) - qGreen(*c.tint)), 2) << c.name;
+        EXPECT_LE(std::abs(qBlue(*tint) - qBlue(*c.tint)), 2) << c.name;
+    }
+}
+
+// One stand-in per image (a copy of an image is the same image), all of the stand-in size, and
+// the images come back encoded in the order their stand-ins were first asked for.
+TEST(PDFImageStandIns, EachImageHasOneStandInAndIsEncodedAsItsAlphaUnderItsColour)
+{
+    const QImage black = discShadow(Color::colorWithCalibratedRed(0, 0, 0, 0.6));
+    const QImage blue = discShadow(Color::colorWithCalibratedRed(0, 0, 1, 1));
+    PDFImageStandIns standIns;
+    const QImage first = standIns.standInFor(blue, qRgb(0, 0, 255));
+    const QImage second = standIns.standInFor(black, qRgb(0, 0, 0));
+    const QImage copy = blue;
+    EXPECT_EQ(standIns.standInFor(copy, qRgb(0, 0, 255)).cacheKey(), first.cacheKey());
+    EXPECT_NE(first.cacheKey(), second.cacheKey());
+    EXPECT_EQ(first.size(), PDFImageStandIns::kStandInSize);
+    ASSERT_EQ(standIns.count(), 2);
+
+    const std::vector<PDFImageStandIns::EncodedImage> encoded = standIns.encodedImages();
+    ASSERT_EQ(encoded.size(), 2u);
+    EXPECT_EQ(encoded[0].color, qRgb(0, 0, 255));
+    EXPECT_EQ(encoded[1].color, qRgb(0, 0, 0));
+    for (size_t index = 0; index < 2; ++index) {
+        const QImage& image = index == 0 ? blue : black;
+        EXPECT_EQ(encoded[index].size, image.size());
+        const qsizetype length = qsizetype(image.width()) * image.height();
+        const QByteArray alpha = inflated(encoded[index].compressedAlpha, length);
+        ASSERT_EQ(alpha.size(), length);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ASSERT_EQ(uchar(alpha[y * image.width() + x]), qAlpha(image.pixel(x, y))) << x << ',' << y;
+        const qsizetype indexBytes = qsizetype((image.width() + 7) / 8) * image.height();
+        EXPECT_EQ(inflated(encoded[index].compressedIndices, indexBytes), QByteArray(indexBytes, '\0'));
+    }
+}
