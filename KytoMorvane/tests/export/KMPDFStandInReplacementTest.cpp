@@ -26,6 +26,9 @@
 namespace {
 
 constexpr qreal kCanvasSide = 400; // points
+// The writer's own picture of a coloured shadow is a JPEG whose colour strays a few levels at the
+// shadow's edges; the replacing image carries the exact colour (black shadows come out equal).
+constexpr int kJPEGEdgeTolerance = 4; // 8-bit levels
 
 // Labelled shapes with soft shadows: black ones (some alike, so that images are shared), one
 // translucent blue, and labels that spill out of narrow shapes into their shadows.
@@ -100,7 +103,7 @@ TEST(KMPDFStandInReplacement, ShadowsWrittenInPlaceOfTheirStandInsLookAsTheWrite
         const QImage actual = TestSupport::renderedPDF(finished, dotsPerInch, folder.path());
         if (expected.isNull())
             GTEST_SKIP() << "pdftoppm is not installed (scripts/setup installs it)";
-        EXPECT_LE(PictureComparison::largestChannelDifference(expected, actual), 1) << dotsPerInch << " dpi";
+        EXPECT_LE(PictureComparison::largestChannelDifference(expected, actual), kJPEGEdgeTolerance) << dotsPerInch << " dpi";
     }
 }
 
