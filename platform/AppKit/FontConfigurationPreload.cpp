@@ -8,13 +8,44 @@
 
 #include <system_error>
 
+namespace FontConfigurationPreloadDetail {
+
+// Whether a preload is loading the configuration. The configuration is the process's, one for
+// every thread, so whether it is being loaded is too.
+struct ConfigurationLoad {
+    std::mutex mutex;
+    std::condition_variable done;
+    int loading = 0;
+};
+
+ConfigurationLoad& configurationLoad()
+{
+    static ConfigurationLoad load;
+    return load;
+}
+
+void setLoading(bool loading)
+{
+    ConfigurationLoad& load = configurationLoad();
+    const std::lock_guard lock(load.mutex);
+    load.loading += loading ? 1 : -1;
+    if (load.loading == 0)
+        load.done.notify_all();
+}
+
+} // namespace FontConfigurationPreloadDetail
+
+using namespace FontConfigurationPreloadDetail;
+
 FontConfigurationPreload::FontConfigurationPreload(std::function<void()> afterwards)
 {
+    setLoading(true);
     try {
         // FcInit is safe to call from any thread and keeps the configuration it loads as the
         // current one; a second, concurrent loader's copy is dropped by fontconfig itself.
         m_thread = std::thread([this, afterwards] {
             FcInit();
+            setLoading(false);
             std::unique_lock lock(m_mutex);
             m_changed.wait_for(lock, kFontDatabaseWait, [this] { return m_fill != Fill::Undecided; });
             if (m_fill == Fill::Wanted) {
@@ -36,6 +67,7 @@ FontConfigurationPreload::FontConfigurationPreload(std::function<void()> afterwa
         });
     } catch (const std::system_error&) {
         // No thread to spare: the configuration and the database are loaded on first use instead.
+        setLoading(false);
         m_fill = Fill::Done;
         if (afterwards)
             afterwards();
@@ -60,6 +92,13 @@ void FontConfigurationPreload::waitForFontDatabase()
     decideFill(Fill::Skipped);
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_fill == Fill::Done; });
+}
+
+void FontConfigurationPreload::waitForConfiguration()
+{
+    ConfigurationLoad& load = configurationLoad();
+    std::unique_lock lock(load.mutex);
+    load.done.wait(lock, [&load] { return load.loading == 0; });
 }
 
 void FontConfigurationPreload::decideFill(Fill decision)

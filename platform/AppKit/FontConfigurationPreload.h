@@ -37,6 +37,12 @@ public:
     // application, which must outlive the fill.
     void waitForFontDatabase();
 
+    // Returns once the configuration a preload is loading is loaded; at once when none is being
+    // loaded. Called before a thread's first font: fontconfig loads a whole configuration for
+    // each caller that asks while none is current yet and keeps only the first, so a font
+    // asked for meanwhile would load a second copy beside the preload's, taking as long.
+    static void waitForConfiguration();
+
     static constexpr std::chrono::milliseconds kFontDatabaseWait{200};
 
 private:

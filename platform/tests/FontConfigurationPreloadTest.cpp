@@ -26,12 +26,16 @@ TEST(FontConfigurationPreload, WorkAfterwardsRunsOnceWhetherOrNotTheFillIsAskedF
         SCOPED_TRACE(c.name);
         std::atomic<int> runs = 0;
         auto preload = std::make_unique<FontConfigurationPreload>([&runs] { ++runs; });
+        // A window's wait for the configuration ends whether or not the fill is ever asked for.
+        FontConfigurationPreload::waitForConfiguration();
         if (c.askForFill)
             preload->fillFontDatabase();
         if (c.waitForFill)
             preload->waitForFontDatabase();
         preload.reset();
         EXPECT_EQ(runs.load(), 1);
+        // And with no preload left, it returns at once.
+        FontConfigurationPreload::waitForConfiguration();
     }
     // Filled on the preload's thread or not, the database answers on this one.
     EXPECT_FALSE(QFontDatabase::families().isEmpty());
