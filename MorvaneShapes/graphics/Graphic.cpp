@@ -5,6 +5,7 @@
 #include "document/KMModel.h"
 #include "document/KMModelNotifications.h"
 #include "graphics/Connection.h"
+#include "graphics/DeferredBuild.h"
 #include "graphics/Link.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/ShadowStyleElement.h"
@@ -17,7 +18,6 @@
 #include <QTransform>
 
 #include <cmath>
-#include <thread>
 #include <utility>
 
 namespace GraphicDetail {
@@ -66,14 +66,9 @@ void Graphic::finishInit()
 
 MorvaneStyle* Graphic::makeDeferredStyle() const
 {
-    quint8 expected = StyleDeferred;
-    if (m_styleState.compare_exchange_strong(expected, StyleMaking, std::memory_order_acquire)) {
-        // A failure to make it leaves it for the next asker rather than a claim nobody finishes.
-        struct Claim {
-            const Graphic* graphic;
-            bool made = false;
-            ~Claim() { graphic->m_styleState.store(made ? StyleReady : StyleDeferred, std::memory_order_release); }
-        } claim{this};
+    static_assert(int(StyleReady) == int(DeferredBuild::Ready) && int(StyleDeferred) == int(DeferredBuild::Deferred)
+                  && int(StyleMaking) == int(DeferredBuild::Building));
+    DeferredBuild::buildOnce(m_styleState, [this] {
         auto* self = const_cast<Graphic*>(this);
         Ref<MorvaneStyle> style = self->createDefaultStyle();
         if (style) {
@@ -81,13 +76,7 @@ MorvaneStyle* Graphic::makeDeferredStyle() const
             style->setGraphic(self);
         }
         m_style = std::move(style);
-        claim.made = true;
-        return m_style.get();
-    }
-    while (expected != StyleReady) {
-        std::this_thread::yield();
-        expected = m_styleState.load(std::memory_order_acquire);
-    }
+    });
     return m_style.get();
 }
 

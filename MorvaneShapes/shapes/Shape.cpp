@@ -9,6 +9,7 @@
 
 #include "MorvaneShapes.h"
 
+#include "graphics/DeferredBuild.h"
 #include "graphics/KMAbstractDrawingView.h"
 
 #include "AppKit/BezierPath.h"
@@ -23,8 +24,6 @@
 #include "geometry/KMPointArray.h"
 
 #include <QDebug>
-
-#include <thread>
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
@@ -274,22 +273,9 @@ void Shape::deferPath()
 
 void Shape::rebuildDeferredPath() const
 {
-    quint8 expected = PathDeferred;
-    if (m_pathState.compare_exchange_strong(expected, PathRebuilding, std::memory_order_acquire)) {
-        // A failure to build leaves the paths to the next reader rather than a claim nobody ends.
-        struct Claim {
-            const Shape* shape;
-            bool built = false;
-            ~Claim() { shape->m_pathState.store(built ? PathReady : PathDeferred, std::memory_order_release); }
-        } claim{this};
-        const_cast<Shape*>(this)->resetPath();
-        claim.built = true;
-        return;
-    }
-    while (expected != PathReady) {
-        std::this_thread::yield();
-        expected = m_pathState.load(std::memory_order_acquire);
-    }
+    static_assert(int(PathReady) == int(DeferredBuild::Ready) && int(PathDeferred) == int(DeferredBuild::Deferred)
+                  && int(PathRebuilding) == int(DeferredBuild::Building));
+    DeferredBuild::buildOnce(m_pathState, [this] { const_cast<Shape*>(this)->resetPath(); });
 }
 
 void Shape::setPaths(std::shared_ptr<BezierPath> path, std::shared_ptr<BezierPath> fillPath)

@@ -6,6 +6,7 @@
 #include "archiving/PropertyListExportContext.h"
 #include "archiving/PropertyListImportContext.h"
 #include "document/KMLayer.h"
+#include "graphics/DeferredBuild.h"
 #include "graphics/GraphicClassRegistry.h"
 #include "shapes/BezierShape.h"
 #include "text/FontStyleData.h"
@@ -32,6 +33,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -39,6 +42,23 @@
 using namespace SolidTest;
 
 namespace {
+
+// Runs work(i) on that many threads let go at the same moment, and waits for them all.
+template <class Work>
+void runAtOnce(int threadCount, Work work)
+{
+    std::atomic<int> waiting = threadCount;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < threadCount; ++i)
+        threads.emplace_back([&, i] {
+            --waiting;
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            work(size_t(i));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+}
 
 QVariantMap archive(const Graphic* g)
 {
@@ -297,18 +317,8 @@ TEST(ShapedGraphicArchive, ThreadsAskingAReadGraphicForItsStyleAtOnceShareOneSty
         const Ref<Graphic> read = Graphic::graphicWithPropertyListRepresentation(d, &context);
         ASSERT_TRUE(read);
         ASSERT_FALSE(read->hasOwnStyle());
-        std::atomic<int> waiting = kThreads;
         std::array<MorvaneStyle*, kThreads> seen{};
-        std::vector<std::thread> threads;
-        for (int i = 0; i < kThreads; ++i)
-            threads.emplace_back([&, i] {
-                --waiting;
-                while (waiting.load() > 0)
-                    std::this_thread::yield();
-                seen[size_t(i)] = read->style();
-            });
-        for (std::thread& thread : threads)
-            thread.join();
+        runAtOnce(kThreads, [&](size_t i) { seen[i] = read->style(); });
         for (MorvaneStyle* style : seen)
             EXPECT_EQ(style, read->style());
         ASSERT_TRUE(read->style());
@@ -341,20 +351,12 @@ TEST(ShapedGraphicArchive, ThreadsDrawingAPlacedGraphicFirstShareOneOutlineAsIts
             ASSERT_TRUE(read);
             const Ref<KMLayer> layer = makeRef<KMLayer>();
             read->setLayer(layer.get());
-            std::atomic<int> waiting = kThreads;
             std::array<BezierPath*, kThreads> outlines{};
             std::array<BezierPath*, kThreads> fills{};
-            std::vector<std::thread> threads;
-            for (int i = 0; i < kThreads; ++i)
-                threads.emplace_back([&, i] {
-                    --waiting;
-                    while (waiting.load() > 0)
-                        std::this_thread::yield();
-                    outlines[size_t(i)] = read->outlinePath();
-                    fills[size_t(i)] = read->solidPath();
-                });
-            for (std::thread& thread : threads)
-                thread.join();
+            runAtOnce(kThreads, [&](size_t i) {
+                outlines[i] = read->outlinePath();
+                fills[i] = read->solidPath();
+            });
             for (int i = 0; i < kThreads; ++i) {
                 ASSERT_TRUE(outlines[size_t(i)] && fills[size_t(i)]) << qPrintable(d.value("Shape").toString());
                 EXPECT_EQ(outlines[size_t(i)], read->outlinePath());
@@ -365,6 +367,30 @@ TEST(ShapedGraphicArchive, ThreadsDrawingAPlacedGraphicFirstShareOneOutlineAsIts
             read->setLayer(nullptr);
         }
     }
+}
+
+TEST(ShapedGraphicArchive, ABuildOnFirstUseThatFailsIsBuiltByTheNextAsker)
+{
+    // The first claimant's building throws while the others wait for it: one of them builds
+    // instead of waiting for a claim that nobody holds any more.
+    std::atomic<quint8> state = DeferredBuild::Deferred;
+    std::atomic<int> attempts = 0;
+    std::atomic<int> failures = 0;
+    runAtOnce(4, [&](size_t) {
+        try {
+            DeferredBuild::buildOnce(state, [&] {
+                if (attempts++ == 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    throw std::runtime_error("no memory for the style");
+                }
+            });
+        } catch (const std::runtime_error&) {
+            ++failures;
+        }
+    });
+    EXPECT_EQ(state.load(), DeferredBuild::Ready);
+    EXPECT_EQ(attempts.load(), 2);
+    EXPECT_EQ(failures.load(), 1);
 }
 
 TEST(ShapedGraphicArchive, TheOldestPolygonIsDrawnWhereItsPointsWere)
