@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -176,6 +177,25 @@ private:
     BandDrawingLocks& m_locks;
     int m_depth = 0;
 };
+
+// Draws a PDF with its shadows as stand-ins and makes the update that replaces them by their
+// images (links, notes and metadata go into the same update); a file in which the stand-ins
+// cannot be told apart is drawn again plainly. Null when the drawing failed.
+Ref<KMPDFFixup> drawnWithImageStandIns(QByteArray& pdf, const QList<KMModel*>& models,
+                                       const std::function<QByteArray(PDFImageStandIns*)>& draw)
+{
+    PDFImageStandIns standIns;
+    pdf = draw(&standIns);
+    if (pdf.isEmpty())
+        return {};
+    Ref<KMPDFFixup> fixup = makeRef<KMPDFFixup>(pdf, models);
+    if (fixup->replaceImageStandIns(standIns))
+        return fixup;
+    pdf = draw(nullptr);
+    if (pdf.isEmpty())
+        return {};
+    return makeRef<KMPDFFixup>(pdf, models);
+}
 
 } // namespace KMGraphic2ImageDetail
 
@@ -384,20 +404,12 @@ QByteArray KMGraphic2Image::PDFRepresentation(KMError* error)
 {
     if (!m_canvasModel)
         return vectorRepresentation(true, error);
-    // Shadows are drawn as stand-ins that the update replaces by their images; a file in which
-    // the stand-ins cannot be told apart is drawn again plainly.
-    PDFImageStandIns standIns;
-    QByteArray pdf = vectorRepresentation(true, error, &standIns);
-    if (pdf.isEmpty())
-        return pdf;
-    // Links, notes and the document's metadata go into an update appended to what was drawn.
-    Ref<KMPDFFixup> fixup = makeRef<KMPDFFixup>(pdf, QList<KMModel*>{m_canvasModel.get()});
-    if (!fixup->replaceImageStandIns(standIns)) {
-        pdf = vectorRepresentation(true, error);
-        if (pdf.isEmpty())
-            return pdf;
-        fixup = makeRef<KMPDFFixup>(pdf, QList<KMModel*>{m_canvasModel.get()});
-    }
+    QByteArray pdf;
+    const Ref<KMPDFFixup> fixup = drawnWithImageStandIns(pdf, {m_canvasModel.get()}, [&](PDFImageStandIns* standIns) {
+        return vectorRepresentation(true, error, standIns);
+    });
+    if (!fixup)
+        return {};
     fixup->restrictToGraphics(rawPointers(m_graphics));
     fixup->setScale(m_scale);
     fixup->setExportRegion(m_bounds);
@@ -603,8 +615,6 @@ QByteArray KMGraphic2Image::PDFRepresentationOfModels(const QList<KMModel*>& can
         const QSizeF size = (canvas->canvasSize() * scale).expandedTo(QSizeF(kMinimumPageSide, kMinimumPageSide));
         return QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch);
     };
-    // Shadows are drawn as stand-ins that the update replaces by their images; a file in which
-    // the stand-ins cannot be told apart is drawn again plainly.
     const auto drawPages = [&](PDFImageStandIns* standIns) -> QByteArray {
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -649,17 +659,10 @@ QByteArray KMGraphic2Image::PDFRepresentationOfModels(const QList<KMModel*>& can
         }
         return bytes;
     };
-    PDFImageStandIns standIns;
-    QByteArray bytes = drawPages(&standIns);
-    if (bytes.isEmpty())
+    QByteArray bytes;
+    const Ref<KMPDFFixup> fixup = drawnWithImageStandIns(bytes, canvases, drawPages);
+    if (!fixup)
         return {};
-    Ref<KMPDFFixup> fixup = makeRef<KMPDFFixup>(bytes, canvases);
-    if (!fixup->replaceImageStandIns(standIns)) {
-        bytes = drawPages(nullptr);
-        if (bytes.isEmpty())
-            return {};
-        fixup = makeRef<KMPDFFixup>(bytes, canvases);
-    }
     fixup->setScale(scale);
     fixup->fixup();
     return bytes + fixup->updateSection();
