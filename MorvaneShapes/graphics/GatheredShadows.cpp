@@ -161,7 +161,8 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
         for (const PlacedImage& image : rendered[size_t(index)]) {
             const QImage& shown = shareImages ? sharedImages.shared(image.image, image.hash) : image.image;
             const QImage standIn = standIns && image.tint ? standIns->standInFor(shown, *image.tint) : QImage();
-            paintShadowImage(*painter, standIn.isNull() ? shown : standIn, image.destination);
+            // A stand-in's encoding is replaced in the finished file: the writer is spared a JPEG of it.
+            paintShadowImage(*painter, standIn.isNull() ? shown : standIn, image.destination, !standIn.isNull());
         }
         rendered[size_t(index)] = {};
         placed.store(index + 1);
