@@ -3,11 +3,17 @@
 #include "PDFDictionary.h"
 #include "PDFNumber.h"
 #include "PDFStorage.h"
+#include "PDFStream.h"
 #include "PDFXref.h"
 
 namespace PDFUpdateDetail {
 
 // One cross-reference entry: ten digits of offset, five of generation, "n", two end bytes.
+// Room reserved for what an update writes besides its streams' bytes: each object's number,
+// dictionary and cross-reference entry, and the trailer. An update that needs more grows.
+constexpr qsizetype kObjectBytes = 256;
+constexpr qsizetype kTrailerBytes = 512;
+
 QByteArray entryFor(qint64 offset) { return QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n"; }
 
 } // namespace PDFUpdateDetail
@@ -39,8 +45,39 @@ QByteArray PDFUpdate::updateSection() const
 {
     if (!m_storage || !m_storage->isValid() || m_objects.isEmpty())
         return {};
-    const qint64 base = m_storage->data().size();
     QByteArray out;
+    out.reserve(estimatedSectionSize());
+    appendUpdateSection(out, m_storage->data().size());
+    return out;
+}
+
+QByteArray PDFUpdate::updatedData() const
+{
+    if (!m_storage)
+        return {};
+    const QByteArray& data = m_storage->data();
+    if (!m_storage->isValid() || m_objects.isEmpty())
+        return data;
+    QByteArray out;
+    out.reserve(data.size() + estimatedSectionSize());
+    out += data;
+    appendUpdateSection(out, 0);
+    return out;
+}
+
+qsizetype PDFUpdate::estimatedSectionSize() const
+{
+    qsizetype bytes = PDFUpdateDetail::kTrailerBytes;
+    for (const Ref<PDFObject>& object : m_objects) {
+        bytes += PDFUpdateDetail::kObjectBytes;
+        if (const auto* stream = dynamic_cast<const PDFStream*>(object.get()))
+            bytes += stream->bytes().size();
+    }
+    return bytes;
+}
+
+void PDFUpdate::appendUpdateSection(QByteArray& out, qint64 base) const
+{
     // The file's last line may lack its end.
     if (!m_storage->data().endsWith('\n') && !m_storage->data().endsWith('\r'))
         out += '\n';
@@ -74,5 +111,4 @@ QByteArray PDFUpdate::updateSection() const
     out += "trailer\n";
     makeRef<PDFDictionary>(trailer)->appendToData(out, '\n');
     out += "\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
 }

@@ -24,10 +24,20 @@ public:
     bool isEmpty() const { return m_objects.isEmpty(); }
     // The bytes to append to the storage's data; empty when nothing changed.
     QByteArray updateSection() const;
+    // The storage's data with the update section behind it, written into one buffer sized ahead
+    // for the update's streams (images make an update of megabytes, which would otherwise grow a
+    // buffer of its own step by step and then be copied once more behind the file). The data
+    // alone when nothing changed.
+    QByteArray updatedData() const;
     // Lets go of the storage and the objects.
     void invalidate();
 
 private:
+    // Appends the update section to out, whose first byte stands at base in the finished file.
+    void appendUpdateSection(QByteArray& out, qint64 base) const;
+    // About how many bytes the update section takes: its streams' bytes and room for the rest.
+    qsizetype estimatedSectionSize() const;
+
     Ref<PDFStorage> m_storage;
     QMap<uint32_t, Ref<PDFObject>> m_objects;
     uint32_t m_nextNumber = 0;

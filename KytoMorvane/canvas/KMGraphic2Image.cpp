@@ -414,7 +414,7 @@ QByteArray KMGraphic2Image::PDFRepresentation(KMError* error)
     fixup->setScale(m_scale);
     fixup->setExportRegion(m_bounds);
     fixup->fixup();
-    return pdf + fixup->updateSection();
+    return fixup->finishedPDF(pdf);
 }
 
 QByteArray KMGraphic2Image::EPSRepresentation(KMError* error) { return vectorRepresentation(false, error); }
@@ -665,7 +665,7 @@ QByteArray KMGraphic2Image::PDFRepresentationOfModels(const QList<KMModel*>& can
         return {};
     fixup->setScale(scale);
     fixup->fixup();
-    return bytes + fixup->updateSection();
+    return fixup->finishedPDF(bytes);
 }
 
 bool KMGraphic2Image::isPasteboardImageType(const QString& type)

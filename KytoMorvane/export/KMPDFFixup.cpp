@@ -308,3 +308,10 @@ bool KMPDFFixup::replaceImageStandIns(const PDFImageStandIns& standIns)
 }
 
 QByteArray KMPDFFixup::updateSection() const { return m_update ? m_update->updateSection() : QByteArray(); }
+
+QByteArray KMPDFFixup::finishedPDF(const QByteArray& pdf) const
+{
+    if (!m_update || m_update->isEmpty())
+        return pdf;
+    return m_update->updatedData();
+}

@@ -43,6 +43,9 @@ public:
     // The bytes to append to the PDF the finisher was made with; empty when nothing changed or
     // the PDF could not be read.
     QByteArray updateSection() const;
+    // The PDF the finisher was made with followed by the update section, in one buffer; pdf as
+    // it is when nothing changed or it could not be read.
+    QByteArray finishedPDF(const QByteArray& pdf) const;
 
     // A canvas rectangle (y down) in the page space of region g (y up), times scale.
     static QRectF rectToPDF(const QRectF& r, const QRectF& g, double scale);

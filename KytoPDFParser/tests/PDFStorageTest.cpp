@@ -133,6 +133,7 @@ TEST(PDFStorage, RefusesHostileFilesWithAReasonAndNoPages)
         Ref<PDFUpdate> update = makeRef<PDFUpdate>(storage);
         update->referenceToNewIndirectObject(makeRef<PDFNumber>(1));
         EXPECT_TRUE(update->updateSection().isEmpty());
+        EXPECT_EQ(update->updatedData(), pdf);
     }
 }
 
@@ -173,6 +174,8 @@ TEST(PDFUpdate, AppendedUpdateReadsBackAndPassesQpdf)
     page->setObject(QStringLiteral("Annots"), update->referenceToNewIndirectObject(annotations));
     update->setObject(page, second->objectNumber());
     const QByteArray finished = pdf + update->updateSection();
+    // Written behind the file in one buffer, the update's offsets stay those of the file.
+    EXPECT_EQ(update->updatedData(), finished);
 
     Ref<PDFStorage> reread = makeRef<PDFStorage>(finished);
     ASSERT_TRUE(reread->processData()) << reread->errorString().toStdString();
