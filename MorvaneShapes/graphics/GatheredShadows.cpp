@@ -175,4 +175,8 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
     workers.wait();
     if (failure)
         std::rethrow_exception(failure);
+    // The pool's threads are free again: the images of this run's stand-ins are encoded there
+    // while the graphics over the shadows are drawn.
+    if (standIns)
+        standIns->encodeInBackground();
 }

@@ -21,7 +21,8 @@ constexpr qsizetype kSharedImageBytes = qsizetype(64) << 20;
 // Draws the shadows of graphics (drawing order, each a graphic whose shadow the view draws
 // directly) with view's painter. Sharing images pays only where the output keeps images as
 // objects (a PDF); a bitmap is painted the same either way. With standIns, each shadow of one
-// colour is painted as a stand-in that the finished PDF replaces by the image.
+// colour is painted as a stand-in that the finished PDF replaces by the image, and the images
+// begin to be encoded on the pool once the run is laid down.
 void draw(KMAbstractDrawingView* view, const QList<Graphic*>& graphics, bool shareImages,
           PDFImageStandIns* standIns = nullptr);
 

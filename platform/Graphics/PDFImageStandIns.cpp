@@ -72,11 +72,21 @@ std::optional<QRgb> PDFImageStandIns::tintOf(const QImage& image)
     return qRgb(red, green, blue);
 }
 
+PDFImageStandIns::PDFImageStandIns() = default;
+
+PDFImageStandIns::~PDFImageStandIns()
+{
+    // Threads still encoding take no further entries; each batch waits for its own.
+    for (const std::unique_ptr<Batch>& batch : m_batches)
+        batch->next.store(qsizetype(batch->entries.size()));
+    m_batches.clear();
+}
+
 QImage PDFImageStandIns::standInFor(const QImage& image, QRgb tint)
 {
     const auto found = m_indexOfImage.constFind(image.cacheKey());
     if (found != m_indexOfImage.cend())
-        return m_entries[size_t(*found)].standIn;
+        return m_entries[size_t(*found)]->standIn;
     if (image.isNull() || m_heldBytes + image.sizeInBytes() > kMaxHeldBytes)
         return {};
     m_heldBytes += image.sizeInBytes();
@@ -84,15 +94,20 @@ QImage PDFImageStandIns::standInFor(const QImage& image, QRgb tint)
     QImage standIn(kStandInSize, QImage::Format_RGB32);
     standIn.fill(Qt::black);
     m_indexOfImage.insert(image.cacheKey(), qsizetype(m_entries.size()));
-    m_entries.push_back({image, tint, standIn});
+    auto entry = std::make_unique<Entry>();
+    entry->image = image;
+    entry->tint = tint;
+    entry->standIn = standIn;
+    m_entries.push_back(std::move(entry));
     return standIn;
 }
 
-std::vector<PDFImageStandIns::EncodedImage> PDFImageStandIns::encodedImages() const
+void PDFImageStandIns::encodeUnclaimed(Entry& entry)
 {
-    std::vector<EncodedImage> encoded(m_entries.size());
-    concurrentFor(qsizetype(m_entries.size()), [&](qsizetype index) {
-        const Entry& entry = m_entries[size_t(index)];
+    int expected = Unclaimed;
+    if (!entry.state.compare_exchange_strong(expected, Claimed, std::memory_order_acq_rel))
+        return;
+    try {
         const int width = entry.image.width();
         const int height = entry.image.height();
         QByteArray alpha(qsizetype(width) * height, Qt::Uninitialized);
@@ -103,7 +118,53 @@ std::vector<PDFImageStandIns::EncodedImage> PDFImageStandIns::encodedImages() co
                 out[x] = uchar(qAlpha(row[x]));
         }
         const QByteArray indices(qsizetype((width + 7) / 8) * height, '\0');
-        encoded[size_t(index)] = {entry.image.size(), entry.tint, compressed(alpha), compressed(indices)};
-    });
+        entry.encoded = {entry.image.size(), entry.tint, compressed(alpha), compressed(indices)};
+    } catch (...) {
+        entry.failure = std::current_exception();
+    }
+    entry.state.store(Encoded, std::memory_order_release);
+    entry.state.notify_all();
+}
+
+void PDFImageStandIns::encodeOrWait(Entry& entry)
+{
+    encodeUnclaimed(entry);
+    for (int state = entry.state.load(std::memory_order_acquire); state != Encoded;
+         state = entry.state.load(std::memory_order_acquire))
+        entry.state.wait(state);
+}
+
+void PDFImageStandIns::encodeInBackground()
+{
+    const qsizetype count = qsizetype(m_entries.size());
+    if (m_handedToBatches == count)
+        return;
+    auto batch = std::make_unique<Batch>();
+    for (qsizetype index = m_handedToBatches; index < count; ++index)
+        batch->entries.push_back(m_entries[size_t(index)].get());
+    m_handedToBatches = count;
+    Batch* const taken = batch.get();
+    taken->work = [taken] {
+        const qsizetype size = qsizetype(taken->entries.size());
+        for (qsizetype index = taken->next.fetch_add(1); index < size; index = taken->next.fetch_add(1))
+            encodeUnclaimed(*taken->entries[size_t(index)]);
+    };
+    // The caller does not take a share: as many threads as the pool has free, one per entry at most.
+    taken->workers = std::make_unique<PoolWorkers>(qsizetype(taken->entries.size()) + 1, taken->work);
+    m_batches.push_back(std::move(batch));
+}
+
+std::vector<PDFImageStandIns::EncodedImage> PDFImageStandIns::encodedImages() const
+{
+    // What the background threads have not claimed is encoded here and on the pool; what they
+    // are encoding is waited for.
+    concurrentFor(qsizetype(m_entries.size()), [&](qsizetype index) { encodeOrWait(*m_entries[size_t(index)]); });
+    std::vector<EncodedImage> encoded;
+    encoded.reserve(m_entries.size());
+    for (const std::unique_ptr<Entry>& entry : m_entries) {
+        if (entry->failure)
+            std::rethrow_exception(entry->failure);
+        encoded.push_back(entry->encoded);
+    }
     return encoded;
 }

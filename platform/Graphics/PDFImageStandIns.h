@@ -11,11 +11,22 @@
 #include <QRgb>
 #include <QSize>
 
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class PoolWorkers;
+
 class PDFImageStandIns {
 public:
+    PDFImageStandIns();
+    ~PDFImageStandIns();
+    PDFImageStandIns(const PDFImageStandIns&) = delete;
+    PDFImageStandIns& operator=(const PDFImageStandIns&) = delete;
+
     // Every stand-in is this many pixels, a size no picture of ours has: the finished file's
     // stand-ins are found by it.
     static constexpr QSize kStandInSize{1, 1};
@@ -46,16 +57,42 @@ public:
     QImage standInFor(const QImage& image, QRgb tint);
     qsizetype count() const { return qsizetype(m_entries.size()); }
     bool isEmpty() const { return m_entries.empty(); }
-    // The images in the order their stand-ins were first painted, encoded on the thread pool.
+    // Starts encoding the images whose stand-ins were painted so far on the pool threads that
+    // are free now, while the caller goes on drawing; encodedImages takes what they finished.
+    // Safe to call from the thread that calls standInFor.
+    void encodeInBackground();
+    // The images in the order their stand-ins were first painted, encoded on the thread pool
+    // (those that encodeInBackground did not reach yet).
     std::vector<EncodedImage> encodedImages() const;
 
 private:
+    // Where an image's encoding stands: nobody has taken it, a thread encodes it, it is done.
+    enum EncodingState : int { Unclaimed, Claimed, Encoded };
     struct Entry {
         QImage image;
         QRgb tint = 0;
         QImage standIn;
+        // Written by the thread that claimed the entry, read once the state is Encoded.
+        EncodedImage encoded;
+        std::exception_ptr failure;
+        std::atomic<int> state{Unclaimed};
     };
-    std::vector<Entry> m_entries;
+    // Entries handed to the pool by one encodeInBackground, which its threads take in turn.
+    struct Batch {
+        std::vector<Entry*> entries;
+        std::atomic<qsizetype> next{0};
+        std::function<void()> work;
+        std::unique_ptr<PoolWorkers> workers; // after work: it goes first
+    };
+    // Encodes entry unless another thread has claimed it.
+    static void encodeUnclaimed(Entry& entry);
+    // Encodes entry unless another thread has, then waits until it is encoded.
+    static void encodeOrWait(Entry& entry);
+
+    // Each entry has an address of its own: pool threads read it while others are added.
+    std::vector<std::unique_ptr<Entry>> m_entries;
     QHash<qint64, qsizetype> m_indexOfImage; // cache key → entry
     qsizetype m_heldBytes = 0;
+    qsizetype m_handedToBatches = 0; // the first entries, handed to batches
+    std::vector<std::unique_ptr<Batch>> m_batches; // after the entries: their threads go first
 };

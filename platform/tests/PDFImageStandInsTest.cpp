@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -103,4 +105,39 @@ TEST(PDFImageStandIns, EachImageHasOneStandInAndIsEncodedAsItsAlphaUnderItsColou
         const qsizetype indexBytes = qsizetype((image.width() + 7) / 8) * image.height();
         EXPECT_EQ(inflated(encoded[index].compressedIndices, indexBytes), QByteArray(indexBytes, '\0'));
     }
+}
+
+// Encoding started in the background, before, between or after the stand-ins were asked for,
+// gives the images in the same order and bytes as encoding them all at the end; stand-ins that
+// are dropped while their images are being encoded leave nothing behind.
+TEST(PDFImageStandIns, BackgroundEncodingGivesTheSameImagesWhereverItStarts)
+{
+    std::vector<QImage> images;
+    for (int index = 0; index < 24; ++index)
+        images.push_back(discShadow(Color::colorWithCalibratedRed(0, 0, 0, 0.2 + 0.03 * index)));
+    const auto encodedWithBackgroundAt = [&](const std::vector<size_t>& starts) {
+        PDFImageStandIns standIns;
+        for (size_t index = 0; index <= images.size(); ++index) {
+            if (std::find(starts.begin(), starts.end(), index) != starts.end())
+                standIns.encodeInBackground();
+            if (index < images.size())
+                standIns.standInFor(images[index], qRgb(0, 0, 0));
+        }
+        return standIns.encodedImages();
+    };
+    const std::vector<PDFImageStandIns::EncodedImage> plain = encodedWithBackgroundAt({});
+    ASSERT_EQ(plain.size(), images.size());
+    for (const std::vector<size_t>& starts : std::vector<std::vector<size_t>>{{0}, {24}, {5, 17}, {1, 2, 3, 24}}) {
+        const std::vector<PDFImageStandIns::EncodedImage> encoded = encodedWithBackgroundAt(starts);
+        ASSERT_EQ(encoded.size(), plain.size());
+        for (size_t index = 0; index < plain.size(); ++index) {
+            EXPECT_EQ(encoded[index].size, plain[index].size) << index;
+            EXPECT_EQ(encoded[index].compressedAlpha, plain[index].compressedAlpha) << index;
+            EXPECT_EQ(encoded[index].compressedIndices, plain[index].compressedIndices) << index;
+        }
+    }
+    PDFImageStandIns dropped;
+    for (const QImage& image : images)
+        dropped.standInFor(image, qRgb(0, 0, 0));
+    dropped.encodeInBackground();
 }
