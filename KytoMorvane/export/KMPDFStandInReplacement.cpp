@@ -2,6 +2,7 @@
 
 #include "Graphics/PDFImageStandIns.h"
 #include "PDFArray.h"
+#include "PDFConstant.h"
 #include "PDFDictionary.h"
 #include "PDFName.h"
 #include "PDFNumber.h"
@@ -32,14 +33,17 @@ bool isInteger(PDFObject* object, int value)
         && object->floatValue() == float(value);
 }
 
-// An image of the stand-ins' size without a mask of its own.
+// A one-bit image of the stand-ins' size (the writer keeps it as a grey image or as a stencil
+// mask) without a mask of its own.
 bool isStandIn(PDFDictionary* image)
 {
-    return image && isName(image->objectForKey(QStringLiteral("Subtype")), "Image")
-        && isInteger(image->resolvedObjectForKey(QStringLiteral("Width")), PDFImageStandIns::kStandInSize.width())
-        && isInteger(image->resolvedObjectForKey(QStringLiteral("Height")), PDFImageStandIns::kStandInSize.height())
-        && !image->objectForKey(QStringLiteral("SMask")) && !image->objectForKey(QStringLiteral("Mask"))
-        && !image->objectForKey(QStringLiteral("ImageMask"));
+    if (!image || !isName(image->objectForKey(QStringLiteral("Subtype")), "Image")
+        || !isInteger(image->resolvedObjectForKey(QStringLiteral("Width")), PDFImageStandIns::kStandInSize.width())
+        || !isInteger(image->resolvedObjectForKey(QStringLiteral("Height")), PDFImageStandIns::kStandInSize.height())
+        || image->objectForKey(QStringLiteral("SMask")) || image->objectForKey(QStringLiteral("Mask")))
+        return false;
+    return image->resolvedObjectForKey(QStringLiteral("ImageMask")) == PDFConstant::trueValue()
+        || isInteger(image->resolvedObjectForKey(QStringLiteral("BitsPerComponent")), 1);
 }
 
 // The stand-ins every page shows, by object number (the writer numbers images in the order

@@ -161,8 +161,7 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
         for (const PlacedImage& image : rendered[size_t(index)]) {
             const QImage& shown = shareImages ? sharedImages.shared(image.image, image.hash) : image.image;
             const QImage standIn = standIns && image.tint ? standIns->standInFor(shown, *image.tint) : QImage();
-            // A stand-in's encoding is replaced in the finished file: the writer is spared a JPEG of it.
-            paintShadowImage(*painter, standIn.isNull() ? shown : standIn, image.destination, !standIn.isNull());
+            paintShadowImage(*painter, standIn.isNull() ? shown : standIn, image.destination);
         }
         rendered[size_t(index)] = {};
         placed.store(index + 1);

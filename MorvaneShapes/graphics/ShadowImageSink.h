@@ -21,14 +21,11 @@ public:
 };
 
 // How a rendered shadow image is painted: into destination (points), antialiasing off,
-// source-over. lossless asks a PDF to keep the pixels as they are rather than encode them as
-// a JPEG: for an image that the finished file replaces, whose encoding is never read.
-inline void paintShadowImage(QPainter& painter, const QImage& image, const QRectF& destination, bool lossless = false)
+// source-over.
+inline void paintShadowImage(QPainter& painter, const QImage& image, const QRectF& destination)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    if (lossless)
-        painter.setRenderHint(QPainter::LosslessImageRendering, true);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(destination, image);
     painter.restore();

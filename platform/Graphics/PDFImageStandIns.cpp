@@ -91,8 +91,9 @@ QImage PDFImageStandIns::standInFor(const QImage& image, QRgb tint)
         return {};
     m_heldBytes += image.sizeInBytes();
     // Each stand-in is an image of its own (the writer keeps one object per image), all alike.
-    QImage standIn(kStandInSize, QImage::Format_RGB32);
-    standIn.fill(Qt::black);
+    QImage standIn(kStandInSize, QImage::Format_Mono);
+    standIn.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    standIn.fill(0);
     m_indexOfImage.insert(image.cacheKey(), qsizetype(m_entries.size()));
     auto entry = std::make_unique<Entry>();
     entry->image = image;

@@ -28,7 +28,9 @@ public:
     PDFImageStandIns& operator=(const PDFImageStandIns&) = delete;
 
     // Every stand-in is this many pixels, a size no picture of ours has: the finished file's
-    // stand-ins are found by it.
+    // stand-ins are found by it. Each is a one-bit black and white image, which the writer
+    // keeps as it is without weighing how to encode a picture (a look-up of the image plug-ins
+    // for each image it writes).
     static constexpr QSize kStandInSize{1, 1};
     // How far (in 8-bit levels of premultiplied colour) a pixel may be from the one colour scaled
     // by its alpha: the shadows' own rounding, never more than a level the eye could tell.

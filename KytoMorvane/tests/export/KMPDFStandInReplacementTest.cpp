@@ -107,14 +107,15 @@ TEST(KMPDFStandInReplacement, ShadowsWrittenInPlaceOfTheirStandInsLookAsTheWrite
     }
 }
 
-// A page that shows an opaque one-pixel image of its own has one stand-in too many to tell
+// A page that shows a one-pixel, one-bit image of its own has one stand-in too many to tell
 // which is which: nothing is replaced, and the caller draws the file plainly.
-TEST(KMPDFStandInReplacement, APageWithAOnePixelImageOfItsOwnIsLeftAlone)
+TEST(KMPDFStandInReplacement, APageWithAOnePixelOneBitImageOfItsOwnIsLeftAlone)
 {
     ShadowedCanvas f;
     PDFImageStandIns standIns;
-    QImage pixel(1, 1, QImage::Format_RGB32);
-    pixel.fill(Qt::red);
+    QImage pixel(1, 1, QImage::Format_Mono);
+    pixel.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    pixel.fill(0);
     const QByteArray drawn = f.drawn(&standIns, [&](QPainter& painter) { painter.drawImage(QRectF(1, 1, 5, 5), pixel); });
     ASSERT_FALSE(standIns.isEmpty());
     Ref<KMPDFFixup> fixup = makeRef<KMPDFFixup>(drawn, QList<KMModel*>{f.canvas});
