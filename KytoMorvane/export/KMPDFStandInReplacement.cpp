@@ -11,6 +11,7 @@
 #include "PDFStream.h"
 #include "PDFString.h"
 #include "PDFUpdate.h"
+#include "PDFXref.h"
 
 #include <QDebug>
 #include <QMap>
