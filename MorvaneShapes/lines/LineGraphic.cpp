@@ -22,11 +22,9 @@
 
 #include <cmath>
 
-LineGraphic::LineGraphic()
-{
-    m_points.removeAllPoints();
-    m_relativeControlPoints.removeAllPoints();
-}
+// Both lists start empty, without the two zero points a default array holds and so without a
+// buffer: most lines read their points from an archive and have no control points at all.
+LineGraphic::LineGraphic() : m_points(nullptr, 0), m_relativeControlPoints(nullptr, 0) {}
 
 LineGraphic::~LineGraphic()
 {
