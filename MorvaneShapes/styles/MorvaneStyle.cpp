@@ -232,20 +232,36 @@ bool MorvaneStyle::readingLeavesUnchanged(const QVariantMap& dictionary) const
     if (m_textPositionStyle || (m_lineStyle && (m_lineStyle->headArrow() || m_lineStyle->tailArrow())))
         return false;
     // Written without a document, as every element can be: shared resources are named, not kept.
-    std::call_once(m_fullArchiveOnce, [this] { m_fullArchive = propertyListRepresentation(nullptr, nullptr); });
+    std::call_once(m_fullArchiveOnce, [this] {
+        const QVariantMap archive = propertyListRepresentation(nullptr, nullptr);
+        for (auto element = archive.cbegin(); element != archive.cend(); ++element) {
+            if (element->typeId() != QMetaType::QVariantMap)
+                continue;
+            const QVariantMap& values = *static_cast<const QVariantMap*>(element->constData());
+            QHash<QString, QVariant>& own = m_fullArchive[element.key()];
+            for (auto value = values.cbegin(); value != values.cend(); ++value)
+                own.insert(value.key(), value.value());
+        }
+    });
     for (auto entry = dictionary.cbegin(); entry != dictionary.cend(); ++entry) {
         const auto own = m_fullArchive.constFind(entry.key());
-        if (entry->typeId() != QMetaType::QVariantMap || own == m_fullArchive.cend()
-            || own->typeId() != QMetaType::QVariantMap)
+        if (entry->typeId() != QMetaType::QVariantMap || own == m_fullArchive.cend())
             return false;
-        // Both are dictionaries, as just checked: read in place.
+        // A dictionary, as just checked: read in place.
         const QVariantMap& element = *static_cast<const QVariantMap*>(entry->constData());
-        const QVariantMap& ownElement = *static_cast<const QVariantMap*>(own->constData());
         for (auto value = element.cbegin(); value != element.cend(); ++value) {
-            const auto ownValue = ownElement.constFind(value.key());
+            const auto ownValue = own->constFind(value.key());
             const int type = value->typeId();
-            if (type == QMetaType::QVariantMap || type == QMetaType::QVariantList || ownValue == ownElement.cend()
-                || ownValue->typeId() != type || *ownValue != *value)
+            if (type == QMetaType::QVariantMap || type == QMetaType::QVariantList || ownValue == own->cend()
+                || ownValue->typeId() != type)
+                return false;
+            // Most archived settings are strings ("YES", "0"): compared as such, without the
+            // variant's general comparison.
+            const bool same = type == QMetaType::QString
+                                  ? *static_cast<const QString*>(value->constData())
+                                        == *static_cast<const QString*>(ownValue->constData())
+                                  : *ownValue == *value;
+            if (!same)
                 return false;
         }
     }

@@ -7,6 +7,7 @@
 #include "KytoFoundation/KFWeakRef.h"
 #include "KytoFoundation/Ref.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -105,7 +106,8 @@ private:
     LineStyleElement* m_lineStyle = nullptr;
     TextPositionStyleElement* m_textPositionStyle = nullptr;
     ImageFillStyleElement* m_imageFillStyle = nullptr;
-    // This style's full archive, written on first need (readingLeavesUnchanged).
+    // This style's full archive, written on first need (readingLeavesUnchanged), as the values of
+    // each element dictionary by key: a document asks it once for every graphic it reads.
     mutable std::once_flag m_fullArchiveOnce;
-    mutable QVariantMap m_fullArchive;
+    mutable QHash<QString, QHash<QString, QVariant>> m_fullArchive;
 };
