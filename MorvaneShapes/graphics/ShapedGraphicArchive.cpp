@@ -138,10 +138,10 @@ void ShapedGraphic::loadPropertyListWithReader(const KFDictionaryReader& d, KMIm
             if (corners.count() > 0)
                 polygon->setPolygonPoints(corners);
         }
-    } else if (d.contains(kShapeKey)) {
-        Ref<Shape> loaded = context ? context->shapeFromIdentifier(d.value(kShapeKey))
-                                    : Shape::shapeWithShapeName(stringForKey(d, kShapeKey));
-        if (stringForKey(d, kShapeKey) == kRoundedRectangleName)
+    } else if (const QVariant* identifier = d.find(kShapeKey)) {
+        const QString name = identifier->typeId() == QMetaType::QString ? identifier->toString() : QString();
+        Ref<Shape> loaded = context ? context->shapeFromIdentifier(*identifier) : Shape::shapeWithShapeName(name);
+        if (name == kRoundedRectangleName)
             if (StrokeStyleElement* stroke = style() ? style()->strokeStyle() : nullptr)
                 stroke->setCornerRadius(kLegacyRoundedRectangleRadius);
         if (loaded) {
