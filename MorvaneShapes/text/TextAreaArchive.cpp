@@ -157,7 +157,7 @@ void TextArea::loadPropertyListRepresentation(const QVariantMap& map, KMImportCo
     std::optional<AttributedString> rtf;
     const QVariant rtfValue = dictionary.value(TextAreaContentsKey);
     if (rtfValue.metaType() == QMetaType::fromType<QString>())
-        rtf = attributedStringFromRTF(rtfValue.toString().toUtf8());
+        rtf = RTFReader::attributedStringFromRTFString(*static_cast<const QString*>(rtfValue.constData()));
     // Only an attributed string is taken from the archive (its attachments as file data); an
     // archive of anything else, or of a class not known to the text archive, counts as absent.
     std::optional<AttributedString> archived;

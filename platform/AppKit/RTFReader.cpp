@@ -10,6 +10,7 @@
 #include <QList>
 #include <QStringDecoder>
 #include <QUrl>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cctype>
@@ -1299,7 +1300,30 @@ private:
 
 } // namespace RTFReaderDetail
 
-std::optional<AttributedString> RTFReader::attributedStringFromRTF(const QByteArray& data, KMError* error)
+std::optional<AttributedString> RTFReader::attributedStringFromRTFString(QStringView text, KMError* error)
+{
+    // RTF is ASCII nearly always, and then its UTF-8 is its characters narrowed: on the stack for
+    // the short texts of labels, which a document holds one of for nearly every graphic.
+    constexpr qsizetype kStackBytes = 1024;
+    if (text.size() <= kMaximumInputSize) {
+        // Two plain loops, which the compiler turns into vector instructions.
+        const char16_t* units = text.utf16();
+        const qsizetype length = text.size();
+        char16_t seen = 0;
+        for (qsizetype i = 0; i < length; ++i)
+            seen |= units[i];
+        if (seen < 0x80) {
+            QVarLengthArray<char, kStackBytes> ascii(length);
+            char* bytes = ascii.data();
+            for (qsizetype i = 0; i < length; ++i)
+                bytes[i] = char(units[i]);
+            return attributedStringFromRTF(QByteArrayView(bytes, length), error);
+        }
+    }
+    return attributedStringFromRTF(text.toUtf8(), error);
+}
+
+std::optional<AttributedString> RTFReader::attributedStringFromRTF(QByteArrayView data, KMError* error)
 {
     if (data.size() > kMaximumInputSize) {
         setError(error, KMError(RTFErrorDomain, RTFTooLargeError,

@@ -6,6 +6,8 @@
 #include "Foundation/KMError.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <optional>
@@ -28,13 +30,15 @@ public:
     // The text of the RTF document in data. Malformed RTF (unbalanced braces, a truncated end,
     // unknown words) gives what could be read; data that is not RTF at all, or is too large,
     // gives none and fills *error. Document attributes (paper, margins) are not read.
-    static std::optional<AttributedString> attributedStringFromRTF(const QByteArray& data,
+    static std::optional<AttributedString> attributedStringFromRTF(QByteArrayView data,
                                                                    KMError* error = nullptr);
+    // The same for an RTF document held as text, as property lists hold it: read as its UTF-8.
+    static std::optional<AttributedString> attributedStringFromRTFString(QStringView text,
+                                                                         KMError* error = nullptr);
 };
 
 // Shorthand for RTFReader::attributedStringFromRTF.
-inline std::optional<AttributedString> attributedStringFromRTF(const QByteArray& data,
-                                                               KMError* error = nullptr)
+inline std::optional<AttributedString> attributedStringFromRTF(QByteArrayView data, KMError* error = nullptr)
 {
     return RTFReader::attributedStringFromRTF(data, error);
 }

@@ -503,3 +503,30 @@ TEST(RTFReader, PlainTextAfterAKnownHeaderReadsAsTheWholeReaderReadsIt)
     EXPECT_EQ(other->string(), QStringLiteral("Node 345"));
     EXPECT_EQ(other->attributesAtIndex(0), attributedStringFromRTF(written)->attributesAtIndex(0));
 }
+
+// RTF held as text reads as its UTF-8 bytes do: plain ASCII, characters beyond it, text longer
+// than a label's, and text that is no RTF at all.
+TEST(RTFReader, TextReadsAsItsUTF8Bytes)
+{
+    const QString longText = QStringLiteral("{\\rtf1\\ansi\\f0\\fs24 ") + QString(5000, QLatin1Char('x')) + QLatin1Char('}');
+    const QString cases[] = {
+        QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\f0\\fs24 Node 9999}"),
+        QStringLiteral("  {\\rtf1\\ansi\\pard\\qc\\b bold}"),
+        QString::fromUtf8("{\\rtf1\\ansi caf\u00e9 \u2013 \U0001F600}"),
+        QString::fromUtf8("{\\rtf1\\ansi\\f0\\fs24 Node 1}\u00e9"),
+        longText,
+        QString::fromUtf8("{\\rtf1 ") + QString(3000, QChar(0x00e9)) + QLatin1Char('}'),
+        QStringLiteral("plain words"),
+        QString(),
+    };
+    for (const QString& text : cases) {
+        KMError byteError, textError;
+        const std::optional<AttributedString> fromBytes = attributedStringFromRTF(text.toUtf8(), &byteError);
+        const std::optional<AttributedString> fromText = RTFReader::attributedStringFromRTFString(text, &textError);
+        ASSERT_EQ(fromText.has_value(), fromBytes.has_value()) << qPrintable(text.left(40));
+        if (fromText)
+            EXPECT_EQ(*fromText, *fromBytes) << qPrintable(text.left(40));
+        else
+            EXPECT_EQ(textError.code(), byteError.code()) << qPrintable(text.left(40));
+    }
+}
