@@ -35,7 +35,7 @@ qint32 leadingIntValue(const QString& string)
 QString nameValue(const QVariant& identifier)
 {
     if (identifier.typeId() == QMetaType::QString)
-        return identifier.toString();
+        return *static_cast<const QString*>(identifier.constData());
     if (const std::optional<qint64> number = integerValue(identifier))
         return QString::number(*number);
     return {};

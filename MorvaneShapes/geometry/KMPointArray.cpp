@@ -258,8 +258,9 @@ void KMPointArray::loadListRepresentation(const QVariant& list)
         m_values.assign(4, 0.0f);
         return;
     }
-    const QVariantList strings = list.toList();
+    // A list, as just checked: read in place.
+    const QVariantList& strings = *static_cast<const QVariantList*>(list.constData());
     m_values.reserve(size_t(strings.size()) * 2);
     for (const QVariant& s : strings)
-        addPoint(s.typeId() == QMetaType::QString ? KMPointFromString(s.toString()) : QPointF());
+        addPoint(s.typeId() == QMetaType::QString ? KMPointFromString(*static_cast<const QString*>(s.constData())) : QPointF());
 }

@@ -103,6 +103,9 @@ std::optional<qint64> integerFromValue(const QVariant& value)
     const int type = value.typeId();
     if (type == QMetaType::ULongLong && value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
         return std::nullopt;
+    // The integers property lists hold, read in place rather than through the general conversion.
+    if (type == QMetaType::LongLong)
+        return *static_cast<const qint64*>(value.constData());
     if (KFDictionaryDetail::isIntegerType(type))
         return value.toLongLong(); // exact, where a double would round
     const std::optional<double> number = numberFromValue(value);
@@ -161,7 +164,7 @@ template <typename Dict>
 QString stringFor(const Dict& dict, const QString& key)
 {
     const QVariant* v = entryFor(dict, key);
-    return typeOf(v) == QMetaType::QString ? v->toString() : QString();
+    return typeOf(v) == QMetaType::QString ? *static_cast<const QString*>(v->constData()) : QString();
 }
 
 template <typename Dict>
