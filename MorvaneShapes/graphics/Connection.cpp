@@ -5,6 +5,7 @@
 #include "graphics/Graphic.h"
 
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFDictionaryReader.h"
 
 #include <utility>
 
@@ -116,9 +117,12 @@ QVariantMap Connection::propertyListRepresentation(KMExportContext* context) con
 void Connection::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
     Q_UNUSED(context);
-    setArchivedTargetID(dictionary.value(ConnectionIDKey));
-    m_targetInfo = intForKey(dictionary, ConnectionInfoKey, 0);
-    m_position = floatForKey(dictionary, ConnectionPositionKey, 0);
+    // Every end of every line is read so: through a reader, where the map's tree would compare
+    // whole keys at each of three lookups.
+    const KFDictionaryReader reader(dictionary);
+    setArchivedTargetID(reader.value(ConnectionIDKey));
+    m_targetInfo = intForKey(reader, ConnectionInfoKey, 0);
+    m_position = floatForKey(reader, ConnectionPositionKey, 0);
 }
 
 void Connection::restoreFromArchiveWithContext(KMImportContext* context)
@@ -132,6 +136,8 @@ Ref<Connection> Connection::endFromArchive(const QVariant& value, KMImportContex
     Ref<Connection> connection = makeRef<Connection>();
     if (value.typeId() == QMetaType::QString)
         connection->setArchivedTargetID(value);
+    else if (value.typeId() == QMetaType::QVariantMap)
+        connection->loadPropertyListRepresentation(*static_cast<const QVariantMap*>(value.constData()), context);
     else
         connection->loadPropertyListRepresentation(value.toMap(), context);
     return connection;
