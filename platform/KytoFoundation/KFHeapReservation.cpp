@@ -24,6 +24,7 @@ std::size_t KFReserveHeapForDocuments(std::size_t bytes)
     // end at the heap's top and merge back into it when freed.
     constexpr std::size_t kBlock = std::size_t(30) << 20;
     constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    constexpr std::uintptr_t kChunkHeader = 2 * sizeof(std::size_t); // the C library's block header
     mallopt(M_MMAP_THRESHOLD, int(kBlock + (std::size_t(1) << 20)));
     // Freed memory at the top stays with the process up to twice the reservation, so that the
     // memory a closed document gave back serves the next one without new faults.
@@ -31,9 +32,30 @@ std::size_t KFReserveHeapForDocuments(std::size_t bytes)
 
     std::vector<void*> blocks;
     blocks.reserve(bytes / kBlock + 1);
+    // Only whole huge pages can be mapped as such, so the heap's top is first moved up to just below
+    // the next huge-page boundary by a pad that is kept: otherwise everything allocated next, up to
+    // that boundary (up to 2 MiB: the first window's backing store among it), faults in 4 KiB at a
+    // time. The top's header then lies below the boundary, so nothing above it is touched before
+    // it is marked (a page touched before would keep its 2 MiB in small pages). The pad is address
+    // space that is never touched beyond its header.
+    if (void* probe = malloc(kBlock)) {
+        const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(probe) - kChunkHeader;
+        std::uintptr_t boundary = (top + kHugePage - 1) & ~(kHugePage - 1);
+        if (boundary - top < 3 * kChunkHeader)
+            boundary += kHugePage;
+        free(probe);
+        // Kept for good: freed, it would take the small blocks that belong above the boundary.
+        static void* pad = nullptr;
+        // A request of n bytes takes a block of n + 8 rounded up to 16: this one ends one header
+        // below the boundary, where the top's header then lies.
+        if (!pad)
+            pad = malloc(boundary - top - kChunkHeader - sizeof(std::size_t));
+    }
     std::uintptr_t low = UINTPTR_MAX, high = 0;
     for (std::size_t reserved = 0; reserved < bytes; reserved += kBlock) {
-        void* block = malloc(kBlock);
+        // Blocks a whole number of huge pages long, headers included, keep each next header below
+        // a boundary too.
+        void* block = malloc(kBlock - kChunkHeader);
         if (!block)
             break;
         blocks.push_back(block);
@@ -43,7 +65,7 @@ std::size_t KFReserveHeapForDocuments(std::size_t bytes)
     std::size_t reserved = 0;
     if (!blocks.empty()) {
         // Only whole huge pages inside the reserved span are marked.
-        const std::uintptr_t from = (low + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t from = (low - kChunkHeader + kHugePage - 1) & ~(kHugePage - 1);
         const std::uintptr_t to = high & ~(kHugePage - 1);
         if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0)
             reserved = to - from;
