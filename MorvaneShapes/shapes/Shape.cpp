@@ -318,9 +318,11 @@ std::function<void()> Shape::readLibraryAhead()
         return {};
     auto prepared = std::make_shared<PreparedRead>();
     ahead = {prepared, prepared->promise.get_future()};
-    return [prepared, paths = libraryFilePaths()] {
+    // The files are looked for on the reading's thread too: finding them scans the bundle's
+    // folders, which the caller (the launch, before its helper thread starts) should not wait for.
+    return [prepared] {
         if (!prepared->claimed.exchange(true))
-            prepared->promise.set_value(readLibraryFiles(paths));
+            prepared->promise.set_value(readLibraryFiles(libraryFilePaths()));
     };
 }
 
