@@ -78,6 +78,7 @@ void KMGraphicBoundsIndex::rebuild(const KMGraphicList& list)
     // shapes): noted from the start, placed again by the caller.
     m_generation = list.generation();
     m_built = true;
+    ++m_layout;
     qsizetype position = 0;
     list.forEach([&](Graphic* graphic) { m_entries[std::size_t(position++)].bounds = graphic->drawingBounds(); });
     for (qsizetype i = 0; i < qsizetype(m_entries.size()); ++i)
@@ -86,6 +87,7 @@ void KMGraphicBoundsIndex::rebuild(const KMGraphicList& list)
 
 void KMGraphicBoundsIndex::place(qsizetype position)
 {
+    ++m_layout;
     Entry& entry = m_entries[std::size_t(position)];
     const CellSpan span = spanOf(entry.bounds);
     entry.oversized = span.count() > kMostCellsPerGraphic;
@@ -171,6 +173,12 @@ std::vector<qsizetype> KMGraphicBoundsIndex::indexesIntersecting(const KMGraphic
         });
         return found;
     }
+    // Compared exactly: a rectangle a hair away may meet other graphics.
+    const auto same = [](const QRectF& a, const QRectF& b) {
+        return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+    };
+    if (m_hasLast && m_lastLayout == m_layout && same(m_lastRect, rect))
+        return m_lastFound;
     std::vector<qsizetype> found;
     const auto consider = [&](qsizetype position) {
         if (m_seen[std::size_t(position)] == m_query)
@@ -214,5 +222,9 @@ std::vector<qsizetype> KMGraphicBoundsIndex::indexesIntersecting(const KMGraphic
     } else {
         std::sort(found.begin(), found.end());
     }
+    m_hasLast = true;
+    m_lastLayout = m_layout;
+    m_lastRect = rect;
+    m_lastFound = found;
     return found;
 }

@@ -71,6 +71,13 @@ private:
     QHash<Cell, std::vector<qsizetype>> m_cells;
     std::vector<qsizetype> m_oversized;
     std::vector<KFWeakRef<Graphic>> m_pending;
+    // A drawing pass asks for the same rectangle several times (what it draws, what it caches,
+    // the badges over it): the last answer is given again while no entry has moved since.
+    quint64 m_layout = 0; // bumped whenever an entry is placed or the index rebuilt
+    quint64 m_lastLayout = 0;
+    QRectF m_lastRect;
+    bool m_hasLast = false;
+    std::vector<qsizetype> m_lastFound;
     std::vector<quint32> m_seen; // by position: the query that last collected it
     quint32 m_query = 0;
     quint64 m_generation = 0; // the list's edit generation the index describes

@@ -89,9 +89,15 @@ TEST(KMGraphicBoundsIndex, FindsWhatAScanFindsAfterEveryKindOfEdit)
         {"a shape moved to where nothing was", [&] { canvas.graphicAtIndex(7)->moveBy(3000, 3000); }},
     };
     for (const Edit& edit : edits) {
+        // The answer given just before the edit must not be given again after it; one asked twice
+        // in a row is the same.
+        const QRectF& last = queries.last();
+        canvas.graphicIndexesInRect(last);
         edit.apply();
-        for (const QRectF& rect : queries)
-            EXPECT_EQ(canvas.graphicIndexesInRect(rect), boundsIndexScan(canvas, rect)) << edit.name << " " << rect.x() << "," << rect.y();
+        for (const QRectF& rect : QList<QRectF>{last} + queries)
+            for (int time = 0; time < 2; ++time)
+                EXPECT_EQ(canvas.graphicIndexesInRect(rect), boundsIndexScan(canvas, rect))
+                    << edit.name << " " << rect.x() << "," << rect.y() << " time " << time;
     }
 }
 
