@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <limits>
 #include <unordered_set>
@@ -58,10 +59,12 @@ KMCacheRef KMAbstractCacheManager::cacheForReference(const KMCacheReferenceRef& 
         }
         // Shared with graphics that have not changed: they keep it; this one gets its own.
         cache->removeCacheReference(*reference);
+        tableKeyRemoved(*found->first);
         m_imageCaches.erase(found);
     }
     const KMCacheRef cache = makeCache(reference);
     m_imageCaches.emplace(reference, cache);
+    tableKeyAdded(*reference);
     m_allCaches.push_back(cache);
     rememberResolved(cache, *reference);
     return cache;
@@ -157,8 +160,11 @@ std::pair<KMCacheRef, KMCacheReferenceRef> KMAbstractCacheManager::currentCacheI
 
 KMCacheRef KMAbstractCacheManager::currentTableEntry(const KMAbstractCacheReference& fresh) const
 {
-    // The table looks up by the reference's own hash and equality; the key is never owned here.
-    const KMCacheReferenceRef key(const_cast<KMAbstractCacheReference*>(&fresh), [](KMAbstractCacheReference*) {});
+    // The table looks up by the reference's own hash and equality; the key is never owned here
+    // (an empty owner: no control block is made for a lookup asked of every graphic of a frame).
+    const KMCacheReferenceRef key(KMCacheReferenceRef(), const_cast<KMAbstractCacheReference*>(&fresh));
+    if (!tableHoldsScale(fresh.pixelsPerPoint()))
+        return {};
     const auto found = m_imageCaches.find(key);
     if (found == m_imageCaches.end() || found->second->needsToRedraw() || !found->second->isValidForCacheReference(fresh))
         return {};
@@ -314,8 +320,12 @@ int KMAbstractCacheManager::mergeCaches()
             survivor->addCacheReferences(*other);
             const auto references = other->cacheReferences();
             for (auto it = references.rbegin(); it != references.rend(); ++it) {
-                m_imageCaches.erase(*it);
-                m_imageCaches.emplace(*it, survivor);
+                const bool erased = m_imageCaches.erase(*it) > 0;
+                const bool added = m_imageCaches.emplace(*it, survivor).second;
+                if (added && !erased)
+                    tableKeyAdded(**it);
+                else if (erased && !added)
+                    tableKeyRemoved(**it);
                 if (ResolvedKeys* resolved = m_resolved.find((*it)->graphic()))
                     for (int i = 0; i < resolved->count; ++i)
                         if (resolved->entries[size_t(i)].cache == other)
@@ -344,7 +354,8 @@ bool KMAbstractCacheManager::removeOutdatedCaches(int limit,
         for (auto reference = references.rbegin(); reference != references.rend(); ++reference) {
             if (!condition(**reference))
                 continue;
-            m_imageCaches.erase(*reference);
+            if (m_imageCaches.erase(*reference) > 0)
+                tableKeyRemoved(**reference);
             forgetResolved(**reference);
             (*cache)->removeCacheReference(**reference);
             const bool emptied = (*cache)->numberOfReferences() == 0;
@@ -397,6 +408,41 @@ void KMAbstractCacheManager::modelWillDeallocate(const Notification& notificatio
         flushModel(nullptr, true);
     else
         flushModel(static_cast<const KMModel*>(model.value<void*>()));
+}
+
+namespace {
+
+// Scales that are not numbers are counted together: each key added is also removed.
+bool sameScale(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+} // namespace
+
+bool KMAbstractCacheManager::tableHoldsScale(float pixelsPerPoint) const
+{
+    return std::any_of(m_tableScales.cbegin(), m_tableScales.cend(),
+                       [pixelsPerPoint](const ScaleKeys& keys) { return sameScale(keys.pixelsPerPoint, pixelsPerPoint); });
+}
+
+void KMAbstractCacheManager::tableKeyAdded(const KMAbstractCacheReference& key)
+{
+    const float scale = key.pixelsPerPoint();
+    for (ScaleKeys& keys : m_tableScales)
+        if (sameScale(keys.pixelsPerPoint, scale)) {
+            ++keys.count;
+            return;
+        }
+    m_tableScales.push_back(ScaleKeys{scale, 1});
+}
+
+void KMAbstractCacheManager::tableKeyRemoved(const KMAbstractCacheReference& key)
+{
+    const float scale = key.pixelsPerPoint();
+    for (auto keys = m_tableScales.begin(); keys != m_tableScales.end(); ++keys)
+        if (sameScale(keys->pixelsPerPoint, scale)) {
+            if (--keys->count == 0)
+                m_tableScales.erase(keys);
+            return;
+        }
 }
 
 int KMAbstractCacheManager::cacheCount() const

@@ -120,6 +120,13 @@ private:
     void rememberResolved(const KMCacheRef& cache, const KMAbstractCacheReference& fresh);
     void forgetResolved(const KMAbstractCacheReference& stored);
     void modelWillDeallocate(const Notification& notification);
+    // The table's keys by scale: a frame at a zoom never drawn before asks for thousands of
+    // graphics at a scale no key has, and each lookup would miss in a table of thousands.
+    // Every reference kind's equality compares its scale, so a scale without keys finds nothing.
+    // The caller holds m_mergeLock.
+    bool tableHoldsScale(float pixelsPerPoint) const;
+    void tableKeyAdded(const KMAbstractCacheReference& key);
+    void tableKeyRemoved(const KMAbstractCacheReference& key);
 
     mutable std::mutex m_mergeLock; // guards the three collections below
     Table m_imageCaches;
@@ -130,5 +137,10 @@ private:
     // more than copying its bitmap. Mirrors the table: kept on every lookup, re-pointed by
     // merges, dropped with expired references.
     FlatPointerMap<const Graphic*, ResolvedKeys> m_resolved;
+    struct ScaleKeys {
+        float pixelsPerPoint = 0;
+        size_t count = 0;
+    };
+    std::vector<ScaleKeys> m_tableScales; // the few scales drawn at; none with a count of 0
     std::unique_ptr<QTimer> m_maintenanceTimer;
 };

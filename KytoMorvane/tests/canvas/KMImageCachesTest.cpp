@@ -423,6 +423,47 @@ TEST(KMImageCaches, IdenticalBitmapsMergeIntoTheOlderCacheAndSplitWhenOneChanges
     EXPECT_EQ(manager.cacheCount(), 2);
 }
 
+TEST(KMImageCaches, ACacheIsFoundAtItsScaleWhileAnyReferenceThereLivesThroughMergesAndExpiry)
+{
+    CachesInstalled caches;
+    double now = 1000;
+    KMCacheClock::setClock([&now] { return now; });
+    KMGraphicCacheManager& manager = KMGraphicCacheManager::sharedGraphicCacheManager();
+    ViewFixture f;
+    Ref<ShapedGraphic> a = rectangle(QRectF(10, 10, 40, 30));
+    Ref<ShapedGraphic> b = rectangle(QRectF(110, 10, 40, 30)); // merges with a's bitmap
+    f.add(a);
+    f.add(b);
+    ImageView one(1.0);
+    ImageView two(2.0);
+    manager.drawGraphic(a.get(), one.view.get());
+    manager.drawGraphic(b.get(), one.view.get());
+    manager.drawGraphic(a.get(), two.view.get());
+    ASSERT_EQ(manager.cacheForGraphic(b.get(), one.view.get()), manager.cacheForGraphic(a.get(), one.view.get()));
+    EXPECT_FALSE(manager.graphicNeedsToBeRecached(a.get(), one.view.get()));
+    EXPECT_FALSE(manager.graphicNeedsToBeRecached(b.get(), one.view.get()));
+    EXPECT_FALSE(manager.graphicNeedsToBeRecached(a.get(), two.view.get()));
+    // Every reference but b's at scale 1 expires: b's is found still, a's at scale 2 no more,
+    // and drawn again it is found again.
+    now += KMAbstractCacheManager::kUnusedLifetimeSeconds + 1;
+    manager.drawGraphic(b.get(), one.view.get());
+    manager.removeOldCachesAndMerge();
+    ASSERT_EQ(manager.referenceCount(), 1);
+    EXPECT_FALSE(manager.graphicNeedsToBeRecached(b.get(), one.view.get()));
+    EXPECT_TRUE(manager.graphicNeedsToBeRecached(a.get(), one.view.get()));
+    EXPECT_TRUE(manager.graphicNeedsToBeRecached(a.get(), two.view.get()));
+    manager.drawGraphic(a.get(), two.view.get());
+    EXPECT_FALSE(manager.graphicNeedsToBeRecached(a.get(), two.view.get()));
+    // A change that splits b from the shared bitmap keeps it found at its scale.
+    b->reallySetBounds(QRectF(110, 10, 50, 30));
+    manager.drawGraphic(b.get(), one.view.get());
+    EXPECT_FALSE(manager.graphicNeedsToBeRecached(b.get(), one.view.get()));
+    manager.flushModel(f.canvas.get());
+    EXPECT_TRUE(manager.graphicNeedsToBeRecached(b.get(), one.view.get()));
+    manager.drawGraphic(b.get(), one.view.get());
+    EXPECT_FALSE(manager.graphicNeedsToBeRecached(b.get(), one.view.get()));
+}
+
 TEST(KMImageCaches, UnusedReferencesExpireAThousandATickAndAGoneCanvasTakesItsCachesAlong)
 {
     CachesInstalled caches;
