@@ -257,6 +257,7 @@ void GraphicView::drawLayer(KMLayer* layer, const QRectF& rect)
         // Only the layer's graphics that reach into rect, found through the canvas's index.
         QList<Ref<Graphic>> graphics;
         const std::vector<qsizetype> found = source->graphicIndexesInRect(rect);
+        graphics.reserve(qsizetype(found.size()));
         for (auto it = std::lower_bound(found.begin(), found.end(), start); it != found.end() && *it < start + count; ++it)
             graphics.append(Ref<Graphic>(source->graphicAtIndex(*it)));
         // Below a quarter no shadow is drawn, from a cache or directly: the pass would only walk

@@ -38,17 +38,19 @@ void KMDevicePixelBatch::addBitmap(const QImage& bitmap, QPoint topLeft)
 
 void KMDevicePixelBatch::addBitmap(const QImage& bitmap, QPoint topLeft, const QRect& part)
 {
-    m_items.push_back(Item{Kind::Bitmap, bitmap, QRectF(topLeft, bitmap.size()), {}, part});
+    m_bitmaps.push_back(bitmap);
+    m_items.push_back(Item{Kind::Bitmap, int(m_bitmaps.size() - 1), QRectF(topLeft, bitmap.size()), {}, part});
 }
 
 void KMDevicePixelBatch::addScaledBitmap(const QImage& bitmap, const QRectF& target)
 {
-    m_items.push_back(Item{Kind::ScaledBitmap, bitmap, target, {}, {}});
+    m_bitmaps.push_back(bitmap);
+    m_items.push_back(Item{Kind::ScaledBitmap, int(m_bitmaps.size() - 1), target, {}, {}});
 }
 
 void KMDevicePixelBatch::addFill(const QRect& rect, const QColor& color)
 {
-    m_items.push_back(Item{Kind::Fill, QImage(), QRectF(rect), color, {}});
+    m_items.push_back(Item{Kind::Fill, -1, QRectF(rect), color, {}});
 }
 
 std::vector<KMDevicePixelBatch::Item>::const_iterator
@@ -83,6 +85,8 @@ void KMDevicePixelBatch::flush()
     // Taken out first: nothing drawn here may land in the batch again.
     std::vector<Item> items;
     items.swap(m_items);
+    std::vector<QImage> bitmaps;
+    bitmaps.swap(m_bitmaps);
     QPainter* painter = m_painter;
     // Bitmaps copied one to one and boxes on whole device pixels cover whole pixels: without
     // antialiasing they take the raster engine's plain paths, to the same pixels. Scaled
@@ -103,18 +107,20 @@ void KMDevicePixelBatch::flush()
             }
             ++it;
             switch (item.kind) {
-            case Kind::Bitmap:
+            case Kind::Bitmap: {
                 setAntialiasing(false);
-                if (item.part == item.bitmap.rect())
-                    painter->drawImage(item.target.topLeft(), item.bitmap);
+                const QImage& bitmap = bitmaps[size_t(item.bitmap)];
+                if (item.part == bitmap.rect())
+                    painter->drawImage(item.target.topLeft(), bitmap);
                 else
-                    painter->drawImage(item.target.topLeft() + item.part.topLeft(), item.bitmap, item.part);
+                    painter->drawImage(item.target.topLeft() + item.part.topLeft(), bitmap, item.part);
                 break;
+            }
             case Kind::ScaledBitmap: {
                 setAntialiasing(antialiased);
                 const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
                 painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-                painter->drawImage(item.target, item.bitmap);
+                painter->drawImage(item.target, bitmaps[size_t(item.bitmap)]);
                 painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
                 break;
             }
@@ -124,8 +130,11 @@ void KMDevicePixelBatch::flush()
         }
     });
     setAntialiasing(antialiased);
-    // The vector's room is kept for the pass's next run.
+    // The vectors' room is kept for the pass's next run.
     items.clear();
     if (m_items.empty())
         m_items.swap(items);
+    bitmaps.clear();
+    if (m_bitmaps.empty())
+        m_bitmaps.swap(bitmaps);
 }

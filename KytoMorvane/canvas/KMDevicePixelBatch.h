@@ -42,9 +42,11 @@ public:
 
 private:
     enum class Kind { Bitmap, ScaledBitmap, Fill };
+    // Plain values: a pass gathers thousands, mostly boxes, and a bitmap held in each item would
+    // be made and released with every one of them.
     struct Item {
         Kind kind;
-        QImage bitmap;
+        int bitmap = -1; // index in m_bitmaps
         QRectF target; // device pixels: where the bitmap lands, or the filled rectangle
         QColor color;
         QRect part; // of a one-to-one bitmap: what of it is copied
@@ -55,6 +57,7 @@ private:
     QPainter* m_painter;
     KMDevicePixelBatch* m_outer; // the batch active before this one on the thread
     std::vector<Item> m_items;
+    std::vector<QImage> m_bitmaps;
 };
 
 template<typename Draw>

@@ -55,6 +55,7 @@ KMGraphicCacheReference::KMGraphicCacheReference(Graphic* graphic, KMAbstractDra
     setPixelsPerPoint(float(view->pixelsPerPoint()));
     m_thinnestLine = float(view->thinnestPossibleLine());
     const QRectF bounds = graphic->drawingBoundsWithoutShadow();
+    m_bounds = bounds;
     const QRectF exact = toDevice.mapRect(bounds);
     m_pixelOffset = QPointF(exact.x() - std::floor(exact.x()), exact.y() - std::floor(exact.y()));
     // Kept for the draw that follows, which needs the same mapping.
@@ -253,15 +254,16 @@ void KMGraphicCacheManager::drawGraphic(Graphic* graphic, KMAbstractDrawingView*
 namespace {
 
 // Whether found, made earlier under toDevice, still is what a reference made now would be: the
-// view draws under the same transform and the graphic's drawing, path and device bounds are
-// unchanged (everything else a graphic reference holds comes from the view's scale).
+// view draws under the same transform and the graphic's drawing, path and bounds are unchanged
+// (everything else a graphic reference holds comes from the view's scale). The same bounds under
+// the same transform map to the same device bounds: they are not mapped again.
 bool referenceStillDescribes(const KMGraphicCacheReference& found, const QTransform& toDevice, Graphic* graphic,
                              KMAbstractDrawingView* view)
 {
     const QPainter* painter = view->painter();
     return painter && found.graphic() == graphic && found.deviceBounds() && painter->deviceTransform() == toDevice
         && found.drawingCounter() == graphic->drawingChangeCount() && found.pathCounter() == graphic->pathChangeCount()
-        && *found.deviceBounds() == toDevice.mapRect(graphic->drawingBoundsWithoutShadow());
+        && found.hasBounds(graphic->drawingBoundsWithoutShadow());
 }
 
 } // namespace

@@ -28,10 +28,18 @@ public:
     // The graphic's drawing bounds in the view's device pixels when the reference was made;
     // none without a view.
     const std::optional<QRectF>& deviceBounds() const { return m_deviceBounds; }
+    // Whether the graphic's drawing bounds (without its shadow) are still exactly the ones the
+    // device bounds were mapped from.
+    bool hasBounds(const QRectF& bounds) const
+    {
+        return m_bounds.x() == bounds.x() && m_bounds.y() == bounds.y() && m_bounds.width() == bounds.width()
+            && m_bounds.height() == bounds.height();
+    }
 
 private:
     float m_thinnestLine = 0;
     QPointF m_pixelOffset;
+    QRectF m_bounds; // view units
     std::optional<QRectF> m_deviceBounds;
 };
 
