@@ -1,13 +1,11 @@
 #include "geometry/KMPointArray.h"
 
-#include "Foundation/PlainDecimal.h"
 #include "KytoFoundation/KFFloatString.h"
 
 #include <QTransform>
 
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace KMPointArrayDetail {
 
@@ -15,28 +13,6 @@ constexpr double kMinusDegreesToRadians = -0.017453292519943295;
 // Constraint thresholds on |dy| / |dx|: steeper than 1.5 snaps vertical, above 0.5 diagonal.
 constexpr double kVerticalRatio = 1.5;
 constexpr double kDiagonalRatio = 0.5;
-
-// "{x, y}" exactly as archives write it: one pass, no trimming or searching. Nothing for any
-// other form, which the general reader below then takes.
-std::optional<QPointF> plainPointFromString(QStringView s)
-{
-    const QChar* p = s.data();
-    const QChar* end = p + s.size();
-    if (s.size() < 5 || *p != QLatin1Char('{') || end[-1] != QLatin1Char('}'))
-        return std::nullopt;
-    ++p;
-    --end;
-    double x = 0, y = 0;
-    if (!PlainDecimal::read(p, end, &x) || p == end || *p != QLatin1Char(','))
-        return std::nullopt;
-    ++p;
-    while (p < end && *p == QLatin1Char(' '))
-        ++p;
-    if (!PlainDecimal::read(p, end, &y) || p != end)
-        return std::nullopt;
-    // Fifteen digits at most: far inside the float range.
-    return QPointF(float(x), float(y));
-}
 
 } // namespace KMPointArrayDetail
 
@@ -48,8 +24,6 @@ QString KMStringFromPoint(const QPointF& point)
 
 QPointF KMPointFromString(const QString& string)
 {
-    if (const std::optional<QPointF> plain = KMPointArrayDetail::plainPointFromString(string))
-        return *plain;
     // Read through views of the string: a document holds a point string for every point of every
     // line, and copies of its pieces were most of what reading one cost.
     QStringView s = QStringView(string).trimmed();

@@ -1,7 +1,5 @@
 #include "Foundation/GeometryStrings.h"
 
-#include "Foundation/PlainDecimal.h"
-
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -50,58 +48,11 @@ const char* readPlainDecimal(const char* start, const char* end, double& value)
     return p;
 }
 
-// Moves p past the character c where it is next.
-inline bool skip(const QChar*& p, const QChar* end, char16_t c)
-{
-    if (p == end || *p != c)
-        return false;
-    ++p;
-    return true;
-}
-
-// "{a, b}" from p, into values[0] and values[1].
-inline bool readWrittenPair(const QChar*& p, const QChar* end, double* values)
-{
-    if (!skip(p, end, u'{') || !PlainDecimal::read(p, end, &values[0]) || !skip(p, end, u','))
-        return false;
-    while (p < end && *p == u' ')
-        ++p;
-    return PlainDecimal::read(p, end, &values[1]) && skip(p, end, u'}');
-}
-
-// The N numbers of "{a, b}" (N = 2) or "{{a, b}, {c, d}}" (N = 4) in plain decimals, as archives
-// write them: read in one pass where the scan below would find the same numbers at several times
-// the cost. False where the text is of any other form.
-template <size_t N>
-bool readWrittenForm(QStringView text, std::array<double, N>& values)
-{
-    static_assert(N == 2 || N == 4);
-    const QChar* p = text.data();
-    const QChar* end = p + text.size();
-    if constexpr (N == 2) {
-        if (!readWrittenPair(p, end, values.data()))
-            return false;
-    } else {
-        if (!skip(p, end, u'{') || !readWrittenPair(p, end, values.data()) || !skip(p, end, u','))
-            return false;
-        while (p < end && *p == u' ')
-            ++p;
-        if (!readWrittenPair(p, end, values.data() + 2) || !skip(p, end, u'}'))
-            return false;
-    }
-    return p == end;
-}
-
 // The first N numbers of the text, in order; 0 for each one the text lacks.
 template <size_t N>
 std::array<double, N> scanNumbers(QStringView text)
 {
     std::array<double, N> values{};
-    if constexpr (N == 2 || N == 4) {
-        if (readWrittenForm(text, values))
-            return values;
-        values = {};
-    }
     // Archived geometry strings are short: they are narrowed on the stack, as toLatin1 would
     // narrow them (a character beyond Latin-1 becomes '?'), without a heap copy per string.
     QVarLengthArray<char, kStackNarrowing> narrow(text.size());

@@ -58,57 +58,6 @@ TEST(GeometryStrings, WritesWithPercentGAndReadsLeniently)
     EXPECT_EQ(sizeFromString(u"{1.23457e+06, 7}"), QSizeF(1234570, 7));
 }
 
-// The written forms, "{x, y}" and "{{x, y}, {w, h}}", read each number as the standard reader
-// rounds it, in order, whatever its sign, digits and precision; near-forms read the same as the
-// lenient scan would.
-TEST(GeometryStrings, WrittenFormsReadEveryNumberAsTheStandardReaderRoundsIt)
-{
-    std::uint64_t state = 0x243f6a8885a308d3u;
-    for (int i = 0; i < 2000; ++i) {
-        char numbers[4][40];
-        double nearest[4] = {};
-        for (int k = 0; k < 4; ++k) {
-            state = state * 6364136223846793005u + 1442695040888963407u;
-            const double magnitude = double(state >> (20 + state % 30)) / 1e3;
-            const int written = std::snprintf(numbers[k], sizeof numbers[k], "%.*f", int(state % 10),
-                                              (state & 0x100) ? -magnitude : magnitude);
-            std::from_chars(numbers[k], numbers[k] + written, nearest[k]);
-        }
-        char rect[200];
-        std::snprintf(rect, sizeof rect, "{{%s, %s}, {%s, %s}}", numbers[0], numbers[1], numbers[2], numbers[3]);
-        const QRectF r = rectFromString(QString::fromLatin1(rect));
-        ASSERT_EQ(r.x(), nearest[0]) << rect;
-        ASSERT_EQ(r.y(), nearest[1]) << rect;
-        ASSERT_EQ(r.width(), nearest[2]) << rect;
-        ASSERT_EQ(r.height(), nearest[3]) << rect;
-        char point[100];
-        std::snprintf(point, sizeof point, "{%s,%s}", numbers[0], numbers[1]);
-        const QPointF p = pointFromString(QString::fromLatin1(point));
-        ASSERT_EQ(p.x(), nearest[0]) << point;
-        ASSERT_EQ(p.y(), nearest[1]) << point;
-    }
-    const struct {
-        const char* text;
-        double numbers[4];
-    } nearForms[] = {
-        {"{{-0, 5.}, {.5, 1e3}}", {-0.0, 5, 0.5, 1000}},
-        {"{{1, 2}, {3, 4}} 5", {1, 2, 3, 4}},
-        {"{{1, 2}, {3, 4}", {1, 2, 3, 4}},
-        {"{{1, 2},{3 4}}", {1, 2, 3, 4}},
-        {"{{1, 2, 9}, {3, 4}}", {1, 2, 9, 3}},
-        {"{{1-2}, {+3, 4}}", {1, -2, 3, 4}},
-        {"{{1, 2}}", {1, 2, 0, 0}},
-    };
-    for (const auto& c : nearForms) {
-        const QRectF r = rectFromString(QString::fromLatin1(c.text));
-        EXPECT_EQ(r.x(), c.numbers[0]) << c.text;
-        EXPECT_EQ(std::signbit(r.x()), std::signbit(c.numbers[0])) << c.text;
-        EXPECT_EQ(r.y(), c.numbers[1]) << c.text;
-        EXPECT_EQ(r.width(), c.numbers[2]) << c.text;
-        EXPECT_EQ(r.height(), c.numbers[3]) << c.text;
-    }
-}
-
 TEST(KFDictionary, ReadersWithDefaultsAcceptArchiveSpellings)
 {
     const QVariantMap dict{

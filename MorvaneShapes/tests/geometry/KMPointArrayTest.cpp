@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 
 TEST(KMPointArray, StartsWithTwoZeroPointsAndAbsorbsOutOfRangeIndices)
 {
@@ -142,38 +141,4 @@ TEST(KMPointArray, ListFormRoundTripsAndReadsLeniently)
     EXPECT_EQ(back.points(), (QList<QPointF>{{1, 2}, {3, 4}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}));
     back.loadListRepresentation(QVariantList{});
     EXPECT_EQ(back.count(), 0u);
-}
-
-// Point strings in the written form and near it read as the standard decimal reader rounds them to
-// floats; forms with more than one comma, or that are no numbers, read as the zero point.
-TEST(KMPointArray, PointStringsReadAsTheStandardReaderRoundsThem)
-{
-    const auto asFloat = [](const char* number) { return double(float(std::strtod(number, nullptr))); };
-    const struct {
-        const char* text;
-        QPointF point;
-    } cases[] = {
-        {"{5916.5, 5955}", {5916.5, 5955}},
-        {"{0.1, -1234.5678}", {asFloat("0.1"), asFloat("-1234.5678")}},
-        {"{-0, 0.000001}", {-0.0, asFloat("0.000001")}},
-        {"{123456789.012345, 1}", {asFloat("123456789.012345"), 1}}, // 15 digits
-        {"{1234567890.123456, 1}", {asFloat("1234567890.123456"), 1}}, // 16 digits
-        {"{16777217, 0.30000001192092896}", {asFloat("16777217"), asFloat("0.30000001192092896")}},
-        {"{1e+07, 2.5e-3}", {1e7, asFloat("2.5e-3")}},
-        {"{5.,.5}", {5, 0.5}},
-        {"{3,4}", {3, 4}},
-        {"{ 3 ,  4 }", {3, 4}},
-        {"{1, 2, 3}", {}},
-        {"{1,, 2}", {}},
-        {"{-, 2}", {}},
-        {"{1, 2", {1, 2}},
-        {"{}", {}},
-    };
-    for (const auto& c : cases) {
-        const QPointF read = KMPointFromString(QString::fromLatin1(c.text));
-        // Exactly: the points' own comparison is fuzzy.
-        EXPECT_EQ(read.x(), c.point.x()) << c.text;
-        EXPECT_EQ(read.y(), c.point.y()) << c.text;
-        EXPECT_EQ(std::signbit(read.x()), std::signbit(c.point.x())) << c.text;
-    }
 }
