@@ -1,8 +1,8 @@
 #include "KytoFoundation/KFHeapReservation.h"
 
-// Under AddressSanitizer the C library's heap is not the one in use, and a freed reservation would
-// only sit in the sanitizer's quarantine.
-#if defined(__GLIBC__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer or ThreadSanitizer the C library's heap is not the one in use (and a freed
+// reservation would only sit in the sanitizer's quarantine): nothing is reserved.
+#if defined(__GLIBC__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define KF_RESERVES_HEAP 1
 #endif
 
