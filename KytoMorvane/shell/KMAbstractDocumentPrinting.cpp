@@ -5,15 +5,12 @@
 #include "shell/KytoMorvaneBundle.h"
 
 #include "AppKit/PrintInfo.h"
+#include "AppKit/PrintPanels.h"
 #include "AppKit/Window.h"
 #include "Foundation/UndoManager.h"
 #include "MorvaneShapes.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
-
-#include <QPageSetupDialog>
-#include <QPrintDialog>
-#include <QPrinter>
 
 namespace KMAbstractDocumentPrintingDetail {
 
@@ -28,8 +25,19 @@ bool runPrintPanel(QPrinter& printer)
 {
     if (const KMAbstractDocument::PrintPanelRunner& runner = printPanelRunner())
         return runner(printer);
-    QPrintDialog dialog(&printer);
-    return dialog.exec() == QDialog::Accepted;
+    return PrintPanels::runPrintPanel(printer);
+}
+
+// A printer for one print; null, with the reason shown to the user, when printing is unavailable.
+PrintPanels::Printer makePrinter()
+{
+    QString failure;
+    PrintPanels::Printer printer = PrintPanels::makePrinter(&failure);
+    if (!printer) {
+        const QString text = KMLocalizedString(QStringLiteral("Printing is not available."));
+        KMAbstractDocument::presentError(KMError(KMErrorDomain, 0, text, failure));
+    }
+    return printer;
 }
 
 KMAbstractDocument::PageLayoutRunner& pageLayoutRunner()
@@ -40,13 +48,8 @@ KMAbstractDocument::PageLayoutRunner& pageLayoutRunner()
 
 std::optional<QPageLayout> runPageSetupDialog(const KMAbstractDocument& document, const QPageLayout& current)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(current);
     KMAbstractWindowController* controller = document.currentlyActiveController();
-    QPageSetupDialog dialog(&printer, controller && controller->isWindowLoaded() ? controller->window() : nullptr);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return printer.pageLayout();
+    return PrintPanels::runPageSetupPanel(current, controller && controller->isWindowLoaded() ? controller->window() : nullptr);
 }
 
 QString withoutLeadingAmpersand(const QString& title)
@@ -107,8 +110,8 @@ QList<KMModel*> KMAbstractDocument::printingCanvases() const
 bool KMAbstractDocument::printDocument()
 {
     m_printingCanvases.clear();
-    QPrinter printer(QPrinter::HighResolution);
-    return KMAbstractDocumentPrintingDetail::runPrintPanel(printer) && printWithPrinter(printer);
+    const PrintPanels::Printer printer = KMAbstractDocumentPrintingDetail::makePrinter();
+    return printer && KMAbstractDocumentPrintingDetail::runPrintPanel(*printer) && printWithPrinter(*printer);
 }
 
 bool KMAbstractDocument::printCanvases(const QList<KMModel*>& canvases)
@@ -121,14 +124,16 @@ bool KMAbstractDocument::printCanvases(const QList<KMModel*>& canvases)
     QList<Ref<KMModel>> kept;
     for (KMModel* canvas : chosen)
         kept.append(Ref<KMModel>(canvas));
-    QPrinter printer(QPrinter::HighResolution);
-    const bool accepted = KMAbstractDocumentPrintingDetail::runPrintPanel(printer);
+    const PrintPanels::Printer printer = KMAbstractDocumentPrintingDetail::makePrinter();
+    if (!printer)
+        return false;
+    const bool accepted = KMAbstractDocumentPrintingDetail::runPrintPanel(*printer);
     m_printingCanvases = kept;
     if (!accepted) {
         m_printingCanvases.clear();
         return false;
     }
-    return printWithPrinter(printer);
+    return printWithPrinter(*printer);
 }
 
 bool KMAbstractDocument::printWithPrinter(QPrinter& printer)
@@ -139,8 +144,11 @@ bool KMAbstractDocument::printWithPrinter(QPrinter& printer)
         return false;
     PrintingView view(this);
     view.setSelectedCanvases(canvases);
-    printer.setDocName(view.printJobTitle());
-    return view.print(printer);
+    QPagedPaintDevice* device = PrintPanels::pagedDevice(printer);
+    if (!device)
+        return false;
+    PrintPanels::setDocumentName(printer, view.printJobTitle());
+    return view.print(*device);
 }
 
 KMAbstractDocument::MenuItemState KMAbstractDocument::menuItemState(const QString& action, int selectedCanvasCount) const

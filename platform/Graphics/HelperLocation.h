@@ -16,4 +16,22 @@ QString find(const QString& relativeToLibrary, const QString& buildPath, bool ex
 // does not load.
 QFunctionPointer moduleEntry(const QString& relativeToLibrary, const QString& buildPath, const char* symbol, QString* failure);
 
+// A module whose entry point returns its table of functions.
+template <typename Functions>
+struct LoadedModule {
+    const Functions* functions = nullptr;
+    QString failure; // why the module could not be used
+};
+
+// Loads the module as moduleEntry() does and asks its entry point for the table.
+template <typename Functions>
+LoadedModule<Functions> loadModule(const QString& relativeToLibrary, const QString& buildPath, const char* symbol)
+{
+    LoadedModule<Functions> result;
+    using Entry = const Functions* (*)();
+    if (const auto entry = reinterpret_cast<Entry>(moduleEntry(relativeToLibrary, buildPath, symbol, &result.failure)))
+        result.functions = entry();
+    return result;
+}
+
 } // namespace HelperLocation

@@ -6,22 +6,14 @@
 
 namespace TIFFImageCodecDetail {
 
-struct TIFFLibraryModule {
-    const TIFFLibraryFunctions* functions = nullptr;
-    QString failure; // why the module could not be used
-};
+using TIFFLibraryModule = HelperLocation::LoadedModule<TIFFLibraryFunctions>;
 
 // Loaded once, on the first TIFF, and kept for the rest of the run.
 const TIFFLibraryModule& tiffLibraryModule()
 {
-    static const TIFFLibraryModule module = [] {
-        TIFFLibraryModule result;
-        if (const auto entry = reinterpret_cast<TIFFLibraryFunctionsEntry>(HelperLocation::moduleEntry(
-                QStringLiteral(MORVANE_TIFF_LIBRARY_FROM_LIBRARY), QStringLiteral(MORVANE_TIFF_LIBRARY_BUILD_PATH),
-                TIFFLibraryFunctionsSymbol, &result.failure)))
-            result.functions = entry();
-        return result;
-    }();
+    static const TIFFLibraryModule module = HelperLocation::loadModule<TIFFLibraryFunctions>(
+        QStringLiteral(MORVANE_TIFF_LIBRARY_FROM_LIBRARY), QStringLiteral(MORVANE_TIFF_LIBRARY_BUILD_PATH),
+        TIFFLibraryFunctionsSymbol);
     return module;
 }
 

@@ -11,5 +11,4 @@ struct TIFFLibraryFunctions {
     bool (*hasFloatingPointSamples)(const QByteArray& data, int index);
 };
 
-using TIFFLibraryFunctionsEntry = const TIFFLibraryFunctions* (*)();
 inline constexpr char TIFFLibraryFunctionsSymbol[] = "morvaneTIFFLibraryFunctions";
