@@ -28,9 +28,12 @@ QVariant unsignedIndexIdentifier(qsizetype index)
 std::optional<qint64> integerValue(const QVariant& identifier)
 {
     switch (identifier.typeId()) {
+    case QMetaType::LongLong:
+        // What archives hold and readers pass on (every graphic's identifier, twice): read in
+        // place, without the variant's general conversion.
+        return *static_cast<const qint64*>(identifier.constData());
     case QMetaType::Int:
     case QMetaType::UInt:
-    case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
         return identifier.toLongLong();

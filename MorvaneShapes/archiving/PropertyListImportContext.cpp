@@ -161,8 +161,9 @@ Ref<Shape> PropertyListImportContext::shapeFromIdentifier(const QVariant& identi
     const QString name = nameValue(identifier);
     if (const Ref<Shape> custom = m_importShapes.value(name))
         return custom->copy();
-    Ref<Shape> shape = Shape::shapeWithShapeName(name);
-    if (!Shape::knownShapeName(name)) {
+    bool known = false;
+    Ref<Shape> shape = Shape::shapeWithShapeName(name, &known);
+    if (!known) {
         nonFatalError(NonFatalErrors::error(kUnknownShapeErrorCode,
                                             QStringLiteral("Unknown shape \"%@\", will replace with %@"),
                                             {name, shape ? shape->shapeName() : QString()}));

@@ -274,7 +274,8 @@ void KMMagneticGraphic::loadPropertyListFromReader(const KFDictionaryReader& d, 
     m_flippedHorizontally = isYesForKey(d, HFlipKey);
     m_flippedVertically = isYesForKey(d, VFlipKey);
     m_magnets.clear();
-    for (const QVariant& entry : arrayForKey(d, MagnetsKey))
+    // A const list: iterating a temporary one would detach it, an allocation for every graphic.
+    for (const QVariantList magnets = arrayForKey(d, MagnetsKey); const QVariant& entry : magnets)
         if (entry.typeId() == QMetaType::QString)
             m_magnets.append(makeRef<ConnectionMagnet>(pointFromString(entry.toString())));
     m_magnetsValid = false;

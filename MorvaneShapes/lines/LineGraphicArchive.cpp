@@ -102,7 +102,7 @@ void LineGraphic::loadPropertyListWithReader(const KFDictionaryReader& dict, KMI
     m_relativeControlPoints.removeAllPoints();
     if (type == LineStyleElement::BezierLine && dict.value(ControlPointsKey).typeId() == QMetaType::QVariantList)
         m_relativeControlPoints.loadListRepresentation(dict.value(ControlPointsKey));
-    for (const QVariant& value : arrayForKey(dict, OldLabelsKey)) {
+    for (const QVariantList labels = arrayForKey(dict, OldLabelsKey); const QVariant& value : labels) {
         const QVariantMap entry = value.toMap();
         if (!isYesForKey(entry, OldLabelVisibleKey))
             continue;

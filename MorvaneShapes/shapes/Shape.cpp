@@ -360,16 +360,29 @@ QString Shape::registerShape(const Ref<Shape>& shape)
 
 Ref<Shape> Shape::shapeWithShapeName(const QString& name)
 {
+    bool known = false;
+    return shapeWithShapeName(name, &known);
+}
+
+Ref<Shape> Shape::shapeWithShapeName(const QString& name, bool* known)
+{
     initialize();
     const ShapeRegistry& registry = ShapeRegistry::shared();
-    if (name == QLatin1String("Bezier")) {
+    const bool bezierName = name == QLatin1String("Bezier");
+    if (bezierName) {
+        *known = true;
         if (const ShapeFactory bezier = registry.shapeClass(QStringLiteral("BezierShape")))
             return bezier();
     }
-    if (name == QLatin1String("RoundedRectangle"))
+    if (name == QLatin1String("RoundedRectangle")) {
+        *known = true;
         return shapeWithShapeName(QStringLiteral("Rectangle"));
-    const QString key = name == QLatin1String("Star") ? QStringLiteral("AdjustableStar") : name;
+    }
+    const bool star = name == QLatin1String("Star");
+    const QString key = star ? QStringLiteral("AdjustableStar") : name;
     Ref<Shape> prototype = registry.prototype(key);
+    // The registry holds no null prototype: a hit under the name itself is a known name.
+    *known = bezierName || (star ? registry.contains(name) : bool(prototype));
     if (!prototype && !registry.listedNames().isEmpty())
         prototype = registry.prototype(registry.listedNames().first());
     // With nothing listed there is nothing to stand in for the name: an empty base shape.

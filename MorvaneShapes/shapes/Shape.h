@@ -149,6 +149,8 @@ public:
     // "Star" the adjustable star; a name not registered gives the first listed shape.
     static Ref<Shape> shapeWithShapeName(const QString& name);
     static bool knownShapeName(const QString& name);
+    // Both at once, for a reader that reports unknown names: one look-up of the registry.
+    static Ref<Shape> shapeWithShapeName(const QString& name, bool* known);
     // Names of the registered shapes with a position of 0 or more, ascending by position.
     static const QStringList& allShapeNames();
     static int indexForShapeName(const QString& name); // -1 when not listed

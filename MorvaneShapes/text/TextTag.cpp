@@ -8,6 +8,7 @@
 #include "KytoFoundation/KFLocalizedString.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace TextTagDetail {
 
@@ -118,8 +119,11 @@ bool TextTag::hasPossibleTags(const AttributedString& text)
 
 bool TextTag::hasPossibleTags(const QString& text)
 {
-    const qsizetype start = text.indexOf(kTagStart);
-    return start >= 0 && text.indexOf(kTagEnd, start + kTagStart.size()) >= 0;
+    // Asked of every text a document reads, nearly all without a tag: a plain scan of the units
+    // costs less than setting up the general string search.
+    const std::u16string_view units(QStringView(text).utf16(), size_t(text.size()));
+    const size_t start = units.find(u"<%");
+    return start != std::u16string_view::npos && units.find(u"%>", start + 2) != std::u16string_view::npos;
 }
 
 // ---- The registry ----------------------------------------------------------------------------------

@@ -1261,10 +1261,8 @@ public:
         if (!attributes)
             return std::nullopt;
         const std::string_view tail = data.substr(start, data.size() - 1 - start);
-        const QString text = QString::fromLatin1(tail.data(), qsizetype(tail.size()));
-        AttributedString out(text);
-        out.setAttributes(*attributes, NSMakeRange(0, text.size()));
-        return out;
+        // The tail is not empty (tailStart answers 0 then): one run of the header's attributes.
+        return AttributedString(QString::fromLatin1(tail.data(), qsizetype(tail.size())), *attributes);
     }
 
 private:

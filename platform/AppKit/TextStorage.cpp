@@ -288,10 +288,12 @@ void TextStorage::fixAttributesInRange(NSRange range)
     if (paragraphs.length > 0) {
         NSRange uniform;
         const TextAttributes attributes = attributesAtIndex(paragraphs.location, &uniform);
+        // Looked up in place: a copy of each value would be made only to be tested.
+        const auto attachment = attributes.constFind(NSAttachmentAttributeName);
         if (uniform.location <= paragraphs.location && uniform.end() >= paragraphs.end()
-            && attributes.value(NSAttachmentAttributeName).isNull()) {
-            const QVariant font = attributes.value(NSFontAttributeName);
-            if (!font.isNull() && !font.canConvert<Font>())
+            && (attachment == attributes.cend() || attachment->isNull())) {
+            const auto font = attributes.constFind(NSFontAttributeName);
+            if (font != attributes.cend() && !font->isNull() && !font->canConvert<Font>())
                 removeAttribute(NSFontAttributeName, range);
             return;
         }

@@ -70,6 +70,7 @@ KFDictionaryReader::KFDictionaryReader(const QVariantMap& dictionary) : m_map(di
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
         const quint64 tag = KFDictionaryReaderDetail::tagOf(it.key());
         m_entries[size_t(count)] = {tag, &it.key(), &it.value()};
+        m_lengths |= lengthBit(it.key().size());
         size_t slot = slotOf(tag);
         while (m_slots[slot] != 0)
             slot = (slot + 1) & (kSlots - 1);
@@ -93,6 +94,8 @@ const QVariant* KFDictionaryReader::find(const QString& key) const
 {
     if (m_count < 0)
         return KFDictionaryReaderDetail::findInMap(m_map, key);
+    if (!(m_lengths & lengthBit(key.size())))
+        return nullptr;
     const quint64 tag = KFDictionaryReaderDetail::tagOf(key);
     // The table is at most half full, so the probe always ends at an empty slot.
     for (size_t slot = slotOf(tag); m_slots[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {

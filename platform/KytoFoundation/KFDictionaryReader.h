@@ -40,8 +40,13 @@ private:
     };
     static size_t slotOf(quint64 tag);
 
+    // One bit for each key length (modulo 64) the dictionary holds: most keys a loader asks for
+    // and misses have a length no key has, and are answered without hashing.
+    static quint64 lengthBit(qsizetype length) { return quint64(1) << (quint64(length) & 63); }
+
     const QVariantMap& m_map;
     qsizetype m_count = -1; // -1: not indexed
+    quint64 m_lengths = 0;
     std::array<quint8, kSlots> m_slots; // an entry's index + 1, 0 for an empty slot (probed linearly)
     std::array<Entry, kIndexedKeys> m_entries;
 };

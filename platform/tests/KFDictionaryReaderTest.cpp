@@ -10,13 +10,17 @@
 // characters, that are prefixes of each other or that differ only past the third character are
 // told apart, in a dictionary of a few keys and in one of as many as the reader indexes (where
 // keys of one tag crowd together), and a dictionary too large to index is read through the map.
+// Keys whose lengths differ by 64 share a bit of the filter that turns most absent keys away.
 TEST(KFDictionaryReader, FindsWhatTheMapFinds)
 {
     const auto key = [](const char* text) { return QString::fromUtf8(text); };
     const QStringList stored = {key("TextPlacement"), key("TextPlacemenT"), key("Tex"), key("Te"), key(""),
-                                key("Text"), key("ID"), key("\u00e9t\u00e9"), key("Shape")};
+                                key("Text"), key("ID"), key("\u00e9t\u00e9"), key("Shape"),
+                                // Lengths 64 apart: one bit of the reader's length filter.
+                                QString(66, u'I')};
     const QStringList asked = stored + QStringList{key("TextPlacemen"), key("TextPlacementX"), key("T"),
-                                                   key("Textx"), key("ete"), key("Bounds"), key("Shap")};
+                                                   key("Textx"), key("ete"), key("Bounds"), key("Shap"),
+                                                   QString(66, u'J'), QString(130, u'I')};
     QVariantMap small;
     for (qsizetype i = 0; i < stored.size(); ++i)
         small.insert(stored[i], qint64(i));

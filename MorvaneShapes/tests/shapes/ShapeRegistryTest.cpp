@@ -111,6 +111,8 @@ TEST(ShapeRegistry, AnswersNamesWithAliasesAndFallbacks)
         {"AdjustableStar", "AdjustableStar", true},
         {"NoSuchShape", "Rectangle", false},
         {"Circle", "Circle", true},
+        {"Bezier", "Bezier", true},
+        {"", "Rectangle", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
@@ -119,8 +121,13 @@ TEST(ShapeRegistry, AnswersNamesWithAliasesAndFallbacks)
         EXPECT_EQ(shape->shapeName(), c.given);
         EXPECT_NE(shape, Shape::shapeAtIndex(0)); // always a copy
         EXPECT_EQ(Shape::knownShapeName(c.asked), c.known);
+        // The reader's single look-up answers both questions alike.
+        bool known = !c.known;
+        const Ref<Shape> read = Shape::shapeWithShapeName(c.asked, &known);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->shapeName(), c.given);
+        EXPECT_EQ(known, c.known);
     }
-    EXPECT_TRUE(Shape::knownShapeName("Bezier"));
 }
 
 TEST(ShapeRegistry, ShowsLongNamesAsCustom)
