@@ -1,6 +1,6 @@
 // The print module: Qt's printer and print panels for the platform layer's PrintPanels, which
 // loads this module on first use.
-#include "AppKit/PrintLibraryInterface.h"
+#include "Graphics/PrintLibraryInterface.h"
 
 #include <QPageSetupDialog>
 #include <QPrintDialog>

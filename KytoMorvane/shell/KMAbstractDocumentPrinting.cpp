@@ -5,9 +5,9 @@
 #include "shell/KytoMorvaneBundle.h"
 
 #include "AppKit/PrintInfo.h"
-#include "AppKit/PrintPanels.h"
 #include "AppKit/Window.h"
 #include "Foundation/UndoManager.h"
+#include "Graphics/PrintPanels.h"
 #include "MorvaneShapes.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"

@@ -1,6 +1,6 @@
-#include "AppKit/PrintPanels.h"
+#include "Graphics/PrintPanels.h"
 
-#include "AppKit/PrintLibraryInterface.h"
+#include "Graphics/PrintLibraryInterface.h"
 #include "Graphics/HelperLocation.h"
 
 namespace PrintPanelsDetail {
