@@ -13,9 +13,12 @@ class StripedLocks {
 public:
     std::mutex& lockFor(const void* object)
     {
-        // Heap objects are aligned and mostly larger than 64 bytes: the low bits tell them apart
-        // poorly, so they are dropped before choosing the stripe.
-        return m_locks[(reinterpret_cast<std::uintptr_t>(object) >> 6) % Count];
+        // Heap objects are aligned, and objects of one kind made one after another lie a fixed
+        // stride apart: the address is mixed (Fibonacci hashing) so that such a series spreads
+        // over every stripe instead of coming back to a few.
+        constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ull;
+        const std::uint64_t mixed = std::uint64_t(reinterpret_cast<std::uintptr_t>(object) >> 4) * kGoldenRatio;
+        return m_locks[(mixed >> 32) % Count];
     }
 
 private:
