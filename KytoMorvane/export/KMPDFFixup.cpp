@@ -14,6 +14,8 @@
 #include "PDFUpdate.h"
 #include "PDFXref.h"
 #include "Foundation/AttributedString.h"
+#include "Foundation/BackgroundRelease.h"
+#include "Foundation/PoolHandOver.h"
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
 #include "graphics/DocumentJump.h"
@@ -23,10 +25,12 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QUrl>
 
 #include <cmath>
+#include <functional>
 
 namespace KMPDFFixupDetail {
 
@@ -65,8 +69,22 @@ KMPDFFixup::KMPDFFixup(const QByteArray& pdf, const QList<KMModel*>& models, KMA
 
 KMPDFFixup::~KMPDFFixup()
 {
-    if (m_update)
+    if (!m_update)
+        return;
+    // The tree read back from a large file is let go of on a pool thread: the caller waits for the
+    // file, not for the freeing of every object of it. Nothing outside the tree refers into it.
+    const PDFStorage* storage = m_update->storage();
+    if (!storage || storage->data().size() < kBackgroundReleaseBytes) {
         m_update->invalidate();
+        return;
+    }
+    std::function<void()> task = [update = std::move(m_update)]() mutable {
+        PoolHandOver::takenOver();
+        update->invalidate();
+        update = {};
+    };
+    PoolHandOver::handedOver();
+    QThreadPool::globalInstance()->start(std::move(task));
 }
 
 void KMPDFFixup::restrictToGraphics(const QList<Graphic*>& graphics)
