@@ -43,7 +43,7 @@ namespace TextAreaDrawingDetail {
 // storages (its contents and its display copy) and never takes another's, and a pooled layout
 // manager serves one use at a time and leaves its storage, under the lock, before it goes back
 // to the pool, so attaching it never reaches into another text's storage.
-StripedLocks<64> textDrawingLocks;
+StripedLocks<256> textDrawingLocks;
 
 std::mutex& textDrawingLockOf(const TextArea* text)
 {
