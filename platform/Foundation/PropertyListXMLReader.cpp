@@ -607,16 +607,18 @@ static quint64 countStartTags(QByteArrayView text, quint64 limit)
         const char c = text[i];
         if (c == '/')
             continue;
+        // Nearly every '<' opens an element: it is counted before the comparisons that only
+        // markup beginning "<!" needs.
         if (c == '?')
             i = skipPast(i, "?>");
+        else if (c != '!')
+            ++count;
         else if (text.sliced(i).startsWith("!--"))
             i = skipPast(i + 3, "-->");
         else if (text.sliced(i).startsWith("![CDATA["))
             i = skipPast(i + 8, "]]>");
-        else if (c == '!')
-            i = skipPast(i, ">");
         else
-            ++count;
+            i = skipPast(i, ">");
     }
     return count;
 }
