@@ -33,6 +33,18 @@ function(morvane_library_conventions target)
   endif()
 endfunction()
 
+# morvane_library_soname(<out-var> <library-file>) sets out-var to the name the library's
+# interface version goes by (its soname, "libbz2.so.1.0"), for code that opens the library itself
+# when it is first needed rather than linking it.
+function(morvane_library_soname out library)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${library} OUTPUT_VARIABLE dump RESULT_VARIABLE failed ERROR_QUIET)
+  if(failed OR NOT dump MATCHES "SONAME +([^\n]+)")
+    message(FATAL_ERROR "No soname found in ${library}")
+  endif()
+  string(STRIP "${CMAKE_MATCH_1}" soname)
+  set(${out} ${soname} PARENT_SCOPE)
+endfunction()
+
 # morvane_add_tests(<name> LIBS <libs>...) builds tests/**/*.cpp of the current folder into one
 # program, registered test by test with CTest.
 function(morvane_add_tests name)

@@ -16,6 +16,7 @@
 #include "AppKit/FontConfigurationPreload.h"
 #include "ColorSync/KAColorProfile.h"
 #include "Foundation/UserDefaults.h"
+#include "Foundation/XMLReaderPreparation.h"
 #include "KytoFoundation/KFHeapReservation.h"
 
 #include <QDir>
@@ -38,12 +39,16 @@ int main(int argc, char** argv)
     // it, on the same thread, the shape library is read, ready for the tool row's shapes (a launch
     // that needs them before this thread has begun reads them itself rather than wait), and the
     // working colour spaces are made, ready for the canvas's first paint, which compares the
-    // document's with the screen's (the CMYK one is a large file, read and digested whole).
-    FontConfigurationPreload fontConfiguration([readLibrary = Shape::readLibraryAhead()] {
-        if (readLibrary)
-            readLibrary();
-        (void)KAColorProfile::defaultDocumentProfile();
-    });
+    // document's with the screen's (the CMYK one is a large file, read and digested whole). Before
+    // all that, the thread opens the XML reader's library, which the user's defaults are read with
+    // right after the application object is made.
+    FontConfigurationPreload fontConfiguration(
+        [readLibrary = Shape::readLibraryAhead()] {
+            if (readLibrary)
+                readLibrary();
+            (void)KAColorProfile::defaultDocumentProfile();
+        },
+        [] { prepareXMLReading(); });
     KMCrashCatcher::install(KMCrashCatcher::defaultLogPath());
     KFReserveHeapForDocuments();
 

@@ -37,13 +37,15 @@ void setLoading(bool loading)
 
 using namespace FontConfigurationPreloadDetail;
 
-FontConfigurationPreload::FontConfigurationPreload(std::function<void()> afterwards)
+FontConfigurationPreload::FontConfigurationPreload(std::function<void()> afterwards, std::function<void()> first)
 {
     setLoading(true);
     try {
         // FcInit is safe to call from any thread and keeps the configuration it loads as the
         // current one; a second, concurrent loader's copy is dropped by fontconfig itself.
-        m_thread = std::thread([this, afterwards] {
+        m_thread = std::thread([this, afterwards, first] {
+            if (first)
+                first();
             FcInit();
             setLoading(false);
             std::unique_lock lock(m_mutex);
@@ -69,6 +71,8 @@ FontConfigurationPreload::FontConfigurationPreload(std::function<void()> afterwa
         // No thread to spare: the configuration and the database are loaded on first use instead.
         setLoading(false);
         m_fill = Fill::Done;
+        if (first)
+            first();
         if (afterwards)
             afterwards();
     }

@@ -23,8 +23,9 @@ public:
     // afterwards, when given, runs on the same thread once the configuration is loaded and the
     // font database filled or given up (or at once on the calling thread when no thread could be
     // made): other start-up reading that should not compete with the configuration's for a
-    // processor.
-    explicit FontConfigurationPreload(std::function<void()> afterwards = {});
+    // processor. first, when given, runs on the thread before the configuration loads: short work
+    // that the main thread needs sooner than its first text (a library to open).
+    explicit FontConfigurationPreload(std::function<void()> afterwards = {}, std::function<void()> first = {});
     ~FontConfigurationPreload();
     FontConfigurationPreload(const FontConfigurationPreload&) = delete;
     FontConfigurationPreload& operator=(const FontConfigurationPreload&) = delete;

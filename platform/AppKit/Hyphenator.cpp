@@ -1,10 +1,15 @@
 #include "AppKit/Hyphenator.h"
 
+#include "Foundation/SystemLibrary.h"
+
+#include <QDebug>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 
 #include <hyphen.h>
+
+#include <optional>
 
 namespace HyphenatorDetail {
 
@@ -20,10 +25,32 @@ QMutex& mutex()
     return m;
 }
 
-// Loaded once; nullptr when the patterns are missing.
+// The hyphenation library, opened with the patterns on the first word hyphenated in a run.
+struct HyphenFunctions {
+    decltype(&hnj_hyphen_load) load = nullptr;
+    decltype(&hnj_hyphen_hyphenate2) hyphenate = nullptr;
+};
+
+// Null when the library cannot be opened: words are then not hyphenated, as without patterns.
+const HyphenFunctions* hyphenFunctions()
+{
+    static const std::optional<HyphenFunctions> functions = []() -> std::optional<HyphenFunctions> {
+        SystemLibrary library(MORVANE_HYPHEN_LIBRARY);
+        HyphenFunctions f;
+        if (library.resolve(f.load, "hnj_hyphen_load") && library.resolve(f.hyphenate, "hnj_hyphen_hyphenate2"))
+            return f;
+        qWarning().noquote() << QStringLiteral("Hyphenation is not available: %1").arg(library.failure());
+        return std::nullopt;
+    }();
+    return functions ? &*functions : nullptr;
+}
+
+// Loaded once; nullptr when the patterns or the library are missing.
 HyphenDict* dictionary()
 {
-    static HyphenDict* dict = QFile::exists(QLatin1String(kPatternsPath)) ? hnj_hyphen_load(kPatternsPath) : nullptr;
+    static HyphenDict* dict = QFile::exists(QLatin1String(kPatternsPath)) && hyphenFunctions()
+                                  ? hyphenFunctions()->load(kPatternsPath)
+                                  : nullptr;
     return dict;
 }
 
@@ -49,7 +76,7 @@ QList<qsizetype> Hyphenator::hyphenationPoints(const QString& word)
     char** rep = nullptr;
     int* pos = nullptr;
     int* cut = nullptr;
-    if (hnj_hyphen_hyphenate2(dict, utf8.constData(), int(utf8.size()), hyphens.data(), nullptr, &rep, &pos, &cut) == 0) {
+    if (hyphenFunctions()->hyphenate(dict, utf8.constData(), int(utf8.size()), hyphens.data(), nullptr, &rep, &pos, &cut) == 0) {
         for (qsizetype i = 0; i + 1 < utf8.size(); ++i)
             if ((hyphens[i] & 1) && i + 1 >= kLeftMinimum && utf8.size() - (i + 1) >= kRightMinimum)
                 points.append(i + 1);

@@ -1,8 +1,12 @@
 #include "AppKit/SpellChecker.h"
 
+#include "Foundation/SystemLibrary.h"
+
+#include <QDebug>
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 
 #include <hunspell.h>
 
@@ -12,29 +16,55 @@ const char* const kAffixPath = "/usr/share/hunspell/en_US.aff";
 const char* const kDictionaryPath = "/usr/share/hunspell/en_US.dic";
 constexpr qsizetype kMaxKnownWords = 100000; // the cache starts afresh beyond this
 
+// The spelling library, opened on the first check of a run.
+struct HunspellFunctions {
+    decltype(&Hunspell_create) create = nullptr;
+    decltype(&Hunspell_destroy) destroy = nullptr;
+    decltype(&Hunspell_spell) spell = nullptr;
+    decltype(&Hunspell_suggest) suggest = nullptr;
+    decltype(&Hunspell_free_list) freeList = nullptr;
+};
+
+// Null when the library cannot be opened: there is then no backend, as without dictionaries.
+const HunspellFunctions* hunspell()
+{
+    static const std::optional<HunspellFunctions> functions = []() -> std::optional<HunspellFunctions> {
+        SystemLibrary library(MORVANE_HUNSPELL_LIBRARY);
+        HunspellFunctions f;
+        if (library.resolve(f.create, "Hunspell_create") && library.resolve(f.destroy, "Hunspell_destroy")
+            && library.resolve(f.spell, "Hunspell_spell") && library.resolve(f.suggest, "Hunspell_suggest")
+            && library.resolve(f.freeList, "Hunspell_free_list"))
+            return f;
+        qWarning().noquote() << QStringLiteral("Spelling is not available: %1").arg(library.failure());
+        return std::nullopt;
+    }();
+    return functions ? &*functions : nullptr;
+}
+
 class HunspellBackend : public SpellingBackend {
 public:
-    explicit HunspellBackend(Hunhandle* handle) : m_handle(handle) {}
-    ~HunspellBackend() override { Hunspell_destroy(m_handle); }
+    HunspellBackend(const HunspellFunctions& functions, Hunhandle* handle) : m_functions(functions), m_handle(handle) {}
+    ~HunspellBackend() override { m_functions.destroy(m_handle); }
     bool isCorrect(const QString& word) override
     {
         const QByteArray encoded = word.toUtf8();
-        return Hunspell_spell(m_handle, encoded.constData()) != 0;
+        return m_functions.spell(m_handle, encoded.constData()) != 0;
     }
     QStringList guesses(const QString& word) override
     {
         const QByteArray encoded = word.toUtf8();
         char** list = nullptr;
-        const int count = Hunspell_suggest(m_handle, &list, encoded.constData());
+        const int count = m_functions.suggest(m_handle, &list, encoded.constData());
         QStringList result;
         for (int i = 0; i < count; ++i)
             result.append(QString::fromUtf8(list[i]));
         if (list)
-            Hunspell_free_list(m_handle, &list, count);
+            m_functions.freeList(m_handle, &list, count);
         return result;
     }
 
 private:
+    const HunspellFunctions& m_functions;
     Hunhandle* m_handle;
 };
 
@@ -56,10 +86,13 @@ std::unique_ptr<SpellingBackend> makeHunspellBackend(const QString& affixPath, c
 {
     if (!QFile::exists(affixPath) || !QFile::exists(dictionaryPath))
         return nullptr;
-    Hunhandle* handle = Hunspell_create(QFile::encodeName(affixPath).constData(), QFile::encodeName(dictionaryPath).constData());
+    const HunspellFunctions* functions = hunspell();
+    if (!functions)
+        return nullptr;
+    Hunhandle* handle = functions->create(QFile::encodeName(affixPath).constData(), QFile::encodeName(dictionaryPath).constData());
     if (!handle)
         return nullptr;
-    return std::make_unique<HunspellBackend>(handle);
+    return std::make_unique<HunspellBackend>(*functions, handle);
 }
 
 SpellChecker& SpellChecker::sharedSpellChecker()

@@ -1,11 +1,15 @@
 #include "ColorSync/ICCProfile.h"
 #include "Foundation/BoundedRead.h"
+#include "Foundation/SystemLibrary.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <lcms2.h>
+
+#include <optional>
+#include <stdexcept>
 
 struct ICCProfile::Shared {
     QByteArray data;
@@ -20,18 +24,81 @@ constexpr double kWorkingGrayGamma = 2.2;
 constexpr double kCMYKInkScale = 100.0; // Little CMS gives CMYK in floating point as 0..100
 const char* const kWorkingCMYKPath = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 
+// Little CMS, opened when the first colour profile is read or made in a run.
+struct LittleCMSFunctions {
+    decltype(&cmsOpenProfileFromMem) openProfileFromMem = nullptr;
+    decltype(&cmsCloseProfile) closeProfile = nullptr;
+    decltype(&cmsDeleteTransform) deleteTransform = nullptr;
+    decltype(&cmsGetColorSpace) getColorSpace = nullptr;
+    decltype(&cmsGetProfileInfoASCII) getProfileInfoASCII = nullptr;
+    decltype(&cmsMLUalloc) mluAlloc = nullptr;
+    decltype(&cmsMLUsetASCII) mluSetASCII = nullptr;
+    decltype(&cmsWriteTag) writeTag = nullptr;
+    decltype(&cmsMLUfree) mluFree = nullptr;
+    decltype(&cmsSaveProfileToMem) saveProfileToMem = nullptr;
+    decltype(&cmsCreateMultiprofileTransform) createMultiprofileTransform = nullptr;
+    decltype(&cmsCreate_sRGBProfile) createSRGBProfile = nullptr;
+    decltype(&cmsWhitePointFromTemp) whitePointFromTemp = nullptr;
+    decltype(&cmsBuildGamma) buildGamma = nullptr;
+    decltype(&cmsCreateGrayProfile) createGrayProfile = nullptr;
+    decltype(&cmsFreeToneCurve) freeToneCurve = nullptr;
+    decltype(&cmsDoTransform) doTransform = nullptr;
+};
+
+// Null, with *failure saying why, when the library cannot be opened.
+const LittleCMSFunctions* littleCMS(QString* failure = nullptr)
+{
+    static QString reason;
+    static const std::optional<LittleCMSFunctions> functions = []() -> std::optional<LittleCMSFunctions> {
+        SystemLibrary library(MORVANE_LCMS2_LIBRARY);
+        LittleCMSFunctions f;
+        if (library.resolve(f.openProfileFromMem, "cmsOpenProfileFromMem")
+            && library.resolve(f.closeProfile, "cmsCloseProfile")
+            && library.resolve(f.deleteTransform, "cmsDeleteTransform")
+            && library.resolve(f.getColorSpace, "cmsGetColorSpace")
+            && library.resolve(f.getProfileInfoASCII, "cmsGetProfileInfoASCII")
+            && library.resolve(f.mluAlloc, "cmsMLUalloc")
+            && library.resolve(f.mluSetASCII, "cmsMLUsetASCII")
+            && library.resolve(f.writeTag, "cmsWriteTag")
+            && library.resolve(f.mluFree, "cmsMLUfree")
+            && library.resolve(f.saveProfileToMem, "cmsSaveProfileToMem")
+            && library.resolve(f.createMultiprofileTransform, "cmsCreateMultiprofileTransform")
+            && library.resolve(f.createSRGBProfile, "cmsCreate_sRGBProfile")
+            && library.resolve(f.whitePointFromTemp, "cmsWhitePointFromTemp")
+            && library.resolve(f.buildGamma, "cmsBuildGamma")
+            && library.resolve(f.createGrayProfile, "cmsCreateGrayProfile")
+            && library.resolve(f.freeToneCurve, "cmsFreeToneCurve")
+            && library.resolve(f.doTransform, "cmsDoTransform"))
+            return f;
+        reason = library.failure();
+        return std::nullopt;
+    }();
+    if (!functions && failure)
+        *failure = reason;
+    return functions ? &*functions : nullptr;
+}
+
+// For the code that runs only on profiles already read (the library opened for them) and for the
+// built-in profiles, whose making throws without it as on any other failure to make them.
+const LittleCMSFunctions& cms()
+{
+    if (const LittleCMSFunctions* functions = littleCMS())
+        return *functions;
+    throw std::runtime_error("Little CMS is not available");
+}
+
 // Little CMS reports through a process-wide handler; without one it stays silent, which is what
 // we want: failures come back as null handles and become KMErrors.
 struct ProfileHandle {
     explicit ProfileHandle(const QByteArray& bytes)
-        : h(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())))
+        : h(cms().openProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())))
     {
     }
     explicit ProfileHandle(cmsHPROFILE handle) : h(handle) {}
     ~ProfileHandle()
     {
         if (h)
-            cmsCloseProfile(h);
+            cms().closeProfile(h);
     }
     ProfileHandle(const ProfileHandle&) = delete;
     ProfileHandle& operator=(const ProfileHandle&) = delete;
@@ -43,7 +110,7 @@ struct TransformHandle {
     ~TransformHandle()
     {
         if (t)
-            cmsDeleteTransform(t);
+            cms().deleteTransform(t);
     }
     TransformHandle(const TransformHandle&) = delete;
     TransformHandle& operator=(const TransformHandle&) = delete;
@@ -52,7 +119,7 @@ struct TransformHandle {
 
 std::optional<ICCProfile::Model> modelOf(cmsHPROFILE h)
 {
-    switch (cmsGetColorSpace(h)) {
+    switch (cms().getColorSpace(h)) {
     case cmsSigRgbData: return ICCProfile::Model::RGB;
     case cmsSigGrayData: return ICCProfile::Model::Gray;
     case cmsSigCmykData: return ICCProfile::Model::CMYK;
@@ -63,26 +130,26 @@ std::optional<ICCProfile::Model> modelOf(cmsHPROFILE h)
 QString descriptionOf(cmsHPROFILE h)
 {
     char buffer[256] = {};
-    if (cmsGetProfileInfoASCII(h, cmsInfoDescription, "en", "US", buffer, sizeof buffer) == 0)
+    if (cms().getProfileInfoASCII(h, cmsInfoDescription, "en", "US", buffer, sizeof buffer) == 0)
         return {};
     return QString::fromLatin1(buffer).trimmed();
 }
 
 void setDescription(cmsHPROFILE h, const char* text)
 {
-    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(mlu, "en", "US", text);
-    cmsWriteTag(h, cmsSigProfileDescriptionTag, mlu);
-    cmsMLUfree(mlu);
+    cmsMLU* mlu = cms().mluAlloc(nullptr, 1);
+    cms().mluSetASCII(mlu, "en", "US", text);
+    cms().writeTag(h, cmsSigProfileDescriptionTag, mlu);
+    cms().mluFree(mlu);
 }
 
 QByteArray save(cmsHPROFILE h)
 {
     cmsUInt32Number size = 0;
-    if (!cmsSaveProfileToMem(h, nullptr, &size) || size == 0)
+    if (!cms().saveProfileToMem(h, nullptr, &size) || size == 0)
         return {};
     QByteArray bytes(qsizetype(size), '\0');
-    if (!cmsSaveProfileToMem(h, bytes.data(), &size))
+    if (!cms().saveProfileToMem(h, bytes.data(), &size))
         return {};
     return bytes;
 }
@@ -139,7 +206,7 @@ std::shared_ptr<TransformHandle> transformFor(const std::vector<ICCProfile>& cha
         if (i > 0 && i + 1 < chain.size())
             raw.push_back(handles.back()->h);
     }
-    auto transform = std::make_shared<TransformHandle>(cmsCreateMultiprofileTransform(
+    auto transform = std::make_shared<TransformHandle>(cms().createMultiprofileTransform(
         raw.data(), cmsUInt32Number(raw.size()), inFormat, outFormat,
         INTENT_RELATIVE_COLORIMETRIC, flags | cmsFLAGS_NOCACHE));
     if (!transform->t)
@@ -164,6 +231,9 @@ std::optional<ICCProfile> ICCProfile::fromData(const QByteArray& data, KMError* 
     if (data.isEmpty() || data.size() > kMaxProfileBytes)
         return fail(QStringLiteral("The profile is empty or larger than %1 bytes.")
                         .arg(kMaxProfileBytes));
+    QString unavailable;
+    if (!ICCProfileDetail::littleCMS(&unavailable))
+        return fail(unavailable);
     ICCProfileDetail::ProfileHandle handle(data);
     if (!handle.h)
         return fail(QStringLiteral("The data is not an ICC profile."));
@@ -199,7 +269,7 @@ std::optional<ICCProfile> ICCProfile::fromFile(const QString& path, KMError* err
 const ICCProfile& ICCProfile::sRGB()
 {
     static const ICCProfile profile =
-        ICCProfileDetail::builtIn(cmsCreate_sRGBProfile(), "sRGB IEC61966-2.1");
+        ICCProfileDetail::builtIn(ICCProfileDetail::cms().createSRGBProfile(), "sRGB IEC61966-2.1");
     return profile;
 }
 
@@ -207,10 +277,10 @@ const ICCProfile& ICCProfile::genericGray()
 {
     static const ICCProfile profile = [] {
         cmsCIExyY d65;
-        cmsWhitePointFromTemp(&d65, 6504);
-        cmsToneCurve* gamma = cmsBuildGamma(nullptr, ICCProfileDetail::kWorkingGrayGamma);
-        cmsHPROFILE h = cmsCreateGrayProfile(&d65, gamma);
-        cmsFreeToneCurve(gamma);
+        ICCProfileDetail::cms().whitePointFromTemp(&d65, 6504);
+        cmsToneCurve* gamma = ICCProfileDetail::cms().buildGamma(nullptr, ICCProfileDetail::kWorkingGrayGamma);
+        cmsHPROFILE h = ICCProfileDetail::cms().createGrayProfile(&d65, gamma);
+        ICCProfileDetail::cms().freeToneCurve(gamma);
         return ICCProfileDetail::builtIn(h, "Generic Gray Gamma 2.2 Profile");
     }();
     return profile;
@@ -263,7 +333,7 @@ std::optional<Color> ICCProfile::convertColor(const Color& color,
         source[i] =
             color.component(i) * (in == Model::CMYK ? ICCProfileDetail::kCMYKInkScale : 1.0);
     double result[4] = {};
-    cmsDoTransform(transform->t, source, result, 1);
+    ICCProfileDetail::cms().doTransform(transform->t, source, result, 1);
     const qreal alpha = color.alphaComponent();
     switch (out) {
     case Model::RGB: return Color::colorWithCalibratedRed(result[0], result[1], result[2], alpha);
@@ -309,7 +379,7 @@ bool ICCProfile::convertImage(QImage& image, const std::vector<ICCProfile>& chai
         return false;
     work.detach();
     for (int y = 0; y < work.height(); ++y)
-        cmsDoTransform(transform->t, work.constScanLine(y), work.scanLine(y),
+        ICCProfileDetail::cms().doTransform(transform->t, work.constScanLine(y), work.scanLine(y),
                        cmsUInt32Number(work.width()));
     image = model == Model::Gray ? work : work.convertToFormat(original);
     return true;

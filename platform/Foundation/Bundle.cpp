@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QStandardPaths>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -129,12 +130,20 @@ QStringList Bundle::pathsForResourcesOfType(const QString& type, const QString& 
         || (!subdirectory.isEmpty() && !BundleDetail::isSafeRelativeName(subdirectory)))
         return {};
     const QString base = subdirectory.isEmpty() ? resources : resources + u'/' + subdirectory;
-    const QStringList filters{type.isEmpty() ? QStringLiteral("*") : QStringLiteral("*.") + type};
+    // A plain type is matched as a suffix, ignoring case as the name filter does: the filter would
+    // be compiled into a regular expression at every call, which the launch pays for on its main
+    // thread. A type holding wildcard or escape characters keeps the filter's meaning.
+    const bool plainType = std::none_of(type.cbegin(), type.cend(), [](QChar c) {
+        return c == u'*' || c == u'?' || c == u'[' || c == u']' || c == u'\\';
+    });
+    const QStringList filters = plainType ? QStringList() : QStringList{QStringLiteral("*.") + type};
+    const QString suffix = u'.' + type;
     QStringList paths;
     for (const QString& folder : {base, base + u'/' + BundleDetail::kLocalizationFolder}) {
         const QDir dir(folder);
         for (const QString& entry : dir.entryList(filters, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-            paths << dir.filePath(entry);
+            if (!plainType || type.isEmpty() || entry.endsWith(suffix, Qt::CaseInsensitive))
+                paths << dir.filePath(entry);
     }
     return paths;
 }

@@ -2,11 +2,10 @@
 // containers (so nesting never grows the C stack), and a named depth limit.
 #include "Foundation/PropertyList.h"
 #include "Foundation/PropertyListReaders.h"
+#include "Foundation/XMLReaderLibrary.h"
 
 #include <QDateTime>
 #include <QStringDecoder>
-
-#include <libxml/xmlreader.h>
 
 #include <charconv>
 #include <cstring>
@@ -331,6 +330,7 @@ private:
     KMError* m_error;
     quint64 m_maxValues;
     quint64 m_values = 0; // every element but <plist>, keys included, as writing counts them
+    const XMLReaderFunctions* m_xml = nullptr;
     xmlTextReaderPtr m_reader = nullptr;
     QString m_libxmlMessage;
 
@@ -355,7 +355,7 @@ void Reader::onError(void* self, xmlErrorPtr err)
 
 bool Reader::failAt(const QString& reason)
 {
-    const int line = m_reader ? xmlTextReaderGetParserLineNumber(m_reader) : 0;
+    const int line = m_reader ? m_xml->parserLineNumber(m_reader) : 0;
     PropertyListDetail::fail(m_error, QStringLiteral("Line %1: %2").arg(line).arg(reason));
     return false;
 }
@@ -386,7 +386,7 @@ bool Reader::startElement(Tag tag, bool empty)
 {
     if (m_leaf != Tag::Unknown)
         return failAt(QStringLiteral("an element <%1> inside a value").arg(
-            QString::fromUtf8(reinterpret_cast<const char*>(xmlTextReaderConstLocalName(m_reader)))));
+            QString::fromUtf8(reinterpret_cast<const char*>(m_xml->constLocalName(m_reader)))));
     if (tag == Tag::Plist) {
         if (m_inPlist || m_haveRoot || !m_stack.empty())
             return failAt(QStringLiteral("<plist> nested inside the property list"));
@@ -403,7 +403,7 @@ bool Reader::startElement(Tag tag, bool empty)
     }
     if (tag == Tag::Unknown) {
         return failAt(QStringLiteral("unknown element <%1>").arg(
-            QString::fromUtf8(reinterpret_cast<const char*>(xmlTextReaderConstLocalName(m_reader)))));
+            QString::fromUtf8(reinterpret_cast<const char*>(m_xml->constLocalName(m_reader)))));
     }
     const bool inDict = !m_stack.empty() && m_stack.back().isDict;
     if (tag == Tag::Key) {
@@ -504,27 +504,31 @@ QVariant Reader::run()
     }
     // No network, no entity substitution, no DTD loading, and libxml2's own limits on text and
     // expansion left in force (no XML_PARSE_HUGE).
-    m_reader = xmlReaderForMemory(m_data.constData(), int(m_data.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    QString unavailable;
+    m_xml = xmlReaderFunctions(&unavailable);
+    if (!m_xml)
+        return PropertyListDetail::fail(m_error, QStringLiteral("The XML reader could not start (%1).").arg(unavailable));
+    m_reader = m_xml->readerForMemory(m_data.constData(), int(m_data.size()), nullptr, nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!m_reader)
         return PropertyListDetail::fail(m_error, QStringLiteral("The XML reader could not start."));
-    xmlTextReaderSetStructuredErrorHandler(m_reader, &Reader::onError, this);
+    m_xml->setStructuredErrorHandler(m_reader, &Reader::onError, this);
 
     bool ok = true;
     bool sawElement = false;
     int status = 0;
-    while (ok && (status = xmlTextReaderRead(m_reader)) == 1) {
-        const int type = xmlTextReaderNodeType(m_reader);
+    while (ok && (status = m_xml->read(m_reader)) == 1) {
+        const int type = m_xml->nodeType(m_reader);
         switch (type) {
         case XML_READER_TYPE_ELEMENT: {
             sawElement = true;
-            const Tag tag = classify(xmlTextReaderConstLocalName(m_reader));
+            const Tag tag = classify(m_xml->constLocalName(m_reader));
             if (!m_inPlist && m_stack.empty() && !m_haveRoot && tag != Tag::Plist && tag != Tag::Dict &&
                 tag != Tag::Array) {
                 ok = failAt(QStringLiteral("the root element is not <plist>"));
                 break;
             }
-            ok = startElement(tag, xmlTextReaderIsEmptyElement(m_reader) == 1);
+            ok = startElement(tag, m_xml->isEmptyElement(m_reader) == 1);
             break;
         }
         case XML_READER_TYPE_END_ELEMENT:
@@ -539,7 +543,7 @@ QVariant Reader::run()
         case XML_READER_TYPE_CDATA:
         case XML_READER_TYPE_WHITESPACE:
         case XML_READER_TYPE_SIGNIFICANT_WHITESPACE: {
-            const char* value = reinterpret_cast<const char*>(xmlTextReaderConstValue(m_reader));
+            const char* value = reinterpret_cast<const char*>(m_xml->constValue(m_reader));
             const size_t length = value ? std::strlen(value) : 0;
             if (m_leaf != Tag::Unknown)
                 m_text.append(value, length);
@@ -549,7 +553,7 @@ QVariant Reader::run()
         }
         case XML_READER_TYPE_DOCUMENT_TYPE: {
             // Declarations the scan above missed show as children of the document type.
-            const xmlNodePtr node = xmlTextReaderCurrentNode(m_reader);
+            const xmlNodePtr node = m_xml->currentNode(m_reader);
             if (node && node->children) {
                 PropertyListDetail::fail(m_error, kSubsetRefused);
                 ok = false;
@@ -571,7 +575,7 @@ QVariant Reader::run()
                                               ? QStringLiteral("The XML is not well formed.")
                                               : QStringLiteral("The XML is not well formed (%1).").arg(m_libxmlMessage));
     }
-    xmlFreeTextReader(m_reader);
+    m_xml->freeTextReader(m_reader);
     m_reader = nullptr;
     if (!ok)
         return {};

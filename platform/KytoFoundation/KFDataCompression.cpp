@@ -1,11 +1,14 @@
 #include "KytoFoundation/KFDataCompression.h"
 
+#include "Foundation/SystemLibrary.h"
+
 #include <bzlib.h>
 #include <zlib.h>
 
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 const QString KFDataCompression::KFDataCompressionErrorDomain = QStringLiteral("KFDataCompressionErrorDomain");
@@ -18,6 +21,35 @@ constexpr qsizetype kChunkBytes = 256 * 1024; // output comes (and compressed ou
 constexpr int kGzipLevel = 9;
 constexpr int kGzipWindowBits = 15 + 16; // 32 KiB window, gzip wrapper
 constexpr int kBzip2BlockSize = 9;       // 900 KB blocks, the best compression
+
+// The bzip2 library, opened on the first bzip2 data of a run.
+struct Bzip2Functions {
+    decltype(&BZ2_bzDecompressInit) decompressInit = nullptr;
+    decltype(&BZ2_bzDecompress) decompress = nullptr;
+    decltype(&BZ2_bzDecompressEnd) decompressEnd = nullptr;
+    decltype(&BZ2_bzCompressInit) compressInit = nullptr;
+    decltype(&BZ2_bzCompress) compress = nullptr;
+    decltype(&BZ2_bzCompressEnd) compressEnd = nullptr;
+};
+
+// Null, with *failure saying why, when the library cannot be opened.
+const Bzip2Functions* bzip2Functions(QString* failure)
+{
+    static QString reason;
+    static const std::optional<Bzip2Functions> functions = []() -> std::optional<Bzip2Functions> {
+        SystemLibrary library(MORVANE_BZIP2_LIBRARY);
+        Bzip2Functions f;
+        if (library.resolve(f.decompressInit, "BZ2_bzDecompressInit") && library.resolve(f.decompress, "BZ2_bzDecompress")
+            && library.resolve(f.decompressEnd, "BZ2_bzDecompressEnd") && library.resolve(f.compressInit, "BZ2_bzCompressInit")
+            && library.resolve(f.compress, "BZ2_bzCompress") && library.resolve(f.compressEnd, "BZ2_bzCompressEnd"))
+            return f;
+        reason = library.failure();
+        return std::nullopt;
+    }();
+    if (!functions && failure)
+        *failure = reason;
+    return functions ? &*functions : nullptr;
+}
 
 KMError corrupt(const QString& format, const QString& reason)
 {
@@ -132,8 +164,12 @@ Run gunzipInto(const QByteArray& data, KMError* error, const Sink& sink)
 
 Run bunzip2Into(const QByteArray& data, KMError* error, const Sink& sink)
 {
+    QString failure;
+    const Bzip2Functions* bz2 = bzip2Functions(&failure);
+    if (!bz2)
+        return setError(error, corrupt("bzip2", failure)), Run::Failed;
     bz_stream bz{};
-    if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK)
+    if (bz2->decompressInit(&bz, 0, 0) != BZ_OK)
         return setError(error, corrupt("bzip2", "The decompressor could not start.")), Run::Failed;
     std::vector<char> chunk(kChunkBytes);
     Input input(data);
@@ -143,7 +179,7 @@ Run bunzip2Into(const QByteArray& data, KMError* error, const Sink& sink)
         bz.next_out = chunk.data();
         bz.avail_out = unsigned(chunk.size());
         const unsigned inBefore = bz.avail_in;
-        const int rc = BZ2_bzDecompress(&bz);
+        const int rc = bz2->decompress(&bz);
         const qsizetype produced = qsizetype(chunk.size()) - qsizetype(bz.avail_out);
         if (produced > 0 && !sink(chunk.data(), produced)) {
             run = Run::Stopped;
@@ -162,9 +198,9 @@ Run bunzip2Into(const QByteArray& data, KMError* error, const Sink& sink)
             // A new stream follows: restart the decompressor where this one ended.
             char* restIn = bz.next_in;
             const unsigned restAvail = bz.avail_in;
-            BZ2_bzDecompressEnd(&bz);
+            bz2->decompressEnd(&bz);
             bz = bz_stream{};
-            if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK) {
+            if (bz2->decompressInit(&bz, 0, 0) != BZ_OK) {
                 setError(error, corrupt("bzip2", "The decompressor could not start."));
                 return Run::Failed;
             }
@@ -182,7 +218,7 @@ Run bunzip2Into(const QByteArray& data, KMError* error, const Sink& sink)
             break;
         }
     }
-    BZ2_bzDecompressEnd(&bz);
+    bz2->decompressEnd(&bz);
     return run;
 }
 
@@ -254,8 +290,9 @@ QByteArray gzip(const QByteArray& data, KMError* error)
 
 QByteArray bzip2(const QByteArray& data, KMError* error)
 {
+    const Bzip2Functions* bz2 = bzip2Functions(nullptr);
     bz_stream bz{};
-    if (BZ2_bzCompressInit(&bz, kBzip2BlockSize, 0, 0) != BZ_OK) {
+    if (!bz2 || bz2->compressInit(&bz, kBzip2BlockSize, 0, 0) != BZ_OK) {
         setError(error, compressionFailed());
         return {};
     }
@@ -268,10 +305,10 @@ QByteArray bzip2(const QByteArray& data, KMError* error)
         out.resize(used + kChunkBytes);
         bz.next_out = out.data() + used;
         bz.avail_out = unsigned(kChunkBytes);
-        rc = BZ2_bzCompress(&bz, input.left() == 0 && bz.avail_in == 0 ? BZ_FINISH : BZ_RUN);
+        rc = bz2->compress(&bz, input.left() == 0 && bz.avail_in == 0 ? BZ_FINISH : BZ_RUN);
         used += kChunkBytes - qsizetype(bz.avail_out);
     } while (rc == BZ_RUN_OK || rc == BZ_FINISH_OK);
-    BZ2_bzCompressEnd(&bz);
+    bz2->compressEnd(&bz);
     if (rc != BZ_STREAM_END) {
         setError(error, compressionFailed());
         return {};

@@ -1,9 +1,10 @@
 #include "KytoFoundation/KFXMLDocument.h"
 
+#include "Foundation/XMLReaderLibrary.h"
+
 #include "KytoBase/KBAssert.h"
 #include "KytoFoundation/KFXMLCursor.h"
 
-#include <libxml/xmlreader.h>
 
 #include <limits>
 
@@ -137,20 +138,26 @@ public:
             *problem = QStringLiteral("the data is too large");
             return {};
         }
-        xmlTextReaderPtr reader = xmlReaderForMemory(data.constData(), int(data.size()), nullptr, nullptr,
-                                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        QString unavailable;
+        m_xml = xmlReaderFunctions(&unavailable);
+        if (!m_xml) {
+            *problem = unavailable;
+            return {};
+        }
+        xmlTextReaderPtr reader = m_xml->readerForMemory(data.constData(), int(data.size()), nullptr, nullptr,
+                                                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         if (!reader) {
             *problem = QStringLiteral("the XML reader could not start");
             return {};
         }
-        xmlTextReaderSetStructuredErrorHandler(reader, &Reader::onError, this);
+        m_xml->setStructuredErrorHandler(reader, &Reader::onError, this);
         Ref<KFXMLElement> root;
         int rc;
-        while ((rc = xmlTextReaderRead(reader)) == 1) {
+        while ((rc = m_xml->read(reader)) == 1) {
             if (!handle(reader, root))
                 break;
         }
-        xmlFreeTextReader(reader);
+        m_xml->freeTextReader(reader);
         if (!m_problem.isEmpty() || rc < 0 || !root) {
             *problem = !m_problem.isEmpty() ? m_problem
                        : root ? QStringLiteral("the data is not well-formed XML")
@@ -174,12 +181,12 @@ private:
 
     bool handle(xmlTextReaderPtr reader, Ref<KFXMLElement>& root)
     {
-        switch (xmlTextReaderNodeType(reader)) {
+        switch (m_xml->nodeType(reader)) {
         case XML_READER_TYPE_ELEMENT: {
-            auto element = makeRef<KFXMLElement>(str(xmlTextReaderConstName(reader)));
-            const bool empty = xmlTextReaderIsEmptyElement(reader) == 1;
-            while (xmlTextReaderMoveToNextAttribute(reader) == 1)
-                element->setAttribute(str(xmlTextReaderConstName(reader)), str(xmlTextReaderConstValue(reader)));
+            auto element = makeRef<KFXMLElement>(str(m_xml->constName(reader)));
+            const bool empty = m_xml->isEmptyElement(reader) == 1;
+            while (m_xml->moveToNextAttribute(reader) == 1)
+                element->setAttribute(str(m_xml->constName(reader)), str(m_xml->constValue(reader)));
             const auto parentBehavior = m_stack.empty() ? KFXMLWhitespaceBehaviorTypeIgnore
                                                         : m_stack.back().second;
             KFXMLElement* raw = element.get();
@@ -211,7 +218,7 @@ private:
         case XML_READER_TYPE_SIGNIFICANT_WHITESPACE: {
             if (m_stack.empty())
                 return true;
-            const QString text = str(xmlTextReaderConstValue(reader));
+            const QString text = str(m_xml->constValue(reader));
             if (m_stack.back().second != KFXMLWhitespaceBehaviorTypePreserve && text.trimmed().isEmpty())
                 return true;
             m_stack.back().first->appendString(text);
@@ -223,6 +230,7 @@ private:
     }
 
     const KFXMLWhitespaceBehavior& m_behavior;
+    const XMLReaderFunctions* m_xml = nullptr;
     std::vector<std::pair<KFXMLElement*, KFXMLWhitespaceBehaviorType>> m_stack;
     QString m_problem;
 };

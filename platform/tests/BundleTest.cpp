@@ -2,6 +2,10 @@
 #include "Foundation/StringsTable.h"
 #include "KytoFoundation/KFLocalizedString.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace BundleTestDetail {
@@ -58,6 +62,37 @@ TEST(Bundle, FindsResourcesInsideItsFolderOnly)
     EXPECT_TRUE(shapes[0].endsWith("Basic.morvaneshapes"));
     EXPECT_TRUE(shapes[1].endsWith("Other.morvaneshapes"));
     EXPECT_EQ(bundle.pathsForResourcesOfType("strings").size(), 2);
+}
+
+// Resources of a type are the names a "*.type" filter of the folder matches (case ignored, folders
+// too, hidden names not): look-alike names sit beside the real ones, in the folder and in its
+// localization folder.
+TEST(Bundle, FindsResourcesOfATypeAsTheFolderFilterDoes)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("English.lproj")));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Folder.shapes")));
+    const char* const names[] = {"a.shapes", "B.SHAPES", "c.shapesx", "shapes", "d.e.shapes", ".hidden.shapes",
+                                 "noextension", "f.txt", "g.shapes.txt", "English.lproj/h.shapes", "English.lproj/i.txt"};
+    for (const char* name : names) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name;
+    }
+    ASSERT_TRUE(Bundle::registerBundle(QStringLiteral("com.morvane.tests.LookAlikes"), QStringLiteral("LookAlikes"), folder.path()));
+    const Bundle& bundle = *Bundle::bundleWithIdentifier(QStringLiteral("com.morvane.tests.LookAlikes"));
+    for (const char* type : {"shapes", "SHAPES", "txt", "", "shapes.txt", "sh*", "?.txt"}) {
+        SCOPED_TRACE(type);
+        const QStringList filters{*type ? QStringLiteral("*.") + QLatin1String(type) : QStringLiteral("*")};
+        QStringList expected;
+        for (const QString& path : {bundle.resourcePath(), bundle.resourcePath() + QStringLiteral("/English.lproj")}) {
+            const QDir dir(path);
+            for (const QString& entry : dir.entryList(filters, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+                expected << dir.filePath(entry);
+        }
+        EXPECT_EQ(bundle.pathsForResourcesOfType(QLatin1String(type)), expected);
+    }
+    EXPECT_EQ(bundle.pathsForResourcesOfType(QStringLiteral("shapes")).size(), 5); // a, B, d.e, Folder, h
 }
 
 TEST(StringsTable, ReportsWhereAMalformedTableStops)

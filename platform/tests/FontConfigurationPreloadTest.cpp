@@ -8,8 +8,9 @@
 
 // The preload's thread hands over to the program in two places: the font database fill, which
 // the program asks for and waits on, and the work that follows it. Neither may hang the program,
-// whether the fill was asked for or not, and the work afterwards runs once either way.
-TEST(FontConfigurationPreload, WorkAfterwardsRunsOnceWhetherOrNotTheFillIsAskedFor)
+// whether the fill was asked for or not, and the work afterwards runs once either way, after the
+// work asked for first.
+TEST(FontConfigurationPreload, WorkFirstAndAfterwardsRunOnceInOrderWhetherOrNotTheFillIsAskedFor)
 {
     struct Case {
         const char* name;
@@ -25,7 +26,14 @@ TEST(FontConfigurationPreload, WorkAfterwardsRunsOnceWhetherOrNotTheFillIsAskedF
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::atomic<int> runs = 0;
-        auto preload = std::make_unique<FontConfigurationPreload>([&runs] { ++runs; });
+        std::atomic<int> firstRuns = 0;
+        std::atomic<bool> firstRanBefore = false;
+        auto preload = std::make_unique<FontConfigurationPreload>(
+            [&] {
+                firstRanBefore = firstRuns.load() == 1;
+                ++runs;
+            },
+            [&firstRuns] { ++firstRuns; });
         // A window's wait for the configuration ends whether or not the fill is ever asked for.
         FontConfigurationPreload::waitForConfiguration();
         if (c.askForFill)
@@ -34,6 +42,8 @@ TEST(FontConfigurationPreload, WorkAfterwardsRunsOnceWhetherOrNotTheFillIsAskedF
             preload->waitForFontDatabase();
         preload.reset();
         EXPECT_EQ(runs.load(), 1);
+        EXPECT_EQ(firstRuns.load(), 1);
+        EXPECT_TRUE(firstRanBefore.load());
         // And with no preload left, it returns at once.
         FontConfigurationPreload::waitForConfiguration();
     }

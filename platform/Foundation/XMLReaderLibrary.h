@@ -1,0 +1,27 @@
+#pragma once
+// libxml2's streaming reader, which the property-list and XML readers parse with, opened by
+// soname on first use instead of linked (see SystemLibrary), so that it is not loaded and bound
+// before main in every start. The launch opens it on its helper thread, ahead of the first
+// property list the main thread reads.
+#include <QString>
+
+#include <libxml/xmlreader.h>
+
+struct XMLReaderFunctions {
+    decltype(&xmlReaderForMemory) readerForMemory = nullptr;
+    decltype(&xmlFreeTextReader) freeTextReader = nullptr;
+    decltype(&xmlTextReaderSetStructuredErrorHandler) setStructuredErrorHandler = nullptr;
+    decltype(&xmlTextReaderRead) read = nullptr;
+    decltype(&xmlTextReaderNodeType) nodeType = nullptr;
+    decltype(&xmlTextReaderConstName) constName = nullptr;
+    decltype(&xmlTextReaderConstLocalName) constLocalName = nullptr;
+    decltype(&xmlTextReaderConstValue) constValue = nullptr;
+    decltype(&xmlTextReaderIsEmptyElement) isEmptyElement = nullptr;
+    decltype(&xmlTextReaderMoveToNextAttribute) moveToNextAttribute = nullptr;
+    decltype(&xmlTextReaderCurrentNode) currentNode = nullptr;
+    decltype(&xmlTextReaderGetParserLineNumber) parserLineNumber = nullptr;
+};
+
+// The reader's functions, the library opened on the first call (from any thread, once); null,
+// with *failure saying why, when it cannot be opened.
+const XMLReaderFunctions* xmlReaderFunctions(QString* failure = nullptr);
