@@ -116,6 +116,8 @@ qsizetype GraphicView::drawLowerPasses(const QRectF& rect)
     performAntialiasShift();
     drawGrid(false, rect);
     drawDependentCanvasesInRect(rect);
+    // Every reference the pass makes or uses is stamped with one reading of the clock.
+    const KMCacheClock::PassTime passTime;
     prepareCachesInRect(rect, true);
 
     UndoManager* undo = model->undoManager();
@@ -257,9 +259,11 @@ void GraphicView::drawLayer(KMLayer* layer, const QRectF& rect)
         // Only the layer's graphics that reach into rect, found through the canvas's index.
         QList<Ref<Graphic>> graphics;
         const std::vector<qsizetype> found = source->graphicIndexesInRect(rect);
-        graphics.reserve(qsizetype(found.size()));
-        for (auto it = std::lower_bound(found.begin(), found.end(), start); it != found.end() && *it < start + count; ++it)
-            graphics.append(Ref<Graphic>(source->graphicAtIndex(*it)));
+        const auto first = std::lower_bound(found.begin(), found.end(), start);
+        const auto last = std::lower_bound(first, found.end(), start + count);
+        graphics.reserve(qsizetype(last - first));
+        source->forEachGraphicAt(found.data() + (first - found.begin()), found.data() + (last - found.begin()),
+                                 [&graphics](Graphic* graphic) { graphics.append(Ref<Graphic>(graphic)); });
         // Below a quarter no shadow is drawn, from a cache or directly: the pass would only walk
         // the layer.
         if (pixelsPerPoint() >= ShadowStyleElement::kMinDirectPixelsPerPoint)

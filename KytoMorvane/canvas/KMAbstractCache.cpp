@@ -19,11 +19,15 @@ std::mutex g_clockLock;
 std::function<double()> g_clock; // guarded by g_clockLock; empty: the wall clock
 // Every drawn graphic stamps a reference: the wall clock is read without taking the lock.
 std::atomic<bool> g_clockSet{false};
+// The time of the innermost PassTime of this thread; null outside one.
+thread_local const double* t_passTime = nullptr;
 
 } // namespace
 
 double KMCacheClock::now()
 {
+    if (t_passTime)
+        return *t_passTime;
     if (g_clockSet.load(std::memory_order_acquire)) {
         std::lock_guard lock(g_clockLock);
         if (g_clock)
@@ -38,6 +42,10 @@ void KMCacheClock::setClock(std::function<double()> clock)
     g_clock = std::move(clock);
     g_clockSet.store(bool(g_clock), std::memory_order_release);
 }
+
+KMCacheClock::PassTime::PassTime() : m_outer(t_passTime), m_time(now()) { t_passTime = &m_time; }
+
+KMCacheClock::PassTime::~PassTime() { t_passTime = m_outer; }
 
 // ---- References -----------------------------------------------------------------------------
 

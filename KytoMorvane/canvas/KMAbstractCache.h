@@ -43,6 +43,20 @@ namespace KMCacheClock {
 double now();
 // An empty function restores the wall clock.
 void setClock(std::function<double()> clock);
+// While one lives, now() on its thread answers the time read when it began: a drawing pass
+// stamps thousands of references, and its graphics were all used at the same moment as far as
+// expiry after minutes is concerned. Scopes nest; other threads read the clock as before.
+class PassTime {
+public:
+    PassTime();
+    ~PassTime();
+    PassTime(const PassTime&) = delete;
+    PassTime& operator=(const PassTime&) = delete;
+
+private:
+    const double* m_outer;
+    double m_time;
+};
 } // namespace KMCacheClock
 
 class KMAbstractCacheReference {

@@ -126,9 +126,12 @@ void KMAbstractCacheManager::forgetResolved(const KMAbstractCacheReference& stor
 const KMAbstractCacheManager::Resolved* KMAbstractCacheManager::resolvedEntry(const KMAbstractCacheReference& fresh) const
 {
     const ResolvedKeys* found = m_resolved.find(fresh.graphic());
-    if (!found)
-        return nullptr;
-    const ResolvedKeys& keys = *found;
+    return found ? resolvedEntryIn(*found, fresh) : nullptr;
+}
+
+const KMAbstractCacheManager::Resolved* KMAbstractCacheManager::resolvedEntryIn(const ResolvedKeys& keys,
+                                                                                const KMAbstractCacheReference& fresh) const
+{
     const size_t freshKey = fresh.hash();
     for (int i = 0; i < keys.count; ++i)
         if (resolvedServes(keys.entries[size_t(i)], fresh, freshKey))
@@ -156,6 +159,28 @@ std::pair<KMCacheRef, KMCacheReferenceRef> KMAbstractCacheManager::currentCacheI
         return {};
     rememberResolved(current, fresh);
     return {current, current->storedReference(fresh)};
+}
+
+KMAbstractCacheManager::CurrentOrStandIn KMAbstractCacheManager::currentCacheOrStandIn(const KMAbstractCacheReference& fresh,
+                                                                                      StandInAccept accept)
+{
+    std::lock_guard lock(m_mergeLock);
+    const ResolvedKeys* keys = m_resolved.find(fresh.graphic());
+    if (keys)
+        if (const Resolved* resolved = resolvedEntryIn(*keys, fresh))
+            return {resolved->cache, resolved->stored, {}, {}};
+    if (const KMCacheRef current = currentTableEntry(fresh)) {
+        rememberResolved(current, fresh);
+        return {current, current->storedReference(fresh), {}, {}};
+    }
+    if (keys)
+        for (int i = 0; i < keys->count; ++i) {
+            const Resolved& entry = keys->entries[size_t(i)];
+            if (entry.cache && entry.stored && !entry.cache->needsToRedraw() && !entry.stored->isEqual(fresh)
+                && accept(*entry.stored, fresh))
+                return {{}, {}, entry.cache, entry.stored};
+        }
+    return {};
 }
 
 KMCacheRef KMAbstractCacheManager::currentTableEntry(const KMAbstractCacheReference& fresh) const

@@ -75,6 +75,16 @@ protected:
     // remembered as the graphic's resolved entry when there is one; both null when there is
     // none (the graphic then needs rendering). Makes nothing.
     std::pair<KMCacheRef, KMCacheReferenceRef> currentCacheInTable(const KMAbstractCacheReference& fresh);
+    // currentCacheInTable and, when it finds none, resolvedCacheAtAnotherKey, in one visit of the
+    // graphic's entries: a frame at a new scale asks both of thousands of graphics.
+    struct CurrentOrStandIn {
+        KMCacheRef cache;
+        KMCacheReferenceRef stored;
+        KMCacheRef standIn; // only without a current cache
+        KMCacheReferenceRef standInStored;
+    };
+    using StandInAccept = bool (*)(const KMAbstractCacheReference& stored, const KMAbstractCacheReference& fresh);
+    CurrentOrStandIn currentCacheOrStandIn(const KMAbstractCacheReference& fresh, StandInAccept accept);
     // Whether cache, found with its stored reference, still serves fresh: rendered, of fresh's key
     // and valid for it.
     static bool cacheStillServes(const KMCacheRef& cache, const KMCacheReferenceRef& stored,
@@ -116,6 +126,7 @@ private:
         std::array<Resolved, kResolvedKeysPerGraphic> entries;
     };
     const Resolved* resolvedEntry(const KMAbstractCacheReference& fresh) const;
+    const Resolved* resolvedEntryIn(const ResolvedKeys& keys, const KMAbstractCacheReference& fresh) const;
     bool resolvedServes(const Resolved& resolved, const KMAbstractCacheReference& fresh, size_t freshKey) const;
     void rememberResolved(const KMCacheRef& cache, const KMAbstractCacheReference& fresh);
     void forgetResolved(const KMAbstractCacheReference& stored);

@@ -1,11 +1,107 @@
 #include "canvas/KMDevicePixelBatch.h"
 
+#include <QPaintEngine>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRgba64>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 namespace {
 
 // Painters belong to one thread: workers rendering bitmaps never see the main thread's batch.
 thread_local KMDevicePixelBatch* t_active = nullptr;
 
+// Pixels this far inside the clip's edges are inside it however the clip's fractional edges are
+// rounded to pixels.
+constexpr int kClipRoundingMargin = 1; // device pixels
+
+// The clip's rectangle in device pixels when the painter clips to one axis-aligned rectangle.
+std::optional<QRectF> rectangularClip(const QPainter& painter)
+{
+    const QPolygonF polygon = painter.deviceTransform().map(painter.clipPath()).toFillPolygon();
+    const QRectF bounds = polygon.boundingRect();
+    if (polygon.size() != 5 || polygon.front() != polygon.back())
+        return std::nullopt;
+    for (const QPointF& point : polygon)
+        if ((point.x() != bounds.left() && point.x() != bounds.right())
+            || (point.y() != bounds.top() && point.y() != bounds.bottom()))
+            return std::nullopt;
+    return bounds;
+}
+
+// The opaque pixel a fill of color writes in the formats a direct fill takes, when it needs no
+// rounding (eight bits a channel).
+std::optional<quint32> opaquePixel(const QColor& color)
+{
+    const QRgba64 wide = color.rgba64();
+    if (!color.isValid() || wide.alpha() != 65535 || wide.red() % 257 != 0 || wide.green() % 257 != 0
+        || wide.blue() % 257 != 0)
+        return std::nullopt;
+    return color.rgba();
+}
+
 } // namespace
+
+// Where whole-pixel boxes of an opaque colour can be written straight into the raster image the
+// painter draws on, to the pixels its own rectangle fill would give: a frame at a new zoom fills
+// thousands of small boxes, and the raster engine's set-up for each costs more than its pixels.
+// Boxes reaching outside interior go through the painter.
+struct KMDevicePixelBatch::DirectFill {
+    uchar* bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    QPoint offset;  // device pixels added to a box, as the raster engine adds its translation
+    QRect interior; // image pixels certainly inside every clip of the painter
+};
+
+std::optional<KMDevicePixelBatch::DirectFill> KMDevicePixelBatch::directFillFor(QPainter* painter)
+{
+    QPaintEngine* engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || painter->opacity() != 1.0
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver
+        || painter->testRenderHint(QPainter::Antialiasing))
+        return std::nullopt;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return std::nullopt;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    // Writing into a shared image would detach it from the buffer the engine paints into.
+    if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_ARGB32
+         && format != QImage::Format_RGB32)
+        || !image->isDetached())
+        return std::nullopt;
+    const QTransform& toDevice = painter->deviceTransform();
+    if (toDevice.type() > QTransform::TxTranslate)
+        return std::nullopt;
+    DirectFill fill;
+    fill.offset = QPoint(int(toDevice.dx()), int(toDevice.dy()));
+    fill.interior = image->rect();
+    const QRegion system = engine->systemClip();
+    if (system.rectCount() > 1)
+        return std::nullopt;
+    if (!system.isEmpty())
+        fill.interior &= system.boundingRect();
+    if (painter->hasClipping()) {
+        const std::optional<QRectF> clip = rectangularClip(*painter);
+        if (!clip)
+            return std::nullopt;
+        const int left = int(std::ceil(clip->left())) + kClipRoundingMargin;
+        const int top = int(std::ceil(clip->top())) + kClipRoundingMargin;
+        const int right = int(std::floor(clip->right())) - kClipRoundingMargin;
+        const int bottom = int(std::floor(clip->bottom())) - kClipRoundingMargin;
+        if (right <= left || bottom <= top)
+            return std::nullopt;
+        fill.interior &= QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    }
+    if (fill.interior.isEmpty())
+        return std::nullopt;
+    fill.bits = image->bits();
+    fill.bytesPerLine = image->bytesPerLine();
+    return fill;
+}
 
 KMDevicePixelBatch::KMDevicePixelBatch(QPainter* painter) : m_painter(painter), m_outer(t_active)
 {
@@ -54,7 +150,8 @@ void KMDevicePixelBatch::addFill(const QRect& rect, const QColor& color)
 }
 
 std::vector<KMDevicePixelBatch::Item>::const_iterator
-KMDevicePixelBatch::fillRun(std::vector<Item>::const_iterator first, std::vector<Item>::const_iterator end)
+KMDevicePixelBatch::fillRun(std::vector<Item>::const_iterator first, std::vector<Item>::const_iterator end,
+                            const DirectFill* direct)
 {
     // Boxes of one colour next to each other in the order need no order among themselves.
     thread_local std::vector<QRect> boxes;
@@ -62,6 +159,30 @@ KMDevicePixelBatch::fillRun(std::vector<Item>::const_iterator first, std::vector
     auto it = first;
     for (; it != end && it->kind == Kind::Fill && it->color == first->color; ++it)
         boxes.push_back(it->target.toRect());
+    const std::optional<quint32> pixel = direct && boxes.size() > 1 ? opaquePixel(first->color) : std::nullopt;
+    if (pixel) {
+        // Those well inside the clip are written here; the rest go to the painter below.
+        const QRect& interior = direct->interior;
+        const auto inside = std::partition(boxes.begin(), boxes.end(), [&](const QRect& box) {
+            const QRect pixels = box.normalized().translated(direct->offset);
+            return pixels.left() < interior.left() || pixels.top() < interior.top()
+                || pixels.right() > interior.right() || pixels.bottom() > interior.bottom();
+        });
+        const quint32 value = *pixel;
+        for (auto box = inside; box != boxes.end(); ++box) {
+            const QRect pixels = box->normalized().translated(direct->offset);
+            const int width = pixels.width();
+            uchar* line = direct->bits + qsizetype(pixels.top()) * direct->bytesPerLine;
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y, line += direct->bytesPerLine) {
+                quint32* row = reinterpret_cast<quint32*>(line) + pixels.left();
+                for (int x = 0; x < width; ++x)
+                    row[x] = value;
+            }
+        }
+        boxes.erase(inside, boxes.end());
+        if (boxes.empty())
+            return it;
+    }
     if (boxes.size() == 1) {
         m_painter->fillRect(boxes.front(), first->color);
         return it;
@@ -97,12 +218,17 @@ void KMDevicePixelBatch::flush()
         if (antialiasing != on)
             painter->setRenderHint(QPainter::Antialiasing, antialiasing = on);
     };
+    // Looked for at the first run of boxes, for the whole flush: the painter's clip, device and
+    // transform stay as they are until its end.
+    std::optional<std::optional<DirectFill>> direct;
     inDevicePixels(painter, [&] {
         for (auto it = items.cbegin(); it != items.cend();) {
             const Item& item = *it;
             if (item.kind == Kind::Fill) {
                 setAntialiasing(false);
-                it = fillRun(it, items.cend());
+                if (!direct)
+                    direct = directFillFor(painter);
+                it = fillRun(it, items.cend(), *direct ? &**direct : nullptr);
                 continue;
             }
             ++it;

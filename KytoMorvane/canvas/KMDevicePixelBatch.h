@@ -13,6 +13,7 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <optional>
 #include <vector>
 
 class KMDevicePixelBatch {
@@ -51,9 +52,13 @@ private:
         QColor color;
         QRect part; // of a one-to-one bitmap: what of it is copied
     };
-    // Fills the run of boxes of one colour that starts at first with one call; returns the end.
+    struct DirectFill;
+    // How boxes may be written straight into the painter's image; none when they may not.
+    static std::optional<DirectFill> directFillFor(QPainter* painter);
+    // Fills the run of boxes of one colour that starts at first with one call (with direct,
+    // those well inside the clip straight into the image); returns the end.
     std::vector<Item>::const_iterator fillRun(std::vector<Item>::const_iterator first,
-                                              std::vector<Item>::const_iterator end);
+                                              std::vector<Item>::const_iterator end, const DirectFill* direct);
     QPainter* m_painter;
     KMDevicePixelBatch* m_outer; // the batch active before this one on the thread
     std::vector<Item> m_items;

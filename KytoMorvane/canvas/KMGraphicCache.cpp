@@ -302,8 +302,18 @@ void KMGraphicCacheManager::drawGraphicDirectly(Graphic* graphic, KMAbstractDraw
     painter->restore();
 }
 
+bool KMGraphicCacheManager::standsIn(const KMAbstractCacheReference& other, const KMAbstractCacheReference& fresh)
+{
+    // Another scale's bitmap serves while the graphic draws as it did then; where it sits does not
+    // matter, it is placed by its bounds. Scaled up further than kStandInMostEnlargement, a bitmap
+    // shows no more than the box does and costs a frame thousands of smoothly filtered pixels.
+    return other.drawingCounter() == fresh.drawingCounter() && other.pathCounter() == fresh.pathCounter()
+        && other.pixelsPerPoint() * kStandInMostEnlargement >= fresh.pixelsPerPoint();
+}
+
 void KMGraphicCacheManager::drawStandInForGraphic(Graphic* graphic, KMAbstractDrawingView* view,
-                                                  const KMGraphicCacheReference* found, const QTransform& toDevice)
+                                                  const KMGraphicCacheReference* found, const QTransform& toDevice,
+                                                  const StandIn* standIn)
 {
     QPainter* painter = view ? view->painter() : nullptr;
     if (!painter || !graphic)
@@ -319,14 +329,9 @@ void KMGraphicCacheManager::drawStandInForGraphic(Graphic* graphic, KMAbstractDr
     if (!fresh.deviceBounds() || fresh.deviceBounds()->isNull())
         return;
     const QRectF now = *fresh.deviceBounds();
-    // Another scale's bitmap serves while the graphic draws as it did then; where it sits
-    // does not matter, it is placed by its bounds.
-    // Scaled up further than kStandInMostEnlargement, a bitmap shows no more than the box does and
-    // costs a frame thousands of smoothly filtered pixels.
-    const auto [cache, stored] = resolvedCacheAtAnotherKey(fresh, [&fresh](const KMAbstractCacheReference& other) {
-        return other.drawingCounter() == fresh.drawingCounter() && other.pathCounter() == fresh.pathCounter()
-            && other.pixelsPerPoint() * kStandInMostEnlargement >= fresh.pixelsPerPoint();
-    });
+    const auto [cache, stored] = standIn && !made
+        ? std::pair(standIn->cache, standIn->stored)
+        : resolvedCacheAtAnotherKey(fresh, [&fresh](const KMAbstractCacheReference& other) { return standsIn(other, fresh); });
     const auto* old = asGraphicReference(stored.get());
     const QImage bitmap = cache ? cache->renderedBitmap() : QImage();
     if (old && old->deviceBounds() && !old->deviceBounds()->isNull() && !bitmap.isNull() && old->pixelsPerPoint() > 0) {

@@ -82,14 +82,21 @@ public:
     // it lands now; without one, a plain box over the pixels it covers. Never renders. found: a
     // reference made for the graphic earlier in the pass under the device transform toDevice,
     // used while it still describes the graphic.
+    // standIn: the bitmap of another scale found for the graphic with found (null cache: none),
+    // used while found still describes the graphic; without it, it is looked for here.
+    struct StandIn {
+        KMCacheRef cache;
+        KMCacheReferenceRef stored;
+    };
     void drawStandInForGraphic(Graphic* graphic, KMAbstractDrawingView* view,
-                               const KMGraphicCacheReference* found = nullptr, const QTransform& toDevice = QTransform());
+                               const KMGraphicCacheReference* found = nullptr, const QTransform& toDevice = QTransform(),
+                               const StandIn* standIn = nullptr);
     // The current cache for a reference the caller made (and keeps, to draw with later) and its
     // stored reference, from the graphic's resolved entries or else the table; both null when
-    // there is none.
-    std::pair<KMCacheRef, KMCacheReferenceRef> currentCacheForReference(const KMGraphicCacheReference& fresh)
+    // there is none, and then the stand-in drawStandInForGraphic would draw for fresh.
+    CurrentOrStandIn currentCacheForReference(const KMGraphicCacheReference& fresh)
     {
-        return currentCacheInTable(fresh);
+        return currentCacheOrStandIn(fresh, &standsIn);
     }
     // drawGraphic with the cache found for graphic earlier in the pass through found, a reference
     // made then under the device transform toDevice: drawn from it while it still serves (found
@@ -105,4 +112,8 @@ protected:
     bool hasResolvedCurrentCache(Graphic* graphic, KMAbstractDrawingView* view) const override;
     KMCacheReferenceRef makeReference(Graphic* graphic, KMAbstractDrawingView* view) const override;
     KMCacheRef makeCache(const KMCacheReferenceRef& reference) const override;
+
+private:
+    // Whether the bitmap stored under other (another scale) may stand in for fresh.
+    static bool standsIn(const KMAbstractCacheReference& other, const KMAbstractCacheReference& fresh);
 };

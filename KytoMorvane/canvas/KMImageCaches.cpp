@@ -9,7 +9,6 @@
 #include "graphics/KMSelection.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace {
 
@@ -76,9 +75,13 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
         entry.graphic = graphic;
         if (graphicManager.shouldCacheGraphic(graphic, view)) {
             entry.found.emplace(graphic, view, caches.m_passTransform);
-            std::tie(entry.cache, entry.stored) = graphicManager.currentCacheForReference(*entry.found);
-            if (!entry.cache)
+            auto found = graphicManager.currentCacheForReference(*entry.found);
+            entry.cache = std::move(found.cache);
+            entry.stored = std::move(found.stored);
+            if (!entry.cache) {
+                entry.standIn = {std::move(found.standIn), std::move(found.standInStored)};
                 missing.push_back(i);
+            }
         }
     }
     // Past the limit the whole frame waits for nothing: every missing bitmap gets a stand-in
@@ -90,6 +93,8 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
         caches.m_deferredCount = missing.size();
     }
     const KMSelection* selection = view->selection();
+    // Below a quarter no shadow is cached (nor drawn): the shadow manager is not asked.
+    const bool shadowsShow = view->pixelsPerPoint() >= kCacheQuarterScale;
     std::vector<std::shared_ptr<KMCacheOperation>> operations;
     QList<Graphic*> rendered;
     QList<Graphic*> shadowed;
@@ -107,7 +112,7 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
             }
         }
         // Only plain graphics render a shadow of their own; a group's members are drawn by it.
-        if (const auto shadowOperation = shadowManager.operationForGraphic(graphic, view)) {
+        if (const auto shadowOperation = shadowsShow ? shadowManager.operationForGraphic(graphic, view) : nullptr) {
             // The shadow draws the same graphic: never on two threads at once.
             shadowOperation->addDependency(graphicOperation);
             operations.push_back(shadowOperation);
@@ -174,7 +179,8 @@ void KMImageCaches::drawGraphic(Graphic* graphic, KMAbstractDrawingView* view)
             if (entry->deferred) {
                 // Rendering it here, or drawing it directly, would hold the frame for all the
                 // graphics new at this scale.
-                manager.drawStandInForGraphic(graphic, view, entry->found ? &*entry->found : nullptr, m_passTransform);
+                manager.drawStandInForGraphic(graphic, view, entry->found ? &*entry->found : nullptr, m_passTransform,
+                                              entry->found ? &entry->standIn : nullptr);
                 return;
             }
             if (entry->cache) {

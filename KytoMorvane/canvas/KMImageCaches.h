@@ -59,8 +59,10 @@ private:
         KMCacheReferenceRef stored;
         // The reference the cache was found with (none when the graphic is not cached).
         std::optional<KMGraphicCacheReference> found;
-        // Left without a bitmap by this pass: a stand-in is drawn.
+        // Left without a bitmap by this pass: a stand-in is drawn, the one found with the cache
+        // lookup.
         bool deferred = false;
+        KMGraphicCacheManager::StandIn standIn;
     };
     // The device transform the pass's references were made under.
     QTransform m_passTransform;

@@ -305,8 +305,11 @@ QList<Graphic*> MorvaneView::visibleGraphics(const QRectF& rect, bool includeMas
         if (start == NSNotFound)
             continue;
         const std::vector<qsizetype> found = source->graphicIndexesInRect(rect);
-        for (auto it = std::lower_bound(found.begin(), found.end(), start); it != found.end() && *it < start + count; ++it)
-            result.append(source->graphicAtIndex(*it));
+        const auto first = std::lower_bound(found.begin(), found.end(), start);
+        const auto last = std::lower_bound(first, found.end(), start + count);
+        result.reserve(result.size() + (last - first));
+        source->forEachGraphicAt(found.data() + (first - found.begin()), found.data() + (last - found.begin()),
+                                 [&result](Graphic* graphic) { result.append(graphic); });
     }
     return result;
 }
@@ -345,8 +348,9 @@ QList<Graphic*> MorvaneView::graphicsToCacheInRect(const QRectF& rect) const
     if (m_graphModel) {
         const std::vector<qsizetype> found = m_graphModel->graphicIndexesInRect(rect);
         shown.reserve(qsizetype(found.size()));
-        for (auto it = found.crbegin(); it != found.crend(); ++it)
-            shown.append(m_graphModel->graphicAtIndex(*it));
+        m_graphModel->forEachGraphicAt(found.data(), found.data() + found.size(),
+                                       [&shown](Graphic* graphic) { shown.append(graphic); });
+        std::reverse(shown.begin(), shown.end());
     }
     return shown;
 }

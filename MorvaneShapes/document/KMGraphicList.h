@@ -54,6 +54,22 @@ public:
                 f(g.get());
     }
 
+    // f(graphic) for the graphic at each index of [first, last), ascending and each below count,
+    // in that order: a walk along the chunks, not a search for each (a frame asks for thousands).
+    template <typename F>
+    void forEachAt(const qsizetype* first, const qsizetype* last, F&& f) const
+    {
+        if (first == last)
+            return;
+        qsizetype k = locate(*first).first;
+        const qsizetype chunks = qsizetype(m_chunks.size());
+        for (; first != last; ++first) {
+            while (k + 1 < chunks && m_starts[size_t(k + 1)] <= *first)
+                ++k;
+            f(m_chunks[size_t(k)]->items[size_t(*first - m_starts[size_t(k)])].get());
+        }
+    }
+
 private:
     // Chunk k holding index, and the offset within it (index == count: the end of the last).
     std::pair<qsizetype, qsizetype> locate(qsizetype index) const;

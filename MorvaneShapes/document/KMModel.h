@@ -88,6 +88,13 @@ public:
     QList<Ref<Graphic>> graphics() const;
     qsizetype graphicCount() const { return m_graphics.count(); }
     Graphic* graphicAtIndex(qsizetype index) const { return m_graphics.at(index); }
+    // f(graphic) for the graphic at each index of [first, last), ascending and each below
+    // graphicCount(), in that order; cheaper than graphicAtIndex for each.
+    template <typename F>
+    void forEachGraphicAt(const qsizetype* first, const qsizetype* last, F&& f) const
+    {
+        m_graphics.forEachAt(first, last, std::forward<F>(f));
+    }
     // Index of graphic in the array (by identity), or NSNotFound.
     qsizetype indexOfGraphic(const Graphic* graphic) const;
     // Every graphic the canvas shows: with clones, each combined layer's graphics in order.

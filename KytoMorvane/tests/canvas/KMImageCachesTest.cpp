@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -462,6 +463,47 @@ TEST(KMImageCaches, ACacheIsFoundAtItsScaleWhileAnyReferenceThereLivesThroughMer
     EXPECT_TRUE(manager.graphicNeedsToBeRecached(b.get(), one.view.get()));
     manager.drawGraphic(b.get(), one.view.get());
     EXPECT_FALSE(manager.graphicNeedsToBeRecached(b.get(), one.view.get()));
+}
+
+TEST(KMImageCaches, ADrawingPassStampsItsReferencesWithOneReadingOfTheClock)
+{
+    CachesInstalled caches;
+    double now = 1000;
+    int reads = 0;
+    KMCacheClock::setClock([&] {
+        ++reads;
+        return now += 1;
+    });
+    ViewFixture f;
+    Ref<ShapedGraphic> a = rectangle(QRectF(10, 10, 40, 30));
+    f.add(a);
+    ImageView one(1.0);
+    double passTime = 0;
+    reads = 0;
+    {
+        const KMCacheClock::PassTime pass;
+        passTime = KMCacheClock::now();
+        {
+            const KMCacheClock::PassTime nested;
+            EXPECT_EQ(KMCacheClock::now(), passTime);
+        }
+        EXPECT_EQ(KMGraphicCacheReference(a.get(), one.view.get()).timeStamp(), passTime);
+        // Other threads go on reading the clock.
+        double elsewhere = 0;
+        std::thread([&] { elsewhere = KMCacheClock::now(); }).join();
+        EXPECT_GT(elsewhere, passTime);
+        EXPECT_EQ(KMCacheClock::now(), passTime);
+    }
+    EXPECT_EQ(reads, 2);
+    EXPECT_GT(KMCacheClock::now(), passTime + 1);
+    // A canvas view's frame reads it once, however many graphics it draws.
+    ViewFixture g(QSize(400, 300));
+    for (int i = 0; i < 20; ++i)
+        g.add(rectangle(QRectF(10 + 15 * i, 10 + 9 * i, 12, 8)));
+    (void)g.picture(QRectF(0, 0, 400, 300));
+    reads = 0;
+    (void)g.picture(QRectF(0, 0, 400, 300));
+    EXPECT_EQ(reads, 1);
 }
 
 TEST(KMImageCaches, UnusedReferencesExpireAThousandATickAndAGoneCanvasTakesItsCachesAlong)

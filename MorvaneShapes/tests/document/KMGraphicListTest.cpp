@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 // Long random runs of insertions and removals, enough to split chunks and fold them together
 // again, against a plain list: the same order, and every graphic finds its index.
@@ -23,6 +24,18 @@ TEST(KMGraphicList, MatchesAPlainListThroughSplitsAndMerges)
                 ASSERT_EQ(list.indexOf(reference[i].get()), i);
                 ASSERT_EQ(list.at(i), reference[i].get());
             }
+            // A walk over a sparse ascending set of indexes (gaps longer than a chunk too, and
+            // the last index) meets the graphics at them, in order.
+            std::vector<qsizetype> indexes;
+            for (qsizetype i = random() % 3; i < reference.size(); i += 1 + qsizetype(random() % (i % 5 == 0 ? 700 : 4)))
+                indexes.push_back(i);
+            if (!reference.isEmpty() && (indexes.empty() || indexes.back() != reference.size() - 1))
+                indexes.push_back(reference.size() - 1);
+            std::vector<Graphic*> met;
+            list.forEachAt(indexes.data(), indexes.data() + indexes.size(), [&](Graphic* g) { met.push_back(g); });
+            ASSERT_EQ(met.size(), indexes.size());
+            for (size_t k = 0; k < indexes.size(); ++k)
+                ASSERT_EQ(met[k], reference[indexes[k]].get()) << indexes[k];
         };
         // Grow to a few thousand, shrink to a few, grow again.
         for (int phase = 0; phase < 3; ++phase) {

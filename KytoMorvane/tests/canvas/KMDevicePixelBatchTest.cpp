@@ -1,0 +1,93 @@
+// The batch that copies cached bitmaps and stand-in boxes to a painter's device pixels: boxes
+// gathered by the thousand land on exactly the pixels the painter's own rectangle fill gives,
+// whatever the clip, colour, opacity and image format.
+#include "canvas/KMDevicePixelBatch.h"
+
+#include <QPainterPath>
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FillCase {
+    const char* name;
+    QImage::Format format;
+    QColor color;
+    // Applied to the painter before the boxes: world transform and clip.
+    void (*setUp)(QPainter& painter);
+};
+
+// Boxes across the whole image and past its edges, some overlapping, of varied sizes.
+std::vector<QRect> boxes()
+{
+    std::vector<QRect> result;
+    for (int y = -6; y < 130; y += 9)
+        for (int x = -5; x < 170; x += 11)
+            result.emplace_back(x, y, 3 + (x + y) % 9, 2 + (x * y) % 7);
+    result.emplace_back(40, 40, 60, 30);
+    return result;
+}
+
+QImage filled(const FillCase& c, bool batched)
+{
+    QImage image(160, 120, c.format);
+    image.fill(QColor(30, 60, 90));
+    QPainter painter(&image);
+    c.setUp(painter);
+    if (batched) {
+        KMDevicePixelBatch batch(&painter);
+        for (const QRect& box : boxes())
+            batch.addFill(box, c.color);
+    } else {
+        // Boxes are whole pixels, filled without antialiasing.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        KMDevicePixelBatch::inDevicePixels(&painter, [&] {
+            for (const QRect& box : boxes())
+                painter.fillRect(box, c.color);
+        });
+    }
+    return image;
+}
+
+} // namespace
+
+TEST(KMDevicePixelBatch, BoxesLandOnThePixelsThePaintersOwnFillGives)
+{
+    const FillCase cases[] = {
+        {"no clip", QImage::Format_ARGB32_Premultiplied, QColor(216, 216, 216), [](QPainter&) {}},
+        {"rgb32", QImage::Format_RGB32, QColor(216, 216, 216), [](QPainter&) {}},
+        {"argb32", QImage::Format_ARGB32, QColor(10, 200, 30), [](QPainter&) {}},
+        {"scaled clip with fractional edges", QImage::Format_ARGB32_Premultiplied, QColor(216, 216, 216),
+         [](QPainter& p) {
+             p.translate(3.3, 2.7);
+             p.scale(0.37, 0.37);
+             p.setClipRect(QRectF(20.4, 30.9, 250.3, 170.6));
+         }},
+        {"integer clip", QImage::Format_ARGB32_Premultiplied, QColor(216, 216, 216),
+         [](QPainter& p) { p.setClipRect(QRect(17, 9, 101, 77)); }},
+        {"clip of two rectangles", QImage::Format_ARGB32_Premultiplied, QColor(216, 216, 216),
+         [](QPainter& p) {
+             p.setClipRegion(QRegion(QRect(10, 10, 50, 50)) + QRegion(QRect(70, 30, 60, 60)));
+         }},
+        {"round clip", QImage::Format_ARGB32_Premultiplied, QColor(216, 216, 216),
+         [](QPainter& p) {
+             QPainterPath round;
+             round.addEllipse(QRectF(20.5, 10.5, 110, 90));
+             p.setRenderHint(QPainter::Antialiasing);
+             p.setClipPath(round);
+         }},
+        {"translucent colour", QImage::Format_ARGB32_Premultiplied, QColor(216, 0, 0, 128), [](QPainter&) {}},
+        {"colour finer than eight bits", QImage::Format_ARGB32_Premultiplied, QColor::fromRgbF(0.3301f, 0.5f, 0.7f),
+         [](QPainter&) {}},
+        {"half opaque painter", QImage::Format_ARGB32_Premultiplied, QColor(216, 216, 216),
+         [](QPainter& p) { p.setOpacity(0.5); }},
+    };
+    for (const FillCase& c : cases) {
+        const QImage expected = filled(c, false);
+        const QImage batched = filled(c, true);
+        ASSERT_EQ(batched.format(), expected.format()) << c.name;
+        EXPECT_TRUE(batched == expected) << c.name;
+    }
+}
