@@ -1,6 +1,6 @@
 // First open against later opens of one native document in a fresh process: what a user pays the
 // first time a document opens after launch, beside the same open once the process is warm and beside
-// the bare property-list read of the same file. With --write, makes the document first (shapes with
+// the bare property-list read of the same file, once it too is warm. With --write, makes the document first (shapes with
 // text in rows, every other pair joined by a line), so the file exists outside the timed process.
 //
 // With --after, a small document opens first, so what is left of the first open is what its size costs.
@@ -133,12 +133,17 @@ int main(int argc, char** argv)
         ThreadUsage::now().print(before);
         std::printf("\n");
     }
-    QElapsedTimer timer;
-    timer.start();
-    const ThreadUsage before = ThreadUsage::now();
-    const QVariant tree = PropertyList::readFile(args[0]);
-    std::printf("bare read %.1f ms", milliseconds(timer));
-    ThreadUsage::now().print(before);
-    std::printf("%s\n", tree.isValid() ? "" : " (failed)");
+    // The bare read is made twice and the second one is the figure, like the later opens: the first
+    // still finds the heap short of what the last document let go of on the pool, and its page
+    // faults would flatter the ratio of open to read.
+    for (const char* label : {"first bare read", "bare read"}) {
+        QElapsedTimer timer;
+        timer.start();
+        const ThreadUsage before = ThreadUsage::now();
+        const QVariant tree = PropertyList::readFile(args[0]);
+        std::printf("%s %.1f ms", label, milliseconds(timer));
+        ThreadUsage::now().print(before);
+        std::printf("%s\n", tree.isValid() ? "" : " (failed)");
+    }
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <optional>
 
 #include <hunspell.h>
 
@@ -28,17 +27,21 @@ struct HunspellFunctions {
 // Null when the library cannot be opened: there is then no backend, as without dictionaries.
 const HunspellFunctions* hunspell()
 {
-    static const std::optional<HunspellFunctions> functions = []() -> std::optional<HunspellFunctions> {
-        SystemLibrary library(MORVANE_HUNSPELL_LIBRARY);
-        HunspellFunctions f;
-        if (library.resolve(f.create, "Hunspell_create") && library.resolve(f.destroy, "Hunspell_destroy")
-            && library.resolve(f.spell, "Hunspell_spell") && library.resolve(f.suggest, "Hunspell_suggest")
-            && library.resolve(f.freeList, "Hunspell_free_list"))
-            return f;
-        qWarning().noquote() << QStringLiteral("Spelling is not available: %1").arg(library.failure());
-        return std::nullopt;
+    static const HunspellFunctions* const functions = [] {
+        QString failure;
+        const HunspellFunctions* found = systemLibraryFunctions<HunspellFunctions>(
+            MORVANE_HUNSPELL_LIBRARY,
+            [](SystemLibrary& library, HunspellFunctions& f) {
+                return library.resolve(f.create, "Hunspell_create") && library.resolve(f.destroy, "Hunspell_destroy")
+                    && library.resolve(f.spell, "Hunspell_spell") && library.resolve(f.suggest, "Hunspell_suggest")
+                    && library.resolve(f.freeList, "Hunspell_free_list");
+            },
+            &failure);
+        if (!found)
+            qWarning().noquote() << QStringLiteral("Spelling is not available: %1").arg(failure);
+        return found;
     }();
-    return functions ? &*functions : nullptr;
+    return functions;
 }
 
 class HunspellBackend : public SpellingBackend {

@@ -48,34 +48,28 @@ struct LittleCMSFunctions {
 // Null, with *failure saying why, when the library cannot be opened.
 const LittleCMSFunctions* littleCMS(QString* failure = nullptr)
 {
-    static QString reason;
-    static const std::optional<LittleCMSFunctions> functions = []() -> std::optional<LittleCMSFunctions> {
-        SystemLibrary library(MORVANE_LCMS2_LIBRARY);
-        LittleCMSFunctions f;
-        if (library.resolve(f.openProfileFromMem, "cmsOpenProfileFromMem")
-            && library.resolve(f.closeProfile, "cmsCloseProfile")
-            && library.resolve(f.deleteTransform, "cmsDeleteTransform")
-            && library.resolve(f.getColorSpace, "cmsGetColorSpace")
-            && library.resolve(f.getProfileInfoASCII, "cmsGetProfileInfoASCII")
-            && library.resolve(f.mluAlloc, "cmsMLUalloc")
-            && library.resolve(f.mluSetASCII, "cmsMLUsetASCII")
-            && library.resolve(f.writeTag, "cmsWriteTag")
-            && library.resolve(f.mluFree, "cmsMLUfree")
-            && library.resolve(f.saveProfileToMem, "cmsSaveProfileToMem")
-            && library.resolve(f.createMultiprofileTransform, "cmsCreateMultiprofileTransform")
-            && library.resolve(f.createSRGBProfile, "cmsCreate_sRGBProfile")
-            && library.resolve(f.whitePointFromTemp, "cmsWhitePointFromTemp")
-            && library.resolve(f.buildGamma, "cmsBuildGamma")
-            && library.resolve(f.createGrayProfile, "cmsCreateGrayProfile")
-            && library.resolve(f.freeToneCurve, "cmsFreeToneCurve")
-            && library.resolve(f.doTransform, "cmsDoTransform"))
-            return f;
-        reason = library.failure();
-        return std::nullopt;
-    }();
-    if (!functions && failure)
-        *failure = reason;
-    return functions ? &*functions : nullptr;
+    return systemLibraryFunctions<LittleCMSFunctions>(
+        MORVANE_LCMS2_LIBRARY,
+        [](SystemLibrary& library, LittleCMSFunctions& f) {
+            return library.resolve(f.openProfileFromMem, "cmsOpenProfileFromMem")
+                && library.resolve(f.closeProfile, "cmsCloseProfile")
+                && library.resolve(f.deleteTransform, "cmsDeleteTransform")
+                && library.resolve(f.getColorSpace, "cmsGetColorSpace")
+                && library.resolve(f.getProfileInfoASCII, "cmsGetProfileInfoASCII")
+                && library.resolve(f.mluAlloc, "cmsMLUalloc")
+                && library.resolve(f.mluSetASCII, "cmsMLUsetASCII")
+                && library.resolve(f.writeTag, "cmsWriteTag")
+                && library.resolve(f.mluFree, "cmsMLUfree")
+                && library.resolve(f.saveProfileToMem, "cmsSaveProfileToMem")
+                && library.resolve(f.createMultiprofileTransform, "cmsCreateMultiprofileTransform")
+                && library.resolve(f.createSRGBProfile, "cmsCreate_sRGBProfile")
+                && library.resolve(f.whitePointFromTemp, "cmsWhitePointFromTemp")
+                && library.resolve(f.buildGamma, "cmsBuildGamma")
+                && library.resolve(f.createGrayProfile, "cmsCreateGrayProfile")
+                && library.resolve(f.freeToneCurve, "cmsFreeToneCurve")
+                && library.resolve(f.doTransform, "cmsDoTransform");
+        },
+        failure);
 }
 
 // For the code that runs only on profiles already read (the library opened for them) and for the

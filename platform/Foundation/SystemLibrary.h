@@ -6,6 +6,8 @@
 // version the program was built against (its soname) and kept open for the rest of the run.
 #include <QString>
 
+#include <optional>
+
 class SystemLibrary {
 public:
     // Opens the library; isOpen() says whether that worked and failure() why not.
@@ -33,3 +35,28 @@ private:
     void* m_handle = nullptr;
     QString m_failure;
 };
+
+// The table of a library's functions, opened and resolved on the first call of a run and kept:
+// resolveAll(library, functions) fills it and says whether every function was found. Null when the
+// library or one of its functions is missing, with the reason in *failure when asked.
+template <typename Functions, typename ResolveAll>
+const Functions* systemLibraryFunctions(const char* soname, ResolveAll resolveAll, QString* failure = nullptr)
+{
+    struct Loaded {
+        std::optional<Functions> functions;
+        QString reason;
+    };
+    static const Loaded loaded = [&] {
+        Loaded result;
+        SystemLibrary library(soname);
+        Functions functions;
+        if (resolveAll(library, functions))
+            result.functions = functions;
+        else
+            result.reason = library.failure();
+        return result;
+    }();
+    if (!loaded.functions && failure)
+        *failure = loaded.reason;
+    return loaded.functions ? &*loaded.functions : nullptr;
+}

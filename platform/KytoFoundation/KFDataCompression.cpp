@@ -35,20 +35,14 @@ struct Bzip2Functions {
 // Null, with *failure saying why, when the library cannot be opened.
 const Bzip2Functions* bzip2Functions(QString* failure)
 {
-    static QString reason;
-    static const std::optional<Bzip2Functions> functions = []() -> std::optional<Bzip2Functions> {
-        SystemLibrary library(MORVANE_BZIP2_LIBRARY);
-        Bzip2Functions f;
-        if (library.resolve(f.decompressInit, "BZ2_bzDecompressInit") && library.resolve(f.decompress, "BZ2_bzDecompress")
-            && library.resolve(f.decompressEnd, "BZ2_bzDecompressEnd") && library.resolve(f.compressInit, "BZ2_bzCompressInit")
-            && library.resolve(f.compress, "BZ2_bzCompress") && library.resolve(f.compressEnd, "BZ2_bzCompressEnd"))
-            return f;
-        reason = library.failure();
-        return std::nullopt;
-    }();
-    if (!functions && failure)
-        *failure = reason;
-    return functions ? &*functions : nullptr;
+    return systemLibraryFunctions<Bzip2Functions>(
+        MORVANE_BZIP2_LIBRARY,
+        [](SystemLibrary& library, Bzip2Functions& f) {
+            return library.resolve(f.decompressInit, "BZ2_bzDecompressInit") && library.resolve(f.decompress, "BZ2_bzDecompress")
+                && library.resolve(f.decompressEnd, "BZ2_bzDecompressEnd") && library.resolve(f.compressInit, "BZ2_bzCompressInit")
+                && library.resolve(f.compress, "BZ2_bzCompress") && library.resolve(f.compressEnd, "BZ2_bzCompressEnd");
+        },
+        failure);
 }
 
 KMError corrupt(const QString& format, const QString& reason)
