@@ -9,8 +9,6 @@
 
 #include <hyphen.h>
 
-#include <optional>
-
 namespace HyphenatorDetail {
 
 constexpr const char* kPatternsPath = "/usr/share/hyphen/hyph_en_US.dic";
@@ -34,15 +32,19 @@ struct HyphenFunctions {
 // Null when the library cannot be opened: words are then not hyphenated, as without patterns.
 const HyphenFunctions* hyphenFunctions()
 {
-    static const std::optional<HyphenFunctions> functions = []() -> std::optional<HyphenFunctions> {
-        SystemLibrary library(MORVANE_HYPHEN_LIBRARY);
-        HyphenFunctions f;
-        if (library.resolve(f.load, "hnj_hyphen_load") && library.resolve(f.hyphenate, "hnj_hyphen_hyphenate2"))
-            return f;
-        qWarning().noquote() << QStringLiteral("Hyphenation is not available: %1").arg(library.failure());
-        return std::nullopt;
+    static const HyphenFunctions* const functions = [] {
+        QString failure;
+        const HyphenFunctions* found = systemLibraryFunctions<HyphenFunctions>(
+            MORVANE_HYPHEN_LIBRARY,
+            [](SystemLibrary& library, HyphenFunctions& f) {
+                return library.resolve(f.load, "hnj_hyphen_load") && library.resolve(f.hyphenate, "hnj_hyphen_hyphenate2");
+            },
+            &failure);
+        if (!found)
+            qWarning().noquote() << QStringLiteral("Hyphenation is not available: %1").arg(failure);
+        return found;
     }();
-    return functions ? &*functions : nullptr;
+    return functions;
 }
 
 // Loaded once; nullptr when the patterns or the library are missing.

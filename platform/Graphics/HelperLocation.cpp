@@ -1,8 +1,10 @@
 #include "Graphics/HelperLocation.h"
 
+#include "Foundation/SystemLibrary.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
+#include <QFile>
 #include <QStringList>
 #include <dlfcn.h>
 
@@ -42,9 +44,9 @@ QFunctionPointer HelperLocation::moduleEntry(const QString& relativeToLibrary, c
             *failure = QStringLiteral("The library module %1 is not installed.").arg(QFileInfo(relativeToLibrary).fileName());
         return nullptr;
     }
-    QLibrary library(path); // the module stays loaded after this object goes
-    const QFunctionPointer entry = library.resolve(symbol);
-    if (!entry && failure)
-        *failure = QStringLiteral("The library module %1 could not be loaded: %2").arg(path, library.errorString());
+    SystemLibrary library(QFile::encodeName(path).constData()); // the module stays loaded after this object goes
+    QFunctionPointer entry = nullptr;
+    if (!library.resolve(entry, symbol) && failure)
+        *failure = QStringLiteral("The library module %1 could not be loaded: %2").arg(path, library.failure());
     return entry;
 }
