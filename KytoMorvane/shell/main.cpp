@@ -39,14 +39,17 @@ int main(int argc, char** argv)
     // it, on the same thread, the shape library is read, ready for the tool row's shapes (a launch
     // that needs them before this thread has begun reads them itself rather than wait), and the
     // working colour spaces are made, ready for the canvas's first paint, which compares the
-    // document's with the screen's (the CMYK one is a large file, read and digested whole). Before
-    // all that, the thread opens the XML reader's library, which the user's defaults are read with
-    // right after the application object is made.
+    // document's with the screen's (the CMYK one is a large file, read and digested whole), and
+    // last the crash handler's unwinder is loaded (on the main thread it would wait for the
+    // loader's lock behind the libraries this thread opens). Before all that, the thread opens the
+    // XML reader's library, which the user's defaults are read with right after the application
+    // object is made.
     FontConfigurationPreload fontConfiguration(
         [readLibrary = Shape::readLibraryAhead()] {
             if (readLibrary)
                 readLibrary();
             (void)KAColorProfile::defaultDocumentProfile();
+            KMCrashCatcher::prepareBacktraces();
         },
         [] { prepareXMLReading(); });
     KMCrashCatcher::install(KMCrashCatcher::defaultLogPath());
