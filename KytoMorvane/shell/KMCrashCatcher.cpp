@@ -48,8 +48,8 @@ const char* signalName(int signalNumber)
     }
 }
 
-// Only async-signal-safe calls here: open, write, close, backtrace (its first use is made at
-// install time, so it allocates nothing now), backtrace_symbols_fd, signal and raise.
+// Only async-signal-safe calls here: open, write, close, backtrace (its first use is made by
+// prepareBacktraces, so it allocates nothing now), backtrace_symbols_fd, signal and raise.
 void handleFatalSignal(int signalNumber)
 {
     void* frames[kMaxFrames];
@@ -83,8 +83,6 @@ void KMCrashCatcher::install(const QString& logPath)
     const QByteArray encoded = QFile::encodeName(logPath);
     if (!encoded.isEmpty() && size_t(encoded.size()) < kMaxLogPath && QDir().mkpath(QFileInfo(logPath).absolutePath()))
         std::memcpy(g_logPath, encoded.constData(), size_t(encoded.size()) + 1);
-    void* warmUp[1];
-    backtrace(warmUp, 1); // loads the unwinder now rather than inside the handler
     for (int signalNumber : kSignals) {
         struct sigaction action {};
         action.sa_handler = handleFatalSignal;
@@ -92,4 +90,10 @@ void KMCrashCatcher::install(const QString& logPath)
         action.sa_flags = SA_RESETHAND;
         sigaction(signalNumber, &action, nullptr);
     }
+}
+
+void KMCrashCatcher::prepareBacktraces()
+{
+    void* warmUp[1];
+    backtrace(warmUp, 1); // loads the unwinder now rather than inside the handler
 }

@@ -9,6 +9,11 @@ namespace KMCrashCatcher {
 // Installs the handlers for SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT and opens the log
 // (appended to) at logPath. Safe to call once, early in main.
 void install(const QString& logPath);
+// Loads the unwinder that the handler's backtrace uses, so that a crash need not load it inside
+// the handler. It takes the dynamic loader's lock, which a library being opened on another thread
+// holds for a while: the launch calls this on its helper thread, not on the main one. Safe on any
+// thread, at any time.
+void prepareBacktraces();
 // The crash log: crash.log in the application's support folder.
 QString defaultLogPath();
 

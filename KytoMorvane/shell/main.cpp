@@ -24,8 +24,15 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
+
+namespace {
+// About what the launch allocates on the main thread up to its first window painted, that window's
+// backing store among it; a larger window takes the rest as it would have.
+constexpr std::size_t kLaunchHeapBytes = std::size_t(4) << 20;
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,22 +42,31 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "KytoMorvane: no display to show windows on (set DISPLAY, or QT_QPA_PLATFORM=offscreen for a run without one)\n");
         return 1;
     }
+    // The heap is reserved before any other thread runs: growing it takes the process's memory map
+    // for writing, which a thread opening libraries meanwhile would wait for, or make it wait.
+    KFReserveHeapForDocuments();
     // The font configuration loads beside the rest of the launch, ready for the first text; after
     // it, on the same thread, the shape library is read, ready for the tool row's shapes (a launch
     // that needs them before this thread has begun reads them itself rather than wait), and the
     // working colour spaces are made, ready for the canvas's first paint, which compares the
-    // document's with the screen's (the CMYK one is a large file, read and digested whole). Before
-    // all that, the thread opens the XML reader's library, which the user's defaults are read with
-    // right after the application object is made.
+    // document's with the screen's (the CMYK one is a large file, read and digested whole), and
+    // last the crash handler's unwinder is loaded (on the main thread it would wait for the
+    // loader's lock behind the libraries this thread opens). Before all that, the thread faults in
+    // the start of the reserved heap, which the main thread's first window will use (clearing a
+    // huge page there would cost it a good part of a millisecond each), and opens the XML reader's
+    // library, which the user's defaults are read with right after the application object is made.
     FontConfigurationPreload fontConfiguration(
         [readLibrary = Shape::readLibraryAhead()] {
             if (readLibrary)
                 readLibrary();
             (void)KAColorProfile::defaultDocumentProfile();
+            KMCrashCatcher::prepareBacktraces();
         },
-        [] { prepareXMLReading(); });
+        [] {
+            (void)KFPrefaultReservedHeap(kLaunchHeapBytes);
+            prepareXMLReading();
+        });
     KMCrashCatcher::install(KMCrashCatcher::defaultLogPath());
-    KFReserveHeapForDocuments();
 
     // The shared font manager is the application's own from the first font shown.
     KMFontManager::install();

@@ -12,8 +12,28 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
+#endif
+
+#if KF_RESERVES_HEAP
+namespace {
+
+// The stretch of the heap marked for huge pages, set once by the reservation: the process has one
+// heap, and so one reservation.
+struct ReservedSpan {
+    std::atomic<std::uintptr_t> from{0};
+    std::atomic<std::uintptr_t> to{0};
+};
+
+ReservedSpan& reservedSpan()
+{
+    static ReservedSpan span;
+    return span;
+}
+
+} // namespace
 #endif
 
 std::size_t KFReserveHeapForDocuments(std::size_t bytes)
@@ -67,14 +87,36 @@ std::size_t KFReserveHeapForDocuments(std::size_t bytes)
         // Only whole huge pages inside the reserved span are marked.
         const std::uintptr_t from = (low - kChunkHeader + kHugePage - 1) & ~(kHugePage - 1);
         const std::uintptr_t to = high & ~(kHugePage - 1);
-        if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0)
+        if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0) {
             reserved = to - from;
-        else
+            reservedSpan().to.store(to, std::memory_order_relaxed);
+            reservedSpan().from.store(from, std::memory_order_release);
+        } else
             reserved = high - low;
     }
     for (void* block : blocks)
         free(block);
     return reserved;
+#else
+    (void)bytes;
+    return 0;
+#endif
+}
+
+std::size_t KFPrefaultReservedHeap(std::size_t bytes)
+{
+#if KF_RESERVES_HEAP && defined(MADV_POPULATE_WRITE)
+    const std::uintptr_t from = reservedSpan().from.load(std::memory_order_acquire);
+    const std::uintptr_t to = reservedSpan().to.load(std::memory_order_relaxed);
+    if (from == 0 || to <= from || bytes == 0)
+        return 0;
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const std::uintptr_t end = std::min<std::uintptr_t>(to, (from + bytes + kHugePage - 1) & ~(kHugePage - 1));
+    // Writes nothing: pages already there stay as they are, missing ones arrive cleared, as a first
+    // write would bring them. Kernels before 5.14 refuse the request, which changes only speed.
+    if (madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE) != 0)
+        return 0;
+    return end - from;
 #else
     (void)bytes;
     return 0;

@@ -10,3 +10,11 @@
 // Returns the number of bytes reserved (0 where the C library or the system offers no such control,
 // which changes nothing but speed). Call once, early, on the main thread.
 std::size_t KFReserveHeapForDocuments(std::size_t bytes = std::size_t(192) << 20);
+
+// Faults in, from the calling thread, the first bytes of the reservation, where the heap's next
+// allocations go. A huge page is cleared by whichever thread touches it first, and clearing 2 MiB
+// takes a good part of a millisecond: a helper thread that calls this early at launch takes that
+// off the main thread, which later finds the memory ready (its first window's backing store
+// among it). Returns the bytes faulted in: 0 without a reservation, or where the system cannot.
+// Any thread, after KFReserveHeapForDocuments.
+std::size_t KFPrefaultReservedHeap(std::size_t bytes);

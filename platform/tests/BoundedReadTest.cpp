@@ -33,3 +33,15 @@ TEST(BoundedRead, ReadsWhatThereIsUpToTheBoundFromWhereTheDeviceStands)
         EXPECT_LT(read.capacity(), qsizetype(1) << 20) << "a small file took the bound's memory";
     }
 }
+
+TEST(BoundedRead, AFileReadWholeTakesTheRoomOfItsSizeOnly)
+{
+    QByteArray contents(150 * 1024 + 3, 'x');
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.write(contents), contents.size());
+    ASSERT_TRUE(file.seek(0));
+    const QByteArray read = readAtMost(file, 16 << 20);
+    EXPECT_EQ(read, contents);
+    EXPECT_EQ(read.capacity(), contents.size()) << "the end was looked for in a larger copy";
+}

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,4 +57,30 @@ TEST(KFHeapReservation, NextAllocationsLieInMemoryMarkedForHugePages)
         EXPECT_TRUE(mappingFlags(block).contains(QStringLiteral("hg"))) << size << " bytes";
         std::free(block);
     }
+}
+
+// Memory the heap hands out next, after the start of the reservation was faulted in, is already
+// there before anything touches it: the thread that faulted it in paid for it. (The first huge
+// page is there anyway: the reservation itself writes into it.)
+TEST(KFHeapReservation, PrefaultedStartIsResidentBeforeItIsTouched)
+{
+    if (KFReserveHeapForDocuments(std::size_t(64) << 20) == 0)
+        GTEST_SKIP() << "no reservation in this build";
+    constexpr std::size_t kPrefaulted = std::size_t(4) << 20;
+    if (KFPrefaultReservedHeap(kPrefaulted) < kPrefaulted)
+        GTEST_SKIP() << "the system cannot fault memory in ahead";
+    auto* block = static_cast<char*>(std::malloc(kPrefaulted));
+    ASSERT_NE(block, nullptr);
+    // The second of its huge pages, which nothing but the prefault has touched.
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + kHugePage) & ~(page - 1);
+    const std::size_t pages = kHugePage / 2 / page;
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(first), pages * page, resident.data()), 0);
+    std::size_t missing = 0;
+    for (unsigned char flags : resident)
+        missing += (flags & 1) ? 0 : 1;
+    EXPECT_EQ(missing, 0u) << "of " << pages << " pages";
+    std::free(block);
 }

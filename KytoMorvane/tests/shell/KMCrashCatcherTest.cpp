@@ -14,6 +14,7 @@ TEST(KMCrashCatcher, FatalSignalLogsABacktraceAndStillKills)
     QTemporaryDir folder;
     const QString log = folder.filePath(QStringLiteral("support/crash.log"));
     KMCrashCatcher::install(log);
+    KMCrashCatcher::prepareBacktraces();
     EXPECT_FALSE(QFileInfo::exists(log)) << "nothing is written before a crash";
     EXPECT_EXIT(std::raise(SIGABRT), ::testing::KilledBySignal(SIGABRT), "KytoMorvane crashed: abort \\(SIGABRT\\)\nBacktrace:");
     QFile written(log);
