@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <execinfo.h>
@@ -21,6 +22,8 @@ const int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 // Set once before the handlers are installed; the handler only reads it. The log is opened
 // only when a crash happens (open is async-signal-safe), so a run without one leaves no file.
 char g_logPath[kMaxLogPath] = {};
+// Set once the unwinder is loaded, from whichever thread loads it.
+std::atomic<bool> g_backtracesPrepared{false};
 
 void writeText(int descriptor, const char* text)
 {
@@ -48,12 +51,14 @@ const char* signalName(int signalNumber)
     }
 }
 
-// Only async-signal-safe calls here: open, write, close, backtrace (its first use is made by
-// prepareBacktraces, so it allocates nothing now), backtrace_symbols_fd, signal and raise.
+// Only async-signal-safe calls here: open, write, close, backtrace (only once prepareBacktraces
+// has made its first use, so that it loads and allocates nothing now), backtrace_symbols_fd,
+// signal and raise. A crash before that logs the signal without its frames: loading the unwinder
+// here could wait forever on a lock the crashed thread holds.
 void handleFatalSignal(int signalNumber)
 {
     void* frames[kMaxFrames];
-    const int count = backtrace(frames, kMaxFrames);
+    const int count = g_backtracesPrepared.load(std::memory_order_acquire) ? backtrace(frames, kMaxFrames) : 0;
     const char* name = signalName(signalNumber);
     const int log = g_logPath[0] ? ::open(g_logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600) : -1;
     for (int descriptor : {STDERR_FILENO, log}) {
@@ -96,4 +101,5 @@ void KMCrashCatcher::prepareBacktraces()
 {
     void* warmUp[1];
     backtrace(warmUp, 1); // loads the unwinder now rather than inside the handler
+    g_backtracesPrepared.store(true, std::memory_order_release);
 }

@@ -24,3 +24,16 @@ TEST(KMCrashCatcher, FatalSignalLogsABacktraceAndStillKills)
     EXPECT_GT(text.count('\n'), 4) << "frames follow";
     std::signal(SIGABRT, SIG_DFL);
 }
+
+TEST(KMCrashCatcher, ACrashBeforeTheUnwinderIsLoadedLogsTheSignalWithoutFrames)
+{
+    // The child runs this test alone from the start, so nothing has loaded the unwinder for it.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir folder;
+    KMCrashCatcher::install(folder.filePath(QStringLiteral("crash.log")));
+    EXPECT_EXIT(std::raise(SIGSEGV), ::testing::KilledBySignal(SIGSEGV),
+                "KytoMorvane crashed: segmentation fault \\(SIGSEGV\\)\nBacktrace:\n\n");
+    std::signal(SIGSEGV, SIG_DFL);
+    GTEST_FLAG_SET(death_test_style, style);
+}
