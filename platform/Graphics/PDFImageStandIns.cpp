@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace PDFImageStandInsDetail {
@@ -25,10 +26,36 @@ QByteArray compressed(const QByteArray& data)
 }
 
 // Whether premultiplied is straight scaled by alpha to within the tolerance, all in 255ths of
-// a level so that the test stays in integers.
-inline bool withinTolerance(int premultiplied, int straight, int alpha)
+// a level so that the test stays in integers. Unsigned, the two-sided bound is one comparison
+// (a difference below the lower bound wraps far above the upper one: no product passes 255 * 255),
+// which the compiler turns into vector code where a signed absolute value kept it scalar.
+constexpr uint32_t kToleranceIn255ths = uint32_t(PDFImageStandIns::kTintTolerance) * 255;
+
+inline uint32_t outsideTolerance(uint32_t premultiplied, uint32_t straight, uint32_t alpha)
 {
-    return std::abs(premultiplied * 255 - straight * alpha) <= PDFImageStandIns::kTintTolerance * 255;
+    return uint32_t(premultiplied * 255 - straight * alpha + kToleranceIn255ths > 2 * kToleranceIn255ths);
+}
+
+// Whether every pixel of the row is the colour scaled by its alpha, to within the tolerance.
+bool rowIsTint(const QRgb* row, int width, uint32_t red, uint32_t green, uint32_t blue)
+{
+    uint32_t outside = 0;
+    for (int x = 0; x < width; ++x) {
+        const uint32_t pixel = row[x];
+        const uint32_t alpha = pixel >> 24;
+        outside |= outsideTolerance((pixel >> 16) & 0xff, red, alpha) | outsideTolerance((pixel >> 8) & 0xff, green, alpha)
+            | outsideTolerance(pixel & 0xff, blue, alpha);
+    }
+    return outside == 0;
+}
+
+// The greatest alpha of the row (a reduction the compiler vectorises).
+uint32_t rowMaximumAlpha(const QRgb* row, int width)
+{
+    uint32_t maximum = 0;
+    for (int x = 0; x < width; ++x)
+        maximum = std::max(maximum, uint32_t(row[x]) >> 24);
+    return maximum;
 }
 
 } // namespace PDFImageStandInsDetail
@@ -41,13 +68,15 @@ std::optional<QRgb> PDFImageStandIns::tintOf(const QImage& image)
         return std::nullopt;
     const int width = image.width();
     const int height = image.height();
-    // The colour is read where the coverage is greatest, where rounding misleads least.
+    // The colour is read where the coverage is greatest, where rounding misleads least: the first
+    // pixel (in row order) of the greatest alpha.
     QRgb densest = 0;
     for (int y = 0; y < height && qAlpha(densest) < 255; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x)
-            if (qAlpha(row[x]) > qAlpha(densest))
-                densest = row[x];
+        const uint32_t maximum = rowMaximumAlpha(row, width);
+        if (maximum <= uint32_t(qAlpha(densest)))
+            continue;
+        densest = *std::find_if(row, row + width, [maximum](QRgb pixel) { return uint32_t(qAlpha(pixel)) == maximum; });
     }
     const int coverage = qAlpha(densest);
     if (coverage == 0)
@@ -56,19 +85,10 @@ std::optional<QRgb> PDFImageStandIns::tintOf(const QImage& image)
         return std::clamp(int(std::lround(premultiplied * 255.0 / coverage)), 0, 255);
     };
     const int red = straight(qRed(densest)), green = straight(qGreen(densest)), blue = straight(qBlue(densest));
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        // Tested a whole row at a time, without branches, so that the loop vectorises.
-        bool within = true;
-        for (int x = 0; x < width; ++x) {
-            const QRgb pixel = row[x];
-            const int alpha = qAlpha(pixel);
-            within &= withinTolerance(qRed(pixel), red, alpha) & withinTolerance(qGreen(pixel), green, alpha)
-                & withinTolerance(qBlue(pixel), blue, alpha);
-        }
-        if (!within)
+    for (int y = 0; y < height; ++y)
+        if (!rowIsTint(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, uint32_t(red), uint32_t(green),
+                       uint32_t(blue)))
             return std::nullopt;
-    }
     return qRgb(red, green, blue);
 }
 

@@ -46,6 +46,11 @@ TEST(PDFImageStandIns, AnImageIsOneColourOnlyWhenEveryPixelIsThatColourScaledByI
     QImage offByTwoLevels(2, 1, QImage::Format_ARGB32_Premultiplied);
     offByTwoLevels.setPixel(0, 0, qRgba(100, 100, 100, 255));
     offByTwoLevels.setPixel(1, 0, qRgba(52, 50, 50, 128)); // half of 100 is 50: red is two levels off
+    // A fifth of 100 is exactly 20: a level either way is allowed, two below are not.
+    QImage oneLevelEachWay = offByTwoLevels.copy();
+    oneLevelEachWay.setPixel(1, 0, qRgba(21, 19, 20, 51));
+    QImage twoLevelsUnder = offByTwoLevels.copy();
+    twoLevelsUnder.setPixel(1, 0, qRgba(20, 18, 20, 51));
     QImage transparent(5, 5, QImage::Format_ARGB32_Premultiplied);
     transparent.fill(Qt::transparent);
     const struct {
@@ -58,6 +63,8 @@ TEST(PDFImageStandIns, AnImageIsOneColourOnlyWhenEveryPixelIsThatColourScaledByI
         {"opaque coloured shadow", discShadow(Color::colorWithCalibratedRed(1, 0.5, 0, 1)), qRgb(255, 128, 0)},
         {"a pixel of another colour", twoColours, std::nullopt},
         {"beyond the tolerance", offByTwoLevels, std::nullopt},
+        {"beyond the tolerance below", twoLevelsUnder, std::nullopt},
+        {"a level over and a level under", oneLevelEachWay, qRgb(100, 100, 100)},
         {"straight alpha", discShadow(Color::colorWithCalibratedRed(0, 0, 0, 1)).convertToFormat(QImage::Format_ARGB32), std::nullopt},
         {"wholly transparent", transparent, qRgb(0, 0, 0)},
     };
