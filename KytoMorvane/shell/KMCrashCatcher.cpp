@@ -101,5 +101,5 @@ void KMCrashCatcher::prepareBacktraces()
 {
     void* warmUp[1];
     backtrace(warmUp, 1); // loads the unwinder now rather than inside the handler
-    g_backtracesPrepared.store(true, std::memory_order_release);
+    KMCrashCatcherDetail::g_backtracesPrepared.store(true, std::memory_order_release);
 }
