@@ -20,6 +20,22 @@ void ImportContextBase::setGraphicForID(Graphic* graphic, const QVariant& identi
         m_graphicsByID.insert(*key, Ref<Graphic>(graphic));
 }
 
+bool ImportContextBase::adoptGraphicsByID(ImportContextBase& other)
+{
+    for (auto it = other.m_graphicsByID.cbegin(); it != other.m_graphicsByID.cend(); ++it)
+        if (m_graphicsByID.contains(it.key()))
+            return false;
+    if (m_graphicsByID.isEmpty()) {
+        m_graphicsByID.swap(other.m_graphicsByID);
+        return true;
+    }
+    m_graphicsByID.reserve(m_graphicsByID.size() + other.m_graphicsByID.size());
+    for (auto it = other.m_graphicsByID.cbegin(); it != other.m_graphicsByID.cend(); ++it)
+        m_graphicsByID.insert(it.key(), it.value());
+    other.m_graphicsByID.clear();
+    return true;
+}
+
 Graphic* ImportContextBase::graphicFromIDIdentifier(const QVariant& identifier)
 {
     const std::optional<qint64> key = ContextIdentifiers::integerValue(identifier);

@@ -22,6 +22,11 @@ public:
     // Every non-fatal error reported, in order; empty when there was none.
     const QList<KMError>& errors() const { return m_accumulatedErrors; }
 
+    // Moves the graphics that other registered over to this context, as if they had registered
+    // here; false, with nothing moved, when one of their IDs is registered here already (the
+    // graphic reading it would have been told of the clash).
+    bool adoptGraphicsByID(ImportContextBase& other);
+
 protected:
     ImportContextBase();
     // The handed-in layer at index; null when none was handed in or the index is past them.

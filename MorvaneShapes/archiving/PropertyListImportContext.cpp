@@ -1,6 +1,7 @@
 #include "archiving/PropertyListImportContext.h"
 
 #include "archiving/ContextIdentifiers.h"
+#include "archiving/GraphicsBuiltAhead.h"
 #include "archiving/NonFatalErrors.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
@@ -92,10 +93,12 @@ void PropertyListImportContext::beginModelImport(const QVariantMap& modelDiction
     forgetGraphics(arrayForKey(modelDictionary, GraphicsListKey).size());
     // A value of the wrong type is absent.
     const QVariant shapes = modelDictionary.value(ExportShapesKey);
+    const QVariant lineEnds = modelDictionary.value(ExportLineEndsKey);
+    if (shapes.typeId() == QMetaType::QVariantList || lineEnds.typeId() == QMetaType::QVariantList)
+        m_readCustomDefinitions = true;
     if (shapes.typeId() == QMetaType::QVariantList)
         loadEntries(shapes.toList(), &PropertyListImportContext::loadCustomShape,
                     QStringLiteral("Error while loading custom shape (#%d): %@"), "Error loading custom shape:");
-    const QVariant lineEnds = modelDictionary.value(ExportLineEndsKey);
     if (lineEnds.typeId() == QMetaType::QVariantList)
         loadEntries(lineEnds.toList(), &PropertyListImportContext::loadCustomLineEnd,
                     QStringLiteral("Error while loading custom line ending (#%d): %@"),
@@ -183,6 +186,20 @@ Ref<LineEnd> PropertyListImportContext::lineEndFromIdentifier(const QVariant& id
     if (name.size() > 1)
         return LineEnd::lineEndWithName(name);
     return {};
+}
+
+void PropertyListImportContext::setGraphicsBuiltAhead(Ref<GraphicsBuiltAhead> graphics)
+{
+    m_graphicsBuiltAhead = std::move(graphics);
+}
+
+std::optional<QList<Ref<Graphic>>> PropertyListImportContext::takeGraphicsBuiltAhead(const QVariantList& entries)
+{
+    const Ref<GraphicsBuiltAhead> ahead = std::exchange(m_graphicsBuiltAhead, {});
+    if (!ahead || m_readCustomDefinitions || !ahead->standsFor(entries, m_loadingVersion, m_labelOffsetsMayBeReversed)
+        || !adoptGraphicsByID(*ahead))
+        return std::nullopt;
+    return ahead->takeGraphics();
 }
 
 void PropertyListImportContext::setLabelOffsetsMayBeReversed(bool flag)

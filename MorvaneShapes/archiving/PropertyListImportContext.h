@@ -13,6 +13,8 @@
 #include <optional>
 #include <utility>
 
+class GraphicsBuiltAhead;
+
 class PropertyListImportContext : public KFObject, public ImportContextBase {
 public:
     // Codes of the non-fatal errors this context reports itself.
@@ -55,6 +57,16 @@ public:
     // registry's line end of the name; none for "0" or an unknown name.
     Ref<LineEnd> lineEndFromIdentifier(const QVariant& identifier) override;
 
+    // Graphics built while the file was still being read. The first canvas to ask takes them when
+    // they stand for its graphics list and this context would have answered their questions the
+    // same way: no custom shapes or line ends read in this load, the same loading version and
+    // label-offset setting, no clash with a graphic ID registered already. Otherwise they are let go
+    // and the canvas builds its own.
+    void setGraphicsBuiltAhead(Ref<GraphicsBuiltAhead> graphics);
+    // The graphics built ahead for a canvas's graphics list, one for each entry (null where an entry
+    // gives none), or none when the canvas must build its own; asked once the canvas's import began.
+    std::optional<QList<Ref<Graphic>>> takeGraphicsBuiltAhead(const QVariantList& entries);
+
     void setLabelOffsetsMayBeReversed(bool flag);
     bool labelOffsetsMayBeReversed() const override { return m_labelOffsetsMayBeReversed; }
     void labelOffsetMayBeReversed(KMLabelConnection* connection, const QPointF& savedLocation) override;
@@ -76,4 +88,6 @@ private:
     bool m_labelOffsetsMayBeReversed = false;
     std::optional<QList<std::pair<Ref<KMLabelConnection>, QPointF>>> m_labelConnectionsToCheck;
     qint32 m_loadingVersion = kCurrentLoadingVersion;
+    Ref<GraphicsBuiltAhead> m_graphicsBuiltAhead;
+    bool m_readCustomDefinitions = false; // custom shapes or line ends, which change the registries
 };

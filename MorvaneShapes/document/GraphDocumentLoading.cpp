@@ -11,6 +11,7 @@
 #include "document/TakenSheetTitles.h"
 
 #include "MorvaneShapes.h"
+#include "archiving/GraphicsBuiltAhead.h"
 #include "archiving/NonFatalErrors.h"
 #include "archiving/PropertyListImportContext.h"
 #include "graphics/Graphic.h"
@@ -22,6 +23,7 @@
 #include "Foundation/DateDescription.h"
 #include "Foundation/FileWrapper.h"
 #include "Foundation/KMError.h"
+#include "Foundation/PropertyListEntryTap.h"
 #include "Foundation/UndoManager.h"
 #include "KytoFoundation/KFDictionary.h"
 
@@ -131,11 +133,21 @@ bool GraphDocument::readFromData(const QByteArray& data, const QString& type, KM
     const Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
     bool loaded = false;
     try {
-        const std::shared_ptr<FileWrapper> file = FileWrapper::regularFileWithContents(data);
-        std::optional<QVariantMap> dictionary = readNativeContainerFromFileWrapper(*file, context.get(), error);
+        m_imageReferences.clear();
+        m_imageCounter = 1;
+        // The graphics of the file's own canvas are built as their entries are read: a large file
+        // is parsed meanwhile on another thread.
+        Ref<GraphicsBuiltAhead> ahead = makeRef<GraphicsBuiltAhead>();
+        const PropertyList::EntryTap tap = ahead->tap();
+        std::optional<QVariantMap> dictionary = NativeFileData::dictionaryFromData(
+            data, error, &m_saveCompressed, NativeFileData::kMaximumInflatedBytes, &tap);
+        context->setGraphicsBuiltAhead(dictionary ? ahead : Ref<GraphicsBuiltAhead>());
         loaded = dictionary && checkForOpeningOfAutoSavedDocument(*dictionary, error);
         if (loaded)
             loadPropertyListRepresentation(*dictionary, context.get());
+        // Graphics built ahead and not taken hold entries of the tree: they go before it.
+        context->setGraphicsBuiltAhead({});
+        ahead.reset();
         // The read tree is no longer needed once the document is built from it; freeing a large
         // one node by node would add a good part of the reading time to the open.
         if (dictionary) {

@@ -370,17 +370,31 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
         bool warned = false;
         Ref<KMLayer> current;
         const QVariantList entries = arrayForKey(d, GraphicsListKey);
+        auto* file = dynamic_cast<PropertyListImportContext*>(context);
+        const std::optional<QList<Ref<Graphic>>> builtAhead = file ? file->takeGraphicsBuiltAhead(entries) : std::nullopt;
         loaded.reserve(entries.size());
         layerOf.reserve(entries.size());
-        for (const QVariant& value : entries) {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const QVariant& value = entries[i];
             if (value.typeId() != QMetaType::QVariantMap)
                 continue;
-            // Read in place: the graphic and its layer number come through one reader.
-            const KFDictionaryReader entry(*static_cast<const QVariantMap*>(value.constData()));
-            Ref<Graphic> graphic = Graphic::graphicWithPropertyListReader(entry, context);
-            if (!graphic)
-                continue;
-            const QVariant* layerNumber = entry.find(LayerKey);
+            const QVariantMap& map = *static_cast<const QVariantMap*>(value.constData());
+            Ref<Graphic> graphic;
+            const QVariant* layerNumber = nullptr;
+            if (builtAhead) {
+                graphic = (*builtAhead)[i];
+                if (!graphic)
+                    continue;
+                if (const auto found = map.constFind(LayerKey); found != map.cend())
+                    layerNumber = &*found;
+            } else {
+                // Read in place: the graphic and its layer number come through one reader.
+                const KFDictionaryReader entry(map);
+                graphic = Graphic::graphicWithPropertyListReader(entry, context);
+                if (!graphic)
+                    continue;
+                layerNumber = entry.find(LayerKey);
+            }
             std::optional<qint64> number = layerNumber ? integerFromValue(*layerNumber) : std::nullopt;
             if (!number && n > 0)
                 number = 0;

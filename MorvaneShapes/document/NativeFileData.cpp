@@ -5,6 +5,7 @@
 #include "MorvaneShapes.h"
 
 #include "Foundation/PropertyList.h"
+#include "Foundation/PropertyListEntryTap.h"
 #include "KytoFoundation/KFDataCompression.h"
 
 #include <QDebug>
@@ -59,7 +60,8 @@ QByteArray NativeFileData::serializedDictionary(const QVariantMap& dictionary, b
     return compressed ? compressData(xml) : xml;
 }
 
-std::optional<QVariantMap> NativeFileData::dictionaryFromData(const QByteArray& data, KMError* error, bool* wasCompressed, qint64 maximumBytes)
+std::optional<QVariantMap> NativeFileData::dictionaryFromData(const QByteArray& data, KMError* error, bool* wasCompressed, qint64 maximumBytes,
+                                                              const PropertyList::EntryTap* tap)
 {
     using namespace NativeFileDataDetail;
     if (data.isEmpty()) {
@@ -80,7 +82,7 @@ std::optional<QVariantMap> NativeFileData::dictionaryFromData(const QByteArray& 
         plain = std::move(*inflated);
     }
     KMError parseError;
-    const QVariant plist = PropertyList::read(plain, &parseError);
+    const QVariant plist = tap ? PropertyList::readTapped(plain, *tap, &parseError) : PropertyList::read(plain, &parseError);
     if (plist.isNull()) {
         setError(error, unparsable(parseError.displayString()));
         return std::nullopt;

@@ -9,6 +9,10 @@
 
 #include <optional>
 
+namespace PropertyList {
+struct EntryTap;
+}
+
 namespace NativeFileData {
 
 // The largest document dictionary a compressed file may inflate to. Documents of many thousands
@@ -26,9 +30,9 @@ QByteArray serializedDictionary(const QVariantMap& dictionary, bool compressed, 
 // The document dictionary of a file's bytes. KMErrorDomain 4 "File is empty or unreadable" for
 // no bytes, "Could not parse saved plist" (with the reason) for data that does not decompress,
 // inflates past maximumBytes, or is no property-list dictionary. *wasCompressed is set only on
-// success.
+// success. tap, when given, hears of entries of the dictionary's array as the reader finishes them.
 std::optional<QVariantMap> dictionaryFromData(const QByteArray& data, KMError* error, bool* wasCompressed = nullptr,
-                               qint64 maximumBytes = kMaximumInflatedBytes);
+                               qint64 maximumBytes = kMaximumInflatedBytes, const PropertyList::EntryTap* tap = nullptr);
 
 // KMErrorDomain 2 "Unknown format or corrupt file" with the reason: a file that raised while it
 // was read.

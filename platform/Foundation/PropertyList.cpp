@@ -1,5 +1,6 @@
 #include "Foundation/PropertyList.h"
 
+#include "Foundation/PropertyListEntryTap.h"
 #include "Foundation/PropertyListReaders.h"
 
 #include <QCoreApplication>
@@ -101,12 +102,11 @@ static PropertyList::Format sniffFormat(const QByteArray& data)
     return PropertyList::Format::OpenStep;
 }
 
-} // namespace PropertyListDetail
-
-namespace PropertyList {
-
-QVariant read(const QByteArray& data, KMError* error, Format* formatOut, const ReadLimits& limits)
+// The reading of every form, with tap told of the entries it covers (XML only).
+QVariant readAnyForm(const QByteArray& data, KMError* error, PropertyList::Format* formatOut,
+                     const PropertyList::ReadLimits& limits, const PropertyList::EntryTap* tap)
 {
+    using namespace PropertyList;
     if (data.isEmpty())
         return PropertyListDetail::fail(error, QStringLiteral("The data is empty."));
     const Format format = PropertyListDetail::sniffFormat(data);
@@ -124,7 +124,7 @@ QVariant read(const QByteArray& data, KMError* error, Format* formatOut, const R
         return tree;
     }
     case Format::XML:
-        return PropertyListDetail::readXML(data, error, limits.maxValues);
+        return PropertyListDetail::readXML(data, error, limits.maxValues, tap);
     case Format::OpenStep:
         break;
     }
@@ -132,6 +132,20 @@ QVariant read(const QByteArray& data, KMError* error, Format* formatOut, const R
     if (!PropertyListDetail::utf16Encoding(data) && data.left(PropertyListDetail::kSniffBytes).contains('\0'))
         return PropertyListDetail::fail(error, QStringLiteral("The data is not a property list in any known form."));
     return PropertyListDetail::readOpenStep(data, error, limits.maxValues);
+}
+
+} // namespace PropertyListDetail
+
+namespace PropertyList {
+
+QVariant read(const QByteArray& data, KMError* error, Format* formatOut, const ReadLimits& limits)
+{
+    return PropertyListDetail::readAnyForm(data, error, formatOut, limits, nullptr);
+}
+
+QVariant readTapped(const QByteArray& data, const EntryTap& tap, KMError* error)
+{
+    return PropertyListDetail::readAnyForm(data, error, nullptr, {}, &tap);
 }
 
 QVariant readFile(const QString& path, KMError* error)

@@ -8,10 +8,17 @@
 
 #include <optional>
 
+namespace PropertyList {
+struct EntryTap;
+}
+
 namespace PropertyListDetail {
 
 // Each refuses a tree of more than maxValues values (PropertyList::kMaxValues counts them).
-QVariant readXML(const QByteArray& data, KMError* error, quint64 maxValues);
+// The XML reader also tells tap (when given) of the entries it finishes. A large text is parsed
+// on a pool thread while this one builds the values, unless parseHere; the result is the same.
+QVariant readXML(const QByteArray& data, KMError* error, quint64 maxValues, const PropertyList::EntryTap* tap = nullptr,
+                 bool parseHere = false);
 QVariant readBinary(const QByteArray& data, KMError* error, quint64 maxValues);
 QVariant readOpenStep(const QByteArray& data, KMError* error, quint64 maxValues);
 

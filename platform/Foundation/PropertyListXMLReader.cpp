@@ -1,16 +1,25 @@
 // The XML form, read with libxml2's streaming reader: one pass, no DOM, an explicit stack of open
-// containers (so nesting never grows the C stack), and a named depth limit.
+// containers (so nesting never grows the C stack), and a named depth limit. A large text is parsed
+// on a pool thread that hands what it meets over a pipe, while the calling thread builds the
+// values (and allocates them, in its own heap).
 #include "Foundation/PropertyList.h"
+#include "Foundation/PropertyListEntryTap.h"
 #include "Foundation/PropertyListReaders.h"
+#include "Foundation/PoolHandOver.h"
 #include "Foundation/XMLReaderLibrary.h"
+#include "Foundation/XMLTokenPipe.h"
 
 #include <QDateTime>
 #include <QStringDecoder>
+#include <QThreadPool>
 
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace PropertyListXMLReaderDetail {
@@ -18,6 +27,12 @@ namespace PropertyListXMLReaderDetail {
 // libxml2 takes the length as an int.
 constexpr qsizetype kMaxXMLInputBytes = std::numeric_limits<int>::max();
 const QString kSubsetRefused = QStringLiteral("A document type with an internal subset (entity declarations) is not allowed.");
+// From this size on, libxml2 parses on a pool thread while the calling thread builds the values:
+// parsing is most of a read, and below this the hand-over would cost more than the overlap saves.
+constexpr qsizetype kParseAlongsideBytes = qsizetype(1) << 20;
+// The options of every parse: no network, no entity substitution, no DTD loading, and libxml2's
+// own limits on text and expansion left in force (no XML_PARSE_HUGE).
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 enum class Tag { Plist, Dict, Array, Key, String, Integer, Real, Date, Data, True, False, Unknown };
 
@@ -311,15 +326,24 @@ struct Frame {
 
 class Reader {
 public:
-    Reader(const QByteArray& data, KMError* error, quint64 maxValues)
-        : m_data(data), m_error(error), m_maxValues(maxValues), m_strings(data.size())
+    Reader(const QByteArray& data, KMError* error, quint64 maxValues, const PropertyList::EntryTap* tap)
+        : m_data(data), m_error(error), m_maxValues(maxValues), m_tap(tap), m_strings(data.size())
     {
     }
 
-    QVariant run();
+    // Reads with libxml2 on a pool thread where the input is large and a pool thread is free, else
+    // on this thread. forceHere reads on this thread whatever the size.
+    QVariant run(bool forceHere = false);
 
 private:
+    enum class Alongside { Read, NotStarted, Failed };
     static void onError(void* self, xmlErrorPtr err);
+    bool checkInput();
+    QVariant readHere();
+    Alongside readAlongside();
+    Alongside buildAlongside(XMLTokenPipe& pipe);
+    void forgetRead();
+    QString elementName() const;
     bool failAt(const QString& reason);
     bool startElement(Tag tag, bool empty);
     bool endLeaf();
@@ -330,6 +354,7 @@ private:
     KMError* m_error;
     quint64 m_maxValues;
     quint64 m_values = 0; // every element but <plist>, keys included, as writing counts them
+    const PropertyList::EntryTap* m_tap;
     const XMLReaderFunctions* m_xml = nullptr;
     xmlTextReaderPtr m_reader = nullptr;
     QString m_libxmlMessage;
@@ -353,6 +378,13 @@ void Reader::onError(void* self, xmlErrorPtr err)
     }
 }
 
+// The current element's name, for messages; empty while libxml2 parses on another thread (a
+// failure there is read again here, with its names).
+QString Reader::elementName() const
+{
+    return m_reader ? QString::fromUtf8(reinterpret_cast<const char*>(m_xml->constLocalName(m_reader))) : QString();
+}
+
 bool Reader::failAt(const QString& reason)
 {
     const int line = m_reader ? m_xml->parserLineNumber(m_reader) : 0;
@@ -371,6 +403,9 @@ bool Reader::deliver(QVariant value)
     }
     Frame& top = m_stack.back();
     if (!top.isDict) {
+        // An entry of an array that the root dictionary holds under the tapped key.
+        if (m_tap && m_stack.size() == 2 && m_stack.front().isDict && m_stack.front().hasKey && m_stack.front().key == m_tap->key)
+            m_tap->entry(value);
         top.array.append(std::move(value));
         return true;
     }
@@ -386,7 +421,7 @@ bool Reader::startElement(Tag tag, bool empty)
 {
     if (m_leaf != Tag::Unknown)
         return failAt(QStringLiteral("an element <%1> inside a value").arg(
-            QString::fromUtf8(reinterpret_cast<const char*>(m_xml->constLocalName(m_reader)))));
+            elementName()));
     if (tag == Tag::Plist) {
         if (m_inPlist || m_haveRoot || !m_stack.empty())
             return failAt(QStringLiteral("<plist> nested inside the property list"));
@@ -403,7 +438,7 @@ bool Reader::startElement(Tag tag, bool empty)
     }
     if (tag == Tag::Unknown) {
         return failAt(QStringLiteral("unknown element <%1>").arg(
-            QString::fromUtf8(reinterpret_cast<const char*>(m_xml->constLocalName(m_reader)))));
+            elementName()));
     }
     const bool inDict = !m_stack.empty() && m_stack.back().isDict;
     if (tag == Tag::Key) {
@@ -490,26 +525,196 @@ bool Reader::closeContainer()
     return deliver(std::move(frame.array));
 }
 
-QVariant Reader::run()
+bool Reader::checkInput()
 {
-    if (m_data.size() > kMaxXMLInputBytes)
-        return PropertyListDetail::fail(m_error, QStringLiteral("The XML is too large."));
+    if (m_data.size() > kMaxXMLInputBytes) {
+        PropertyListDetail::fail(m_error, QStringLiteral("The XML is too large."));
+        return false;
+    }
     switch (scanProlog(m_data)) {
     case Prolog::HasInternalSubset:
-        return PropertyListDetail::fail(m_error, kSubsetRefused);
+        PropertyListDetail::fail(m_error, kSubsetRefused);
+        return false;
     case Prolog::UnsupportedEncoding:
-        return PropertyListDetail::fail(m_error, QStringLiteral("The XML is in an unsupported encoding."));
+        PropertyListDetail::fail(m_error, QStringLiteral("The XML is in an unsupported encoding."));
+        return false;
     case Prolog::Plain:
         break;
     }
-    // No network, no entity substitution, no DTD loading, and libxml2's own limits on text and
-    // expansion left in force (no XML_PARSE_HUGE).
     QString unavailable;
     m_xml = xmlReaderFunctions(&unavailable);
-    if (!m_xml)
-        return PropertyListDetail::fail(m_error, QStringLiteral("The XML reader could not start (%1).").arg(unavailable));
-    m_reader = m_xml->readerForMemory(m_data.constData(), int(m_data.size()), nullptr, nullptr,
-                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!m_xml) {
+        PropertyListDetail::fail(m_error, QStringLiteral("The XML reader could not start (%1).").arg(unavailable));
+        return false;
+    }
+    return true;
+}
+
+QVariant Reader::run(bool forceHere)
+{
+    if (!checkInput())
+        return {};
+    if (!forceHere && m_data.size() >= kParseAlongsideBytes) {
+        switch (readAlongside()) {
+        case Alongside::Read:
+            return std::move(m_root);
+        case Alongside::NotStarted:
+            break;
+        case Alongside::Failed:
+            // Read again here, where a failure is told with its line and names. The tap has heard
+            // what it will; it hears nothing twice.
+            forgetRead();
+            m_tap = nullptr;
+            break;
+        }
+    }
+    return readHere();
+}
+
+void Reader::forgetRead()
+{
+    m_values = 0;
+    m_libxmlMessage.clear();
+    m_stack.clear();
+    m_inPlist = false;
+    m_plistDone = false;
+    m_root = QVariant();
+    m_haveRoot = false;
+    m_leaf = Tag::Unknown;
+    m_text.clear();
+}
+
+// What libxml2 meets, written to the pipe; runs on the pool thread.
+void parseInto(const XMLReaderFunctions* xml, const QByteArray& data, XMLTokenPipe& pipe)
+{
+    xmlTextReaderPtr reader = xml->readerForMemory(data.constData(), int(data.size()), nullptr, nullptr, kParseOptions);
+    if (!reader) {
+        pipe.finish(false);
+        return;
+    }
+    // Messages are not kept: a failure is read again on the calling thread, which keeps them.
+    xml->setStructuredErrorHandler(reader, [](void*, xmlErrorPtr) {}, nullptr);
+    bool ok = true;
+    int status = 0;
+    // Inside a value's element (not a container's): only there does text count. Blank text
+    // elsewhere (the indentation between elements, most of the text nodes) is what the builder
+    // would pass over, so it is not handed over at all.
+    bool inValue = false;
+    while (ok && !pipe.cancelled() && (status = xml->read(reader)) == 1) {
+        const int type = xml->nodeType(reader);
+        switch (type) {
+        case XML_READER_TYPE_ELEMENT: {
+            const Tag tag = classify(xml->constLocalName(reader));
+            const bool empty = xml->isEmptyElement(reader) == 1;
+            inValue = !empty && tag != Tag::Plist && tag != Tag::Dict && tag != Tag::Array;
+            pipe.start(quint8(tag), empty);
+            break;
+        }
+        case XML_READER_TYPE_END_ELEMENT:
+            inValue = false;
+            pipe.end();
+            break;
+        case XML_READER_TYPE_TEXT:
+        case XML_READER_TYPE_CDATA:
+        case XML_READER_TYPE_WHITESPACE:
+        case XML_READER_TYPE_SIGNIFICANT_WHITESPACE: {
+            const char* value = reinterpret_cast<const char*>(xml->constValue(reader));
+            const size_t length = value ? std::strlen(value) : 0;
+            if (inValue || !isBlank(value, length))
+                pipe.text(value, length);
+            break;
+        }
+        case XML_READER_TYPE_DOCUMENT_TYPE: {
+            const xmlNodePtr node = xml->currentNode(reader);
+            ok = !(node && node->children);
+            break;
+        }
+        case XML_READER_TYPE_COMMENT:
+        case XML_READER_TYPE_PROCESSING_INSTRUCTION:
+        case XML_READER_TYPE_XML_DECLARATION:
+            break;
+        default:
+            ok = false;
+            break;
+        }
+    }
+    xml->freeTextReader(reader);
+    pipe.finish(ok && status == 0 && !pipe.cancelled());
+}
+
+Reader::Alongside Reader::readAlongside()
+{
+    auto pipe = std::make_shared<XMLTokenPipe>();
+    std::function<void()> parse = [pipe, xml = m_xml, data = m_data] {
+        PoolHandOver::takenOver();
+        parseInto(xml, data, *pipe);
+    };
+    PoolHandOver::handedOver();
+    if (!QThreadPool::globalInstance()->tryStart(std::move(parse)))
+        return Alongside::NotStarted;
+    // On every way out (a failure, an exception from the tap or an allocation) the parse is
+    // stopped and waited for: nothing of this read outlives it.
+    struct Closing {
+        XMLTokenPipe& pipe;
+        KMError*& error;
+        KMError* const callerError;
+        ~Closing()
+        {
+            pipe.close();
+            error = callerError;
+        }
+    };
+    // A failure here is only a reason to read again: what it would report is kept from the caller.
+    KMError unreported;
+    const Closing closing{*pipe, m_error, std::exchange(m_error, &unreported)};
+    return buildAlongside(*pipe);
+}
+
+Reader::Alongside Reader::buildAlongside(XMLTokenPipe& pipe)
+{
+    bool ok = true;
+    bool sawElement = false;
+    for (bool more = true; ok && more;) {
+        const XMLTokenPipe::Token token = pipe.next();
+        switch (token.kind) {
+        case XMLTokenPipe::Kind::Start: {
+            sawElement = true;
+            const Tag tag = Tag(token.tag);
+            if (!m_inPlist && m_stack.empty() && !m_haveRoot && tag != Tag::Plist && tag != Tag::Dict && tag != Tag::Array) {
+                ok = false;
+                break;
+            }
+            ok = startElement(tag, token.empty);
+            break;
+        }
+        case XMLTokenPipe::Kind::End:
+            if (m_leaf != Tag::Unknown)
+                ok = endLeaf();
+            else if (!m_stack.empty())
+                ok = closeContainer();
+            else if (m_inPlist)
+                m_plistDone = true;
+            break;
+        case XMLTokenPipe::Kind::Text:
+            if (m_leaf != Tag::Unknown)
+                m_text.append(token.text, token.length);
+            else if (!isBlank(token.text, token.length))
+                ok = false;
+            break;
+        case XMLTokenPipe::Kind::Finished:
+            more = false;
+            break;
+        case XMLTokenPipe::Kind::Failed:
+            ok = false;
+            break;
+        }
+    }
+    return ok && sawElement && m_haveRoot ? Alongside::Read : Alongside::Failed;
+}
+
+QVariant Reader::readHere()
+{
+    m_reader = m_xml->readerForMemory(m_data.constData(), int(m_data.size()), nullptr, nullptr, kParseOptions);
     if (!m_reader)
         return PropertyListDetail::fail(m_error, QStringLiteral("The XML reader could not start."));
     m_xml->setStructuredErrorHandler(m_reader, &Reader::onError, this);
@@ -627,7 +832,7 @@ static quint64 countStartTags(QByteArrayView text, quint64 limit)
     return count;
 }
 
-QVariant readXML(const QByteArray& data, KMError* error, quint64 maxValues)
+QVariant readXML(const QByteArray& data, KMError* error, quint64 maxValues, const PropertyList::EntryTap* tap, bool parseHere)
 {
     // The root <plist> is the one element that is not a value. Text in a wider encoding (a NUL
     // among its first bytes) is left to the count the parse keeps, which refuses the same trees.
@@ -636,8 +841,8 @@ QVariant readXML(const QByteArray& data, KMError* error, quint64 maxValues)
         setError(error, tooManyValuesError(maxValues));
         return {};
     }
-    PropertyListXMLReaderDetail::Reader reader(data, error, maxValues);
-    return reader.run();
+    PropertyListXMLReaderDetail::Reader reader(data, error, maxValues, tap);
+    return reader.run(parseHere);
 }
 
 } // namespace PropertyListDetail

@@ -1,4 +1,6 @@
 #include "Foundation/PropertyList.h"
+#include "Foundation/PropertyListEntryTap.h"
+#include "Foundation/PropertyListReaders.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -244,6 +246,101 @@ TEST(PropertyListRead, AcceptsNestingUpToTheLimit)
     for (int i = 0; i < depth; ++i)
         v = v.toList().value(0);
     EXPECT_EQ(v, QVariant(true));
+}
+
+// The tap hears of exactly the entries of the root dictionary's array under its key, in order, as
+// the very values the finished tree holds; nothing of other keys, deeper levels or other forms.
+TEST(PropertyListRead, ATapHearsTheEntriesOfTheRootArrayUnderItsKey)
+{
+    const auto plist = [](const QByteArray& body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>";
+    };
+    const QByteArray entries =
+        "<array><dict><key>n</key><integer>1</integer></dict><string>two</string>"
+        "<dict><key>n</key><array><integer>3</integer></array></dict></array>";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        qsizetype heard; // entries the tap should hear
+    };
+    const Case cases[] = {
+        {"entries of the tapped key, among other keys",
+         plist("<dict><key>A</key><array><integer>0</integer></array><key>List</key>" + entries +
+               "<key>Z</key><array><true/></array></dict>"),
+         3},
+        {"an empty array", plist("<dict><key>List</key><array/></dict>"), 0},
+        {"the key one level down", plist("<dict><key>Inner</key><dict><key>List</key>" + entries + "</dict></dict>"), 0},
+        {"the root an array", plist("<array>" + entries + "</array>"), 0},
+        {"the binary form", BinaryPropertyListBuilder::bplist({"\xD1\x01\x02", "\x54List", "\xA1\x03", "\x10\x01"}), 0},
+    };
+    for (const Case& c : cases) {
+        QVariantList heard;
+        const PropertyList::EntryTap tap{QStringLiteral("List"), [&heard](const QVariant& entry) { heard.append(entry); }};
+        KMError error;
+        const QVariant tree = PropertyList::readTapped(c.bytes, tap, &error);
+        ASSERT_TRUE(tree.isValid()) << c.name << ": " << qPrintable(error.displayString());
+        ASSERT_EQ(heard.size(), c.heard) << c.name;
+        const QVariantList list = tree.toMap().value(QStringLiteral("List")).toList();
+        for (qsizetype i = 0; i < heard.size(); ++i) {
+            EXPECT_EQ(heard[i], list.value(i)) << c.name << " entry " << i;
+            if (heard[i].typeId() == QMetaType::QVariantMap) {
+                EXPECT_TRUE(heard[i].toMap().isSharedWith(list[i].toMap())) << c.name << " entry " << i << " is a copy";
+            }
+        }
+    }
+}
+
+// A large text is parsed on a pool thread while the values are built on the calling one: the tree,
+// the entries a tap hears and a failure's message are those of a read made wholly on one thread,
+// wherever in the text the failure lies.
+TEST(PropertyListRead, ALargeTextReadsAlongsideAsItReadsHere)
+{
+    QVariantList list;
+    for (int i = 0; i < 5000; ++i) {
+        list.append(QVariantMap{{QStringLiteral("Class"), i % 3 ? QStringLiteral("ShapedGraphic") : QStringLiteral("LineGraphic")},
+                                {QStringLiteral("Bounds"), QStringLiteral("{{%1, 2}, {3, 4}}").arg(i)},
+                                {QStringLiteral("ID"), qint64(i)},
+                                {QStringLiteral("Real"), 0.25 * i},
+                                {QStringLiteral("Data"), QByteArray(40, char('a' + i % 26))},
+                                {QStringLiteral("Date"), QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i)},
+                                {QStringLiteral("Flags"), QVariantList{true, false, QVariantMap()}}});
+    }
+    const QByteArray valid = PropertyList::writeXML(QVariantMap{
+        {QStringLiteral("List"), list},
+        {QStringLiteral("Long"), QString(300000, QLatin1Char('x'))}, // longer than a chunk of the hand-over
+        {QStringLiteral("Zebra"), QStringLiteral("last")}});
+    ASSERT_GE(valid.size(), qsizetype(2) << 20);
+    const auto replacedLate = [&valid](const QByteArray& from, const QByteArray& to) {
+        QByteArray bytes = valid;
+        const qsizetype at = bytes.lastIndexOf(from, bytes.size() - 400000);
+        return bytes.replace(at, from.size(), to);
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a whole list", valid},
+        {"cut short", valid.left(valid.size() - 100)},
+        {"an unknown element late", replacedLate("<integer>", "<number>")},
+        {"tags that do not match late", replacedLate("</dict>", "</dixt>")},
+        {"text outside any value late", replacedLate("<key>Real</key>", "stray<key>Real</key>")},
+        {"a key without a value late", replacedLate("<true/>", "<key>k</key>")},
+        {"a bad number late", replacedLate("<integer>", "<integer>x")},
+    };
+    for (const auto& c : cases) {
+        QVariantList heardHere, heardAlongside;
+        const PropertyList::EntryTap tapHere{QStringLiteral("List"), [&](const QVariant& entry) { heardHere.append(entry); }};
+        const PropertyList::EntryTap tapAlongside{QStringLiteral("List"), [&](const QVariant& entry) { heardAlongside.append(entry); }};
+        KMError errorHere, errorAlongside;
+        const QVariant here = PropertyListDetail::readXML(c.bytes, &errorHere, PropertyList::kMaxValues, &tapHere, true);
+        const QVariant alongside = PropertyListDetail::readXML(c.bytes, &errorAlongside, PropertyList::kMaxValues, &tapAlongside);
+        EXPECT_EQ(alongside, here) << c.name;
+        EXPECT_EQ(alongside.isValid(), c.bytes == valid) << c.name;
+        EXPECT_EQ(errorAlongside.displayString(), errorHere.displayString()) << c.name;
+        if (here.isValid()) {
+            EXPECT_EQ(heardAlongside, heardHere) << c.name;
+        }
+    }
 }
 
 TEST(PropertyListFile, AtomicWriteReplacesOrKeepsThePreviousFile)

@@ -1,0 +1,189 @@
+#include "LineTestSupport.h"
+#include "NativeDocumentTestSupport.h"
+
+#include "archiving/GraphicsBuiltAhead.h"
+#include "archiving/PropertyListImportContext.h"
+#include "document/NativeFileData.h"
+
+#include "Foundation/PropertyList.h"
+#include "KytoFoundation/KFDataCompression.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ReadAheadTest {
+
+const QString kGraphicsList = QStringLiteral("GraphicsList");
+const QString kFormat = GraphDocument::FormatTypeName;
+
+QDateTime fixedTime()
+{
+    return QDateTime(QDate(2026, 12, 16), QTime(1, 0), Qt::UTC);
+}
+
+// Rows of shapes with text, each pair joined by a line: no images, no custom shapes, one canvas.
+Ref<GraphDocument> connectedShapes(int pairs)
+{
+    Ref<GraphDocument> document = makeRef<GraphDocument>();
+    document->setClock(fixedTime);
+    document->undoManager()->disableUndoRegistration();
+    KMModel* canvas = document->models().first().get();
+    for (int i = 0; i < pairs; ++i) {
+        const qreal y = 40 * (i % 20), x = 200 * (i / 20);
+        const Ref<ShapedGraphic> a = NativeDocumentTest::shapeAt(canvas, QRectF(x, y, 50, 25), QStringLiteral("From %1").arg(i));
+        const Ref<ShapedGraphic> b = NativeDocumentTest::shapeAt(canvas, QRectF(x + 110, y, 50, 25), QStringLiteral("To %1").arg(i),
+                                                                 QStringLiteral("Circle"));
+        const Ref<LineGraphic> joint = LineTest::line({a->bounds().center(), b->bounds().center()});
+        canvas->addGraphicToLayerIndex(joint, 0);
+        LineTest::attachTail(joint.get(), a.get());
+        LineTest::attachHead(joint.get(), b.get());
+    }
+    return document;
+}
+
+QByteArray saved(GraphDocument& document)
+{
+    document.setClock(fixedTime);
+    return PropertyList::writeXML(document.dictionaryForDocument());
+}
+
+QStringList descriptions(const QList<KMError>& errors)
+{
+    QStringList list;
+    for (const KMError& error : errors)
+        list.append(error.localizedDescription());
+    return list;
+}
+
+QVariantMap withEntry(QVariantMap dictionary, qsizetype index, const QString& key, const QVariant& value)
+{
+    QVariantList entries = dictionary.value(kGraphicsList).toList();
+    QVariantMap entry = entries[index].toMap();
+    entry.insert(key, value);
+    entries[index] = entry;
+    dictionary.insert(kGraphicsList, entries);
+    return dictionary;
+}
+
+} // namespace ReadAheadTest
+
+using namespace ReadAheadTest;
+
+// Graphics built ahead are taken only where the load would have built the same; either way the
+// document reads, saves and reports exactly as one loaded the usual way.
+TEST(GraphicsBuiltAhead, AreTakenOnlyWhereTheLoadWouldBuildTheSame)
+{
+    const QVariantMap base = connectedShapes(4)->dictionaryForDocument();
+    const QVariantList baseEntries = base.value(kGraphicsList).toList();
+    const QVariant firstID = baseEntries.first().toMap().value(QStringLiteral("ID"));
+    qsizetype shape = 0;
+    while (shape < baseEntries.size() && baseEntries[shape].toMap().value(QStringLiteral("Class")) != QStringLiteral("ShapedGraphic"))
+        ++shape;
+    ASSERT_LT(shape, baseEntries.size());
+    struct Case {
+        const char* name;
+        std::function<QVariantMap(QVariantMap)> change;
+        bool fromCopies; // built from equal copies of the entries, not the entries themselves
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a plain canvas", [](QVariantMap d) { return d; }, false, true},
+        {"built from copies of the entries", [](QVariantMap d) { return d; }, true, false},
+        {"an older format version", [](QVariantMap d) { d.insert(QStringLiteral("GraphDocumentVersion"), qint64(5)); return d; }, false, false},
+        {"an ID the background graphic holds too",
+         [&](QVariantMap d) {
+             QVariantMap background = d.value(QStringLiteral("BackgroundGraphic")).toMap();
+             background.insert(QStringLiteral("ID"), firstID);
+             d.insert(QStringLiteral("BackgroundGraphic"), background);
+             return d;
+         },
+         false, false},
+        {"two graphics with one ID", [&](QVariantMap d) { return withEntry(d, 1, QStringLiteral("ID"), firstID); }, false, false},
+        {"a shape naming an image", [&](QVariantMap d) { return withEntry(d, shape, QStringLiteral("ImageID"), qint64(7)); }, false, false},
+        {"custom shapes with the canvas",
+         [](QVariantMap d) { d.insert(QStringLiteral("ExportShapes"), QVariantList{QStringLiteral("not a shape")}); return d; }, false, false},
+        {"a master canvas read first",
+         [](QVariantMap d) {
+             d.insert(QStringLiteral("MasterSheets"), QVariantList{QVariantMap{{QStringLiteral("SheetTitle"), QStringLiteral("Master")},
+                                                                              {kGraphicsList, QVariantList()}}});
+             return d;
+         },
+         false, false},
+        {"a graphic of no known class", [](QVariantMap d) { return withEntry(d, 2, QStringLiteral("Class"), QStringLiteral("Nothing")); }, false, false},
+    };
+    for (const Case& c : cases) {
+        const QVariantMap dictionary = c.change(base);
+        const Ref<GraphDocument> reference = makeRef<GraphDocument>();
+        const Ref<PropertyListImportContext> referenceContext = makeRef<PropertyListImportContext>();
+        reference->loadPropertyListRepresentation(dictionary, referenceContext.get());
+
+        QVariantList entries = dictionary.value(kGraphicsList).toList();
+        if (c.fromCopies)
+            entries = PropertyList::read(PropertyList::writeXML(entries)).toList();
+        const Ref<GraphicsBuiltAhead> ahead = makeRef<GraphicsBuiltAhead>();
+        for (const QVariant& entry : std::as_const(entries))
+            ahead->build(entry);
+        QList<Graphic*> built;
+        for (const Ref<Graphic>& graphic : ahead->graphics())
+            if (graphic)
+                built.append(graphic.get());
+        const Ref<GraphDocument> document = makeRef<GraphDocument>();
+        const Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
+        context->setGraphicsBuiltAhead(ahead);
+        document->loadPropertyListRepresentation(dictionary, context.get());
+
+        QList<Graphic*> used;
+        for (const Ref<Graphic>& graphic : document->models().first()->graphics())
+            used.append(graphic.get());
+        EXPECT_EQ(used == built, c.taken) << c.name;
+        EXPECT_EQ(saved(*document), saved(*reference)) << c.name;
+        EXPECT_EQ(descriptions(context->errors()), descriptions(referenceContext->errors())) << c.name;
+    }
+}
+
+// A large file, read on two threads with its graphics built as their entries arrive, opens exactly
+// as the same dictionary loaded after the read, plain or compressed, and keeps the graphics built.
+TEST(GraphicsBuiltAhead, ALargeFileOpensAsItsDictionaryLoadedAfterTheRead)
+{
+    const QByteArray plain = saved(*connectedShapes(800));
+    ASSERT_GE(plain.size(), qsizetype(1) << 20) << "large enough to be parsed on a pool thread";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {{"plain", plain}, {"gzip", KFDataCompression::compressedData(plain, KFDataCompression::Method::Gzip)}};
+    for (const auto& file : files) {
+        const Ref<GraphicsBuiltAhead> ahead = makeRef<GraphicsBuiltAhead>();
+        const PropertyList::EntryTap tap = ahead->tap();
+        KMError error;
+        const std::optional<QVariantMap> dictionary =
+            NativeFileData::dictionaryFromData(file.bytes, &error, nullptr, NativeFileData::kMaximumInflatedBytes, &tap);
+        ASSERT_TRUE(dictionary) << file.name << ": " << qPrintable(error.displayString());
+        EXPECT_EQ(ahead->graphics().size(), 2400) << file.name;
+        EXPECT_TRUE(ahead->standsFor(dictionary->value(kGraphicsList).toList(), KMImportContext::kCurrentLoadingVersion, false))
+            << file.name;
+
+        const Ref<GraphDocument> reference = makeRef<GraphDocument>();
+        const Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
+        reference->loadPropertyListRepresentation(*dictionary, context.get());
+        const Ref<GraphDocument> opened = makeRef<GraphDocument>();
+        ASSERT_TRUE(opened->readFromData(file.bytes, kFormat, &error)) << file.name << ": " << qPrintable(error.displayString());
+        EXPECT_EQ(saved(*opened), saved(*reference)) << file.name;
+        EXPECT_EQ(opened->saveCompressed(), file.bytes != plain) << file.name;
+    }
+}
+
+// A large file that does not read fails with the reader's message, whatever was built meanwhile.
+TEST(GraphicsBuiltAhead, ALargeFileThatDoesNotReadFailsAsBefore)
+{
+    QByteArray broken = saved(*connectedShapes(800));
+    broken.truncate(broken.size() - 200);
+    KMError expected;
+    ASSERT_FALSE(NativeFileData::dictionaryFromData(broken, &expected));
+    ASSERT_FALSE(expected.localizedFailureReason().isEmpty());
+
+    const Ref<GraphDocument> document = makeRef<GraphDocument>();
+    KMError error;
+    EXPECT_FALSE(document->readFromData(broken, kFormat, &error));
+    EXPECT_EQ(error.localizedFailureReason(), expected.localizedFailureReason());
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Hands what libxml2's streaming reader meets (element starts and ends, text) from the thread
+// that parses to the thread that builds values from it, in chunks of bytes, so that the two run
+// side by side. One thread writes, one reads; the writer waits when the reader falls far behind.
+// Text is copied: it no longer depends on the parser's buffers.
+#include <QtGlobal>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+
+class XMLTokenPipe {
+public:
+    enum class Kind : char { Start = 1, End, Text, Finished, Failed };
+    struct Token {
+        Kind kind = Kind::Failed;
+        quint8 tag = 0;     // Start: the caller's code of the element
+        bool empty = false; // Start: an empty element ("<true/>")
+        const char* text = nullptr; // Text: valid until the next call of next()
+        size_t length = 0;
+    };
+
+    // Bytes in one chunk, and the most chunks written and not yet read.
+    static constexpr size_t kChunkBytes = size_t(64) << 10;
+    static constexpr size_t kChunksAhead = 32;
+
+    XMLTokenPipe();
+    ~XMLTokenPipe();
+    XMLTokenPipe(const XMLTokenPipe&) = delete;
+    XMLTokenPipe& operator=(const XMLTokenPipe&) = delete;
+
+    // The writer. A long text may arrive as several Text tokens; finish() ends the stream and
+    // is the writer's last call.
+    void start(quint8 tag, bool empty);
+    void end();
+    void text(const char* bytes, size_t length);
+    void finish(bool succeeded);
+    // Whether the reader closed the pipe: the writer then stops and finishes.
+    bool cancelled() const;
+
+    // The reader: the next token, waiting for it; Finished or Failed is the last one.
+    Token next();
+    // The reader is done, whether or not it read to the end: a writer still writing stops (it
+    // sees cancelled()). Returns once the writer has finished.
+    void close();
+
+private:
+    struct Chunk {
+        std::unique_ptr<char[]> bytes{new char[kChunkBytes]};
+        size_t size = 0;
+    };
+    void put(const char* bytes, size_t length);
+    void ensureRoom(size_t length);
+    void publish();
+    bool refill();
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<Chunk>> m_ready;
+    std::vector<std::unique_ptr<Chunk>> m_spare;
+    bool m_finished = false;
+    std::atomic<bool> m_cancelled{false}; // written under the lock, read by the writer without it
+    bool m_readerWaits = false;
+    bool m_writerWaits = false;
+
+    std::unique_ptr<Chunk> m_writing; // the writer's own
+    std::unique_ptr<Chunk> m_reading; // the reader's own
+    size_t m_readAt = 0;
+};
