@@ -104,6 +104,7 @@ public:
     // browsed target's own), then their notes badges while those are shown.
     void drawActionBadges(const QRectF& rect);
     void drawShadowForGraphic(Graphic* graphic) override;
+    bool drawsShadows() const override;
     // The bounds of a group rotated about their centre: the outline of an open group.
     static QPainterPath groupOutlinePath(Group* group);
     // The canvas area: from (0, 0) with canvasSize.

@@ -264,9 +264,7 @@ void GraphicView::drawLayer(KMLayer* layer, const QRectF& rect)
         graphics.reserve(qsizetype(last - first));
         source->forEachGraphicAt(found.data() + (first - found.begin()), found.data() + (last - found.begin()),
                                  [&graphics](Graphic* graphic) { graphics.append(Ref<Graphic>(graphic)); });
-        // Below a quarter no shadow is drawn, from a cache or directly: the pass would only walk
-        // the layer.
-        if (pixelsPerPoint() >= ShadowStyleElement::kMinDirectPixelsPerPoint)
+        if (drawsShadows())
             drawShadows(graphics, rect, {0, graphics.size()});
         drawGraphics(graphics, rect, {0, graphics.size()});
     }
@@ -339,6 +337,12 @@ void GraphicView::drawActionBadges(const QRectF& rect)
     if (notes)
         for (Graphic* graphic : visible)
             graphic->drawNoteInView(this);
+}
+
+bool GraphicView::drawsShadows() const
+{
+    // Below a quarter no shadow is drawn, from a cache or directly.
+    return pixelsPerPoint() >= ShadowStyleElement::kMinDirectPixelsPerPoint;
 }
 
 void GraphicView::drawShadowForGraphic(Graphic* graphic)

@@ -298,8 +298,12 @@ QRectF GraphicView::drawingBounds()
     KMModel* model = graphModel();
     if (!model)
         return bounds;
+    // Read in place: the canvas keeps its array, and a loop over a list it shares would copy
+    // it, counting a reference to every graphic.
+    const QList<Ref<Graphic>> graphics = model->allGraphics();
     QList<Graphic*> all;
-    for (const Ref<Graphic>& graphic : model->allGraphics()) {
+    all.reserve(graphics.size());
+    for (const Ref<Graphic>& graphic : graphics) {
         graphic->updateDisplayContentsForModel(model);
         all.append(graphic.get());
     }

@@ -14,6 +14,9 @@ namespace {
 // Painters belong to one thread: workers rendering bitmaps never see the main thread's batch.
 thread_local KMDevicePixelBatch* t_active = nullptr;
 
+// Past this many items a batch's room is let go of at its end rather than kept for the next.
+constexpr std::size_t kMostSpareItems = 1 << 15;
+
 // Pixels this far inside the clip's edges are inside it however the clip's fractional edges are
 // rounded to pixels.
 constexpr int kClipRoundingMargin = 1; // device pixels
@@ -103,17 +106,27 @@ std::optional<KMDevicePixelBatch::DirectFill> KMDevicePixelBatch::directFillFor(
     return fill;
 }
 
+thread_local std::vector<KMDevicePixelBatch::Item> KMDevicePixelBatch::t_spareItems;
+thread_local std::vector<QImage> KMDevicePixelBatch::t_spareBitmaps;
+
 KMDevicePixelBatch::KMDevicePixelBatch(QPainter* painter) : m_painter(painter), m_outer(t_active)
 {
     if (m_outer)
         m_outer->flush();
     t_active = this;
+    m_items.swap(t_spareItems);
+    m_bitmaps.swap(t_spareBitmaps);
 }
 
 KMDevicePixelBatch::~KMDevicePixelBatch()
 {
     flush();
     t_active = m_outer;
+    // flush leaves both empty, with their room.
+    if (m_items.capacity() <= kMostSpareItems && m_items.capacity() > t_spareItems.capacity())
+        m_items.swap(t_spareItems);
+    if (m_bitmaps.capacity() <= kMostSpareItems && m_bitmaps.capacity() > t_spareBitmaps.capacity())
+        m_bitmaps.swap(t_spareBitmaps);
 }
 
 KMDevicePixelBatch* KMDevicePixelBatch::activeFor(const QPainter* painter)

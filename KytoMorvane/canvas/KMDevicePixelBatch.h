@@ -63,6 +63,11 @@ private:
     KMDevicePixelBatch* m_outer; // the batch active before this one on the thread
     std::vector<Item> m_items;
     std::vector<QImage> m_bitmaps;
+    // The room of the last batch that ended on this thread, taken by the next one made: a pass
+    // gathers thousands of items, and growing fresh vectors to that size every frame copies
+    // them over and over and faults in new memory.
+    static thread_local std::vector<Item> t_spareItems;
+    static thread_local std::vector<QImage> t_spareBitmaps;
 };
 
 template<typename Draw>

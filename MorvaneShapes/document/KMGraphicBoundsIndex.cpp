@@ -180,6 +180,22 @@ std::vector<qsizetype> KMGraphicBoundsIndex::indexesIntersecting(const KMGraphic
     if (m_hasLast && m_lastLayout == m_layout && same(m_lastRect, rect))
         return m_lastFound;
     std::vector<qsizetype> found;
+    const auto remember = [&] {
+        m_hasLast = true;
+        m_lastLayout = m_layout;
+        m_lastRect = rect;
+        m_lastFound = found;
+    };
+    const CellSpan span = spanOf(rect);
+    if (span.count() > qsizetype(m_cells.size())) {
+        // A rectangle wider than the graphics are spread (a zoom that fits the canvas): every
+        // cell holds a candidate, and a walk along the entries tests each once, in order.
+        for (std::size_t position = 0; position < m_entries.size(); ++position)
+            if (m_entries[position].bounds.intersects(rect))
+                found.push_back(qsizetype(position));
+        remember();
+        return found;
+    }
     const auto consider = [&](qsizetype position) {
         if (m_seen[std::size_t(position)] == m_query)
             return;
@@ -191,21 +207,13 @@ std::vector<qsizetype> KMGraphicBoundsIndex::indexesIntersecting(const KMGraphic
         std::fill(m_seen.begin(), m_seen.end(), 0);
         m_query = 1;
     }
-    const CellSpan span = spanOf(rect);
-    if (span.count() > qsizetype(m_cells.size())) {
-        // A rectangle wider than the graphics are spread: every cell holds a candidate.
-        for (const std::vector<qsizetype>& positions : std::as_const(m_cells))
-            for (qsizetype position : positions)
-                consider(position);
-    } else {
-        for (int y = span.top; y <= span.bottom; ++y)
-            for (int x = span.left; x <= span.right; ++x) {
-                const auto cell = m_cells.constFind(Cell{x, y});
-                if (cell != m_cells.cend())
-                    for (qsizetype position : *cell)
-                        consider(position);
-            }
-    }
+    for (int y = span.top; y <= span.bottom; ++y)
+        for (int x = span.left; x <= span.right; ++x) {
+            const auto cell = m_cells.constFind(Cell{x, y});
+            if (cell != m_cells.cend())
+                for (qsizetype position : *cell)
+                    consider(position);
+        }
     for (qsizetype position : m_oversized)
         consider(position);
     // A rectangle over much of the canvas (a zoom that fits it) finds most of the graphics: a
@@ -222,9 +230,6 @@ std::vector<qsizetype> KMGraphicBoundsIndex::indexesIntersecting(const KMGraphic
     } else {
         std::sort(found.begin(), found.end());
     }
-    m_hasLast = true;
-    m_lastLayout = m_layout;
-    m_lastRect = rect;
-    m_lastFound = found;
+    remember();
     return found;
 }

@@ -228,7 +228,8 @@ void KMAbstractDrawingView::drawGraphicWithAdornments(Graphic* graphic)
             drawGraphicWithAdornments(it->get());
         return;
     }
-    drawShadowForGraphicImmediatelyBeneath(graphic, true);
+    if (drawsShadows())
+        drawShadowForGraphicImmediatelyBeneath(graphic, true);
     drawSelectionHighlightIfNeeded(graphic);
     drawGraphicThroughCaches(graphic);
 }

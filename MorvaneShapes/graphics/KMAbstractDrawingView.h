@@ -240,6 +240,9 @@ public:
     void drawShadowForGraphicImmediatelyBeneath(Graphic* graphic, bool immediatelyBeneath);
     // The graphic's shadow, whatever its settings say.
     virtual void drawShadowForGraphic(Graphic* graphic);
+    // Whether a shadow can show in what this view draws now: where none can (a view's scale
+    // hides them), the passes skip looking up each graphic's shadow.
+    virtual bool drawsShadows() const { return true; }
     // Whether a member's shadow falls between the members: the group must then be drawn member
     // by member.
     static bool groupHasInBetweenShadows(Graphic* group);

@@ -363,7 +363,9 @@ void SolidGraphic::addEditableText(QList<TextArea*>& texts)
 
 void SolidGraphic::updateDisplayContentsForModel(KMModel* model)
 {
-    if (!m_text)
+    // An empty text keeps no display copy and makes none: nothing to bring up to date, and a
+    // view asks it of every shape it shows.
+    if (!m_text || (m_text->contentsLength() == 0 && !m_text->hasDisplayContents()))
         return;
     const bool wasAllowed = notificationsAllowed();
     disallowNotifications();
