@@ -345,6 +345,10 @@ private:
     void forgetRead();
     QString elementName() const;
     bool failAt(const QString& reason);
+    // What both reads do with an element's start, an element's end and text, as they meet them.
+    bool meetStart(Tag tag, bool empty);
+    bool meetEnd();
+    bool meetText(const char* text, size_t length);
     bool startElement(Tag tag, bool empty);
     bool endLeaf();
     bool deliver(QVariant value);
@@ -584,6 +588,49 @@ void Reader::forgetRead()
     m_text.clear();
 }
 
+// Walks libxml2's nodes in order while sink.more(), telling the sink what each one is: start(tag,
+// empty), end(), text(bytes, length), declaresEntities() for a document type with declarations of
+// its own (which the prolog scan missed), unexpected(type) for a node no property list holds.
+// Returns libxml2's last status: 0 at the end, -1 on an error, 1 when the sink stopped the walk.
+template <typename Sink>
+int walkNodes(const XMLReaderFunctions* xml, xmlTextReaderPtr reader, Sink& sink)
+{
+    int status = 0;
+    while (sink.more() && (status = xml->read(reader)) == 1) {
+        const int type = xml->nodeType(reader);
+        switch (type) {
+        case XML_READER_TYPE_ELEMENT:
+            sink.start(classify(xml->constLocalName(reader)), xml->isEmptyElement(reader) == 1);
+            break;
+        case XML_READER_TYPE_END_ELEMENT:
+            sink.end();
+            break;
+        case XML_READER_TYPE_TEXT:
+        case XML_READER_TYPE_CDATA:
+        case XML_READER_TYPE_WHITESPACE:
+        case XML_READER_TYPE_SIGNIFICANT_WHITESPACE: {
+            const char* value = reinterpret_cast<const char*>(xml->constValue(reader));
+            sink.text(value, value ? std::strlen(value) : 0);
+            break;
+        }
+        case XML_READER_TYPE_DOCUMENT_TYPE: {
+            const xmlNodePtr node = xml->currentNode(reader);
+            if (node && node->children)
+                sink.declaresEntities();
+            break;
+        }
+        case XML_READER_TYPE_COMMENT:
+        case XML_READER_TYPE_PROCESSING_INSTRUCTION:
+        case XML_READER_TYPE_XML_DECLARATION:
+            break;
+        default:
+            sink.unexpected(type);
+            break;
+        }
+    }
+    return status;
+}
+
 // What libxml2 meets, written to the pipe; runs on the pool thread.
 void parseInto(const XMLReaderFunctions* xml, const QByteArray& data, XMLTokenPipe& pipe)
 {
@@ -594,52 +641,35 @@ void parseInto(const XMLReaderFunctions* xml, const QByteArray& data, XMLTokenPi
     }
     // Messages are not kept: a failure is read again on the calling thread, which keeps them.
     xml->setStructuredErrorHandler(reader, [](void*, xmlErrorPtr) {}, nullptr);
-    bool ok = true;
-    int status = 0;
-    // Inside a value's element (not a container's): only there does text count. Blank text
-    // elsewhere (the indentation between elements, most of the text nodes) is what the builder
-    // would pass over, so it is not handed over at all.
-    bool inValue = false;
-    while (ok && !pipe.cancelled() && (status = xml->read(reader)) == 1) {
-        const int type = xml->nodeType(reader);
-        switch (type) {
-        case XML_READER_TYPE_ELEMENT: {
-            const Tag tag = classify(xml->constLocalName(reader));
-            const bool empty = xml->isEmptyElement(reader) == 1;
+    // Text counts only inside a value's element (not a container's): blank text elsewhere (the
+    // indentation between elements, most of the text nodes) is what the builder would pass over,
+    // so it is not handed over at all.
+    struct ToPipe {
+        XMLTokenPipe& pipe;
+        bool ok = true;
+        bool inValue = false;
+        bool more() const { return ok && !pipe.cancelled(); }
+        void start(Tag tag, bool empty)
+        {
             inValue = !empty && tag != Tag::Plist && tag != Tag::Dict && tag != Tag::Array;
             pipe.start(quint8(tag), empty);
-            break;
         }
-        case XML_READER_TYPE_END_ELEMENT:
+        void end()
+        {
             inValue = false;
             pipe.end();
-            break;
-        case XML_READER_TYPE_TEXT:
-        case XML_READER_TYPE_CDATA:
-        case XML_READER_TYPE_WHITESPACE:
-        case XML_READER_TYPE_SIGNIFICANT_WHITESPACE: {
-            const char* value = reinterpret_cast<const char*>(xml->constValue(reader));
-            const size_t length = value ? std::strlen(value) : 0;
+        }
+        void text(const char* value, size_t length)
+        {
             if (inValue || !isBlank(value, length))
                 pipe.text(value, length);
-            break;
         }
-        case XML_READER_TYPE_DOCUMENT_TYPE: {
-            const xmlNodePtr node = xml->currentNode(reader);
-            ok = !(node && node->children);
-            break;
-        }
-        case XML_READER_TYPE_COMMENT:
-        case XML_READER_TYPE_PROCESSING_INSTRUCTION:
-        case XML_READER_TYPE_XML_DECLARATION:
-            break;
-        default:
-            ok = false;
-            break;
-        }
-    }
+        void declaresEntities() { ok = false; }
+        void unexpected(int) { ok = false; }
+    } sink{pipe};
+    const int status = walkNodes(xml, reader, sink);
     xml->freeTextReader(reader);
-    pipe.finish(ok && status == 0 && !pipe.cancelled());
+    pipe.finish(sink.ok && status == 0 && !pipe.cancelled());
 }
 
 Reader::Alongside Reader::readAlongside()
@@ -670,6 +700,33 @@ Reader::Alongside Reader::readAlongside()
     return buildAlongside(*pipe);
 }
 
+bool Reader::meetStart(Tag tag, bool empty)
+{
+    if (!m_inPlist && m_stack.empty() && !m_haveRoot && tag != Tag::Plist && tag != Tag::Dict && tag != Tag::Array)
+        return failAt(QStringLiteral("the root element is not <plist>"));
+    return startElement(tag, empty);
+}
+
+bool Reader::meetEnd()
+{
+    if (m_leaf != Tag::Unknown)
+        return endLeaf();
+    if (!m_stack.empty())
+        return closeContainer();
+    if (m_inPlist)
+        m_plistDone = true;
+    return true;
+}
+
+bool Reader::meetText(const char* text, size_t length)
+{
+    if (m_leaf != Tag::Unknown) {
+        m_text.append(text, length);
+        return true;
+    }
+    return isBlank(text, length) || failAt(QStringLiteral("text outside any value"));
+}
+
 Reader::Alongside Reader::buildAlongside(XMLTokenPipe& pipe)
 {
     bool ok = true;
@@ -677,29 +734,15 @@ Reader::Alongside Reader::buildAlongside(XMLTokenPipe& pipe)
     for (bool more = true; ok && more;) {
         const XMLTokenPipe::Token token = pipe.next();
         switch (token.kind) {
-        case XMLTokenPipe::Kind::Start: {
+        case XMLTokenPipe::Kind::Start:
             sawElement = true;
-            const Tag tag = Tag(token.tag);
-            if (!m_inPlist && m_stack.empty() && !m_haveRoot && tag != Tag::Plist && tag != Tag::Dict && tag != Tag::Array) {
-                ok = false;
-                break;
-            }
-            ok = startElement(tag, token.empty);
+            ok = meetStart(Tag(token.tag), token.empty);
             break;
-        }
         case XMLTokenPipe::Kind::End:
-            if (m_leaf != Tag::Unknown)
-                ok = endLeaf();
-            else if (!m_stack.empty())
-                ok = closeContainer();
-            else if (m_inPlist)
-                m_plistDone = true;
+            ok = meetEnd();
             break;
         case XMLTokenPipe::Kind::Text:
-            if (m_leaf != Tag::Unknown)
-                m_text.append(token.text, token.length);
-            else if (!isBlank(token.text, token.length))
-                ok = false;
+            ok = meetText(token.text, token.length);
             break;
         case XMLTokenPipe::Kind::Finished:
             more = false;
@@ -719,61 +762,29 @@ QVariant Reader::readHere()
         return PropertyListDetail::fail(m_error, QStringLiteral("The XML reader could not start."));
     m_xml->setStructuredErrorHandler(m_reader, &Reader::onError, this);
 
-    bool ok = true;
-    bool sawElement = false;
-    int status = 0;
-    while (ok && (status = m_xml->read(m_reader)) == 1) {
-        const int type = m_xml->nodeType(m_reader);
-        switch (type) {
-        case XML_READER_TYPE_ELEMENT: {
+    // Builds the values as the nodes come, failing with the line and what was wrong.
+    struct Here {
+        Reader& reader;
+        bool ok = true;
+        bool sawElement = false;
+        bool more() const { return ok; }
+        void start(Tag tag, bool empty)
+        {
             sawElement = true;
-            const Tag tag = classify(m_xml->constLocalName(m_reader));
-            if (!m_inPlist && m_stack.empty() && !m_haveRoot && tag != Tag::Plist && tag != Tag::Dict &&
-                tag != Tag::Array) {
-                ok = failAt(QStringLiteral("the root element is not <plist>"));
-                break;
-            }
-            ok = startElement(tag, m_xml->isEmptyElement(m_reader) == 1);
-            break;
+            ok = reader.meetStart(tag, empty);
         }
-        case XML_READER_TYPE_END_ELEMENT:
-            if (m_leaf != Tag::Unknown)
-                ok = endLeaf();
-            else if (!m_stack.empty())
-                ok = closeContainer();
-            else if (m_inPlist)
-                m_plistDone = true;
-            break;
-        case XML_READER_TYPE_TEXT:
-        case XML_READER_TYPE_CDATA:
-        case XML_READER_TYPE_WHITESPACE:
-        case XML_READER_TYPE_SIGNIFICANT_WHITESPACE: {
-            const char* value = reinterpret_cast<const char*>(m_xml->constValue(m_reader));
-            const size_t length = value ? std::strlen(value) : 0;
-            if (m_leaf != Tag::Unknown)
-                m_text.append(value, length);
-            else if (!isBlank(value, length))
-                ok = failAt(QStringLiteral("text outside any value"));
-            break;
+        void end() { ok = reader.meetEnd(); }
+        void text(const char* value, size_t length) { ok = reader.meetText(value, length); }
+        void declaresEntities()
+        {
+            PropertyListDetail::fail(reader.m_error, kSubsetRefused);
+            ok = false;
         }
-        case XML_READER_TYPE_DOCUMENT_TYPE: {
-            // Declarations the scan above missed show as children of the document type.
-            const xmlNodePtr node = m_xml->currentNode(m_reader);
-            if (node && node->children) {
-                PropertyListDetail::fail(m_error, kSubsetRefused);
-                ok = false;
-            }
-            break;
-        }
-        case XML_READER_TYPE_COMMENT:
-        case XML_READER_TYPE_PROCESSING_INSTRUCTION:
-        case XML_READER_TYPE_XML_DECLARATION:
-            break;
-        default:
-            ok = failAt(QStringLiteral("unexpected XML node (type %1)").arg(type));
-            break;
-        }
-    }
+        void unexpected(int type) { ok = reader.failAt(QStringLiteral("unexpected XML node (type %1)").arg(type)); }
+    } here{*this};
+    const int status = walkNodes(m_xml, m_reader, here);
+    bool ok = here.ok;
+    const bool sawElement = here.sawElement;
     if (ok && status != 0) {
         ok = false;
         PropertyListDetail::fail(m_error, m_libxmlMessage.isEmpty()
