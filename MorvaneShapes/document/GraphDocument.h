@@ -34,6 +34,9 @@ class PropertyListImportContext;
 struct TakenSheetTitles;
 class ResourceReference;
 class UndoManager;
+namespace PropertyList {
+struct EntryTap;
+}
 
 class GraphDocument : public KFObject, public LinkBackDelegate, public FileReferenceDocument {
 public:
@@ -348,14 +351,16 @@ public:
     // Reading. dictionaryFromData: the document dictionary of a native file's bytes, plain or
     // compressed (recognised by content); empty with KMErrorDomain 4 when empty, undecodable or
     // not a dictionary.
-    static std::optional<QVariantMap> dictionaryFromData(const QByteArray& data, KMError* error, bool* wasCompressed = nullptr);
+    static std::optional<QVariantMap> dictionaryFromData(const QByteArray& data, KMError* error, bool* wasCompressed = nullptr,
+                                                         const PropertyList::EntryTap* tap = nullptr);
     // The file or package at url, after checking the location (error 262 for a URL that is not
     // a file, 4 for nothing there, 257 for no permission to read); the package's images are read
     // into the document and the context.
     // readingFilename() is the path only while this runs.
     std::optional<QVariantMap> readNativeContainerFromURL(const QUrl& url, PropertyListImportContext* context, KMError* error);
     // The same for a wrapper already read (flat file or package).
-    std::optional<QVariantMap> readNativeContainerFromFileWrapper(const FileWrapper& wrapper, PropertyListImportContext* context, KMError* error);
+    std::optional<QVariantMap> readNativeContainerFromFileWrapper(const FileWrapper& wrapper, PropertyListImportContext* context, KMError* error,
+                                                                  const PropertyList::EntryTap* tap = nullptr);
     QString readingFilename() const { return m_readingFilename; }
     // Opening an autosaved copy directly (its dictionary has "AutosavedUrl") asks first; "Open"
     // makes the document untitled, anything else is 3072 (cancelled). A copy being reopened by

@@ -133,14 +133,12 @@ bool GraphDocument::readFromData(const QByteArray& data, const QString& type, KM
     const Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
     bool loaded = false;
     try {
-        m_imageReferences.clear();
-        m_imageCounter = 1;
         // The graphics of the file's own canvas are built as their entries are read: a large file
         // is parsed meanwhile on another thread.
         Ref<GraphicsBuiltAhead> ahead = makeRef<GraphicsBuiltAhead>();
         const PropertyList::EntryTap tap = ahead->tap();
-        std::optional<QVariantMap> dictionary = NativeFileData::dictionaryFromData(
-            data, error, &m_saveCompressed, NativeFileData::kMaximumInflatedBytes, &tap);
+        const std::shared_ptr<FileWrapper> file = FileWrapper::regularFileWithContents(data);
+        std::optional<QVariantMap> dictionary = readNativeContainerFromFileWrapper(*file, context.get(), error, &tap);
         context->setGraphicsBuiltAhead(dictionary ? ahead : Ref<GraphicsBuiltAhead>());
         loaded = dictionary && checkForOpeningOfAutoSavedDocument(*dictionary, error);
         if (loaded)

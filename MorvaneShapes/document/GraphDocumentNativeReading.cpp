@@ -71,9 +71,10 @@ std::shared_ptr<FileWrapper> fileWrapperForReading(const QUrl& url, KMError* err
 
 } // namespace GraphDocumentNativeReadingDetail
 
-std::optional<QVariantMap> GraphDocument::dictionaryFromData(const QByteArray& data, KMError* error, bool* wasCompressed)
+std::optional<QVariantMap> GraphDocument::dictionaryFromData(const QByteArray& data, KMError* error, bool* wasCompressed,
+                                                             const PropertyList::EntryTap* tap)
 {
-    return NativeFileData::dictionaryFromData(data, error, wasCompressed);
+    return NativeFileData::dictionaryFromData(data, error, wasCompressed, NativeFileData::kMaximumInflatedBytes, tap);
 }
 
 std::optional<QVariantMap> GraphDocument::readNativeContainerFromURL(const QUrl& url, PropertyListImportContext* context, KMError* error)
@@ -103,12 +104,13 @@ bool GraphDocument::readFromURL(const QUrl& url, const QString& type, KMError* e
     }
 }
 
-std::optional<QVariantMap> GraphDocument::readNativeContainerFromFileWrapper(const FileWrapper& wrapper, PropertyListImportContext* context, KMError* error)
+std::optional<QVariantMap> GraphDocument::readNativeContainerFromFileWrapper(const FileWrapper& wrapper, PropertyListImportContext* context, KMError* error,
+                                                                             const PropertyList::EntryTap* tap)
 {
     m_imageReferences.clear();
     m_imageCounter = 1;
     if (!wrapper.isDirectory())
-        return dictionaryFromData(wrapper.regularFileContents(), error, &m_saveCompressed);
+        return dictionaryFromData(wrapper.regularFileContents(), error, &m_saveCompressed, tap);
     const std::shared_ptr<FileWrapper> data = NativePackage::dataMember(wrapper);
     KMError unread;
     const QByteArray bytes = data ? data->regularFileContents(&unread) : QByteArray();
@@ -116,7 +118,7 @@ std::optional<QVariantMap> GraphDocument::readNativeContainerFromFileWrapper(con
         setError(error, NativeFileData::unknownFormatError(unread.displayString()));
         return std::nullopt;
     }
-    const std::optional<QVariantMap> dictionary = dictionaryFromData(bytes, error, &m_saveCompressed);
+    const std::optional<QVariantMap> dictionary = dictionaryFromData(bytes, error, &m_saveCompressed, tap);
     if (!dictionary)
         return std::nullopt;
     if (context)
