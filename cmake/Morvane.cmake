@@ -94,3 +94,39 @@ function(morvane_check_headers library)
   target_compile_options(${library}Headers PRIVATE -O0 -g0 -fno-sanitize=all)
   set_target_properties(${library}Headers PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
 endfunction()
+
+# Installs a program, library, module or helper, and builds it where the installation puts it,
+# relative to the build tree, with the search path it is installed with: the library folder,
+# relative to its own (an install under any prefix starts without the loader's cache or path), or
+# none for a module or helper that links none of the project's libraries (STANDALONE), so the
+# loader looks for its system libraries nowhere else first.
+# A build-only search path would be linked with room for the installed one to be written over it
+# at install time, and the loader reads that room as empty entries: the current folder, searched
+# before every other for each library the binary needs, so a library left in the folder a user
+# starts it from would be loaded in place of ours.
+function(morvane_install target)
+  cmake_parse_arguments(arg "STANDALONE" "DESTINATION" "" ${ARGN})
+  get_target_property(type ${target} TYPE)
+  if(arg_DESTINATION)
+    set(destination ${arg_DESTINATION})
+  elseif(type STREQUAL "EXECUTABLE")
+    set(destination ${CMAKE_INSTALL_BINDIR})
+  else()
+    set(destination ${CMAKE_INSTALL_LIBDIR})
+  endif()
+  set(search_path)
+  if(NOT arg_STANDALONE)
+    file(RELATIVE_PATH to_library ${CMAKE_INSTALL_PREFIX}/${destination} ${CMAKE_INSTALL_FULL_LIBDIR})
+    set(search_path "$ORIGIN")
+    if(to_library)
+      set(search_path "$ORIGIN/${to_library}")
+    endif()
+  endif()
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${destination}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${destination}
+    INSTALL_RPATH "${search_path}"
+    BUILD_WITH_INSTALL_RPATH ON)
+  install(TARGETS ${target} RUNTIME DESTINATION ${destination} LIBRARY DESTINATION ${destination})
+  set_property(GLOBAL APPEND PROPERTY MORVANE_INSTALLED_TARGETS ${target})
+endfunction()
