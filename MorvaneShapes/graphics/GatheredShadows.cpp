@@ -5,6 +5,7 @@
 #include "graphics/ShadowImageSink.h"
 
 #include "Foundation/ConcurrentFor.h"
+#include "Foundation/PoolHandOver.h"
 #include "Graphics/PDFImageStandIns.h"
 
 #include <QByteArrayView>
@@ -12,12 +13,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <tuple>
@@ -90,6 +94,53 @@ private:
     qsizetype m_bytes = 0;
 };
 
+// The images of shadows already laid down, let go of on a pool thread a batch at a time. They were
+// painted on the workers, in the workers' heaps: freed here, each of their blocks and of their paint
+// engines' would be handed back under a lock that the worker that made it keeps taking, and the
+// drawing thread would wait on it. A batch that no pool thread is free to take at once is let go of
+// here: batches never wait in the pool's queue, holding memory.
+class RetiredShadowImages {
+public:
+    ~RetiredShadowImages()
+    {
+        // Short of memory to hand the last batch over, it is let go of here.
+        try {
+            handOver();
+        } catch (...) {
+        }
+    }
+    void retire(std::vector<PlacedImage>&& images)
+    {
+        if (m_batch.empty())
+            m_batch.reserve(kImagesPerBatch);
+        for (PlacedImage& image : images)
+            m_batch.push_back(std::move(image.image));
+        images = {};
+        if (m_batch.size() >= kImagesPerBatch)
+            handOver();
+    }
+
+private:
+    static constexpr size_t kImagesPerBatch = 128;
+
+    void handOver()
+    {
+        if (m_batch.empty())
+            return;
+        auto images = std::make_shared<std::vector<QImage>>(std::move(m_batch));
+        m_batch = {};
+        std::function<void()> task = [images]() mutable {
+            PoolHandOver::takenOver();
+            images->clear();
+        };
+        PoolHandOver::handedOver();
+        if (!QThreadPool::globalInstance()->tryStart(std::move(task)))
+            images->clear();
+    }
+
+    std::vector<QImage> m_batch;
+};
+
 } // namespace GatheredShadowsDetail
 
 using namespace GatheredShadowsDetail;
@@ -151,6 +202,7 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
     });
 
     SharedShadowImages sharedImages;
+    RetiredShadowImages retired;
     for (qsizetype index = 0; index < count; ++index) {
         // A graphic no worker has come to yet is rendered here rather than waited for.
         if (claim(index))
@@ -163,7 +215,7 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
             const QImage standIn = standIns && image.tint ? standIns->standInFor(shown, *image.tint) : QImage();
             paintShadowImage(*painter, standIn.isNull() ? shown : standIn, image.destination);
         }
-        rendered[size_t(index)] = {};
+        retired.retire(std::move(rendered[size_t(index)]));
         placed.store(index + 1);
         // Workers waiting to run ahead are woken every few graphics, not at each one.
         if ((index + 1) % kPlacedBetweenWakes == 0 || index + 1 == count)
