@@ -86,11 +86,54 @@ public:
         return qHash(QByteArrayView(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
     }
 
-private:
     using Key = std::tuple<size_t, int, int, int>;
     static Key key(const QImage& image, size_t hash) { return {hash, image.width(), image.height(), int(image.format())}; }
 
+private:
     std::map<Key, std::deque<QImage>> m_images;
+    qsizetype m_bytes = 0;
+};
+
+// The first image rendered for each look of shadow, found by the workers: a worker that renders a
+// shadow with the same pixels as one rendered before keeps that one instead (and its colour), so that
+// telling the drawing thread's shared images apart is a comparison of two references rather than of
+// every pixel, and the copy is let go of on the worker that made it.
+class FirstRenderedImages {
+public:
+    void share(PlacedImage& placed, bool wantsTint)
+    {
+        const Key key = SharedShadowImages::key(placed.image, placed.hash);
+        std::unique_lock<std::mutex> lock(m_lock);
+        const auto found = m_images.find(key);
+        if (found == m_images.end()) {
+            lock.unlock();
+            if (wantsTint)
+                placed.tint = PDFImageStandIns::tintOf(placed.image);
+            lock.lock();
+            if (m_bytes + placed.image.sizeInBytes() <= GatheredShadows::kSharedImageBytes
+                && m_images.try_emplace(key, Entry{placed.image, placed.tint}).second)
+                m_bytes += placed.image.sizeInBytes();
+            return;
+        }
+        const Entry first = found->second;
+        lock.unlock();
+        if (first.image == placed.image) {
+            placed.image = first.image;
+            placed.tint = first.tint;
+        } else if (wantsTint) {
+            placed.tint = PDFImageStandIns::tintOf(placed.image);
+        }
+    }
+
+private:
+    using Key = SharedShadowImages::Key;
+    struct Entry {
+        QImage image;
+        std::optional<QRgb> tint;
+    };
+
+    std::mutex m_lock;
+    std::map<Key, Entry> m_images;
     qsizetype m_bytes = 0;
 };
 
@@ -159,16 +202,19 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
     std::atomic<qsizetype> placed{0}; // graphics whose images are laid down
     std::mutex failureLock;
     std::exception_ptr failure;
+    FirstRenderedImages firstRendered;
 
     const auto render = [&](qsizetype index) {
         try {
             ShadowCaptureView capture(view, shownArea);
             graphics[index]->drawShadowInView(&capture);
             for (PlacedImage& image : capture.placed) {
-                if (shareImages)
+                if (shareImages) {
                     image.hash = SharedShadowImages::hashOf(image.image);
-                if (standIns)
+                    firstRendered.share(image, standIns != nullptr);
+                } else if (standIns) {
                     image.tint = PDFImageStandIns::tintOf(image.image);
+                }
             }
             rendered[size_t(index)] = std::move(capture.placed);
         } catch (...) {
