@@ -5,6 +5,7 @@
 #include "graphics/ShadowImageSink.h"
 
 #include "Foundation/ConcurrentFor.h"
+#include "Foundation/PoolHandOver.h"
 #include "Graphics/PDFImageStandIns.h"
 
 #include <QByteArrayView>
@@ -12,12 +13,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <tuple>
@@ -82,12 +86,102 @@ public:
         return qHash(QByteArrayView(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
     }
 
-private:
     using Key = std::tuple<size_t, int, int, int>;
     static Key key(const QImage& image, size_t hash) { return {hash, image.width(), image.height(), int(image.format())}; }
 
+private:
     std::map<Key, std::deque<QImage>> m_images;
     qsizetype m_bytes = 0;
+};
+
+// The first image rendered for each look of shadow, found by the workers: a worker that renders a
+// shadow with the same pixels as one rendered before keeps that one instead (and its colour), so that
+// telling the drawing thread's shared images apart is a comparison of two references rather than of
+// every pixel, and the copy is let go of on the worker that made it.
+class FirstRenderedImages {
+public:
+    void share(PlacedImage& placed, bool wantsTint)
+    {
+        const Key key = SharedShadowImages::key(placed.image, placed.hash);
+        std::unique_lock<std::mutex> lock(m_lock);
+        const auto found = m_images.find(key);
+        if (found == m_images.end()) {
+            lock.unlock();
+            if (wantsTint)
+                placed.tint = PDFImageStandIns::tintOf(placed.image);
+            lock.lock();
+            if (m_bytes + placed.image.sizeInBytes() <= GatheredShadows::kSharedImageBytes
+                && m_images.try_emplace(key, Entry{placed.image, placed.tint}).second)
+                m_bytes += placed.image.sizeInBytes();
+            return;
+        }
+        const Entry first = found->second;
+        lock.unlock();
+        if (first.image == placed.image) {
+            placed.image = first.image;
+            placed.tint = first.tint;
+        } else if (wantsTint) {
+            placed.tint = PDFImageStandIns::tintOf(placed.image);
+        }
+    }
+
+private:
+    using Key = SharedShadowImages::Key;
+    struct Entry {
+        QImage image;
+        std::optional<QRgb> tint;
+    };
+
+    std::mutex m_lock;
+    std::map<Key, Entry> m_images;
+    qsizetype m_bytes = 0;
+};
+
+// The images of shadows already laid down, let go of on a pool thread a batch at a time. They were
+// painted on the workers, in the workers' heaps: freed here, each of their blocks and of their paint
+// engines' would be handed back under a lock that the worker that made it keeps taking, and the
+// drawing thread would wait on it. A batch that no pool thread is free to take at once is let go of
+// here: batches never wait in the pool's queue, holding memory.
+class RetiredShadowImages {
+public:
+    ~RetiredShadowImages()
+    {
+        // Short of memory to hand the last batch over, it is let go of here.
+        try {
+            handOver();
+        } catch (...) {
+        }
+    }
+    void retire(std::vector<PlacedImage>&& images)
+    {
+        if (m_batch.empty())
+            m_batch.reserve(kImagesPerBatch);
+        for (PlacedImage& image : images)
+            m_batch.push_back(std::move(image.image));
+        images = {};
+        if (m_batch.size() >= kImagesPerBatch)
+            handOver();
+    }
+
+private:
+    static constexpr size_t kImagesPerBatch = 128;
+
+    void handOver()
+    {
+        if (m_batch.empty())
+            return;
+        auto images = std::make_shared<std::vector<QImage>>(std::move(m_batch));
+        m_batch = {};
+        std::function<void()> task = [images]() mutable {
+            PoolHandOver::takenOver();
+            images->clear();
+        };
+        PoolHandOver::handedOver();
+        if (!QThreadPool::globalInstance()->tryStart(std::move(task)))
+            images->clear();
+    }
+
+    std::vector<QImage> m_batch;
 };
 
 } // namespace GatheredShadowsDetail
@@ -108,16 +202,19 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
     std::atomic<qsizetype> placed{0}; // graphics whose images are laid down
     std::mutex failureLock;
     std::exception_ptr failure;
+    FirstRenderedImages firstRendered;
 
     const auto render = [&](qsizetype index) {
         try {
             ShadowCaptureView capture(view, shownArea);
             graphics[index]->drawShadowInView(&capture);
             for (PlacedImage& image : capture.placed) {
-                if (shareImages)
+                if (shareImages) {
                     image.hash = SharedShadowImages::hashOf(image.image);
-                if (standIns)
+                    firstRendered.share(image, standIns != nullptr);
+                } else if (standIns) {
                     image.tint = PDFImageStandIns::tintOf(image.image);
+                }
             }
             rendered[size_t(index)] = std::move(capture.placed);
         } catch (...) {
@@ -151,6 +248,7 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
     });
 
     SharedShadowImages sharedImages;
+    RetiredShadowImages retired;
     for (qsizetype index = 0; index < count; ++index) {
         // A graphic no worker has come to yet is rendered here rather than waited for.
         if (claim(index))
@@ -163,7 +261,7 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
             const QImage standIn = standIns && image.tint ? standIns->standInFor(shown, *image.tint) : QImage();
             paintShadowImage(*painter, standIn.isNull() ? shown : standIn, image.destination);
         }
-        rendered[size_t(index)] = {};
+        retired.retire(std::move(rendered[size_t(index)]));
         placed.store(index + 1);
         // Workers waiting to run ahead are woken every few graphics, not at each one.
         if ((index + 1) % kPlacedBetweenWakes == 0 || index + 1 == count)
