@@ -1,5 +1,5 @@
 #pragma once
-// Hands what libxml2's streaming reader meets (element starts and ends, text) from the thread
+// Hands what libxml2's parser meets (element starts and ends, text) from the thread
 // that parses to the thread that builds values from it, in chunks of bytes, so that the two run
 // side by side. One thread writes, one reads; the writer waits when the reader falls far behind.
 // Text is copied: it no longer depends on the parser's buffers.
