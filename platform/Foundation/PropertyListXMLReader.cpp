@@ -13,7 +13,11 @@
 #include <QStringDecoder>
 #include <QThreadPool>
 
+#include <bit>
 #include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -222,6 +226,24 @@ std::optional<QByteArrayView> declaredEncoding(QByteArrayView text)
     return declaration.sliced(pos + 1, end - pos - 1);
 }
 
+// Where the next "<!DOCTYPE" from `from` on starts, or -1. The scan looks for the '!', which is
+// rare outside markup, instead of the '<' that opens every element.
+qsizetype findDoctype(QByteArrayView text, qsizetype from)
+{
+    const QByteArrayView doctype("<!DOCTYPE");
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* bang = begin + from + 1; bang < end;) {
+        bang = static_cast<const char*>(std::memchr(bang, '!', size_t(end - bang)));
+        if (!bang)
+            break;
+        if (QByteArrayView(bang - 1, end - bang + 1).startsWith(doctype))
+            return bang - 1 - begin;
+        ++bang;
+    }
+    return -1;
+}
+
 Prolog scanProlog(const QByteArray& data)
 {
     auto startsWith = [&data](const char* bytes, qsizetype n) { return data.startsWith(QByteArrayView(bytes, n)); };
@@ -245,7 +267,7 @@ Prolog scanProlog(const QByteArray& data)
         return Prolog::UnsupportedEncoding;
     // A DOCTYPE ends at the first '>' outside quotes; a '[' before it opens an internal subset.
     // Every "<!DOCTYPE" is followed, so one quoted in a comment hides nothing.
-    for (qsizetype doctype, end = 0; (doctype = text.indexOf(QByteArrayView("<!DOCTYPE"), end)) >= 0;) {
+    for (qsizetype doctype, end = 0; (doctype = findDoctype(text, end)) >= 0;) {
         for (end = doctype + 9; end < text.size() && text[end] != '>'; ++end) {
             const char c = text[end];
             if (c == '[')
@@ -886,11 +908,12 @@ QVariant Reader::readHere()
 
 namespace PropertyListDetail {
 
-// The number of start tags in UTF-8 or ASCII text, stopping once it passes limit: every value of a
-// property list is one element, and '<' cannot stand inside attribute values or text, so the
-// count bounds the values from above. Comments, processing instructions, CDATA sections and the
-// document type declaration are skipped whole. A tree of far more values than can be held is
-// then refused after one pass over the bytes, before any of it is built.
+// The number of start tags in UTF-8 or ASCII text, stopping once it passes limit (it may then
+// overshoot, by less than a block): every value of a property list is one element, and '<' cannot
+// stand inside attribute values or text, so the count bounds the values from above. Comments,
+// processing instructions, CDATA sections and the document type declaration are skipped whole. A
+// tree of far more values than can be held is then refused after one pass over the bytes, before
+// any of it is built.
 static quint64 countStartTags(QByteArrayView text, quint64 limit)
 {
     const auto skipPast = [&](qsizetype from, QByteArrayView end) {
@@ -900,6 +923,29 @@ static quint64 countStartTags(QByteArrayView text, quint64 limit)
     quint64 count = 0;
     qsizetype i = 0;
     while (count <= limit) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time, with the byte after each: a '<' counts unless '/' follows it.
+        // A block where '?' or '!' follows one is left to the exact steps below, from its first '<'.
+        const __m128i open = _mm_set1_epi8('<');
+        while (count <= limit && i + 17 <= text.size()) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const unsigned opens = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(here, open)));
+            if (opens == 0) {
+                i += 16;
+                continue;
+            }
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+            const unsigned closes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(next, _mm_set1_epi8('/'))));
+            const unsigned markup = unsigned(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('?')), _mm_cmpeq_epi8(next, _mm_set1_epi8('!')))));
+            if (opens & markup)
+                break;
+            count += quint64(std::popcount(opens & ~closes));
+            i += 16;
+        }
+        if (count > limit)
+            break;
+#endif
         const char* next = static_cast<const char*>(std::memchr(text.data() + i, '<', size_t(text.size() - i)));
         if (!next)
             break;
