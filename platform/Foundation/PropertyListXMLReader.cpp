@@ -1,7 +1,7 @@
 // The XML form, read with libxml2's streaming reader: one pass, no DOM, an explicit stack of open
 // containers (so nesting never grows the C stack), and a named depth limit. A large text is parsed
-// on a pool thread that hands what it meets over a pipe, while the calling thread builds the
-// values (and allocates them, in its own heap).
+// on a pool thread by libxml2's SAX2 parser, which hands what it meets over a pipe, while the
+// calling thread builds the values (and allocates them, in its own heap).
 #include "Foundation/PropertyList.h"
 #include "Foundation/PropertyListEntryTap.h"
 #include "Foundation/PropertyListReaders.h"
@@ -13,7 +13,11 @@
 #include <QStringDecoder>
 #include <QThreadPool>
 
+#include <bit>
 #include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -222,6 +226,24 @@ std::optional<QByteArrayView> declaredEncoding(QByteArrayView text)
     return declaration.sliced(pos + 1, end - pos - 1);
 }
 
+// Where the next "<!DOCTYPE" from `from` on starts, or -1. The scan looks for the '!', which is
+// rare outside markup, instead of the '<' that opens every element.
+qsizetype findDoctype(QByteArrayView text, qsizetype from)
+{
+    const QByteArrayView doctype("<!DOCTYPE");
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* bang = begin + from + 1; bang < end;) {
+        bang = static_cast<const char*>(std::memchr(bang, '!', size_t(end - bang)));
+        if (!bang)
+            break;
+        if (QByteArrayView(bang - 1, end - bang + 1).startsWith(doctype))
+            return bang - 1 - begin;
+        ++bang;
+    }
+    return -1;
+}
+
 Prolog scanProlog(const QByteArray& data)
 {
     auto startsWith = [&data](const char* bytes, qsizetype n) { return data.startsWith(QByteArrayView(bytes, n)); };
@@ -245,7 +267,7 @@ Prolog scanProlog(const QByteArray& data)
         return Prolog::UnsupportedEncoding;
     // A DOCTYPE ends at the first '>' outside quotes; a '[' before it opens an internal subset.
     // Every "<!DOCTYPE" is followed, so one quoted in a comment hides nothing.
-    for (qsizetype doctype, end = 0; (doctype = text.indexOf(QByteArrayView("<!DOCTYPE"), end)) >= 0;) {
+    for (qsizetype doctype, end = 0; (doctype = findDoctype(text, end)) >= 0;) {
         for (end = doctype + 9; end < text.size() && text[end] != '>'; ++end) {
             const char c = text[end];
             if (c == '[')
@@ -631,45 +653,127 @@ int walkNodes(const XMLReaderFunctions* xml, xmlTextReaderPtr reader, Sink& sink
     return status;
 }
 
-// What libxml2 meets, written to the pipe; runs on the pool thread.
+// What libxml2's SAX2 parser meets, written to the pipe; runs on the pool thread. The parser hands
+// over each event as it reads it and builds no nodes, which the streaming reader would create and
+// free for every element and text. The walk stays as strict as the reader's: anything libxml2
+// reports, even a warning, and anything the reader would meet as a node no property list holds
+// (an entity reference, a declaration) ends it as a failure, and the calling thread reads again.
+class ParseToPipe {
+public:
+    ParseToPipe(const XMLReaderFunctions* xml, XMLTokenPipe& pipe) : m_xml(xml), m_pipe(pipe) {}
+
+    bool parse(const QByteArray& data)
+    {
+        m_context = m_xml->createMemoryParser(data.constData(), int(data.size()));
+        if (!m_context)
+            return false;
+        xmlSAXHandler handler{};
+        handler.initialized = XML_SAX2_MAGIC;
+        handler.startElementNs = &ParseToPipe::onStart;
+        handler.endElementNs = &ParseToPipe::onEnd;
+        handler.characters = &ParseToPipe::onText;
+        handler.ignorableWhitespace = &ParseToPipe::onText;
+        handler.cdataBlock = &ParseToPipe::onText;
+        handler.reference = &ParseToPipe::onReference;
+        handler.entityDecl = &ParseToPipe::onEntityDeclaration;
+        handler.unparsedEntityDecl = &ParseToPipe::onUnparsedEntityDeclaration;
+        handler.notationDecl = &ParseToPipe::onNotationDeclaration;
+        handler.attributeDecl = &ParseToPipe::onAttributeDeclaration;
+        handler.elementDecl = &ParseToPipe::onElementDeclaration;
+        handler.serror = &ParseToPipe::onError;
+        *m_context->sax = handler;
+        m_context->userData = this;
+        m_xml->useOptions(m_context, kParseOptions);
+        const int status = m_xml->parseDocument(m_context);
+        const bool wellFormed = m_context->wellFormed != 0;
+        if (m_context->myDoc) {
+            m_xml->freeDoc(m_context->myDoc);
+            m_context->myDoc = nullptr;
+        }
+        m_xml->freeParser(m_context);
+        m_context = nullptr;
+        return m_ok && status == 0 && wellFormed && !m_pipe.cancelled();
+    }
+
+private:
+    static ParseToPipe& of(void* self) { return *static_cast<ParseToPipe*>(self); }
+    // Whether to go on; stops the parser once the walk has failed or the reader has gone.
+    bool going()
+    {
+        if (m_ok && !m_pipe.cancelled())
+            return true;
+        m_ok = false;
+        m_xml->stopParser(m_context);
+        return false;
+    }
+    void fail()
+    {
+        m_ok = false;
+        m_xml->stopParser(m_context);
+    }
+
+    static void onStart(void* self, const xmlChar* localName, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
+                        const xmlChar**)
+    {
+        ParseToPipe& p = of(self);
+        if (!p.going())
+            return;
+        // Every element arrives as a start and an end: "<true/>" is read as "<true></true>",
+        // which the builder takes the same way.
+        const Tag tag = classify(localName);
+        p.m_inValue = tag != Tag::Plist && tag != Tag::Dict && tag != Tag::Array;
+        p.m_pipe.start(quint8(tag), false);
+    }
+    static void onEnd(void* self, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        ParseToPipe& p = of(self);
+        if (!p.going())
+            return;
+        p.m_inValue = false;
+        p.m_pipe.end();
+    }
+    // Text counts only inside a value's element (not a container's): blank text elsewhere (the
+    // indentation between elements, most of the text) is what the builder would pass over, so it
+    // is not handed over at all.
+    static void onText(void* self, const xmlChar* text, int length)
+    {
+        ParseToPipe& p = of(self);
+        if (!p.going() || length <= 0)
+            return;
+        const char* bytes = reinterpret_cast<const char*>(text);
+        if (p.m_inValue || !isBlank(bytes, size_t(length)))
+            p.m_pipe.text(bytes, size_t(length));
+    }
+    static void onReference(void* self, const xmlChar*) { of(self).fail(); }
+    static void onEntityDeclaration(void* self, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) { of(self).fail(); }
+    static void onUnparsedEntityDeclaration(void* self, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        of(self).fail();
+    }
+    static void onNotationDeclaration(void* self, const xmlChar*, const xmlChar*, const xmlChar*) { of(self).fail(); }
+    static void onAttributeDeclaration(void* self, const xmlChar*, const xmlChar*, int, int, const xmlChar*, xmlEnumerationPtr tree)
+    {
+        ParseToPipe& p = of(self);
+        // The handler owns the enumeration it is given.
+        if (tree)
+            p.m_xml->freeEnumeration(tree);
+        p.fail();
+    }
+    static void onElementDeclaration(void* self, const xmlChar*, int, xmlElementContentPtr) { of(self).fail(); }
+    // Messages are not kept: a failure is read again on the calling thread, which keeps them.
+    static void onError(void* self, xmlErrorPtr) { of(self).m_ok = false; }
+
+    const XMLReaderFunctions* m_xml;
+    XMLTokenPipe& m_pipe;
+    xmlParserCtxtPtr m_context = nullptr;
+    bool m_ok = true;
+    bool m_inValue = false;
+};
+
 void parseInto(const XMLReaderFunctions* xml, const QByteArray& data, XMLTokenPipe& pipe)
 {
-    xmlTextReaderPtr reader = xml->readerForMemory(data.constData(), int(data.size()), nullptr, nullptr, kParseOptions);
-    if (!reader) {
-        pipe.finish(false);
-        return;
-    }
-    // Messages are not kept: a failure is read again on the calling thread, which keeps them.
-    xml->setStructuredErrorHandler(reader, [](void*, xmlErrorPtr) {}, nullptr);
-    // Text counts only inside a value's element (not a container's): blank text elsewhere (the
-    // indentation between elements, most of the text nodes) is what the builder would pass over,
-    // so it is not handed over at all.
-    struct ToPipe {
-        XMLTokenPipe& pipe;
-        bool ok = true;
-        bool inValue = false;
-        bool more() const { return ok && !pipe.cancelled(); }
-        void start(Tag tag, bool empty)
-        {
-            inValue = !empty && tag != Tag::Plist && tag != Tag::Dict && tag != Tag::Array;
-            pipe.start(quint8(tag), empty);
-        }
-        void end()
-        {
-            inValue = false;
-            pipe.end();
-        }
-        void text(const char* value, size_t length)
-        {
-            if (inValue || !isBlank(value, length))
-                pipe.text(value, length);
-        }
-        void declaresEntities() { ok = false; }
-        void unexpected(int) { ok = false; }
-    } sink{pipe};
-    const int status = walkNodes(xml, reader, sink);
-    xml->freeTextReader(reader);
-    pipe.finish(sink.ok && status == 0 && !pipe.cancelled());
+    ParseToPipe parser(xml, pipe);
+    pipe.finish(parser.parse(data));
 }
 
 Reader::Alongside Reader::readAlongside()
@@ -804,11 +908,12 @@ QVariant Reader::readHere()
 
 namespace PropertyListDetail {
 
-// The number of start tags in UTF-8 or ASCII text, stopping once it passes limit: every value of a
-// property list is one element, and '<' cannot stand inside attribute values or text, so the
-// count bounds the values from above. Comments, processing instructions, CDATA sections and the
-// document type declaration are skipped whole. A tree of far more values than can be held is
-// then refused after one pass over the bytes, before any of it is built.
+// The number of start tags in UTF-8 or ASCII text, stopping once it passes limit (it may then
+// overshoot, by less than a block): every value of a property list is one element, and '<' cannot
+// stand inside attribute values or text, so the count bounds the values from above. Comments,
+// processing instructions, CDATA sections and the document type declaration are skipped whole. A
+// tree of far more values than can be held is then refused after one pass over the bytes, before
+// any of it is built.
 static quint64 countStartTags(QByteArrayView text, quint64 limit)
 {
     const auto skipPast = [&](qsizetype from, QByteArrayView end) {
@@ -818,6 +923,29 @@ static quint64 countStartTags(QByteArrayView text, quint64 limit)
     quint64 count = 0;
     qsizetype i = 0;
     while (count <= limit) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time, with the byte after each: a '<' counts unless '/' follows it.
+        // A block where '?' or '!' follows one is left to the exact steps below, from its first '<'.
+        const __m128i open = _mm_set1_epi8('<');
+        while (count <= limit && i + 17 <= text.size()) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const unsigned opens = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(here, open)));
+            if (opens == 0) {
+                i += 16;
+                continue;
+            }
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+            const unsigned closes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(next, _mm_set1_epi8('/'))));
+            const unsigned markup = unsigned(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('?')), _mm_cmpeq_epi8(next, _mm_set1_epi8('!')))));
+            if (opens & markup)
+                break;
+            count += quint64(std::popcount(opens & ~closes));
+            i += 16;
+        }
+        if (count > limit)
+            break;
+#endif
         const char* next = static_cast<const char*>(std::memchr(text.data() + i, '<', size_t(text.size() - i)));
         if (!next)
             break;

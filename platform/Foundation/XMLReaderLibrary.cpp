@@ -18,7 +18,14 @@ const XMLReaderFunctions* xmlReaderFunctions(QString* failure)
                 && library.resolve(f.isEmptyElement, "xmlTextReaderIsEmptyElement")
                 && library.resolve(f.moveToNextAttribute, "xmlTextReaderMoveToNextAttribute")
                 && library.resolve(f.currentNode, "xmlTextReaderCurrentNode")
-                && library.resolve(f.parserLineNumber, "xmlTextReaderGetParserLineNumber");
+                && library.resolve(f.parserLineNumber, "xmlTextReaderGetParserLineNumber")
+                && library.resolve(f.createMemoryParser, "xmlCreateMemoryParserCtxt")
+                && library.resolve(f.useOptions, "xmlCtxtUseOptions")
+                && library.resolve(f.parseDocument, "xmlParseDocument")
+                && library.resolve(f.stopParser, "xmlStopParser")
+                && library.resolve(f.freeParser, "xmlFreeParserCtxt")
+                && library.resolve(f.freeDoc, "xmlFreeDoc")
+                && library.resolve(f.freeEnumeration, "xmlFreeEnumeration");
         },
         failure);
 }

@@ -1,10 +1,12 @@
 #pragma once
-// libxml2's streaming reader, which the property-list and XML readers parse with, opened by
+// libxml2's streaming reader, which the property-list and XML readers parse with, and its
+// event-driven (SAX2) parser, which a property list parsed on another thread uses, opened by
 // soname on first use instead of linked (see SystemLibrary), so that it is not loaded and bound
 // before main in every start. The launch opens it on its helper thread, ahead of the first
 // property list the main thread reads.
 #include <QString>
 
+#include <libxml/parserInternals.h>
 #include <libxml/xmlreader.h>
 
 struct XMLReaderFunctions {
@@ -20,6 +22,15 @@ struct XMLReaderFunctions {
     decltype(&xmlTextReaderMoveToNextAttribute) moveToNextAttribute = nullptr;
     decltype(&xmlTextReaderCurrentNode) currentNode = nullptr;
     decltype(&xmlTextReaderGetParserLineNumber) parserLineNumber = nullptr;
+
+    // The SAX2 parser over bytes in memory: no tree is built, the handler hears each event.
+    decltype(&xmlCreateMemoryParserCtxt) createMemoryParser = nullptr;
+    decltype(&xmlCtxtUseOptions) useOptions = nullptr;
+    decltype(&xmlParseDocument) parseDocument = nullptr;
+    decltype(&xmlStopParser) stopParser = nullptr;
+    decltype(&xmlFreeParserCtxt) freeParser = nullptr;
+    decltype(&xmlFreeDoc) freeDoc = nullptr;
+    decltype(&xmlFreeEnumeration) freeEnumeration = nullptr;
 };
 
 // The reader's functions, the library opened on the first call (from any thread, once); null,

@@ -3,12 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace XMLTokenPipeDetail {
-
-constexpr size_t kTextHeader = 1 + sizeof(quint32);
-
-} // namespace XMLTokenPipeDetail
-
 XMLTokenPipe::XMLTokenPipe() = default;
 XMLTokenPipe::~XMLTokenPipe() = default;
 
@@ -73,7 +67,6 @@ void XMLTokenPipe::end()
 
 void XMLTokenPipe::text(const char* bytes, size_t length)
 {
-    using XMLTokenPipeDetail::kTextHeader;
     do {
         ensureRoom(kTextHeader + 1);
         const size_t piece = std::min(length, kChunkBytes - m_writing->size - kTextHeader);
@@ -123,35 +116,6 @@ bool XMLTokenPipe::refill()
     if (wake)
         m_changed.notify_all();
     return true;
-}
-
-XMLTokenPipe::Token XMLTokenPipe::next()
-{
-    using XMLTokenPipeDetail::kTextHeader;
-    if ((!m_reading || m_readAt >= m_reading->size) && !refill())
-        return Token{}; // the writer finished without saying how: a failure
-    const char* at = m_reading->bytes.get() + m_readAt;
-    Token token;
-    token.kind = Kind(at[0]);
-    switch (token.kind) {
-    case Kind::Start:
-        token.tag = quint8(at[1]);
-        token.empty = at[2] != 0;
-        m_readAt += 3;
-        break;
-    case Kind::Text: {
-        quint32 size = 0;
-        std::memcpy(&size, at + 1, sizeof size);
-        token.text = at + kTextHeader;
-        token.length = size;
-        m_readAt += kTextHeader + size;
-        break;
-    }
-    default:
-        m_readAt += 1;
-        break;
-    }
-    return token;
 }
 
 void XMLTokenPipe::close()

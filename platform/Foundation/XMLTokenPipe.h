@@ -1,5 +1,5 @@
 #pragma once
-// Hands what libxml2's streaming reader meets (element starts and ends, text) from the thread
+// Hands what libxml2's parser meets (element starts and ends, text) from the thread
 // that parses to the thread that builds values from it, in chunks of bytes, so that the two run
 // side by side. One thread writes, one reads; the writer waits when the reader falls far behind.
 // Text is copied: it no longer depends on the parser's buffers.
@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -28,6 +29,8 @@ public:
     // Bytes in one chunk, and the most chunks written and not yet read.
     static constexpr size_t kChunkBytes = size_t(64) << 10;
     static constexpr size_t kChunksAhead = 32;
+    // A text token: its kind, then its length in bytes (a quint32 as the machine writes it).
+    static constexpr size_t kTextHeader = 1 + sizeof(quint32);
 
     XMLTokenPipe();
     ~XMLTokenPipe();
@@ -43,8 +46,35 @@ public:
     // Whether the reader closed the pipe: the writer then stops and finishes.
     bool cancelled() const;
 
-    // The reader: the next token, waiting for it; Finished or Failed is the last one.
-    Token next();
+    // The reader: the next token, waiting for it; Finished or Failed is the last one. Inline:
+    // it is called for every element start, end and text of a large document.
+    Token next()
+    {
+        if ((!m_reading || m_readAt >= m_reading->size) && !refill())
+            return Token{}; // the writer finished without saying how: a failure
+        const char* at = m_reading->bytes.get() + m_readAt;
+        Token token;
+        token.kind = Kind(at[0]);
+        switch (token.kind) {
+        case Kind::Start:
+            token.tag = quint8(at[1]);
+            token.empty = at[2] != 0;
+            m_readAt += 3;
+            break;
+        case Kind::Text: {
+            quint32 size = 0;
+            std::memcpy(&size, at + 1, sizeof size);
+            token.text = at + kTextHeader;
+            token.length = size;
+            m_readAt += kTextHeader + size;
+            break;
+        }
+        default:
+            m_readAt += 1;
+            break;
+        }
+        return token;
+    }
     // The reader is done, whether or not it read to the end: a writer still writing stops (it
     // sees cancelled()). Returns once the writer has finished.
     void close();

@@ -155,13 +155,17 @@ TEST(PropertyListLimits, XMLValuesAreCountedBeforeTheTreeIsBuilt)
     EXPECT_FALSE(PropertyList::read(many, &error, nullptr, {50}).isValid());
     EXPECT_EQ(error.code(), PropertyList::TooLargeError);
 
-    const QByteArray atTheLimit = "<?xml version=\"1.0\"?><!DOCTYPE plist SYSTEM \"x.dtd\">"
-                                  "<plist><!-- <a><b><c> --><array><string><![CDATA[<x><y>]]></string>"
-                                  "<?pi <z>?><true/></array></plist>";
-    const QVariant read = PropertyList::read(atTheLimit, &error, nullptr, {3});
-    EXPECT_EQ(read, QVariant(QVariantList{QStringLiteral("<x><y>"), true})) << error.displayString().toStdString();
-    EXPECT_FALSE(PropertyList::read(atTheLimit, &error, nullptr, {2}).isValid());
-    EXPECT_EQ(error.code(), PropertyList::TooLargeError);
+    // The count takes the text in blocks: the markup is shifted across every position in one.
+    for (int shift = 0; shift < 40; ++shift) {
+        const QByteArray pad(shift, ' ');
+        const QByteArray atTheLimit = "<?xml version=\"1.0\"?>" + pad + "<!DOCTYPE plist SYSTEM \"x.dtd\">"
+                                      "<plist>" + pad + "<!-- <a><b><c> --><array>" + pad + "<string><![CDATA[<x><y>]]></string>"
+                                      + pad + "<?pi <z>?><true/>" + pad + "</array></plist>";
+        const QVariant read = PropertyList::read(atTheLimit, &error, nullptr, {3});
+        EXPECT_EQ(read, QVariant(QVariantList{QStringLiteral("<x><y>"), true})) << shift << error.displayString().toStdString();
+        EXPECT_FALSE(PropertyList::read(atTheLimit, &error, nullptr, {2}).isValid()) << shift;
+        EXPECT_EQ(error.code(), PropertyList::TooLargeError) << shift;
+    }
 }
 
 TEST(PropertyListLimits, XMLAcceptsOnlyUTF8AndUTF16AndNoInternalSubset)

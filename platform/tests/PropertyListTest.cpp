@@ -315,17 +315,35 @@ TEST(PropertyListRead, ALargeTextReadsAlongsideAsItReadsHere)
         const qsizetype at = bytes.lastIndexOf(from, bytes.size() - 400000);
         return bytes.replace(at, from.size(), to);
     };
+    const auto replacedEverywhere = [&valid](const QByteArray& from, const QByteArray& to) {
+        return QByteArray(valid).replace(from, to);
+    };
+    const auto inUTF16 = [&valid] {
+        const QString text = QString::fromUtf8(valid).replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"UTF-16\""));
+        return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
     const struct {
         const char* name;
         QByteArray bytes;
+        bool reads;
     } cases[] = {
-        {"a whole list", valid},
-        {"cut short", valid.left(valid.size() - 100)},
-        {"an unknown element late", replacedLate("<integer>", "<number>")},
-        {"tags that do not match late", replacedLate("</dict>", "</dixt>")},
-        {"text outside any value late", replacedLate("<key>Real</key>", "stray<key>Real</key>")},
-        {"a key without a value late", replacedLate("<true/>", "<key>k</key>")},
-        {"a bad number late", replacedLate("<integer>", "<integer>x")},
+        {"a whole list", valid, true},
+        // Spellings of the same values that the parser tells apart and the builder must not.
+        {"empty elements written open and closed", replacedEverywhere("<dict/>", "<dict></dict>").replace("<true/>", "<true></true>"), true},
+        {"text in pieces: CDATA, references and comments",
+         replacedEverywhere("<string>ShapedGraphic</string>", "<string>Sha<![CDATA[ped]]>&#71;r&#x61;ph<!-- a -->ic<?pi x?></string>")
+             .replace("<string>last</string>", "<string>&lt;l&amp;a&quot;s&apos;t&gt;</string>"),
+         true},
+        {"a prefixed element with attributes", replacedEverywhere("<key>ID</key>", "<k:key xmlns:k=\"urn:k\" a=\"1\">ID</k:key>"), true},
+        {"in UTF-16", inUTF16(), true},
+        {"cut short", valid.left(valid.size() - 100), false},
+        {"an unknown element late", replacedLate("<integer>", "<number>"), false},
+        {"tags that do not match late", replacedLate("</dict>", "</dixt>"), false},
+        {"text outside any value late", replacedLate("<key>Real</key>", "stray<key>Real</key>"), false},
+        {"a key without a value late", replacedLate("<true/>", "<key>k</key>"), false},
+        {"a bad number late", replacedLate("<integer>", "<integer>x"), false},
+        {"an undeclared entity late", replacedLate("<string>ShapedGraphic", "<string>Shaped&g;Graphic"), false},
+        {"an undefined prefix late", replacedLate("<key>ID</key>", "<k:key>ID</k:key>"), false},
     };
     for (const auto& c : cases) {
         QVariantList heardHere, heardAlongside;
@@ -335,7 +353,7 @@ TEST(PropertyListRead, ALargeTextReadsAlongsideAsItReadsHere)
         const QVariant here = PropertyListDetail::readXML(c.bytes, &errorHere, PropertyList::kMaxValues, &tapHere, true);
         const QVariant alongside = PropertyListDetail::readXML(c.bytes, &errorAlongside, PropertyList::kMaxValues, &tapAlongside);
         EXPECT_EQ(alongside, here) << c.name;
-        EXPECT_EQ(alongside.isValid(), c.bytes == valid) << c.name;
+        EXPECT_EQ(alongside.isValid(), c.reads) << c.name << ": " << errorHere.displayString().toStdString();
         EXPECT_EQ(errorAlongside.displayString(), errorHere.displayString()) << c.name;
         if (here.isValid()) {
             EXPECT_EQ(heardAlongside, heardHere) << c.name;
