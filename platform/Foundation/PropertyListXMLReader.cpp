@@ -610,49 +610,6 @@ void Reader::forgetRead()
     m_text.clear();
 }
 
-// Walks libxml2's nodes in order while sink.more(), telling the sink what each one is: start(tag,
-// empty), end(), text(bytes, length), declaresEntities() for a document type with declarations of
-// its own (which the prolog scan missed), unexpected(type) for a node no property list holds.
-// Returns libxml2's last status: 0 at the end, -1 on an error, 1 when the sink stopped the walk.
-template <typename Sink>
-int walkNodes(const XMLReaderFunctions* xml, xmlTextReaderPtr reader, Sink& sink)
-{
-    int status = 0;
-    while (sink.more() && (status = xml->read(reader)) == 1) {
-        const int type = xml->nodeType(reader);
-        switch (type) {
-        case XML_READER_TYPE_ELEMENT:
-            sink.start(classify(xml->constLocalName(reader)), xml->isEmptyElement(reader) == 1);
-            break;
-        case XML_READER_TYPE_END_ELEMENT:
-            sink.end();
-            break;
-        case XML_READER_TYPE_TEXT:
-        case XML_READER_TYPE_CDATA:
-        case XML_READER_TYPE_WHITESPACE:
-        case XML_READER_TYPE_SIGNIFICANT_WHITESPACE: {
-            const char* value = reinterpret_cast<const char*>(xml->constValue(reader));
-            sink.text(value, value ? std::strlen(value) : 0);
-            break;
-        }
-        case XML_READER_TYPE_DOCUMENT_TYPE: {
-            const xmlNodePtr node = xml->currentNode(reader);
-            if (node && node->children)
-                sink.declaresEntities();
-            break;
-        }
-        case XML_READER_TYPE_COMMENT:
-        case XML_READER_TYPE_PROCESSING_INSTRUCTION:
-        case XML_READER_TYPE_XML_DECLARATION:
-            break;
-        default:
-            sink.unexpected(type);
-            break;
-        }
-    }
-    return status;
-}
-
 // What libxml2's SAX2 parser meets, written to the pipe; runs on the pool thread. The parser hands
 // over each event as it reads it and builds no nodes, which the streaming reader would create and
 // free for every element and text. The walk stays as strict as the reader's: anything libxml2
@@ -702,8 +659,7 @@ private:
     {
         if (m_ok && !m_pipe.cancelled())
             return true;
-        m_ok = false;
-        m_xml->stopParser(m_context);
+        fail();
         return false;
     }
     void fail()
@@ -867,28 +823,45 @@ QVariant Reader::readHere()
     m_xml->setStructuredErrorHandler(m_reader, &Reader::onError, this);
 
     // Builds the values as the nodes come, failing with the line and what was wrong.
-    struct Here {
-        Reader& reader;
-        bool ok = true;
-        bool sawElement = false;
-        bool more() const { return ok; }
-        void start(Tag tag, bool empty)
-        {
+    bool ok = true;
+    bool sawElement = false;
+    int status = 0;
+    while (ok && (status = m_xml->read(m_reader)) == 1) {
+        const int type = m_xml->nodeType(m_reader);
+        switch (type) {
+        case XML_READER_TYPE_ELEMENT:
             sawElement = true;
-            ok = reader.meetStart(tag, empty);
+            ok = meetStart(classify(m_xml->constLocalName(m_reader)), m_xml->isEmptyElement(m_reader) == 1);
+            break;
+        case XML_READER_TYPE_END_ELEMENT:
+            ok = meetEnd();
+            break;
+        case XML_READER_TYPE_TEXT:
+        case XML_READER_TYPE_CDATA:
+        case XML_READER_TYPE_WHITESPACE:
+        case XML_READER_TYPE_SIGNIFICANT_WHITESPACE: {
+            const char* value = reinterpret_cast<const char*>(m_xml->constValue(m_reader));
+            ok = meetText(value, value ? std::strlen(value) : 0);
+            break;
         }
-        void end() { ok = reader.meetEnd(); }
-        void text(const char* value, size_t length) { ok = reader.meetText(value, length); }
-        void declaresEntities()
-        {
-            PropertyListDetail::fail(reader.m_error, kSubsetRefused);
-            ok = false;
+        case XML_READER_TYPE_DOCUMENT_TYPE: {
+            // A document type with declarations of its own, which the prolog scan missed.
+            const xmlNodePtr node = m_xml->currentNode(m_reader);
+            if (node && node->children) {
+                PropertyListDetail::fail(m_error, kSubsetRefused);
+                ok = false;
+            }
+            break;
         }
-        void unexpected(int type) { ok = reader.failAt(QStringLiteral("unexpected XML node (type %1)").arg(type)); }
-    } here{*this};
-    const int status = walkNodes(m_xml, m_reader, here);
-    bool ok = here.ok;
-    const bool sawElement = here.sawElement;
+        case XML_READER_TYPE_COMMENT:
+        case XML_READER_TYPE_PROCESSING_INSTRUCTION:
+        case XML_READER_TYPE_XML_DECLARATION:
+            break;
+        default:
+            ok = failAt(QStringLiteral("unexpected XML node (type %1)").arg(type));
+            break;
+        }
+    }
     if (ok && status != 0) {
         ok = false;
         PropertyListDetail::fail(m_error, m_libxmlMessage.isEmpty()
