@@ -621,7 +621,8 @@ public:
 
     bool parse(const QByteArray& data)
     {
-        m_context = m_xml->createMemoryParser(data.constData(), int(data.size()));
+        m_unread = QByteArrayView(data);
+        m_context = m_xml->createParser(nullptr, nullptr, &ParseToPipe::onRead, nullptr, this, XML_CHAR_ENCODING_NONE);
         if (!m_context)
             return false;
         xmlSAXHandler handler{};
@@ -653,6 +654,19 @@ public:
     }
 
 private:
+    // The parser takes the bytes a few kilobytes at a time into a buffer it reuses. libxml2's own
+    // parser over memory first copies them all: for a large document a second copy, whose every
+    // page faults in the first time a pool thread's heap holds it. (Its parser over bytes left in
+    // place is no way out: the version here reads such input twice over.)
+    static int onRead(void* self, char* buffer, int length)
+    {
+        ParseToPipe& p = of(self);
+        const int count = int(std::min<qsizetype>(length, p.m_unread.size()));
+        std::memcpy(buffer, p.m_unread.data(), size_t(count));
+        p.m_unread = p.m_unread.sliced(count);
+        return count;
+    }
+
     static ParseToPipe& of(void* self) { return *static_cast<ParseToPipe*>(self); }
     // Whether to go on; stops the parser once the walk has failed or the reader has gone.
     bool going()
@@ -722,6 +736,7 @@ private:
     const XMLReaderFunctions* m_xml;
     XMLTokenPipe& m_pipe;
     xmlParserCtxtPtr m_context = nullptr;
+    QByteArrayView m_unread;
     bool m_ok = true;
     bool m_inValue = false;
 };

@@ -23,8 +23,8 @@ struct XMLReaderFunctions {
     decltype(&xmlTextReaderCurrentNode) currentNode = nullptr;
     decltype(&xmlTextReaderGetParserLineNumber) parserLineNumber = nullptr;
 
-    // The SAX2 parser over bytes in memory: no tree is built, the handler hears each event.
-    decltype(&xmlCreateMemoryParserCtxt) createMemoryParser = nullptr;
+    // The SAX2 parser, reading through a callback: no tree is built, the handler hears each event.
+    decltype(&xmlCreateIOParserCtxt) createParser = nullptr;
     decltype(&xmlCtxtUseOptions) useOptions = nullptr;
     decltype(&xmlParseDocument) parseDocument = nullptr;
     decltype(&xmlStopParser) stopParser = nullptr;
