@@ -89,16 +89,22 @@ private:
     void publish();
     bool refill();
 
-    mutable std::mutex m_lock;
+    // Each side's own fields lie in a cache line of their own, apart from the shared ones: the
+    // reader moves m_readAt at every token, and the writer reads m_writing and m_cancelled at every
+    // token, so sharing a line would hand it between the two processors all the time.
+    static constexpr size_t kCacheLine = 64;
+
+    alignas(kCacheLine) mutable std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<std::unique_ptr<Chunk>> m_ready;
     std::vector<std::unique_ptr<Chunk>> m_spare;
     bool m_finished = false;
-    std::atomic<bool> m_cancelled{false}; // written under the lock, read by the writer without it
     bool m_readerWaits = false;
     bool m_writerWaits = false;
 
-    std::unique_ptr<Chunk> m_writing; // the writer's own
-    std::unique_ptr<Chunk> m_reading; // the reader's own
+    alignas(kCacheLine) std::unique_ptr<Chunk> m_writing; // the writer's own
+    std::atomic<bool> m_cancelled{false}; // written under the lock, read by the writer without it
+
+    alignas(kCacheLine) std::unique_ptr<Chunk> m_reading; // the reader's own
     size_t m_readAt = 0;
 };
