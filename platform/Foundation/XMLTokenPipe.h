@@ -80,7 +80,11 @@ public:
     void close();
 
 private:
-    struct Chunk {
+    static constexpr size_t kCacheLine = 64;
+
+    // A line of its own too: the writer moves its chunk's size at every token while the reader
+    // reads its own chunk's, and two small blocks made one after the other share a line.
+    struct alignas(kCacheLine) Chunk {
         std::unique_ptr<char[]> bytes{new char[kChunkBytes]};
         size_t size = 0;
     };
@@ -92,7 +96,6 @@ private:
     // Each side's own fields lie in a cache line of their own, apart from the shared ones: the
     // reader moves m_readAt at every token, and the writer reads m_writing and m_cancelled at every
     // token, so sharing a line would hand it between the two processors all the time.
-    static constexpr size_t kCacheLine = 64;
 
     alignas(kCacheLine) mutable std::mutex m_lock;
     std::condition_variable m_changed;
