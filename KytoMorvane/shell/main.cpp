@@ -47,25 +47,25 @@ int main(int argc, char** argv)
     KFReserveHeapForDocuments();
     // The font configuration loads beside the rest of the launch, ready for the first text; after
     // it, on the same thread, the shape library is read, ready for the tool row's shapes (a launch
-    // that needs them before this thread has begun reads them itself rather than wait), and the
-    // working colour spaces are made, ready for the canvas's first paint, which compares the
-    // document's with the screen's (the CMYK one is a large file, read and digested whole), and
-    // last the crash handler's unwinder is loaded (on the main thread it would wait for the
-    // loader's lock behind the libraries this thread opens). Before all that, the thread faults in
-    // the start of the reserved heap, which the main thread's first window will use (clearing a
-    // huge page there would cost it a good part of a millisecond each), and opens the XML reader's
-    // library, which the user's defaults are read with right after the application object is made.
+    // that needs them before this thread has begun reads them itself rather than wait), the start
+    // of the reserved heap is faulted in, which the main thread's first window will use for its
+    // backing store (clearing a huge page there would cost it a good part of a millisecond
+    // each), the working colour spaces are made, ready for the canvas's first paint, which
+    // compares the document's with the screen's (the CMYK one is a large file, read and digested
+    // whole), and last the crash handler's unwinder is loaded (on the main thread it would wait
+    // for the loader's lock behind the libraries this thread opens). Before all that, the thread
+    // opens the XML reader's library, which the user's defaults are read with right after the
+    // application object is made; nothing else comes before the font configuration, which the
+    // main thread's first window waits for.
     FontConfigurationPreload fontConfiguration(
         [readLibrary = Shape::readLibraryAhead()] {
             if (readLibrary)
                 readLibrary();
+            (void)KFPrefaultReservedHeap(kLaunchHeapBytes);
             (void)KAColorProfile::defaultDocumentProfile();
             KMCrashCatcher::prepareBacktraces();
         },
-        [] {
-            (void)KFPrefaultReservedHeap(kLaunchHeapBytes);
-            prepareXMLReading();
-        });
+        [] { prepareXMLReading(); });
     KMCrashCatcher::install(KMCrashCatcher::defaultLogPath());
 
     // The shared font manager is the application's own from the first font shown.

@@ -13,8 +13,10 @@ std::size_t KFReserveHeapForDocuments(std::size_t bytes = std::size_t(192) << 20
 
 // Faults in, from the calling thread, the first bytes of the reservation, where the heap's next
 // allocations go. A huge page is cleared by whichever thread touches it first, and clearing 2 MiB
-// takes a good part of a millisecond: a helper thread that calls this early at launch takes that
-// off the main thread, which later finds the memory ready (its first window's backing store
-// among it). Returns the bytes faulted in: 0 without a reservation, or where the system cannot.
+// takes a good part of a millisecond: a helper thread that calls this at launch takes that off the
+// main thread, which later finds the memory ready (its first window's backing store among it).
+// What other threads have stored there meanwhile is kept, and the process's memory map is not
+// held while the pages are cleared, so threads mapping files meanwhile do not wait.
+// Returns the bytes faulted in: 0 without a reservation, or where the system cannot.
 // Any thread, after KFReserveHeapForDocuments.
 std::size_t KFPrefaultReservedHeap(std::size_t bytes);

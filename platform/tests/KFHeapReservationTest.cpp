@@ -84,3 +84,26 @@ TEST(KFHeapReservation, PrefaultedStartIsResidentBeforeItIsTouched)
     EXPECT_EQ(missing, 0u) << "of " << pages << " pages";
     std::free(block);
 }
+
+// Faulting the start in from another thread leaves alone what the heap has already handed out
+// there: the main thread allocates from that stretch while the helper thread faults it in.
+TEST(KFHeapReservation, PrefaultKeepsWhatTheHeapAlreadyHolds)
+{
+    if (KFReserveHeapForDocuments(std::size_t(64) << 20) == 0)
+        GTEST_SKIP() << "no reservation in this build";
+    constexpr std::size_t kBytes = std::size_t(4) << 20;
+    auto* block = static_cast<unsigned char*>(std::malloc(kBytes));
+    ASSERT_NE(block, nullptr);
+    const auto pattern = [](std::size_t i) { return static_cast<unsigned char>(i * 131 + 7); };
+    for (std::size_t i = 0; i < kBytes; ++i)
+        block[i] = pattern(i);
+    if (KFPrefaultReservedHeap(kBytes) == 0) {
+        std::free(block);
+        GTEST_SKIP() << "the system cannot fault memory in ahead";
+    }
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < kBytes; ++i)
+        changed += block[i] == pattern(i) ? 0 : 1;
+    EXPECT_EQ(changed, 0u) << "of " << kBytes << " bytes";
+    std::free(block);
+}
