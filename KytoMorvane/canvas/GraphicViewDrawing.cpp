@@ -4,6 +4,7 @@
 // and outside the canvas.
 #include "canvas/GraphicView.h"
 
+#include "canvas/FrameFill.h"
 #include "canvas/KMAbstractCache.h"
 #include "canvas/KMDevicePixelBatch.h"
 #include "canvas/KMImageCaches.h"
@@ -96,13 +97,8 @@ void GraphicView::drawRect(const QRectF& rect)
         p->fillPath(dim, kOpenGroupDimming);
     }
     reverseAntialiasShift();
-    if (isRectOutsideCanvas(rect)) {
-        QPainterPath dim;
-        dim.setFillRule(Qt::OddEvenFill);
-        dim.addRect(rect.united(canvasArea()).adjusted(-1, -1, 1, 1));
-        dim.addRect(canvasArea());
-        p->fillPath(dim, kOutsideCanvasDimming);
-    }
+    if (isRectOutsideCanvas(rect))
+        FrameFill::fill(*p, rect.united(canvasArea()).adjusted(-1, -1, 1, 1), canvasArea(), kOutsideCanvasDimming);
 }
 
 qsizetype GraphicView::drawLowerPasses(const QRectF& rect)
