@@ -62,11 +62,14 @@ struct TentKernel {
     std::vector<Extra> extras;
 };
 
-// Scratch of one blur: a zero-padded copy of a line and its first and second prefix sums.
+// Scratch of one blur: a zero-padded copy of a line and its first and second prefix sums. The
+// sums are kept modulo 2^32: each output takes differences of them whose true value (a tent
+// sum, at most 255 times the unscaled weights' sum) fits 32 bits, so wrapped sums give it exactly
+// on lines of any length.
 struct LineScratch {
     std::vector<quint8> padded;
-    std::vector<qint32> sums;
-    std::vector<qint64> sumsOfSums;
+    std::vector<quint32> sums;
+    std::vector<quint32> sumsOfSums;
 };
 
 void blurLineWith(const TentKernel& kernel, LineScratch& scratch, const quint8* in, quint8* out, int length)
@@ -79,8 +82,8 @@ void blurLineWith(const TentKernel& kernel, LineScratch& scratch, const quint8* 
     scratch.sums.resize(size_t(paddedLength + 1));
     scratch.sumsOfSums.resize(size_t(paddedLength + 2));
     const quint8* p = scratch.padded.data();
-    qint32* s1 = scratch.sums.data();
-    qint64* s2 = scratch.sumsOfSums.data();
+    quint32* s1 = scratch.sums.data();
+    quint32* s2 = scratch.sumsOfSums.data();
     s1[0] = 0;
     for (qsizetype i = 0; i < paddedLength; ++i)
         s1[i + 1] = s1[i] + p[i];
@@ -88,25 +91,26 @@ void blurLineWith(const TentKernel& kernel, LineScratch& scratch, const quint8* 
     for (qsizetype i = 0; i <= paddedLength; ++i)
         s2[i + 1] = s2[i] + s1[i];
 
-    const qint32 full = qint32(n) * 255;
+    // The window of output x is padded[x .. x + n - 1]. A clear window gives 0 and an opaque one
+    // 255 by the same sum, so every output is worked out alike, without branches, and the
+    // compiler keeps the loop in vector registers.
     const qsizetype a = kernel.a;
     const qsizetype b = kernel.b;
+    const qsizetype middle = kernel.middle;
+    const quint32 scale = kernel.scale;
+    const quint32 shortfall = kernel.shortfall;
+    if (kernel.extras.empty()) {
+        for (qsizetype x = 0; x < length; ++x) {
+            const quint32 tent = s2[x + a + b] - s2[x + a] - s2[x + b] + s2[x];
+            out[x] = quint8((tent * scale + shortfall * p[x + middle]) >> 16);
+        }
+        return;
+    }
     for (qsizetype x = 0; x < length; ++x) {
-        // The window of output x is padded[x .. x + n - 1].
-        const qint32 window = s1[x + n] - s1[x];
-        if (window == 0) {
-            out[x] = 0;
-            continue;
-        }
-        if (window == full) {
-            out[x] = 255;
-            continue;
-        }
-        qint64 tent = s2[x + a + b] - s2[x + a] - s2[x + b] + s2[x];
+        quint32 tent = s2[x + a + b] - s2[x + a] - s2[x + b] + s2[x];
         for (const TentKernel::Extra& extra : kernel.extras)
-            tent += extra.weight * p[x + extra.tap];
-        const qint64 weighted = tent * kernel.scale + qint64(kernel.shortfall) * p[x + kernel.middle];
-        out[x] = quint8(weighted >> 16);
+            tent += quint32(extra.weight) * p[x + extra.tap];
+        out[x] = quint8((tent * scale + shortfall * p[x + middle]) >> 16);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace PDFImageStandInsDetail {
@@ -14,15 +15,50 @@ namespace PDFImageStandInsDetail {
 // What the PDF writer would use for its own image streams.
 constexpr int kCompressionLevel = Z_DEFAULT_COMPRESSION;
 
+// One compressor for each thread that encodes, reset between images: a fresh one for each image
+// takes and lets go of a quarter of a megabyte of tables for a few kilobytes of pixels, and the
+// heap of a pool thread, new in each export, faults those pages in again and again. A reset
+// stream compresses exactly as a fresh one.
+class ThreadCompressor {
+public:
+    ThreadCompressor()
+    {
+        if (deflateInit(&m_stream, kCompressionLevel) == Z_OK)
+            m_ready = true;
+    }
+    ~ThreadCompressor()
+    {
+        if (m_ready)
+            deflateEnd(&m_stream);
+    }
+    ThreadCompressor(const ThreadCompressor&) = delete;
+    ThreadCompressor& operator=(const ThreadCompressor&) = delete;
+
+    QByteArray compressed(const QByteArray& data)
+    {
+        if (!m_ready || data.size() > qsizetype(std::numeric_limits<uInt>::max()) || deflateReset(&m_stream) != Z_OK)
+            throw std::runtime_error("zlib could not compress an image");
+        QByteArray out(qsizetype(deflateBound(&m_stream, uLong(data.size()))), Qt::Uninitialized);
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        m_stream.avail_in = uInt(data.size());
+        m_stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        m_stream.avail_out = uInt(out.size());
+        // The bound leaves room for the whole stream: one call finishes it.
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+            throw std::runtime_error("zlib could not compress an image");
+        out.truncate(qsizetype(m_stream.total_out));
+        return out;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+};
+
 QByteArray compressed(const QByteArray& data)
 {
-    uLongf length = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(length), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.constData()),
-                  uLong(data.size()), kCompressionLevel) != Z_OK)
-        throw std::runtime_error("zlib could not compress an image");
-    out.truncate(qsizetype(length));
-    return out;
+    thread_local ThreadCompressor compressor;
+    return compressor.compressed(data);
 }
 
 // Whether premultiplied is straight scaled by alpha to within the tolerance, all in 255ths of

@@ -4,6 +4,7 @@
 
 #include "graphics/GraphicCacheDrawing.h"
 #include "graphics/OffscreenDrawingView.h"
+#include "styles/ShadowStyleElement.h"
 #include "styles/ShadowTentBlur.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +144,8 @@ TEST(ShadowTentBlur, KernelSizes)
 }
 
 // The constant-time blur of a line equals the weighted sum written out, for every kernel size
-// on random lines with opaque and clear runs.
+// on random lines with opaque and clear runs, and on lines as long as a shadow image's side, whose
+// running sums pass 32 bits.
 TEST(ShadowTentBlur, LineBlurEqualsTheWeightedSum)
 {
     QRandomGenerator random(20);
@@ -164,6 +166,20 @@ TEST(ShadowTentBlur, LineBlurEqualsTheWeightedSum)
         ShadowTentBlur::blurLine(in.data(), out.data(), length, taps);
         EXPECT_EQ(std::vector<int>(out.begin(), out.end()), naiveBlur(line, taps))
             << "case " << c << ", " << taps << " taps, length " << length;
+    }
+    const struct {
+        int length;
+        quint32 taps;
+    } longLines[] = {{6000, 17}, {ShadowStyleElement::kMaxShadowImageSide, 2}, {ShadowStyleElement::kMaxShadowImageSide, 63}};
+    for (const auto& c : longLines) {
+        std::vector<int> line(static_cast<size_t>(c.length), 255);
+        for (int i = 0; i < c.length; i += int(random.bounded(1, 200)))
+            line[size_t(i)] = int(random.bounded(256));
+        std::vector<quint8> in(line.begin(), line.end());
+        std::vector<quint8> out(static_cast<size_t>(c.length));
+        ShadowTentBlur::blurLine(in.data(), out.data(), c.length, c.taps);
+        EXPECT_EQ(std::vector<int>(out.begin(), out.end()), naiveBlur(line, c.taps))
+            << c.taps << " taps, length " << c.length;
     }
 }
 
