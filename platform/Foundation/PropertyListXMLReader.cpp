@@ -692,7 +692,7 @@ private:
         // which the builder takes the same way.
         const Tag tag = classify(localName);
         p.m_inValue = tag != Tag::Plist && tag != Tag::Dict && tag != Tag::Array;
-        p.m_pipe.start(quint8(tag), false);
+        p.m_pipe.start(quint8(tag));
     }
     static void onEnd(void* self, const xmlChar*, const xmlChar*, const xmlChar*)
     {
@@ -811,7 +811,8 @@ Reader::Alongside Reader::buildAlongside(XMLTokenPipe& pipe)
         switch (token.kind) {
         case XMLTokenPipe::Kind::Start:
             sawElement = true;
-            ok = meetStart(Tag(token.tag), token.empty);
+            // An empty element comes as a start and an end, as the parser tells it.
+            ok = meetStart(Tag(token.tag), false);
             break;
         case XMLTokenPipe::Kind::End:
             ok = meetEnd();

@@ -6,7 +6,6 @@
 // property list the main thread reads.
 #include <QString>
 
-#include <libxml/parserInternals.h>
 #include <libxml/xmlreader.h>
 
 struct XMLReaderFunctions {

@@ -51,11 +51,11 @@ void XMLTokenPipe::publish()
         m_changed.notify_all();
 }
 
-void XMLTokenPipe::start(quint8 tag, bool empty)
+void XMLTokenPipe::start(quint8 tag)
 {
-    ensureRoom(3);
-    const char bytes[3] = {char(Kind::Start), char(tag), char(empty)};
-    put(bytes, 3);
+    ensureRoom(2);
+    const char bytes[2] = {char(Kind::Start), char(tag)};
+    put(bytes, 2);
 }
 
 void XMLTokenPipe::end()

@@ -21,7 +21,6 @@ public:
     struct Token {
         Kind kind = Kind::Failed;
         quint8 tag = 0;     // Start: the caller's code of the element
-        bool empty = false; // Start: an empty element ("<true/>")
         const char* text = nullptr; // Text: valid until the next call of next()
         size_t length = 0;
     };
@@ -39,7 +38,8 @@ public:
 
     // The writer. A long text may arrive as several Text tokens; finish() ends the stream and
     // is the writer's last call.
-    void start(quint8 tag, bool empty);
+    // An empty element ("<true/>") is written as a start and an end, as the parser tells it.
+    void start(quint8 tag);
     void end();
     void text(const char* bytes, size_t length);
     void finish(bool succeeded);
@@ -58,8 +58,7 @@ public:
         switch (token.kind) {
         case Kind::Start:
             token.tag = quint8(at[1]);
-            token.empty = at[2] != 0;
-            m_readAt += 3;
+            m_readAt += 2;
             break;
         case Kind::Text: {
             quint32 size = 0;
@@ -96,7 +95,6 @@ private:
     // Each side's own fields lie in a cache line of their own, apart from the shared ones: the
     // reader moves m_readAt at every token, and the writer reads m_writing and m_cancelled at every
     // token, so sharing a line would hand it between the two processors all the time.
-
     alignas(kCacheLine) mutable std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<std::unique_ptr<Chunk>> m_ready;
