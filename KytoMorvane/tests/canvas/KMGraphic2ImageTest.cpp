@@ -6,6 +6,7 @@
 #include "PictureComparison.h"
 #include "ShellTestSupport.h"
 #include "TestSupport.h"
+#include "../tools/ToolTestSupport.h"
 
 #include "canvas/KMGraphic2Image.h"
 #include "shell/KMPreferences.h"
@@ -13,7 +14,6 @@
 #include "AppKit/Pasteboard.h"
 #include "Foundation/AttributedString.h"
 #include "Foundation/UndoManager.h"
-#include "Foundation/UserDefaults.h"
 #include "Graphics/TIFFImageCodec.h"
 #include "document/GraphDocument.h"
 #include "document/KMLayer.h"
@@ -37,11 +37,12 @@ namespace {
 // The preferences a test changes, taken out of the store afterwards so that the registered
 // defaults show through again for the tests that follow.
 struct ExportPreferences2Image {
-    ~ExportPreferences2Image()
-    {
-        for (const QString& key : {ExportScaleKey, PixelsPerPointKey, TIFFBackgroundKey, EPSPreviewTypeKey})
-            UserDefaults::standardUserDefaults().removeObject(key);
-    }
+    // Starts from the registered export preferences, whatever earlier tests of the process
+    // stored, and puts back what was stored.
+    const ToolDefaultsScope kept{{ExportScaleKey, QVariant()},   {PixelsPerPointKey, QVariant()},
+                                 {TIFFBackgroundKey, QVariant()}, {EPSPreviewTypeKey, QVariant()},
+                                 {ExportAreaTypeKey, QVariant()}, {ExportRegionKey, QVariant()},
+                                 {BorderSpaceKey, QVariant()},    {BorderAmountKey, QVariant()}};
 };
 
 // A document whose canvas holds a red rectangle and an oval (whose corners leave the background

@@ -32,12 +32,21 @@ using PictureComparison::largestChannelDifference;
 namespace {
 
 // Installs the caches for one test and puts direct drawing and the wall clock back after it.
+// The shared managers start and end empty, whatever other tests of the process cached.
 struct CachesInstalled {
-    CachesInstalled() { KMImageCaches::install(); }
+    CachesInstalled()
+    {
+        flushAll();
+        KMImageCaches::install();
+    }
     ~CachesInstalled()
     {
         KMImageCaches::uninstall();
         KMCacheClock::setClock({});
+        flushAll();
+    }
+    static void flushAll()
+    {
         for (KMAbstractCacheManager* manager :
              std::initializer_list<KMAbstractCacheManager*>{&KMGraphicCacheManager::sharedGraphicCacheManager(),
                                                             &KMShadowCacheManager::sharedShadowCacheManager(),

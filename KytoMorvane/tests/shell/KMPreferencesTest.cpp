@@ -1,6 +1,7 @@
 // The stored defaults brought up to date, the registered export defaults, and the typed
 // accessors' rules.
 #include "ShellTestSupport.h"
+#include "../tools/ToolTestSupport.h"
 
 #include "shell/KMPreferences.h"
 
@@ -108,6 +109,7 @@ TEST(KMPreferences, EmptyStoreReadsTheRegisteredDefaults)
 TEST(KMPreferences, SettersThatStoreOnlyChangesLeaveAnUnchangedValueUnstored)
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const ToolDefaultsScope unstored{{BorderSpaceKey, QVariant()}};
     KMPreferences::setBorderSpace(false);
     EXPECT_FALSE(defaults.hasStoredValue(BorderSpaceKey));
     KMPreferences::setBorderSpace(true);
@@ -122,6 +124,9 @@ TEST(KMPreferences, ExportRegionByAreaType)
     for (const Ref<Graphic>& graphic : canvas->allGraphics())
         graphics.append(graphic.get());
     const QRectF drawn = KMModel::drawingBoundsForGraphics(graphics);
+    // What the test stores goes when it ends: a stored region would crop later tests' exports.
+    const ToolDefaultsScope kept{{ExportAreaTypeKey, QVariant()}, {ExportRegionKey, QVariant()},
+                                 {BorderSpaceKey, QVariant()}, {BorderAmountKey, QVariant()}};
 
     KMPreferences::setExportAreaType(KMPreferences::ExportAllGraphics);
     KMPreferences::setBorderSpace(true);

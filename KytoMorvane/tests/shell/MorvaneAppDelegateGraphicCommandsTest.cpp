@@ -17,6 +17,7 @@
 #include "text/TextArea.h"
 
 #include "AppKit/FontManager.h"
+#include "AppKit/FontPasteboard.h"
 #include "Foundation/AttributedString.h"
 #include "AppKit/MenuItem.h"
 #include "AppKit/TextAttributeNames.h"
@@ -183,6 +184,7 @@ TEST(MorvaneAppDelegateGraphicCommands, FontCommandsActOnTheSelectionsTextsAndSh
     for (const char* action : {"copyFont:", "pasteFont:", "underline:", "addFontTrait:", "modifyFont:", "tightenKerning:"})
         EXPECT_FALSE(doc.enabled(action)) << action << " with nothing selected";
 
+    FontPasteboard::fontPasteboard().declareTypes({}); // whatever an earlier copy of the process left there
     doc.select({doc.first});
     ASSERT_TRUE(doc.enabled("copyFont:"));
     EXPECT_FALSE(doc.enabled("pasteFont:")) << "no font copied yet";
