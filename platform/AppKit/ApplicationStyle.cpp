@@ -129,3 +129,22 @@ void ApplicationStyle::drawControl(ControlElement element, const QStyleOption* o
     ApplicationStyleDetail::drawInTiles(painter, option->rect,
                                         [&] { QProxyStyle::drawControl(element, option, painter, widget); });
 }
+
+void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                          const QWidget* widget) const
+{
+    const auto* bar = control == CC_ScrollBar ? qstyleoption_cast<const QStyleOptionSlider*>(option) : nullptr;
+    if (!bar) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    QStyleOptionSlider groove(*bar);
+    groove.subControls &= SC_ScrollBarGroove;
+    if (groove.subControls)
+        QProxyStyle::drawComplexControl(control, &groove, painter, widget);
+    QStyleOptionSlider rest(*bar);
+    rest.subControls &= ~SC_ScrollBarGroove;
+    if (rest.subControls)
+        ApplicationStyleDetail::drawInTiles(painter, rest.rect,
+                                            [&] { QProxyStyle::drawComplexControl(control, &rest, painter, widget); });
+}

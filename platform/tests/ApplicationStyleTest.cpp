@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QStyleOption>
 #include <QToolBar>
 
@@ -88,6 +89,55 @@ TEST(ApplicationStyle, DrawsAMainWindowToolBarToTheBaseStylesPixels)
         };
         const QImage tiled = picture(&style);
         EXPECT_NE(tiled, picture(nullptr)); // the bar's gradient and lines are there
+        EXPECT_EQ(tiled, picture(style.baseStyle()));
+    }
+}
+
+TEST(ApplicationStyle, DrawsScrollBarsToTheBaseStylesPixels)
+{
+    ApplicationStyle style;
+    QScrollBar bar;
+    struct Case {
+        Qt::Orientation orientation;
+        QSize size;
+        int value; // of 0 to 1000, a page being 300
+        QStyle::SubControls pressed;
+        QPoint at; // where the bar's top left is drawn, in device pixels
+    };
+    const Case cases[] = {
+        {Qt::Vertical, {15, 680}, 0, QStyle::SC_None, {0, 0}},          // a window-high bar
+        {Qt::Vertical, {15, 680}, 700, QStyle::SC_ScrollBarSlider, {7, 3}}, // slider at the end, held
+        {Qt::Horizontal, {900, 15}, 350, QStyle::SC_ScrollBarAddLine, {2, 9}},
+        {Qt::Horizontal, {50, 15}, 10, QStyle::SC_None, {0, 0}}, // within one tile
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " at " << c.value);
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.rect = QRect(QPoint(), c.size);
+        option.orientation = c.orientation;
+        if (c.orientation == Qt::Horizontal)
+            option.state |= QStyle::State_Horizontal;
+        option.minimum = 0;
+        option.maximum = 1000;
+        option.pageStep = 300;
+        option.singleStep = 20;
+        option.sliderPosition = option.sliderValue = c.value;
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = c.pressed;
+        if (c.pressed != QStyle::SC_None)
+            option.state |= QStyle::State_Sunken;
+        const auto picture = [&](const QStyle* drawing) {
+            QImage image(c.size + QSize(20, 20), QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(40, 160, 90));
+            QPainter painter(&image);
+            painter.translate(c.at);
+            if (drawing)
+                drawing->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, &bar);
+            return image;
+        };
+        const QImage tiled = picture(&style);
+        EXPECT_NE(tiled, picture(nullptr)); // the groove, the slider and the arrows are there
         EXPECT_EQ(tiled, picture(style.baseStyle()));
     }
 }
