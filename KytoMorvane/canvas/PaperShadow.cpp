@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,6 +19,13 @@ constexpr int kPaperShadowStrokes = 4;
 constexpr int kShadowBand = 12;
 // The small paper is this many bands wide and high, so that its middle is out of every stroke.
 constexpr int kSmallPaperBands = 4;
+// The raster engine hands a fill of this many spans or more to its worker threads (Qt 6 draw
+// helpers) and waits for them; the small paper's strokes are drawn in bands of rows below it.
+constexpr int kMostSpansPerFill = 95;
+// Coverage runs in a row of one stroke: the two ends of each of its two upright sides and the
+// full run between them, and the joins at its corners.
+constexpr int kMostRunsPerRow = 9;
+constexpr int kRowsPerStroke = kMostSpansPerFill / kMostRunsPerRow;
 
 // Where a device column (or row) of the full picture, counted from the picture's start, takes
 // its pixel in the small one: the near band as it is, the far band moved by the difference in
@@ -92,8 +100,15 @@ void PaperShadow::draw(QPainter& painter, const QRectF& canvas, qreal pixel)
     {
         QPainter smallPainter(&picture);
         smallPainter.setRenderHints(painter.renderHints());
-        smallPainter.setTransform(toDevice * QTransform::fromTranslate(-origin.x(), -origin.y()));
-        stroke(smallPainter, small, pixel);
+        const QTransform toPicture = toDevice * QTransform::fromTranslate(-origin.x(), -origin.y());
+        // Each band clipped to its rows, set in the picture's pixels: a clip keeps the pixels of
+        // the rows it leaves as the whole stroke gives them.
+        for (int top = 0; top < smallSize.height(); top += kRowsPerStroke) {
+            smallPainter.resetTransform();
+            smallPainter.setClipRect(QRect(0, top, smallSize.width(), std::min(kRowsPerStroke, smallSize.height() - top)));
+            smallPainter.setTransform(toPicture);
+            stroke(smallPainter, small, pixel);
+        }
     }
     const BandMapping across{2 * kShadowBand, smallSize.width() - 2 * kShadowBand, extraX};
     const BandMapping down{2 * kShadowBand, smallSize.height() - 2 * kShadowBand, extraY};

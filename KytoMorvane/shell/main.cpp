@@ -46,7 +46,9 @@ int main(int argc, char** argv)
     // for writing, which a thread opening libraries meanwhile would wait for, or make it wait.
     KFReserveHeapForDocuments();
     // The font configuration loads beside the rest of the launch, ready for the first text; after
-    // it, on the same thread, the shape library is read, ready for the tool row's shapes (a launch
+    // it, on the same thread, the shared thread pool's thread is started, ready for the fills that
+    // the first paint hands to it (made there, it would keep the painting thread waiting), the
+    // shape library is read, ready for the tool row's shapes (a launch
     // that needs them before this thread has begun reads them itself rather than wait), the start
     // of the reserved heap is faulted in, which the main thread's first window will use for its
     // backing store (clearing a huge page there would cost it a good part of a millisecond
@@ -59,6 +61,7 @@ int main(int argc, char** argv)
     // main thread's first window waits for.
     FontConfigurationPreload fontConfiguration(
         [readLibrary = Shape::readLibraryAhead()] {
+            KMLaunchHold::startPoolThread();
             if (readLibrary)
                 readLibrary();
             (void)KFPrefaultReservedHeap(kLaunchHeapBytes);

@@ -1,5 +1,5 @@
 // The paper's shadow drawn from a small paper stretched to size gives the pixels of the four
-// strokes themselves, at any zoom and sub-pixel position, and within a clip.
+// strokes themselves, to the bit, at any zoom and sub-pixel position, and within a clip.
 #include "PictureComparison.h"
 
 #include "canvas/PaperShadow.h"
@@ -52,7 +52,7 @@ TEST(PaperShadow, StretchedSmallPaperDrawsTheStrokesPixels)
         SCOPED_TRACE(testing::Message() << "scale " << c.scale << " offset " << c.offset.x() << "," << c.offset.y());
         const QImage strokes = paperShadowPicture(c, true);
         const QImage fast = paperShadowPicture(c, false);
-        EXPECT_LE(largestChannelDifference(strokes, fast), 1);
+        EXPECT_EQ(largestChannelDifference(strokes, fast), 0);
         // The shadow is there at all: darker than white below the paper.
         const QPointF below = QTransform::fromTranslate(c.offset.x(), c.offset.y())
                                   .scale(c.scale, c.scale)
