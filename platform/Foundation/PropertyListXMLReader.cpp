@@ -3,6 +3,7 @@
 // on a pool thread by libxml2's SAX2 parser, which hands what it meets over a pipe, while the
 // calling thread builds the values (and allocates them, in its own heap).
 #include "Foundation/PropertyList.h"
+#include "Foundation/PropertyListContainerStack.h"
 #include "Foundation/PropertyListEntryTap.h"
 #include "Foundation/PropertyListReaders.h"
 #include "Foundation/PoolHandOver.h"
@@ -91,7 +92,7 @@ bool isBlank(const char* s, size_t n)
     return true;
 }
 
-std::string_view trimmed(const std::string& s)
+std::string_view trimmed(std::string_view s)
 {
     size_t b = 0, e = s.size();
     while (b < e && isBlank(s.data() + b, 1))
@@ -172,7 +173,7 @@ QVariant parseReal(std::string_view t)
 }
 
 // Base64 as the platform wraps it: white space anywhere is dropped, anything else must decode.
-QVariant parseData(const std::string& text)
+QVariant parseData(std::string_view text)
 {
     QByteArray compact;
     compact.reserve(qsizetype(text.size()));
@@ -315,35 +316,87 @@ public:
     {
         if (length > kMaxCachedBytes)
             return decodeText(text, length);
-        size_t hash = 14695981039346656037ull; // FNV-1a
-        for (size_t i = 0; i < length; ++i)
-            hash = (hash ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
-        Slot& slot = m_slots[hash & (m_slots.size() - 1)];
-        if (!slot.used || slot.length != length || std::memcmp(slot.bytes, text, length) != 0) {
+        return slotFor(text, length);
+    }
+
+    // The text as a value, made from the cached string itself: converting get()'s result would
+    // count the string's references up twice and down once.
+    QVariant variant(const char* text, size_t length)
+    {
+        if (length > kMaxCachedBytes)
+            return QVariant(decodeText(text, length));
+        return QVariant(slotFor(text, length));
+    }
+
+private:
+    const QString& slotFor(const char* text, size_t length)
+    {
+        Slot& slot = m_slots[hashOf(text, length) & (m_slots.size() - 1)];
+        if (slot.length != length || !sameBytes(slot.bytes, text, length)) {
             std::memcpy(slot.bytes, text, length);
-            slot.length = length;
-            slot.used = true;
+            slot.length = quint8(length);
             slot.string = decodeText(text, length);
         }
         return slot.string;
     }
 
-private:
-    struct Slot {
+    template <typename Word>
+    static Word wordAt(const char* bytes)
+    {
+        Word word;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    }
+    // A word at a time (the last one overlapping the one before it where the length is not a
+    // multiple of eight); shorter texts are read as two overlapping halves, or three bytes.
+    static quint64 hashOf(const char* text, size_t length)
+    {
+        constexpr quint64 kMultiplier = 0x9E3779B97F4A7C15ull;
+        quint64 hash = quint64(length) * kMultiplier;
+        const auto mix = [&hash](quint64 word) {
+            hash = (hash ^ word) * kMultiplier;
+            hash ^= hash >> 29;
+        };
+        if (length >= sizeof(quint64)) {
+            for (size_t i = 0; i + sizeof(quint64) < length; i += sizeof(quint64))
+                mix(wordAt<quint64>(text + i));
+            mix(wordAt<quint64>(text + length - sizeof(quint64)));
+        } else if (length >= sizeof(quint32)) {
+            mix(quint64(wordAt<quint32>(text)) | quint64(wordAt<quint32>(text + length - sizeof(quint32))) << 32);
+        } else if (length > 0) {
+            mix(quint64(quint8(text[0])) | quint64(quint8(text[length / 2])) << 8 | quint64(quint8(text[length - 1])) << 16);
+        }
+        return hash ^ (hash >> 32);
+    }
+
+    // Texts of at most kMaxCachedBytes, compared in place: a word at a time, the last word
+    // overlapping the one before it.
+    static bool sameBytes(const char* a, const char* b, size_t length)
+    {
+        if (length >= sizeof(quint64)) {
+            for (size_t i = 0; i + sizeof(quint64) < length; i += sizeof(quint64))
+                if (wordAt<quint64>(a + i) != wordAt<quint64>(b + i))
+                    return false;
+            return wordAt<quint64>(a + length - sizeof(quint64)) == wordAt<quint64>(b + length - sizeof(quint64));
+        }
+        if (length >= sizeof(quint32))
+            return wordAt<quint32>(a) == wordAt<quint32>(b)
+                   && wordAt<quint32>(a + length - sizeof(quint32)) == wordAt<quint32>(b + length - sizeof(quint32));
+        for (size_t i = 0; i < length; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+
+    static constexpr quint8 kUnused = 0xFF; // a length no cached text has
+    static_assert(kMaxCachedBytes < kUnused);
+    // One cache line each: a lookup reads one line besides the string's own.
+    struct alignas(64) Slot {
         char bytes[kMaxCachedBytes];
-        size_t length = 0;
-        bool used = false;
         QString string;
+        quint8 length = kUnused;
     };
     std::vector<Slot> m_slots;
-};
-
-struct Frame {
-    bool isDict = false;
-    QVariantMap dict;
-    QVariantList array;
-    QString key;
-    bool hasKey = false;
 };
 
 class Reader {
@@ -372,7 +425,8 @@ private:
     bool meetEnd();
     bool meetText(const char* text, size_t length);
     bool startElement(Tag tag, bool empty);
-    bool endLeaf();
+    bool endLeaf() { return endLeaf(m_text); }
+    bool endLeaf(std::string_view text);
     bool deliver(QVariant value);
     bool closeContainer();
 
@@ -385,7 +439,7 @@ private:
     xmlTextReaderPtr m_reader = nullptr;
     QString m_libxmlMessage;
 
-    std::vector<Frame> m_stack;
+    PropertyListContainerStack m_stack;
     bool m_inPlist = false;
     bool m_plistDone = false;
     QVariant m_root;
@@ -427,19 +481,18 @@ bool Reader::deliver(QVariant value)
         m_haveRoot = true;
         return true;
     }
-    Frame& top = m_stack.back();
+    PropertyListContainerStack::Frame& top = m_stack.top();
     if (!top.isDict) {
         // An entry of an array that the root dictionary holds under the tapped key.
-        if (m_tap && m_stack.size() == 2 && m_stack.front().isDict && m_stack.front().hasKey && m_stack.front().key == m_tap->key)
+        if (m_tap && m_stack.depth() == 2 && m_stack.outermost().isDict && m_stack.outermost().hasKey
+            && m_stack.outermost().key == m_tap->key)
             m_tap->entry(value);
-        top.array.append(std::move(value));
+        m_stack.append(std::move(value));
         return true;
     }
     if (!top.hasKey)
         return failAt(QStringLiteral("a dictionary value without a <key>"));
-    // Keys mostly arrive sorted (the writer sorts them): appending at the end is then constant time.
-    top.dict.insert(top.dict.cend(), top.key, std::move(value));
-    top.hasKey = false;
+    m_stack.insertUnderKey(std::move(value));
     return true;
 }
 
@@ -466,22 +519,21 @@ bool Reader::startElement(Tag tag, bool empty)
         return failAt(QStringLiteral("unknown element <%1>").arg(
             elementName()));
     }
-    const bool inDict = !m_stack.empty() && m_stack.back().isDict;
+    const bool inDict = !m_stack.empty() && m_stack.top().isDict;
     if (tag == Tag::Key) {
         if (!inDict)
             return failAt(QStringLiteral("a <key> outside a dictionary"));
-        if (m_stack.back().hasKey)
+        if (m_stack.top().hasKey)
             return failAt(QStringLiteral("two <key> elements in a row"));
-    } else if (inDict && !m_stack.back().hasKey) {
+    } else if (inDict && !m_stack.top().hasKey) {
         return failAt(QStringLiteral("a dictionary value without a <key>"));
     }
     if (tag == Tag::Dict || tag == Tag::Array) {
         if (empty)
             return deliver(tag == Tag::Dict ? QVariant(QVariantMap()) : QVariant(QVariantList()));
-        if (int(m_stack.size()) >= PropertyList::kMaxNestingDepth)
+        if (m_stack.depth() >= size_t(PropertyList::kMaxNestingDepth))
             return failAt(QStringLiteral("nesting deeper than %1 levels").arg(PropertyList::kMaxNestingDepth));
-        m_stack.emplace_back();
-        m_stack.back().isDict = tag == Tag::Dict;
+        m_stack.push(tag == Tag::Dict);
         return true;
     }
     m_leaf = tag;
@@ -491,45 +543,45 @@ bool Reader::startElement(Tag tag, bool empty)
     return true;
 }
 
-bool Reader::endLeaf()
+bool Reader::endLeaf(std::string_view text)
 {
     const Tag tag = m_leaf;
     m_leaf = Tag::Unknown;
     switch (tag) {
     case Tag::Key: {
-        Frame& top = m_stack.back();
-        top.key = m_strings.get(m_text.data(), m_text.size());
+        PropertyListContainerStack::Frame& top = m_stack.top();
+        top.key = m_strings.get(text.data(), text.size());
         top.hasKey = true;
         return true;
     }
     case Tag::String:
-        return deliver(m_strings.get(m_text.data(), m_text.size()));
+        return deliver(m_strings.variant(text.data(), text.size()));
     case Tag::True:
     case Tag::False:
-        if (!isBlank(m_text.data(), m_text.size()))
+        if (!isBlank(text.data(), text.size()))
             return failAt(QStringLiteral("text inside <true/> or <false/>"));
         return deliver(tag == Tag::True);
     case Tag::Integer: {
-        QVariant v = parseInteger(trimmed(m_text));
+        QVariant v = parseInteger(trimmed(text));
         if (!v.isValid())
-            return failAt(QStringLiteral("\"%1\" is not an integer").arg(QString::fromUtf8(m_text.data(), qsizetype(std::min<size_t>(m_text.size(), 40)))));
+            return failAt(QStringLiteral("\"%1\" is not an integer").arg(QString::fromUtf8(text.data(), qsizetype(std::min<size_t>(text.size(), 40)))));
         return deliver(std::move(v));
     }
     case Tag::Real: {
-        QVariant v = parseReal(trimmed(m_text));
+        QVariant v = parseReal(trimmed(text));
         if (!v.isValid())
-            return failAt(QStringLiteral("\"%1\" is not a real number").arg(QString::fromUtf8(m_text.data(), qsizetype(std::min<size_t>(m_text.size(), 40)))));
+            return failAt(QStringLiteral("\"%1\" is not a real number").arg(QString::fromUtf8(text.data(), qsizetype(std::min<size_t>(text.size(), 40)))));
         return deliver(std::move(v));
     }
     case Tag::Date: {
-        const std::string_view t = trimmed(m_text);
+        const std::string_view t = trimmed(text);
         QDateTime date = PropertyList::dateFromXMLString(QString::fromLatin1(t.data(), qsizetype(t.size())));
         if (!date.isValid())
-            return failAt(QStringLiteral("\"%1\" is not a date").arg(QString::fromUtf8(m_text.data(), qsizetype(std::min<size_t>(m_text.size(), 40)))));
+            return failAt(QStringLiteral("\"%1\" is not a date").arg(QString::fromUtf8(text.data(), qsizetype(std::min<size_t>(text.size(), 40)))));
         return deliver(date);
     }
     case Tag::Data: {
-        QVariant v = parseData(m_text);
+        QVariant v = parseData(text);
         if (!v.isValid())
             return failAt(QStringLiteral("<data> is not valid Base64"));
         return deliver(std::move(v));
@@ -541,14 +593,9 @@ bool Reader::endLeaf()
 
 bool Reader::closeContainer()
 {
-    Frame frame = std::move(m_stack.back());
-    m_stack.pop_back();
-    if (frame.isDict) {
-        if (frame.hasKey)
-            return failAt(QStringLiteral("a <key> without a value"));
-        return deliver(std::move(frame.dict));
-    }
-    return deliver(std::move(frame.array));
+    if (m_stack.top().isDict && m_stack.top().hasKey)
+        return failAt(QStringLiteral("a <key> without a value"));
+    return deliver(m_stack.pop());
 }
 
 bool Reader::checkInput()
@@ -818,7 +865,13 @@ Reader::Alongside Reader::buildAlongside(XMLTokenPipe& pipe)
             ok = meetEnd();
             break;
         case XMLTokenPipe::Kind::Text:
-            ok = meetText(token.text, token.length);
+            // A value's whole text, ended right after: read in place, without gathering a copy.
+            if (m_leaf != Tag::Unknown && m_text.empty() && pipe.nextIsEnd()) {
+                pipe.next();
+                ok = endLeaf(std::string_view(token.text, token.length));
+            } else {
+                ok = meetText(token.text, token.length);
+            }
             break;
         case XMLTokenPipe::Kind::Finished:
             more = false;

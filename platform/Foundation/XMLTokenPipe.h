@@ -74,6 +74,12 @@ public:
         }
         return token;
     }
+    // Whether the next token is an End that is already at hand: reading it then leaves the text of
+    // the token just read in place.
+    bool nextIsEnd() const
+    {
+        return m_reading && m_readAt < m_reading->size && m_reading->bytes[m_readAt] == char(Kind::End);
+    }
     // The reader is done, whether or not it read to the end: a writer still writing stops (it
     // sees cancelled()). Returns once the writer has finished.
     void close();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -248,6 +249,53 @@ TEST(PropertyListRead, AcceptsNestingUpToTheLimit)
     EXPECT_EQ(v, QVariant(true));
 }
 
+
+// Writers sort keys, and the reader counts on it only for speed: keys in any order, a key given
+// twice (the last value stands), keys ordered by UTF-16 units beyond ASCII, and arrays one after
+// another at one depth (none keeps what the one before gathered) read as the tree they spell.
+TEST(PropertyListRead, BuildsTheSameTreeWhateverTheOrderOfKeys)
+{
+    const auto k = [](const char16_t* key) { return QString::fromUtf16(key); };
+    const struct {
+        const char* name;
+        QByteArray xml;
+        QVariant expected;
+    } cases[] = {
+        {"keys out of order", "<dict><key>b</key><integer>1</integer><key>a</key><integer>2</integer><key>c</key><true/></dict>",
+         QVariantMap{{k(u"a"), qint64(2)}, {k(u"b"), qint64(1)}, {k(u"c"), true}}},
+        {"a key given again last", "<dict><key>a</key><integer>1</integer><key>a</key><integer>2</integer></dict>",
+         QVariantMap{{k(u"a"), qint64(2)}}},
+        {"a key given again after others",
+         "<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer><key>a</key><integer>3</integer></dict>",
+         QVariantMap{{k(u"a"), qint64(3)}, {k(u"b"), qint64(2)}}},
+        {"a key that is the start of the one before", "<dict><key>ab</key><integer>1</integer><key>a</key><integer>2</integer></dict>",
+         QVariantMap{{k(u"a"), qint64(2)}, {k(u"ab"), qint64(1)}}},
+        {"keys beyond ASCII, by UTF-16 units",
+         "<dict><key>\xEF\xBC\x81</key><integer>1</integer><key>\xF0\x9F\x98\x80</key><integer>2</integer>"
+         "<key>\xC3\xA9</key><integer>3</integer><key>\xF0\x9F\x98\x80</key><integer>4</integer><key>z</key><integer>5</integer></dict>",
+         QVariantMap{{k(u"\uFF01"), qint64(1)}, {k(u"\U0001F600"), qint64(4)}, {k(u"\u00E9"), qint64(3)}, {k(u"z"), qint64(5)}}},
+        {"arrays one after another at one depth",
+         "<array><array><integer>1</integer></array><array/><array></array><array><integer>2</integer><array><integer>3</integer>"
+         "</array></array><dict></dict><dict><key>x</key><array><string>y</string></array></dict></array>",
+         QVariantList{QVariantList{qint64(1)}, QVariantList(), QVariantList(), QVariantList{qint64(2), QVariantList{qint64(3)}},
+                      QVariantMap(), QVariantMap{{k(u"x"), QVariantList{QStringLiteral("y")}}}}},
+    };
+    for (const auto& c : cases) {
+        KMError error;
+        const QVariant read = PropertyList::read("<plist>" + c.xml + "</plist>", &error);
+        ASSERT_TRUE(error.isNull()) << c.name << ": " << error.displayString().toStdString();
+        EXPECT_EQ(read, c.expected) << c.name;
+        if (read.typeId() == QMetaType::QVariantMap) {
+            const QStringList keys = read.toMap().keys();
+            EXPECT_TRUE(std::is_sorted(keys.cbegin(), keys.cend())) << c.name;
+        }
+        // An empty container read is a value, as one written is, not a null variant.
+        if (read.typeId() == QMetaType::QVariantList) {
+            for (const QVariant& entry : read.toList())
+                EXPECT_FALSE(entry.isNull()) << c.name;
+        }
+    }
+}
 // The tap hears of exactly the entries of the root dictionary's array under its key, in order, as
 // the very values the finished tree holds; nothing of other keys, deeper levels or other forms.
 TEST(PropertyListRead, ATapHearsTheEntriesOfTheRootArrayUnderItsKey)
