@@ -10,6 +10,8 @@
 #include "Foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <QTest>
+#include <QWidget>
 
 namespace {
 
@@ -31,6 +33,11 @@ class TestIsolation : public ::testing::EmptyTestEventListener {
             if (left.value(it.key()) != it.value())
                 defaults.setObject(it.value(), it.key());
         }
+        // The last key a test sent leaves its modifiers as the application's known state (the
+        // release of Control is told with Control down), which the next test's first click
+        // would read as held: a release with none held clears it.
+        QWidget keySink;
+        QTest::keyRelease(&keySink, Qt::Key_Shift, Qt::NoModifier);
         Pasteboard::generalPasteboard().declareTypes({});
         FontPasteboard::fontPasteboard().declareTypes({});
     }
