@@ -140,6 +140,18 @@ PDFImageStandIns::~PDFImageStandIns()
 
 QImage PDFImageStandIns::standInFor(const QImage& image, QRgb tint)
 {
+    return standIn(image, tint, std::nullopt);
+}
+
+QImage PDFImageStandIns::standInForCoverage(const QImage& coverage, const AlphaLevels& alphaOfLevel, QRgb tint)
+{
+    if (coverage.format() != QImage::Format_Alpha8)
+        return {};
+    return standIn(coverage, tint, alphaOfLevel);
+}
+
+QImage PDFImageStandIns::standIn(const QImage& image, QRgb tint, const std::optional<AlphaLevels>& alphaOfLevel)
+{
     const auto found = m_indexOfImage.constFind(image.cacheKey());
     if (found != m_indexOfImage.cend())
         return m_entries[size_t(*found)]->standIn;
@@ -154,6 +166,7 @@ QImage PDFImageStandIns::standInFor(const QImage& image, QRgb tint)
     auto entry = std::make_unique<Entry>();
     entry->image = image;
     entry->tint = tint;
+    entry->alphaOfLevel = alphaOfLevel;
     entry->standIn = standIn;
     m_entries.push_back(std::move(entry));
     return standIn;
@@ -169,10 +182,17 @@ void PDFImageStandIns::encodeUnclaimed(Entry& entry)
         const int height = entry.image.height();
         QByteArray alpha(qsizetype(width) * height, Qt::Uninitialized);
         for (int y = 0; y < height; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(entry.image.constScanLine(y));
             uchar* out = reinterpret_cast<uchar*>(alpha.data()) + qsizetype(y) * width;
-            for (int x = 0; x < width; ++x)
-                out[x] = uchar(qAlpha(row[x]));
+            if (entry.alphaOfLevel) {
+                const uchar* row = entry.image.constScanLine(y);
+                const AlphaLevels& levels = *entry.alphaOfLevel;
+                for (int x = 0; x < width; ++x)
+                    out[x] = levels[row[x]];
+            } else {
+                const auto* row = reinterpret_cast<const QRgb*>(entry.image.constScanLine(y));
+                for (int x = 0; x < width; ++x)
+                    out[x] = uchar(qAlpha(row[x]));
+            }
         }
         const QByteArray indices(qsizetype((width + 7) / 8) * height, '\0');
         entry.encoded = {entry.image.size(), entry.tint, compressed(alpha), compressed(indices)};
