@@ -174,12 +174,10 @@ constexpr qsizetype kMaxStripBoxes = qsizetype(1) << 16;
 // same sums as blurLineWith, by running sums down the rows: boxes of a rows, then sums of b boxes,
 // each step a whole row of columns at once, with only the last b + 1 rows of boxes kept. Box sums
 // fit 16 bits (at most 255 × 33) and tent sums 32 bits, so running sums that wrap on the way still
-// end exact. Built twice, for the baseline processor and for AVX2 (chosen once, at load, by what
-// the processor offers): with AVX2 each step takes twice the columns and multiplies 32-bit lanes
-// in one instruction, which the baseline's SSE2 spells out in several.
-[[gnu::target_clones("avx2", "default")]] void blurDown(const TentKernel& kernel, BlurScratch& scratch, const quint8* in,
-                                                         qsizetype inStride, int width, int height, quint8* out,
-                                                         qsizetype outStride, const std::array<quint8, 256>* level)
+// end exact.
+[[gnu::always_inline]] inline void blurDownWith(const TentKernel& kernel, BlurScratch& scratch, const quint8* in,
+                                                qsizetype inStride, int width, int height, quint8* out,
+                                                qsizetype outStride, const std::array<quint8, 256>* level)
 {
     const qsizetype a = kernel.a;
     const qsizetype b = kernel.b;
@@ -259,6 +257,30 @@ constexpr qsizetype kMaxStripBoxes = qsizetype(1) << 16;
                     row[x] = (*level)[row[x]];
         }
     }
+}
+
+// blurDownWith built twice, for the baseline processor and for AVX2, and chosen by what the
+// processor offers: with AVX2 each step takes twice the columns and multiplies 32-bit lanes in one
+// instruction, which the baseline's SSE2 spells out in several. (Chosen at the call rather than by
+// the loader, whose resolvers run before the sanitizers' runtimes are ready.)
+[[gnu::target("avx2")]] void blurDownAVX2(const TentKernel& kernel, BlurScratch& scratch, const quint8* in,
+                                          qsizetype inStride, int width, int height, quint8* out, qsizetype outStride,
+                                          const std::array<quint8, 256>* level)
+{
+    blurDownWith(kernel, scratch, in, inStride, width, height, out, outStride, level);
+}
+
+void blurDownBaseline(const TentKernel& kernel, BlurScratch& scratch, const quint8* in, qsizetype inStride, int width,
+                      int height, quint8* out, qsizetype outStride, const std::array<quint8, 256>* level)
+{
+    blurDownWith(kernel, scratch, in, inStride, width, height, out, outStride, level);
+}
+
+void blurDown(const TentKernel& kernel, BlurScratch& scratch, const quint8* in, qsizetype inStride, int width, int height,
+              quint8* out, qsizetype outStride, const std::array<quint8, 256>* level)
+{
+    static const bool hasAVX2 = __builtin_cpu_supports("avx2");
+    (hasAVX2 ? blurDownAVX2 : blurDownBaseline)(kernel, scratch, in, inStride, width, height, out, outStride, level);
 }
 
 template <typename Work>
