@@ -3,6 +3,7 @@
 #include "graphics/Graphic.h"
 #include "graphics/OffscreenDrawingView.h"
 #include "graphics/ShadowImageSink.h"
+#include "styles/ShadowTentBlur.h"
 
 #include "Foundation/ConcurrentFor.h"
 #include "Foundation/PoolHandOver.h"
@@ -16,6 +17,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <deque>
 #include <exception>
@@ -30,11 +32,73 @@
 namespace GatheredShadowsDetail {
 
 struct PlacedImage {
-    QImage image;
-    QRectF destination; // points
-    size_t hash = 0;    // of the image's bytes
+    QImage image;                      // premultiplied ARGB, or a coverage with its colour
+    std::optional<QRgb> coverageColor; // as RenderedShadow's
+    QRectF destination;                // points
+    size_t hash = 0;                   // of the image's bytes and its coverage colour
     std::optional<QRgb> tint; // the one colour of the image, where stand-ins are wanted and it has one
+
+    bool sameLookAs(const PlacedImage& other) const { return coverageColor == other.coverageColor && image == other.image; }
+    // A coverage made the premultiplied ARGB image it stands for.
+    void tintCoverage()
+    {
+        if (coverageColor) {
+            image = RenderedShadow{image, coverageColor}.painted();
+            coverageColor.reset();
+        }
+    }
 };
+
+// The stand-ins' colour of a shadow (PDFImageStandIns::tintOf of its painted image). For a
+// coverage it is read from one pixel for each level the coverage holds, the first of them the
+// first pixel in row order of the greatest alpha, as tintOf reads the whole painted image: tintOf
+// looks at nothing but which pixels there are and which comes first among the densest.
+std::optional<QRgb> standInTint(const PlacedImage& placed)
+{
+    if (!placed.coverageColor)
+        return PDFImageStandIns::tintOf(placed.image);
+    const QImage& coverage = placed.image;
+    const QRgb full = *placed.coverageColor;
+    const int width = coverage.width();
+    std::array<quint8, 256> present{};
+    for (int y = 0; y < coverage.height(); ++y) {
+        const quint8* row = coverage.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            present[row[x]] = 1;
+    }
+    int densest = 255;
+    while (densest > 0 && !present[size_t(densest)])
+        --densest;
+    // The levels whose pixels are as dense as the densest: the alpha of a level rises with it.
+    const int densestAlpha = qAlpha(ShadowTentBlur::coverageTint(quint8(densest), full));
+    int firstDense = densest;
+    while (firstDense > 0 && qAlpha(ShadowTentBlur::coverageTint(quint8(firstDense - 1), full)) == densestAlpha)
+        --firstDense;
+    int first = -1;
+    for (int y = 0; y < coverage.height() && first < 0; ++y) {
+        const quint8* row = coverage.constScanLine(y);
+        const quint8* found = std::find_if(row, row + width, [firstDense](quint8 c) { return c >= firstDense; });
+        if (found != row + width)
+            first = *found;
+    }
+    QImage levels(256, 1, QImage::Format_ARGB32_Premultiplied);
+    auto* pixels = reinterpret_cast<QRgb*>(levels.scanLine(0));
+    int count = 0;
+    pixels[count++] = ShadowTentBlur::coverageTint(quint8(first), full);
+    for (int c = 0; c < 256; ++c)
+        if (present[size_t(c)] && c != first)
+            pixels[count++] = ShadowTentBlur::coverageTint(quint8(c), full);
+    return PDFImageStandIns::tintOf(levels.copy(0, 0, count, 1));
+}
+
+// The alpha of the painted pixel for each level of a coverage under fullCoverage.
+PDFImageStandIns::AlphaLevels alphaOfLevel(QRgb fullCoverage)
+{
+    PDFImageStandIns::AlphaLevels levels;
+    for (int c = 0; c < 256; ++c)
+        levels[size_t(c)] = uchar(qAlpha(ShadowTentBlur::coverageTint(quint8(c), fullCoverage)));
+    return levels;
+}
 
 // Stands for the drawing view while one graphic's shadow renders on a worker: it answers the
 // view's scale and the part of the page shown, read before the rendering began (the view's
@@ -46,9 +110,9 @@ public:
         : OffscreenDrawingView(nullptr, view->pixelsPerPoint(), view), m_shownArea(shownArea)
     {
     }
-    void keepShadowImage(const QImage& image, const QRectF& destination) override
+    void keepShadow(const RenderedShadow& shadow, const QRectF& destination) override
     {
-        placed.push_back({image, destination, 0, std::nullopt});
+        placed.push_back({shadow.image, shadow.coverageColor, destination, 0, std::nullopt});
     }
     std::optional<QRectF> shownArea() const override { return m_shownArea; }
     std::vector<PlacedImage> placed;
@@ -64,38 +128,54 @@ constexpr qsizetype kPlacedBetweenWakes = 64;
 // Where each graphic's shadow stands: nobody has taken it, a thread renders it, its images wait.
 enum ShadowState : int { Unclaimed, Claimed, Rendered };
 
-// One image for each distinct shadow: a later shadow with the same pixels is laid down with the
+// One image for each distinct shadow: a later shadow with the same look is laid down with the
 // image kept first, which vector output then writes once.
 class SharedShadowImages {
 public:
-    const QImage& shared(const QImage& image, size_t hash)
+    // A look kept, with its painted image made at most once (where a coverage is painted as it is).
+    struct Look {
+        PlacedImage placed;
+        QImage painted;
+        const QImage& paintedImage()
+        {
+            if (!placed.coverageColor)
+                return placed.image;
+            if (painted.isNull())
+                painted = RenderedShadow{placed.image, placed.coverageColor}.painted();
+            return painted;
+        }
+    };
+
+    // The look kept for placed's, kept now where it is new; none past the bytes kept.
+    Look* shared(const PlacedImage& placed)
     {
-        auto& candidates = m_images[key(image, hash)];
-        for (const QImage& kept : candidates)
-            if (kept == image)
-                return kept;
-        if (m_bytes + image.sizeInBytes() > GatheredShadows::kSharedImageBytes)
-            return image;
-        m_bytes += image.sizeInBytes();
-        candidates.push_back(image);
-        return candidates.back();
+        auto& candidates = m_images[key(placed.image, placed.hash)];
+        for (Look& kept : candidates)
+            if (kept.placed.sameLookAs(placed))
+                return &kept;
+        if (m_bytes + placed.image.sizeInBytes() > GatheredShadows::kSharedImageBytes)
+            return nullptr;
+        m_bytes += placed.image.sizeInBytes();
+        candidates.push_back({placed, QImage()});
+        return &candidates.back();
     }
 
-    static size_t hashOf(const QImage& image)
+    static size_t hashOf(const PlacedImage& placed)
     {
-        return qHash(QByteArrayView(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+        return qHash(QByteArrayView(reinterpret_cast<const char*>(placed.image.constBits()), placed.image.sizeInBytes()),
+                     placed.coverageColor ? size_t(*placed.coverageColor) + 1 : 0);
     }
 
     using Key = std::tuple<size_t, int, int, int>;
     static Key key(const QImage& image, size_t hash) { return {hash, image.width(), image.height(), int(image.format())}; }
 
 private:
-    std::map<Key, std::deque<QImage>> m_images;
+    std::map<Key, std::deque<Look>> m_images;
     qsizetype m_bytes = 0;
 };
 
 // The first image rendered for each look of shadow, found by the workers: a worker that renders a
-// shadow with the same pixels as one rendered before keeps that one instead (and its colour), so that
+// shadow with the same look as one rendered before keeps that one instead (and its colour), so that
 // telling the drawing thread's shared images apart is a comparison of two references rather than of
 // every pixel, and the copy is let go of on the worker that made it.
 class FirstRenderedImages {
@@ -108,32 +188,28 @@ public:
         if (found == m_images.end()) {
             lock.unlock();
             if (wantsTint)
-                placed.tint = PDFImageStandIns::tintOf(placed.image);
+                placed.tint = standInTint(placed);
             lock.lock();
             if (m_bytes + placed.image.sizeInBytes() <= GatheredShadows::kSharedImageBytes
-                && m_images.try_emplace(key, Entry{placed.image, placed.tint}).second)
+                && m_images.try_emplace(key, placed).second)
                 m_bytes += placed.image.sizeInBytes();
             return;
         }
-        const Entry first = found->second;
+        const PlacedImage first = found->second;
         lock.unlock();
-        if (first.image == placed.image) {
+        if (first.sameLookAs(placed)) {
             placed.image = first.image;
             placed.tint = first.tint;
         } else if (wantsTint) {
-            placed.tint = PDFImageStandIns::tintOf(placed.image);
+            placed.tint = standInTint(placed);
         }
     }
 
 private:
     using Key = SharedShadowImages::Key;
-    struct Entry {
-        QImage image;
-        std::optional<QRgb> tint;
-    };
 
     std::mutex m_lock;
-    std::map<Key, Entry> m_images;
+    std::map<Key, PlacedImage> m_images;
     qsizetype m_bytes = 0;
 };
 
@@ -209,11 +285,14 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
             ShadowCaptureView capture(view, shownArea);
             graphics[index]->drawShadowInView(&capture);
             for (PlacedImage& image : capture.placed) {
+                // Only stand-ins take a coverage as it is: anything else paints the coloured image.
+                if (!standIns)
+                    image.tintCoverage();
                 if (shareImages) {
-                    image.hash = SharedShadowImages::hashOf(image.image);
+                    image.hash = SharedShadowImages::hashOf(image);
                     firstRendered.share(image, standIns != nullptr);
                 } else if (standIns) {
-                    image.tint = PDFImageStandIns::tintOf(image.image);
+                    image.tint = standInTint(image);
                 }
             }
             rendered[size_t(index)] = std::move(capture.placed);
@@ -249,6 +328,8 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
 
     SharedShadowImages sharedImages;
     RetiredShadowImages retired;
+    std::optional<QRgb> levelsColor; // the coverage colour whose levels are at hand
+    std::optional<PDFImageStandIns::AlphaLevels> levels;
     for (qsizetype index = 0; index < count; ++index) {
         // A graphic no worker has come to yet is rendered here rather than waited for.
         if (claim(index))
@@ -257,9 +338,26 @@ void GatheredShadows::draw(KMAbstractDrawingView* view, const QList<Graphic*>& g
              state = states[size_t(index)].load(std::memory_order_acquire))
             states[size_t(index)].wait(state);
         for (const PlacedImage& image : rendered[size_t(index)]) {
-            const QImage& shown = shareImages ? sharedImages.shared(image.image, image.hash) : image.image;
-            const QImage standIn = standIns && image.tint ? standIns->standInFor(shown, *image.tint) : QImage();
-            paintShadowImage(*painter, standIn.isNull() ? shown : standIn, image.destination);
+            SharedShadowImages::Look* look = shareImages ? sharedImages.shared(image) : nullptr;
+            const QImage& shown = look ? look->placed.image : image.image;
+            QImage standIn;
+            if (standIns && image.tint) {
+                if (image.coverageColor) {
+                    if (levelsColor != *image.coverageColor) {
+                        levels = alphaOfLevel(*image.coverageColor);
+                        levelsColor = *image.coverageColor;
+                    }
+                    standIn = standIns->standInForCoverage(shown, *levels, *image.tint);
+                } else {
+                    standIn = standIns->standInFor(shown, *image.tint);
+                }
+            }
+            if (!standIn.isNull())
+                paintShadowImage(*painter, standIn, image.destination);
+            else if (look)
+                paintShadowImage(*painter, look->paintedImage(), image.destination);
+            else
+                paintShadowImage(*painter, RenderedShadow{shown, image.coverageColor}.painted(), image.destination);
         }
         retired.retire(std::move(rendered[size_t(index)]));
         placed.store(index + 1);

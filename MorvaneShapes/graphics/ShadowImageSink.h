@@ -6,15 +6,26 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRectF>
+#include <QRgb>
 #include <QTransform>
 
 #include <optional>
 
+// A rendered shadow: a premultiplied ARGB image, or (where it was blurred) its blurred coverage
+// alone, one byte a pixel, with the colour of full coverage that tints it. A coverage is a quarter
+// of the bytes, and the coloured image is made only where pixels are painted.
+struct RenderedShadow {
+    QImage image;                      // premultiplied ARGB, or Format_Alpha8 with a coverage colour
+    std::optional<QRgb> coverageColor; // premultiplied ARGB at full coverage
+    // The premultiplied ARGB image to paint.
+    QImage painted() const;
+};
+
 class ShadowImageSink {
 public:
     virtual ~ShadowImageSink() = default;
-    // image would have been painted with paintShadowImage.
-    virtual void keepShadowImage(const QImage& image, const QRectF& destination) = 0;
+    // shadow would have been painted (its painted image) with paintShadowImage.
+    virtual void keepShadow(const RenderedShadow& shadow, const QRectF& destination) = 0;
     // The canvas area (points) that the drawing shows, as shownCanvasArea read it from the
     // painter before the shadows began; none: all of it.
     virtual std::optional<QRectF> shownArea() const = 0;

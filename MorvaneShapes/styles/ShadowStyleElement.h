@@ -11,6 +11,7 @@
 
 class GraphicCacheDrawing;
 class QImage;
+struct RenderedShadow;
 
 extern const QString ShadowVectorKey; // "ShadowVector"
 extern const QString FuzzinessKey;    // "Fuzziness"
@@ -85,9 +86,13 @@ private:
     template <typename Value>
     void changeAnnounced(Value& field, Value value, void (ShadowStyleElement::*setter)(Value), qint32 bits);
 
-    void renderFrame(QImage& image, const QRectF& frame, float pixelsPerPoint, KMAbstractDrawingView* view,
-                     GraphicCacheDrawing* graphicCache) const;
-    void drawImageInFrame(const QImage& image, const QRectF& destination, KMAbstractDrawingView* view) const;
+    // The shadow of the frame rendered at pixelsPerPoint (or less, within the image limits): its
+    // blurred coverage, or the unblurred silhouette tinted where the blur fails; none when empty.
+    // The silhouette may be painted in reusable (whose pixels are then undefined).
+    RenderedShadow renderFrame(const QRectF& frame, float pixelsPerPoint, KMAbstractDrawingView* view,
+                               GraphicCacheDrawing* graphicCache, QImage* reusable) const;
+    // A shadow handed to view's sink, or else painted with view's painter, into destination.
+    void drawInFrame(const RenderedShadow& shadow, const QRectF& destination, KMAbstractDrawingView* view) const;
     // The part of frame whose shadow view's painter can show, blur margin included; the whole
     // frame when the painter does not tell, empty when nothing shows.
     QRectF shownPartOfFrame(const QRectF& frame, KMAbstractDrawingView* view) const;

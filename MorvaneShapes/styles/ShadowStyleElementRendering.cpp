@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -39,6 +42,68 @@ double fittingPixelsPerPoint(const QRectF& frame, double pixelsPerPoint)
         scale *= std::sqrt(double(ShadowStyleElement::kMaxShadowImagePixels) / area);
     return scale < 1.0 ? pixelsPerPoint * scale * kReducedScaleMargin : pixelsPerPoint;
 }
+
+// The canvas a shadow's silhouette is painted in, only until its alpha is blurred: the caller's
+// image where it is of the size and its own, else one that each thread keeps between shadows, up
+// to kMaxKeptCanvasBytes, so that a drawing's many shadows paint on pages already mapped instead of
+// faulting fresh ones in for each. A silhouette drawn while the thread's canvas is in use (a
+// graphic whose drawing renders another shadow) gets one of its own.
+class SilhouetteCanvas {
+public:
+    SilhouetteCanvas(QSize pixels, QImage* reusable)
+    {
+        if (reusable && reusable->size() == pixels && reusable->format() == QImage::Format_ARGB32_Premultiplied
+            && reusable->isDetached()) {
+            m_reused = reusable;
+            return;
+        }
+        const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
+        Kept& kept = threadCanvas();
+        if (bytes <= 0 || bytes > kMaxKeptCanvasBytes || kept.inUse) {
+            m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            return;
+        }
+        if (kept.capacity < bytes) {
+            kept.bytes.reset();
+            kept.capacity = 0;
+            kept.bytes.reset(new (std::nothrow) uchar[size_t(bytes)]);
+            if (!kept.bytes)
+                return;
+            kept.capacity = bytes;
+        }
+        kept.inUse = true;
+        m_kept = true;
+        m_image = QImage(kept.bytes.get(), pixels.width(), pixels.height(), qsizetype(pixels.width()) * 4,
+                         QImage::Format_ARGB32_Premultiplied);
+    }
+    ~SilhouetteCanvas()
+    {
+        m_image = QImage();
+        if (m_kept)
+            threadCanvas().inUse = false;
+    }
+    SilhouetteCanvas(const SilhouetteCanvas&) = delete;
+    SilhouetteCanvas& operator=(const SilhouetteCanvas&) = delete;
+
+    QImage& image() { return m_reused ? *m_reused : m_image; }
+
+private:
+    static constexpr qsizetype kMaxKeptCanvasBytes = qsizetype(1) << 20;
+    struct Kept {
+        std::unique_ptr<uchar[]> bytes;
+        qsizetype capacity = 0;
+        bool inUse = false;
+    };
+    static Kept& threadCanvas()
+    {
+        thread_local Kept kept;
+        return kept;
+    }
+
+    QImage m_image;
+    QImage* m_reused = nullptr;
+    bool m_kept = false;
+};
 
 void logException(const char* what, const Graphic* graphic, const std::exception& exception)
 {
@@ -64,16 +129,21 @@ QRectF ShadowStyleElement::shadowFrameWithoutVector() const
 void ShadowStyleElement::drawWithoutVectorIntoImage(QImage& image, float pixelsPerPoint, KMAbstractDrawingView* view,
                                                     GraphicCacheDrawing* graphicCache) const
 {
-    if (graphic())
-        renderFrame(image, shadowFrameWithoutVector(), pixelsPerPoint, view, graphicCache);
+    if (!graphic())
+        return;
+    const RenderedShadow shadow = renderFrame(shadowFrameWithoutVector(), pixelsPerPoint, view, graphicCache, &image);
+    if (shadow.coverageColor)
+        ShadowTentBlur::tintCoverage(shadow.image, *shadow.coverageColor, image);
+    else
+        image = shadow.image;
 }
 
-void ShadowStyleElement::renderFrame(QImage& image, const QRectF& frame, float pixelsPerPoint, KMAbstractDrawingView* view,
-                                     GraphicCacheDrawing* graphicCache) const
+RenderedShadow ShadowStyleElement::renderFrame(const QRectF& frame, float pixelsPerPoint, KMAbstractDrawingView* view,
+                                               GraphicCacheDrawing* graphicCache, QImage* reusable) const
 {
     Graphic* g = graphic();
     if (!g)
-        return;
+        return {};
     const double scale = fittingPixelsPerPoint(
         frame, std::isfinite(pixelsPerPoint) && pixelsPerPoint > 0 ? double(pixelsPerPoint) : 1.0);
     const float p = float(scale);
@@ -81,14 +151,14 @@ void ShadowStyleElement::renderFrame(QImage& image, const QRectF& frame, float p
     const float blurSize = 2 * m_fuzziness * p + 1;
     const quint32 kernel = blurSize < float(1u << 30) ? quint32(blurSize) : (1u << 30);
 
-    if (image.size() != pixels || image.format() != QImage::Format_ARGB32_Premultiplied)
-        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return;
-    image.fill(Qt::transparent);
+    SilhouetteCanvas canvas(pixels, reusable);
+    QImage& silhouette = canvas.image();
+    if (silhouette.isNull())
+        return {};
+    silhouette.fill(Qt::transparent);
 
     {
-        QPainter painter(&image);
+        QPainter painter(&silhouette);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(p, p);
         painter.translate(-frame.x(), -frame.y());
@@ -107,35 +177,40 @@ void ShadowStyleElement::renderFrame(QImage& image, const QRectF& frame, float p
         }
     }
 
-    bool blurred = false;
     try {
-        blurred = ShadowTentBlur::convertToShadowUsingTent(image, kernel, color());
+        const QRgb full = ShadowTentBlur::fullCoverageColor(color());
+        QImage coverage = ShadowTentBlur::blurredCoverage(silhouette, kernel, full);
+        if (coverage.isNull())
+            throw std::bad_alloc();
+        return {std::move(coverage), full};
     } catch (const std::exception& exception) {
         logException("Shadow render exception", g, exception);
     }
-    if (!blurred) {
-        // The silhouette tinted with the shadow colour, unblurred.
-        QPainter painter(&image);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), color().toQColor());
-    }
+    // The silhouette tinted with the shadow colour, unblurred.
+    QImage tinted = silhouette.copy();
+    QPainter painter(&tinted);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(tinted.rect(), color().toQColor());
+    painter.end();
+    return {tinted, std::nullopt};
 }
 
 void ShadowStyleElement::drawShadowImage(const QImage& image, KMAbstractDrawingView* view) const
 {
-    drawImageInFrame(image, shadowFrameWithoutVector().translated(m_vector), view);
+    drawInFrame({image, std::nullopt}, shadowFrameWithoutVector().translated(m_vector), view);
 }
 
-void ShadowStyleElement::drawImageInFrame(const QImage& image, const QRectF& destination, KMAbstractDrawingView* view) const
+void ShadowStyleElement::drawInFrame(const RenderedShadow& shadow, const QRectF& destination,
+                                     KMAbstractDrawingView* view) const
 {
+    if (shadow.image.isNull())
+        return;
     if (auto* sink = dynamic_cast<ShadowImageSink*>(view)) {
-        if (!image.isNull())
-            sink->keepShadowImage(image, destination);
+        sink->keepShadow(shadow, destination);
         return;
     }
-    QPainter* painter = view ? view->painter() : nullptr;
-    if (painter && !image.isNull())
-        paintShadowImage(*painter, image, destination);
+    if (QPainter* painter = view ? view->painter() : nullptr)
+        paintShadowImage(*painter, shadow.painted(), destination);
 }
 
 void ShadowStyleElement::drawInView(KMAbstractDrawingView* view)
@@ -151,9 +226,8 @@ void ShadowStyleElement::drawInView(KMAbstractDrawingView* view)
     if (frame.isEmpty())
         return;
     // Never rendered coarser than one pixel a point. The image belongs to this one drawing.
-    QImage image;
-    renderFrame(image, frame, float(std::max(1.0, viewScale)), view, nullptr);
-    drawImageInFrame(image, frame.translated(m_vector), view);
+    drawInFrame(renderFrame(frame, float(std::max(1.0, viewScale)), view, nullptr, nullptr), frame.translated(m_vector),
+                view);
 }
 
 QRectF ShadowStyleElement::shownPartOfFrame(const QRectF& frame, KMAbstractDrawingView* view) const

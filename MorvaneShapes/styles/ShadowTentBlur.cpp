@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -114,23 +115,6 @@ void blurLineWith(const TentKernel& kernel, LineScratch& scratch, const quint8* 
     }
 }
 
-// Calls visit(x, y) for every pixel of a width × height area, in square tiles, so that a walk
-// that reads by rows and writes by columns (or back) stays within the cache.
-template <typename Visit>
-void forEachInTiles(int width, int height, Visit&& visit)
-{
-    constexpr int kTile = 32;
-    for (int y0 = 0; y0 < height; y0 += kTile) {
-        const int y1 = std::min(height, y0 + kTile);
-        for (int x0 = 0; x0 < width; x0 += kTile) {
-            const int x1 = std::min(width, x0 + kTile);
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x)
-                    visit(x, y);
-        }
-    }
-}
-
 quint32 packedPixel(QImage::Format format, quint8 red, quint8 green, quint8 blue, quint8 alpha)
 {
     if (format == QImage::Format_ARGB32_Premultiplied)
@@ -141,21 +125,174 @@ quint32 packedPixel(QImage::Format format, quint8 red, quint8 green, quint8 blue
     return packed;
 }
 
-quint8 alphaOf(QImage::Format format, quint32 pixel)
-{
-    if (format == QImage::Format_ARGB32_Premultiplied)
-        return quint8(pixel >> 24);
-    quint8 bytes[4];
-    std::memcpy(bytes, &pixel, sizeof pixel);
-    return bytes[3];
-}
-
 quint8 colorByte(qreal value)
 {
     // ⌊255·value⌋, with negative and not-a-number values as 0.
     if (!(value > 0))
         return 0;
     return quint8(std::min<qreal>(255, std::floor(255 * value)));
+}
+
+// The working memory of one blur. Each thread keeps its own between blurs of images up to
+// kKeptScratchPixels: a drawing's many small shadows then reuse pages already mapped rather than
+// faulting fresh ones in for each.
+struct BlurScratch {
+    std::vector<quint8> plane;
+    std::vector<quint8> columns;
+    std::vector<quint8> zeros;
+    std::vector<quint16> boxes;
+    std::vector<quint32> tents;
+    std::vector<quint32> sums;
+};
+constexpr qsizetype kKeptScratchPixels = qsizetype(1) << 18;
+
+// dst[x · dstStride + y] = src[y · srcStride + x · Step] for a width × height area, in square
+// tiles so that reading by rows and writing by columns stay within the cache.
+template <int Step>
+void transposeBytes(const quint8* src, qsizetype srcStride, int width, int height, quint8* dst, qsizetype dstStride)
+{
+    constexpr int kTile = 32;
+    for (int y0 = 0; y0 < height; y0 += kTile) {
+        const int y1 = std::min(height, y0 + kTile);
+        for (int x0 = 0; x0 < width; x0 += kTile) {
+            const int x1 = std::min(width, x0 + kTile);
+            for (int y = y0; y < y1; ++y) {
+                const quint8* row = src + y * srcStride;
+                quint8* column = dst + y;
+                for (int x = x0; x < x1; ++x)
+                    column[x * dstStride] = row[x * Step];
+            }
+        }
+    }
+}
+
+// Box sums of a strip of columns kept at once: bounds the scratch of a wide plane.
+constexpr qsizetype kMaxStripBoxes = qsizetype(1) << 16;
+
+// The tent down each column of a width × height plane of bytes (rows inStride apart), zero beyond
+// the top and bottom, into out (rows outStride apart), each result through level where given. The
+// same sums as blurLineWith, by running sums down the rows: boxes of a rows, then sums of b boxes,
+// each step a whole row of columns at once, with only the last b + 1 rows of boxes kept. Box sums
+// fit 16 bits (at most 255 × 33) and tent sums 32 bits, so running sums that wrap on the way still
+// end exact.
+[[gnu::always_inline]] inline void blurDownWith(const TentKernel& kernel, BlurScratch& scratch, const quint8* in,
+                                                qsizetype inStride, int width, int height, quint8* out,
+                                                qsizetype outStride, const std::array<quint8, 256>* level)
+{
+    const qsizetype a = kernel.a;
+    const qsizetype b = kernel.b;
+    const qsizetype half = kernel.n / 2;
+    const qsizetype middle = kernel.middle;
+    const quint32 scale = kernel.scale;
+    const quint32 shortfall = kernel.shortfall;
+    scratch.zeros.assign(size_t(width), 0);
+    // Row j of the plane padded with half rows of zeros above and enough below.
+    const auto padded = [&](qsizetype j) -> const quint8* {
+        j -= half;
+        return j >= 0 && j < height ? in + j * inStride : scratch.zeros.data();
+    };
+    // Box t sums padded rows t .. t + a - 1, kept in ring row t mod (b + 1); output row y sums
+    // boxes y .. y + b - 1.
+    const qsizetype ringRows = b + 1;
+    const qsizetype strip = std::min<qsizetype>(width, std::max<qsizetype>(64, kMaxStripBoxes / ringRows));
+    scratch.boxes.resize(size_t(ringRows * strip));
+    scratch.tents.resize(size_t(strip));
+    scratch.sums.resize(size_t(strip));
+    quint16* const ring = scratch.boxes.data();
+    quint32* const tents = scratch.tents.data();
+    quint32* const sums = scratch.sums.data();
+    const auto box = [&](qsizetype t) { return ring + (t % ringRows) * strip; };
+    for (qsizetype x0 = 0; x0 < width; x0 += strip) {
+        const qsizetype w = std::min<qsizetype>(strip, width - x0);
+        // Box t from box t - 1: the row entering below, less the row leaving above.
+        const auto makeBox = [&](qsizetype t) {
+            quint16* made = box(t);
+            if (t == 0) {
+                std::fill(made, made + w, quint16(0));
+                for (qsizetype j = 0; j < a; ++j) {
+                    const quint8* row = padded(j) + x0;
+                    for (qsizetype x = 0; x < w; ++x)
+                        made[x] = quint16(made[x] + row[x]);
+                }
+                return;
+            }
+            const quint16* previous = box(t - 1);
+            const quint8* entering = padded(t + a - 1) + x0;
+            const quint8* leaving = padded(t - 1) + x0;
+            for (qsizetype x = 0; x < w; ++x)
+                made[x] = quint16(previous[x] + entering[x] - leaving[x]);
+        };
+        std::fill(tents, tents + w, 0u);
+        for (qsizetype t = 0; t < b; ++t) {
+            makeBox(t);
+            const quint16* made = box(t);
+            for (qsizetype x = 0; x < w; ++x)
+                tents[x] += made[x];
+        }
+        for (qsizetype y = 0; y < height; ++y) {
+            if (y > 0) {
+                makeBox(y + b - 1);
+                const quint16* entering = box(y + b - 1);
+                const quint16* leaving = box(y - 1);
+                for (qsizetype x = 0; x < w; ++x)
+                    tents[x] += quint32(entering[x]) - quint32(leaving[x]);
+            }
+            const quint8* centre = padded(y + middle) + x0;
+            quint8* row = out + y * outStride + x0;
+            const quint32* total = tents;
+            if (!kernel.extras.empty()) {
+                std::copy(tents, tents + w, sums);
+                for (const TentKernel::Extra& extra : kernel.extras) {
+                    const quint8* tap = padded(y + extra.tap) + x0;
+                    const quint32 weight = quint32(extra.weight);
+                    for (qsizetype x = 0; x < w; ++x)
+                        sums[x] += weight * tap[x];
+                }
+                total = sums;
+            }
+            for (qsizetype x = 0; x < w; ++x)
+                row[x] = quint8((total[x] * scale + shortfall * centre[x]) >> 16);
+            if (level)
+                for (qsizetype x = 0; x < w; ++x)
+                    row[x] = (*level)[row[x]];
+        }
+    }
+}
+
+// blurDownWith built twice, for the baseline processor and for AVX2, and chosen by what the
+// processor offers: with AVX2 each step takes twice the columns and multiplies 32-bit lanes in one
+// instruction, which the baseline's SSE2 spells out in several. (Chosen at the call rather than by
+// the loader, whose resolvers run before the sanitizers' runtimes are ready.)
+[[gnu::target("avx2")]] void blurDownAVX2(const TentKernel& kernel, BlurScratch& scratch, const quint8* in,
+                                          qsizetype inStride, int width, int height, quint8* out, qsizetype outStride,
+                                          const std::array<quint8, 256>* level)
+{
+    blurDownWith(kernel, scratch, in, inStride, width, height, out, outStride, level);
+}
+
+void blurDownBaseline(const TentKernel& kernel, BlurScratch& scratch, const quint8* in, qsizetype inStride, int width,
+                      int height, quint8* out, qsizetype outStride, const std::array<quint8, 256>* level)
+{
+    blurDownWith(kernel, scratch, in, inStride, width, height, out, outStride, level);
+}
+
+void blurDown(const TentKernel& kernel, BlurScratch& scratch, const quint8* in, qsizetype inStride, int width, int height,
+              quint8* out, qsizetype outStride, const std::array<quint8, 256>* level)
+{
+    static const bool hasAVX2 = __builtin_cpu_supports("avx2");
+    (hasAVX2 ? blurDownAVX2 : blurDownBaseline)(kernel, scratch, in, inStride, width, height, out, outStride, level);
+}
+
+template <typename Work>
+void withScratch(qsizetype pixels, Work&& work)
+{
+    if (pixels > kKeptScratchPixels) {
+        BlurScratch once;
+        work(once);
+        return;
+    }
+    thread_local BlurScratch kept;
+    work(kept);
 }
 
 } // namespace
@@ -221,48 +358,101 @@ bool ShadowTentBlur::convertToShadowUsingTent(QImage& image, quint32 blurSize, c
     const int height = image.height();
     if (width <= 0 || height <= 0)
         return true;
-    const TentKernel kernel(kernelSize(blurSize, quint32(width), quint32(height)));
+    const QRgb full = fullCoverageColor(color);
+    const QImage coverage = blurredCoverage(image, blurSize, full);
+    if (coverage.isNull())
+        throw std::bad_alloc();
+    std::array<quint32, 256> tint;
+    for (quint32 c = 0; c < 256; ++c) {
+        const QRgb pixel = coverageTint(quint8(c), full);
+        tint[c] = packedPixel(format, quint8(qRed(pixel)), quint8(qGreen(pixel)), quint8(qBlue(pixel)),
+                              quint8(qAlpha(pixel)));
+    }
+    for (int y = 0; y < height; ++y) {
+        const quint8* in = coverage.constScanLine(y);
+        auto* out = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            out[x] = tint[in[x]];
+    }
+    return true;
+}
 
-    // The shadow colour premultiplied, and the pixel for every blurred alpha c: the colour
-    // exactly where the whole window was opaque (only then is c 255), else ⌊c·byte/256⌋.
+QImage ShadowTentBlur::blurredCoverage(const QImage& silhouette, quint32 blurSize, QRgb fullCoverage)
+{
+    const QImage::Format format = silhouette.format();
+    if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGBA8888_Premultiplied)
+        return {};
+    const int width = silhouette.width();
+    const int height = silhouette.height();
+    if (width <= 0 || height <= 0)
+        return {};
+    QImage coverage(width, height, QImage::Format_Alpha8);
+    if (coverage.isNull())
+        return {};
+    const TentKernel kernel(kernelSize(blurSize, quint32(width), quint32(height)));
+    std::array<quint8, 256> level;
+    for (int c = 0; c < 256; ++c)
+        level[size_t(c)] = c > 0 && coverageTint(quint8(c), fullCoverage) == coverageTint(quint8(c - 1), fullCoverage)
+            ? level[size_t(c - 1)]
+            : quint8(c);
+    const qsizetype pixels = qsizetype(width) * height;
+    withScratch(pixels, [&](BlurScratch& scratch) {
+        // The alphas transposed, so that the pass across the rows runs down a plane, as the pass
+        // down the columns then does; both passes work on whole rows of that plane at a time.
+        scratch.plane.resize(size_t(pixels));
+        scratch.columns.resize(size_t(pixels));
+        quint8* const plane = scratch.plane.data();
+        quint8* const columns = scratch.columns.data();
+        // The alpha is the fourth byte of a pixel in both formats (ARGB as a little-endian word).
+        static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+        transposeBytes<4>(silhouette.constBits() + 3, silhouette.bytesPerLine(), width, height, plane, height);
+        blurDown(kernel, scratch, plane, height, height, width, columns, height, nullptr);
+        transposeBytes<1>(columns, height, height, width, plane, width);
+        const qsizetype stride = coverage.bytesPerLine();
+        quint8* const out = coverage.bits();
+        if (stride > width)
+            for (int y = 0; y < height; ++y)
+                std::memset(out + qsizetype(y) * stride + width, 0, size_t(stride - width));
+        blurDown(kernel, scratch, plane, width, width, height, out, stride, &level);
+    });
+    return coverage;
+}
+
+QRgb ShadowTentBlur::fullCoverageColor(const Color& color)
+{
     const Color rgb = color.calibratedRGBColor().value_or(Color::fromQColor(color.toQColor()));
     const qreal alpha = rgb.alphaComponent();
-    const quint8 r = colorByte(alpha * rgb.redComponent());
-    const quint8 g = colorByte(alpha * rgb.greenComponent());
-    const quint8 b = colorByte(alpha * rgb.blueComponent());
-    const quint8 a = colorByte(alpha);
-    std::array<quint32, 256> tint;
-    for (quint32 c = 0; c < 255; ++c)
-        tint[c] = packedPixel(format, quint8(c * r / 256), quint8(c * g / 256), quint8(c * b / 256),
-                              quint8(c * a / 256));
-    tint[255] = packedPixel(format, r, g, b, a);
+    return qRgba(colorByte(alpha * rgb.redComponent()), colorByte(alpha * rgb.greenComponent()),
+                 colorByte(alpha * rgb.blueComponent()), colorByte(alpha));
+}
 
-    // Across: the image's alphas, row by row, into a plane; that plane transposed, so that the
-    // pass down the columns runs along rows too; then transposed back through the tint.
-    const qsizetype pixels = qsizetype(width) * height;
-    std::vector<quint8> plane(static_cast<size_t>(pixels));
-    std::vector<quint8> line(static_cast<size_t>(width));
-    LineScratch scratch;
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+QRgb ShadowTentBlur::coverageTint(quint8 c, QRgb fullCoverage)
+{
+    if (c == 255)
+        return fullCoverage;
+    const auto scaled = [c](int byte) { return quint32(c) * quint32(byte) / 256; };
+    return qRgba(int(scaled(qRed(fullCoverage))), int(scaled(qGreen(fullCoverage))), int(scaled(qBlue(fullCoverage))),
+                 int(scaled(qAlpha(fullCoverage))));
+}
+
+void ShadowTentBlur::tintCoverage(const QImage& coverage, QRgb fullCoverage, QImage& into)
+{
+    if (coverage.format() != QImage::Format_Alpha8 || coverage.isNull()) {
+        into = QImage();
+        return;
+    }
+    if (into.size() != coverage.size() || into.format() != QImage::Format_ARGB32_Premultiplied)
+        into = QImage(coverage.size(), QImage::Format_ARGB32_Premultiplied);
+    if (into.isNull())
+        return;
+    std::array<quint32, 256> tint;
+    for (quint32 c = 0; c < 256; ++c)
+        tint[c] = coverageTint(quint8(c), fullCoverage);
+    const int width = coverage.width();
+    for (int y = 0; y < coverage.height(); ++y) {
+        const quint8* in = coverage.constScanLine(y);
+        auto* out = reinterpret_cast<quint32*>(into.scanLine(y));
         for (int x = 0; x < width; ++x)
-            line[size_t(x)] = alphaOf(format, row[x]);
-        blurLineWith(kernel, scratch, line.data(), plane.data() + qsizetype(y) * width, width);
+            out[x] = tint[in[x]];
     }
-    std::vector<quint8> columns(static_cast<size_t>(pixels));
-    forEachInTiles(width, height, [&](int x, int y) {
-        columns[size_t(qsizetype(x) * height + y)] = plane[size_t(qsizetype(y) * width + x)];
-    });
-    for (int x = 0; x < width; ++x) {
-        quint8* column = columns.data() + qsizetype(x) * height;
-        std::memcpy(plane.data(), column, size_t(height));
-        blurLineWith(kernel, scratch, plane.data(), column, height);
-    }
-    std::vector<quint32*> rows(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[size_t(y)] = reinterpret_cast<quint32*>(image.scanLine(y));
-    forEachInTiles(width, height, [&](int x, int y) {
-        rows[size_t(y)][x] = tint[columns[size_t(qsizetype(x) * height + y)]];
-    });
-    return true;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace PDFImageStandInsDetail {
 
@@ -34,25 +35,36 @@ public:
     ThreadCompressor(const ThreadCompressor&) = delete;
     ThreadCompressor& operator=(const ThreadCompressor&) = delete;
 
+    // The compressed bytes, in an array of their own size: they are held until the file is
+    // finished, and an array of the bound's size (more than the image) would hold that much.
     QByteArray compressed(const QByteArray& data)
     {
         if (!m_ready || data.size() > qsizetype(std::numeric_limits<uInt>::max()) || deflateReset(&m_stream) != Z_OK)
             throw std::runtime_error("zlib could not compress an image");
-        QByteArray out(qsizetype(deflateBound(&m_stream, uLong(data.size()))), Qt::Uninitialized);
+        const uLong bound = deflateBound(&m_stream, uLong(data.size()));
+        if (bound > std::numeric_limits<uInt>::max())
+            throw std::runtime_error("zlib could not compress an image");
+        std::vector<Bytef> once;
+        std::vector<Bytef>& out = bound <= kKeptOutputBytes ? m_output : once;
+        if (out.size() < bound)
+            out.resize(bound);
         m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
         m_stream.avail_in = uInt(data.size());
-        m_stream.next_out = reinterpret_cast<Bytef*>(out.data());
-        m_stream.avail_out = uInt(out.size());
+        m_stream.next_out = out.data();
+        m_stream.avail_out = uInt(bound);
         // The bound leaves room for the whole stream: one call finishes it.
         if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
             throw std::runtime_error("zlib could not compress an image");
-        out.truncate(qsizetype(m_stream.total_out));
-        return out;
+        return QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(m_stream.total_out));
     }
 
 private:
+    // Output room kept between images, for images up to about this size.
+    static constexpr uLong kKeptOutputBytes = 1 << 20;
+
     z_stream m_stream{};
     bool m_ready = false;
+    std::vector<Bytef> m_output;
 };
 
 QByteArray compressed(const QByteArray& data)
@@ -140,6 +152,18 @@ PDFImageStandIns::~PDFImageStandIns()
 
 QImage PDFImageStandIns::standInFor(const QImage& image, QRgb tint)
 {
+    return standIn(image, tint, std::nullopt);
+}
+
+QImage PDFImageStandIns::standInForCoverage(const QImage& coverage, const AlphaLevels& alphaOfLevel, QRgb tint)
+{
+    if (coverage.format() != QImage::Format_Alpha8)
+        return {};
+    return standIn(coverage, tint, alphaOfLevel);
+}
+
+QImage PDFImageStandIns::standIn(const QImage& image, QRgb tint, const std::optional<AlphaLevels>& alphaOfLevel)
+{
     const auto found = m_indexOfImage.constFind(image.cacheKey());
     if (found != m_indexOfImage.cend())
         return m_entries[size_t(*found)]->standIn;
@@ -154,6 +178,7 @@ QImage PDFImageStandIns::standInFor(const QImage& image, QRgb tint)
     auto entry = std::make_unique<Entry>();
     entry->image = image;
     entry->tint = tint;
+    entry->alphaOfLevel = alphaOfLevel;
     entry->standIn = standIn;
     m_entries.push_back(std::move(entry));
     return standIn;
@@ -169,10 +194,17 @@ void PDFImageStandIns::encodeUnclaimed(Entry& entry)
         const int height = entry.image.height();
         QByteArray alpha(qsizetype(width) * height, Qt::Uninitialized);
         for (int y = 0; y < height; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(entry.image.constScanLine(y));
             uchar* out = reinterpret_cast<uchar*>(alpha.data()) + qsizetype(y) * width;
-            for (int x = 0; x < width; ++x)
-                out[x] = uchar(qAlpha(row[x]));
+            if (entry.alphaOfLevel) {
+                const uchar* row = entry.image.constScanLine(y);
+                const AlphaLevels& levels = *entry.alphaOfLevel;
+                for (int x = 0; x < width; ++x)
+                    out[x] = levels[row[x]];
+            } else {
+                const auto* row = reinterpret_cast<const QRgb*>(entry.image.constScanLine(y));
+                for (int x = 0; x < width; ++x)
+                    out[x] = uchar(qAlpha(row[x]));
+            }
         }
         const QByteArray indices(qsizetype((width + 7) / 8) * height, '\0');
         entry.encoded = {entry.image.size(), entry.tint, compressed(alpha), compressed(indices)};

@@ -11,6 +11,7 @@
 #include <QRgb>
 #include <QSize>
 
+#include <array>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -57,6 +58,11 @@ public:
     // image (by its cache key) comes back; a null image when too many bytes are held already.
     // Safe to call from one thread at a time.
     QImage standInFor(const QImage& image, QRgb tint);
+    // A coverage level (a byte of a one-byte-a-pixel image) → the alpha of the pixel it stands for.
+    using AlphaLevels = std::array<uchar, 256>;
+    // As standInFor, for an image kept as its coverage alone (Format_Alpha8) under the one colour
+    // tint: the alpha of each pixel is alphaOfLevel of its byte.
+    QImage standInForCoverage(const QImage& coverage, const AlphaLevels& alphaOfLevel, QRgb tint);
     qsizetype count() const { return qsizetype(m_entries.size()); }
     bool isEmpty() const { return m_entries.empty(); }
     // Starts encoding the images whose stand-ins were painted so far on the pool threads that
@@ -73,6 +79,7 @@ private:
     struct Entry {
         QImage image;
         QRgb tint = 0;
+        std::optional<AlphaLevels> alphaOfLevel; // for a coverage
         QImage standIn;
         // Written by the thread that claimed the entry, read once the state is Encoded.
         EncodedImage encoded;
@@ -86,6 +93,7 @@ private:
         std::function<void()> work;
         std::unique_ptr<PoolWorkers> workers; // after work: it goes first
     };
+    QImage standIn(const QImage& image, QRgb tint, const std::optional<AlphaLevels>& alphaOfLevel);
     // Encodes entry unless another thread has claimed it.
     static void encodeUnclaimed(Entry& entry);
     // Encodes entry unless another thread has, then waits until it is encoded.

@@ -96,10 +96,29 @@ TEST(PDFImageStandIns, EachImageHasOneStandInAndIsEncodedAsItsAlphaUnderItsColou
     EXPECT_EQ(first.size(), PDFImageStandIns::kStandInSize);
     ASSERT_EQ(standIns.count(), 2);
 
+    // An image kept as its coverage: each byte a level whose alpha the levels give.
+    QImage coverage(13, 5, QImage::Format_Alpha8);
+    for (int y = 0; y < coverage.height(); ++y)
+        for (int x = 0; x < coverage.width(); ++x)
+            coverage.scanLine(y)[x] = uchar(20 * x + y);
+    PDFImageStandIns::AlphaLevels levels;
+    for (int c = 0; c < 256; ++c)
+        levels[size_t(c)] = uchar(c / 2);
+    EXPECT_TRUE(standIns.standInForCoverage(blue, levels, qRgb(0, 0, 255)).isNull()) << "not a coverage";
+    EXPECT_EQ(standIns.standInForCoverage(coverage, levels, qRgb(255, 0, 0)).size(), PDFImageStandIns::kStandInSize);
+    ASSERT_EQ(standIns.count(), 3);
+
     const std::vector<PDFImageStandIns::EncodedImage> encoded = standIns.encodedImages();
-    ASSERT_EQ(encoded.size(), 2u);
+    ASSERT_EQ(encoded.size(), 3u);
     EXPECT_EQ(encoded[0].color, qRgb(0, 0, 255));
     EXPECT_EQ(encoded[1].color, qRgb(0, 0, 0));
+    EXPECT_EQ(encoded[2].color, qRgb(255, 0, 0));
+    EXPECT_EQ(encoded[2].size, coverage.size());
+    const QByteArray coverageAlpha = inflated(encoded[2].compressedAlpha, 13 * 5);
+    ASSERT_EQ(coverageAlpha.size(), 13 * 5);
+    for (int y = 0; y < coverage.height(); ++y)
+        for (int x = 0; x < coverage.width(); ++x)
+            ASSERT_EQ(uchar(coverageAlpha[y * 13 + x]), (20 * x + y) / 2) << x << ',' << y;
     for (size_t index = 0; index < 2; ++index) {
         const QImage& image = index == 0 ? blue : black;
         EXPECT_EQ(encoded[index].size, image.size());

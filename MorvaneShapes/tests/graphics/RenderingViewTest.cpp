@@ -9,6 +9,7 @@
 
 #include "Foundation/KMError.h"
 #include "Graphics/PDFDataFromDrawing.h"
+#include "Graphics/PDFImageStandIns.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -135,30 +136,38 @@ TEST(RenderingView, OverlappingShadowsPastTheRenderingWindowKeepTheirOrder)
 }
 
 // A PDF holds each distinct shadow once, however often it recurs: shapes alike in all but place
-// add no image, one whose shadow differs adds its own.
+// add no image, one whose shadow differs adds its own, colour alone included, whether the writer
+// takes the images or they wait as stand-ins.
 TEST(RenderingView, PDFWritesEachDistinctShadowImageOnce)
 {
-    const auto imagesInPDF = [](const QList<QPointF>& origins, const QList<QColor>& colors) {
-        CanvasFixture f;
-        QList<Ref<Graphic>> graphics;
-        for (qsizetype index = 0; index < origins.size(); ++index)
-            graphics.append(shadowedShape("Circle", QRectF(origins[index], QSizeF(40, 30)), colors[index], {4, 4}, 5));
-        f.canvas->addGraphicsToLayerIndex(graphics, 0);
-        const QRectF page(0, 0, 400, 100);
-        const QByteArray pdf = PDFDataFromDrawing(page, [&](QPainter& painter) {
-            RenderingView view;
-            view.setAllowCaching(false);
-            view.setDrawBackground(false);
-            view.setRenderingVectorGraphics(true);
-            view.drawGraphics(painter, f.canvas->allGraphics(), page);
-        });
-        return pdf.count("/Subtype /Image");
-    };
-    const QColor grey(0, 0, 0, 128);
-    const qsizetype one = imagesInPDF({{10, 10}}, {grey});
-    ASSERT_GT(one, 0);
-    EXPECT_EQ(imagesInPDF({{10, 10}, {110, 10}, {210, 40}}, {grey, grey, grey}), one);
-    EXPECT_GT(imagesInPDF({{10, 10}, {110, 10}}, {grey, QColor(200, 0, 0, 128)}), one);
+    for (const bool standingIn : {false, true}) {
+        SCOPED_TRACE(standingIn ? "stand-ins" : "images");
+        const auto imagesInPDF = [standingIn](const QList<QPointF>& origins, const QList<QColor>& colors) {
+            CanvasFixture f;
+            QList<Ref<Graphic>> graphics;
+            for (qsizetype index = 0; index < origins.size(); ++index)
+                graphics.append(shadowedShape("Circle", QRectF(origins[index], QSizeF(40, 30)), colors[index], {4, 4}, 5));
+            f.canvas->addGraphicsToLayerIndex(graphics, 0);
+            const QRectF page(0, 0, 400, 100);
+            PDFImageStandIns standIns;
+            const QByteArray pdf = PDFDataFromDrawing(page, [&](QPainter& painter) {
+                RenderingView view;
+                view.setAllowCaching(false);
+                view.setDrawBackground(false);
+                view.setRenderingVectorGraphics(true);
+                if (standingIn)
+                    view.setImageStandIns(&standIns);
+                view.drawGraphics(painter, f.canvas->allGraphics(), page);
+            });
+            return standingIn ? standIns.count() : pdf.count("/Subtype /Image");
+        };
+        const QColor grey(0, 0, 0, 128);
+        const qsizetype one = imagesInPDF({{10, 10}}, {grey});
+        ASSERT_GT(one, 0);
+        EXPECT_EQ(imagesInPDF({{10, 10}, {110, 10}, {210, 40}}, {grey, grey, grey}), one);
+        EXPECT_EQ(imagesInPDF({{10, 10}, {110, 10}}, {grey, QColor(200, 0, 0, 128)}), 2 * one);
+        EXPECT_EQ(imagesInPDF({{10, 10}, {110, 10}}, {grey, QColor(0, 0, 0, 200)}), 2 * one);
+    }
 }
 
 TEST(RenderingView, DrawsVisibleLayersBottomUpAndEachRunBackToFront)

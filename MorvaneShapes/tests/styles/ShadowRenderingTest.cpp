@@ -42,8 +42,8 @@ std::vector<int> naiveBlur(const std::vector<int>& line, quint32 taps)
     return out;
 }
 
-// The blurred and tinted alpha of a whole image, as written out, for a shadow colour of alpha byte a.
-std::vector<std::vector<int>> naiveShadowAlpha(const QImage& silhouette, quint32 blurSize, int a)
+// The blurred alpha of a whole image, as written out: across the rows, then down the columns.
+std::vector<std::vector<int>> naiveBlurredAlpha(const QImage& silhouette, quint32 blurSize)
 {
     const int w = silhouette.width();
     const int h = silhouette.height();
@@ -62,8 +62,18 @@ std::vector<std::vector<int>> naiveShadowAlpha(const QImage& silhouette, quint32
             column.push_back(rows[size_t(y)][size_t(x)]);
         const std::vector<int> blurred = naiveBlur(column, n);
         for (int y = 0; y < h; ++y)
-            result[size_t(y)][size_t(x)] = blurred[size_t(y)] == 255 ? a : blurred[size_t(y)] * a / 256;
+            result[size_t(y)][size_t(x)] = blurred[size_t(y)];
     }
+    return result;
+}
+
+// The blurred and tinted alpha of a whole image, as written out, for a shadow colour of alpha byte a.
+std::vector<std::vector<int>> naiveShadowAlpha(const QImage& silhouette, quint32 blurSize, int a)
+{
+    std::vector<std::vector<int>> result = naiveBlurredAlpha(silhouette, blurSize);
+    for (std::vector<int>& row : result)
+        for (int& value : row)
+            value = value == 255 ? a : value * a / 256;
     return result;
 }
 
@@ -181,6 +191,66 @@ TEST(ShadowTentBlur, LineBlurEqualsTheWeightedSum)
         EXPECT_EQ(std::vector<int>(out.begin(), out.end()), naiveBlur(line, c.taps))
             << c.taps << " taps, length " << c.length;
     }
+}
+
+// The coverage is the written-out blur, on planes that leave the kernel room and that do not, with
+// kernels with and without single taps beside the tent's two boxes, and on planes wider and taller
+// than the columns blurred at once; each level is the least of those that tint to the same pixel
+// (so that equal coverages under one colour are equal shadows), and tinted it is the shadow.
+TEST(ShadowTentBlur, CoverageIsTheWrittenOutBlurInItsLeastLevels)
+{
+    const struct {
+        const char* name;
+        int width, height;
+        quint32 blurSize;
+    } cases[] = {
+        {"one pixel", 1, 1, 17},         {"narrower than the kernel", 3, 40, 17}, {"three taps", 30, 20, 3},
+        {"eight taps", 25, 31, 8},       {"seventeen taps", 54, 48, 17},          {"sixty-four taps", 150, 90, 64},
+        {"wide", 2100, 70, 64},          {"tall", 70, 2100, 64},
+    };
+    const Color colors[] = {Color::colorWithCalibratedRed(0, 0, 0, 0.5), Color::colorWithCalibratedRed(0.2, 0.4, 0.8, 0.7),
+                            Color::colorWithCalibratedRed(1, 0.5, 0, 1)};
+    QRandomGenerator random(31);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage silhouette(c.width, c.height, QImage::Format_ARGB32_Premultiplied);
+        silhouette.fill(Qt::transparent);
+        {
+            QPainter painter(&silhouette);
+            for (int i = 0; i < 6; ++i)
+                painter.fillRect(QRectF(random.bounded(c.width), random.bounded(c.height), random.bounded(c.width) + 1,
+                                        random.bounded(c.height) + 1),
+                                 QColor(0, 0, 0, int(random.bounded(256))));
+        }
+        for (int i = 0; i < c.width * c.height / 20; ++i)
+            silhouette.setPixel(int(random.bounded(c.width)), int(random.bounded(c.height)), qRgba(0, 0, 0, int(random.bounded(256))));
+        const auto expected = naiveBlurredAlpha(silhouette, c.blurSize);
+        for (const Color& color : colors) {
+            const QRgb full = ShadowTentBlur::fullCoverageColor(color);
+            const QImage coverage = ShadowTentBlur::blurredCoverage(silhouette, c.blurSize, full);
+            ASSERT_EQ(coverage.format(), QImage::Format_Alpha8);
+            ASSERT_EQ(coverage.size(), silhouette.size());
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    const quint8 level = coverage.constScanLine(y)[x];
+                    const int blurred = expected[size_t(y)][size_t(x)];
+                    ASSERT_LE(level, blurred) << x << "," << y;
+                    ASSERT_EQ(ShadowTentBlur::coverageTint(level, full), ShadowTentBlur::coverageTint(quint8(blurred), full))
+                        << x << "," << y;
+                    ASSERT_TRUE(level == 0
+                                || ShadowTentBlur::coverageTint(level - 1, full) != ShadowTentBlur::coverageTint(level, full))
+                        << x << "," << y;
+                }
+            QImage shadow = silhouette.copy();
+            ASSERT_TRUE(ShadowTentBlur::convertToShadowUsingTent(shadow, c.blurSize, color));
+            QImage tinted;
+            ShadowTentBlur::tintCoverage(coverage, full, tinted);
+            EXPECT_EQ(tinted, shadow);
+        }
+    }
+    QImage grey(8, 8, QImage::Format_Grayscale8);
+    grey.fill(0);
+    EXPECT_TRUE(ShadowTentBlur::blurredCoverage(grey, 5, qRgba(0, 0, 0, 255)).isNull());
 }
 
 // The shadow of a 20 × 20 square at fuzziness 4 (9 taps) in the default colour, black at
