@@ -2,6 +2,8 @@
 // after scrolling by one screen, each frame of the steps 100 % → 200 % → fit timed alone, and a warm
 // redraw of the same screen, and typing into a 10,000-character text of one of its shapes (a key
 // event and the repaint of what it changed). Frames are what the view paints for its visible area.
+#include "ProgramHeap.h"
+
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "canvas/KMGraphicCache.h"
@@ -41,6 +43,8 @@ struct BigCanvas {
     // cached: drawn through the image caches, as the program draws; else directly.
     explicit BigCanvas(bool cached = true)
     {
+        // A frame's first drawing of thousands of graphics grows the heap: as in the program.
+        prepareHeapAsTheProgramDoes();
         if (cached)
             KMImageCaches::install();
         else

@@ -2,11 +2,11 @@
 // as a 96-dpi PNG, beside rsvg-convert drawing the same drawing from SVG. Each runs once; peak
 // memory is the process's (or the child's) largest resident size.
 #include "BenchDocuments.h"
+#include "ProgramHeap.h"
 
 #include "canvas/KMGraphic2Image.h"
 
 #include "AppKit/Pasteboard.h"
-#include "KytoFoundation/KFHeapReservation.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,20 +30,6 @@ double peakMegabytes(int who)
     rusage usage{};
     getrusage(who, &usage);
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
-
-// The heap as the program sets it up at launch, once for the process: a PDF export compresses
-// each image with its own short-lived zlib state, and a heap that gives its top back to the system
-// at every free faults those pages in again for the next image. MORVANE_NO_HEAP_RESERVATION=1
-// shows the difference.
-void prepareHeapAsTheProgramDoes()
-{
-    static const bool prepared = [] {
-        if (qEnvironmentVariableIntValue("MORVANE_NO_HEAP_RESERVATION") == 0)
-            KFReserveHeapForDocuments();
-        return true;
-    }();
-    Q_UNUSED(prepared);
 }
 
 std::unique_ptr<KMGraphic2Image> rendererOf(GraphDocument* document)
@@ -71,6 +57,8 @@ void writeOutputForInspection(const QString& name, const QByteArray& data)
 static void BM_ExportLargeDiagramPDF(benchmark::State& state)
 {
     using namespace ExportBenchDetail;
+    // A PDF export compresses each image with its own short-lived zlib state: a heap that gives
+    // its top back to the system at every free faults those pages in again for the next image.
     prepareHeapAsTheProgramDoes();
     Ref<GraphDocument> document = BenchDocuments::makeConnectedShapesDocument(kShapes);
     QByteArray pdf;

@@ -60,6 +60,7 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
     KMImageCaches& caches = sharedCaches();
     caches.m_deferredCount = 0;
     caches.m_passView = view;
+    caches.m_shadowsDeferred = false;
     caches.m_pass.clear();
     caches.m_pass.reserve(size_t(graphics.size()));
     caches.m_passCursor = 0;
@@ -67,8 +68,13 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
     KMGraphicCacheManager& graphicManager = KMGraphicCacheManager::sharedGraphicCacheManager();
     KMShadowCacheManager& shadowManager = KMShadowCacheManager::sharedShadowCacheManager();
     KMHighlightCacheManager& highlightManager = KMHighlightCacheManager::sharedHighlightCacheManager();
+    const KMSelection* selection = view->selection();
+    // Below a quarter no shadow is cached (nor drawn): the shadow manager is not asked.
+    const bool shadowsShow = view->pixelsPerPoint() >= kCacheQuarterScale;
     // First what is found and what is missing: whether the pass renders depends on how much.
+    // A shadow is rendered from its graphic drawn afresh, blurred: it costs as much as a bitmap.
     std::vector<qsizetype> missing;
+    size_t missingShadows = 0;
     for (qsizetype i = 0; i < graphics.size(); ++i) {
         Graphic* graphic = graphics.at(i);
         PassEntry& entry = caches.m_pass.emplace_back();
@@ -83,18 +89,21 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
                 missing.push_back(i);
             }
         }
+        if (shadowsShow) {
+            bool wanted = false;
+            shadowManager.operationForGraphic(graphic, view, false, &wanted);
+            missingShadows += wanted ? 1 : 0;
+        }
     }
     // Past the limit the whole frame waits for nothing: every missing bitmap gets a stand-in
     // (and no cache is made for it yet), and renderLaterBitmaps renders them after the frame.
-    const bool renders = qsizetype(missing.size()) <= g_newBitmapsPerPass;
+    const bool renders = qsizetype(missing.size() + missingShadows) <= g_newBitmapsPerPass;
     if (!renders) {
         for (const qsizetype i : missing)
             caches.m_pass[size_t(i)].deferred = true;
-        caches.m_deferredCount = missing.size();
+        caches.m_deferredCount = missing.size() + missingShadows;
+        caches.m_shadowsDeferred = missingShadows > 0;
     }
-    const KMSelection* selection = view->selection();
-    // Below a quarter no shadow is cached (nor drawn): the shadow manager is not asked.
-    const bool shadowsShow = view->pixelsPerPoint() >= kCacheQuarterScale;
     std::vector<std::shared_ptr<KMCacheOperation>> operations;
     QList<Graphic*> rendered;
     QList<Graphic*> shadowed;
@@ -112,7 +121,7 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
             }
         }
         // Only plain graphics render a shadow of their own; a group's members are drawn by it.
-        if (const auto shadowOperation = shadowsShow ? shadowManager.operationForGraphic(graphic, view) : nullptr) {
+        if (const auto shadowOperation = shadowsShow && renders ? shadowManager.operationForGraphic(graphic, view) : nullptr) {
             // The shadow draws the same graphic: never on two threads at once.
             shadowOperation->addDependency(graphicOperation);
             operations.push_back(shadowOperation);
@@ -131,21 +140,35 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
 bool KMImageCaches::renderLaterBitmaps(const QList<Graphic*>& graphics, KMAbstractDrawingView* view)
 {
     KMGraphicCacheManager& graphicManager = KMGraphicCacheManager::sharedGraphicCacheManager();
+    KMShadowCacheManager& shadowManager = KMShadowCacheManager::sharedShadowCacheManager();
+    const bool shadowsShow = view->pixelsPerPoint() >= kCacheQuarterScale;
     std::vector<std::shared_ptr<KMCacheOperation>> operations;
     QList<Graphic*> rendered;
+    QList<Graphic*> shadowed;
     bool complete = true;
     for (Graphic* graphic : graphics) {
         bool wanted = false;
-        const bool allowed = rendered.size() < g_newBitmapsPerPass;
-        if (const auto operation = graphicManager.operationForGraphic(graphic, view, allowed, &wanted)) {
-            operations.push_back(operation);
-            rendered.append(graphic);
-        } else if (wanted && !allowed) {
+        const bool allowed = rendered.size() + shadowed.size() < g_newBitmapsPerPass;
+        const auto operation = graphicManager.operationForGraphic(graphic, view, allowed, &wanted);
+        bool shadowWanted = false;
+        const auto shadowOperation =
+            shadowsShow ? shadowManager.operationForGraphic(graphic, view, allowed, &shadowWanted) : nullptr;
+        if ((wanted || shadowWanted) && !allowed) {
             complete = false;
             break;
         }
+        if (operation) {
+            operations.push_back(operation);
+            rendered.append(graphic);
+        }
+        if (shadowOperation) {
+            // The shadow draws the same graphic: never on two threads at once.
+            shadowOperation->addDependency(operation);
+            operations.push_back(shadowOperation);
+            shadowed.append(graphic);
+        }
     }
-    runAndMerge(operations, rendered, {}, view);
+    runAndMerge(operations, rendered, shadowed, view);
     return complete;
 }
 
@@ -158,6 +181,7 @@ void KMImageCaches::endPass()
     KMImageCaches& caches = sharedCaches();
     caches.m_pass.clear();
     caches.m_passCursor = 0;
+    caches.m_shadowsDeferred = false;
 }
 
 const KMImageCaches::PassEntry* KMImageCaches::passEntry(const Graphic* graphic)
@@ -200,7 +224,12 @@ void KMImageCaches::drawShadow(Graphic* graphic, KMAbstractDrawingView* view)
 {
     // Shadows and highlights may draw straight into the painter: what is gathered goes first.
     KMDevicePixelBatch::flushActive();
-    KMShadowCacheManager::sharedShadowCacheManager().drawShadowForGraphic(graphic, view);
+    KMShadowCacheManager& manager = KMShadowCacheManager::sharedShadowCacheManager();
+    // Rendering the shadows here would hold the frame for all those new at this scale.
+    if (m_shadowsDeferred && view == m_passView)
+        manager.drawShadowOrStandInForGraphic(graphic, view);
+    else
+        manager.drawShadowForGraphic(graphic, view);
 }
 
 void KMImageCaches::drawHighlight(Graphic* graphic, KMAbstractDrawingView* view)

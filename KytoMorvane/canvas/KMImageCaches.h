@@ -19,9 +19,10 @@ public:
     // Back to direct drawing (tests that compare the two).
     static void uninstall();
 
-    // At most this many graphic bitmaps are rendered inside one pass. A pass that wants more
-    // (a zoom that shows thousands of graphics at a new scale) renders none of them: it draws
-    // stand-ins and leaves them to renderLaterBitmaps, after the frame, this many at a time.
+    // At most this many bitmaps of graphics and their shadows are rendered inside one pass. A
+    // pass that wants more (a zoom or a scroll that shows hundreds of graphics new at its scale)
+    // renders none of them: it draws stand-ins and leaves them to renderLaterBitmaps, after the
+    // frame, this many at a time.
     static constexpr int kDefaultNewBitmapsPerPass = 200;
     static void setNewBitmapsPerPass(int count); // tests lower it; 0 or less: the default
 
@@ -32,8 +33,9 @@ public:
     // those until then: their bitmaps of another scale, scaled, or plain boxes).
     static bool prepareCaches(const QList<Graphic*>& graphics, KMAbstractDrawingView* view);
     // After a pass that left bitmaps for later, with the view focused for caching on that pass's
-    // context: renders (and merges) the next of the graphics' missing bitmaps, at most the
-    // per-pass count, and returns when they are done; true when none is missing any more.
+    // context: renders (and merges) the next of the graphics' and their shadows' missing
+    // bitmaps, at most the per-pass count, and returns when they are done; true when none is
+    // missing any more.
     static bool renderLaterBitmaps(const QList<Graphic*>& graphics, KMAbstractDrawingView* view);
 
     void drawGraphic(Graphic* graphic, KMAbstractDrawingView* view) override;
@@ -50,6 +52,9 @@ private:
     // thread.
     size_t m_deferredCount = 0;
     const KMAbstractDrawingView* m_passView = nullptr;
+    // The pass left bitmaps for later: its shadows are drawn from what is rendered, or stood in
+    // for, never rendered in it. Main thread.
+    bool m_shadowsDeferred = false;
     // Each graphic of the pass, in the order given (the order it is drawn in), with the current
     // bitmap found for it when it had one: drawing it then needs no second search of the table.
     // Kept until endPass or the next pass. Main thread.

@@ -1,5 +1,7 @@
 #include "canvas/KMKeptFrames.h"
 
+#include "Graphics/MappedImage.h"
+
 #include <QPainter>
 
 #include <utility>
@@ -41,7 +43,9 @@ void KMKeptFrames::store(const Key& key, const QRect& area, const QImage& device
             m_frames.removeAt(i);
             break;
         }
-    QImage pixels = device.copy(source);
+    // A screenful is megabytes: made of fresh small pages it costs a frame tens of milliseconds
+    // of page faults.
+    QImage pixels = MappedImage::copy(device, source);
     pixels.setDevicePixelRatio(1); // device pixels are widget pixels here
     m_frames.prepend(Frame{key, kept, std::move(pixels)});
     while (m_frames.size() > kKeptGeometries)

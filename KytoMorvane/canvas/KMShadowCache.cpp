@@ -122,6 +122,40 @@ void KMShadowCacheManager::drawShadowForGraphic(Graphic* graphic, KMAbstractDraw
         drawGraphic(graphic, view);
 }
 
+bool KMShadowCacheManager::standsIn(const KMAbstractCacheReference& other, const KMAbstractCacheReference& fresh)
+{
+    return other.shadowCounter() == fresh.shadowCounter() && other.pathCounter() == fresh.pathCounter();
+}
+
+void KMShadowCacheManager::drawShadowOrStandInForGraphic(Graphic* graphic, KMAbstractDrawingView* view)
+{
+    if (!graphic || !view || view->pixelsPerPoint() < kCacheQuarterScale)
+        return;
+    if (auto* group = graphic->asGroup()) {
+        const QList<Ref<Graphic>> members = group->graphics();
+        for (auto it = members.crbegin(); it != members.crend(); ++it)
+            drawShadowOrStandInForGraphic(it->get(), view);
+        return;
+    }
+    ShadowStyleElement* shadow = drawingShadowOf(graphic);
+    if (!shadow)
+        return;
+    if (view->isPrinting() || !view->allowCachingForGraphic(graphic)) {
+        drawShadowForGraphic(graphic, view);
+        return;
+    }
+    const KMShadowCacheReference fresh(graphic, view);
+    const CurrentOrStandIn found = currentCacheOrStandIn(fresh, &standsIn);
+    if (found.cache) {
+        found.cache->drawCurrentBitmap(found.stored, fresh, view);
+        return;
+    }
+    // The bitmap is blurred at its own scale and scaled into the shadow's frame, as its own is.
+    const QImage standIn = found.standIn ? found.standIn->renderedBitmap() : QImage();
+    if (!standIn.isNull())
+        shadow->drawShadowImage(standIn, view);
+}
+
 bool KMShadowCacheManager::hasResolvedCurrentCache(Graphic* graphic, KMAbstractDrawingView* view) const
 {
     return hasResolvedCurrentCacheFor(KMShadowCacheReference(graphic, view));

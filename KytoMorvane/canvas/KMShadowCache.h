@@ -34,9 +34,17 @@ public:
     bool shouldCacheGraphic(Graphic* graphic, KMAbstractDrawingView* view) const override;
     // Draws (or with cacheOnly only renders) the shadow of graphic, of each member of a group.
     void drawShadowForGraphic(Graphic* graphic, KMAbstractDrawingView* view, bool cacheOnly = false);
+    // The same for a pass that left the shadows it lacks for after it: a shadow without its
+    // current bitmap is drawn from its bitmap of another scale while the shadow and the path are
+    // as they were then (scaled into its frame), else not at all. Never renders a cached shadow.
+    void drawShadowOrStandInForGraphic(Graphic* graphic, KMAbstractDrawingView* view);
 
 protected:
     bool hasResolvedCurrentCache(Graphic* graphic, KMAbstractDrawingView* view) const override;
     KMCacheReferenceRef makeReference(Graphic* graphic, KMAbstractDrawingView* view) const override;
     KMCacheRef makeCache(const KMCacheReferenceRef& reference) const override;
+
+private:
+    // Whether the bitmap stored under other (another scale) still shows fresh's shadow.
+    static bool standsIn(const KMAbstractCacheReference& other, const KMAbstractCacheReference& fresh);
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,28 @@ QImage expand(const QImage& small, const QRect& device, QPoint origin, const Ban
     return out;
 }
 
+// The last sides drawn on this thread, and what they were drawn for: a view repainting the same
+// area at the same zoom (every frame that fits the canvas in the window) draws them again as they
+// are, where stretching them again costs a frame most of a millisecond.
+struct DrawnSides {
+    QTransform toDevice;
+    QRectF canvas;
+    qreal pixel = 0;
+    int renderHints = 0;
+    QRect reachable;
+    struct Side {
+        QPoint at;
+        QImage pixels;
+    };
+    std::vector<Side> sides;
+    bool matches(const QTransform& t, const QRectF& c, qreal p, int hints, const QRect& r) const
+    {
+        return !sides.empty() && toDevice == t && canvas == c && pixel == p && renderHints == hints && reachable == r;
+    }
+};
+
+thread_local DrawnSides t_drawnSides;
+
 } // namespace
 
 void PaperShadow::stroke(QPainter& painter, const QRectF& canvas, qreal pixel)
@@ -95,32 +118,6 @@ void PaperShadow::draw(QPainter& painter, const QRectF& canvas, qreal pixel)
     const QPoint origin(int(std::floor(device.x())) - kShadowBand, int(std::floor(device.y())) - kShadowBand);
     const QSize smallSize(int(std::ceil(smallDevice.right())) + kShadowBand - origin.x(),
                           int(std::ceil(smallDevice.bottom())) + kShadowBand - origin.y());
-    QImage picture(smallSize, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::white);
-    {
-        QPainter smallPainter(&picture);
-        smallPainter.setRenderHints(painter.renderHints());
-        const QTransform toPicture = toDevice * QTransform::fromTranslate(-origin.x(), -origin.y());
-        // Each band clipped to its rows, set in the picture's pixels: a clip keeps the pixels of
-        // the rows it leaves as the whole stroke gives them.
-        for (int top = 0; top < smallSize.height(); top += kRowsPerStroke) {
-            smallPainter.resetTransform();
-            smallPainter.setClipRect(QRect(0, top, smallSize.width(), std::min(kRowsPerStroke, smallSize.height() - top)));
-            smallPainter.setTransform(toPicture);
-            stroke(smallPainter, small, pixel);
-        }
-    }
-    const BandMapping across{2 * kShadowBand, smallSize.width() - 2 * kShadowBand, extraX};
-    const BandMapping down{2 * kShadowBand, smallSize.height() - 2 * kShadowBand, extraY};
-    const QRect full(origin, QSize(smallSize.width() + extraX, smallSize.height() + extraY));
-    const int middleTop = full.y() + down.nearEnd;
-    const int middleBottom = full.y() + down.farStart + extraY; // first row of the far band
-    const QRect sides[] = {
-        QRect(QPoint(full.x(), full.y()), QPoint(full.right(), middleTop - 1)),
-        QRect(QPoint(full.x(), middleBottom), QPoint(full.right(), full.bottom())),
-        QRect(QPoint(full.x(), middleTop), QPoint(full.x() + across.nearEnd - 1, middleBottom - 1)),
-        QRect(QPoint(full.x() + across.farStart + extraX, middleTop), QPoint(full.right(), middleBottom - 1)),
-    };
     // Only what the painter can still change.
     bool invertible = false;
     const QTransform worldToDevice = painter.worldTransform().inverted(&invertible) * toDevice;
@@ -129,16 +126,56 @@ void PaperShadow::draw(QPainter& painter, const QRectF& canvas, qreal pixel)
         stroke(painter, canvas, pixel);
         return;
     }
+    const QRect full(origin, QSize(smallSize.width() + extraX, smallSize.height() + extraY));
     QRect reachable = full;
     if (painter.hasClipping())
         reachable = toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(full);
+    const int hints = int(painter.renderHints());
+    DrawnSides& drawn = t_drawnSides;
+    if (!drawn.matches(toDevice, canvas, pixel, hints, reachable)) {
+        drawn.sides.clear();
+        drawn.toDevice = toDevice;
+        drawn.canvas = canvas;
+        drawn.pixel = pixel;
+        drawn.renderHints = hints;
+        drawn.reachable = reachable;
+        QImage picture(smallSize, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::white);
+        {
+            QPainter smallPainter(&picture);
+            smallPainter.setRenderHints(painter.renderHints());
+            const QTransform toPicture = toDevice * QTransform::fromTranslate(-origin.x(), -origin.y());
+            // Each band clipped to its rows, set in the picture's pixels: a clip keeps the pixels
+            // of the rows it leaves as the whole stroke gives them.
+            for (int top = 0; top < smallSize.height(); top += kRowsPerStroke) {
+                smallPainter.resetTransform();
+                smallPainter.setClipRect(QRect(0, top, smallSize.width(), std::min(kRowsPerStroke, smallSize.height() - top)));
+                smallPainter.setTransform(toPicture);
+                stroke(smallPainter, small, pixel);
+            }
+        }
+        const BandMapping across{2 * kShadowBand, smallSize.width() - 2 * kShadowBand, extraX};
+        const BandMapping down{2 * kShadowBand, smallSize.height() - 2 * kShadowBand, extraY};
+        const int middleTop = full.y() + down.nearEnd;
+        const int middleBottom = full.y() + down.farStart + extraY; // first row of the far band
+        const QRect sides[] = {
+            QRect(QPoint(full.x(), full.y()), QPoint(full.right(), middleTop - 1)),
+            QRect(QPoint(full.x(), middleBottom), QPoint(full.right(), full.bottom())),
+            QRect(QPoint(full.x(), middleTop), QPoint(full.x() + across.nearEnd - 1, middleBottom - 1)),
+            QRect(QPoint(full.x() + across.farStart + extraX, middleTop), QPoint(full.right(), middleBottom - 1)),
+        };
+        for (const QRect& side : sides) {
+            const QRect part = side.intersected(reachable);
+            if (!part.isEmpty())
+                drawn.sides.push_back({part.topLeft(), expand(picture, part, origin, across, down)});
+        }
+        if (drawn.sides.empty())
+            return;
+    }
     painter.save();
     painter.setWorldTransform(deviceToWorld);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (const QRect& side : sides) {
-        const QRect part = side.intersected(reachable);
-        if (!part.isEmpty())
-            painter.drawImage(part.topLeft(), expand(picture, part, origin, across, down));
-    }
+    for (const DrawnSides::Side& side : drawn.sides)
+        painter.drawImage(side.at, side.pixels);
     painter.restore();
 }

@@ -177,6 +177,83 @@ TEST(KMImageCaches, AFrameWithTooManyNewBitmapsDrawsStandInsAndTheSameBitmapsAre
     }
 }
 
+// Shadows count as bitmaps too: a frame that wants more new bitmaps of graphics and shadows than
+// a pass may render renders no shadow either (rendering them held the frame for every shadow new
+// at its scale). Meanwhile a shadow is drawn from its bitmap of another scale while the shadow is
+// as it was, else not at all; the settled picture is pixel for pixel the one of a pass that
+// renders everything itself.
+TEST(KMImageCaches, AFrameWithTooManyNewShadowsLeavesThemForAfterItAndSettlesToTheSamePicture)
+{
+    ViewFixture f(QSize(700, 500));
+    constexpr int kShapes = 6;
+    // More than the graphics alone, fewer than the graphics and their shadows.
+    constexpr int kPerPass = kShapes + 2;
+    constexpr qreal kShadowDrop = 25; // points below each shape
+    QList<ShapedGraphic*> shapes;
+    for (int i = 0; i < kShapes; ++i) {
+        ShapedGraphic* shape = f.add(rectangle(QRectF(30 + 100 * i, 40.4, 60, 40)));
+        shape->style()->shadowStyle()->setShadowVector(QPointF(0, kShadowDrop));
+        shape->style()->shadowStyle()->setFuzziness(2);
+        shapes.append(shape);
+    }
+    // Shadows have no pixel phase: whether one has its bitmap can be asked outside a paint.
+    KMShadowCacheManager& shadowManager = KMShadowCacheManager::sharedShadowCacheManager();
+    struct Restore {
+        ~Restore() { KMImageCaches::setNewBitmapsPerPass(0); }
+    } restore;
+    const QRectF area(0, 0, 660, 140);
+    const auto missing = [&](KMShadowCacheManager& manager) {
+        int count = 0;
+        for (ShapedGraphic* shape : shapes)
+            count += manager.graphicNeedsToBeRecached(shape, f.view) ? 1 : 0;
+        return count;
+    };
+    const auto settle = [&] {
+        while (f.view->isRenderingLaterBitmaps())
+            QCoreApplication::processEvents();
+    };
+    // Where only the shadow of the first shape falls, in device pixels of the picture at zoom.
+    const auto shadowOnly = [&](double zoom) { return (QPointF(60, 40.4 + 40 + kShadowDrop / 2) * zoom).toPoint(); };
+    const auto isWhite = [](QRgb pixel) { return qRed(pixel) == 255 && qGreen(pixel) == 255 && qBlue(pixel) == 255; };
+    const auto renderedInFrame = [&](double zoom) {
+        f.view->setZoom(zoom);
+        KMImageCaches::setNewBitmapsPerPass(0);
+        CachesInstalled caches;
+        f.picture(area);
+        EXPECT_FALSE(f.view->isRenderingLaterBitmaps());
+        return f.picture(area);
+    };
+    const QImage reference100 = renderedInFrame(1.0);
+    const QImage reference150 = renderedInFrame(1.5);
+
+    CachesInstalled caches;
+    KMImageCaches::setNewBitmapsPerPass(kPerPass);
+    f.view->setZoom(1.0);
+    const QImage first = f.picture(area);
+    EXPECT_TRUE(f.view->isRenderingLaterBitmaps());
+    EXPECT_EQ(missing(shadowManager), kShapes);
+    EXPECT_TRUE(isWhite(first.pixel(shadowOnly(1.0)))) << "a shadow rendered in the frame";
+    settle();
+    EXPECT_EQ(missing(shadowManager), 0);
+    EXPECT_EQ(largestChannelDifference(f.picture(area), reference100), 0);
+
+    // At a new zoom the 100 % shadows stand in, scaled, but not the one whose shadow changed.
+    shapes.last()->didChange(GraphicChangedShadow);
+    f.view->setZoom(1.5);
+    const QImage standIns = f.picture(area);
+    EXPECT_TRUE(f.view->isRenderingLaterBitmaps());
+    EXPECT_EQ(missing(shadowManager), kShapes);
+    settle();
+    const QImage settled = f.picture(area);
+    EXPECT_EQ(largestChannelDifference(settled, reference150), 0);
+    const QPoint seen = shadowOnly(1.5);
+    const QPoint changed = seen + (QPointF(100 * (kShapes - 1), 0) * 1.5).toPoint();
+    EXPECT_FALSE(isWhite(settled.pixel(seen)));
+    EXPECT_LE(std::abs(qRed(standIns.pixel(seen)) - qRed(settled.pixel(seen))), 8);
+    EXPECT_FALSE(isWhite(settled.pixel(changed)));
+    EXPECT_TRUE(isWhite(standIns.pixel(changed)));
+}
+
 // Bitmaps left for after a frame belong to its zoom: zoomed again before they are rendered, the
 // view renders the new zoom's and none of the old.
 TEST(KMImageCaches, BitmapsLeftByAFrameAreDroppedWhenTheZoomChangesBeforeTheyAreRendered)

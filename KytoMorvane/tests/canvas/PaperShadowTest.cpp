@@ -1,5 +1,6 @@
 // The paper's shadow drawn from a small paper stretched to size gives the pixels of the four
-// strokes themselves, to the bit, at any zoom and sub-pixel position, and within a clip.
+// strokes themselves, to the bit, at any zoom and sub-pixel position, and within a clip, drawn
+// afresh or again.
 #include "PictureComparison.h"
 
 #include "canvas/PaperShadow.h"
@@ -47,12 +48,18 @@ TEST(PaperShadow, StretchedSmallPaperDrawsTheStrokesPixels)
         {2.0, {-300.25, -200.5}, {600, 500}, {}},    // zoomed in, paper reaching past the image
         {0.5, {33.7, 18.2}, {900, 700}, {0, 300, 640, 120}}, // a dirty strip across the bottom edge
         {1.0, {10.5, 10.5}, {70, 60}, {}},           // a paper too small to stretch
+        // The first paper again, whole and then only a strip: the sides drawn for one area are
+        // not the ones of another.
+        {1.0, {40, 30}, {500, 380}, {}},
+        {1.0, {40, 30}, {500, 380}, {0, 400, 640, 10}},
     };
     for (const PaperShadowCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "scale " << c.scale << " offset " << c.offset.x() << "," << c.offset.y());
         const QImage strokes = paperShadowPicture(c, true);
         const QImage fast = paperShadowPicture(c, false);
         EXPECT_EQ(largestChannelDifference(strokes, fast), 0);
+        // Drawn again as it is (the sides are kept for that), it is the same picture.
+        EXPECT_EQ(paperShadowPicture(c, false), fast);
         // The shadow is there at all: darker than white below the paper.
         const QPointF below = QTransform::fromTranslate(c.offset.x(), c.offset.y())
                                   .scale(c.scale, c.scale)
