@@ -90,9 +90,8 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
             }
         }
         if (shadowsShow) {
-            bool wanted = false;
-            shadowManager.operationForGraphic(graphic, view, false, &wanted);
-            missingShadows += wanted ? 1 : 0;
+            shadowManager.operationForGraphic(graphic, view, false, &entry.shadowWanted);
+            missingShadows += entry.shadowWanted ? 1 : 0;
         }
     }
     // Past the limit the whole frame waits for nothing: every missing bitmap gets a stand-in
@@ -121,7 +120,9 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
             }
         }
         // Only plain graphics render a shadow of their own; a group's members are drawn by it.
-        if (const auto shadowOperation = shadowsShow && renders ? shadowManager.operationForGraphic(graphic, view) : nullptr) {
+        // Only those found wanting above are looked up again, to be made.
+        const bool shadowWanted = renders && caches.m_pass[size_t(i)].shadowWanted;
+        if (const auto shadowOperation = shadowWanted ? shadowManager.operationForGraphic(graphic, view) : nullptr) {
             // The shadow draws the same graphic: never on two threads at once.
             shadowOperation->addDependency(graphicOperation);
             operations.push_back(shadowOperation);

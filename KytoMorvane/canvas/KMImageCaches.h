@@ -67,6 +67,9 @@ private:
         // Left without a bitmap by this pass: a stand-in is drawn, the one found with the cache
         // lookup.
         bool deferred = false;
+        // Its shadow has no current cache at this scale: the only graphics whose shadow the
+        // pass may render.
+        bool shadowWanted = false;
         KMGraphicCacheManager::StandIn standIn;
     };
     // The device transform the pass's references were made under.
