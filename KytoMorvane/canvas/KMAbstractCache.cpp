@@ -107,12 +107,7 @@ void KMAbstractCache::drawBitmapInDeviceRect(QPainter* painter, const QImage& bi
         batch->addScaledBitmap(bitmap, target);
         return;
     }
-    KMDevicePixelBatch::inDevicePixels(painter, [&] {
-        const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
-        painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter->drawImage(target, bitmap);
-        painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    });
+    KMDevicePixelBatch::inDevicePixels(painter, [&] { KMDevicePixelBatch::drawScaledBitmap(painter, bitmap, target); });
 }
 
 void KMAbstractCache::fillDeviceRect(QPainter* painter, const QRect& rect, const QColor& color)

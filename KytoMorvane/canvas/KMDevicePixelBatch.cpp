@@ -46,6 +46,14 @@ std::optional<quint32> opaquePixel(const QColor& color)
     return color.rgba();
 }
 
+// The raster engine hands a fill of many spans to its worker threads and waits for them; a
+// smoothly scaled bitmap with antialiased edges gives up to three spans a row. For the small
+// bitmaps of a frame (stand-ins scaled from another zoom, by the hundred) waking the workers
+// costs far more than the pixels, so those are drawn in bands of rows few enough to stay on the
+// drawing thread. Larger bitmaps are left to the engine's workers.
+constexpr int kRowsPerBand = 24;            // device pixels: at most 72 spans
+constexpr int kMostBandedRows = 8 * kRowsPerBand; // device pixels
+
 } // namespace
 
 // Where whole-pixel boxes of an opaque colour can be written straight into the raster image the
@@ -157,6 +165,27 @@ void KMDevicePixelBatch::addScaledBitmap(const QImage& bitmap, const QRectF& tar
     m_items.push_back(Item{Kind::ScaledBitmap, int(m_bitmaps.size() - 1), target, {}, {}});
 }
 
+void KMDevicePixelBatch::drawScaledBitmap(QPainter* painter, const QImage& bitmap, const QRectF& target)
+{
+    const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QRect rows = target.toAlignedRect();
+    if (rows.height() <= kRowsPerBand || rows.height() > kMostBandedRows) {
+        painter->drawImage(target, bitmap);
+    } else {
+        // Each band clips the one drawing to whole rows: every pixel gets the coverage and the
+        // sample it gets from the whole.
+        for (int top = rows.top(); top <= rows.bottom(); top += kRowsPerBand) {
+            painter->save();
+            painter->setClipRect(QRect(rows.left(), top, rows.width(), std::min(kRowsPerBand, rows.bottom() + 1 - top)),
+                                 Qt::IntersectClip);
+            painter->drawImage(target, bitmap);
+            painter->restore();
+        }
+    }
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
 void KMDevicePixelBatch::addFill(const QRect& rect, const QColor& color)
 {
     m_items.push_back(Item{Kind::Fill, -1, QRectF(rect), color, {}});
@@ -257,10 +286,7 @@ void KMDevicePixelBatch::flush()
             }
             case Kind::ScaledBitmap: {
                 setAntialiasing(antialiased);
-                const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
-                painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-                painter->drawImage(item.target, bitmaps[size_t(item.bitmap)]);
-                painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+                drawScaledBitmap(painter, bitmaps[size_t(item.bitmap)], item.target);
                 break;
             }
             case Kind::Fill:

@@ -36,6 +36,11 @@ public:
     void addFill(const QRect& rect, const QColor& color);
     void flush();
 
+    // Draws bitmap scaled smoothly into target, with painter's world transform already in device
+    // pixels: the same pixels as one drawImage, but a small target is drawn a band of rows at a
+    // time, so that the raster engine keeps the work on this thread.
+    static void drawScaledBitmap(QPainter* painter, const QImage& bitmap, const QRectF& target);
+
     // Runs draw with painter's world transform set so that it draws in device pixels, in the
     // usual composition mode; only the transform and the mode are swapped, not the whole state.
     template<typename Draw>

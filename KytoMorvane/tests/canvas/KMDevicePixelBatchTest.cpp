@@ -91,3 +91,69 @@ TEST(KMDevicePixelBatch, BoxesLandOnThePixelsThePaintersOwnFillGives)
         EXPECT_TRUE(batched == expected) << c.name;
     }
 }
+
+namespace {
+
+struct ScaledCase {
+    const char* name;
+    QRectF target; // device pixels
+    void (*setUp)(QPainter& painter);
+};
+
+// A bitmap whose every pixel differs from its neighbours, with translucent ones, so that any
+// other sample or coverage shows.
+QImage patterned(QSize size)
+{
+    QImage bitmap(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            bitmap.setPixelColor(x, y, QColor((x * 37) % 256, (y * 53) % 256, (x * y * 7) % 256, 128 + (x + y) % 128));
+    return bitmap;
+}
+
+QImage scaled(const ScaledCase& c, const QImage& bitmap, bool banded)
+{
+    QImage image(240, 420, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(30, 60, 90));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    c.setUp(painter);
+    KMDevicePixelBatch::inDevicePixels(&painter, [&] {
+        if (banded) {
+            KMDevicePixelBatch::drawScaledBitmap(&painter, bitmap, c.target);
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.drawImage(c.target, bitmap);
+        }
+    });
+    return image;
+}
+
+} // namespace
+
+TEST(KMDevicePixelBatch, ScaledBitmapsLandOnThePixelsOneDrawingGives)
+{
+    const ScaledCase cases[] = {
+        {"twice, on half pixels", QRectF(10.5, 20.5, 84, 64), [](QPainter&) {}},
+        {"fractional place and scale", QRectF(7.3, 11.8, 101.7, 77.45), [](QPainter&) {}},
+        {"one band", QRectF(3.25, 4.75, 60, 20), [](QPainter&) {}},
+        {"taller than banding goes", QRectF(2.5, 1.5, 200, 400), [](QPainter&) {}},
+        {"past the device's edges", QRectF(-20.4, -13.6, 150, 120), [](QPainter&) {}},
+        {"clip with fractional edges", QRectF(10.5, 20.5, 120, 150),
+         [](QPainter& p) { p.setClipRect(QRectF(30.3, 41.7, 70.2, 90.9)); }},
+        {"clip of two rectangles", QRectF(10.5, 20.5, 120, 150),
+         [](QPainter& p) { p.setClipRegion(QRegion(QRect(15, 25, 40, 60)) + QRegion(QRect(60, 90, 50, 70))); }},
+        {"round clip", QRectF(10.5, 20.5, 120, 150),
+         [](QPainter& p) {
+             QPainterPath round;
+             round.addEllipse(QRectF(20.5, 30.5, 100, 120));
+             p.setClipPath(round);
+         }},
+        {"half opaque painter", QRectF(10.5, 20.5, 84, 64), [](QPainter& p) { p.setOpacity(0.5); }},
+        {"without antialiasing", QRectF(10.3, 20.6, 84.5, 64.2),
+         [](QPainter& p) { p.setRenderHint(QPainter::Antialiasing, false); }},
+    };
+    const QImage bitmap = patterned(QSize(42, 32));
+    for (const ScaledCase& c : cases)
+        EXPECT_TRUE(scaled(c, bitmap, true) == scaled(c, bitmap, false)) << c.name;
+}
