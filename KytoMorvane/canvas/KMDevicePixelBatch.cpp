@@ -67,6 +67,37 @@ struct KMDevicePixelBatch::DirectFill {
     QRect interior; // image pixels certainly inside every clip of the painter
 };
 
+std::optional<QRect> KMDevicePixelBatch::unclippedInterior(QPainter* painter)
+{
+    QPaintEngine* engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return std::nullopt;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return std::nullopt;
+    QRect interior = static_cast<QImage*>(device)->rect();
+    const QRegion system = engine->systemClip();
+    if (system.rectCount() > 1)
+        return std::nullopt;
+    if (!system.isEmpty())
+        interior &= system.boundingRect();
+    if (painter->hasClipping()) {
+        const std::optional<QRectF> clip = rectangularClip(*painter);
+        if (!clip)
+            return std::nullopt;
+        const int left = int(std::ceil(clip->left())) + kClipRoundingMargin;
+        const int top = int(std::ceil(clip->top())) + kClipRoundingMargin;
+        const int right = int(std::floor(clip->right())) - kClipRoundingMargin;
+        const int bottom = int(std::floor(clip->bottom())) - kClipRoundingMargin;
+        if (right <= left || bottom <= top)
+            return std::nullopt;
+        interior &= QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    }
+    if (interior.isEmpty())
+        return std::nullopt;
+    return interior;
+}
+
 std::optional<KMDevicePixelBatch::DirectFill> KMDevicePixelBatch::directFillFor(QPainter* painter)
 {
     QPaintEngine* engine = painter->paintEngine();
@@ -87,28 +118,12 @@ std::optional<KMDevicePixelBatch::DirectFill> KMDevicePixelBatch::directFillFor(
     const QTransform& toDevice = painter->deviceTransform();
     if (toDevice.type() > QTransform::TxTranslate)
         return std::nullopt;
+    const std::optional<QRect> interior = unclippedInterior(painter);
+    if (!interior)
+        return std::nullopt;
     DirectFill fill;
     fill.offset = QPoint(int(toDevice.dx()), int(toDevice.dy()));
-    fill.interior = image->rect();
-    const QRegion system = engine->systemClip();
-    if (system.rectCount() > 1)
-        return std::nullopt;
-    if (!system.isEmpty())
-        fill.interior &= system.boundingRect();
-    if (painter->hasClipping()) {
-        const std::optional<QRectF> clip = rectangularClip(*painter);
-        if (!clip)
-            return std::nullopt;
-        const int left = int(std::ceil(clip->left())) + kClipRoundingMargin;
-        const int top = int(std::ceil(clip->top())) + kClipRoundingMargin;
-        const int right = int(std::floor(clip->right())) - kClipRoundingMargin;
-        const int bottom = int(std::floor(clip->bottom())) - kClipRoundingMargin;
-        if (right <= left || bottom <= top)
-            return std::nullopt;
-        fill.interior &= QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-    }
-    if (fill.interior.isEmpty())
-        return std::nullopt;
+    fill.interior = *interior;
     fill.bits = image->bits();
     fill.bytesPerLine = image->bytesPerLine();
     return fill;

@@ -41,6 +41,11 @@ public:
     // time, so that the raster engine keeps the work on this thread.
     static void drawScaledBitmap(QPainter* painter, const QImage& bitmap, const QRectF& target);
 
+    // The device pixels of painter's raster device that lie certainly inside every clip of it
+    // (its window's and its own, however their fractional edges round); none when those are not
+    // one rectangle or the painter does not paint a raster image.
+    static std::optional<QRect> unclippedInterior(QPainter* painter);
+
     // Runs draw with painter's world transform set so that it draws in device pixels, in the
     // usual composition mode; only the transform and the mode are swapped, not the whole state.
     template<typename Draw>

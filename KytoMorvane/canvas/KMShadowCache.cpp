@@ -1,8 +1,11 @@
 #include "canvas/KMShadowCache.h"
 
+#include "canvas/ScaledShadowStandIn.h"
+
 #include "graphics/Graphic.h"
 #include "graphics/Group.h"
 #include "graphics/KMAbstractDrawingView.h"
+#include "graphics/ShadowImageSink.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/ShadowStyleElement.h"
 
@@ -152,8 +155,14 @@ void KMShadowCacheManager::drawShadowOrStandInForGraphic(Graphic* graphic, KMAbs
     }
     // The bitmap is blurred at its own scale and scaled into the shadow's frame, as its own is.
     const QImage standIn = found.standIn ? found.standIn->renderedBitmap() : QImage();
-    if (!standIn.isNull())
+    if (standIn.isNull())
+        return;
+    QPainter* painter = view->painter();
+    if (!painter || dynamic_cast<ShadowImageSink*>(view)) {
         shadow->drawShadowImage(standIn, view);
+        return;
+    }
+    paintScaledShadowStandIn(*painter, standIn, shadow->shadowFrameWithoutVector().translated(shadow->shadowVector()));
 }
 
 bool KMShadowCacheManager::hasResolvedCurrentCache(Graphic* graphic, KMAbstractDrawingView* view) const
