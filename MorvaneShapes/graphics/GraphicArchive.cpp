@@ -106,7 +106,6 @@ void Graphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMIm
 
 void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImportContext* context)
 {
-    m_flags.awaitingArchive = false;
     const QString notes = stringForKey(dict, NotesKey);
     if (!notes.isEmpty())
         if (std::optional<AttributedString> text = attributedStringFromRTF(notes.toUtf8()))
@@ -162,6 +161,9 @@ void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImpor
     const QVariantMap fontInfo = dictionaryForKey(dict, FontInfoKey);
     for (auto it = fontInfo.cbegin(); it != fontInfo.cend(); ++it)
         m_defaultFontInfo.insert(it.key(), it.value());
+    // The wait ends once the base keys are read, the bounds among them: a solid graphic places its
+    // text once, after this, rather than again for every key read here.
+    m_flags.awaitingArchive = false;
     invalidateDrawingBounds();
 }
 
