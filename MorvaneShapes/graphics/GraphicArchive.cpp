@@ -116,11 +116,14 @@ void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImpor
         setIsLocked(boolForKey(dict, IsLockedKey, false));
     if (dict.contains(GridCenterKey))
         setGridEdges(!boolForKey(dict, GridCenterKey, false));
-    if (dict.contains(StyleKey)) {
+    if (const QVariant* styleEntry = dict.find(StyleKey)) {
         // An archived style that says only what the default says leaves a default still to be
         // made unmade. Documents of earlier versions read it in full: elements supply settings
-        // their keys did not hold then.
-        const QVariantMap archived = dictionaryForKey(dict, StyleKey);
+        // their keys did not hold then. Read in place; a value of another type reads as empty.
+        const QVariantMap empty;
+        const QVariantMap& archived = styleEntry->typeId() == QMetaType::QVariantMap
+                                          ? *static_cast<const QVariantMap*>(styleEntry->constData())
+                                          : empty;
         const MorvaneStyle* unmade = hasOwnStyle() ? nullptr : defaultStyle();
         const bool current = !context || context->loadingVersion() >= KMImportContext::kCurrentLoadingVersion;
         if (!unmade || !current || !unmade->readingLeavesUnchanged(archived))
@@ -132,13 +135,11 @@ void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImpor
     constexpr double kLargestFloat = std::numeric_limits<float>::max();
     if (realForKey(dict, PreferredLengthKey))
         setLineLength(double(float(finiteRealForKey(dict, PreferredLengthKey, kLargestFloat).value_or(0))));
-    if (dict.contains(GraphicIDKey)) {
-        const QVariant archived = dict.value(GraphicIDKey);
-        const std::optional<qint32> id = archivedID(archived);
+    if (const QVariant* archived = dict.find(GraphicIDKey)) {
+        const std::optional<qint32> id = archivedID(*archived);
         m_uniqueID = id.value_or(0);
         if (id && context) {
-            const QVariant identifier = qint64(*id);
-            if (context->graphicFromIDIdentifier(identifier)) {
+            if (context->replaceGraphicForID(this, qint64(*id))) {
                 context->nonFatalError(NonFatalErrors::error(
                     kUnreadableGraphicErrorCode,
                     QStringLiteral("More than one graphic in the saved document has an ID=%@. Changing the id of one of them."),
@@ -146,7 +147,6 @@ void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImpor
                 // The canvas issues a new identifier when the graphic is put on it.
                 m_uniqueID = 0;
             }
-            context->setGraphicForID(this, identifier);
         }
     }
     if (const std::optional<double> rotation = finiteRealForKey(dict, RotationKey, kLargestFloat))
