@@ -263,9 +263,14 @@ void SolidGraphic::setTextFlowAutoWrap(qint32 flow, bool wrap)
     didChange(GraphicChangedAll);
 }
 
+bool SolidGraphic::textScaleStaysDefault(const QRectF& unitRect) const
+{
+    return !hasOwnStyle() && m_textUseDefaultScale && unitRect == defaultTextScale() && !model();
+}
+
 void SolidGraphic::setTextScale(const QRectF& unitRect)
 {
-    if (!hasOwnStyle() && m_textUseDefaultScale && unitRect == defaultTextScale() && !model()) {
+    if (textScaleStaysDefault(unitRect)) {
         // The scale a shape gives its text while the graphic reads its archive: the default style
         // stays unmade and takes it when it is made (prepareDeferredStyle).
         if (!textPositionForReading())
