@@ -143,8 +143,11 @@ void TextArea::loadTextPositionAttributesFromReader(const KFDictionaryReader& di
     if (const std::optional<qint64> padding = integerForKey(dictionary, VerticalPaddingKey)) {
         setVerticalPadding(clampedPadding(*padding));
     } else if (!dictionary.contains(VerticalPaddingKey)) {
-        const auto* file = dynamic_cast<const PropertyListImportContext*>(context);
-        if (file && file->loadingVersion() <= kLastUnpaddedTextVersion)
+        // The version is asked first: the class is worth asking only for old files.
+        const auto* file = context && context->loadingVersion() <= kLastUnpaddedTextVersion
+                               ? dynamic_cast<const PropertyListImportContext*>(context)
+                               : nullptr;
+        if (file)
             setVerticalPadding(quint32(positionDefaults(textPositionForReading()).defaultOldVerticalPadding()));
     }
 }
