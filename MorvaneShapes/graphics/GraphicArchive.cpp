@@ -106,10 +106,10 @@ void Graphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMIm
 
 void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImportContext* context)
 {
-    const QString notes = stringForKey(dict, NotesKey);
-    if (!notes.isEmpty())
-        if (std::optional<AttributedString> text = attributedStringFromRTF(notes.toUtf8()))
-            setNotes(*text);
+    if (const QVariant* notes = dict.find(NotesKey); notes && notes->typeId() == QMetaType::QString)
+        if (const auto* rtf = static_cast<const QString*>(notes->constData()); !rtf->isEmpty())
+            if (std::optional<AttributedString> text = attributedStringFromRTF(rtf->toUtf8()))
+                setNotes(*text);
     if (dict.contains(AllowConnectionsKey))
         setAllowConnections(boolForKey(dict, AllowConnectionsKey, true));
     if (dict.contains(IsLockedKey))
@@ -151,9 +151,10 @@ void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImpor
     }
     if (const std::optional<double> rotation = finiteRealForKey(dict, RotationKey, kLargestFloat))
         m_rotation = float(*rotation);
-    const QString bounds = stringForKey(dict, BoundsKey);
-    if (!bounds.isNull())
-        reallySetBounds(rectFromString(bounds));
+    // Read in place, as every graphic's bounds are.
+    if (const QVariant* bounds = dict.find(BoundsKey); bounds && bounds->typeId() == QMetaType::QString)
+        if (const auto* text = static_cast<const QString*>(bounds->constData()); !text->isNull())
+            reallySetBounds(rectFromString(*text));
     if (dict.contains(LinkKey))
         m_link = Link::linkWithPropertyList(dictionaryForKey(dict, LinkKey), context);
     if (dict.contains(UserInfoKey))
