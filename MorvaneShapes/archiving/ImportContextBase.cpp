@@ -20,19 +20,38 @@ void ImportContextBase::setGraphicForID(Graphic* graphic, const QVariant& identi
         m_graphicsByID.insert(*key, Ref<Graphic>(graphic));
 }
 
+bool ImportContextBase::replaceGraphicForID(Graphic* graphic, const QVariant& identifier)
+{
+    const std::optional<qint64> key = ContextIdentifiers::integerValue(identifier);
+    if (!key)
+        return false;
+    Ref<Graphic>& held = m_graphicsByID[*key];
+    const bool taken = bool(held);
+    held = Ref<Graphic>(graphic);
+    return taken;
+}
+
 bool ImportContextBase::adoptGraphicsByID(ImportContextBase& other)
 {
-    for (auto it = other.m_graphicsByID.cbegin(); it != other.m_graphicsByID.cend(); ++it)
-        if (m_graphicsByID.contains(it.key()))
+    // Checked and copied over the smaller table: the graphics built ahead of a large document are
+    // many, the ones registered before them few.
+    QHash<qint64, Ref<Graphic>>& mine = m_graphicsByID;
+    QHash<qint64, Ref<Graphic>>& theirs = other.m_graphicsByID;
+    const bool mineSmaller = mine.size() <= theirs.size();
+    const QHash<qint64, Ref<Graphic>>& smaller = mineSmaller ? mine : theirs;
+    const QHash<qint64, Ref<Graphic>>& larger = mineSmaller ? theirs : mine;
+    for (auto it = smaller.cbegin(); it != smaller.cend(); ++it)
+        if (larger.contains(it.key()))
             return false;
-    if (m_graphicsByID.isEmpty()) {
-        m_graphicsByID.swap(other.m_graphicsByID);
-        return true;
+    if (mineSmaller) {
+        for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+            theirs.insert(it.key(), it.value());
+        mine.swap(theirs);
+    } else {
+        for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
+            mine.insert(it.key(), it.value());
     }
-    m_graphicsByID.reserve(m_graphicsByID.size() + other.m_graphicsByID.size());
-    for (auto it = other.m_graphicsByID.cbegin(); it != other.m_graphicsByID.cend(); ++it)
-        m_graphicsByID.insert(it.key(), it.value());
-    other.m_graphicsByID.clear();
+    theirs.clear();
     return true;
 }
 

@@ -14,6 +14,7 @@ public:
     ~ImportContextBase() override;
 
     void setGraphicForID(Graphic* graphic, const QVariant& identifier) override;
+    bool replaceGraphicForID(Graphic* graphic, const QVariant& identifier) override;
     Graphic* graphicFromIDIdentifier(const QVariant& identifier) override;
     void setLayersByIndex(const QList<Ref<KMLayer>>& layers, bool amongShared) override;
 

@@ -25,6 +25,14 @@ public:
     // Records the graphic that read the archived ID, so that references read later resolve to
     // it; a later registration under the same ID replaces an earlier one.
     virtual void setGraphicForID(Graphic* graphic, const QVariant& identifier) = 0;
+    // Records the graphic as setGraphicForID does; true when another graphic held the ID until
+    // now. Reading asks both for every graphic, which a context may answer with one lookup.
+    virtual bool replaceGraphicForID(Graphic* graphic, const QVariant& identifier)
+    {
+        const bool taken = graphicFromIDIdentifier(identifier) != nullptr;
+        setGraphicForID(graphic, identifier);
+        return taken;
+    }
     virtual Graphic* graphicFromIndexIdentifier(const QVariant& identifier) = 0;
     virtual Graphic* graphicFromIDIdentifier(const QVariant& identifier) = 0;
 

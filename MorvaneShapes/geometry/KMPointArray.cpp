@@ -31,8 +31,16 @@ QPointF KMPointFromString(const QString& string)
         s = s.sliced(1);
     if (s.endsWith(QLatin1Char('}')))
         s.chop(1);
-    const qsizetype comma = s.indexOf(QLatin1Char(','));
-    if (comma < 0 || s.indexOf(QLatin1Char(','), comma + 1) >= 0)
+    // Exactly one comma, found in one pass.
+    qsizetype comma = -1;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] != u',')
+            continue;
+        if (comma >= 0)
+            return QPointF();
+        comma = i;
+    }
+    if (comma < 0)
         return QPointF();
     float x = 0, y = 0;
     if (!KFFloatFromString(s.first(comma), &x) || !KFFloatFromString(s.sliced(comma + 1), &y))

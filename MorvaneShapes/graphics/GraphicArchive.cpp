@@ -106,22 +106,24 @@ void Graphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMIm
 
 void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImportContext* context)
 {
-    m_flags.awaitingArchive = false;
-    const QString notes = stringForKey(dict, NotesKey);
-    if (!notes.isEmpty())
-        if (std::optional<AttributedString> text = attributedStringFromRTF(notes.toUtf8()))
-            setNotes(*text);
+    if (const QVariant* notes = dict.find(NotesKey); notes && notes->typeId() == QMetaType::QString)
+        if (const auto* rtf = static_cast<const QString*>(notes->constData()); !rtf->isEmpty())
+            if (std::optional<AttributedString> text = attributedStringFromRTF(rtf->toUtf8()))
+                setNotes(*text);
     if (dict.contains(AllowConnectionsKey))
         setAllowConnections(boolForKey(dict, AllowConnectionsKey, true));
     if (dict.contains(IsLockedKey))
         setIsLocked(boolForKey(dict, IsLockedKey, false));
     if (dict.contains(GridCenterKey))
         setGridEdges(!boolForKey(dict, GridCenterKey, false));
-    if (dict.contains(StyleKey)) {
+    if (const QVariant* styleEntry = dict.find(StyleKey)) {
         // An archived style that says only what the default says leaves a default still to be
         // made unmade. Documents of earlier versions read it in full: elements supply settings
-        // their keys did not hold then.
-        const QVariantMap archived = dictionaryForKey(dict, StyleKey);
+        // their keys did not hold then. Read in place; a value of another type reads as empty.
+        const QVariantMap empty;
+        const QVariantMap& archived = styleEntry->typeId() == QMetaType::QVariantMap
+                                          ? *static_cast<const QVariantMap*>(styleEntry->constData())
+                                          : empty;
         const MorvaneStyle* unmade = hasOwnStyle() ? nullptr : defaultStyle();
         const bool current = !context || context->loadingVersion() >= KMImportContext::kCurrentLoadingVersion;
         if (!unmade || !current || !unmade->readingLeavesUnchanged(archived))
@@ -133,13 +135,11 @@ void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImpor
     constexpr double kLargestFloat = std::numeric_limits<float>::max();
     if (realForKey(dict, PreferredLengthKey))
         setLineLength(double(float(finiteRealForKey(dict, PreferredLengthKey, kLargestFloat).value_or(0))));
-    if (dict.contains(GraphicIDKey)) {
-        const QVariant archived = dict.value(GraphicIDKey);
-        const std::optional<qint32> id = archivedID(archived);
+    if (const QVariant* archived = dict.find(GraphicIDKey)) {
+        const std::optional<qint32> id = archivedID(*archived);
         m_uniqueID = id.value_or(0);
         if (id && context) {
-            const QVariant identifier = qint64(*id);
-            if (context->graphicFromIDIdentifier(identifier)) {
+            if (context->replaceGraphicForID(this, qint64(*id))) {
                 context->nonFatalError(NonFatalErrors::error(
                     kUnreadableGraphicErrorCode,
                     QStringLiteral("More than one graphic in the saved document has an ID=%@. Changing the id of one of them."),
@@ -147,14 +147,14 @@ void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImpor
                 // The canvas issues a new identifier when the graphic is put on it.
                 m_uniqueID = 0;
             }
-            context->setGraphicForID(this, identifier);
         }
     }
     if (const std::optional<double> rotation = finiteRealForKey(dict, RotationKey, kLargestFloat))
         m_rotation = float(*rotation);
-    const QString bounds = stringForKey(dict, BoundsKey);
-    if (!bounds.isNull())
-        reallySetBounds(rectFromString(bounds));
+    // Read in place, as every graphic's bounds are.
+    if (const QVariant* bounds = dict.find(BoundsKey); bounds && bounds->typeId() == QMetaType::QString)
+        if (const auto* text = static_cast<const QString*>(bounds->constData()); !text->isNull())
+            reallySetBounds(rectFromString(*text));
     if (dict.contains(LinkKey))
         m_link = Link::linkWithPropertyList(dictionaryForKey(dict, LinkKey), context);
     if (dict.contains(UserInfoKey))
@@ -162,6 +162,9 @@ void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImpor
     const QVariantMap fontInfo = dictionaryForKey(dict, FontInfoKey);
     for (auto it = fontInfo.cbegin(); it != fontInfo.cend(); ++it)
         m_defaultFontInfo.insert(it.key(), it.value());
+    // The wait ends once the base keys are read, the bounds among them: a solid graphic places its
+    // text once, after this, rather than again for every key read here.
+    m_flags.awaitingArchive = false;
     invalidateDrawingBounds();
 }
 

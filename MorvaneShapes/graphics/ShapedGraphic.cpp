@@ -77,7 +77,10 @@ void ShapedGraphic::setShape(const Ref<Shape>& shape)
     if (model())
         registerUndo([self = Ref<ShapedGraphic>(this), old = m_shape] { self->setShape(old); });
     installShape(shape);
-    if (textUseDefaultScale())
+    // A graphic reading its archive (telling no one of its changes) that keeps its new shape's
+    // scale while its default style is unmade has no scale to set: its text is placed and the
+    // change counted below, once.
+    if (textUseDefaultScale() && (notificationsAllowed() || !textScaleStaysDefault(m_shape->scaleRect())))
         setTextScale(m_shape->scaleRect());
     resetPath();
     resetConnections();

@@ -129,7 +129,10 @@ void ShapedGraphic::loadPropertyListWithReader(const KFDictionaryReader& d, KMIm
     // The solid graphic's reading ends by dropping the outline: putting the graphic on a layer,
     // or its first reader, builds it.
     const auto stopDeferring = qScopeGuard([this] { m_outlineDeferred = false; });
-    if (stringForKey(d, kShapedClassKey) == kPolygonGraphicClass) {
+    // The class and the shape name are looked at in place, not copied out.
+    const QVariant* archivedClass = d.find(kShapedClassKey);
+    if (archivedClass && archivedClass->typeId() == QMetaType::QString
+        && *static_cast<const QString*>(archivedClass->constData()) == kPolygonGraphicClass) {
         Ref<BezierShape> polygon = makeRef<BezierShape>();
         setShape(polygon);
         polygon->loadShapeData(dictionary);
@@ -139,7 +142,9 @@ void ShapedGraphic::loadPropertyListWithReader(const KFDictionaryReader& d, KMIm
                 polygon->setPolygonPoints(corners);
         }
     } else if (const QVariant* identifier = d.find(kShapeKey)) {
-        const QString name = identifier->typeId() == QMetaType::QString ? identifier->toString() : QString();
+        const QString noName;
+        const QString& name =
+            identifier->typeId() == QMetaType::QString ? *static_cast<const QString*>(identifier->constData()) : noName;
         Ref<Shape> loaded = context ? context->shapeFromIdentifier(*identifier) : Shape::shapeWithShapeName(name);
         if (name == kRoundedRectangleName)
             if (StrokeStyleElement* stroke = style() ? style()->strokeStyle() : nullptr)

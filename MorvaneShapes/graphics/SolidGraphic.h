@@ -142,6 +142,10 @@ public:
     void setTextFlow(qint32 flow);
     void setAutoWrap(bool wrap);
     void setTextScale(const QRectF& unitRect);
+    // Whether setTextScale(unitRect) would change no setting: a graphic off a canvas that keeps
+    // the default scale while its default style is unmade. Such a call only places the text and
+    // tells of a change.
+    bool textScaleStaysDefault(const QRectF& unitRect) const;
     void setTextUseDefaultTextScale(bool flag);
     void setTextRotation(float degrees);
     void setTextUseRelativeRotation(bool relative);

@@ -194,8 +194,12 @@ void SolidGraphic::loadPropertyListFromReader(const KFDictionaryReader& d, KMImp
         label->loadPropertyListRepresentation(dictionaryForKey(d, kLineKey), context);
         m_labelConnection = label;
     }
-    if (m_text && d.contains(kTextKey))
-        m_text->loadPropertyListRepresentation(dictionaryForKey(d, kTextKey), context);
+    if (const QVariant* text = m_text ? d.find(kTextKey) : nullptr) {
+        // Read in place; a value of another type reads as an empty dictionary.
+        const bool isMap = text->typeId() == QMetaType::QVariantMap;
+        m_text->loadPropertyListRepresentation(isMap ? *static_cast<const QVariantMap*>(text->constData()) : QVariantMap(),
+                                               context);
+    }
     loadTextPositionAttributesFromReader(d);
     if (d.contains(kImageIDKey) && context)
         if (Ref<ImageReference> reference = context->imageReferenceFromIdentifier(d.value(kImageIDKey))) {

@@ -72,10 +72,10 @@ QRectF SolidGraphic::boundsForTextRect(const QRectF& t) const
 
 void SolidGraphic::setTextBounds()
 {
-    // A graphic made to read an archive places its text once the reading has set its bounds (the
-    // reading of the base keys ends the wait first): each step before would place it for a shape,
-    // scale and bounds that are not yet the final ones. A text that sizes its graphic is placed at
-    // every step, since the sizing starts from where the text is.
+    // A graphic made to read an archive places its text once the reading of the base keys (its
+    // bounds among them) has ended the wait: each step before would place it for a shape, scale
+    // and bounds that are not yet the final ones. A text that sizes its graphic is placed at every
+    // step, since the sizing starts from where the text is.
     if (flags().awaitingArchive && !sizesToFitText())
         return;
     if (m_text)
@@ -263,9 +263,14 @@ void SolidGraphic::setTextFlowAutoWrap(qint32 flow, bool wrap)
     didChange(GraphicChangedAll);
 }
 
+bool SolidGraphic::textScaleStaysDefault(const QRectF& unitRect) const
+{
+    return !hasOwnStyle() && m_textUseDefaultScale && unitRect == defaultTextScale() && !model();
+}
+
 void SolidGraphic::setTextScale(const QRectF& unitRect)
 {
-    if (!hasOwnStyle() && m_textUseDefaultScale && unitRect == defaultTextScale() && !model()) {
+    if (textScaleStaysDefault(unitRect)) {
         // The scale a shape gives its text while the graphic reads its archive: the default style
         // stays unmade and takes it when it is made (prepareDeferredStyle).
         if (!textPositionForReading())

@@ -90,7 +90,8 @@ void LineGraphic::loadPropertyListWithReader(const KFDictionaryReader& dict, KMI
         m_tail = Connection::endFromArchive(*tail, context);
     if (const QVariant* head = dict.find(HeadKey); head && isArchivedEnd(*head))
         m_head = Connection::endFromArchive(*head, context);
-    m_points.loadListRepresentation(dict.value(PointsKey));
+    const QVariant* points = dict.find(PointsKey);
+    m_points.loadListRepresentation(points ? *points : QVariant());
     // A line has two points at least; a damaged list gets its last point repeated.
     while (m_points.count() < 2)
         m_points.addPoint(m_points.pointAtIndex(m_points.count() - 1));

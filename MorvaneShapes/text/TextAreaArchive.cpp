@@ -143,8 +143,11 @@ void TextArea::loadTextPositionAttributesFromReader(const KFDictionaryReader& di
     if (const std::optional<qint64> padding = integerForKey(dictionary, VerticalPaddingKey)) {
         setVerticalPadding(clampedPadding(*padding));
     } else if (!dictionary.contains(VerticalPaddingKey)) {
-        const auto* file = dynamic_cast<const PropertyListImportContext*>(context);
-        if (file && file->loadingVersion() <= kLastUnpaddedTextVersion)
+        // The version is asked first: the class is worth asking only for old files.
+        const auto* file = context && context->loadingVersion() <= kLastUnpaddedTextVersion
+                               ? dynamic_cast<const PropertyListImportContext*>(context)
+                               : nullptr;
+        if (file)
             setVerticalPadding(quint32(positionDefaults(textPositionForReading()).defaultOldVerticalPadding()));
     }
 }
@@ -154,17 +157,18 @@ void TextArea::loadPropertyListRepresentation(const QVariantMap& map, KMImportCo
     const KFDictionaryReader dictionary(map);
     loadTextPositionAttributesFromReader(dictionary, context);
 
+    // The values are read in place, never copied.
     std::optional<AttributedString> rtf;
-    const QVariant rtfValue = dictionary.value(TextAreaContentsKey);
-    if (rtfValue.metaType() == QMetaType::fromType<QString>())
-        rtf = RTFReader::attributedStringFromRTFString(*static_cast<const QString*>(rtfValue.constData()));
+    const QVariant* rtfValue = dictionary.find(TextAreaContentsKey);
+    if (rtfValue && rtfValue->metaType() == QMetaType::fromType<QString>())
+        rtf = RTFReader::attributedStringFromRTFString(*static_cast<const QString*>(rtfValue->constData()));
     // Only an attributed string is taken from the archive (its attachments as file data); an
     // archive of anything else, or of a class not known to the text archive, counts as absent.
     std::optional<AttributedString> archived;
-    const QVariant archiveValue = dictionary.value(RTFDContentsKey);
-    if (archiveValue.metaType() == QMetaType::fromType<QByteArray>()) {
+    const QVariant* archiveValue = dictionary.find(RTFDContentsKey);
+    if (archiveValue && archiveValue->metaType() == QMetaType::fromType<QByteArray>()) {
         KMError error;
-        archived = unarchiveAttributedString(archiveValue.toByteArray(), &error);
+        archived = unarchiveAttributedString(*static_cast<const QByteArray*>(archiveValue->constData()), &error);
         if (!archived)
             qWarning().noquote() << "The archived text of a graphic was not read:" << error.displayString();
     }

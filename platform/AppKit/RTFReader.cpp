@@ -1304,19 +1304,19 @@ std::optional<AttributedString> RTFReader::attributedStringFromRTFString(QString
     // the short texts of labels, which a document holds one of for nearly every graphic.
     constexpr qsizetype kStackBytes = 1024;
     if (text.size() <= kMaximumInputSize) {
-        // Two plain loops, which the compiler turns into vector instructions.
+        // One plain loop, which the compiler turns into vector instructions, narrows the text
+        // and notes whether any unit lay beyond ASCII, which the narrowing would not keep.
         const char16_t* units = text.utf16();
         const qsizetype length = text.size();
+        QVarLengthArray<char, kStackBytes> ascii(length);
+        char* bytes = ascii.data();
         char16_t seen = 0;
-        for (qsizetype i = 0; i < length; ++i)
+        for (qsizetype i = 0; i < length; ++i) {
             seen |= units[i];
-        if (seen < 0x80) {
-            QVarLengthArray<char, kStackBytes> ascii(length);
-            char* bytes = ascii.data();
-            for (qsizetype i = 0; i < length; ++i)
-                bytes[i] = char(units[i]);
-            return attributedStringFromRTF(QByteArrayView(bytes, length), error);
+            bytes[i] = char(units[i]);
         }
+        if (seen < 0x80)
+            return attributedStringFromRTF(QByteArrayView(bytes, length), error);
     }
     return attributedStringFromRTF(text.toUtf8(), error);
 }

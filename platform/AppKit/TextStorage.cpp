@@ -279,6 +279,27 @@ void TextStorage::invalidateAttributesInRange(NSRange range)
         manager->invalidateLayout();
 }
 
+namespace TextStorageDetail {
+
+// Past this many attributes a run's dictionary is searched by the map's own lookup.
+constexpr qsizetype kWalkedAttributes = 16;
+
+// An attribute of a run, found by walking its few entries and comparing lengths before names:
+// the map's own lookup compares whole names at every level of its tree.
+const QVariant* attributeIn(const TextAttributes& attributes, const QString& name)
+{
+    if (attributes.size() > kWalkedAttributes) {
+        const auto found = attributes.constFind(name);
+        return found == attributes.cend() ? nullptr : &found.value();
+    }
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+        if (it.key().size() == name.size() && it.key() == name)
+            return &it.value();
+    return nullptr;
+}
+
+} // namespace TextStorageDetail
+
 void TextStorage::fixAttributesInRange(NSRange range)
 {
     // Most texts a document reads are in one style throughout. Where one stretch of attributes
@@ -289,11 +310,11 @@ void TextStorage::fixAttributesInRange(NSRange range)
         NSRange uniform;
         const TextAttributes attributes = attributesAtIndex(paragraphs.location, &uniform);
         // Looked up in place: a copy of each value would be made only to be tested.
-        const auto attachment = attributes.constFind(NSAttachmentAttributeName);
+        const QVariant* attachment = TextStorageDetail::attributeIn(attributes, NSAttachmentAttributeName);
         if (uniform.location <= paragraphs.location && uniform.end() >= paragraphs.end()
-            && (attachment == attributes.cend() || attachment->isNull())) {
-            const auto font = attributes.constFind(NSFontAttributeName);
-            if (font != attributes.cend() && !font->isNull() && !font->canConvert<Font>())
+            && (!attachment || attachment->isNull())) {
+            const QVariant* font = TextStorageDetail::attributeIn(attributes, NSFontAttributeName);
+            if (font && !font->isNull() && !font->canConvert<Font>())
                 removeAttribute(NSFontAttributeName, range);
             return;
         }

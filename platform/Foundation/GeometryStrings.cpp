@@ -1,11 +1,14 @@
 #include "Foundation/GeometryStrings.h"
 
+#include "Foundation/PlainDecimal.h"
+
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <type_traits>
 
 namespace GeometryStringsDetail {
 
@@ -21,49 +24,17 @@ QString formatNumber(double value)
     return QString::fromLatin1(buffer, end - buffer);
 }
 
-// Plain decimals of at most this many digits have a mantissa below 2^53, so the mantissa and the
-// power of ten are exact doubles and one division rounds the value correctly, as from_chars does.
-constexpr int kExactDecimalDigits = 15;
-constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
-                                        1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-// Reads digits with an optional fraction ("12", "0.5", ".25", "3.") from start; returns where
-// the number ends, or null where it is not of that plain form (an exponent, too many digits),
-// which from_chars then reads.
-const char* readPlainDecimal(const char* start, const char* end, double& value)
+// Reads up to N numbers from the units into values, in order. Over text that is not narrowed
+// (char16_t) a number that is not plain ends the scan with false: from_chars reads only narrow
+// text. Every test is of an ASCII unit, so the wide units meet the same tests as their narrowed
+// forms would.
+template <size_t N, typename Unit>
+bool scanUnits(const Unit* p, const Unit* end, std::array<double, N>& values)
 {
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    int fractionDigits = 0;
-    const char* p = start;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits)
-        mantissa = mantissa * 10 + std::uint64_t(*p - '0');
-    if (p < end && *p == '.') {
-        for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, ++fractionDigits)
-            mantissa = mantissa * 10 + std::uint64_t(*p - '0');
-    }
-    if (digits > kExactDecimalDigits || (p < end && (*p == 'e' || *p == 'E')))
-        return nullptr;
-    value = double(mantissa) / kExactPowersOfTen[fractionDigits];
-    return p;
-}
-
-// The first N numbers of the text, in order; 0 for each one the text lacks.
-template <size_t N>
-std::array<double, N> scanNumbers(QStringView text)
-{
-    std::array<double, N> values{};
-    // Archived geometry strings are short: they are narrowed on the stack, as toLatin1 would
-    // narrow them (a character beyond Latin-1 becomes '?'), without a heap copy per string.
-    QVarLengthArray<char, kStackNarrowing> narrow(text.size());
-    std::transform(text.begin(), text.end(), narrow.begin(),
-                   [](QChar c) { return c.unicode() < 0x100 ? char(c.unicode()) : '?'; });
-    const char* p = narrow.constData();
-    const char* end = p + narrow.size();
     size_t found = 0;
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto isDigit = [](Unit c) { return c >= '0' && c <= '9'; };
     while (p < end && found < N) {
-        const char* start = p;
+        const Unit* start = p;
         bool negative = false;
         if (*start == '-' || *start == '+') {
             negative = *start == '-';
@@ -71,21 +42,43 @@ std::array<double, N> scanNumbers(QStringView text)
         }
         if (start < end && (isDigit(*start) || (*start == '.' && start + 1 < end && isDigit(start[1])))) {
             double value = 0;
-            if (const char* next = readPlainDecimal(start, end, value)) {
+            if (const Unit* next = PlainDecimal::read(start, end, value)) {
                 values[found++] = negative ? -value : value;
                 p = next;
                 continue;
             }
-            value = 0;
-            auto [next, ec] = std::from_chars(start, end, value);
-            if (ec == std::errc() || ec == std::errc::result_out_of_range) {
-                values[found++] = negative ? -value : value;
-                p = next;
-                continue;
+            if constexpr (!std::is_same_v<Unit, char>) {
+                return false;
+            } else {
+                value = 0;
+                auto [next, ec] = std::from_chars(start, end, value);
+                if (ec == std::errc() || ec == std::errc::result_out_of_range) {
+                    values[found++] = negative ? -value : value;
+                    p = next;
+                    continue;
+                }
             }
         }
         ++p;
     }
+    return true;
+}
+
+// The first N numbers of the text, in order; 0 for each one the text lacks.
+template <size_t N>
+std::array<double, N> scanNumbers(QStringView text)
+{
+    std::array<double, N> values{};
+    // Archives write plain decimals, read in place.
+    if (scanUnits(text.utf16(), text.utf16() + text.size(), values))
+        return values;
+    values = {};
+    // Else the text is narrowed on the stack, as toLatin1 would narrow it (a character beyond
+    // Latin-1 becomes '?'), without a heap copy per string.
+    QVarLengthArray<char, kStackNarrowing> narrow(text.size());
+    std::transform(text.begin(), text.end(), narrow.begin(),
+                   [](QChar c) { return c.unicode() < 0x100 ? char(c.unicode()) : '?'; });
+    scanUnits(narrow.constData(), narrow.constData() + narrow.size(), values);
     return values;
 }
 

@@ -1,5 +1,7 @@
 #include "KytoFoundation/KFFloatString.h"
 
+#include "Foundation/PlainDecimal.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -25,6 +27,17 @@ QString generalForm(float value, int digits)
 // costs thousands of instructions a number, and a document holds a number for every point.
 std::optional<double> plainDecimal(QStringView text)
 {
+    // Nearly every archived coordinate is a short decimal with an optional minus sign: read in
+    // place, where even from_chars would first need the text narrowed.
+    const char16_t* units = text.utf16();
+    const char16_t* unitsEnd = units + text.size();
+    const bool negative = units < unitsEnd && *units == u'-';
+    const char16_t* digits = units + (negative ? 1 : 0);
+    if (digits < unitsEnd && *digits >= u'0' && *digits <= u'9') {
+        double value = 0;
+        if (PlainDecimal::read(digits, unitsEnd, value) == unitsEnd)
+            return negative ? -value : value;
+    }
     std::array<char, kMaxPlainDecimalLength> ascii;
     if (text.isEmpty() || text.size() > qsizetype(ascii.size()))
         return std::nullopt;

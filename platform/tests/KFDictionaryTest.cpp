@@ -33,6 +33,9 @@ TEST(GeometryStrings, WritesWithPercentGAndReadsLeniently)
         EXPECT_EQ(rectFromString(QString::fromLatin1(c.text)), c.rect) << c.text;
     // Characters beyond Latin-1 separate numbers like any other; long texts read the same as short.
     EXPECT_EQ(rectFromString(u"{{1\u20132}, {\U0001F600-3, 4}}"), QRectF(1, 2, -3, 4));
+    // A number past the plain form after plain ones, with wide characters about: read all again
+    // from the narrowed text, to the same values.
+    EXPECT_EQ(rectFromString(u"{{1\u00e9 2}, {3e2, \u2013 4.5}}"), QRectF(1, 2, 300, 4.5));
     const QString padding(300, QLatin1Char(' '));
     EXPECT_EQ(rectFromString(padding + QStringLiteral("{{1, 2}, {3, 4.125}}") + padding), QRectF(1, 2, 3, 4.125));
     EXPECT_EQ(rectFromString(QStringLiteral("{{1, 2}, {3, 4}}") + padding + QStringLiteral("5")), QRectF(1, 2, 3, 4));

@@ -26,7 +26,8 @@ TEST(KFFloatString, ReadsEveryTextAsQtsReaderDoes)
 {
     const char16_t* const cases[] = {
         // Plain decimals as archives write them.
-        u"0", u"-0", u"70", u"870", u"12.5", u"-0.25", u"0.1", u"1234.5677",
+        u"0", u"-0", u"70", u"870", u"12.5", u"-0.25", u"0.1", u"1234.5677", u"5955", u"-5796.5",
+        u"007.50", u"12345678901234.5", u"1234567890123456", u"0.000000000000001", u"-.5", u"-",
         u"1e-05", u"1.17549435e-38", u"1e-45", u"123456789012345678901234567890",
         // Spaces, signs and forms the quick path leaves to Qt.
         u" 3 ", u"\t4\n", u"+4", u".5", u"5.", u"1E3", u"00012",

@@ -272,6 +272,8 @@ TEST(ShapedGraphicArchive, AReadGraphicOnItsUnmadeDefaultStyleReadsAndArchivesAs
         {"placed at the top", {{"TextPlacement", 0}}, true},
         {"left aligned", {{"Text", QVariantMap{{"Text", "{\\rtf1\\ansi left}"}, {"Align", 0}}}}, true},
         {"wide stroke", {{"Style", QVariantMap{{"stroke", QVariantMap{{"Width", 3.0}}}}}}, true},
+        {"rotated graphic", {{"Rotation", 45.0}, {"TextRelativeArea", "{{0.2, 0.1}, {0.5, 0.5}}"}}, true},
+        {"no bounds", {{"Bounds", QVariant()}}, false},
     };
     for (const Case& c : cases) {
         QVariantMap d = {{"Class", "ShapedGraphic"}, {"Bounds", "{{10, 20}, {80, 40}}"}, {"ID", 3}, {"Shape", "Circle"},
@@ -283,7 +285,9 @@ TEST(ShapedGraphicArchive, AReadGraphicOnItsUnmadeDefaultStyleReadsAndArchivesAs
                 d.insert(it.key(), it.value());
         }
         const auto settings = [](const ShapedGraphic* g) {
-            return std::tuple(g->textScale(), g->textRect(), g->textFlow(), g->autoWrap(), g->textPlacement(),
+            // Where the text was placed as well as where it should be: reading places it once.
+            const QRectF placed = g->textArea() ? g->textArea()->bounds() : QRectF();
+            return std::tuple(g->textScale(), g->textRect(), placed, g->textFlow(), g->autoWrap(), g->textPlacement(),
                               g->textRotation(), g->textUseRelativeRotation(), g->strokeLineWidth(),
                               g->horizontalAlignment(), g->totalTextRotation());
         };
