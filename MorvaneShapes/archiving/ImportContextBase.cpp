@@ -22,13 +22,19 @@ void ImportContextBase::setGraphicForID(Graphic* graphic, const QVariant& identi
 
 bool ImportContextBase::adoptGraphicsByID(ImportContextBase& other)
 {
-    for (auto it = other.m_graphicsByID.cbegin(); it != other.m_graphicsByID.cend(); ++it)
-        if (m_graphicsByID.contains(it.key()))
+    // IDs are unique within each table, so the two only clash where a key of the smaller one is
+    // in the larger; the smaller one's entries then go into the larger one's table, which this
+    // context keeps.
+    const bool keepOthers = other.m_graphicsByID.size() > m_graphicsByID.size();
+    const QHash<qint64, Ref<Graphic>>& smaller = keepOthers ? m_graphicsByID : other.m_graphicsByID;
+    const QHash<qint64, Ref<Graphic>>& larger = keepOthers ? other.m_graphicsByID : m_graphicsByID;
+    for (auto it = smaller.cbegin(); it != smaller.cend(); ++it)
+        if (larger.contains(it.key()))
             return false;
-    if (m_graphicsByID.isEmpty()) {
+    if (keepOthers)
         m_graphicsByID.swap(other.m_graphicsByID);
+    if (other.m_graphicsByID.isEmpty())
         return true;
-    }
     m_graphicsByID.reserve(m_graphicsByID.size() + other.m_graphicsByID.size());
     for (auto it = other.m_graphicsByID.cbegin(); it != other.m_graphicsByID.cend(); ++it)
         m_graphicsByID.insert(it.key(), it.value());
