@@ -5,6 +5,7 @@
 #include "shapes/Shape.h"
 
 #include "Foundation/PoolHandOver.h"
+#include "KytoFoundation/KFHeapReservation.h"
 
 #include <QThreadPool>
 
@@ -20,6 +21,9 @@ const QString GraphicsListKey = QStringLiteral("GraphicsList");
 constexpr int kMaxWorkersWhileReading = 2;
 // What the reading left is built once it has ended, by the caller and up to this many pool threads.
 constexpr int kMaxWorkersAtTheEnd = 3;
+// What a pool thread's heap is grown by before its first batch: about a builder's share of the
+// graphics of a document of ten thousand shapes.
+constexpr std::size_t kWorkerHeapBytes = std::size_t(16) << 20;
 
 // Pool threads free for building beside spare others: none where the process may use only two
 // processors while the file is read, where builders would take turns with the reading.
@@ -95,6 +99,7 @@ bool GraphicsBuiltAhead::startWorker(int limit)
     PoolHandOver::handedOver();
     const bool started = QThreadPool::globalInstance()->tryStart([this] {
         PoolHandOver::takenOver();
+        (void)KFPrepareThreadHeap(GraphicsBuiltAheadDetail::kWorkerHeapBytes);
         buildClaimedBatches();
         const std::lock_guard<std::mutex> lock(m_lock);
         --m_workers;
