@@ -21,6 +21,10 @@ const QString GraphicsListKey = QStringLiteral("GraphicsList");
 constexpr int kMaxWorkersWhileReading = 2;
 // What the reading left is built once it has ended, by the caller and up to this many pool threads.
 constexpr int kMaxWorkersAtTheEnd = 3;
+// Batches left waiting for a builder before the caller builds one itself between entries, as a
+// single build would: on a busy machine the pool threads fall behind, and the end would then wait
+// for most of the graphics. Where no pool thread builds while the file is read, every batch.
+constexpr size_t kMaxWaitingBatches = 2;
 // What a pool thread's heap is grown by before its first batch: about a builder's share of the
 // graphics of a document of ten thousand shapes.
 constexpr std::size_t kWorkerHeapBytes = std::size_t(16) << 20;
@@ -84,7 +88,9 @@ void GraphicsBuiltAhead::closeBatch()
     // read: that happens here, before any pool thread reads them.
     if (first)
         Shape::initialize();
-    startWorker(GraphicsBuiltAheadDetail::workersBeside(2, GraphicsBuiltAheadDetail::kMaxWorkersWhileReading));
+    const int workers = GraphicsBuiltAheadDetail::workersBeside(2, GraphicsBuiltAheadDetail::kMaxWorkersWhileReading);
+    startWorker(workers);
+    buildClaimedBatches(workers == 0 ? 0 : GraphicsBuiltAheadDetail::kMaxWaitingBatches);
 }
 
 bool GraphicsBuiltAhead::startWorker(int limit)
@@ -115,10 +121,10 @@ bool GraphicsBuiltAhead::startWorker(int limit)
     return started;
 }
 
-void GraphicsBuiltAhead::buildClaimedBatches()
+void GraphicsBuiltAhead::buildClaimedBatches(size_t leftWaiting)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    while (!m_givenUp && m_nextUnclaimed < m_batches.size()) {
+    while (!m_givenUp && m_nextUnclaimed + leftWaiting < m_batches.size()) {
         Batch* batch = m_batches[m_nextUnclaimed++].get();
         lock.unlock();
         batch->build.build();

@@ -5,8 +5,10 @@
 // question as the load's own context would have: see PropertyListImportContext::takeGraphicsBuiltAhead.
 //
 // The entries are gathered in batches as they are heard of; each full batch is built on a pool
-// thread while the reading goes on, so that the reading thread only reads. What is left when the
-// reading ends is built at finish(), by the calling thread beside the pool threads still at work.
+// thread while the reading goes on, so that the reading thread only reads, unless the pool threads
+// fall behind or there is no processor to spare for them, when the reading thread builds batches
+// between entries as before. What is left when the reading ends is built at finish(), by the
+// calling thread beside the pool threads still at work.
 #include "archiving/PropertyListImportContext.h"
 
 #include "Foundation/PropertyListEntryTap.h"
@@ -64,8 +66,9 @@ private:
     // Starts one more pool thread on the batches not claimed, unless limit threads are at work or
     // there are no more batches than threads at work; false when none was started.
     bool startWorker(int limit);
-    // Builds batches not yet claimed until none is left (or the build was given up).
-    void buildClaimedBatches();
+    // Builds the oldest batches not yet claimed until leftWaiting are left (or the build was
+    // given up).
+    void buildClaimedBatches(size_t leftWaiting = 0);
     // Joins the batches built, in order, as far as they are built; one thread at a time does it,
     // whichever finished a batch while no other was joining.
     void joinBuilt(std::unique_lock<std::mutex>& lock);
