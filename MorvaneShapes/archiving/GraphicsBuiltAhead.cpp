@@ -1,37 +1,72 @@
 #include "archiving/GraphicsBuiltAhead.h"
 
+#include "archiving/GraphicsBatchBuild.h"
 #include "graphics/Graphic.h"
-#include "images/ImageReference.h"
+#include "shapes/Shape.h"
 
-#include "KytoFoundation/KFDictionaryReader.h"
+#include "Foundation/PoolHandOver.h"
+#include "KytoFoundation/KFHeapReservation.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
 
 namespace GraphicsBuiltAheadDetail {
 
 const QString GraphicsListKey = QStringLiteral("GraphicsList");
 
+// Pool threads building batches while the file is read. The reading takes one pool thread and the
+// caller one processor: two builders keep up with them, where each further thread would only add
+// memory of its own for its share of the graphics to be faulted in.
+constexpr int kMaxWorkersWhileReading = 2;
+// What the reading left is built once it has ended, by the caller and up to this many pool threads.
+constexpr int kMaxWorkersAtTheEnd = 3;
+// Batches left waiting for a builder before the caller builds one itself between entries, as a
+// single build would: on a busy machine the pool threads fall behind, and the end would then wait
+// for most of the graphics. Where no pool thread builds while the file is read, every batch.
+constexpr size_t kMaxWaitingBatches = 2;
+// What a pool thread's heap is grown by before its first batch: about a builder's share of the
+// graphics of a document of ten thousand shapes.
+constexpr std::size_t kWorkerHeapBytes = std::size_t(16) << 20;
+
+// Pool threads free for building beside spare others: none where the process may use only two
+// processors while the file is read, where builders would take turns with the reading.
+int workersBeside(int spareThreads, int wanted)
+{
+    return std::clamp(QThreadPool::globalInstance()->maxThreadCount() - spareThreads, 0, wanted);
+}
+
 } // namespace GraphicsBuiltAheadDetail
 
-GraphicsBuiltAhead::GraphicsBuiltAhead() = default;
-GraphicsBuiltAhead::~GraphicsBuiltAhead() = default;
+struct GraphicsBuiltAhead::Batch {
+    explicit Batch(QVariantList entries)
+        : build(std::move(entries))
+    {
+    }
+    GraphicsBatchBuild build;
+    bool built = false;
+};
+
+GraphicsBuiltAhead::GraphicsBuiltAhead(qsizetype batchEntries)
+    : m_batchEntries(std::max<qsizetype>(1, batchEntries))
+{
+}
+
+GraphicsBuiltAhead::~GraphicsBuiltAhead()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_givenUp = true;
+    m_idle.wait(lock, [this] { return m_workers == 0 && !m_joining; });
+}
 
 void GraphicsBuiltAhead::build(const QVariant& entry)
 {
-    if (m_failed)
+    if (m_finished)
         return;
     m_entries.append(entry);
-    if (entry.typeId() != QMetaType::QVariantMap) {
-        m_graphics.append(Ref<Graphic>());
-        return;
-    }
-    try {
-        const KFDictionaryReader reader(*static_cast<const QVariantMap*>(entry.constData()));
-        m_graphics.append(Graphic::graphicWithPropertyListReader(reader, this));
-    } catch (...) {
-        // The load builds the graphics itself and meets the same failure in its own way.
-        m_failed = true;
-        m_entries.clear();
-        m_graphics.clear();
-    }
+    m_open.append(entry);
+    if (m_open.size() >= m_batchEntries)
+        closeBatch();
 }
 
 PropertyList::EntryTap GraphicsBuiltAhead::tap()
@@ -39,10 +74,131 @@ PropertyList::EntryTap GraphicsBuiltAhead::tap()
     return {GraphicsBuiltAheadDetail::GraphicsListKey, [this](const QVariant& entry) { build(entry); }};
 }
 
-bool GraphicsBuiltAhead::standsFor(const QVariantList& entries, qint32 loadingVersion, bool labelOffsetsMayBeReversed) const
+void GraphicsBuiltAhead::closeBatch()
 {
-    if (m_failed || m_askedForImage || m_askedForLayer || !errors().isEmpty() || entries.size() != m_entries.size()
-        || loadingVersion != this->loadingVersion()
+    auto batch = std::make_unique<Batch>(std::exchange(m_open, {}));
+    m_open.reserve(m_batchEntries);
+    bool first = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        first = m_batches.empty();
+        m_batches.push_back(std::move(batch));
+    }
+    // The shape library is loaded on first use, and loading it changes the registries the graphics
+    // read: that happens here, before any pool thread reads them.
+    if (first)
+        Shape::initialize();
+    const int workers = GraphicsBuiltAheadDetail::workersBeside(2, GraphicsBuiltAheadDetail::kMaxWorkersWhileReading);
+    startWorker(workers);
+    buildClaimedBatches(workers == 0 ? 0 : GraphicsBuiltAheadDetail::kMaxWaitingBatches);
+}
+
+bool GraphicsBuiltAhead::startWorker(int limit)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        // A worker at work takes the next batch itself.
+        if (m_workers >= limit || m_nextUnclaimed + size_t(m_workers) >= m_batches.size())
+            return false;
+        ++m_workers;
+    }
+    PoolHandOver::handedOver();
+    const bool started = QThreadPool::globalInstance()->tryStart([this] {
+        PoolHandOver::takenOver();
+        (void)KFPrepareThreadHeap(GraphicsBuiltAheadDetail::kWorkerHeapBytes);
+        buildClaimedBatches();
+        const std::lock_guard<std::mutex> lock(m_lock);
+        --m_workers;
+        // Under the lock: the waiter may let go of this object as soon as it sees no worker.
+        m_idle.notify_all();
+    });
+    if (!started) {
+        // Every pool thread is busy: the batch waits for a worker that is at work, or for finish().
+        const std::lock_guard<std::mutex> lock(m_lock);
+        --m_workers;
+        m_idle.notify_all();
+    }
+    return started;
+}
+
+void GraphicsBuiltAhead::buildClaimedBatches(size_t leftWaiting)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (!m_givenUp && m_nextUnclaimed + leftWaiting < m_batches.size()) {
+        Batch* batch = m_batches[m_nextUnclaimed++].get();
+        lock.unlock();
+        batch->build.build();
+        lock.lock();
+        batch->built = true;
+        joinBuilt(lock);
+    }
+}
+
+void GraphicsBuiltAhead::joinBuilt(std::unique_lock<std::mutex>& lock)
+{
+    if (m_joining)
+        return; // the thread joining looks again before it stops
+    m_joining = true;
+    while (!m_givenUp && m_nextToJoin < m_batches.size() && m_batches[m_nextToJoin]->built) {
+        std::vector<std::unique_ptr<Batch>> run;
+        while (m_nextToJoin < m_batches.size() && m_batches[m_nextToJoin] && m_batches[m_nextToJoin]->built)
+            run.push_back(std::move(m_batches[m_nextToJoin++]));
+        lock.unlock();
+        for (const std::unique_ptr<Batch>& batch : run)
+            join(*batch);
+        run.clear();
+        lock.lock();
+    }
+    m_joining = false;
+    m_idle.notify_all();
+}
+
+void GraphicsBuiltAhead::join(Batch& batch)
+{
+    // A graphic ID that two batches registered is one a single build would have reported.
+    m_usable = m_usable && batch.build.builtWithoutQuestions() && adoptGraphicsByID(batch.build);
+    m_askedForLabelOffsets = m_askedForLabelOffsets || batch.build.askedForLabelOffsets();
+    if (!m_usable)
+        return;
+    m_graphics.append(batch.build.takeGraphics());
+    m_layers.append(batch.build.takeLayers());
+}
+
+bool GraphicsBuiltAhead::settled() const
+{
+    return m_workers == 0 && !m_joining && m_nextToJoin == m_batches.size();
+}
+
+void GraphicsBuiltAhead::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (!m_open.isEmpty())
+        closeBatch();
+    const int limit = GraphicsBuiltAheadDetail::workersBeside(1, GraphicsBuiltAheadDetail::kMaxWorkersAtTheEnd);
+    while (startWorker(limit)) {
+    }
+    buildClaimedBatches();
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_idle.wait(lock, [this] { return settled(); });
+        m_batches.clear();
+        m_nextUnclaimed = m_nextToJoin = 0;
+    }
+    if (!m_usable || m_graphics.size() != m_entries.size()) {
+        m_usable = false;
+        m_entries.clear();
+        m_graphics.clear();
+        m_layers.clear();
+        forgetGraphics();
+    }
+}
+
+bool GraphicsBuiltAhead::standsFor(const QVariantList& entries, qint32 loadingVersion, bool labelOffsetsMayBeReversed)
+{
+    finish();
+    if (!m_usable || entries.size() != m_entries.size() || loadingVersion != this->loadingVersion()
         || (m_askedForLabelOffsets && labelOffsetsMayBeReversed != PropertyListImportContext::labelOffsetsMayBeReversed()))
         return false;
     // The very dictionaries the graphics were built from, not equal copies: an entry the reader
@@ -61,26 +217,21 @@ bool GraphicsBuiltAhead::standsFor(const QVariantList& entries, qint32 loadingVe
     return true;
 }
 
+const QList<Ref<Graphic>>& GraphicsBuiltAhead::graphics()
+{
+    finish();
+    return m_graphics;
+}
+
 QList<Ref<Graphic>> GraphicsBuiltAhead::takeGraphics()
 {
+    finish();
     m_entries.clear();
     return std::exchange(m_graphics, {});
 }
 
-Ref<ImageReference> GraphicsBuiltAhead::imageReferenceFromIdentifier(const QVariant& identifier)
+QList<const QVariant*> GraphicsBuiltAhead::takeLayers()
 {
-    m_askedForImage = true;
-    return PropertyListImportContext::imageReferenceFromIdentifier(identifier);
-}
-
-bool GraphicsBuiltAhead::labelOffsetsMayBeReversed() const
-{
-    m_askedForLabelOffsets = true;
-    return PropertyListImportContext::labelOffsetsMayBeReversed();
-}
-
-KMLayer* GraphicsBuiltAhead::layerFromIdentifier(const QVariant& identifier, bool amongShared)
-{
-    m_askedForLayer = true;
-    return PropertyListImportContext::layerFromIdentifier(identifier, amongShared);
+    finish();
+    return std::exchange(m_layers, {});
 }

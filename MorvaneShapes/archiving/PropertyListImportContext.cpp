@@ -193,13 +193,14 @@ void PropertyListImportContext::setGraphicsBuiltAhead(Ref<GraphicsBuiltAhead> gr
     m_graphicsBuiltAhead = std::move(graphics);
 }
 
-std::optional<QList<Ref<Graphic>>> PropertyListImportContext::takeGraphicsBuiltAhead(const QVariantList& entries)
+std::optional<PropertyListImportContext::BuiltAhead> PropertyListImportContext::takeGraphicsBuiltAhead(const QVariantList& entries)
 {
     const Ref<GraphicsBuiltAhead> ahead = std::exchange(m_graphicsBuiltAhead, {});
     if (!ahead || m_readCustomDefinitions || !ahead->standsFor(entries, m_loadingVersion, m_labelOffsetsMayBeReversed)
         || !adoptGraphicsByID(*ahead))
         return std::nullopt;
-    return ahead->takeGraphics();
+    BuiltAhead built{ahead->takeGraphics(), ahead->takeLayers()};
+    return built;
 }
 
 void PropertyListImportContext::setLabelOffsetsMayBeReversed(bool flag)

@@ -64,8 +64,14 @@ public:
     // and the canvas builds its own.
     void setGraphicsBuiltAhead(Ref<GraphicsBuiltAhead> graphics);
     // The graphics built ahead for a canvas's graphics list, one for each entry (null where an entry
-    // gives none), or none when the canvas must build its own; asked once the canvas's import began.
-    std::optional<QList<Ref<Graphic>>> takeGraphicsBuiltAhead(const QVariantList& entries);
+    // gives none), each with the value its entry holds under "Layer" (null where none; valid while
+    // the entries live), or none when the canvas must build its own; asked once the canvas's
+    // import began.
+    struct BuiltAhead {
+        QList<Ref<Graphic>> graphics;
+        QList<const QVariant*> layers;
+    };
+    std::optional<BuiltAhead> takeGraphicsBuiltAhead(const QVariantList& entries);
 
     void setLabelOffsetsMayBeReversed(bool flag);
     bool labelOffsetsMayBeReversed() const override { return m_labelOffsetsMayBeReversed; }

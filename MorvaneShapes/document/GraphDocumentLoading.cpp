@@ -133,12 +133,15 @@ bool GraphDocument::readFromData(const QByteArray& data, const QString& type, KM
     const Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
     bool loaded = false;
     try {
-        // The graphics of the file's own canvas are built as their entries are read: a large file
-        // is parsed meanwhile on another thread.
+        // The graphics of the file's own canvas are built on pool threads as their entries are read:
+        // a large file is parsed meanwhile on another thread, and its values built on this one.
         Ref<GraphicsBuiltAhead> ahead = makeRef<GraphicsBuiltAhead>();
         const PropertyList::EntryTap tap = ahead->tap();
         const std::shared_ptr<FileWrapper> file = FileWrapper::regularFileWithContents(data);
         std::optional<QVariantMap> dictionary = readNativeContainerFromFileWrapper(*file, context.get(), error, &tap);
+        // Before the load, which may register shapes and line ends that the pool threads read.
+        if (dictionary)
+            ahead->finish();
         context->setGraphicsBuiltAhead(dictionary ? ahead : Ref<GraphicsBuiltAhead>());
         loaded = dictionary && checkForOpeningOfAutoSavedDocument(*dictionary, error);
         if (loaded)

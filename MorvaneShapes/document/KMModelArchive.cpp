@@ -371,7 +371,8 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
         Ref<KMLayer> current;
         const QVariantList entries = arrayForKey(d, GraphicsListKey);
         auto* file = dynamic_cast<PropertyListImportContext*>(context);
-        const std::optional<QList<Ref<Graphic>>> builtAhead = file ? file->takeGraphicsBuiltAhead(entries) : std::nullopt;
+        const std::optional<PropertyListImportContext::BuiltAhead> builtAhead =
+            file ? file->takeGraphicsBuiltAhead(entries) : std::nullopt;
         loaded.reserve(entries.size());
         layerOf.reserve(entries.size());
         for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -382,11 +383,10 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
             Ref<Graphic> graphic;
             const QVariant* layerNumber = nullptr;
             if (builtAhead) {
-                graphic = (*builtAhead)[i];
+                graphic = builtAhead->graphics[i];
                 if (!graphic)
                     continue;
-                if (const auto found = map.constFind(LayerKey); found != map.cend())
-                    layerNumber = &*found;
+                layerNumber = builtAhead->layers[i];
             } else {
                 // Read in place: the graphic and its layer number come through one reader.
                 const KFDictionaryReader entry(map);

@@ -16,7 +16,11 @@ ShapeRegistry& ShapeRegistry::shared()
 
 bool ShapeRegistry::beginInitialization()
 {
-    return !std::exchange(m_initialized, true);
+    // Only read once set: every lookup asks, and graphics are built on several threads at once.
+    if (m_initialized)
+        return false;
+    m_initialized = true;
+    return true;
 }
 
 QString ShapeRegistry::freeNameFor(const Shape& shape, bool* equalFound) const

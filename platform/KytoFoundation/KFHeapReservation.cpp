@@ -127,3 +127,37 @@ std::size_t KFPrefaultReservedHeap(std::size_t bytes)
     return 0;
 #endif
 }
+
+std::size_t KFPrepareThreadHeap(std::size_t bytes)
+{
+#if KF_RESERVES_HEAP
+    thread_local std::size_t prepared = 0;
+    if (prepared >= bytes || reservedSpan().from.load(std::memory_order_acquire) == 0)
+        return 0;
+    void* block = malloc(bytes);
+    if (!block)
+        return 0;
+    const auto from = reinterpret_cast<std::uintptr_t>(block);
+    // A block below the main heap's end lies in the main heap (this is the main thread, or the C
+    // library gave this thread no heap of its own), whose growth the reservation covers already.
+    if (from < reinterpret_cast<std::uintptr_t>(sbrk(0))) {
+        free(block);
+        prepared = bytes;
+        return 0;
+    }
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const std::uintptr_t alignedFrom = (from + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t alignedTo = (from + bytes) & ~(kHugePage - 1);
+    if (alignedTo > alignedFrom)
+        (void)madvise(reinterpret_cast<void*>(alignedFrom), alignedTo - alignedFrom, MADV_HUGEPAGE);
+    // Left untouched: the memory is used as the thread fills it, 2 MiB at a fault. Freed, the block
+    // joins the top of this thread's heap, which the trim threshold the reservation set keeps from
+    // being given back.
+    free(block);
+    prepared = bytes;
+    return bytes;
+#else
+    (void)bytes;
+    return 0;
+#endif
+}

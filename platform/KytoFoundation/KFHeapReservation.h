@@ -20,3 +20,13 @@ std::size_t KFReserveHeapForDocuments(std::size_t bytes = std::size_t(192) << 20
 // Returns the bytes faulted in: 0 without a reservation, or where the system cannot.
 // Any thread, after KFReserveHeapForDocuments.
 std::size_t KFPrefaultReservedHeap(std::size_t bytes);
+
+// Grows the heap of the calling thread, where it is not the main thread's, by bytes in one step,
+// marked for huge pages where the system offers them, once for each thread. A pool thread gets a
+// heap of its own at its first allocation, and the C library grows such a heap only by what each
+// request lacks, a page at a time, each step a change of the process's memory map that waits for
+// and holds up every other thread's page faults: a thread about to make many small allocations (a
+// document's graphics) makes them at the main heap's pace after this. Address space only, kept as
+// the reservation keeps the main heap, so later calls do nothing; nothing is done without a
+// reservation. Returns the bytes prepared now. Any thread, after KFReserveHeapForDocuments.
+std::size_t KFPrepareThreadHeap(std::size_t bytes);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
@@ -106,4 +107,31 @@ TEST(KFHeapReservation, PrefaultKeepsWhatTheHeapAlreadyHolds)
         changed += block[i] == pattern(i) ? 0 : 1;
     EXPECT_EQ(changed, 0u) << "of " << kBytes << " bytes";
     std::free(block);
+}
+
+// A helper thread's heap is grown once, into memory marked for huge pages that later allocations
+// of that thread use; the main thread's heap is the reservation's and is left alone.
+TEST(KFHeapReservation, AThreadsHeapIsPreparedOnceAndTheMainHeapNever)
+{
+    if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+        GTEST_SKIP() << "no huge pages on this system";
+    if (KFReserveHeapForDocuments(std::size_t(64) << 20) == 0)
+        GTEST_SKIP() << "no reservation in this build";
+    constexpr std::size_t kBytes = std::size_t(8) << 20;
+    EXPECT_EQ(KFPrepareThreadHeap(kBytes), 0u) << "the main thread";
+    std::size_t first = 0, again = 0;
+    QStringList laterFlags;
+    std::thread helper([&] {
+        first = KFPrepareThreadHeap(kBytes);
+        again = KFPrepareThreadHeap(kBytes);
+        // Carved from the grown top where the prepared block lay: 3 MiB in is past its first
+        // huge-page boundary and before its last.
+        void* block = std::malloc(std::size_t(4) << 20);
+        laterFlags = mappingFlags(static_cast<char*>(block) + (std::size_t(3) << 20));
+        std::free(block);
+    });
+    helper.join();
+    EXPECT_EQ(first, kBytes);
+    EXPECT_EQ(again, 0u);
+    EXPECT_TRUE(laterFlags.contains(QStringLiteral("hg"))) << qPrintable(laterFlags.join(u' '));
 }

@@ -4,6 +4,7 @@
 #include "archiving/GraphicsBuiltAhead.h"
 #include "archiving/PropertyListImportContext.h"
 #include "document/NativeFileData.h"
+#include "graphics/TableGroup.h"
 
 #include "Foundation/PropertyList.h"
 #include "KytoFoundation/KFDataCompression.h"
@@ -40,6 +41,42 @@ Ref<GraphDocument> connectedShapes(int pairs)
         LineTest::attachHead(joint.get(), b.get());
     }
     return document;
+}
+
+// Shapes with text in rows, lines between them, a label on a line, a group, a table, and where
+// asked a shape showing a stored image: every kind of graphic a canvas reads.
+Ref<GraphDocument> everyKind(int pairs, bool withImage)
+{
+    Ref<GraphDocument> document = connectedShapes(pairs);
+    KMModel* canvas = document->models().first().get();
+    const Ref<ShapedGraphic> a = NativeDocumentTest::shapeAt(canvas, QRectF(10, 900, 60, 30), QStringLiteral("Start"));
+    const Ref<ShapedGraphic> b = NativeDocumentTest::shapeAt(canvas, QRectF(200, 1000, 60, 60), QStringLiteral("End"), QStringLiteral("Circle"));
+    const Ref<LineGraphic> routed = LineTest::line({{40, 915}, {230, 1030}}, LineStyleElement::OrthogonalLine);
+    canvas->addGraphicToLayerIndex(routed, 0);
+    LineTest::attachTail(routed.get(), a.get());
+    LineTest::attachHead(routed.get(), b.get());
+    const Ref<ShapedGraphic> label = NativeDocumentTest::shapeAt(canvas, QRectF(0, 0, 30, 12), QStringLiteral("yes"));
+    label->setLabelConnection(routed->newLabelConnectionAtPosition(0.3f));
+    const Ref<ShapedGraphic> c = NativeDocumentTest::shapeAt(canvas, QRectF(300, 900, 20, 20));
+    const Ref<ShapedGraphic> d = NativeDocumentTest::shapeAt(canvas, QRectF(330, 900, 20, 20), QStringLiteral("grouped"), QStringLiteral("Diamond"));
+    Group::groupGraphics({c.get(), d.get()});
+    QList<Graphic*> cells;
+    for (int i = 0; i < 4; ++i)
+        cells.append(NativeDocumentTest::shapeAt(canvas, QRectF(400 + 40 * i, 900, 40, 20), QStringLiteral("cell %1").arg(i)).get());
+    TableGroup::tableWithGraphics(cells, 2, 2);
+    if (withImage)
+        NativeDocumentTest::shapeAt(canvas, QRectF(10, 1200, 40, 40), QStringLiteral("stored"))
+            ->setImageReference(NativeFileTest::storedImage(document.get()));
+    return document;
+}
+
+QList<Graphic*> graphicsOf(const QList<Ref<Graphic>>& graphics)
+{
+    QList<Graphic*> list;
+    for (const Ref<Graphic>& graphic : graphics)
+        if (graphic)
+            list.append(graphic.get());
+    return list;
 }
 
 QByteArray saved(GraphDocument& document)
@@ -112,6 +149,8 @@ TEST(GraphicsBuiltAhead, AreTakenOnlyWhereTheLoadWouldBuildTheSame)
          false, false},
         {"a graphic of no known class", [](QVariantMap d) { return withEntry(d, 2, QStringLiteral("Class"), QStringLiteral("Nothing")); }, false, false},
     };
+    // One entry a batch puts every pair of entries in two batches built on different threads.
+    for (const qsizetype batch : {qsizetype(1), qsizetype(2), GraphicsBuiltAhead::kDefaultBatchEntries})
     for (const Case& c : cases) {
         const QVariantMap dictionary = c.change(base);
         const Ref<GraphDocument> reference = makeRef<GraphDocument>();
@@ -121,13 +160,10 @@ TEST(GraphicsBuiltAhead, AreTakenOnlyWhereTheLoadWouldBuildTheSame)
         QVariantList entries = dictionary.value(kGraphicsList).toList();
         if (c.fromCopies)
             entries = PropertyList::read(PropertyList::writeXML(entries)).toList();
-        const Ref<GraphicsBuiltAhead> ahead = makeRef<GraphicsBuiltAhead>();
+        const Ref<GraphicsBuiltAhead> ahead = makeRef<GraphicsBuiltAhead>(batch);
         for (const QVariant& entry : std::as_const(entries))
             ahead->build(entry);
-        QList<Graphic*> built;
-        for (const Ref<Graphic>& graphic : ahead->graphics())
-            if (graphic)
-                built.append(graphic.get());
+        const QList<Graphic*> built = graphicsOf(ahead->graphics());
         const Ref<GraphDocument> document = makeRef<GraphDocument>();
         const Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
         context->setGraphicsBuiltAhead(ahead);
@@ -136,9 +172,55 @@ TEST(GraphicsBuiltAhead, AreTakenOnlyWhereTheLoadWouldBuildTheSame)
         QList<Graphic*> used;
         for (const Ref<Graphic>& graphic : document->models().first()->graphics())
             used.append(graphic.get());
-        EXPECT_EQ(used == built, c.taken) << c.name;
-        EXPECT_EQ(saved(*document), saved(*reference)) << c.name;
-        EXPECT_EQ(descriptions(context->errors()), descriptions(referenceContext->errors())) << c.name;
+        EXPECT_EQ(used == built, c.taken) << c.name << ", batches of " << batch;
+        EXPECT_EQ(saved(*document), saved(*reference)) << c.name << ", batches of " << batch;
+        EXPECT_EQ(descriptions(context->errors()), descriptions(referenceContext->errors())) << c.name << ", batches of " << batch;
+    }
+}
+
+// Every kind of graphic, read from a file with the graphics built in batches on pool threads as the
+// entries arrive, opens as the same dictionary loaded the usual way: the same graphics in the same
+// order, saved alike, with the same warnings; a stored image makes the load build its own.
+TEST(GraphicsBuiltAhead, EveryKindOfGraphicBuiltInBatchesOpensAsTheSerialLoad)
+{
+    for (const bool withImage : {false, true}) {
+        const QByteArray plain = saved(*everyKind(60, withImage));
+        for (const qsizetype batch : {qsizetype(1), qsizetype(7), GraphicsBuiltAhead::kDefaultBatchEntries}) {
+            const Ref<GraphicsBuiltAhead> ahead = makeRef<GraphicsBuiltAhead>(batch);
+            const PropertyList::EntryTap tap = ahead->tap();
+            KMError error;
+            const std::optional<QVariantMap> dictionary =
+                NativeFileData::dictionaryFromData(plain, &error, nullptr, NativeFileData::kMaximumInflatedBytes, &tap);
+            ASSERT_TRUE(dictionary) << qPrintable(error.displayString());
+            ahead->finish();
+            const QList<Graphic*> built = graphicsOf(ahead->graphics());
+
+            const Ref<GraphDocument> reference = makeRef<GraphDocument>();
+            const Ref<PropertyListImportContext> referenceContext = makeRef<PropertyListImportContext>();
+            reference->loadPropertyListRepresentation(*dictionary, referenceContext.get());
+            const Ref<GraphDocument> document = makeRef<GraphDocument>();
+            const Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
+            context->setGraphicsBuiltAhead(ahead);
+            document->loadPropertyListRepresentation(*dictionary, context.get());
+
+            QList<Graphic*> used;
+            for (const Ref<Graphic>& graphic : document->models().first()->graphics())
+                used.append(graphic.get());
+            EXPECT_EQ(used == built, !withImage) << "image " << withImage << ", batches of " << batch;
+            EXPECT_EQ(saved(*document), saved(*reference)) << "image " << withImage << ", batches of " << batch;
+            EXPECT_EQ(descriptions(context->errors()), descriptions(referenceContext->errors()));
+        }
+    }
+}
+
+// Entries handed in and never finished are let go with the graphics under way.
+TEST(GraphicsBuiltAhead, AreLetGoUnfinished)
+{
+    const QVariantList entries = connectedShapes(40)->dictionaryForDocument().value(kGraphicsList).toList();
+    for (int round = 0; round < 20; ++round) {
+        const Ref<GraphicsBuiltAhead> ahead = makeRef<GraphicsBuiltAhead>(3);
+        for (const QVariant& entry : entries)
+            ahead->build(entry);
     }
 }
 

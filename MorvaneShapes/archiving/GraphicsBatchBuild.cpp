@@ -1,0 +1,76 @@
+#include "archiving/GraphicsBatchBuild.h"
+
+#include "graphics/Graphic.h"
+#include "images/ImageReference.h"
+
+#include "KytoFoundation/KFDictionaryReader.h"
+
+namespace GraphicsBatchBuildDetail {
+
+const QString LayerKey = QStringLiteral("Layer");
+
+} // namespace GraphicsBatchBuildDetail
+
+GraphicsBatchBuild::GraphicsBatchBuild(QVariantList entries)
+    : m_entries(std::move(entries))
+{
+}
+
+GraphicsBatchBuild::~GraphicsBatchBuild() = default;
+
+void GraphicsBatchBuild::build()
+{
+    m_graphics.reserve(m_entries.size());
+    m_layers.reserve(m_entries.size());
+    try {
+        for (const QVariant& entry : std::as_const(m_entries)) {
+            if (entry.typeId() != QMetaType::QVariantMap) {
+                m_graphics.append(Ref<Graphic>());
+                m_layers.append(nullptr);
+                continue;
+            }
+            const KFDictionaryReader reader(*static_cast<const QVariantMap*>(entry.constData()));
+            m_graphics.append(Graphic::graphicWithPropertyListReader(reader, this));
+            m_layers.append(reader.find(GraphicsBatchBuildDetail::LayerKey));
+        }
+    } catch (...) {
+        // The load builds the graphics itself and meets the same failure in its own way.
+        m_failed = true;
+        m_graphics.clear();
+        m_layers.clear();
+    }
+}
+
+QList<Ref<Graphic>> GraphicsBatchBuild::takeGraphics()
+{
+    return std::exchange(m_graphics, {});
+}
+
+QList<const QVariant*> GraphicsBatchBuild::takeLayers()
+{
+    return std::exchange(m_layers, {});
+}
+
+bool GraphicsBatchBuild::builtWithoutQuestions() const
+{
+    return !m_failed && !m_askedForImage && !m_askedForLayer && errors().isEmpty()
+           && m_graphics.size() == m_entries.size();
+}
+
+Ref<ImageReference> GraphicsBatchBuild::imageReferenceFromIdentifier(const QVariant& identifier)
+{
+    m_askedForImage = true;
+    return PropertyListImportContext::imageReferenceFromIdentifier(identifier);
+}
+
+bool GraphicsBatchBuild::labelOffsetsMayBeReversed() const
+{
+    m_askedForLabelOffsets = true;
+    return PropertyListImportContext::labelOffsetsMayBeReversed();
+}
+
+KMLayer* GraphicsBatchBuild::layerFromIdentifier(const QVariant& identifier, bool amongShared)
+{
+    m_askedForLayer = true;
+    return PropertyListImportContext::layerFromIdentifier(identifier, amongShared);
+}
