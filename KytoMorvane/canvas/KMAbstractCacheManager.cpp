@@ -161,6 +161,33 @@ std::pair<KMCacheRef, KMCacheReferenceRef> KMAbstractCacheManager::currentCacheI
     return {current, current->storedReference(fresh)};
 }
 
+namespace {
+
+constexpr int kPrefetchLine = 64; // bytes, a cache line
+
+// Asks for the first two cache lines of an object: the fields of a reference or cache that a
+// lookup reads lie within them.
+void prefetchObject(const void* object)
+{
+    if (!object)
+        return;
+    __builtin_prefetch(object);
+    __builtin_prefetch(static_cast<const char*>(object) + kPrefetchLine);
+}
+
+} // namespace
+
+void KMAbstractCacheManager::prefetchLookups(const Graphic* far, const Graphic* near) const
+{
+    std::lock_guard lock(m_mergeLock);
+    m_resolved.prefetch(far);
+    if (const ResolvedKeys* keys = m_resolved.find(near))
+        for (int i = 0; i < keys->count; ++i) {
+            prefetchObject(keys->entries[size_t(i)].cache.get());
+            prefetchObject(keys->entries[size_t(i)].stored.get());
+        }
+}
+
 KMAbstractCacheManager::CurrentOrStandIn KMAbstractCacheManager::currentCacheOrStandIn(const KMAbstractCacheReference& fresh,
                                                                                       StandInAccept accept)
 {

@@ -49,6 +49,11 @@ public:
     // says whether it needed one. Main thread.
     std::shared_ptr<KMCacheOperation> operationForGraphic(Graphic* graphic, KMAbstractDrawingView* view,
                                                           bool renderAllowed = true, bool* wanted = nullptr);
+    // Changes nothing: asks the processor to bring into its caches what the lookups of two
+    // graphics coming up will read (for far, its resolved entries; for near, whose entries were
+    // asked for earlier, the caches and references they hold). A pass over thousands of graphics
+    // otherwise waits for memory at each of them in turn.
+    void prefetchLookups(const Graphic* far, const Graphic* near) const;
     // Merges the caches of graphics with the caches made before them.
     void mergeCachesForGraphics(const QList<Graphic*>& graphics, KMAbstractDrawingView* view);
     // The maintenance tick: references unused for 300 s go, at most 1,000 at a time, then merge.

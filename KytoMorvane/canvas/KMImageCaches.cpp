@@ -23,6 +23,24 @@ quint64 g_renderingPasses = 0; // main thread
 // How far past the cursor a drawn graphic is looked for among the pass's entries: the drawing
 // skips the graphics of the pass whose bounds miss the dirty area.
 constexpr size_t kPassLookahead = 8;
+// A frame at a zoom that shows thousands of graphics looks each up where it lies in memory (the
+// graphic, its resolved entries, the cache and reference they hold), and each read waits on the
+// last: the memory of the graphics this many ahead is asked for meanwhile, their entries first,
+// then what those hold.
+constexpr qsizetype kPrefetchFar = 8;
+constexpr qsizetype kPrefetchNear = 4;
+// The graphic's fields a lookup reads (change counts, bounds, style and text) lie within this
+// many cache lines of its start.
+constexpr int kGraphicPrefetchLines = 8;
+constexpr int kGraphicPrefetchStride = 64; // bytes, a cache line
+
+// Asks the processor for the memory of graphic's object; changes nothing.
+void prefetchGraphic(const Graphic* graphic)
+{
+    const auto* bytes = reinterpret_cast<const char*>(graphic);
+    for (int line = 0; line < kGraphicPrefetchLines; ++line)
+        __builtin_prefetch(bytes + line * kGraphicPrefetchStride);
+}
 
 } // namespace
 
@@ -77,6 +95,10 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
     size_t missingShadows = 0;
     for (qsizetype i = 0; i < graphics.size(); ++i) {
         Graphic* graphic = graphics.at(i);
+        const Graphic* far = i + kPrefetchFar < graphics.size() ? graphics.at(i + kPrefetchFar) : nullptr;
+        if (far)
+            prefetchGraphic(far);
+        graphicManager.prefetchLookups(far, i + kPrefetchNear < graphics.size() ? graphics.at(i + kPrefetchNear) : nullptr);
         PassEntry& entry = caches.m_pass.emplace_back();
         entry.graphic = graphic;
         if (graphicManager.shouldCacheGraphic(graphic, view)) {

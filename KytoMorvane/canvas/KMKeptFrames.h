@@ -19,6 +19,11 @@ class QPainter;
 
 class KMKeptFrames {
 public:
+    KMKeptFrames() = default;
+    ~KMKeptFrames();
+    KMKeptFrames(const KMKeptFrames&) = delete;
+    KMKeptFrames& operator=(const KMKeptFrames&) = delete;
+
     // Geometries (zooms) whose frames are kept; the least recently drawn goes first.
     static constexpr int kKeptGeometries = 2;
 
@@ -46,8 +51,8 @@ public:
     void store(const Key& key, const QRect& area, const QImage& device, QPoint origin);
     // Whether pixels are kept for key.
     bool holds(const Key& key) const;
-    // What is shown changed: every kept frame goes.
-    void clear() { m_frames.clear(); }
+    // What is shown changed: every kept frame goes (their room is kept for the next stores).
+    void clear();
     qsizetype count() const { return m_frames.size(); }
     // How many times kept pixels were copied back.
     quint64 copies() const { return m_copies; }

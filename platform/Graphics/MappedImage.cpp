@@ -65,28 +65,58 @@ QImage MappedImage::create(QSize size, QImage::Format format)
     return image;
 }
 
+namespace {
+
+// Copies the pixels of part of source into target (of part's size and format) and what
+// QImage::copy carries besides them.
+void copyInto(QImage& target, const QImage& source, const QRect& part)
+{
+    const int bytesPerPixel = source.depth() / 8;
+    const size_t rowBytes = size_t(part.width()) * size_t(bytesPerPixel);
+    for (int y = 0; y < part.height(); ++y)
+        std::memcpy(target.scanLine(y), source.constScanLine(part.y() + y) + size_t(part.x()) * size_t(bytesPerPixel),
+                    rowBytes);
+    target.setColorTable(source.colorTable());
+    target.setDotsPerMeterX(source.dotsPerMeterX());
+    target.setDotsPerMeterY(source.dotsPerMeterY());
+    target.setDevicePixelRatio(source.devicePixelRatio());
+    target.setOffset(source.offset());
+    target.setColorSpace(source.colorSpace());
+    for (const QString& key : source.textKeys())
+        target.setText(key, source.text(key));
+}
+
+// Whether part of source is copied by hand: whole bytes a pixel, wholly inside (a part reaching
+// outside is left to QImage::copy, which clears what lies outside).
+bool copiesByHand(const QImage& source, const QRect& part)
+{
+    return !part.isEmpty() && source.rect().contains(part) && source.depth() % 8 == 0;
+}
+
+} // namespace
+
 QImage MappedImage::copy(const QImage& source, const QRect& rect)
 {
-    // A part reaching outside the source is left to QImage::copy, which clears what lies outside.
-    const QRect part = rect;
-    const int depth = source.depth();
-    if (part.isEmpty() || !source.rect().contains(part) || depth % 8 != 0
-        || qsizetype(part.width()) * part.height() * (depth / 8) < kMappedThreshold)
+    if (!copiesByHand(source, rect) || qsizetype(rect.width()) * rect.height() * (source.depth() / 8) < kMappedThreshold)
         return source.copy(rect);
-    QImage copied = create(part.size(), source.format());
+    QImage copied = create(rect.size(), source.format());
     if (copied.isNull())
         return source.copy(rect);
-    const size_t rowBytes = size_t(part.width()) * size_t(depth / 8);
-    for (int y = 0; y < part.height(); ++y)
-        std::memcpy(copied.scanLine(y), source.constScanLine(part.y() + y) + size_t(part.x()) * size_t(depth / 8), rowBytes);
-    // What QImage::copy carries besides the pixels.
-    copied.setColorTable(source.colorTable());
-    copied.setDotsPerMeterX(source.dotsPerMeterX());
-    copied.setDotsPerMeterY(source.dotsPerMeterY());
-    copied.setDevicePixelRatio(source.devicePixelRatio());
-    copied.setOffset(source.offset());
-    copied.setColorSpace(source.colorSpace());
-    for (const QString& key : source.textKeys())
-        copied.setText(key, source.text(key));
+    copyInto(copied, source, rect);
     return copied;
+}
+
+bool MappedImage::canCopyInto(const QImage& spare, const QImage& source, const QRect& rect)
+{
+    return copiesByHand(source, rect) && !spare.isNull() && spare.size() == rect.size()
+        && spare.format() == source.format() && spare.isDetached() && spare.textKeys().isEmpty()
+        && source.textKeys().isEmpty();
+}
+
+QImage MappedImage::copy(const QImage& source, const QRect& rect, QImage spare)
+{
+    if (!canCopyInto(spare, source, rect))
+        return copy(source, rect);
+    copyInto(spare, source, rect);
+    return spare;
 }

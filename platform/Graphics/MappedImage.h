@@ -20,4 +20,12 @@ QImage create(QSize size, QImage::Format format);
 // when it is large.
 QImage copy(const QImage& source, const QRect& rect);
 
+// The same copy written into the pixels of spare, when spare is an image of the part's size and
+// format that no other image shares (and neither carries texts): a screenful kept again and
+// again then costs the copy of its bytes, not fresh pages to be faulted in and cleared first.
+// Otherwise as copy above; spare is let go of either way.
+QImage copy(const QImage& source, const QRect& rect, QImage spare);
+// Whether copy above writes into spare.
+bool canCopyInto(const QImage& spare, const QImage& source, const QRect& rect);
+
 } // namespace MappedImage

@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QRect>
 
+#include <cstring>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,4 +82,65 @@ TEST(MappedImage, AMadeImageIsClearedAndDrawsLikeAnyOther)
         ASSERT_FALSE(transparent.isNull());
         EXPECT_EQ(transparent.pixel(size.width() / 2, size.height() / 2), 0u);
     }
+}
+
+// A copy into a spare image writes into the spare's own pixels when it fits (same size and
+// format, shared with nothing) and is then exactly the copy QImage makes; a spare that does not
+// fit, or that another image still shares, is left alone and a fresh copy is made.
+TEST(MappedImage, ACopyIntoASpareWritesItsPixelsOnlyWhenTheSpareFitsAndIsItsOwn)
+{
+    const QSize screen(1920, 1080);
+    // A screen's pixels carry no texts (a spare's texts could not be taken back).
+    const QImage withTexts = patterned(screen, QImage::Format_ARGB32_Premultiplied);
+    QImage source(screen, withTexts.format());
+    for (int y = 0; y < screen.height(); ++y)
+        std::memcpy(source.scanLine(y), withTexts.constScanLine(y), size_t(source.bytesPerLine()));
+    source.setDotsPerMeterX(withTexts.dotsPerMeterX());
+    source.setDevicePixelRatio(withTexts.devicePixelRatio());
+    source.setColorSpace(withTexts.colorSpace());
+    const QRect part(2, 3, 1900, 1000);
+    const QImage expected = source.copy(part);
+    const auto fresh = [](QSize size, QImage::Format format) {
+        QImage image(size, format);
+        image.fill(Qt::blue);
+        return image;
+    };
+    struct {
+        const char* name;
+        QImage spare;
+        bool shared; // another image keeps the spare's pixels
+        bool reused;
+    } cases[] = {
+        {"fitting", fresh(part.size(), source.format()), false, true},
+        {"mapped, as a kept frame's are", MappedImage::create(part.size(), source.format()), false, true},
+        {"of another size", fresh(screen, source.format()), false, false},
+        {"of another format", fresh(part.size(), QImage::Format_RGB32), false, false},
+        {"shared", fresh(part.size(), source.format()), true, false},
+        {"none", QImage(), false, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage spare = std::exchange(c.spare, QImage()); // the case's own copy would share it
+        const QImage keeper = c.shared ? spare : QImage();
+        const QImage before = keeper.copy();
+        const uchar* room = spare.isNull() ? nullptr : spare.constBits();
+        const QImage copied = MappedImage::copy(source, part, std::move(spare));
+        ASSERT_FALSE(copied.isNull());
+        EXPECT_EQ(copied.format(), expected.format());
+        EXPECT_TRUE(copied == expected);
+        EXPECT_EQ(copied.devicePixelRatio(), expected.devicePixelRatio());
+        EXPECT_EQ(copied.dotsPerMeterX(), expected.dotsPerMeterX());
+        EXPECT_EQ(copied.colorSpace(), expected.colorSpace());
+        EXPECT_EQ(copied.constBits() == room, c.reused);
+        if (c.shared) {
+            EXPECT_TRUE(keeper == before) << "the pixels another image shows were overwritten";
+        }
+    }
+    // A source with texts gets a fresh copy that carries them.
+    QImage spare = fresh(part.size(), withTexts.format());
+    const uchar* room = spare.constBits();
+    const QImage copied = MappedImage::copy(withTexts, part, std::move(spare));
+    EXPECT_NE(copied.constBits(), room);
+    EXPECT_TRUE(copied == withTexts.copy(part));
+    EXPECT_EQ(copied.text(QStringLiteral("Origin")), QStringLiteral("canvas"));
 }
