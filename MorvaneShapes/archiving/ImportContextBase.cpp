@@ -43,14 +43,11 @@ bool ImportContextBase::adoptGraphicsByID(ImportContextBase& other)
     for (auto it = smaller.cbegin(); it != smaller.cend(); ++it)
         if (larger.contains(it.key()))
             return false;
-    if (mineSmaller) {
-        for (auto it = mine.cbegin(); it != mine.cend(); ++it)
-            theirs.insert(it.key(), it.value());
+    // The larger table is kept and the smaller one copied into it.
+    if (mineSmaller)
         mine.swap(theirs);
-    } else {
-        for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
-            mine.insert(it.key(), it.value());
-    }
+    for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
+        mine.insert(it.key(), it.value());
     theirs.clear();
     return true;
 }

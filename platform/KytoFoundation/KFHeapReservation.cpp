@@ -19,6 +19,8 @@
 #if KF_RESERVES_HEAP
 namespace {
 
+constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20; // what the system maps as one page
+
 // The stretch of the heap marked for huge pages, set once by the reservation: the process has one
 // heap, and so one reservation.
 struct ReservedSpan {
@@ -41,7 +43,6 @@ std::size_t KFReserveHeapForDocuments(std::size_t bytes)
     // Blocks below the mmap threshold come from the main heap; the C library caps the threshold at
     // 32 MiB on 64-bit systems, so large blocks (the probe below among them) stay just under it.
     constexpr std::size_t kBlock = std::size_t(30) << 20;
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
     constexpr std::uintptr_t kChunkHeader = 2 * sizeof(std::size_t); // the C library's block header
     // The C library's own padding of each request to the system (its documented default).
     constexpr int kUsualTopPad = 128 * 1024;
@@ -102,7 +103,6 @@ std::size_t KFPrefaultReservedHeap(std::size_t bytes)
     const std::uintptr_t to = reservedSpan().to.load(std::memory_order_relaxed);
     if (from == 0 || to <= from || bytes == 0)
         return 0;
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
     const std::uintptr_t end = std::min<std::uintptr_t>(to, (from + bytes + kHugePage - 1) & ~(kHugePage - 1));
 #if defined(__x86_64__)
     // Write faults, the first in each huge page bringing the whole of it cleared (each further
@@ -145,7 +145,6 @@ std::size_t KFPrepareThreadHeap(std::size_t bytes)
         prepared = bytes;
         return 0;
     }
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
     const std::uintptr_t alignedFrom = (from + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t alignedTo = (from + bytes) & ~(kHugePage - 1);
     if (alignedTo > alignedFrom)
