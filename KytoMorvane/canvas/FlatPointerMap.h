@@ -29,14 +29,18 @@ public:
     }
     const Value* find(Key key) const { return const_cast<FlatPointerMap*>(this)->find(key); }
     // Asks the processor to bring key's value into its caches, reading only keys: a loop over
-    // thousands of lookups asks it a few lookups ahead, and the values' reads overlap.
+    // thousands of lookups asks it a few lookups ahead, and the values' reads overlap. Every
+    // cache line the value spans is asked for: a lookup reading its last line would wait as long.
     void prefetch(Key key) const
     {
         if (!key || m_count == 0)
             return;
         for (size_t i = home(key);; i = (i + 1) & mask()) {
             if (m_keys[i] == key) {
-                __builtin_prefetch(&m_values[i]);
+                const auto* bytes = reinterpret_cast<const char*>(&m_values[i]);
+                for (size_t line = 0; line < sizeof(Value); line += kCacheLine)
+                    __builtin_prefetch(bytes + line);
+                __builtin_prefetch(bytes + sizeof(Value) - 1);
                 return;
             }
             if (!m_keys[i])
@@ -88,6 +92,7 @@ public:
 
 private:
     static constexpr size_t kLoadDenominator = 2; // at most half the slots are used
+    static constexpr size_t kCacheLine = 64;      // bytes
     static constexpr size_t kInitialSlots = 16;   // a power of two, as every size is
 
     size_t mask() const { return m_keys.size() - 1; }

@@ -100,7 +100,11 @@ void GraphicView::drawLowerPassesThroughKeptFrames(const QRectF& rect)
     // A frame that met enough graphics is kept, unless it drew stand-ins for bitmaps still to
     // come, rendered bitmaps of its own (a pass drawing them again is the one to keep), or saw
     // the canvas change under it.
-    if (drawn >= g_keptFrameMinimumGraphics && laterBitmapPasses() == laterPasses
-        && KMImageCaches::renderingPasses() == renderingPasses && keptFramesGeneration() == generation)
+    if (drawn < g_keptFrameMinimumGraphics)
+        return;
+    if (laterBitmapPasses() == laterPasses && KMImageCaches::renderingPasses() == renderingPasses
+        && keptFramesGeneration() == generation)
         kept.store(key, area, image, *origin);
+    else
+        kept.prepareRooms(area.intersected(reach).size(), image.format());
 }

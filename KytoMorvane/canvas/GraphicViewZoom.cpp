@@ -299,16 +299,16 @@ QRectF GraphicView::drawingBounds()
     if (!model)
         return bounds;
     // Read in place: the canvas keeps its array, and a loop over a list it shares would copy
-    // it, counting a reference to every graphic.
+    // it, counting a reference to every graphic. Each graphic is brought up to date and measured
+    // in one visit: on a canvas of thousands, every pass over them waits for memory.
     const QList<Ref<Graphic>> graphics = model->allGraphics();
-    QList<Graphic*> all;
-    all.reserve(graphics.size());
+    QRectF frames;
     for (const Ref<Graphic>& graphic : graphics) {
         graphic->updateDisplayContentsForModel(model);
-        all.append(graphic.get());
+        frames = frames.united(graphic->frame());
     }
-    if (!all.isEmpty())
-        bounds = bounds.united(KMModel::frameForGraphics(all));
+    if (!graphics.isEmpty())
+        bounds = bounds.united(KMModel::wholePointFrame(frames));
     const QPointF origin = model->canvasOrigin();
     if (!bounds.contains(origin))
         bounds = bounds.united(QRectF(origin, QSizeF(1, 1)));

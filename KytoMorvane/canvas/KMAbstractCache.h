@@ -12,6 +12,8 @@
 //   1. a cache's dataLock (rendering and drawing one bitmap);
 //   2. then another kind's manager mergeLock and that kind's cache dataLock (a shadow renders
 //      its graphic through the graphic caches).
+// A pass's run of lookups holds the graphic manager's mergeLock while it asks the shadow manager
+// (whose mergeLock is never held while the graphic manager's is taken).
 // No path takes a manager's mergeLock and then a dataLock of the same manager's caches: the
 // manager releases its mergeLock before a cache renders or draws.
 #include "KytoFoundation/Ref.h"

@@ -177,21 +177,30 @@ void prefetchObject(const void* object)
 
 } // namespace
 
-void KMAbstractCacheManager::prefetchLookups(const Graphic* far, const Graphic* near) const
+void KMAbstractCacheManager::prefetchLookups(const LookupRun&, const Graphic* far, const Graphic* near,
+                                             size_t nearKey) const
 {
-    std::lock_guard lock(m_mergeLock);
     m_resolved.prefetch(far);
+    // Only the entry the lookup will read: those of other scales would crowd it out.
     if (const ResolvedKeys* keys = m_resolved.find(near))
-        for (int i = 0; i < keys->count; ++i) {
-            prefetchObject(keys->entries[size_t(i)].cache.get());
-            prefetchObject(keys->entries[size_t(i)].stored.get());
-        }
+        for (int i = 0; i < keys->count; ++i)
+            if (keys->entries[size_t(i)].key == nearKey) {
+                prefetchObject(keys->entries[size_t(i)].cache.get());
+                prefetchObject(keys->entries[size_t(i)].stored.get());
+                break;
+            }
 }
 
 KMAbstractCacheManager::CurrentOrStandIn KMAbstractCacheManager::currentCacheOrStandIn(const KMAbstractCacheReference& fresh,
                                                                                       StandInAccept accept)
 {
-    std::lock_guard lock(m_mergeLock);
+    const LookupRun run(*this);
+    return currentCacheOrStandIn(run, fresh, accept);
+}
+
+KMAbstractCacheManager::CurrentOrStandIn
+KMAbstractCacheManager::currentCacheOrStandIn(const LookupRun&, const KMAbstractCacheReference& fresh, StandInAccept accept)
+{
     const ResolvedKeys* keys = m_resolved.find(fresh.graphic());
     if (keys)
         if (const Resolved* resolved = resolvedEntryIn(*keys, fresh))

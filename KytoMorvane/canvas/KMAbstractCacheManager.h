@@ -49,11 +49,29 @@ public:
     // says whether it needed one. Main thread.
     std::shared_ptr<KMCacheOperation> operationForGraphic(Graphic* graphic, KMAbstractDrawingView* view,
                                                           bool renderAllowed = true, bool* wanted = nullptr);
+    // A pass looks up thousands of graphics in a row: holding the table across a run of them
+    // spares a lock and an unlock at each. The lookups given a run take no lock of their own;
+    // while it is held, the thread asks the manager nothing else.
+    class LookupRun {
+    public:
+        explicit LookupRun(const KMAbstractCacheManager& manager) : m_lock(manager.m_mergeLock) {}
+        // Lets the table go for a moment, for a thread waiting on it.
+        void pause()
+        {
+            m_lock.unlock();
+            m_lock.lock();
+        }
+        void end() { m_lock.unlock(); }
+
+    private:
+        std::unique_lock<std::mutex> m_lock;
+    };
     // Changes nothing: asks the processor to bring into its caches what the lookups of two
     // graphics coming up will read (for far, its resolved entries; for near, whose entries were
-    // asked for earlier, the caches and references they hold). A pass over thousands of graphics
-    // otherwise waits for memory at each of them in turn.
-    void prefetchLookups(const Graphic* far, const Graphic* near) const;
+    // asked for earlier, the cache and reference of its entry with nearKey, the hash its lookup
+    // will have). A pass over thousands of graphics otherwise waits for memory at each of them
+    // in turn.
+    void prefetchLookups(const LookupRun& run, const Graphic* far, const Graphic* near, size_t nearKey) const;
     // Merges the caches of graphics with the caches made before them.
     void mergeCachesForGraphics(const QList<Graphic*>& graphics, KMAbstractDrawingView* view);
     // The maintenance tick: references unused for 300 s go, at most 1,000 at a time, then merge.
@@ -90,6 +108,8 @@ protected:
     };
     using StandInAccept = bool (*)(const KMAbstractCacheReference& stored, const KMAbstractCacheReference& fresh);
     CurrentOrStandIn currentCacheOrStandIn(const KMAbstractCacheReference& fresh, StandInAccept accept);
+    CurrentOrStandIn currentCacheOrStandIn(const LookupRun& run, const KMAbstractCacheReference& fresh,
+                                           StandInAccept accept);
     // Whether cache, found with its stored reference, still serves fresh: rendered, of fresh's key
     // and valid for it.
     static bool cacheStillServes(const KMCacheRef& cache, const KMCacheReferenceRef& stored,

@@ -54,6 +54,39 @@ std::optional<quint32> opaquePixel(const QColor& color)
 constexpr int kRowsPerBand = 24;            // device pixels: at most 72 spans
 constexpr int kMostBandedRows = 8 * kRowsPerBand; // device pixels
 
+// A bitmap of at most this many pixels copied one to one is blended straight into the image:
+// the raster engine's set-up for each drawing costs more than the few dozen pixels of a graphic
+// in a canvas fitted in its window, and a frame draws thousands. Larger ones go to the engine,
+// whose blending of long rows is faster.
+constexpr int kMostDirectBlendPixels = 400;
+
+// x * a / 255 for each 8-bit channel of x, rounded as the raster engine rounds it.
+inline quint32 byteMul(quint32 x, quint32 a)
+{
+    quint64 t = ((quint64(x) | (quint64(x) << 24)) & 0x00ff00ff00ff00ffull) * a;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffull) + 0x0080008000800080ull) >> 8;
+    t &= 0x00ff00ff00ff00ffull;
+    return quint32(t) | quint32(t >> 24);
+}
+
+// Premultiplied source over destination, pixel for pixel as the raster engine blends them.
+void blendRows(const uchar* source, qsizetype sourceBytesPerLine, uchar* target, qsizetype targetBytesPerLine,
+               int width, int height)
+{
+    for (int y = 0; y < height; ++y, source += sourceBytesPerLine, target += targetBytesPerLine) {
+        const auto* from = reinterpret_cast<const quint32*>(source);
+        auto* to = reinterpret_cast<quint32*>(target);
+        for (int x = 0; x < width; ++x) {
+            const quint32 pixel = from[x];
+            const quint32 alpha = pixel >> 24;
+            if (alpha == 0xff)
+                to[x] = pixel;
+            else if (alpha != 0)
+                to[x] = pixel + byteMul(to[x], 0xff - alpha);
+        }
+    }
+}
+
 } // namespace
 
 // Where whole-pixel boxes of an opaque colour can be written straight into the raster image the
@@ -65,6 +98,7 @@ struct KMDevicePixelBatch::DirectFill {
     qsizetype bytesPerLine = 0;
     QPoint offset;  // device pixels added to a box, as the raster engine adds its translation
     QRect interior; // image pixels certainly inside every clip of the painter
+    QImage::Format format = QImage::Format_Invalid;
 };
 
 std::optional<QRect> KMDevicePixelBatch::unclippedInterior(QPainter* painter)
@@ -126,6 +160,7 @@ std::optional<KMDevicePixelBatch::DirectFill> KMDevicePixelBatch::directFillFor(
     fill.interior = *interior;
     fill.bits = image->bits();
     fill.bytesPerLine = image->bytesPerLine();
+    fill.format = format;
     return fill;
 }
 
@@ -256,6 +291,20 @@ KMDevicePixelBatch::fillRun(std::vector<Item>::const_iterator first, std::vector
     return it;
 }
 
+bool KMDevicePixelBatch::blendDirectly(const DirectFill& direct, const QImage& bitmap, QPoint topLeft, const QRect& part)
+{
+    // The device must take premultiplied pixels as they are (with RGB32 its alpha stays opaque).
+    if (direct.format != QImage::Format_ARGB32_Premultiplied && direct.format != QImage::Format_RGB32)
+        return false;
+    const QRect pixels = QRect(topLeft + part.topLeft(), part.size()).translated(direct.offset);
+    if (!direct.interior.contains(pixels) || !bitmap.rect().contains(part) || bitmap.devicePixelRatio() != 1)
+        return false;
+    blendRows(bitmap.constScanLine(part.y()) + qsizetype(part.x()) * 4, bitmap.bytesPerLine(),
+              direct.bits + qsizetype(pixels.top()) * direct.bytesPerLine + qsizetype(pixels.left()) * 4,
+              direct.bytesPerLine, pixels.width(), pixels.height());
+    return true;
+}
+
 void KMDevicePixelBatch::flush()
 {
     if (m_items.empty())
@@ -293,6 +342,13 @@ void KMDevicePixelBatch::flush()
             case Kind::Bitmap: {
                 setAntialiasing(false);
                 const QImage& bitmap = bitmaps[size_t(item.bitmap)];
+                if (item.part.width() * item.part.height() <= kMostDirectBlendPixels
+                    && bitmap.format() == QImage::Format_ARGB32_Premultiplied) {
+                    if (!direct)
+                        direct = directFillFor(painter);
+                    if (*direct && blendDirectly(**direct, bitmap, item.target.topLeft().toPoint(), item.part))
+                        break;
+                }
                 if (item.part == bitmap.rect())
                     painter->drawImage(item.target.topLeft(), bitmap);
                 else

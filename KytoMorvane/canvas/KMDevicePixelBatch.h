@@ -69,6 +69,9 @@ private:
     // those well inside the clip straight into the image); returns the end.
     std::vector<Item>::const_iterator fillRun(std::vector<Item>::const_iterator first,
                                               std::vector<Item>::const_iterator end, const DirectFill* direct);
+    // Blends part of a small premultiplied bitmap, its whole lying at topLeft, straight into the
+    // image when it lands well inside the clip; false when it is left to the painter.
+    static bool blendDirectly(const DirectFill& direct, const QImage& bitmap, QPoint topLeft, const QRect& part);
     QPainter* m_painter;
     KMDevicePixelBatch* m_outer; // the batch active before this one on the thread
     std::vector<Item> m_items;

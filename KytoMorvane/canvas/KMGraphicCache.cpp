@@ -67,9 +67,11 @@ std::shared_ptr<KMAbstractCacheReference> KMGraphicCacheReference::copy() const
     return std::make_shared<KMGraphicCacheReference>(*this);
 }
 
-size_t KMGraphicCacheReference::hash() const
+size_t KMGraphicCacheReference::hash() const { return hashFor(graphic(), pixelsPerPoint(), m_thinnestLine); }
+
+size_t KMGraphicCacheReference::hashFor(const Graphic* graphic, float pixelsPerPoint, float thinnestLine)
 {
-    return qHashMulti(0, graphic(), pixelsPerPoint(), m_thinnestLine);
+    return qHashMulti(0, graphic, pixelsPerPoint, thinnestLine);
 }
 
 bool KMGraphicCacheReference::isEqual(const KMAbstractCacheReference& other) const

@@ -20,6 +20,8 @@ public:
     KMGraphicCacheReference(Graphic* graphic, KMAbstractDrawingView* view, const QTransform& toDevice);
     std::shared_ptr<KMAbstractCacheReference> copy() const override;
     size_t hash() const override;
+    // The hash of a reference to graphic at a scale and thinnest line, without making one.
+    static size_t hashFor(const Graphic* graphic, float pixelsPerPoint, float thinnestLine);
     bool isEqual(const KMAbstractCacheReference& other) const override;
     bool isValidForCacheReference(const KMAbstractCacheReference* stored) const override;
 
@@ -97,6 +99,10 @@ public:
     CurrentOrStandIn currentCacheForReference(const KMGraphicCacheReference& fresh)
     {
         return currentCacheOrStandIn(fresh, &standsIn);
+    }
+    CurrentOrStandIn currentCacheForReference(const LookupRun& run, const KMGraphicCacheReference& fresh)
+    {
+        return currentCacheOrStandIn(run, fresh, &standsIn);
     }
     // drawGraphic with the cache found for graphic earlier in the pass through found, a reference
     // made then under the device transform toDevice: drawn from it while it still serves (found

@@ -29,6 +29,8 @@ constexpr size_t kPassLookahead = 8;
 // then what those hold.
 constexpr qsizetype kPrefetchFar = 8;
 constexpr qsizetype kPrefetchNear = 4;
+// How many graphics are looked up under one hold of the graphic table.
+constexpr qsizetype kLookupsPerRun = 64;
 // The graphic's fields a lookup reads (change counts, bounds, style and text) lie within this
 // many cache lines of its start.
 constexpr int kGraphicPrefetchLines = 8;
@@ -37,6 +39,8 @@ constexpr int kGraphicPrefetchStride = 64; // bytes, a cache line
 // Asks the processor for the memory of graphic's object; changes nothing.
 void prefetchGraphic(const Graphic* graphic)
 {
+    if (!graphic)
+        return;
     const auto* bytes = reinterpret_cast<const char*>(graphic);
     for (int line = 0; line < kGraphicPrefetchLines; ++line)
         __builtin_prefetch(bytes + line * kGraphicPrefetchStride);
@@ -89,21 +93,30 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
     const KMSelection* selection = view->selection();
     // Below a quarter no shadow is cached (nor drawn): the shadow manager is not asked.
     const bool shadowsShow = view->pixelsPerPoint() >= kCacheQuarterScale;
+    // What every graphic's reference takes from the view.
+    const auto pixelsPerPoint = float(view->pixelsPerPoint());
+    const auto thinnestLine = float(view->thinnestPossibleLine());
     // First what is found and what is missing: whether the pass renders depends on how much.
     // A shadow is rendered from its graphic drawn afresh, blurred: it costs as much as a bitmap.
     std::vector<qsizetype> missing;
     size_t missingShadows = 0;
+    KMAbstractCacheManager::LookupRun run(graphicManager);
     for (qsizetype i = 0; i < graphics.size(); ++i) {
+        // The graphic table is let go now and then, for workers merging another view's bitmaps.
+        if (i > 0 && i % kLookupsPerRun == 0)
+            run.pause();
         Graphic* graphic = graphics.at(i);
         const Graphic* far = i + kPrefetchFar < graphics.size() ? graphics.at(i + kPrefetchFar) : nullptr;
         if (far)
             prefetchGraphic(far);
-        graphicManager.prefetchLookups(far, i + kPrefetchNear < graphics.size() ? graphics.at(i + kPrefetchNear) : nullptr);
+        const Graphic* near = i + kPrefetchNear < graphics.size() ? graphics.at(i + kPrefetchNear) : nullptr;
+        graphicManager.prefetchLookups(run, far, near,
+                                       KMGraphicCacheReference::hashFor(near, pixelsPerPoint, thinnestLine));
         PassEntry& entry = caches.m_pass.emplace_back();
         entry.graphic = graphic;
         if (graphicManager.shouldCacheGraphic(graphic, view)) {
             entry.found.emplace(graphic, view, caches.m_passTransform);
-            auto found = graphicManager.currentCacheForReference(*entry.found);
+            auto found = graphicManager.currentCacheForReference(run, *entry.found);
             entry.cache = std::move(found.cache);
             entry.stored = std::move(found.stored);
             if (!entry.cache) {
@@ -116,6 +129,7 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
             missingShadows += entry.shadowWanted ? 1 : 0;
         }
     }
+    run.end();
     // Past the limit the whole frame waits for nothing: every missing bitmap gets a stand-in
     // (and no cache is made for it yet), and renderLaterBitmaps renders them after the frame.
     const bool renders = qsizetype(missing.size() + missingShadows) <= g_newBitmapsPerPass;
@@ -213,6 +227,13 @@ const KMImageCaches::PassEntry* KMImageCaches::passEntry(const Graphic* graphic)
     for (size_t i = m_passCursor; i < end; ++i)
         if (m_pass[i].graphic == graphic) {
             m_passCursor = i + 1;
+            // The drawing reads the same memory the lookups read, long since gone from the
+            // processor's caches: it is asked for a few graphics ahead again.
+            if (i + kPrefetchNear < m_pass.size()) {
+                const PassEntry& ahead = m_pass[i + kPrefetchNear];
+                prefetchGraphic(ahead.graphic);
+                __builtin_prefetch(ahead.stored.get());
+            }
             return &m_pass[i];
         }
     return nullptr;

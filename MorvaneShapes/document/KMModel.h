@@ -272,6 +272,8 @@ public:
     // Bounds of graphic collections. frameForGraphics widens fractional edges to whole points.
     static QRectF boundsForGraphics(const QList<Graphic*>& graphics);
     static QRectF frameForGraphics(const QList<Graphic*>& graphics);
+    // The frame of graphics whose bounds are already united: fractional edges widened.
+    static QRectF wholePointFrame(QRectF bounds);
     // Union of the drawing bounds of graphics on no layer or a visible one (hidden ones too when
     // asked); the second form made integral outwards.
     static QRectF nonIntegralDrawingBoundsForGraphics(const QList<Graphic*>& graphics, bool includeHidden = false);

@@ -303,9 +303,10 @@ QRectF KMModel::boundsForGraphics(const QList<Graphic*>& graphics)
     return bounds;
 }
 
-QRectF KMModel::frameForGraphics(const QList<Graphic*>& graphics)
+QRectF KMModel::frameForGraphics(const QList<Graphic*>& graphics) { return wholePointFrame(boundsForGraphics(graphics)); }
+
+QRectF KMModel::wholePointFrame(QRectF frame)
 {
-    QRectF frame = boundsForGraphics(graphics);
     if (frame.x() != std::floor(frame.x())) {
         frame.setWidth(std::floor(frame.width() + 1));
         frame.moveLeft(std::floor(frame.x()));

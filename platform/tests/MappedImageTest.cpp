@@ -7,8 +7,7 @@
 #include <QPainter>
 #include <QRect>
 
-#include <cstring>
-#include <utility>
+#include <QList>
 
 #include <gtest/gtest.h>
 
@@ -84,63 +83,80 @@ TEST(MappedImage, AMadeImageIsClearedAndDrawsLikeAnyOther)
     }
 }
 
-// A copy into a spare image writes into the spare's own pixels when it fits (same size and
-// format, shared with nothing) and is then exactly the copy QImage makes; a spare that does not
-// fit, or that another image still shares, is left alone and a fresh copy is made.
-TEST(MappedImage, ACopyIntoASpareWritesItsPixelsOnlyWhenTheSpareFitsAndIsItsOwn)
+// An image that goes leaves its pages as a room: the next image that fits is made in them and is
+// as a fresh one would be (cleared when made, the exact copy when copied); an image needing less
+// than half a room, or more, is not; rooms asked for ahead are made once, not for each asking.
+TEST(MappedImage, ImagesThatGoLeaveRoomsTheNextOnesThatFitAreMadeIn)
 {
+    MappedImage::releaseRooms();
     const QSize screen(1920, 1080);
-    // A screen's pixels carry no texts (a spare's texts could not be taken back).
-    const QImage withTexts = patterned(screen, QImage::Format_ARGB32_Premultiplied);
-    QImage source(screen, withTexts.format());
-    for (int y = 0; y < screen.height(); ++y)
-        std::memcpy(source.scanLine(y), withTexts.constScanLine(y), size_t(source.bytesPerLine()));
-    source.setDotsPerMeterX(withTexts.dotsPerMeterX());
-    source.setDevicePixelRatio(withTexts.devicePixelRatio());
-    source.setColorSpace(withTexts.colorSpace());
-    const QRect part(2, 3, 1900, 1000);
-    const QImage expected = source.copy(part);
-    const auto fresh = [](QSize size, QImage::Format format) {
-        QImage image(size, format);
-        image.fill(Qt::blue);
-        return image;
-    };
-    struct {
-        const char* name;
-        QImage spare;
-        bool shared; // another image keeps the spare's pixels
-        bool reused;
-    } cases[] = {
-        {"fitting", fresh(part.size(), source.format()), false, true},
-        {"mapped, as a kept frame's are", MappedImage::create(part.size(), source.format()), false, true},
-        {"of another size", fresh(screen, source.format()), false, false},
-        {"of another format", fresh(part.size(), QImage::Format_RGB32), false, false},
-        {"shared", fresh(part.size(), source.format()), true, false},
-        {"none", QImage(), false, false},
-    };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QImage spare = std::exchange(c.spare, QImage()); // the case's own copy would share it
-        const QImage keeper = c.shared ? spare : QImage();
-        const QImage before = keeper.copy();
-        const uchar* room = spare.isNull() ? nullptr : spare.constBits();
-        const QImage copied = MappedImage::copy(source, part, std::move(spare));
-        ASSERT_FALSE(copied.isNull());
-        EXPECT_EQ(copied.format(), expected.format());
-        EXPECT_TRUE(copied == expected);
-        EXPECT_EQ(copied.devicePixelRatio(), expected.devicePixelRatio());
-        EXPECT_EQ(copied.dotsPerMeterX(), expected.dotsPerMeterX());
-        EXPECT_EQ(copied.colorSpace(), expected.colorSpace());
-        EXPECT_EQ(copied.constBits() == room, c.reused);
-        if (c.shared) {
-            EXPECT_TRUE(keeper == before) << "the pixels another image shows were overwritten";
-        }
+    const auto format = QImage::Format_ARGB32_Premultiplied;
+    const uchar* pages = nullptr;
+    {
+        QImage written = MappedImage::create(screen, format);
+        written.fill(Qt::red);
+        pages = written.constBits();
     }
-    // A source with texts gets a fresh copy that carries them.
-    QImage spare = fresh(part.size(), withTexts.format());
-    const uchar* room = spare.constBits();
-    const QImage copied = MappedImage::copy(withTexts, part, std::move(spare));
-    EXPECT_NE(copied.constBits(), room);
-    EXPECT_TRUE(copied == withTexts.copy(part));
-    EXPECT_EQ(copied.text(QStringLiteral("Origin")), QStringLiteral("canvas"));
+    EXPECT_EQ(MappedImage::keptRooms(), 1);
+    // Smaller by a few rows and columns, as a view's area with and without its scroll bars.
+    QImage cleared = MappedImage::create(QSize(1905, 1065), format);
+    EXPECT_EQ(cleared.constBits(), pages);
+    EXPECT_EQ(MappedImage::keptRooms(), 0);
+    EXPECT_EQ(cleared.pixel(0, 0), 0u);
+    EXPECT_EQ(cleared.pixel(1904, 1064), 0u);
+    cleared.fill(Qt::green);
+    cleared = QImage();
+
+    const QImage source = patterned(screen, format);
+    const QRect part(2, 3, 1900, 1000);
+    {
+        const QImage copied = MappedImage::copy(source, part);
+        EXPECT_EQ(copied.constBits(), pages);
+        EXPECT_TRUE(copied == source.copy(part));
+        EXPECT_EQ(copied.text(QStringLiteral("Origin")), QStringLiteral("canvas"));
+    }
+    // Neither a picture twice the size nor one of under half takes a screen's room.
+    const QImage large = MappedImage::create(QSize(3840, 2160), format);
+    const QImage small = MappedImage::create(QSize(1024, 1024), format);
+    EXPECT_NE(large.constBits(), pages);
+    EXPECT_NE(small.constBits(), pages);
+    EXPECT_EQ(MappedImage::keptRooms(), 1);
+
+    MappedImage::releaseRooms();
+    for (int asked = 0; asked < 3; ++asked)
+        MappedImage::prepareRooms(screen, format, 2);
+    MappedImage::waitForPreparedRooms();
+    EXPECT_EQ(MappedImage::keptRooms(), 2);
+    MappedImage::prepareRooms(screen, format, 3);
+    MappedImage::prepareRooms(QSize(100, 100), format, 3); // too small to be mapped at all
+    MappedImage::waitForPreparedRooms();
+    EXPECT_EQ(MappedImage::keptRooms(), 3);
+    const QImage prepared = MappedImage::create(screen, format);
+    EXPECT_EQ(prepared.pixel(1919, 1079), 0u);
+    EXPECT_EQ(MappedImage::keptRooms(), 2);
+    MappedImage::releaseRooms();
+    EXPECT_EQ(MappedImage::keptRooms(), 0);
+}
+
+// Rooms are kept up to a count and a size in all: what goes beyond is given back to the system.
+TEST(MappedImage, RoomsAreKeptUpToTheirLimits)
+{
+    MappedImage::releaseRooms();
+    const auto format = QImage::Format_ARGB32_Premultiplied;
+    {
+        QList<QImage> screens;
+        for (int i = 0; i < MappedImage::kKeptRooms + 2; ++i)
+            screens.append(MappedImage::create(QSize(1920, 1080), format));
+    }
+    EXPECT_EQ(MappedImage::keptRooms(), MappedImage::kKeptRooms);
+    MappedImage::releaseRooms();
+    {
+        // Pictures of two fifths of the bytes allowed each: two are kept.
+        const int rows = int(MappedImage::kKeptRoomBytes * 2 / 5 / (4096 * 4));
+        QList<QImage> pictures;
+        for (int i = 0; i < 3; ++i)
+            pictures.append(MappedImage::create(QSize(4096, rows), format));
+    }
+    EXPECT_EQ(MappedImage::keptRooms(), 2);
+    MappedImage::releaseRooms();
 }

@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,79 @@ TEST(KMDevicePixelBatch, BoxesLandOnThePixelsThePaintersOwnFillGives)
         const QImage expected = filled(c, false);
         const QImage batched = filled(c, true);
         ASSERT_EQ(batched.format(), expected.format()) << c.name;
+        EXPECT_TRUE(batched == expected) << c.name;
+    }
+}
+
+namespace {
+
+// A small bitmap of every alpha from clear to opaque, its colours premultiplied.
+QImage translucent(QSize size, int seed)
+{
+    QImage bitmap(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            bitmap.setPixelColor(x, y, QColor((x * 37 + seed) % 256, (y * 53) % 256, (x * y * 7) % 256,
+                                              (x * 41 + y * 17 + seed * 29) % 256));
+    return bitmap;
+}
+
+// Bitmaps one to one across the image and past its edges, whole or in part, small (a graphic in
+// a canvas fitted in its window) and large.
+QImage copied(const FillCase& c, bool batched)
+{
+    QImage image(160, 120, c.format);
+    image.fill(QColor(30, 60, 90, c.format == QImage::Format_RGB32 ? 255 : 200));
+    QPainter painter(&image);
+    c.setUp(painter);
+    const auto each = [&](const std::function<void(const QImage&, QPoint, const QRect&)>& draw) {
+        int seed = 0;
+        for (int y = -6; y < 130; y += 13)
+            for (int x = -5; x < 170; x += 17, ++seed) {
+                const QImage bitmap = translucent(QSize(1 + seed % 19, 1 + (seed * 7) % 15), seed);
+                const QRect part = seed % 3 == 0 ? bitmap.rect().adjusted(1, 0, 0, -1) : bitmap.rect();
+                if (!part.isEmpty()) // as the caches never ask
+                    draw(bitmap, QPoint(x, y), part);
+            }
+        const QImage large = translucent(QSize(40, 30), 5);
+        draw(large, QPoint(50, 45), large.rect());
+    };
+    if (batched) {
+        KMDevicePixelBatch batch(&painter);
+        each([&](const QImage& bitmap, QPoint at, const QRect& part) { batch.addBitmap(bitmap, at, part); });
+    } else {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        KMDevicePixelBatch::inDevicePixels(&painter, [&] {
+            each([&](const QImage& bitmap, QPoint at, const QRect& part) {
+                painter.drawImage(at + part.topLeft(), bitmap, part);
+            });
+        });
+    }
+    return image;
+}
+
+} // namespace
+
+TEST(KMDevicePixelBatch, BitmapsLandOnThePixelsThePaintersOwnDrawingGives)
+{
+    const auto none = [](QPainter&) {};
+    const FillCase cases[] = {
+        {"no clip", QImage::Format_ARGB32_Premultiplied, {}, none},
+        {"rgb32", QImage::Format_RGB32, {}, none},
+        {"argb32", QImage::Format_ARGB32, {}, none},
+        {"moved by whole pixels", QImage::Format_ARGB32_Premultiplied, {}, [](QPainter& p) { p.translate(7, -3); }},
+        {"integer clip", QImage::Format_ARGB32_Premultiplied, {}, [](QPainter& p) { p.setClipRect(QRect(17, 9, 101, 77)); }},
+        {"clip with fractional edges", QImage::Format_RGB32, {},
+         [](QPainter& p) { p.setClipRect(QRectF(20.4, 30.9, 100.3, 70.6)); }},
+        {"clip of two rectangles", QImage::Format_ARGB32_Premultiplied, {},
+         [](QPainter& p) { p.setClipRegion(QRegion(QRect(10, 10, 50, 50)) + QRegion(QRect(70, 30, 60, 60))); }},
+        {"half opaque painter", QImage::Format_ARGB32_Premultiplied, {}, [](QPainter& p) { p.setOpacity(0.5); }},
+        {"another composition", QImage::Format_ARGB32_Premultiplied, {},
+         [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Multiply); }},
+    };
+    for (const FillCase& c : cases) {
+        const QImage expected = copied(c, false);
+        const QImage batched = copied(c, true);
         EXPECT_TRUE(batched == expected) << c.name;
     }
 }

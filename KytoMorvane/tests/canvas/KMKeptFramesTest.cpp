@@ -1,6 +1,6 @@
-// The frames canvas views keep: a store writes into the room of frames that went (of any view on
-// the thread) but never into pixels a kept frame still shows; each frame copies back exactly
-// what was stored for its key.
+// The frames canvas views keep: a store writes into the room of frames that went (of any view) but
+// never into pixels a kept frame still shows; each frame copies back exactly what was stored for
+// its key.
 #include "canvas/KMKeptFrames.h"
 
 #include <QColor>
@@ -11,7 +11,7 @@
 
 namespace {
 
-const QSize kWidget(320, 200); // pixels
+const QSize kWidget(1280, 1024); // pixels: enough for frames to be kept in rooms
 
 KMKeptFrames::Key keyAt(qreal zoom)
 {
