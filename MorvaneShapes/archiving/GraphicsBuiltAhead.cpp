@@ -155,12 +155,18 @@ void GraphicsBuiltAhead::joinBuilt(std::unique_lock<std::mutex>& lock)
 
 void GraphicsBuiltAhead::join(Batch& batch)
 {
+    m_usable = m_usable && batch.build.builtWithoutQuestions();
+    const QList<qint64> registered = m_usable ? batch.build.graphicIDs() : QList<qint64>();
     // A graphic ID that two batches registered is one a single build would have reported.
-    m_usable = m_usable && batch.build.builtWithoutQuestions() && adoptGraphicsByID(batch.build);
+    m_usable = m_usable && adoptGraphicsByID(batch.build);
     m_askedForLabelOffsets = m_askedForLabelOffsets || batch.build.askedForLabelOffsets();
-    if (!m_usable)
+    if (!m_usable) {
+        m_lineEnds.stop();
         return;
-    m_graphics.append(batch.build.takeGraphics());
+    }
+    const QList<Ref<Graphic>> graphics = batch.build.takeGraphics();
+    m_lineEnds.join(graphics, registered, *this);
+    m_graphics.append(graphics);
     m_layers.append(batch.build.takeLayers());
 }
 
@@ -186,6 +192,8 @@ void GraphicsBuiltAhead::finish()
         m_batches.clear();
         m_nextUnclaimed = m_nextToJoin = 0;
     }
+    // The ends whose targets never joined: the load restores them with every graphic known.
+    m_lineEnds.stop();
     if (!m_usable || m_graphics.size() != m_entries.size()) {
         m_usable = false;
         m_entries.clear();
@@ -202,7 +210,9 @@ bool GraphicsBuiltAhead::standsFor(const QVariantList& entries, qint32 loadingVe
         || (m_askedForLabelOffsets && labelOffsetsMayBeReversed != PropertyListImportContext::labelOffsetsMayBeReversed()))
         return false;
     // The very dictionaries the graphics were built from, not equal copies: an entry the reader
-    // replaced after it was heard of stands for nothing.
+    // replaced after it was heard of stands for nothing. (Two empty dictionaries share no data but
+    // build alike.) Only the values are compared, side by side: the dictionaries themselves are
+    // far apart in memory, and reading each would cost the load a wait for each.
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QVariant& mine = m_entries[i];
         const QVariant& theirs = entries[i];
@@ -210,7 +220,7 @@ bool GraphicsBuiltAhead::standsFor(const QVariantList& entries, qint32 loadingVe
             return false;
         if (mine.typeId() == QMetaType::QVariantMap) {
             const auto* map = static_cast<const QVariantMap*>(mine.constData());
-            if (!map->isSharedWith(*static_cast<const QVariantMap*>(theirs.constData())) || map->isEmpty())
+            if (!map->isSharedWith(*static_cast<const QVariantMap*>(theirs.constData())))
                 return false;
         }
     }
@@ -226,8 +236,15 @@ const QList<Ref<Graphic>>& GraphicsBuiltAhead::graphics()
 QList<Ref<Graphic>> GraphicsBuiltAhead::takeGraphics()
 {
     finish();
-    m_entries.clear();
+    // What was taken stands for nothing more.
+    m_usable = false;
     return std::exchange(m_graphics, {});
+}
+
+QVariantList GraphicsBuiltAhead::takeEntries()
+{
+    // Touched by no other thread: each batch holds its own.
+    return std::exchange(m_entries, {});
 }
 
 QList<const QVariant*> GraphicsBuiltAhead::takeLayers()

@@ -9,6 +9,7 @@
 // fall behind or there is no processor to spare for them, when the reading thread builds batches
 // between entries as before. What is left when the reading ends is built at finish(), by the
 // calling thread beside the pool threads still at work.
+#include "archiving/LineEndsRestoredAhead.h"
 #include "archiving/PropertyListImportContext.h"
 
 #include "Foundation/PropertyListEntryTap.h"
@@ -52,9 +53,13 @@ public:
     // build with a context of this loading version and label-offset setting, no images, no custom
     // shapes or line ends, and nothing registered yet.
     bool standsFor(const QVariantList& entries, qint32 loadingVersion, bool labelOffsetsMayBeReversed);
-    // The graphics, one for each entry (null where an entry gave none); empty after the first take.
+    // The graphics, one for each entry (null where an entry gave none); empty after the first take,
+    // after which they stand for nothing.
     const QList<Ref<Graphic>>& graphics();
     QList<Ref<Graphic>> takeGraphics();
+    // The entries heard of, held here until taken, so that the caller may let go of them with the
+    // tree they came from; what was built then stands for nothing.
+    QVariantList takeEntries();
     // Each entry's value under "Layer", in place in the entry the graphic was built from (null where
     // it has none): valid while that entry lives. Empty after the first take.
     QList<const QVariant*> takeLayers();
@@ -82,6 +87,7 @@ private:
     // Joined from the batches, by one thread at a time (see joinBuilt), read once finished.
     QList<Ref<Graphic>> m_graphics;
     QList<const QVariant*> m_layers;
+    LineEndsRestoredAhead m_lineEnds;
     bool m_usable = true;
     bool m_askedForLabelOffsets = false;
     bool m_finished = false;

@@ -27,6 +27,8 @@ public:
     // here; false, with nothing moved, when one of their IDs is registered here already (the
     // graphic reading it would have been told of the clash).
     bool adoptGraphicsByID(ImportContextBase& other);
+    // The IDs graphics registered under, in no particular order.
+    QList<qint64> graphicIDs() const { return m_graphicsByID.keys(); }
 
 protected:
     ImportContextBase();

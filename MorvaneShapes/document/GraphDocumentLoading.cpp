@@ -148,12 +148,16 @@ bool GraphDocument::readFromData(const QByteArray& data, const QString& type, KM
             loadPropertyListRepresentation(*dictionary, context.get());
         // Graphics built ahead and not taken hold entries of the tree: they go before it.
         context->setGraphicsBuiltAhead({});
+        QVariantList entriesHeard = ahead->takeEntries();
         ahead.reset();
         // The read tree is no longer needed once the document is built from it; freeing a large
-        // one node by node would add a good part of the reading time to the open.
+        // one node by node would add a good part of the reading time to the open. The holds on its
+        // graphics' entries go with it: letting go of each here would wait on its memory.
         if (dictionary) {
-            QVariant tree(*dictionary);
-            dictionary.reset(); // the tree's last hold is then the one handed over
+            QVariant tree(QVariantList{QVariant(*dictionary), QVariant(entriesHeard)});
+            // The tree's last holds are then the ones handed over.
+            dictionary.reset();
+            entriesHeard.clear();
             releaseInBackground(std::move(tree), data.size());
         }
     } catch (const std::exception& exception) {

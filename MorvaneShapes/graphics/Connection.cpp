@@ -131,6 +131,14 @@ void Connection::restoreFromArchiveWithContext(KMImportContext* context)
     m_target = context && identifier.isValid() ? context->graphicFromIDIdentifier(identifier) : nullptr;
 }
 
+void Connection::restoreAhead(Graphic* target, Graphic* dependent)
+{
+    m_archivedTargetID = QVariant();
+    m_target = target;
+    connect(dependent);
+    m_restoredAhead = true;
+}
+
 Ref<Connection> Connection::endFromArchive(const QVariant& value, KMImportContext* context)
 {
     Ref<Connection> connection = makeRef<Connection>();

@@ -19,6 +19,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <utility>
+
 class Graphic;
 class KMExportContext;
 class KMImportContext;
@@ -74,6 +76,11 @@ public:
     virtual QVariantMap propertyListRepresentation(KMExportContext* context) const;
     virtual void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context);
     void restoreFromArchiveWithContext(KMImportContext* context);
+    // The end resolved to target and connected to dependent before the canvas's load restores its
+    // graphic, as that restoring would have: the first takeRestoredAhead() after it answers true,
+    // and the restoring then leaves the end as it is.
+    void restoreAhead(Graphic* target, Graphic* dependent);
+    bool takeRestoredAhead() { return std::exchange(m_restoredAhead, false); }
     // An end as an archive holds it: a dictionary, or (older files) the target's identifier alone.
     static Ref<Connection> endFromArchive(const QVariant& value, KMImportContext* context);
 
@@ -84,4 +91,5 @@ private:
     float m_position = 0;
     QVariant m_archivedTargetID;
     bool m_connected = false;
+    bool m_restoredAhead = false;
 };

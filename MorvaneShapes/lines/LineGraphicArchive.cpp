@@ -154,7 +154,7 @@ void LineGraphic::restoreFromArchiveWithContext(KMImportContext* context)
 {
     Graphic::restoreFromArchiveWithContext(context);
     for (Ref<Connection>* end : {&m_head, &m_tail}) {
-        if (!*end)
+        if (!*end || (*end)->takeRestoredAhead())
             continue;
         (*end)->restoreFromArchiveWithContext(context);
         if ((*end)->target())

@@ -4,6 +4,7 @@
 #include "archiving/GraphicsBuiltAhead.h"
 #include "archiving/PropertyListImportContext.h"
 #include "document/NativeFileData.h"
+#include "graphics/Connection.h"
 #include "graphics/TableGroup.h"
 
 #include "Foundation/PropertyList.h"
@@ -79,6 +80,26 @@ QList<Graphic*> graphicsOf(const QList<Ref<Graphic>>& graphics)
     return list;
 }
 
+struct LoadedAhead {
+    Ref<GraphDocument> document;
+    Ref<PropertyListImportContext> context;
+    QList<Graphic*> built; // the graphics built ahead, taken or not
+    QList<Graphic*> used;  // the graphics of the document's first canvas
+};
+
+// The dictionary loaded with graphics built ahead from entries, in batches of the size given.
+LoadedAhead loadWithGraphicsBuiltAhead(const QVariantMap& dictionary, const QVariantList& entries, qsizetype batch)
+{
+    const Ref<GraphicsBuiltAhead> ahead = makeRef<GraphicsBuiltAhead>(batch);
+    for (const QVariant& entry : entries)
+        ahead->build(entry);
+    LoadedAhead loaded{makeRef<GraphDocument>(), makeRef<PropertyListImportContext>(), graphicsOf(ahead->graphics()), {}};
+    loaded.context->setGraphicsBuiltAhead(ahead);
+    loaded.document->loadPropertyListRepresentation(dictionary, loaded.context.get());
+    loaded.used = graphicsOf(loaded.document->models().first()->graphics());
+    return loaded;
+}
+
 QByteArray saved(GraphDocument& document)
 {
     document.setClock(fixedTime);
@@ -101,6 +122,52 @@ QVariantMap withEntry(QVariantMap dictionary, qsizetype index, const QString& ke
     entries[index] = entry;
     dictionary.insert(kGraphicsList, entries);
     return dictionary;
+}
+
+// A hub shape that many lines end on, among shapes each joined to it by a line, one of the lines
+// carrying a label and another line's head where asked.
+Ref<GraphDocument> linesToAHub(int spokes, bool withLabel)
+{
+    Ref<GraphDocument> document = makeRef<GraphDocument>();
+    document->setClock(fixedTime);
+    document->undoManager()->disableUndoRegistration();
+    KMModel* canvas = document->models().first().get();
+    const Ref<ShapedGraphic> hub = NativeDocumentTest::shapeAt(canvas, QRectF(500, 500, 60, 60), QStringLiteral("hub"));
+    for (int i = 0; i < spokes; ++i) {
+        const Ref<ShapedGraphic> rim = NativeDocumentTest::shapeAt(canvas, QRectF(60 * i, 0, 40, 20), QStringLiteral("rim %1").arg(i));
+        const Ref<LineGraphic> spoke = LineTest::line({rim->bounds().center(), hub->bounds().center()});
+        canvas->addGraphicToLayerIndex(spoke, 0);
+        // Both ways round, so that the hub lists heads and tails.
+        LineTest::attachTail(spoke.get(), i % 2 ? rim.get() : hub.get());
+        LineTest::attachHead(spoke.get(), i % 2 ? hub.get() : rim.get());
+        if (withLabel && i == spokes / 2) {
+            const Ref<ShapedGraphic> label = NativeDocumentTest::shapeAt(canvas, QRectF(0, 0, 30, 12), QStringLiteral("label"));
+            label->setLabelConnection(spoke->newLabelConnectionAtPosition(0.5f));
+            // The labelled line is the target of another line too.
+            const Ref<LineGraphic> tie = LineTest::line({hub->bounds().center(), QPointF(30 * i, 100)});
+            canvas->addGraphicToLayerIndex(tie, 0);
+            LineTest::attachTail(tie.get(), hub.get());
+            LineTest::attachHead(tie.get(), spoke.get());
+        }
+    }
+    return document;
+}
+
+// For each graphic of the first canvas, where in the canvas the graphics its incoming connections
+// come from lie, in the order it lists them.
+QList<QList<qsizetype>> incomingConnections(GraphDocument& document)
+{
+    QList<Graphic*> graphics;
+    for (const Ref<Graphic>& graphic : document.models().first()->graphics())
+        graphics.append(graphic.get());
+    QList<QList<qsizetype>> incoming;
+    for (const Graphic* graphic : std::as_const(graphics)) {
+        QList<qsizetype> from;
+        for (const Ref<Connection>& connection : graphic->connections())
+            from.append(graphics.indexOf(connection->dependent()));
+        incoming.append(from);
+    }
+    return incoming;
 }
 
 } // namespace ReadAheadTest
@@ -160,21 +227,52 @@ TEST(GraphicsBuiltAhead, AreTakenOnlyWhereTheLoadWouldBuildTheSame)
         QVariantList entries = dictionary.value(kGraphicsList).toList();
         if (c.fromCopies)
             entries = PropertyList::read(PropertyList::writeXML(entries)).toList();
-        const Ref<GraphicsBuiltAhead> ahead = makeRef<GraphicsBuiltAhead>(batch);
-        for (const QVariant& entry : std::as_const(entries))
-            ahead->build(entry);
-        const QList<Graphic*> built = graphicsOf(ahead->graphics());
-        const Ref<GraphDocument> document = makeRef<GraphDocument>();
-        const Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
-        context->setGraphicsBuiltAhead(ahead);
-        document->loadPropertyListRepresentation(dictionary, context.get());
+        const LoadedAhead loaded = loadWithGraphicsBuiltAhead(dictionary, entries, batch);
+        EXPECT_EQ(loaded.used == loaded.built, c.taken) << c.name << ", batches of " << batch;
+        EXPECT_EQ(saved(*loaded.document), saved(*reference)) << c.name << ", batches of " << batch;
+        EXPECT_EQ(descriptions(loaded.context->errors()), descriptions(referenceContext->errors())) << c.name << ", batches of " << batch;
+    }
+}
 
-        QList<Graphic*> used;
-        for (const Ref<Graphic>& graphic : document->models().first()->graphics())
-            used.append(graphic.get());
-        EXPECT_EQ(used == built, c.taken) << c.name << ", batches of " << batch;
-        EXPECT_EQ(saved(*document), saved(*reference)) << c.name << ", batches of " << batch;
-        EXPECT_EQ(descriptions(context->errors()), descriptions(referenceContext->errors())) << c.name << ", batches of " << batch;
+// Lines built ahead are connected while the batches join, before their targets or after them in
+// the list, in batches apart or together: each target still lists its connections in the order a
+// serial load gives, also where a label or an end naming no graphic leaves the rest to the load.
+TEST(GraphicsBuiltAhead, ConnectLinesInTheOrderOfTheSerialLoad)
+{
+    for (const bool withLabel : {false, true}) {
+        const QVariantMap base = linesToAHub(12, withLabel)->dictionaryForDocument();
+        const QVariantList entries = base.value(kGraphicsList).toList();
+        QVariantList reversed(entries.crbegin(), entries.crend());
+        // Every other entry moved to the end: lines and their shapes far apart.
+        QVariantList interleaved;
+        for (const int parity : {0, 1})
+            for (qsizetype i = parity; i < entries.size(); i += 2)
+                interleaved.append(entries[i]);
+        qsizetype line = 0;
+        while (entries[line].toMap().value(QStringLiteral("Class")) != QStringLiteral("LineGraphic"))
+            ++line;
+        QVariantMap dangling = entries[line].toMap();
+        dangling.insert(QStringLiteral("Head"), QVariantMap{{QStringLiteral("ID"), qint64(999999)}});
+        QVariantList withDangling = entries;
+        withDangling[line] = dangling;
+        const struct {
+            const char* name;
+            QVariantList entries;
+        } orders[] = {{"as saved", entries}, {"reversed", reversed}, {"interleaved", interleaved}, {"an end naming no graphic", withDangling}};
+        for (const auto& order : orders) {
+            QVariantMap dictionary = base;
+            dictionary.insert(kGraphicsList, order.entries);
+            const Ref<GraphDocument> reference = makeRef<GraphDocument>();
+            const Ref<PropertyListImportContext> referenceContext = makeRef<PropertyListImportContext>();
+            reference->loadPropertyListRepresentation(dictionary, referenceContext.get());
+            for (const qsizetype batch : {qsizetype(1), qsizetype(2), qsizetype(5), GraphicsBuiltAhead::kDefaultBatchEntries}) {
+                const LoadedAhead loaded = loadWithGraphicsBuiltAhead(dictionary, dictionary.value(kGraphicsList).toList(), batch);
+                EXPECT_EQ(loaded.used, loaded.built) << order.name << ", label " << withLabel << ", batches of " << batch;
+                EXPECT_EQ(incomingConnections(*loaded.document), incomingConnections(*reference))
+                    << order.name << ", label " << withLabel << ", batches of " << batch;
+                EXPECT_EQ(saved(*loaded.document), saved(*reference)) << order.name << ", label " << withLabel << ", batches of " << batch;
+            }
+        }
     }
 }
 
