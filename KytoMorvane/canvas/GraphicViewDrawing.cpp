@@ -146,12 +146,7 @@ void GraphicView::drawBackgroundInRect(const QRectF& rect)
         p->fillRect(rect, Qt::white);
         PaperShadow::draw(*p, canvas, knobScale());
     }
-    if (isRectOutsideCanvas(rect) && rect.contains(canvas))
-        // The paper is white already but where the shadow reaches inside it: a canvas fitted in
-        // the window is not filled twice.
-        PaperShadow::fillReachInside(*p, canvas, knobScale(), Qt::white);
-    else
-        p->fillRect(canvas, Qt::white);
+    p->fillRect(canvas, Qt::white);
     if (KMModel* model = graphModel())
         if (Graphic* background = model->backgroundGraphic()) {
             p->save();

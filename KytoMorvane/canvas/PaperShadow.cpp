@@ -179,18 +179,3 @@ void PaperShadow::draw(QPainter& painter, const QRectF& canvas, qreal pixel)
         painter.drawImage(side.at, side.pixels);
     painter.restore();
 }
-
-void PaperShadow::fillReachInside(QPainter& painter, const QRectF& canvas, qreal pixel, const QColor& color)
-{
-    const qreal band = kShadowBand * pixel;
-    if (canvas.width() <= 2 * band || canvas.height() <= 2 * band) {
-        painter.fillRect(canvas, color);
-        return;
-    }
-    const QRectF top(canvas.left(), canvas.top(), canvas.width(), band);
-    const QRectF bottom(canvas.left(), canvas.bottom() - band, canvas.width(), band);
-    const QRectF left(canvas.left(), canvas.top(), band, canvas.height());
-    const QRectF right(canvas.right() - band, canvas.top(), band, canvas.height());
-    for (const QRectF& part : {top, bottom, left, right})
-        painter.fillRect(part, color);
-}

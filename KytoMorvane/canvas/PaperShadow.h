@@ -3,7 +3,6 @@
 // the canvas area, on the white that surrounds the paper.
 #include <QtGlobal>
 
-class QColor;
 class QPainter;
 class QRectF;
 
@@ -17,7 +16,4 @@ public:
     static void draw(QPainter& painter, const QRectF& canvas, qreal pixel);
     // The four strokes themselves, under any transform.
     static void stroke(QPainter& painter, const QRectF& canvas, qreal pixel);
-    // Fills with color the bands inside the edges of canvas that the shadow's strokes can reach:
-    // on paper that was that colour before the shadow, the same as filling the whole paper.
-    static void fillReachInside(QPainter& painter, const QRectF& canvas, qreal pixel, const QColor& color);
 };
