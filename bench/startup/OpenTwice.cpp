@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
@@ -67,6 +68,11 @@ struct ThreadUsage {
                     kernel - before.kernel, faults - before.faults);
     }
 };
+
+// The last document and read tree are let go on the pool: each timed read starts once they are
+// gone, or it would share the processor and the heap with their release (a bare read measured
+// 31–35 ms from an idle pool and 39–48 ms right after an open).
+void waitForReleases() { QThreadPool::globalInstance()->waitForDone(); }
 
 // The part of a canvas drawn for comparison: enough for the graphics of a test document.
 constexpr qreal kPictureSide = 1500; // points
@@ -121,6 +127,7 @@ int main(int argc, char** argv)
     const int opens = args.size() > 1 ? std::max(2, args[1].toInt()) : 3;
     for (int i = 0; i < opens; ++i) {
         Ref<GraphDocument> document = makeRef<GraphDocument>();
+        waitForReleases();
         QElapsedTimer timer;
         timer.start();
         const ThreadUsage before = ThreadUsage::now();
@@ -137,6 +144,7 @@ int main(int argc, char** argv)
     // still finds the heap short of what the last document let go of on the pool, and its page
     // faults would flatter the ratio of open to read.
     for (const char* label : {"first bare read", "bare read"}) {
+        waitForReleases();
         QElapsedTimer timer;
         timer.start();
         const ThreadUsage before = ThreadUsage::now();
