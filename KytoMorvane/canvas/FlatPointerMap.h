@@ -5,6 +5,8 @@
 // apart from the values: probing then reads a few bytes a slot, and a table of thousands of
 // large values (a frame at a zoom that shows every graphic) stays in the processor's caches
 // instead of costing a memory read at every probe.
+#include "canvas/Prefetch.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -37,10 +39,7 @@ public:
             return;
         for (size_t i = home(key);; i = (i + 1) & mask()) {
             if (m_keys[i] == key) {
-                const auto* bytes = reinterpret_cast<const char*>(&m_values[i]);
-                for (size_t line = 0; line < sizeof(Value); line += kCacheLine)
-                    __builtin_prefetch(bytes + line);
-                __builtin_prefetch(bytes + sizeof(Value) - 1);
+                prefetchBytes(&m_values[i], sizeof(Value));
                 return;
             }
             if (!m_keys[i])
@@ -92,7 +91,6 @@ public:
 
 private:
     static constexpr size_t kLoadDenominator = 2; // at most half the slots are used
-    static constexpr size_t kCacheLine = 64;      // bytes
     static constexpr size_t kInitialSlots = 16;   // a power of two, as every size is
 
     size_t mask() const { return m_keys.size() - 1; }

@@ -1,6 +1,7 @@
 #include "canvas/KMAbstractCacheManager.h"
 
 #include "canvas/KMCacheOperation.h"
+#include "canvas/Prefetch.h"
 
 #include "document/KMModel.h"
 #include "document/KMModelNotifications.h"
@@ -163,17 +164,8 @@ std::pair<KMCacheRef, KMCacheReferenceRef> KMAbstractCacheManager::currentCacheI
 
 namespace {
 
-constexpr int kPrefetchLine = 64; // bytes, a cache line
-
-// Asks for the first two cache lines of an object: the fields of a reference or cache that a
-// lookup reads lie within them.
-void prefetchObject(const void* object)
-{
-    if (!object)
-        return;
-    __builtin_prefetch(object);
-    __builtin_prefetch(static_cast<const char*>(object) + kPrefetchLine);
-}
+// The fields of a reference or cache that a lookup reads lie within its first two cache lines.
+constexpr std::size_t kLookedUpObjectBytes = 128;
 
 } // namespace
 
@@ -185,8 +177,8 @@ void KMAbstractCacheManager::prefetchLookups(const LookupRun&, const Graphic* fa
     if (const ResolvedKeys* keys = m_resolved.find(near))
         for (int i = 0; i < keys->count; ++i)
             if (keys->entries[size_t(i)].key == nearKey) {
-                prefetchObject(keys->entries[size_t(i)].cache.get());
-                prefetchObject(keys->entries[size_t(i)].stored.get());
+                prefetchBytes(keys->entries[size_t(i)].cache.get(), kLookedUpObjectBytes);
+                prefetchBytes(keys->entries[size_t(i)].stored.get(), kLookedUpObjectBytes);
                 break;
             }
 }

@@ -101,15 +101,27 @@ struct KMDevicePixelBatch::DirectFill {
     QImage::Format format = QImage::Format_Invalid;
 };
 
-std::optional<QRect> KMDevicePixelBatch::unclippedInterior(QPainter* painter)
+namespace {
+
+// The image painter's raster engine paints on; null for any other engine or device.
+QImage* rasterImageOf(QPainter* painter)
 {
     QPaintEngine* engine = painter->paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster)
-        return std::nullopt;
+        return nullptr;
     QPaintDevice* device = engine->paintDevice();
-    if (!device || device->devType() != QInternal::Image)
+    return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+}
+
+} // namespace
+
+std::optional<QRect> KMDevicePixelBatch::unclippedInterior(QPainter* painter)
+{
+    const QImage* image = rasterImageOf(painter);
+    if (!image)
         return std::nullopt;
-    QRect interior = static_cast<QImage*>(device)->rect();
+    QPaintEngine* engine = painter->paintEngine();
+    QRect interior = image->rect();
     const QRegion system = engine->systemClip();
     if (system.rectCount() > 1)
         return std::nullopt;
@@ -134,15 +146,10 @@ std::optional<QRect> KMDevicePixelBatch::unclippedInterior(QPainter* painter)
 
 std::optional<KMDevicePixelBatch::DirectFill> KMDevicePixelBatch::directFillFor(QPainter* painter)
 {
-    QPaintEngine* engine = painter->paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || painter->opacity() != 1.0
-        || painter->compositionMode() != QPainter::CompositionMode_SourceOver
+    QImage* image = rasterImageOf(painter);
+    if (!image || painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver
         || painter->testRenderHint(QPainter::Antialiasing))
         return std::nullopt;
-    QPaintDevice* device = engine->paintDevice();
-    if (!device || device->devType() != QInternal::Image)
-        return std::nullopt;
-    auto* image = static_cast<QImage*>(device);
     const QImage::Format format = image->format();
     // Writing into a shared image would detach it from the buffer the engine paints into.
     if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_ARGB32

@@ -5,6 +5,7 @@
 #include "canvas/KMHighlightCache.h"
 #include "canvas/KMShadowCache.h"
 #include "canvas/KMCacheOperation.h"
+#include "canvas/Prefetch.h"
 
 #include "graphics/KMSelection.h"
 
@@ -32,19 +33,10 @@ constexpr qsizetype kPrefetchNear = 4;
 // How many graphics are looked up under one hold of the graphic table.
 constexpr qsizetype kLookupsPerRun = 64;
 // The graphic's fields a lookup reads (change counts, bounds, style and text) lie within this
-// many cache lines of its start.
-constexpr int kGraphicPrefetchLines = 8;
-constexpr int kGraphicPrefetchStride = 64; // bytes, a cache line
+// many bytes of its start.
+constexpr std::size_t kGraphicPrefetchBytes = 512;
 
-// Asks the processor for the memory of graphic's object; changes nothing.
-void prefetchGraphic(const Graphic* graphic)
-{
-    if (!graphic)
-        return;
-    const auto* bytes = reinterpret_cast<const char*>(graphic);
-    for (int line = 0; line < kGraphicPrefetchLines; ++line)
-        __builtin_prefetch(bytes + line * kGraphicPrefetchStride);
-}
+void prefetchGraphic(const Graphic* graphic) { prefetchBytes(graphic, kGraphicPrefetchBytes); }
 
 } // namespace
 

@@ -6,8 +6,6 @@
 
 #include <utility>
 
-KMKeptFrames::~KMKeptFrames() { clear(); }
-
 bool KMKeptFrames::draw(QPainter& painter, const Key& key, const QRect& area, const QRect& reach)
 {
     const QRect part = area.intersected(reach);
@@ -61,8 +59,6 @@ void KMKeptFrames::prepareRooms(QSize size, QImage::Format format) const
     // of page faults. The stores to come that push no frame out are given rooms beforehand.
     MappedImage::prepareRooms(size, format, int(kKeptGeometries - m_frames.size()));
 }
-
-void KMKeptFrames::clear() { m_frames.clear(); }
 
 bool KMKeptFrames::holds(const Key& key) const
 {

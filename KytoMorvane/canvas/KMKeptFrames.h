@@ -19,11 +19,6 @@ class QPainter;
 
 class KMKeptFrames {
 public:
-    KMKeptFrames() = default;
-    ~KMKeptFrames();
-    KMKeptFrames(const KMKeptFrames&) = delete;
-    KMKeptFrames& operator=(const KMKeptFrames&) = delete;
-
     // Geometries (zooms) whose frames are kept; the least recently drawn goes first.
     static constexpr int kKeptGeometries = 2;
 
@@ -57,7 +52,7 @@ public:
     void prepareRooms(QSize size, QImage::Format format) const;
     // What is shown changed: every kept frame goes (their pages are kept as rooms for the next
     // stores).
-    void clear();
+    void clear() { m_frames.clear(); }
     qsizetype count() const { return m_frames.size(); }
     // How many times kept pixels were copied back.
     quint64 copies() const { return m_copies; }

@@ -65,8 +65,7 @@ void paintScaledShadowStandIn(QPainter& painter, const QImage& bitmap, const QRe
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // In device pixels and the usual composition mode.
     KMDevicePixelBatch::inDevicePixels(&painter, [&] { painter.drawImage(pixels.topLeft(), last.scaled); });
     painter.restore();
 }
-

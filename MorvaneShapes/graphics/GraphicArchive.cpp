@@ -106,10 +106,9 @@ void Graphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMIm
 
 void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImportContext* context)
 {
-    if (const QVariant* notes = dict.find(NotesKey); notes && notes->typeId() == QMetaType::QString)
-        if (const auto* rtf = static_cast<const QString*>(notes->constData()); !rtf->isEmpty())
-            if (std::optional<AttributedString> text = attributedStringFromRTF(rtf->toUtf8()))
-                setNotes(*text);
+    if (const QString* notes = stringInPlaceForKey(dict, NotesKey); notes && !notes->isEmpty())
+        if (std::optional<AttributedString> text = attributedStringFromRTF(notes->toUtf8()))
+            setNotes(*text);
     if (dict.contains(AllowConnectionsKey))
         setAllowConnections(boolForKey(dict, AllowConnectionsKey, true));
     if (dict.contains(IsLockedKey))
@@ -152,9 +151,8 @@ void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImpor
     if (const std::optional<double> rotation = finiteRealForKey(dict, RotationKey, kLargestFloat))
         m_rotation = float(*rotation);
     // Read in place, as every graphic's bounds are.
-    if (const QVariant* bounds = dict.find(BoundsKey); bounds && bounds->typeId() == QMetaType::QString)
-        if (const auto* text = static_cast<const QString*>(bounds->constData()); !text->isNull())
-            reallySetBounds(rectFromString(*text));
+    if (const QString* bounds = stringInPlaceForKey(dict, BoundsKey); bounds && !bounds->isNull())
+        reallySetBounds(rectFromString(*bounds));
     if (dict.contains(LinkKey))
         m_link = Link::linkWithPropertyList(dictionaryForKey(dict, LinkKey), context);
     if (dict.contains(UserInfoKey))

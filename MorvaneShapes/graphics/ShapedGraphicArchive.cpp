@@ -130,9 +130,8 @@ void ShapedGraphic::loadPropertyListWithReader(const KFDictionaryReader& d, KMIm
     // or its first reader, builds it.
     const auto stopDeferring = qScopeGuard([this] { m_outlineDeferred = false; });
     // The class and the shape name are looked at in place, not copied out.
-    const QVariant* archivedClass = d.find(kShapedClassKey);
-    if (archivedClass && archivedClass->typeId() == QMetaType::QString
-        && *static_cast<const QString*>(archivedClass->constData()) == kPolygonGraphicClass) {
+    const QString* archivedClass = stringInPlaceForKey(d, kShapedClassKey);
+    if (archivedClass && *archivedClass == kPolygonGraphicClass) {
         Ref<BezierShape> polygon = makeRef<BezierShape>();
         setShape(polygon);
         polygon->loadShapeData(dictionary);

@@ -159,9 +159,8 @@ void TextArea::loadPropertyListRepresentation(const QVariantMap& map, KMImportCo
 
     // The values are read in place, never copied.
     std::optional<AttributedString> rtf;
-    const QVariant* rtfValue = dictionary.find(TextAreaContentsKey);
-    if (rtfValue && rtfValue->metaType() == QMetaType::fromType<QString>())
-        rtf = RTFReader::attributedStringFromRTFString(*static_cast<const QString*>(rtfValue->constData()));
+    if (const QString* rtfValue = stringInPlaceForKey(dictionary, TextAreaContentsKey))
+        rtf = RTFReader::attributedStringFromRTFString(*rtfValue);
     // Only an attributed string is taken from the archive (its attachments as file data); an
     // archive of anything else, or of a class not known to the text archive, counts as absent.
     std::optional<AttributedString> archived;

@@ -161,10 +161,17 @@ const QVariant& valueOf(const QVariant* v)
 }
 
 template <typename Dict>
-QString stringFor(const Dict& dict, const QString& key)
+const QString* stringInPlaceFor(const Dict& dict, const QString& key)
 {
     const QVariant* v = entryFor(dict, key);
-    return typeOf(v) == QMetaType::QString ? *static_cast<const QString*>(v->constData()) : QString();
+    return typeOf(v) == QMetaType::QString ? static_cast<const QString*>(v->constData()) : nullptr;
+}
+
+template <typename Dict>
+QString stringFor(const Dict& dict, const QString& key)
+{
+    const QString* text = stringInPlaceFor(dict, key);
+    return text ? *text : QString();
 }
 
 template <typename Dict>
@@ -350,6 +357,7 @@ std::optional<float> finiteFloatFromValue(const QVariant& value)
     }
 
 KF_DICTIONARY_GETTER(QString, stringForKey, stringFor)
+KF_DICTIONARY_GETTER(const QString*, stringInPlaceForKey, stringInPlaceFor)
 KF_DICTIONARY_GETTER(QVariantMap, dictionaryForKey, dictionaryFor)
 KF_DICTIONARY_GETTER(QVariantList, arrayForKey, arrayFor)
 KF_DICTIONARY_GETTER(std::optional<qint64>, integerForKey, integerFor)

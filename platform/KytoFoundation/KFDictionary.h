@@ -29,6 +29,9 @@ qint64 leadingIntegerOfText(QStringView text);
 
 // Strict getters.
 QString stringForKey(const QVariantMap& dict, const QString& key);           // null when absent
+// The string under key where it is one, not copied (valid while the dictionary lives); null when
+// absent or not a string.
+const QString* stringInPlaceForKey(const QVariantMap& dict, const QString& key);
 QVariantMap dictionaryForKey(const QVariantMap& dict, const QString& key);   // empty when absent
 QVariantList arrayForKey(const QVariantMap& dict, const QString& key);       // empty when absent
 QByteArray dataForKey(const QVariantMap& dict, const QString& key);          // null when absent
@@ -73,6 +76,7 @@ QRectF rectForKey(const QVariantMap& dict, const QString& key, const QRectF& def
 // The same readers over a reader of one dictionary (KFDictionaryReader.h), for loaders that ask one
 // dictionary for many keys.
 QString stringForKey(const KFDictionaryReader& dict, const QString& key);
+const QString* stringInPlaceForKey(const KFDictionaryReader& dict, const QString& key);
 QVariantMap dictionaryForKey(const KFDictionaryReader& dict, const QString& key);
 QVariantList arrayForKey(const KFDictionaryReader& dict, const QString& key);
 std::optional<qint64> integerForKey(const KFDictionaryReader& dict, const QString& key);
