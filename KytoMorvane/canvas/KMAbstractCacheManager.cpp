@@ -21,7 +21,19 @@
 #include <limits>
 #include <unordered_set>
 
-KMAbstractCacheManager::KMAbstractCacheManager()
+namespace {
+
+// Each manager keeps its entries in a slot of its own in every graphic: the kinds are given out
+// as the managers are made (one each of the three, for the process's life).
+int nextDrawingCacheKind()
+{
+    static std::atomic<int> next{0};
+    return next.fetch_add(1);
+}
+
+} // namespace
+
+KMAbstractCacheManager::KMAbstractCacheManager() : m_resolved(nextDrawingCacheKind())
 {
     // The timer lives on the thread that made the manager, which is the main thread.
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {

@@ -4,7 +4,7 @@
 // of references unused for 300 s (at most 1,000 a 30 s tick), the flush of a canvas's caches
 // when it goes away, and the operations that render caches on worker threads. The lock order is
 // written down in KMAbstractCache.h.
-#include "canvas/FlatPointerMap.h"
+#include "canvas/GraphicSlotMap.h"
 #include "canvas/KMAbstractCache.h"
 
 #include <QList>
@@ -67,10 +67,10 @@ public:
         std::unique_lock<std::mutex> m_lock;
     };
     // Changes nothing: asks the processor to bring into its caches what the lookups of two
-    // graphics coming up will read (for far, its resolved entries; for near, whose entries were
-    // asked for earlier, the cache and reference of its entry with nearKey, the hash its lookup
-    // will have). A pass over thousands of graphics otherwise waits for memory at each of them
-    // in turn.
+    // graphics coming up will read (for far, whose own memory was asked for earlier, its resolved
+    // entries; for near, whose entries were asked for earlier, the cache and reference of its
+    // entry with nearKey, the hash its lookup will have). A pass over thousands of graphics
+    // otherwise waits for memory at each of them in turn.
     void prefetchLookups(const LookupRun& run, const Graphic* far, const Graphic* near, size_t nearKey) const;
     // Merges the caches of graphics with the caches made before them.
     void mergeCachesForGraphics(const QList<Graphic*>& graphics, KMAbstractDrawingView* view);
@@ -172,7 +172,7 @@ private:
     // in m_imageCaches (a reference made, hashed, compared, then found again in its cache) costs
     // more than copying its bitmap. Mirrors the table: kept on every lookup, re-pointed by
     // merges, dropped with expired references.
-    FlatPointerMap<const Graphic*, ResolvedKeys> m_resolved;
+    GraphicSlotMap<ResolvedKeys> m_resolved;
     struct ScaleKeys {
         float pixelsPerPoint = 0;
         size_t count = 0;

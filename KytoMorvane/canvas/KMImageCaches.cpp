@@ -26,9 +26,13 @@ quint64 g_renderingPasses = 0; // main thread
 constexpr size_t kPassLookahead = 8;
 // A frame at a zoom that shows thousands of graphics looks each up where it lies in memory (the
 // graphic, its resolved entries, the cache and reference they hold), and each read waits on the
-// last: the memory of the graphics this many ahead is asked for meanwhile, their entries first,
-// then what those hold.
-constexpr qsizetype kPrefetchFar = 8;
+// last: what the graphics ahead will read is asked for meanwhile, each step of the chain from
+// what the one before brought (the graphic holds where its entries lie, the entries what they
+// hold).
+constexpr qsizetype kPrefetchGraphic = 8;
+constexpr qsizetype kPrefetchEntries = 4;
+constexpr qsizetype kPrefetchHeld = 2;
+// The drawing asks for the graphic and reference it reaches this many ahead.
 constexpr qsizetype kPrefetchNear = 4;
 // How many graphics are looked up under one hold of the graphic table.
 constexpr qsizetype kLookupsPerRun = 64;
@@ -98,12 +102,12 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
         if (i > 0 && i % kLookupsPerRun == 0)
             run.pause();
         Graphic* graphic = graphics.at(i);
-        const Graphic* far = i + kPrefetchFar < graphics.size() ? graphics.at(i + kPrefetchFar) : nullptr;
-        if (far)
-            prefetchGraphic(far);
-        const Graphic* near = i + kPrefetchNear < graphics.size() ? graphics.at(i + kPrefetchNear) : nullptr;
-        graphicManager.prefetchLookups(run, far, near,
-                                       KMGraphicCacheReference::hashFor(near, pixelsPerPoint, thinnestLine));
+        const auto ahead = [&](qsizetype n) { return i + n < graphics.size() ? graphics.at(i + n) : nullptr; };
+        if (const Graphic* next = ahead(kPrefetchGraphic))
+            prefetchGraphic(next);
+        const Graphic* held = ahead(kPrefetchHeld);
+        graphicManager.prefetchLookups(run, ahead(kPrefetchEntries), held,
+                                       KMGraphicCacheReference::hashFor(held, pixelsPerPoint, thinnestLine));
         PassEntry& entry = caches.m_pass.emplace_back();
         entry.graphic = graphic;
         if (graphicManager.shouldCacheGraphic(graphic, view)) {

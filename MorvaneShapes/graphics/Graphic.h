@@ -34,6 +34,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -177,6 +178,14 @@ public:
     qint32 shadowChangeCount() const { return m_shadowChangeCount; }
     qint32 shadowOffsetChangeCount() const { return m_shadowOffsetChangeCount; }
     qint32 pathChangeCount() const { return m_pathChangeCount; }
+
+    // Where each kind of the canvas's drawing caches keeps its entries for this graphic, -1 where
+    // none: read in place of a table lookup by address, which costs a frame that shows thousands
+    // of graphics a probe of a table scattered over memory for each. Only the caches set them,
+    // each kind under its own lock; they are bookkeeping of the caches, not state of the graphic.
+    static constexpr int kDrawingCacheKinds = 3;
+    qint32 drawingCacheSlot(int kind) const { return m_drawingCacheSlots[size_t(kind)]; }
+    void setDrawingCacheSlot(int kind, qint32 slot) const { m_drawingCacheSlots[size_t(kind)] = slot; }
 
 protected:
     // For graphics whose outline is derived (lines): the drawing and path counters of a change
@@ -710,6 +719,8 @@ private:
     qint32 m_drawingChangeCount = 0;
     qint32 m_shadowChangeCount = 0;
     qint32 m_pathChangeCount = 0;
+    // Beside the change counts, which the same lookups read.
+    mutable std::array<qint32, kDrawingCacheKinds> m_drawingCacheSlots{-1, -1, -1};
     qint32 m_pressedKnob = 0;
     KMAbstractDrawingView* m_viewForPressedKnob = nullptr; // set and cleared by the loop that presses
     qint32 m_computingBounds = 0;
