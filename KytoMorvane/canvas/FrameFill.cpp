@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QTransform>
 
 #include <algorithm>
@@ -25,6 +26,13 @@ constexpr qreal kLargestDeviceCoordinate = 1 << 14; // device pixels
 // Coverage runs in a row of a band that the edges cross: each of the four vertical edges starts
 // and ends one, with the runs between them.
 constexpr int kMostRunsPerRow = 9;
+
+// Whether the engine rasterises r (device pixels) as it is, unclipped.
+bool withinLargestCoordinates(const QRectF& r)
+{
+    return std::abs(r.left()) < kLargestDeviceCoordinate && std::abs(r.right()) < kLargestDeviceCoordinate
+        && std::abs(r.top()) < kLargestDeviceCoordinate && std::abs(r.bottom()) < kLargestDeviceCoordinate;
+}
 
 struct Range {
     int from = 0; // first pixel
@@ -101,8 +109,7 @@ bool BandedFill::applies(QRect reach) const
         || m_toDevice.type() > QTransform::TxScale || m_toDevice.m11() <= 0 || m_toDevice.m22() <= 0 || reach.isEmpty())
         return false;
     for (const QRectF& r : {m_toDevice.mapRect(m_outer), m_toDevice.mapRect(m_inner)})
-        if (!(std::abs(r.left()) < kLargestDeviceCoordinate && std::abs(r.right()) < kLargestDeviceCoordinate
-              && std::abs(r.top()) < kLargestDeviceCoordinate && std::abs(r.bottom()) < kLargestDeviceCoordinate))
+        if (!withinLargestCoordinates(r))
             return false;
     return m_outer.contains(m_inner);
 }
@@ -226,4 +233,29 @@ void FrameFill::fill(QPainter& painter, const QRectF& outer, const QRectF& inner
         return;
     }
     banded.fill(reach);
+}
+
+void FrameFill::fillAroundInterior(QPainter& painter, const QRectF& outer, const QRectF& inner, const QColor& color)
+{
+    const QTransform& toDevice = painter.deviceTransform();
+    QPaintEngine* engine = painter.paintEngine();
+    const QRectF device = toDevice.mapRect(outer);
+    const QRectF deviceInner = toDevice.mapRect(inner);
+    const Range columns{edgePixels(deviceInner.left()).to, edgePixels(deviceInner.right()).from};
+    const Range rows{edgePixels(deviceInner.top()).to, edgePixels(deviceInner.bottom()).from};
+    if (!engine || engine->type() != QPaintEngine::Raster || toDevice.type() > QTransform::TxScale || columns.isEmpty()
+        || rows.isEmpty() || !withinLargestCoordinates(device) || !withinLargestCoordinates(deviceInner)) {
+        painter.fillRect(outer, color);
+        return;
+    }
+    // The painter's own fill, clipped off the inner pixels: every other pixel gets the coverage
+    // that fill gives it, edges off the pixel grid included.
+    const QRect hole(QPoint(columns.from, rows.from), QPoint(columns.to - 1, rows.to - 1));
+    const QTransform world = painter.worldTransform();
+    painter.save();
+    painter.setWorldTransform(toDevice.inverted() * world); // device pixels
+    painter.setClipRegion(QRegion(device.toAlignedRect().adjusted(-1, -1, 1, 1)).subtracted(hole), Qt::IntersectClip);
+    painter.setWorldTransform(world);
+    painter.fillRect(outer, color);
+    painter.restore();
 }

@@ -14,4 +14,10 @@ class FrameFill {
 public:
     // Fills outer less inner (world coordinates) with color.
     static void fill(QPainter& painter, const QRectF& outer, const QRectF& inner, const QColor& color);
+    // Fills outer (world coordinates) with color but for the pixels wholly inside inner, for a
+    // caller that fills inner opaquely next: those pixels come out of that fill whatever lies
+    // below them, so every pixel comes out as the painter's own fill of outer and then of inner
+    // gives it, without most of them written twice. The pixels that inner's edges may cover
+    // only in part are filled.
+    static void fillAroundInterior(QPainter& painter, const QRectF& outer, const QRectF& inner, const QColor& color);
 };

@@ -143,7 +143,8 @@ void GraphicView::drawBackgroundInRect(const QRectF& rect)
     QPainter* p = painter();
     const QRectF canvas = canvasArea();
     if (isRectOutsideCanvas(rect)) {
-        p->fillRect(rect, Qt::white);
+        // The paper's own fill below covers its inner pixels whatever the shadow left there.
+        FrameFill::fillAroundInterior(*p, rect, canvas, Qt::white);
         PaperShadow::draw(*p, canvas, knobScale());
     }
     p->fillRect(canvas, Qt::white);

@@ -94,4 +94,65 @@ TEST(FrameFill, BandsGiveThePaintersEvenOddFill)
     }
 }
 
+// The paper filled around its interior, the shadow drawn, then the paper itself: the pixels of
+// filling the whole area first, wherever the area and the paper lie on the pixel grid, within a
+// clip, and under transforms the fill leaves to the painter. The paper's inner pixels are left as
+// they were until the paper's fill.
+TEST(FrameFill, AroundTheInteriorGivesTheWholeFillUnderAnOpaqueInner)
+{
+    const auto moved = [](qreal dx, qreal dy, qreal scale) { return QTransform(scale, 0, 0, scale, dx, dy); };
+    // The area from whole device pixels, as a view's dirty rectangle comes from its widget's.
+    const auto fromDevice = [](const QTransform& t, const QRectF& device) { return t.inverted().mapRect(device); };
+    struct Case {
+        const char* name;
+        QTransform transform;
+        QRectF outer; // world
+        QRectF inner; // world
+        QRegion clip;
+        bool leavesInterior;
+    };
+    const QTransform fit = moved(71.37, 18.61, 0.1713);
+    const QTransform zoomed = moved(-300.25, -200.5, 2);
+    const Case cases[] = {
+        {"a canvas fitted, off the pixel grid", fit, fromDevice(fit, {0, 0, 320, 240}), {0, 0, 1400, 1200}, {}, true},
+        {"on whole pixels", moved(40, 30, 1), {-40, -30, 320, 240}, {0, 0, 200, 150}, {}, true},
+        {"inner past the picture", zoomed, fromDevice(zoomed, {0, 0, 320, 240}), {140, 90, 100, 80}, {}, true},
+        {"within a clip of two rectangles", fit, fromDevice(fit, {0, 0, 320, 240}), {30.3, 20.7, 1300, 900},
+         QRegion(5, 5, 100, 200) + QRegion(150, 30, 140, 180), true},
+        {"part of the picture", fit, fromDevice(fit, {20, 10, 200, 150}), {100, 50, 800, 600}, {}, true},
+        {"outer off the pixel grid", fit, {-600, -200, 2400, 1800}, {0, 0, 1400, 1200}, {}, true},
+        {"inner thinner than a pixel", fit, fromDevice(fit, {0, 0, 320, 240}), {200.3, 100.1, 3, 3}, {}, false},
+        {"rotated: left to the painter", QTransform().translate(160, 20).rotate(30), {-50, -50, 300, 300}, {0, 0, 100, 100}, {}, false},
+    };
+    const QColor paper(Qt::white);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage images[2];
+        for (int around = 0; around < 2; ++around) {
+            QImage& image = images[around];
+            // What the last frame left, under a clip: its pixels stay.
+            image = underneath(QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(200, 0, 200));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            if (!c.clip.isEmpty())
+                painter.setClipRegion(c.clip);
+            painter.setTransform(c.transform);
+            if (around) {
+                FrameFill::fillAroundInterior(painter, c.outer, c.inner, paper);
+                const QPoint centre = c.transform.mapRect(c.inner).center().toPoint();
+                if (image.rect().contains(centre) && (c.clip.isEmpty() || c.clip.contains(centre))) {
+                    EXPECT_EQ(image.pixel(centre) != paper.rgba(), c.leavesInterior);
+                }
+            } else {
+                painter.fillRect(c.outer, paper);
+            }
+            // A shadow reaching under the paper, then the paper.
+            painter.fillRect(c.inner.translated(c.inner.width() / 20, c.inner.height() / 20), QColor(0, 0, 0, 60));
+            painter.fillRect(c.inner, paper);
+        }
+        EXPECT_EQ(largestChannelDifference(images[0], images[1]), 0);
+    }
+}
+
 } // namespace
