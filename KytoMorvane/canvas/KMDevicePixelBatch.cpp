@@ -210,16 +210,24 @@ void KMDevicePixelBatch::addBitmap(const QImage& bitmap, QPoint topLeft)
     addBitmap(bitmap, topLeft, bitmap.rect());
 }
 
+int KMDevicePixelBatch::keptBitmap(const QImage& bitmap)
+{
+    // Graphics of one look share one bitmap, and a frame that shows thousands of them adds it
+    // thousands of times in a row: it is kept once (the key changes with every change of its
+    // pixels).
+    if (m_bitmaps.empty() || m_bitmaps.back().cacheKey() != bitmap.cacheKey())
+        m_bitmaps.push_back(bitmap);
+    return int(m_bitmaps.size() - 1);
+}
+
 void KMDevicePixelBatch::addBitmap(const QImage& bitmap, QPoint topLeft, const QRect& part)
 {
-    m_bitmaps.push_back(bitmap);
-    m_items.push_back(Item{Kind::Bitmap, int(m_bitmaps.size() - 1), QRectF(topLeft, bitmap.size()), {}, part});
+    m_items.push_back(Item{Kind::Bitmap, keptBitmap(bitmap), QRectF(topLeft, bitmap.size()), {}, part});
 }
 
 void KMDevicePixelBatch::addScaledBitmap(const QImage& bitmap, const QRectF& target)
 {
-    m_bitmaps.push_back(bitmap);
-    m_items.push_back(Item{Kind::ScaledBitmap, int(m_bitmaps.size() - 1), target, {}, {}});
+    m_items.push_back(Item{Kind::ScaledBitmap, keptBitmap(bitmap), target, {}, {}});
 }
 
 void KMDevicePixelBatch::drawScaledBitmap(QPainter* painter, const QImage& bitmap, const QRectF& target)

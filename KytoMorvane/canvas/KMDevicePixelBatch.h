@@ -72,6 +72,8 @@ private:
     // Blends part of a small premultiplied bitmap, its whole lying at topLeft, straight into the
     // image when it lands well inside the clip; false when it is left to the painter.
     static bool blendDirectly(const DirectFill& direct, const QImage& bitmap, QPoint topLeft, const QRect& part);
+    // The index in m_bitmaps of bitmap, added unless it is the last one there.
+    int keptBitmap(const QImage& bitmap);
     QPainter* m_painter;
     KMDevicePixelBatch* m_outer; // the batch active before this one on the thread
     std::vector<Item> m_items;
