@@ -96,14 +96,15 @@ std::size_t KFReserveHeapForDocuments(std::size_t bytes)
 #endif
 }
 
-std::size_t KFPrefaultReservedHeap(std::size_t bytes)
-{
 #if KF_RESERVES_HEAP && (defined(__x86_64__) || defined(MADV_POPULATE_WRITE))
-    const std::uintptr_t from = reservedSpan().from.load(std::memory_order_acquire);
-    const std::uintptr_t to = reservedSpan().to.load(std::memory_order_relaxed);
-    if (from == 0 || to <= from || bytes == 0)
+namespace {
+
+// Faults in [from, end) of the reservation (see KFPrefaultReservedHeap), keeping what other threads
+// store there meanwhile. Returns the bytes faulted in.
+std::size_t prefaultSpan(std::uintptr_t from, std::uintptr_t end)
+{
+    if (end <= from)
         return 0;
-    const std::uintptr_t end = std::min<std::uintptr_t>(to, (from + bytes + kHugePage - 1) & ~(kHugePage - 1));
 #if defined(__x86_64__)
     // Write faults, the first in each huge page bringing the whole of it cleared (each further
     // page costs a locked instruction then, and a fault of its own where the system gave small
@@ -122,6 +123,42 @@ std::size_t KFPrefaultReservedHeap(std::size_t bytes)
         return 0;
 #endif
     return end - from;
+}
+
+} // namespace
+#endif
+
+std::size_t KFPrefaultReservedHeap(std::size_t bytes)
+{
+#if KF_RESERVES_HEAP && (defined(__x86_64__) || defined(MADV_POPULATE_WRITE))
+    const std::uintptr_t from = reservedSpan().from.load(std::memory_order_acquire);
+    const std::uintptr_t to = reservedSpan().to.load(std::memory_order_relaxed);
+    if (from == 0 || to <= from || bytes == 0)
+        return 0;
+    return prefaultSpan(from, std::min<std::uintptr_t>(to, (from + bytes + kHugePage - 1) & ~(kHugePage - 1)));
+#else
+    (void)bytes;
+    return 0;
+#endif
+}
+
+std::size_t KFPrefaultHeapHeadroom(std::size_t bytes)
+{
+#if KF_RESERVES_HEAP && (defined(__x86_64__) || defined(MADV_POPULATE_WRITE))
+    const std::uintptr_t from = reservedSpan().from.load(std::memory_order_acquire);
+    const std::uintptr_t to = reservedSpan().to.load(std::memory_order_relaxed);
+    if (from == 0 || to <= from || bytes == 0)
+        return 0;
+    // The main heap's top block runs up to its end; the C library tells its size (and only the
+    // main heap's). Read under its lock, it may have moved by the time the pages are touched,
+    // which only shifts what is made ready.
+    const std::size_t topSize = mallinfo2().keepcost;
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    if (end == std::uintptr_t(-1) || topSize > end)
+        return 0;
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t top = std::max(from, (end - topSize) & ~(page - 1));
+    return prefaultSpan(top, std::min<std::uintptr_t>(to, top + bytes));
 #else
     (void)bytes;
     return 0;

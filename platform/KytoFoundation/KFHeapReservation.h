@@ -21,6 +21,15 @@ std::size_t KFReserveHeapForDocuments(std::size_t bytes = std::size_t(192) << 20
 // Any thread, after KFReserveHeapForDocuments.
 std::size_t KFPrefaultReservedHeap(std::size_t bytes);
 
+// Faults in, from the calling thread, up to bytes of the reservation just above the main heap's
+// current top, where its next growth lands. A pass over a large document's graphics (a canvas of
+// thousands fitted in its window for the first time) grows the heap by megabytes in one frame,
+// and met fresh pages there, cleared inside the frame; a helper thread that calls this once the
+// document is shown makes them ready beforehand. As KFPrefaultReservedHeap: what other threads
+// store there meanwhile is kept. Returns the bytes faulted in (0 without a reservation, or where
+// the system cannot). Any thread, after KFReserveHeapForDocuments.
+std::size_t KFPrefaultHeapHeadroom(std::size_t bytes);
+
 // Grows the heap of the calling thread, where it is not the main thread's, by bytes in one step,
 // marked for huge pages where the system offers them, once for each thread. A pool thread gets a
 // heap of its own at its first allocation, and the C library grows such a heap only by what each

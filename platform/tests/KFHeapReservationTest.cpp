@@ -86,6 +86,41 @@ TEST(KFHeapReservation, PrefaultedStartIsResidentBeforeItIsTouched)
     std::free(block);
 }
 
+// Memory the heap hands out next from its top, after the headroom above the top was faulted in
+// from another thread, is there before anything touches it, wherever the top has moved to.
+TEST(KFHeapReservation, HeadroomAboveTheTopIsResidentBeforeItIsTouched)
+{
+    if (KFReserveHeapForDocuments(std::size_t(64) << 20) == 0)
+        GTEST_SKIP() << "no reservation in this build";
+    // The top moved up past what the start's prefault covers, by blocks kept and touched.
+    constexpr std::size_t kMoved = std::size_t(12) << 20;
+    auto* below = static_cast<char*>(std::malloc(kMoved));
+    ASSERT_NE(below, nullptr);
+    for (std::size_t i = 0; i < kMoved; i += 4096)
+        below[i] = 1;
+    constexpr std::size_t kHeadroom = std::size_t(8) << 20;
+    std::size_t faulted = 0;
+    std::thread helper([&] { faulted = KFPrefaultHeapHeadroom(kHeadroom); });
+    helper.join();
+    if (faulted < kHeadroom)
+        GTEST_SKIP() << "the system cannot fault memory in ahead";
+    auto* block = static_cast<char*>(std::malloc(std::size_t(6) << 20));
+    ASSERT_NE(block, nullptr);
+    EXPECT_GT(block, below);
+    // Past the block's first huge page, which nothing but the prefault has touched.
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + (std::size_t(2) << 20)) & ~(page - 1);
+    const std::size_t pages = (std::size_t(2) << 20) / page;
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(first), pages * page, resident.data()), 0);
+    std::size_t missing = 0;
+    for (unsigned char flags : resident)
+        missing += (flags & 1) ? 0 : 1;
+    EXPECT_EQ(missing, 0u) << "of " << pages << " pages";
+    std::free(block);
+    std::free(below);
+}
+
 // Faulting the start in from another thread leaves alone what the heap has already handed out
 // there: the main thread allocates from that stretch while the helper thread faults it in.
 TEST(KFHeapReservation, PrefaultKeepsWhatTheHeapAlreadyHolds)
