@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #endif
 
 #if KF_RESERVES_HEAP
@@ -99,6 +100,14 @@ std::size_t KFReserveHeapForDocuments(std::size_t bytes)
 #if KF_RESERVES_HEAP && (defined(__x86_64__) || defined(MADV_POPULATE_WRITE))
 namespace {
 
+// The reservation's stretch, [from, to); from is 0 before it is made.
+std::pair<std::uintptr_t, std::uintptr_t> reservation()
+{
+    const std::uintptr_t from = reservedSpan().from.load(std::memory_order_acquire);
+    const std::uintptr_t to = reservedSpan().to.load(std::memory_order_relaxed);
+    return to > from ? std::pair(from, to) : std::pair(std::uintptr_t(0), std::uintptr_t(0));
+}
+
 // Faults in [from, end) of the reservation (see KFPrefaultReservedHeap), keeping what other threads
 // store there meanwhile. Returns the bytes faulted in.
 std::size_t prefaultSpan(std::uintptr_t from, std::uintptr_t end)
@@ -131,9 +140,8 @@ std::size_t prefaultSpan(std::uintptr_t from, std::uintptr_t end)
 std::size_t KFPrefaultReservedHeap(std::size_t bytes)
 {
 #if KF_RESERVES_HEAP && (defined(__x86_64__) || defined(MADV_POPULATE_WRITE))
-    const std::uintptr_t from = reservedSpan().from.load(std::memory_order_acquire);
-    const std::uintptr_t to = reservedSpan().to.load(std::memory_order_relaxed);
-    if (from == 0 || to <= from || bytes == 0)
+    const auto [from, to] = reservation();
+    if (from == 0 || bytes == 0)
         return 0;
     return prefaultSpan(from, std::min<std::uintptr_t>(to, (from + bytes + kHugePage - 1) & ~(kHugePage - 1)));
 #else
@@ -145,9 +153,8 @@ std::size_t KFPrefaultReservedHeap(std::size_t bytes)
 std::size_t KFPrefaultHeapHeadroom(std::size_t bytes)
 {
 #if KF_RESERVES_HEAP && (defined(__x86_64__) || defined(MADV_POPULATE_WRITE))
-    const std::uintptr_t from = reservedSpan().from.load(std::memory_order_acquire);
-    const std::uintptr_t to = reservedSpan().to.load(std::memory_order_relaxed);
-    if (from == 0 || to <= from || bytes == 0)
+    const auto [from, to] = reservation();
+    if (from == 0 || bytes == 0)
         return 0;
     // The main heap's top block runs up to its end; the C library tells its size (and only the
     // main heap's). Read under its lock, it may have moved by the time the pages are touched,

@@ -41,6 +41,19 @@ QStringList mappingFlags(const void* address)
     return {};
 }
 
+// How many of the pages of [first, first + bytes) are not in memory.
+std::size_t missingPages(std::uintptr_t first, std::size_t bytes)
+{
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident(bytes / page);
+    if (mincore(reinterpret_cast<void*>(first), resident.size() * page, resident.data()) != 0)
+        return resident.size();
+    std::size_t missing = 0;
+    for (unsigned char flags : resident)
+        missing += (flags & 1) ? 0 : 1;
+    return missing;
+}
+
 } // namespace
 
 // What the program allocates right after the reservation (its first window's backing store
@@ -76,13 +89,7 @@ TEST(KFHeapReservation, PrefaultedStartIsResidentBeforeItIsTouched)
     constexpr std::size_t kHugePage = std::size_t(2) << 20;
     const auto page = std::size_t(sysconf(_SC_PAGESIZE));
     const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + kHugePage) & ~(page - 1);
-    const std::size_t pages = kHugePage / 2 / page;
-    std::vector<unsigned char> resident(pages);
-    ASSERT_EQ(mincore(reinterpret_cast<void*>(first), pages * page, resident.data()), 0);
-    std::size_t missing = 0;
-    for (unsigned char flags : resident)
-        missing += (flags & 1) ? 0 : 1;
-    EXPECT_EQ(missing, 0u) << "of " << pages << " pages";
+    EXPECT_EQ(missingPages(first, kHugePage / 2), 0u);
     std::free(block);
 }
 
@@ -110,13 +117,7 @@ TEST(KFHeapReservation, HeadroomAboveTheTopIsResidentBeforeItIsTouched)
     // Past the block's first huge page, which nothing but the prefault has touched.
     const auto page = std::size_t(sysconf(_SC_PAGESIZE));
     const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + (std::size_t(2) << 20)) & ~(page - 1);
-    const std::size_t pages = (std::size_t(2) << 20) / page;
-    std::vector<unsigned char> resident(pages);
-    ASSERT_EQ(mincore(reinterpret_cast<void*>(first), pages * page, resident.data()), 0);
-    std::size_t missing = 0;
-    for (unsigned char flags : resident)
-        missing += (flags & 1) ? 0 : 1;
-    EXPECT_EQ(missing, 0u) << "of " << pages << " pages";
+    EXPECT_EQ(missingPages(first, std::size_t(2) << 20), 0u);
     std::free(block);
     std::free(below);
 }
