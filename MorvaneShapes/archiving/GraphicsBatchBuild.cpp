@@ -2,12 +2,24 @@
 
 #include "graphics/Graphic.h"
 #include "images/ImageReference.h"
+#include "text/TextArea.h"
 
 #include "KytoFoundation/KFDictionaryReader.h"
 
 namespace GraphicsBatchBuildDetail {
 
 const QString LayerKey = QStringLiteral("Layer");
+
+// What placing a graphic on its canvas asks of its texts, answered here on the building thread:
+// the placing then reads none of their characters, far off in this thread's memory.
+void scanTextsForTags(Graphic& graphic)
+{
+    QList<TextArea*> texts;
+    graphic.addText(texts);
+    for (TextArea* text : std::as_const(texts))
+        if (text->contentsLength() > 0)
+            text->contents()->mayHoldTags();
+}
 
 } // namespace GraphicsBatchBuildDetail
 
@@ -30,7 +42,10 @@ void GraphicsBatchBuild::build()
                 continue;
             }
             const KFDictionaryReader reader(*static_cast<const QVariantMap*>(entry.constData()));
-            m_graphics.append(Graphic::graphicWithPropertyListReader(reader, this));
+            Ref<Graphic> graphic = Graphic::graphicWithPropertyListReader(reader, this);
+            if (graphic)
+                GraphicsBatchBuildDetail::scanTextsForTags(*graphic);
+            m_graphics.append(std::move(graphic));
             m_layers.append(reader.find(GraphicsBatchBuildDetail::LayerKey));
         }
     } catch (...) {

@@ -233,6 +233,10 @@ KMTextStorage* TextArea::outlineContents()
 
 void TextArea::updateDisplayContents()
 {
+    // Without a display copy, a text that is empty or holds no tag keeps none, on whatever canvas:
+    // placing thousands of graphics then looks for none of their canvases.
+    if (!m_displayContents && (contentsLength() == 0 || !m_contents->mayHoldTags()))
+        return;
     Graphic* graphic = solidGraphic();
     updateDisplayContentsForModel(graphic ? graphic->model() : nullptr);
 }
