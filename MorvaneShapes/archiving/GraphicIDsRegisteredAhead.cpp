@@ -18,16 +18,21 @@ void GraphicIDsRegisteredAhead::join(const QList<Ref<Graphic>>& graphics)
 {
     if (m_stopped)
         return;
-    m_registered.table.reserve(m_registered.table.size() + graphics.size());
     for (const Ref<Graphic>& graphic : graphics) {
         if (!graphic)
             continue;
         const qint32 id = graphic->uniqueID();
-        if (id == 0 || !placesOnlyItself(*graphic) || m_registered.table.contains(id)) {
+        if (id == 0 || !placesOnlyItself(*graphic)) {
             stop();
             return;
         }
-        m_registered.table.insert(id, KFWeakRef<Graphic>(graphic.get()));
+        // One search: an identifier met before leaves the size as it was (and the table is let go).
+        const qsizetype before = m_registered.table.size();
+        m_registered.table.emplace(id, graphic.get());
+        if (m_registered.table.size() == before) {
+            stop();
+            return;
+        }
         m_registered.highest = std::max(m_registered.highest, id);
     }
 }

@@ -1,6 +1,6 @@
 #include "archiving/GraphicsBatchBuild.h"
 
-#include "graphics/Graphic.h"
+#include "graphics/SolidGraphic.h"
 #include "images/ImageReference.h"
 #include "text/TextArea.h"
 
@@ -10,15 +10,15 @@ namespace GraphicsBatchBuildDetail {
 
 const QString LayerKey = QStringLiteral("Layer");
 
-// What placing a graphic on its canvas asks of its texts, answered here on the building thread:
-// the placing then reads none of their characters, far off in this thread's memory.
-void scanTextsForTags(Graphic& graphic)
+// What placing a graphic on its canvas asks of its text, answered here on the building thread:
+// the placing then reads none of its characters, far off in this thread's memory. (The members
+// of a group are asked when placed.)
+void scanTextForTags(const Graphic& graphic)
 {
-    QList<TextArea*> texts;
-    graphic.addText(texts);
-    for (TextArea* text : std::as_const(texts))
-        if (text->contentsLength() > 0)
-            text->contents()->mayHoldTags();
+    const auto* solid = dynamic_cast<const SolidGraphic*>(&graphic);
+    TextArea* text = solid ? solid->textArea() : nullptr;
+    if (text && text->contentsLength() > 0)
+        text->contents()->mayHoldTags();
 }
 
 } // namespace GraphicsBatchBuildDetail
@@ -44,7 +44,7 @@ void GraphicsBatchBuild::build()
             const KFDictionaryReader reader(*static_cast<const QVariantMap*>(entry.constData()));
             Ref<Graphic> graphic = Graphic::graphicWithPropertyListReader(reader, this);
             if (graphic)
-                GraphicsBatchBuildDetail::scanTextsForTags(*graphic);
+                GraphicsBatchBuildDetail::scanTextForTags(*graphic);
             m_graphics.append(std::move(graphic));
             m_layers.append(reader.find(GraphicsBatchBuildDetail::LayerKey));
         }
