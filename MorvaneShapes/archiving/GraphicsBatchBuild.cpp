@@ -1,13 +1,25 @@
 #include "archiving/GraphicsBatchBuild.h"
 
-#include "graphics/Graphic.h"
+#include "graphics/SolidGraphic.h"
 #include "images/ImageReference.h"
+#include "text/TextArea.h"
 
 #include "KytoFoundation/KFDictionaryReader.h"
 
 namespace GraphicsBatchBuildDetail {
 
 const QString LayerKey = QStringLiteral("Layer");
+
+// What placing a graphic on its canvas asks of its text, answered here on the building thread:
+// the placing then reads none of its characters, far off in this thread's memory. (The members
+// of a group are asked when placed.)
+void scanTextForTags(const Graphic& graphic)
+{
+    const auto* solid = dynamic_cast<const SolidGraphic*>(&graphic);
+    TextArea* text = solid ? solid->textArea() : nullptr;
+    if (text && text->contentsLength() > 0)
+        text->contents()->mayHoldTags();
+}
 
 } // namespace GraphicsBatchBuildDetail
 
@@ -30,7 +42,10 @@ void GraphicsBatchBuild::build()
                 continue;
             }
             const KFDictionaryReader reader(*static_cast<const QVariantMap*>(entry.constData()));
-            m_graphics.append(Graphic::graphicWithPropertyListReader(reader, this));
+            Ref<Graphic> graphic = Graphic::graphicWithPropertyListReader(reader, this);
+            if (graphic)
+                GraphicsBatchBuildDetail::scanTextForTags(*graphic);
+            m_graphics.append(std::move(graphic));
             m_layers.append(reader.find(GraphicsBatchBuildDetail::LayerKey));
         }
     } catch (...) {

@@ -162,10 +162,12 @@ void GraphicsBuiltAhead::join(Batch& batch)
     m_askedForLabelOffsets = m_askedForLabelOffsets || batch.build.askedForLabelOffsets();
     if (!m_usable) {
         m_lineEnds.stop();
+        m_uniqueIDs.stop();
         return;
     }
     const QList<Ref<Graphic>> graphics = batch.build.takeGraphics();
     m_lineEnds.join(graphics, registered, *this);
+    m_uniqueIDs.join(graphics);
     m_graphics.append(graphics);
     m_layers.append(batch.build.takeLayers());
 }
@@ -199,6 +201,7 @@ void GraphicsBuiltAhead::finish()
         m_entries.clear();
         m_graphics.clear();
         m_layers.clear();
+        m_uniqueIDs.stop();
         forgetGraphics();
     }
 }
@@ -251,4 +254,10 @@ QList<const QVariant*> GraphicsBuiltAhead::takeLayers()
 {
     finish();
     return std::exchange(m_layers, {});
+}
+
+std::optional<GraphicIDsRegisteredAhead::Registered> GraphicsBuiltAhead::takeUniqueIDs()
+{
+    finish();
+    return m_uniqueIDs.take();
 }

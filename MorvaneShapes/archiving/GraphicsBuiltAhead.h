@@ -9,6 +9,7 @@
 // fall behind or there is no processor to spare for them, when the reading thread builds batches
 // between entries as before. What is left when the reading ends is built at finish(), by the
 // calling thread beside the pool threads still at work.
+#include "archiving/GraphicIDsRegisteredAhead.h"
 #include "archiving/LineEndsRestoredAhead.h"
 #include "archiving/PropertyListImportContext.h"
 
@@ -63,6 +64,9 @@ public:
     // Each entry's value under "Layer", in place in the entry the graphic was built from (null where
     // it has none): valid while that entry lives. Empty after the first take.
     QList<const QVariant*> takeLayers();
+    // The identifiers the graphics register on the canvas they are placed on, in one table,
+    // where it stands for them (see GraphicIDsRegisteredAhead); none after the first take.
+    std::optional<GraphicIDsRegisteredAhead::Registered> takeUniqueIDs();
 
 private:
     struct Batch;
@@ -88,6 +92,7 @@ private:
     QList<Ref<Graphic>> m_graphics;
     QList<const QVariant*> m_layers;
     LineEndsRestoredAhead m_lineEnds;
+    GraphicIDsRegisteredAhead m_uniqueIDs;
     bool m_usable = true;
     bool m_askedForLabelOffsets = false;
     bool m_finished = false;

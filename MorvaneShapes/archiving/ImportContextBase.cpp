@@ -10,8 +10,13 @@ ImportContextBase::~ImportContextBase() = default;
 void ImportContextBase::forgetGraphics(qsizetype expected)
 {
     m_graphicsByID.clear();
+    reserveGraphics(expected);
+}
+
+void ImportContextBase::reserveGraphics(qsizetype expected)
+{
     if (expected > 0)
-        m_graphicsByID.reserve(expected);
+        m_graphicsByID.reserve(m_graphicsByID.size() + expected);
 }
 
 void ImportContextBase::setGraphicForID(Graphic* graphic, const QVariant& identifier)
@@ -40,14 +45,18 @@ bool ImportContextBase::adoptGraphicsByID(ImportContextBase& other)
     const bool mineSmaller = mine.size() <= theirs.size();
     const QHash<qint64, Ref<Graphic>>& smaller = mineSmaller ? mine : theirs;
     const QHash<qint64, Ref<Graphic>>& larger = mineSmaller ? theirs : mine;
-    for (auto it = smaller.cbegin(); it != smaller.cend(); ++it)
-        if (larger.contains(it.key()))
-            return false;
+    // An empty table is not walked: one made ready for a large canvas has every slot to pass.
+    const bool smallerEmpty = smaller.isEmpty();
+    if (!smallerEmpty)
+        for (auto it = smaller.cbegin(); it != smaller.cend(); ++it)
+            if (larger.contains(it.key()))
+                return false;
     // The larger table is kept and the smaller one copied into it.
     if (mineSmaller)
         mine.swap(theirs);
-    for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
-        mine.insert(it.key(), it.value());
+    if (!smallerEmpty)
+        for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
+            mine.insert(it.key(), it.value());
     theirs.clear();
     return true;
 }

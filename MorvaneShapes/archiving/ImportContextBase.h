@@ -37,6 +37,8 @@ protected:
     // Forgets the registered graphics, with room for the number the next canvas is expected to
     // register (a hint: nested graphics register too).
     void forgetGraphics(qsizetype expected = 0);
+    // Room for the number of graphics a canvas is expected to register beside those registered.
+    void reserveGraphics(qsizetype expected);
     void forgetLayers();
 
 private:

@@ -90,7 +90,9 @@ void PropertyListImportContext::beginModelImport(const QVariantMap& modelDiction
 {
     m_importShapes.clear();
     m_importLineEnds.clear();
-    forgetGraphics(arrayForKey(modelDictionary, GraphicsListKey).size());
+    // Graphics built ahead bring a table of their own, which this one joins: room for the
+    // canvas's graphics is made here only where it builds them itself (see takeGraphicsBuiltAhead).
+    forgetGraphics(m_graphicsBuiltAhead ? 0 : arrayForKey(modelDictionary, GraphicsListKey).size());
     // A value of the wrong type is absent.
     const QVariant shapes = modelDictionary.value(ExportShapesKey);
     const QVariant lineEnds = modelDictionary.value(ExportLineEndsKey);
@@ -196,10 +198,14 @@ void PropertyListImportContext::setGraphicsBuiltAhead(Ref<GraphicsBuiltAhead> gr
 std::optional<PropertyListImportContext::BuiltAhead> PropertyListImportContext::takeGraphicsBuiltAhead(const QVariantList& entries)
 {
     const Ref<GraphicsBuiltAhead> ahead = std::exchange(m_graphicsBuiltAhead, {});
-    if (!ahead || m_readCustomDefinitions || !ahead->standsFor(entries, m_loadingVersion, m_labelOffsetsMayBeReversed)
-        || !adoptGraphicsByID(*ahead))
+    if (!ahead)
         return std::nullopt;
-    BuiltAhead built{ahead->takeGraphics(), ahead->takeLayers()};
+    if (m_readCustomDefinitions || !ahead->standsFor(entries, m_loadingVersion, m_labelOffsetsMayBeReversed)
+        || !adoptGraphicsByID(*ahead)) {
+        reserveGraphics(entries.size());
+        return std::nullopt;
+    }
+    BuiltAhead built{ahead->takeGraphics(), ahead->takeLayers(), ahead->takeUniqueIDs()};
     return built;
 }
 

@@ -2,6 +2,7 @@
 // The import context of files, the clipboard and other transfers: it loads the custom shapes and
 // line ends that travelled with each canvas, turns stored identifiers back into objects,
 // collects non-fatal errors, and carries the format version of the archive being read.
+#include "archiving/GraphicIDsRegisteredAhead.h"
 #include "archiving/ImportContextBase.h"
 
 #include "KytoFoundation/KFObject.h"
@@ -70,6 +71,8 @@ public:
     struct BuiltAhead {
         QList<Ref<Graphic>> graphics;
         QList<const QVariant*> layers;
+        // The identifiers the graphics register on their canvas, where one table stands for them.
+        std::optional<GraphicIDsRegisteredAhead::Registered> uniqueIDs;
     };
     std::optional<BuiltAhead> takeGraphicsBuiltAhead(const QVariantList& entries);
 

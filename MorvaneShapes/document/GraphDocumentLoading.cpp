@@ -257,8 +257,7 @@ void GraphDocument::loadPropertyListRepresentation(const QVariantMap& d, Propert
     // Jumps name canvases by index: they resolve once every canvas is read.
     for (const QList<Ref<KMModel>>* list : {&m_masterModels, &m_models})
         for (const Ref<KMModel>& model : *list)
-            for (const Ref<Graphic>& graphic : model->graphics())
-                graphic->restoreArchivedJump(m_models);
+            model->forEachGraphic([this](Graphic* graphic) { graphic->restoreArchivedJump(m_models); });
     if (const Ref<PrintInfo> scaled = GraphDocumentUpgrades::printInfoWithCanvasScale(*printInfo(), canvases))
         acceptPrintInfo(scaled);
 

@@ -86,21 +86,43 @@ void KMGraphicList::renumberFrom(qsizetype chunk)
     }
 }
 
+void KMGraphicList::makeFirstChunk()
+{
+    if (!m_chunks.empty())
+        return;
+    auto chunk = std::make_unique<KMGraphicListChunk>();
+    chunk->list = this;
+    m_chunks.push_back(std::move(chunk));
+    m_starts.push_back(0);
+}
+
 void KMGraphicList::insert(qsizetype index, const Ref<Graphic>& graphic)
 {
     Q_ASSERT(index >= 0 && index <= m_count && graphic && !graphic->m_listChunk);
-    if (m_chunks.empty()) {
-        auto chunk = std::make_unique<KMGraphicListChunk>();
-        chunk->list = this;
-        m_chunks.push_back(std::move(chunk));
-        m_starts.push_back(0);
-    }
+    makeFirstChunk();
     const auto [k, offset] = locate(index);
     KMGraphicListChunk* chunk = m_chunks[size_t(k)].get();
     chunk->items.insert(chunk->items.begin() + offset, graphic);
     graphic->m_listChunk = chunk;
     ++m_count;
     shiftStarts(k + 1, 1);
+    if (qsizetype(chunk->items.size()) > kMaxChunk)
+        split(k);
+    edited();
+}
+
+void KMGraphicList::append(Ref<Graphic>&& graphic)
+{
+    Q_ASSERT(graphic && !graphic->m_listChunk);
+    makeFirstChunk();
+    const qsizetype k = qsizetype(m_chunks.size()) - 1;
+    KMGraphicListChunk* chunk = m_chunks.back().get();
+    // Room for the chunk's whole run at once: it fills up to the split.
+    if (chunk->items.size() == chunk->items.capacity())
+        chunk->items.reserve(size_t(kMaxChunk) + 1);
+    graphic->m_listChunk = chunk;
+    chunk->items.push_back(std::move(graphic));
+    ++m_count;
     if (qsizetype(chunk->items.size()) > kMaxChunk)
         split(k);
     edited();

@@ -36,6 +36,9 @@ public:
 
     // index must lie in 0..count.
     void insert(qsizetype index, const Ref<Graphic>& graphic);
+    // insert(count, graphic), taking the caller's reference: a canvas being read adds every
+    // graphic at the end.
+    void append(Ref<Graphic>&& graphic);
     // index must lie in 0..count-1.
     Ref<Graphic> takeAt(qsizetype index);
     void clear();
@@ -73,6 +76,8 @@ public:
 private:
     // Chunk k holding index, and the offset within it (index == count: the end of the last).
     std::pair<qsizetype, qsizetype> locate(qsizetype index) const;
+    // An empty list has no chunk: the first graphic brings one.
+    void makeFirstChunk();
     void shiftStarts(qsizetype fromChunk, qsizetype delta);
     void split(qsizetype chunk);
     void mergeIfSmall(qsizetype chunk);

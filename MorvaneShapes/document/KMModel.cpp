@@ -692,6 +692,8 @@ qsizetype KMModel::layerIndexInCombinedLayers(const KMLayer* layer)
 
 qint32 KMModel::getUniqueIDForGraphic(Graphic* graphic)
 {
+    if (graphic == m_graphicRegisteredAhead)
+        return graphic->uniqueID();
     qint32 id = graphic->uniqueID();
     // Looked at in place: a copy of the weak reference would count up and down on the graphic.
     const auto found = id != 0 ? m_uniqueDictionary.constFind(id) : m_uniqueDictionary.cend();
@@ -703,6 +705,22 @@ qint32 KMModel::getUniqueIDForGraphic(Graphic* graphic)
     m_uniqueIDCounter = std::max(m_uniqueIDCounter, id);
     m_uniqueDictionary.insert(id, KFWeakRef<Graphic>(graphic));
     return id;
+}
+
+bool KMModel::adoptUniqueIDsRegisteredAhead(QHash<qint32, KFWeakRef<Graphic>>& table, qint32 highest)
+{
+    // Placed one by one, a graphic whose identifier is held would take a new one.
+    for (auto it = m_uniqueDictionary.cbegin(); it != m_uniqueDictionary.cend(); ++it)
+        if (it->get() && table.contains(it.key()))
+            return false;
+    // What this canvas registered already joins the larger table (an identifier of a graphic
+    // gone is taken over, as placing would).
+    for (auto it = m_uniqueDictionary.cbegin(); it != m_uniqueDictionary.cend(); ++it)
+        if (!table.contains(it.key()))
+            table.insert(it.key(), it.value());
+    m_uniqueDictionary.swap(table);
+    m_uniqueIDCounter = std::max(m_uniqueIDCounter, highest);
+    return true;
 }
 
 Graphic* KMModel::getGraphicForUniqueID(qint32 uniqueID) const

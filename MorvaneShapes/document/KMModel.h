@@ -95,6 +95,13 @@ public:
     {
         m_graphics.forEachAt(first, last, std::forward<F>(f));
     }
+    // f(graphic) for each graphic front to back, without the array that graphics() makes (a
+    // reference counted up on each graphic); f must neither add nor remove graphics.
+    template <typename F>
+    void forEachGraphic(F&& f) const
+    {
+        m_graphics.forEach(std::forward<F>(f));
+    }
     // Index of graphic in the array (by identity), or NSNotFound.
     qsizetype indexOfGraphic(const Graphic* graphic) const;
     // Every graphic the canvas shows: with clones, each combined layer's graphics in order.
@@ -408,6 +415,10 @@ private:
     bool forwardToDependents(const std::function<void(KMModel*)>& change);
     // Records graphic in the open batch; NO when it was recorded already.
     bool accumulate(Graphic* graphic);
+    // Takes the identifiers registered ahead for the graphics of a canvas being read, each under
+    // its own, highest the largest (see GraphicIDsRegisteredAhead); false, taking nothing, where
+    // a graphic of this canvas holds one of them already.
+    bool adoptUniqueIDsRegisteredAhead(QHash<qint32, KFWeakRef<Graphic>>& table, qint32 highest);
     void assertRuns() const;
     // The pattern of every canvas setting: nothing when unchanged; a master first passes the
     // change to each dependent that still holds its old value; undo; assign; announce.
@@ -436,6 +447,8 @@ private:
     KFWeakRef<GraphDocument> m_document;
     int m_modelUniqueID = 0;
     KMGraphicList m_graphics;
+    // The graphic being placed whose identifier the table holds already (while a canvas is read).
+    const Graphic* m_graphicRegisteredAhead = nullptr;
     KMGraphicBoundsIndex m_boundsIndex;
     QList<Ref<KMLayer>> m_layers;
     bool m_readingLayers = false;

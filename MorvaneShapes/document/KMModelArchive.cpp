@@ -211,10 +211,13 @@ void KMModel::loadAttributesPropertyListRepresentation(const QVariantMap& a)
         setPrintCanvasOnOnePage(*onePage);
     if (const QVariant layout = a.value(LayoutInfoKey); layout.typeId() == QMetaType::QVariantMap) {
         m_layoutInfo->loadPropertyListRepresentation(layout.toMap());
-        // The graphics are in place by now (a canvas reads them before its attributes).
-        QList<Graphic*> graphics;
-        m_graphics.forEach([&graphics](Graphic* g) { graphics.append(g); });
-        m_layoutInfo->restoreRankInfoWithGraphics(graphics);
+        // The graphics are in place by now (a canvas reads them before its attributes); listed only
+        // where rank groups name some.
+        if (m_layoutInfo->hasArchivedRankInfo()) {
+            QList<Graphic*> graphics;
+            m_graphics.forEach([&graphics](Graphic* g) { graphics.append(g); });
+            m_layoutInfo->restoreRankInfoWithGraphics(graphics);
+        }
     }
     if (const QVariant grid = a.value(GridInfoKey); grid.typeId() == QMetaType::QVariantMap)
         m_gridInfo->loadPropertyListRepresentation(grid.toMap(), m_loadingVersion);
@@ -336,8 +339,7 @@ void KMModel::loadPropertyListRepresentation(const QVariantMap& d, KMModelImport
         autoAdjustPageCount();
     fitBackgroundGraphicToCanvas();
     // Layer actions name layers by index: they resolve now that every layer is in place.
-    for (const Ref<Graphic>& g : graphics())
-        g->restoreArchivedLayerActionLink(context);
+    forEachGraphic([context](Graphic* g) { g->restoreArchivedLayerActionLink(context); });
     context->finishModelImport();
     m_loadingVersion = PropertyListImportContext::kCurrentLoadingVersion;
 }
@@ -364,14 +366,15 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
     const qsizetype n = m_isMasterModel ? std::min<qsizetype>(layerEntries.size(), 1) : layerEntries.size();
     QList<Ref<KMLayer>> layerSlots(n);
     QList<Ref<Graphic>> loaded;
-    QList<Ref<KMLayer>> layerOf;
+    // Held by m_layers: a plain pointer spares each graphic a count up and down on its layer.
+    QList<KMLayer*> layerOf;
     try {
         std::optional<qint64> previous;
         bool warned = false;
         Ref<KMLayer> current;
         const QVariantList entries = arrayForKey(d, GraphicsListKey);
         auto* file = dynamic_cast<PropertyListImportContext*>(context);
-        const std::optional<PropertyListImportContext::BuiltAhead> builtAhead =
+        std::optional<PropertyListImportContext::BuiltAhead> builtAhead =
             file ? file->takeGraphicsBuiltAhead(entries) : std::nullopt;
         loaded.reserve(entries.size());
         layerOf.reserve(entries.size());
@@ -383,7 +386,7 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
             Ref<Graphic> graphic;
             const QVariant* layerNumber = nullptr;
             if (builtAhead) {
-                graphic = builtAhead->graphics[i];
+                graphic = std::move(builtAhead->graphics[i]);
                 if (!graphic)
                     continue;
                 layerNumber = builtAhead->layers[i];
@@ -424,8 +427,8 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
                 current = layer;
             }
             previous = number;
-            loaded.append(graphic);
-            layerOf.append(current);
+            loaded.append(std::move(graphic));
+            layerOf.append(current.get());
         }
         for (qsizetype k = 0; k < n; ++k) {
             if (layerSlots[k])
@@ -458,19 +461,37 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
         for (const Ref<KMLayer>& layer : std::as_const(m_layers))
             layer->disableNotifications();
         InsertionBracket bracket(*this);
-        // Each graphic joining a layer takes an identifier: room for all of them at once.
-        m_uniqueDictionary.reserve(m_uniqueDictionary.size() + loaded.size());
+        // Each graphic joining a layer takes an identifier: registered ahead for all of them, or
+        // room for all of them at once.
+        const bool registeredAhead = builtAhead && builtAhead->uniqueIDs
+            && adoptUniqueIDsRegisteredAhead(builtAhead->uniqueIDs->table, builtAhead->uniqueIDs->highest);
+        if (!registeredAhead)
+            m_uniqueDictionary.reserve(m_uniqueDictionary.size() + loaded.size());
+        const QScopedValueRollback placing(m_graphicRegisteredAhead);
+        // The list takes over the load's references; each layer's count is set once for each run
+        // of its graphics (placing a graphic reads no count).
+        QList<Graphic*> placed;
+        placed.reserve(loaded.size());
+        qsizetype runStart = 0;
         for (qsizetype i = 0; i < loaded.size(); ++i) {
-            m_graphics.insert(m_graphics.count(), loaded[i]);
-            loaded[i]->setLayer(layerOf[i].get());
-            layerOf[i]->setGraphicCount(layerOf[i]->graphicCount() + 1);
+            Graphic* g = loaded[i].get();
+            m_graphics.append(std::move(loaded[i]));
+            placed.append(g);
+            if (registeredAhead)
+                m_graphicRegisteredAhead = g;
+            g->setLayer(layerOf[i]);
+            m_graphicRegisteredAhead = nullptr;
+            if (i + 1 == loaded.size() || layerOf[i + 1] != layerOf[i]) {
+                layerOf[i]->setGraphicCount(layerOf[i]->graphicCount() + (i + 1 - runStart));
+                runStart = i + 1;
+            }
         }
         m_combinedLayers = m_layers;
         graphicStructureDidChange();
         assertRuns();
         for (const Ref<KMLayer>& layer : std::as_const(m_layers))
             layer->enableNotifications();
-        for (const Ref<Graphic>& g : std::as_const(loaded))
+        for (Graphic* g : std::as_const(placed))
             g->allowNotifications();
         bracket.close();
     } catch (const std::exception& e) {

@@ -245,7 +245,7 @@ void ConnectedGraphic::setLayer(KMLayer* layer)
             continue;
         if (!layer)
             end->disconnect();
-        else if (end->dependent() != this)
+        else if (!end->hasDependent(this))
             end->connect(this);
     }
 }

@@ -34,6 +34,11 @@ Graphic* Connection::dependent() const
     return m_dependent.get();
 }
 
+bool Connection::hasDependent(const Graphic* graphic) const
+{
+    return m_dependent.refersTo(graphic);
+}
+
 void Connection::connect(Graphic* dependent)
 {
     m_dependent = dependent;

@@ -41,6 +41,8 @@ public:
     virtual void setPosition(float position) { m_position = position; }
     // The graphic that owns this end; null while disconnected.
     Graphic* dependent() const;
+    // dependent() == graphic, for a live graphic.
+    bool hasDependent(const Graphic* graphic) const;
     // Whether the target lists this connection among its incoming connections.
     bool isConnected() const { return m_connected; }
     // Label connections keep their numbers when the target's magnets are renumbered.

@@ -107,7 +107,7 @@ void SolidGraphic::setLayer(KMLayer* layer)
     if (m_labelConnection) {
         if (!layer)
             m_labelConnection->disconnect();
-        else if (m_labelConnection->dependent() != this)
+        else if (!m_labelConnection->hasDependent(this))
             m_labelConnection->connect(this);
     }
     if (m_text)

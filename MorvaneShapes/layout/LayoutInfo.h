@@ -40,6 +40,8 @@ public:
     void loadPropertyListRepresentation(const QVariantMap& dictionary);
     // Turns the pending "RankInfo" into rank groups of the given graphics; no undo, no notice.
     void restoreRankInfoWithGraphics(const QList<Graphic*>& graphics);
+    // Whether rank groups read from a file wait for restoreRankInfoWithGraphics.
+    bool hasArchivedRankInfo() const { return m_hasArchivedRankInfo; }
     void addLayoutAttributes(QVariantMap& dictionary) const;
     void applyLayoutAttributes(const QVariantMap& dictionary);
     // Copies the other settings' layout attributes through the undoable setters.

@@ -112,7 +112,7 @@ void LineGraphic::setLayer(KMLayer* newLayer)
         return;
     }
     for (Connection* end : {m_head.get(), m_tail.get()})
-        if (end && end->dependent() != this)
+        if (end && !end->hasDependent(this))
             end->connect(this);
     // The canvas counts the line in its layer before the labels go in front of it.
     if (!m_oldStyleLabels.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "text/KMTextStorage.h"
 
+#include "text/TextTag.h"
+
 #include "AppKit/Font.h"
 #include "AppKit/TextAttributeNames.h"
 #include "KytoBase/KBAssert.h"
@@ -49,6 +51,7 @@ void KMTextStorage::replaceCharactersInRange(NSRange range, const QString& strin
     const bool firstInsertion = length == 0 && !string.isEmpty();
 
     m_realTextStorage.replaceCharactersInRange(range, string);
+    m_tagScan = TagScan::NotScanned;
 
     bool alignmentDue = false;
     if (firstInsertion) {
@@ -152,9 +155,18 @@ void KMTextStorage::processEditing()
 void KMTextStorage::setString(const QString& string)
 {
     m_realTextStorage.replaceCharactersInRange({0, m_realTextStorage.length()}, string);
+    m_tagScan = TagScan::NotScanned;
 }
 
 void KMTextStorage::setAttributedString(const AttributedString& string)
 {
     m_realTextStorage.setAttributedString(string);
+    m_tagScan = TagScan::NotScanned;
+}
+
+bool KMTextStorage::mayHoldTags() const
+{
+    if (m_tagScan == TagScan::NotScanned)
+        m_tagScan = TextTag::hasPossibleTags(m_realTextStorage) ? TagScan::MayHoldTags : TagScan::NoTags;
+    return m_tagScan == TagScan::MayHoldTags;
 }

@@ -54,6 +54,10 @@ public:
     void setAttributedString(const AttributedString& string);
 
     const AttributedString& realTextStorage() const { return m_realTextStorage; }
+    // Whether the string may hold a text tag (TextTag::hasPossibleTags): asked of every text a
+    // canvas places, and kept until the string changes, so that a text built on another thread
+    // has it answered there and its placing reads no character of it.
+    bool mayHoldTags() const;
     const std::optional<TextAttributes>& zeroLengthAttributes() const { return m_zeroLengthAttributes; }
 
     // Not owned: whoever sets them sets null before the object they name goes away.
@@ -74,4 +78,6 @@ private:
     TextStorage* m_synchronizedStorage = nullptr;
     int m_editingCount = 0;
     bool m_processingEditing = false;
+    enum class TagScan : quint8 { NotScanned, NoTags, MayHoldTags };
+    mutable TagScan m_tagScan = TagScan::NotScanned;
 };

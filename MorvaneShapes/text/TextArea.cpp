@@ -233,6 +233,11 @@ KMTextStorage* TextArea::outlineContents()
 
 void TextArea::updateDisplayContents()
 {
+    // Without a display copy, a text that is empty or holds no tag keeps none, on whatever canvas:
+    // placing thousands of graphics then looks for none of their canvases. (An empty string holds
+    // no tag: the answer kept for it is read alone, not its length beside it.)
+    if (!m_displayContents && (!m_contents || !m_contents->mayHoldTags()))
+        return;
     Graphic* graphic = solidGraphic();
     updateDisplayContentsForModel(graphic ? graphic->model() : nullptr);
 }

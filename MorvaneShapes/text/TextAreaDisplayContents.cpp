@@ -15,9 +15,9 @@ void TextArea::updateDisplayContentsForModel(KMModel* model)
     m_displayContents.reset();
     if (contentsLength() == 0 || !model)
         return;
-    const AttributedString& text = m_contents->realTextStorage();
-    if (!TextTag::hasPossibleTags(text))
+    if (!m_contents->mayHoldTags())
         return;
+    const AttributedString& text = m_contents->realTextStorage();
     AttributedString copy = text;
     // A master canvas shows its variables as typed: they are replaced on the canvases that use
     // it. Elsewhere a copy that replaced nothing would only keep the graphic from its cache.

@@ -48,6 +48,8 @@ public:
     // The block shared with weak references, made on first use; the caller receives one
     // reference to it.
     KFWeakBlock* weakBlock() const;
+    // The block if one was made, without a reference for the caller.
+    KFWeakBlock* weakBlockIfMade() const noexcept { return m_weakBlock.load(std::memory_order_acquire); }
 
 private:
     void clearWeakReferences() const noexcept;

@@ -37,6 +37,12 @@ public:
     }
     T* operator->() const noexcept { return get(); }
     explicit operator bool() const noexcept { return get() != nullptr; }
+    // get() == object for a live object, told without reading the shared block: a pass over
+    // thousands of objects then reads only their own memory.
+    bool refersTo(const T* object) const noexcept
+    {
+        return object && m_block && m_block == object->weakBlockIfMade();
+    }
     void reset() noexcept { KFWeakRef().swap(*this); }
     void swap(KFWeakRef& other) noexcept { std::swap(m_block, other.m_block); }
 

@@ -63,3 +63,31 @@ TEST(KFWeakRef, AnObjectNotHeldByRefClearsItsWeakReferencesWhenDestroyed)
     }
     EXPECT_EQ(weak.get(), nullptr);
 }
+
+// refersTo answers as get() == object for every live object, also one that no weak reference
+// named before and one made where an object it named lay.
+TEST(KFWeakRef, RefersToALiveObjectExactlyWhereItReadsAsThatObject)
+{
+    Ref<Node> named = makeRef<Node>();
+    Ref<Node> other = makeRef<Node>();
+    const KFWeakRef<Node> weak(named.get());
+    const KFWeakRef<Node> none;
+    EXPECT_TRUE(weak.refersTo(named.get()));
+    EXPECT_FALSE(weak.refersTo(other.get())) << "an object without a block";
+    const KFWeakRef<Node> toOther(other.get());
+    EXPECT_FALSE(weak.refersTo(other.get())) << "an object with a block of its own";
+    EXPECT_FALSE(none.refersTo(named.get()));
+    EXPECT_FALSE(weak.refersTo(nullptr));
+    for (int round = 0; round < 8; ++round) {
+        KFWeakRef<Node> gone;
+        {
+            Ref<Node> first = makeRef<Node>();
+            gone = first.get();
+        }
+        // Often made at the same address as the one gone.
+        Ref<Node> next = makeRef<Node>();
+        const KFWeakRef<Node> toNext(next.get());
+        EXPECT_EQ(gone.refersTo(next.get()), gone.get() == next.get());
+        EXPECT_FALSE(gone.refersTo(next.get()));
+    }
+}

@@ -185,6 +185,8 @@ TEST(GraphicsBuiltAhead, AreTakenOnlyWhereTheLoadWouldBuildTheSame)
     while (shape < baseEntries.size() && baseEntries[shape].toMap().value(QStringLiteral("Class")) != QStringLiteral("ShapedGraphic"))
         ++shape;
     ASSERT_LT(shape, baseEntries.size());
+    const qint32 backgroundID = makeRef<KMModel>()->backgroundGraphic()->uniqueID();
+    ASSERT_NE(backgroundID, 0);
     struct Case {
         const char* name;
         std::function<QVariantMap(QVariantMap)> change;
@@ -215,6 +217,17 @@ TEST(GraphicsBuiltAhead, AreTakenOnlyWhereTheLoadWouldBuildTheSame)
          },
          false, false},
         {"a graphic of no known class", [](QVariantMap d) { return withEntry(d, 2, QStringLiteral("Class"), QStringLiteral("Nothing")); }, false, false},
+        // The canvas gives these graphics identifiers of its own, one by one.
+        {"a graphic without an ID", [](QVariantMap d) { return withEntry(d, 1, QStringLiteral("ID"), qint64(0)); }, false, true},
+        {"a graphic with a negative ID", [](QVariantMap d) { return withEntry(d, 1, QStringLiteral("ID"), qint64(-3)); }, false, true},
+        {"a graphic with the ID the canvas gave its background",
+         [&](QVariantMap d) {
+             QVariantMap background = d.value(QStringLiteral("BackgroundGraphic")).toMap();
+             background.remove(QStringLiteral("ID"));
+             d.insert(QStringLiteral("BackgroundGraphic"), background);
+             return withEntry(d, 1, QStringLiteral("ID"), qint64(backgroundID));
+         },
+         false, true},
     };
     // One entry a batch puts every pair of entries in two batches built on different threads.
     for (const qsizetype batch : {qsizetype(1), qsizetype(2), GraphicsBuiltAhead::kDefaultBatchEntries})

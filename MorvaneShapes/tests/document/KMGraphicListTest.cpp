@@ -45,8 +45,14 @@ TEST(KMGraphicList, MatchesAPlainListThroughSplitsAndMerges)
                 if (growing || n == 0 || random() % 8 == 0) {
                     const qsizetype at = std::uniform_int_distribution<qsizetype>(0, n)(random);
                     Ref<Graphic> g = makeRef<Graphic>();
-                    list.insert(at, g);
-                    reference.insert(at, g);
+                    // Some at the end the way a canvas being read adds them.
+                    if (at == n || random() % 4 == 0) {
+                        reference.append(g);
+                        list.append(std::move(g));
+                    } else {
+                        list.insert(at, g);
+                        reference.insert(at, g);
+                    }
                 } else {
                     const qsizetype at = std::uniform_int_distribution<qsizetype>(0, n - 1)(random);
                     EXPECT_EQ(list.takeAt(at), reference.takeAt(at));

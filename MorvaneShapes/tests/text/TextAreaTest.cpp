@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace CanvasTest;
 using namespace TextAreaTest;
 
@@ -367,6 +369,34 @@ TEST(TextAreaDisplayCopy, VariablesAreReplacedOnCanvasesAndShownAsTypedOnMasters
     Ref<TextGraphic> loose = textGraphic();
     loose->text->setContents(QStringLiteral("On <%Canvas%>"));
     EXPECT_FALSE(loose->text->hasDisplayContents()) << "off a canvas nothing is replaced";
+}
+
+// A text once found to hold no variable (as a load finds each text it reads) is looked at again
+// once its string changes, whichever way it changes, and the variable typed into it is replaced.
+TEST(TextAreaDisplayCopy, AVariableThatComesIntoATextScannedBeforeIsReplaced)
+{
+    CanvasFixture f;
+    f.canvas->setSheetTitle(QStringLiteral("Sheet"));
+    const struct {
+        const char* name;
+        std::function<void(KMTextStorage&)> edit;
+    } edits[] = {
+        {"typed", [](KMTextStorage& s) { s.replaceCharactersInRange({s.length(), 0}, QStringLiteral(" <%Canvas%>")); }},
+        {"set as a string", [](KMTextStorage& s) { s.setString(QStringLiteral("On <%Canvas%>")); }},
+        {"set as an attributed string",
+         [](KMTextStorage& s) { s.setAttributedString(AttributedString(QStringLiteral("On <%Canvas%>"))); }},
+    };
+    for (const auto& e : edits) {
+        Ref<TextGraphic> g = textGraphicOn(f);
+        Text* text = g->text.get();
+        text->setContents(QStringLiteral("On"));
+        EXPECT_FALSE(text->contents()->mayHoldTags()) << e.name;
+        e.edit(*text->contents());
+        EXPECT_TRUE(text->contents()->mayHoldTags()) << e.name;
+        text->updateDisplayContents();
+        ASSERT_TRUE(text->hasDisplayContents()) << e.name;
+        EXPECT_EQ(text->displayContents()->string(), "On Sheet") << e.name;
+    }
 }
 
 TEST(TextAreaDatePlaceholders, EachPlaceholderBecomesTheDateInItsFormat)
