@@ -166,7 +166,10 @@ void KMTextStorage::setAttributedString(const AttributedString& string)
 
 bool KMTextStorage::mayHoldTags() const
 {
-    if (m_tagScan == TagScan::NotScanned)
-        m_tagScan = TextTag::hasPossibleTags(m_realTextStorage) ? TagScan::MayHoldTags : TagScan::NoTags;
-    return m_tagScan == TagScan::MayHoldTags;
+    TagScan scan = m_tagScan.load(std::memory_order_relaxed);
+    if (scan == TagScan::NotScanned) {
+        scan = TextTag::hasPossibleTags(m_realTextStorage) ? TagScan::MayHoldTags : TagScan::NoTags;
+        m_tagScan.store(scan, std::memory_order_relaxed);
+    }
+    return scan == TagScan::MayHoldTags;
 }

@@ -11,6 +11,7 @@
 // Main thread only.
 #include "AppKit/TextStorage.h"
 
+#include <atomic>
 #include <optional>
 
 class KMTextStorage;
@@ -79,5 +80,6 @@ private:
     int m_editingCount = 0;
     bool m_processingEditing = false;
     enum class TagScan : quint8 { NotScanned, NoTags, MayHoldTags };
-    mutable TagScan m_tagScan = TagScan::NotScanned;
+    // Any thread that reads the text may ask (a drawing thread among them): each finds the same.
+    mutable std::atomic<TagScan> m_tagScan = TagScan::NotScanned;
 };
