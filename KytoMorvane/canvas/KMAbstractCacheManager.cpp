@@ -3,6 +3,7 @@
 #include "canvas/KMCacheOperation.h"
 #include "canvas/Prefetch.h"
 
+#include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "document/KMModelNotifications.h"
 #include "graphics/Graphic.h"
@@ -461,8 +462,20 @@ void KMAbstractCacheManager::flushModel(const KMModel* canvas, bool all)
     }
     if (!canvas)
         return;
-    removeOutdatedCaches(std::numeric_limits<int>::max(), [canvas](const KMAbstractCacheReference& r) {
-        return r.graphic() && r.graphic()->model() == canvas;
+    // A canvas being deallocated has had its weak references cut before it says so (its layers no
+    // longer name it): its graphics are known by the layers it still holds.
+    std::vector<const KMLayer*> layers;
+    for (const Ref<KMLayer>& layer : canvas->layers())
+        layers.push_back(layer.get());
+    layers.push_back(canvas->backgroundLayer());
+    removeOutdatedCaches(std::numeric_limits<int>::max(), [canvas, &layers](const KMAbstractCacheReference& r) {
+        Graphic* graphic = r.graphic();
+        if (!graphic)
+            return false;
+        if (graphic->model() == canvas)
+            return true;
+        const KMLayer* layer = graphic->greatestAncestor()->layer();
+        return layer && std::find(layers.cbegin(), layers.cend(), layer) != layers.cend();
     });
 }
 

@@ -10,6 +10,7 @@
 #include "canvas/KMShadowCache.h"
 
 #include "document/KMModelNotifications.h"
+#include "graphics/Group.h"
 #include "graphics/OffscreenDrawingView.h"
 #include "text/TextArea.h"
 #include "styles/MorvaneStyle.h"
@@ -629,6 +630,37 @@ TEST(KMImageCaches, UnusedReferencesExpireAThousandATickAndAGoneCanvasTakesItsCa
         EXPECT_EQ(manager.referenceCount(), 0);
         EXPECT_EQ(manager.cacheCount(), 0);
     }
+}
+
+// A canvas that goes away as a document closes takes its graphics' bitmaps, and so the graphics
+// themselves, along at once: its weak references are cut before it tells the caches, so it is
+// known by its layers, which it still holds. Another canvas's bitmaps stay.
+TEST(KMImageCaches, ACanvasReleasedTakesItsBitmapsAndItsGraphicsAlong)
+{
+    CachesInstalled caches;
+    KMGraphicCacheManager& manager = KMGraphicCacheManager::sharedGraphicCacheManager();
+    ImageView view(1.0);
+    ViewFixture other;
+    Ref<ShapedGraphic> staying = rectangle(QRectF(10, 10, 30, 20));
+    other.add(staying);
+    manager.drawGraphic(staying.get(), view.view.get());
+    const int before = manager.referenceCount();
+    KFWeakRef<Graphic> gone;
+    {
+        ViewFixture f;
+        Ref<ShapedGraphic> shape = rectangle(QRectF(10, 10, 40, 30));
+        f.add(shape);
+        const Ref<ShapedGraphic> one = rectangle(QRectF(60, 10, 20, 20));
+        const Ref<ShapedGraphic> two = rectangle(QRectF(90, 10, 25, 20));
+        const Ref<Group> group = Group::groupGraphics({one.get(), two.get()});
+        f.add(group);
+        manager.drawGraphic(shape.get(), view.view.get());
+        manager.drawGraphic(group.get(), view.view.get());
+        ASSERT_EQ(manager.referenceCount(), before + 2);
+        gone = shape.get();
+    }
+    EXPECT_EQ(manager.referenceCount(), before);
+    EXPECT_FALSE(gone.get()) << "kept alive by its bitmap";
 }
 
 TEST(KMImageCaches, WhatIsNeverCached)
