@@ -298,16 +298,17 @@ QRectF GraphicView::drawingBounds()
     KMModel* model = graphModel();
     if (!model)
         return bounds;
-    // Read in place: the canvas keeps its array, and a loop over a list it shares would copy
-    // it, counting a reference to every graphic. Each graphic is brought up to date and measured
-    // in one visit: on a canvas of thousands, every pass over them waits for memory.
-    const QList<Ref<Graphic>> graphics = model->allGraphics();
+    // Read in place: a list of the graphics would count a reference up and down on each of them.
+    // Each graphic is brought up to date and measured in one visit: on a canvas of thousands,
+    // every pass over them waits for memory.
     QRectF frames;
-    for (const Ref<Graphic>& graphic : graphics) {
+    bool any = false;
+    model->forEachGraphicShown([&](Graphic* graphic) {
         graphic->updateDisplayContentsForModel(model);
         frames = frames.united(graphic->frame());
-    }
-    if (!graphics.isEmpty())
+        any = true;
+    });
+    if (any)
         bounds = bounds.united(KMModel::wholePointFrame(frames));
     const QPointF origin = model->canvasOrigin();
     if (!bounds.contains(origin))

@@ -106,6 +106,21 @@ public:
     qsizetype indexOfGraphic(const Graphic* graphic) const;
     // Every graphic the canvas shows: with clones, each combined layer's graphics in order.
     QList<Ref<Graphic>> allGraphics() const;
+    // f(graphic) for each graphic allGraphics() lists, in its order, without the array (a
+    // reference counted up and down on each graphic) where the canvas has no layer clones; f must
+    // neither add nor remove graphics.
+    template <typename F>
+    void forEachGraphicShown(F&& f) const
+    {
+        if (!document())
+            return;
+        if (m_layerClones.isEmpty()) {
+            m_graphics.forEach(std::forward<F>(f));
+            return;
+        }
+        for (const Ref<Graphic>& graphic : allGraphics())
+            f(graphic.get());
+    }
     // The indexes in the array, front to back, of the graphics whose drawing bounds intersect
     // rect; through a spatial index, so a small rectangle costs little on a large canvas.
     std::vector<qsizetype> graphicIndexesInRect(const QRectF& rect);
