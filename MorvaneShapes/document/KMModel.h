@@ -115,7 +115,7 @@ public:
         if (!document())
             return;
         if (m_layerClones.isEmpty()) {
-            m_graphics.forEach(std::forward<F>(f));
+            forEachGraphic(std::forward<F>(f));
             return;
         }
         for (const Ref<Graphic>& graphic : allGraphics())
