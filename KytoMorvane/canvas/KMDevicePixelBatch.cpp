@@ -6,6 +6,9 @@
 #include <QRgba64>
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <optional>
 
@@ -69,14 +72,48 @@ inline quint32 byteMul(quint32 x, quint32 a)
     return quint32(t) | quint32(t >> 24);
 }
 
-// Premultiplied source over destination, pixel for pixel as the raster engine blends them.
+#ifdef __SSE2__
+// Four premultiplied pixels of source over four of destination, each channel rounded as byteMul
+// rounds it; a clear source pixel leaves its destination as it is.
+inline __m128i blendFour(__m128i from, __m128i to)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha = _mm_srli_epi32(from, 24);
+    __m128i rest = _mm_sub_epi32(_mm_set1_epi32(0xff), alpha);
+    rest = _mm_or_si128(rest, _mm_slli_epi32(rest, 16)); // in both 16-bit halves of each pixel
+    const auto scaled = [&](__m128i channels, __m128i factor) {
+        // Each channel times 255 - alpha stays within 16 bits, and so does t + (t >> 8) + 0x80.
+        __m128i t = _mm_mullo_epi16(channels, factor);
+        t = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80));
+        return _mm_srli_epi16(t, 8);
+    };
+    const __m128i low = scaled(_mm_unpacklo_epi8(to, zero), _mm_unpacklo_epi32(rest, rest));
+    const __m128i high = scaled(_mm_unpackhi_epi8(to, zero), _mm_unpackhi_epi32(rest, rest));
+    // Added as whole pixels, as the one-pixel path adds them.
+    const __m128i blended = _mm_add_epi32(from, _mm_packus_epi16(low, high));
+    const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
+    return _mm_or_si128(_mm_and_si128(clear, to), _mm_andnot_si128(clear, blended));
+}
+#endif
+
+// Premultiplied source over destination, pixel for pixel as the raster engine blends them. The
+// bitmaps of a fitted canvas are a few pixels wide, mostly edges of every alpha: four at a time
+// without a branch each.
 void blendRows(const uchar* source, qsizetype sourceBytesPerLine, uchar* target, qsizetype targetBytesPerLine,
                int width, int height)
 {
     for (int y = 0; y < height; ++y, source += sourceBytesPerLine, target += targetBytesPerLine) {
         const auto* from = reinterpret_cast<const quint32*>(source);
         auto* to = reinterpret_cast<quint32*>(target);
-        for (int x = 0; x < width; ++x) {
+        int x = 0;
+#ifdef __SSE2__
+        for (; x + 4 <= width; x += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+            auto* destination = reinterpret_cast<__m128i*>(to + x);
+            _mm_storeu_si128(destination, blendFour(four, _mm_loadu_si128(destination)));
+        }
+#endif
+        for (; x < width; ++x) {
             const quint32 pixel = from[x];
             const quint32 alpha = pixel >> 24;
             if (alpha == 0xff)
