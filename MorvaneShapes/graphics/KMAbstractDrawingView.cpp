@@ -299,6 +299,12 @@ void KMAbstractDrawingView::performAntialiasShift()
     p->translate(m_appliedAntialiasShift);
 }
 
+void KMAbstractDrawingView::endAntialiasShift()
+{
+    reverseAntialiasShift();
+    m_appliedAntialiasShift = {};
+}
+
 void KMAbstractDrawingView::reverseAntialiasShift()
 {
     if (QPainter* p = painter())

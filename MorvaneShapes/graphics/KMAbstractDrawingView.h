@@ -255,6 +255,9 @@ public:
     // The shift the drawing pass in progress was made with (none outside a pass).
     QPointF appliedAntialiasShift() const { return m_appliedAntialiasShift; }
     void performAntialiasShift();
+    // Ends the pass's shift: the painter is translated back, and what draws before the next
+    // pass's shift (the paper and the background) has none to take back.
+    void endAntialiasShift();
     // Takes the shift back for what must land on whole pixels: translates the painter by
     // -antialiasShiftToReverse().
     void reverseAntialiasShift();
