@@ -1,6 +1,7 @@
 #include "Graphics/MappedImage.h"
 
 #include "Foundation/PoolHandOver.h"
+#include "Graphics/RowBands.h"
 
 #include <QColorSpace>
 #include <QRect>
@@ -263,12 +264,19 @@ void copyInto(QImage& target, const QImage& source, const QRect& part)
 {
     const int bytesPerPixel = source.depth() / 8;
     const size_t rowBytes = size_t(part.width()) * size_t(bytesPerPixel);
-    for (int y = 0; y < part.height(); ++y)
-        copyRow(target.scanLine(y), source.constScanLine(part.y() + y) + size_t(part.x()) * size_t(bytesPerPixel),
-                rowBytes);
+    // Taken here, once: the rows may be copied on two threads.
+    uchar* const to = target.bits();
+    const qsizetype toBytesPerLine = target.bytesPerLine();
+    const uchar* const from = source.constBits() + qsizetype(part.y()) * source.bytesPerLine()
+        + qsizetype(part.x()) * bytesPerPixel;
+    const qsizetype fromBytesPerLine = source.bytesPerLine();
+    RowBands::run(part.height(), RowBands::kDefaultBandRows, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            copyRow(to + y * toBytesPerLine, from + y * fromBytesPerLine, rowBytes);
 #if defined(__SSE2__)
-    _mm_sfence(); // the streamed rows are seen by every thread before the image is handed on
+        _mm_sfence(); // the streamed rows are seen by every thread before the image is handed on
 #endif
+    });
     target.setColorTable(source.colorTable());
     target.setDotsPerMeterX(source.dotsPerMeterX());
     target.setDotsPerMeterY(source.dotsPerMeterY());
