@@ -1,5 +1,7 @@
 #include "canvas/FrameFill.h"
 
+#include "canvas/KMDevicePixelBatch.h"
+
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -151,7 +153,17 @@ void BandedFill::fillWhole(Range rows, Range columns)
 {
     if (rows.isEmpty() || columns.isEmpty())
         return;
-    m_painter.fillRect(QRect(columns.from, rows.from, columns.to - columns.from, rows.to - rows.from), m_color);
+    const QRect pixels(columns.from, rows.from, columns.to - columns.from, rows.to - rows.from);
+    // Straight into the image where it may be, in one go: no engine to keep below its threads.
+    if (KMDevicePixelBatch::fillWholePixels(&m_painter, pixels, m_color))
+        return;
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    m_painter.setWorldTransform(inDevicePixels(m_painter.worldTransform()));
+    inBands(rows, kMostSpansPerFill, [&](Range band) {
+        m_painter.fillRect(QRect(columns.from, band.from, columns.to - columns.from, band.to - band.from), m_color);
+    });
+    m_painter.restore();
 }
 
 void BandedFill::fill(QRect reach)
@@ -202,18 +214,12 @@ void BandedFill::fill(QRect reach)
             inBands(run, rowsPerFill, [&](Range band) { fillThroughPath(band, reached); });
         }
         // The pixels wholly inside the area, whole rectangles in device pixels.
-        m_painter.save();
-        m_painter.setRenderHint(QPainter::Antialiasing, false);
-        m_painter.setWorldTransform(inDevicePixels(m_painter.worldTransform()));
-        inBands(run, kMostSpansPerFill, [&](Range band) {
-            if (besideInner) {
-                fillWhole(band, within({outerColumns.from, innerColumns.from}, reachColumns));
-                fillWhole(band, within({innerColumns.to, outerColumns.to}, reachColumns));
-            } else {
-                fillWhole(band, within(outerColumns, reachColumns));
-            }
-        });
-        m_painter.restore();
+        if (besideInner) {
+            fillWhole(run, within({outerColumns.from, innerColumns.from}, reachColumns));
+            fillWhole(run, within({innerColumns.to, outerColumns.to}, reachColumns));
+        } else {
+            fillWhole(run, within(outerColumns, reachColumns));
+        }
     }
 }
 
@@ -248,13 +254,26 @@ void FrameFill::fillAroundInterior(QPainter& painter, const QRectF& outer, const
         painter.fillRect(outer, color);
         return;
     }
-    // The painter's own fill, clipped off the inner pixels: every other pixel gets the coverage
-    // that fill gives it, edges off the pixel grid included.
     const QRect hole(QPoint(columns.from, rows.from), QPoint(columns.to - 1, rows.to - 1));
+    // The pixels outer covers wholly get the colour straight, where the image takes it.
+    QRegion written;
+    const Range outerColumns{edgePixels(device.left()).to, edgePixels(device.right()).from};
+    const Range outerRows{edgePixels(device.top()).to, edgePixels(device.bottom()).from};
+    if (!outerColumns.isEmpty() && !outerRows.isEmpty()) {
+        const QRegion whole(QRect(QPoint(outerColumns.from, outerRows.from), QPoint(outerColumns.to - 1, outerRows.to - 1)));
+        for (const QRect& piece : whole.subtracted(hole))
+            if (KMDevicePixelBatch::fillWholePixels(&painter, piece, color))
+                written += piece;
+    }
+    // The rest through the painter's own fill, clipped off the inner pixels and those written:
+    // every other pixel gets the coverage that fill gives it, edges off the pixel grid included.
+    const QRegion rest = QRegion(device.toAlignedRect().adjusted(-1, -1, 1, 1)).subtracted(hole).subtracted(written);
+    if (rest.isEmpty())
+        return;
     const QTransform world = painter.worldTransform();
     painter.save();
     painter.setWorldTransform(toDevice.inverted() * world); // device pixels
-    painter.setClipRegion(QRegion(device.toAlignedRect().adjusted(-1, -1, 1, 1)).subtracted(hole), Qt::IntersectClip);
+    painter.setClipRegion(rest, Qt::IntersectClip);
     painter.setWorldTransform(world);
     painter.fillRect(outer, color);
     painter.restore();
