@@ -11,6 +11,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <vector>
 
@@ -102,6 +103,8 @@ private:
     QRectF m_inner;
     QColor m_color;
     QTransform m_toDevice;
+    // The device pixels inside every clip, asked for once; empty when none are sure to be.
+    std::optional<QRect> m_interior;
 };
 
 bool BandedFill::applies(QRect reach) const
@@ -155,14 +158,21 @@ void BandedFill::fillWhole(Range rows, Range columns)
         return;
     const QRect pixels(columns.from, rows.from, columns.to - columns.from, rows.to - rows.from);
     // Straight into the image where it may be, in one go: no engine to keep below its threads.
-    if (KMDevicePixelBatch::fillWholePixels(&m_painter, pixels, m_color))
+    QRegion rest(pixels);
+    if (!m_interior)
+        m_interior = KMDevicePixelBatch::unclippedInterior(&m_painter).value_or(QRect());
+    const QRect inside = pixels & *m_interior;
+    if (!inside.isEmpty() && KMDevicePixelBatch::fillWholePixels(&m_painter, inside, m_color))
+        rest -= inside;
+    if (rest.isEmpty())
         return;
     m_painter.save();
     m_painter.setRenderHint(QPainter::Antialiasing, false);
     m_painter.setWorldTransform(inDevicePixels(m_painter.worldTransform()));
-    inBands(rows, kMostSpansPerFill, [&](Range band) {
-        m_painter.fillRect(QRect(columns.from, band.from, columns.to - columns.from, band.to - band.from), m_color);
-    });
+    for (const QRect& piece : rest)
+        inBands({piece.top(), piece.bottom() + 1}, kMostSpansPerFill, [&](Range band) {
+            m_painter.fillRect(QRect(piece.left(), band.from, piece.width(), band.to - band.from), m_color);
+        });
     m_painter.restore();
 }
 
@@ -261,9 +271,10 @@ void FrameFill::fillAroundInterior(QPainter& painter, const QRectF& outer, const
     const Range outerRows{edgePixels(device.top()).to, edgePixels(device.bottom()).from};
     if (!outerColumns.isEmpty() && !outerRows.isEmpty()) {
         const QRegion whole(QRect(QPoint(outerColumns.from, outerRows.from), QPoint(outerColumns.to - 1, outerRows.to - 1)));
+        const QRect interior = KMDevicePixelBatch::unclippedInterior(&painter).value_or(QRect());
         for (const QRect& piece : whole.subtracted(hole))
-            if (KMDevicePixelBatch::fillWholePixels(&painter, piece, color))
-                written += piece;
+            if (const QRect inside = piece & interior; KMDevicePixelBatch::fillWholePixels(&painter, inside, color))
+                written += inside;
     }
     // The rest through the painter's own fill, clipped off the inner pixels and those written:
     // every other pixel gets the coverage that fill gives it, edges off the pixel grid included.
