@@ -11,7 +11,6 @@
 #include <QTransform>
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
 #include <vector>
 
@@ -103,8 +102,6 @@ private:
     QRectF m_inner;
     QColor m_color;
     QTransform m_toDevice;
-    // The device pixels inside every clip, asked for once; empty when none are sure to be.
-    std::optional<QRect> m_interior;
 };
 
 bool BandedFill::applies(QRect reach) const
@@ -156,24 +153,7 @@ void BandedFill::fillWhole(Range rows, Range columns)
 {
     if (rows.isEmpty() || columns.isEmpty())
         return;
-    const QRect pixels(columns.from, rows.from, columns.to - columns.from, rows.to - rows.from);
-    // Straight into the image where it may be, in one go: no engine to keep below its threads.
-    QRegion rest(pixels);
-    if (!m_interior)
-        m_interior = KMDevicePixelBatch::unclippedInterior(&m_painter).value_or(QRect());
-    const QRect inside = pixels & *m_interior;
-    if (!inside.isEmpty() && KMDevicePixelBatch::fillWholePixels(&m_painter, inside, m_color))
-        rest -= inside;
-    if (rest.isEmpty())
-        return;
-    m_painter.save();
-    m_painter.setRenderHint(QPainter::Antialiasing, false);
-    m_painter.setWorldTransform(inDevicePixels(m_painter.worldTransform()));
-    for (const QRect& piece : rest)
-        inBands({piece.top(), piece.bottom() + 1}, kMostSpansPerFill, [&](Range band) {
-            m_painter.fillRect(QRect(piece.left(), band.from, piece.width(), band.to - band.from), m_color);
-        });
-    m_painter.restore();
+    m_painter.fillRect(QRect(columns.from, rows.from, columns.to - columns.from, rows.to - rows.from), m_color);
 }
 
 void BandedFill::fill(QRect reach)
@@ -224,12 +204,18 @@ void BandedFill::fill(QRect reach)
             inBands(run, rowsPerFill, [&](Range band) { fillThroughPath(band, reached); });
         }
         // The pixels wholly inside the area, whole rectangles in device pixels.
-        if (besideInner) {
-            fillWhole(run, within({outerColumns.from, innerColumns.from}, reachColumns));
-            fillWhole(run, within({innerColumns.to, outerColumns.to}, reachColumns));
-        } else {
-            fillWhole(run, within(outerColumns, reachColumns));
-        }
+        m_painter.save();
+        m_painter.setRenderHint(QPainter::Antialiasing, false);
+        m_painter.setWorldTransform(inDevicePixels(m_painter.worldTransform()));
+        inBands(run, kMostSpansPerFill, [&](Range band) {
+            if (besideInner) {
+                fillWhole(band, within({outerColumns.from, innerColumns.from}, reachColumns));
+                fillWhole(band, within({innerColumns.to, outerColumns.to}, reachColumns));
+            } else {
+                fillWhole(band, within(outerColumns, reachColumns));
+            }
+        });
+        m_painter.restore();
     }
 }
 

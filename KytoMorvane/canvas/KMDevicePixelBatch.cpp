@@ -98,23 +98,6 @@ inline __m128i blendFour(__m128i from, __m128i to)
 }
 #endif
 
-// One premultiplied colour over a row of destination pixels, as the raster engine blends a
-// solid colour.
-void blendColorRow(quint32 color, quint32* to, int width)
-{
-    int x = 0;
-#ifdef __SSE2__
-    const __m128i four = _mm_set1_epi32(int(color));
-    for (; x + 4 <= width; x += 4) {
-        auto* destination = reinterpret_cast<__m128i*>(to + x);
-        _mm_storeu_si128(destination, blendFour(four, _mm_loadu_si128(destination)));
-    }
-#endif
-    const quint32 rest = 0xff - (color >> 24);
-    for (; x < width; ++x)
-        to[x] = color + byteMul(to[x], rest);
-}
-
 // Premultiplied source over destination, pixel for pixel as the raster engine blends them. The
 // bitmaps of a fitted canvas are a few pixels wide, mostly edges of every alpha: four at a time
 // without a branch each.
@@ -227,56 +210,28 @@ std::optional<KMDevicePixelBatch::DirectFill> KMDevicePixelBatch::directFillFor(
     return fill;
 }
 
-namespace {
-
-// The premultiplied pixel the raster engine fills color as, its rounding of the colour's
-// components and alpha included: what its fill leaves on a clear pixel.
-quint32 solidPixel(const QColor& color)
-{
-    thread_local QColor last;
-    thread_local quint32 pixel = 0;
-    if (!last.isValid() || !(last == color)) {
-        QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
-        one.fill(Qt::transparent);
-        QPainter painter(&one);
-        painter.fillRect(QRect(0, 0, 1, 1), color);
-        painter.end();
-        pixel = reinterpret_cast<const quint32*>(one.constBits())[0];
-        last = color;
-    }
-    return pixel;
-}
-
-} // namespace
-
 bool KMDevicePixelBatch::fillWholePixels(QPainter* painter, const QRect& rect, const QColor& color)
 {
     if (rect.isEmpty())
         return true;
     QImage* image = rasterImageOf(painter);
-    if (!image || !color.isValid() || painter->opacity() != 1.0
-        || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+    const std::optional<quint32> pixel = opaquePixel(color);
+    if (!image || !pixel || painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
-    // Premultiplied pixels as they are (with RGB32 the alpha stays opaque); writing into a
-    // shared image would detach it from the buffer the engine paints into.
+    // Writing into a shared image would detach it from the buffer the engine paints into.
     const QImage::Format format = image->format();
-    if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32) || !image->isDetached())
+    if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_ARGB32
+         && format != QImage::Format_RGB32)
+        || !image->isDetached())
         return false;
     const std::optional<QRect> interior = unclippedInterior(painter);
     if (!interior || !interior->contains(rect))
         return false;
-    const quint32 pixel = solidPixel(color);
-    const bool opaque = pixel >> 24 == 0xff;
     uchar* const bits = image->bits();
     const qsizetype bytesPerLine = image->bytesPerLine();
     RowBands::run(rect.height(), RowBands::kDefaultBandRows, [&](int first, int end) {
-        for (int y = rect.top() + first; y < rect.top() + end; ++y) {
-            quint32* row = reinterpret_cast<quint32*>(bits + qsizetype(y) * bytesPerLine) + rect.left();
-            if (opaque)
-                std::fill_n(row, rect.width(), pixel);
-            else
-                blendColorRow(pixel, row, rect.width());
-        }
+        for (int y = rect.top() + first; y < rect.top() + end; ++y)
+            std::fill_n(reinterpret_cast<quint32*>(bits + qsizetype(y) * bytesPerLine) + rect.left(), rect.width(), *pixel);
     });
     return true;
 }

@@ -41,11 +41,11 @@ public:
     // time, so that the raster engine keeps the work on this thread.
     static void drawScaledBitmap(QPainter* painter, const QImage& bitmap, const QRectF& target);
 
-    // Fills the whole device pixels of rect with color (blends it over them, when translucent)
-    // straight into painter's raster image, to the pixels the painter's own fill of them without
-    // antialiasing gives; the rows of a large rect are shared with a pool thread free at once.
-    // False, drawing nothing, where the device, its format, the painter's state or its clip do
-    // not allow it (rect must lie inside unclippedInterior).
+    // Fills the whole device pixels of rect with an opaque color straight into painter's raster
+    // image, to the pixels the painter's own fill of them gives; the rows of a large rect are
+    // shared with a pool thread free at once. False, drawing nothing, where the colour, the
+    // device, its format, the painter's state or its clip do not allow it (rect must lie inside
+    // unclippedInterior).
     static bool fillWholePixels(QPainter* painter, const QRect& rect, const QColor& color);
 
     // The device pixels of painter's raster device that lie certainly inside every clip of it
