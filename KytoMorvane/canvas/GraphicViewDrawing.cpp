@@ -259,14 +259,15 @@ void GraphicView::drawLayer(KMLayer* layer, const QRectF& rect)
     const auto [start, count] = layer->graphicRange();
     KMModel* source = layer->graphicsModel();
     if (count > 0 && start != NSNotFound && source) {
-        // Only the layer's graphics that reach into rect, found through the canvas's index.
-        QList<Ref<Graphic>> graphics;
+        // Only the layer's graphics that reach into rect, found through the canvas's index; the
+        // canvas holds them while they are drawn.
+        QList<Graphic*> graphics;
         const std::vector<qsizetype> found = source->graphicIndexesInRect(rect);
         const auto first = std::lower_bound(found.begin(), found.end(), start);
         const auto last = std::lower_bound(first, found.end(), start + count);
         graphics.reserve(qsizetype(last - first));
         source->forEachGraphicAt(found.data() + (first - found.begin()), found.data() + (last - found.begin()),
-                                 [&graphics](Graphic* graphic) { graphics.append(Ref<Graphic>(graphic)); });
+                                 [&graphics](Graphic* graphic) { graphics.append(graphic); });
         if (drawsShadows())
             drawShadows(graphics, rect, {0, graphics.size()});
         drawGraphics(graphics, rect, {0, graphics.size()});

@@ -164,26 +164,41 @@ std::pair<qsizetype, qsizetype> clampedRange(qsizetype size, KMAbstractDrawingVi
     return {first, end};
 }
 
+Graphic* graphicOf(const Ref<Graphic>& graphic) { return graphic.get(); }
+Graphic* graphicOf(Graphic* graphic) { return graphic; }
+
+// draw(graphic) for each graphic of range, back to front, that reaches into rect.
+template<typename Graphics, typename Draw>
+void eachReaching(const Graphics& graphics, const QRectF& rect, KMAbstractDrawingView::GraphicRange range, const Draw& draw)
+{
+    const auto [first, end] = clampedRange(graphics.size(), range);
+    for (qsizetype i = end - 1; i >= first; --i) {
+        Graphic* graphic = graphicOf(graphics.at(i));
+        if (graphic->drawingBounds().intersects(rect))
+            draw(graphic);
+    }
+}
+
 } // namespace
 
 void KMAbstractDrawingView::drawShadows(const QList<Ref<Graphic>>& graphics, const QRectF& rect, GraphicRange range)
 {
-    const auto [first, end] = clampedRange(graphics.size(), range);
-    for (qsizetype i = end - 1; i >= first; --i) {
-        Graphic* graphic = graphics.at(i).get();
-        if (graphic->drawingBounds().intersects(rect))
-            drawShadowForGraphicImmediatelyBeneath(graphic, false);
-    }
+    eachReaching(graphics, rect, range, [this](Graphic* graphic) { drawShadowForGraphicImmediatelyBeneath(graphic, false); });
+}
+
+void KMAbstractDrawingView::drawShadows(const QList<Graphic*>& graphics, const QRectF& rect, GraphicRange range)
+{
+    eachReaching(graphics, rect, range, [this](Graphic* graphic) { drawShadowForGraphicImmediatelyBeneath(graphic, false); });
 }
 
 void KMAbstractDrawingView::drawGraphics(const QList<Ref<Graphic>>& graphics, const QRectF& rect, GraphicRange range)
 {
-    const auto [first, end] = clampedRange(graphics.size(), range);
-    for (qsizetype i = end - 1; i >= first; --i) {
-        Graphic* graphic = graphics.at(i).get();
-        if (graphic->drawingBounds().intersects(rect))
-            drawGraphicWithAdornments(graphic);
-    }
+    eachReaching(graphics, rect, range, [this](Graphic* graphic) { drawGraphicWithAdornments(graphic); });
+}
+
+void KMAbstractDrawingView::drawGraphics(const QList<Graphic*>& graphics, const QRectF& rect, GraphicRange range)
+{
+    eachReaching(graphics, rect, range, [this](Graphic* graphic) { drawGraphicWithAdornments(graphic); });
 }
 
 void KMAbstractDrawingView::drawShadowForGraphicImmediatelyBeneath(Graphic* graphic, bool immediatelyBeneath)

@@ -233,6 +233,10 @@ public:
     using GraphicRange = std::pair<qsizetype, qsizetype>;
     void drawShadows(const QList<Ref<Graphic>>& graphics, const QRectF& rect, GraphicRange range);
     void drawGraphics(const QList<Ref<Graphic>>& graphics, const QRectF& rect, GraphicRange range);
+    // The same over graphics the caller holds: a pass over thousands then counts no reference up
+    // and down on each.
+    void drawShadows(const QList<Graphic*>& graphics, const QRectF& rect, GraphicRange range);
+    void drawGraphics(const QList<Graphic*>& graphics, const QRectF& rect, GraphicRange range);
     // A graphic with its immediately-beneath shadow and selection highlight.
     virtual void drawGraphicWithAdornments(Graphic* graphic);
     // Draws the shadows of graphic (a group: of its members) whose immediately-beneath setting
