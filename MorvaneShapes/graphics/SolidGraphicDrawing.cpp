@@ -164,7 +164,7 @@ std::optional<QRectF> SolidGraphic::rectPaintedOpaquely(KMAbstractDrawingView* v
     const MorvaneStyle* own = style();
     const FillStyleElement* fill = own ? own->fillStyle() : nullptr;
     const std::optional<QBrush> brush = fill ? FillDrawing::plainBrush(*fill) : std::nullopt;
-    if (!brush || brush->style() != Qt::SolidPattern || brush->color().alpha() != 255
+    if (!brush || brush->style() != Qt::SolidPattern || brush->color().rgba64().alpha() != 65535
         || painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1)
         return std::nullopt;
     const BezierPath* path = solidPath();

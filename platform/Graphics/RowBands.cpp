@@ -53,11 +53,12 @@ void RowBands::run(int rows, int bandRows, const std::function<void(int first, i
     bands->count = (rows + bandRows - 1) / bandRows;
     bands->work = &work;
     // Never waits for a thread: with none free at once this thread does every band.
-    PoolHandOver::handedOver();
-    QThreadPool::globalInstance()->tryStart([bands] {
+    std::function<void()> help = [bands] {
         PoolHandOver::takenOver();
         takeBands(*bands);
-    });
+    };
+    PoolHandOver::handedOver();
+    QThreadPool::globalInstance()->tryStart(std::move(help));
     takeBands(*bands);
     // The other thread's last band, at most.
     while (bands->done.load(std::memory_order_acquire) < bands->count)
