@@ -221,15 +221,25 @@ void BandedFill::fill(QRect reach)
 
 } // namespace
 
-void FrameFill::fill(QPainter& painter, const QRectF& outer, const QRectF& inner, const QColor& color)
+namespace {
+
+// The device pixels painter may reach: its device's, within the bounds of its clip.
+QRect deviceReach(const QPainter& painter)
 {
-    BandedFill banded(painter, outer, inner, color);
-    const QTransform& toDevice = painter.deviceTransform();
     QPaintEngine* engine = painter.paintEngine();
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
     QRect reach = device ? QRect(0, 0, device->width(), device->height()) : QRect();
     if (painter.hasClipping())
-        reach &= toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+        reach &= painter.deviceTransform().mapRect(painter.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    return reach;
+}
+
+} // namespace
+
+void FrameFill::fill(QPainter& painter, const QRectF& outer, const QRectF& inner, const QColor& color)
+{
+    BandedFill banded(painter, outer, inner, color);
+    const QRect reach = deviceReach(painter);
     if (!banded.applies(reach)) {
         fillPath(painter, outer, inner, color);
         return;
@@ -264,7 +274,9 @@ void FrameFill::fillAroundInterior(QPainter& painter, const QRectF& outer, const
     }
     // The rest through the painter's own fill, clipped off the inner pixels and those written:
     // every other pixel gets the coverage that fill gives it, edges off the pixel grid included.
-    const QRegion rest = QRegion(device.toAlignedRect().adjusted(-1, -1, 1, 1)).subtracted(hole).subtracted(written);
+    // Only what the painter reaches: a canvas zoomed in lies mostly beyond the device, and a
+    // clip the size of all of it costs the engine more than the pixels.
+    const QRegion rest = (QRegion(device.toAlignedRect().adjusted(-1, -1, 1, 1)) & deviceReach(painter)).subtracted(hole).subtracted(written);
     if (rest.isEmpty())
         return;
     const QTransform world = painter.worldTransform();
