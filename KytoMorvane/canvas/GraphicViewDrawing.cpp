@@ -147,19 +147,13 @@ void GraphicView::drawBackgroundInRect(const QRectF& rect)
         FrameFill::fillAroundInterior(*p, rect, canvas, Qt::white);
         PaperShadow::draw(*p, canvas, knobScale());
     }
-    KMModel* model = graphModel();
-    Graphic* background = model ? model->backgroundGraphic() : nullptr;
-    // Under a background of one opaque colour (a canvas's usual), the paper shows only where the
-    // background's edges may cover its pixels in part.
-    if (const std::optional<QRectF> covered = background ? background->rectPaintedOpaquely(this) : std::nullopt)
-        FrameFill::fillAroundInterior(*p, canvas, *covered, Qt::white);
-    else
-        p->fillRect(canvas, Qt::white);
-    if (background) {
-        p->save();
-        background->drawInView(this);
-        p->restore();
-    }
+    p->fillRect(canvas, Qt::white);
+    if (KMModel* model = graphModel())
+        if (Graphic* background = model->backgroundGraphic()) {
+            p->save();
+            background->drawInView(this);
+            p->restore();
+        }
 }
 
 void GraphicView::drawGrid(bool front, const QRectF& rect)

@@ -38,7 +38,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class AttributedString;
 class Connection;
@@ -296,14 +295,6 @@ public:
     }
     // The filled area as a path (solid graphics give their outline); null when nothing is filled.
     virtual BezierPath* solidPath() { return nullptr; }
-    // A rectangle (world coordinates of view's painter as drawInView finds them) each of whose
-    // whole pixels drawInView paints over in one opaque colour, whatever lay there: what a view
-    // fills beneath them is never seen. None where the graphic cannot say.
-    virtual std::optional<QRectF> rectPaintedOpaquely(KMAbstractDrawingView* view)
-    {
-        Q_UNUSED(view);
-        return std::nullopt;
-    }
     virtual bool shouldCache() const { return true; }
     virtual quint32 knobMask() const { return 0xffffffffu; }
     virtual int highlightStyleForPoint(QPointF point, KMAbstractDrawingView* view) const;

@@ -87,9 +87,6 @@ public:
 
     // ---- Drawing --------------------------------------------------------------------------------
     void drawInView(KMAbstractDrawingView* view) override;
-    // The outline, when drawInView fills it with a plain opaque colour and it is an upright
-    // rectangle (the canvas's background, most often).
-    std::optional<QRectF> rectPaintedOpaquely(KMAbstractDrawingView* view) override;
     virtual void drawTextInView(KMAbstractDrawingView* view);
     void drawShadowInView(KMAbstractDrawingView* view) override;
     // While a line end or dragged item hovers: magnet n (1-based) or the whole outline, in

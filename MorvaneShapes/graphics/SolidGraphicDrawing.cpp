@@ -154,33 +154,6 @@ void SolidGraphic::drawInView(KMAbstractDrawingView* view)
     drawTextInView(view);
 }
 
-std::optional<QRectF> SolidGraphic::rectPaintedOpaquely(KMAbstractDrawingView* view)
-{
-    // As drawInView paints: only its plain fill into the outline can be known to cover pixels
-    // (what it draws over the fill covers them again).
-    QPainter* painter = view ? view->painter() : nullptr;
-    if (!painter || view->isRenderingVectorGraphics() || drawsAsDegenerate(view) || rotation() != 0)
-        return std::nullopt;
-    const MorvaneStyle* own = style();
-    const FillStyleElement* fill = own ? own->fillStyle() : nullptr;
-    const std::optional<QBrush> brush = fill ? FillDrawing::plainBrush(*fill) : std::nullopt;
-    if (!brush || brush->style() != Qt::SolidPattern || brush->color().rgba64().alpha() != 65535
-        || painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1)
-        return std::nullopt;
-    const BezierPath* path = solidPath();
-    if (!path)
-        return std::nullopt;
-    const QPolygonF polygon = path->toQPainterPath().toFillPolygon();
-    const QRectF rect = polygon.boundingRect();
-    if (polygon.size() != 5 || polygon.front() != polygon.back() || rect.isEmpty())
-        return std::nullopt;
-    for (const QPointF& corner : polygon)
-        if ((corner.x() != rect.left() && corner.x() != rect.right()) || (corner.y() != rect.top() && corner.y() != rect.bottom()))
-            return std::nullopt;
-    // An unstroked fill is drawn with the view's antialias shift undone.
-    return strokeDraws(own) ? rect : rect.translated(-view->antialiasShiftToReverse());
-}
-
 void SolidGraphic::drawTextInView(KMAbstractDrawingView* view)
 {
     if (m_text)
