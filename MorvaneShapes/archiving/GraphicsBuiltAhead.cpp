@@ -71,7 +71,8 @@ void GraphicsBuiltAhead::build(const QVariant& entry)
 
 PropertyList::EntryTap GraphicsBuiltAhead::tap()
 {
-    return {GraphicsBuiltAheadDetail::GraphicsListKey, [this](const QVariant& entry) { build(entry); }};
+    return {GraphicsBuiltAheadDetail::GraphicsListKey, [this](const QVariant& entry) { build(entry); },
+            [this] { return buildWaitingBatch(); }};
 }
 
 void GraphicsBuiltAhead::closeBatch()
@@ -124,14 +125,27 @@ bool GraphicsBuiltAhead::startWorker(int limit)
 void GraphicsBuiltAhead::buildClaimedBatches(size_t leftWaiting)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    while (!m_givenUp && m_nextUnclaimed + leftWaiting < m_batches.size()) {
-        Batch* batch = m_batches[m_nextUnclaimed++].get();
-        lock.unlock();
-        batch->build.build();
-        lock.lock();
-        batch->built = true;
-        joinBuilt(lock);
+    while (buildNextBatch(lock, leftWaiting)) {
     }
+}
+
+bool GraphicsBuiltAhead::buildWaitingBatch()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return buildNextBatch(lock, 0);
+}
+
+bool GraphicsBuiltAhead::buildNextBatch(std::unique_lock<std::mutex>& lock, size_t leftWaiting)
+{
+    if (m_givenUp || m_nextUnclaimed + leftWaiting >= m_batches.size())
+        return false;
+    Batch* batch = m_batches[m_nextUnclaimed++].get();
+    lock.unlock();
+    batch->build.build();
+    lock.lock();
+    batch->built = true;
+    joinBuilt(lock);
+    return true;
 }
 
 void GraphicsBuiltAhead::joinBuilt(std::unique_lock<std::mutex>& lock)
@@ -169,7 +183,7 @@ void GraphicsBuiltAhead::join(Batch& batch)
     m_lineEnds.join(graphics, registered, *this);
     m_uniqueIDs.join(graphics);
     m_graphics.append(graphics);
-    m_layers.append(batch.build.takeLayers());
+    m_layerNumbers.append(batch.build.takeLayerNumbers());
 }
 
 bool GraphicsBuiltAhead::settled() const
@@ -200,7 +214,7 @@ void GraphicsBuiltAhead::finish()
         m_usable = false;
         m_entries.clear();
         m_graphics.clear();
-        m_layers.clear();
+        m_layerNumbers.clear();
         m_uniqueIDs.stop();
         forgetGraphics();
     }
@@ -216,12 +230,15 @@ bool GraphicsBuiltAhead::standsFor(const QVariantList& entries, qint32 loadingVe
     // replaced after it was heard of stands for nothing. (Two empty dictionaries share no data but
     // build alike.) Only the values are compared, side by side: the dictionaries themselves are
     // far apart in memory, and reading each would cost the load a wait for each.
+    const QVariant* heard = m_entries.constData();
+    const QMetaType mapType = QMetaType::fromType<QVariantMap>();
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QVariant& mine = m_entries[i];
+        const QVariant& mine = heard[i];
         const QVariant& theirs = entries[i];
-        if (mine.typeId() != theirs.typeId())
+        const QMetaType type = mine.metaType();
+        if (type != theirs.metaType())
             return false;
-        if (mine.typeId() == QMetaType::QVariantMap) {
+        if (type == mapType) {
             const auto* map = static_cast<const QVariantMap*>(mine.constData());
             if (!map->isSharedWith(*static_cast<const QVariantMap*>(theirs.constData())))
                 return false;
@@ -250,10 +267,10 @@ QVariantList GraphicsBuiltAhead::takeEntries()
     return std::exchange(m_entries, {});
 }
 
-QList<const QVariant*> GraphicsBuiltAhead::takeLayers()
+QList<std::optional<qint64>> GraphicsBuiltAhead::takeLayerNumbers()
 {
     finish();
-    return std::exchange(m_layers, {});
+    return std::exchange(m_layerNumbers, {});
 }
 
 std::optional<GraphicIDsRegisteredAhead::Registered> GraphicsBuiltAhead::takeUniqueIDs()
