@@ -45,6 +45,8 @@ void GraphicsBatchBuild::build()
 {
     m_graphics.reserve(m_entries.size());
     m_layerNumbers.reserve(m_entries.size());
+    // Each graphic registers its identifier here: room for them all at once, not in steps.
+    reserveGraphics(m_entries.size());
     try {
         for (const QVariant& entry : std::as_const(m_entries)) {
             if (entry.typeId() != QMetaType::QVariantMap) {
