@@ -15,10 +15,11 @@ namespace GraphicsBuiltAheadDetail {
 
 const QString GraphicsListKey = QStringLiteral("GraphicsList");
 
-// Pool threads building batches while the file is read. The reading takes one pool thread and the
-// caller one processor: two builders keep up with them, where each further thread would only add
-// memory of its own for its share of the graphics to be faulted in.
-constexpr int kMaxWorkersWhileReading = 2;
+// Pool threads building batches while the file is read, beside the pool thread that parses and the
+// caller. A pool thread builds a batch at about half the pace of the caller, whose caches still hold
+// the entries it has just read: with two of them the caller was left a third of the batches of a
+// large document to build between entries, which held up the read; with three, a few.
+constexpr int kMaxWorkersWhileReading = 3;
 // What the reading left is built once it has ended, by the caller and up to this many pool threads.
 constexpr int kMaxWorkersAtTheEnd = 3;
 // Batches left waiting for a builder before the caller builds one itself between entries, as a
