@@ -1,10 +1,14 @@
 #include "archiving/GraphicsBatchBuild.h"
 
-#include "graphics/SolidGraphic.h"
+#include "graphics/ShapedGraphic.h"
 #include "images/ImageReference.h"
+#include "lines/LineGraphic.h"
 #include "text/TextArea.h"
 
+#include "KytoFoundation/KFDictionary.h"
 #include "KytoFoundation/KFDictionaryReader.h"
+
+#include <typeinfo>
 
 namespace GraphicsBatchBuildDetail {
 
@@ -15,7 +19,14 @@ const QString LayerKey = QStringLiteral("Layer");
 // of a group are asked when placed.)
 void scanTextForTags(const Graphic& graphic)
 {
-    const auto* solid = dynamic_cast<const SolidGraphic*>(&graphic);
+    // The classes nearly every graphic is of are told by their exact type: a cast that searches
+    // the class tree (as it must for a shape) costs a good part of what the scan spares.
+    const std::type_info& type = typeid(graphic);
+    const SolidGraphic* solid = nullptr;
+    if (type == typeid(ShapedGraphic) || type == typeid(SolidGraphic))
+        solid = static_cast<const SolidGraphic*>(&graphic);
+    else if (type != typeid(LineGraphic))
+        solid = dynamic_cast<const SolidGraphic*>(&graphic);
     TextArea* text = solid ? solid->textArea() : nullptr;
     if (text && text->contentsLength() > 0)
         text->contents()->mayHoldTags();
@@ -33,12 +44,14 @@ GraphicsBatchBuild::~GraphicsBatchBuild() = default;
 void GraphicsBatchBuild::build()
 {
     m_graphics.reserve(m_entries.size());
-    m_layers.reserve(m_entries.size());
+    m_layerNumbers.reserve(m_entries.size());
+    // Each graphic registers its identifier here: room for them all at once, not in steps.
+    reserveGraphics(m_entries.size());
     try {
         for (const QVariant& entry : std::as_const(m_entries)) {
             if (entry.typeId() != QMetaType::QVariantMap) {
                 m_graphics.append(Ref<Graphic>());
-                m_layers.append(nullptr);
+                m_layerNumbers.append(std::nullopt);
                 continue;
             }
             const KFDictionaryReader reader(*static_cast<const QVariantMap*>(entry.constData()));
@@ -46,13 +59,14 @@ void GraphicsBatchBuild::build()
             if (graphic)
                 GraphicsBatchBuildDetail::scanTextForTags(*graphic);
             m_graphics.append(std::move(graphic));
-            m_layers.append(reader.find(GraphicsBatchBuildDetail::LayerKey));
+            const QVariant* layer = reader.find(GraphicsBatchBuildDetail::LayerKey);
+            m_layerNumbers.append(layer ? integerFromValue(*layer) : std::nullopt);
         }
     } catch (...) {
         // The load builds the graphics itself and meets the same failure in its own way.
         m_failed = true;
         m_graphics.clear();
-        m_layers.clear();
+        m_layerNumbers.clear();
     }
 }
 
@@ -61,9 +75,9 @@ QList<Ref<Graphic>> GraphicsBatchBuild::takeGraphics()
     return std::exchange(m_graphics, {});
 }
 
-QList<const QVariant*> GraphicsBatchBuild::takeLayers()
+QList<std::optional<qint64>> GraphicsBatchBuild::takeLayerNumbers()
 {
-    return std::exchange(m_layers, {});
+    return std::exchange(m_layerNumbers, {});
 }
 
 bool GraphicsBatchBuild::builtWithoutQuestions() const

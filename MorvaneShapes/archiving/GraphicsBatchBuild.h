@@ -7,6 +7,8 @@
 #include <QList>
 #include <QVariant>
 
+#include <optional>
+
 class Graphic;
 
 class GraphicsBatchBuild : public PropertyListImportContext {
@@ -21,9 +23,10 @@ public:
 
     // One for each entry once built (null where an entry gave none); empty after a failure.
     QList<Ref<Graphic>> takeGraphics();
-    // The value each entry holds under "Layer", in place in the entry (null where it holds none):
-    // the load asks for it beside each graphic, and finding it here spares the load the search.
-    QList<const QVariant*> takeLayers();
+    // The layer number each entry holds under "Layer", read as the load reads it (none where it
+    // holds none or no integer): the load asks for it beside each graphic, and reading it here
+    // spares the load a visit to every entry, far off in memory by then.
+    QList<std::optional<qint64>> takeLayerNumbers();
     // Whether the graphics stand for what the load would build with no images, no layers handed
     // in, no errors reported, and nothing thrown; the label-offset question is answered apart.
     bool builtWithoutQuestions() const;
@@ -37,7 +40,7 @@ public:
 private:
     QVariantList m_entries;
     QList<Ref<Graphic>> m_graphics;
-    QList<const QVariant*> m_layers;
+    QList<std::optional<qint64>> m_layerNumbers;
     bool m_failed = false;
     bool m_askedForImage = false;
     bool m_askedForLayer = false;

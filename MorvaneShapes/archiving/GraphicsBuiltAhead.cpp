@@ -15,10 +15,11 @@ namespace GraphicsBuiltAheadDetail {
 
 const QString GraphicsListKey = QStringLiteral("GraphicsList");
 
-// Pool threads building batches while the file is read. The reading takes one pool thread and the
-// caller one processor: two builders keep up with them, where each further thread would only add
-// memory of its own for its share of the graphics to be faulted in.
-constexpr int kMaxWorkersWhileReading = 2;
+// Pool threads building batches while the file is read, beside the pool thread that parses and the
+// caller. A pool thread builds a batch at about half the pace of the caller, whose caches still hold
+// the entries it has just read: with two of them the caller was left a third of the batches of a
+// large document to build between entries, which held up the read; with three, a few.
+constexpr int kMaxWorkersWhileReading = 3;
 // What the reading left is built once it has ended, by the caller and up to this many pool threads.
 constexpr int kMaxWorkersAtTheEnd = 3;
 // Batches left waiting for a builder before the caller builds one itself between entries, as a
@@ -71,7 +72,8 @@ void GraphicsBuiltAhead::build(const QVariant& entry)
 
 PropertyList::EntryTap GraphicsBuiltAhead::tap()
 {
-    return {GraphicsBuiltAheadDetail::GraphicsListKey, [this](const QVariant& entry) { build(entry); }};
+    return {GraphicsBuiltAheadDetail::GraphicsListKey, [this](const QVariant& entry) { build(entry); },
+            [this] { return buildWaitingBatch(); }};
 }
 
 void GraphicsBuiltAhead::closeBatch()
@@ -124,14 +126,27 @@ bool GraphicsBuiltAhead::startWorker(int limit)
 void GraphicsBuiltAhead::buildClaimedBatches(size_t leftWaiting)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    while (!m_givenUp && m_nextUnclaimed + leftWaiting < m_batches.size()) {
-        Batch* batch = m_batches[m_nextUnclaimed++].get();
-        lock.unlock();
-        batch->build.build();
-        lock.lock();
-        batch->built = true;
-        joinBuilt(lock);
+    while (buildNextBatch(lock, leftWaiting)) {
     }
+}
+
+bool GraphicsBuiltAhead::buildWaitingBatch()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return buildNextBatch(lock, 0);
+}
+
+bool GraphicsBuiltAhead::buildNextBatch(std::unique_lock<std::mutex>& lock, size_t leftWaiting)
+{
+    if (m_givenUp || m_nextUnclaimed + leftWaiting >= m_batches.size())
+        return false;
+    Batch* batch = m_batches[m_nextUnclaimed++].get();
+    lock.unlock();
+    batch->build.build();
+    lock.lock();
+    batch->built = true;
+    joinBuilt(lock);
+    return true;
 }
 
 void GraphicsBuiltAhead::joinBuilt(std::unique_lock<std::mutex>& lock)
@@ -169,7 +184,7 @@ void GraphicsBuiltAhead::join(Batch& batch)
     m_lineEnds.join(graphics, registered, *this);
     m_uniqueIDs.join(graphics);
     m_graphics.append(graphics);
-    m_layers.append(batch.build.takeLayers());
+    m_layerNumbers.append(batch.build.takeLayerNumbers());
 }
 
 bool GraphicsBuiltAhead::settled() const
@@ -200,7 +215,7 @@ void GraphicsBuiltAhead::finish()
         m_usable = false;
         m_entries.clear();
         m_graphics.clear();
-        m_layers.clear();
+        m_layerNumbers.clear();
         m_uniqueIDs.stop();
         forgetGraphics();
     }
@@ -216,12 +231,15 @@ bool GraphicsBuiltAhead::standsFor(const QVariantList& entries, qint32 loadingVe
     // replaced after it was heard of stands for nothing. (Two empty dictionaries share no data but
     // build alike.) Only the values are compared, side by side: the dictionaries themselves are
     // far apart in memory, and reading each would cost the load a wait for each.
+    const QVariant* heard = m_entries.constData();
+    const QMetaType mapType = QMetaType::fromType<QVariantMap>();
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QVariant& mine = m_entries[i];
+        const QVariant& mine = heard[i];
         const QVariant& theirs = entries[i];
-        if (mine.typeId() != theirs.typeId())
+        const QMetaType type = mine.metaType();
+        if (type != theirs.metaType())
             return false;
-        if (mine.typeId() == QMetaType::QVariantMap) {
+        if (type == mapType) {
             const auto* map = static_cast<const QVariantMap*>(mine.constData());
             if (!map->isSharedWith(*static_cast<const QVariantMap*>(theirs.constData())))
                 return false;
@@ -250,10 +268,10 @@ QVariantList GraphicsBuiltAhead::takeEntries()
     return std::exchange(m_entries, {});
 }
 
-QList<const QVariant*> GraphicsBuiltAhead::takeLayers()
+QList<std::optional<qint64>> GraphicsBuiltAhead::takeLayerNumbers()
 {
     finish();
-    return std::exchange(m_layers, {});
+    return std::exchange(m_layerNumbers, {});
 }
 
 std::optional<GraphicIDsRegisteredAhead::Registered> GraphicsBuiltAhead::takeUniqueIDs()

@@ -7,8 +7,9 @@
 // The entries are gathered in batches as they are heard of; each full batch is built on a pool
 // thread while the reading goes on, so that the reading thread only reads, unless the pool threads
 // fall behind or there is no processor to spare for them, when the reading thread builds batches
-// between entries as before. What is left when the reading ends is built at finish(), by the
-// calling thread beside the pool threads still at work.
+// between entries as before. A batch left waiting is also built by the reading thread while it
+// waits for the parser, which costs the read nothing. What is left when the reading ends is built
+// at finish(), by the calling thread beside the pool threads still at work.
 #include "archiving/GraphicIDsRegisteredAhead.h"
 #include "archiving/LineEndsRestoredAhead.h"
 #include "archiving/PropertyListImportContext.h"
@@ -61,9 +62,9 @@ public:
     // The entries heard of, held here until taken, so that the caller may let go of them with the
     // tree they came from; what was built then stands for nothing.
     QVariantList takeEntries();
-    // Each entry's value under "Layer", in place in the entry the graphic was built from (null where
-    // it has none): valid while that entry lives. Empty after the first take.
-    QList<const QVariant*> takeLayers();
+    // Each entry's layer number (see GraphicsBatchBuild::takeLayerNumbers). Empty after the first
+    // take.
+    QList<std::optional<qint64>> takeLayerNumbers();
     // The identifiers the graphics register on the canvas they are placed on, in one table,
     // where it stands for them (see GraphicIDsRegisteredAhead); none after the first take.
     std::optional<GraphicIDsRegisteredAhead::Registered> takeUniqueIDs();
@@ -78,6 +79,12 @@ private:
     // Builds the oldest batches not yet claimed until leftWaiting are left (or the build was
     // given up).
     void buildClaimedBatches(size_t leftWaiting = 0);
+    // Builds the oldest batch not yet claimed, if more than leftWaiting are; false when none was
+    // built. Called and returns with the lock held.
+    bool buildNextBatch(std::unique_lock<std::mutex>& lock, size_t leftWaiting);
+    // One batch that waits for a builder, built by the reading thread while the reader has nothing
+    // to read; false when none waits.
+    bool buildWaitingBatch();
     // Joins the batches built, in order, as far as they are built; one thread at a time does it,
     // whichever finished a batch while no other was joining.
     void joinBuilt(std::unique_lock<std::mutex>& lock);
@@ -90,7 +97,7 @@ private:
 
     // Joined from the batches, by one thread at a time (see joinBuilt), read once finished.
     QList<Ref<Graphic>> m_graphics;
-    QList<const QVariant*> m_layers;
+    QList<std::optional<qint64>> m_layerNumbers;
     LineEndsRestoredAhead m_lineEnds;
     GraphicIDsRegisteredAhead m_uniqueIDs;
     bool m_usable = true;

@@ -60,9 +60,11 @@ void LineEndsRestoredAhead::join(const QList<Ref<Graphic>>& graphics, const QLis
             waiting.end->restoreAhead(target, waiting.line);
     }
     for (const Ref<Graphic>& graphic : graphics) {
-        auto* line = dynamic_cast<LineGraphic*>(graphic.get());
-        if (!line)
+        // Every graphic here is of one of the exact classes above: its type tells a line without
+        // a search of the class tree.
+        if (!graphic || typeid(*graphic) != typeid(LineGraphic))
             continue;
+        auto* line = static_cast<LineGraphic*>(graphic.get());
         for (Connection* end : {line->head(), line->tail()}) {
             if (!end)
                 continue;

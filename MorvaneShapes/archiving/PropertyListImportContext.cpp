@@ -205,7 +205,7 @@ std::optional<PropertyListImportContext::BuiltAhead> PropertyListImportContext::
         reserveGraphics(entries.size());
         return std::nullopt;
     }
-    BuiltAhead built{ahead->takeGraphics(), ahead->takeLayers(), ahead->takeUniqueIDs()};
+    BuiltAhead built{ahead->takeGraphics(), ahead->takeLayerNumbers(), ahead->takeUniqueIDs()};
     return built;
 }
 

@@ -65,12 +65,12 @@ public:
     // and the canvas builds its own.
     void setGraphicsBuiltAhead(Ref<GraphicsBuiltAhead> graphics);
     // The graphics built ahead for a canvas's graphics list, one for each entry (null where an entry
-    // gives none), each with the value its entry holds under "Layer" (null where none; valid while
-    // the entries live), or none when the canvas must build its own; asked once the canvas's
+    // gives none), each with the layer number its entry holds under "Layer" (none where it holds
+    // none or no integer), or none when the canvas must build its own; asked once the canvas's
     // import began.
     struct BuiltAhead {
         QList<Ref<Graphic>> graphics;
-        QList<const QVariant*> layers;
+        QList<std::optional<qint64>> layerNumbers;
         // The identifiers the graphics register on their canvas, where one table stands for them.
         std::optional<GraphicIDsRegisteredAhead::Registered> uniqueIDs;
     };

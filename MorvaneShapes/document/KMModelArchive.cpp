@@ -25,6 +25,7 @@
 #include <cmath>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace KMModelArchiveDetail {
 
@@ -365,9 +366,10 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
     const QVariantList layerEntries = arrayForKey(d, LayersKey);
     const qsizetype n = m_isMasterModel ? std::min<qsizetype>(layerEntries.size(), 1) : layerEntries.size();
     QList<Ref<KMLayer>> layerSlots(n);
-    QList<Ref<Graphic>> loaded;
+    // Plain vectors: a QList would ask at every step whether it is shared.
+    std::vector<Ref<Graphic>> loaded;
     // Held by m_layers: a plain pointer spares each graphic a count up and down on its layer.
-    QList<KMLayer*> layerOf;
+    std::vector<KMLayer*> layerOf;
     try {
         std::optional<qint64> previous;
         bool warned = false;
@@ -376,29 +378,33 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
         auto* file = dynamic_cast<PropertyListImportContext*>(context);
         std::optional<PropertyListImportContext::BuiltAhead> builtAhead =
             file ? file->takeGraphicsBuiltAhead(entries) : std::nullopt;
-        loaded.reserve(entries.size());
-        layerOf.reserve(entries.size());
+        loaded.reserve(size_t(entries.size()));
+        layerOf.reserve(size_t(entries.size()));
+        // Taken through pointers: an index into a list would ask at every entry whether the list
+        // is shared before handing out a writable element.
+        Ref<Graphic>* aheadGraphics = builtAhead ? builtAhead->graphics.data() : nullptr;
+        const std::optional<qint64>* aheadLayerNumbers = builtAhead ? builtAhead->layerNumbers.constData() : nullptr;
         for (qsizetype i = 0; i < entries.size(); ++i) {
-            const QVariant& value = entries[i];
-            if (value.typeId() != QMetaType::QVariantMap)
-                continue;
-            const QVariantMap& map = *static_cast<const QVariantMap*>(value.constData());
             Ref<Graphic> graphic;
-            const QVariant* layerNumber = nullptr;
-            if (builtAhead) {
-                graphic = std::move(builtAhead->graphics[i]);
+            std::optional<qint64> number;
+            if (aheadGraphics) {
+                // A null graphic stands for an entry that is no dictionary or gave none.
+                graphic = std::move(aheadGraphics[i]);
                 if (!graphic)
                     continue;
-                layerNumber = builtAhead->layers[i];
+                number = aheadLayerNumbers[i];
             } else {
+                const QVariant& value = entries[i];
+                if (value.typeId() != QMetaType::QVariantMap)
+                    continue;
                 // Read in place: the graphic and its layer number come through one reader.
-                const KFDictionaryReader entry(map);
+                const KFDictionaryReader entry(*static_cast<const QVariantMap*>(value.constData()));
                 graphic = Graphic::graphicWithPropertyListReader(entry, context);
                 if (!graphic)
                     continue;
-                layerNumber = entry.find(LayerKey);
+                const QVariant* layerNumber = entry.find(LayerKey);
+                number = layerNumber ? integerFromValue(*layerNumber) : std::nullopt;
             }
-            std::optional<qint64> number = layerNumber ? integerFromValue(*layerNumber) : std::nullopt;
             if (!number && n > 0)
                 number = 0;
             // Graphics without any layer information share one fresh layer rather than each
@@ -427,8 +433,8 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
                 current = layer;
             }
             previous = number;
-            loaded.append(std::move(graphic));
-            layerOf.append(current.get());
+            loaded.push_back(std::move(graphic));
+            layerOf.push_back(current.get());
         }
         for (qsizetype k = 0; k < n; ++k) {
             if (layerSlots[k])
@@ -466,23 +472,24 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
         const bool registeredAhead = builtAhead && builtAhead->uniqueIDs
             && adoptUniqueIDsRegisteredAhead(builtAhead->uniqueIDs->table, builtAhead->uniqueIDs->highest);
         if (!registeredAhead)
-            m_uniqueDictionary.reserve(m_uniqueDictionary.size() + loaded.size());
+            m_uniqueDictionary.reserve(m_uniqueDictionary.size() + qsizetype(loaded.size()));
         const QScopedValueRollback placing(m_graphicRegisteredAhead);
         // The list takes over the load's references; each layer's count is set once for each run
         // of its graphics (placing a graphic reads no count).
-        QList<Graphic*> placed;
+        std::vector<Graphic*> placed;
         placed.reserve(loaded.size());
-        qsizetype runStart = 0;
-        for (qsizetype i = 0; i < loaded.size(); ++i) {
+        const size_t count = loaded.size();
+        size_t runStart = 0;
+        for (size_t i = 0; i < count; ++i) {
             Graphic* g = loaded[i].get();
             m_graphics.append(std::move(loaded[i]));
-            placed.append(g);
+            placed.push_back(g);
             if (registeredAhead)
                 m_graphicRegisteredAhead = g;
             g->setLayer(layerOf[i]);
             m_graphicRegisteredAhead = nullptr;
-            if (i + 1 == loaded.size() || layerOf[i + 1] != layerOf[i]) {
-                layerOf[i]->setGraphicCount(layerOf[i]->graphicCount() + (i + 1 - runStart));
+            if (i + 1 == count || layerOf[i + 1] != layerOf[i]) {
+                layerOf[i]->setGraphicCount(layerOf[i]->graphicCount() + qsizetype(i + 1 - runStart));
                 runStart = i + 1;
             }
         }

@@ -19,6 +19,11 @@ namespace PropertyList {
 struct EntryTap {
     QString key;
     std::function<void(const QVariant& entry)> entry;
+    // Given the reading thread while it waits for the parser (a large text is parsed on another
+    // thread): a short step of the caller's own work, so that the wait is not lost. Returns whether
+    // it did any; the reader looks for what the parser made before asking for another. May be
+    // empty; it must not throw.
+    std::function<bool()> whileWaiting = {};
 };
 
 // As read(), with tap told of the entries it covers.

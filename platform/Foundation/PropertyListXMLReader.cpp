@@ -819,6 +819,8 @@ Reader::Alongside Reader::readAlongside()
     // A failure here is only a reason to read again: what it would report is kept from the caller.
     KMError unreported;
     const Closing closing{*pipe, m_error, std::exchange(m_error, &unreported)};
+    if (m_tap && m_tap->whileWaiting)
+        pipe->setWorkWhileWaiting(&m_tap->whileWaiting);
     return buildAlongside(*pipe);
 }
 

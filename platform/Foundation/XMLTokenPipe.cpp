@@ -103,6 +103,13 @@ bool XMLTokenPipe::refill()
     std::unique_lock<std::mutex> guard(m_lock);
     if (m_reading)
         m_spare.push_back(std::move(m_reading));
+    while (m_ready.empty() && !m_finished && m_workWhileWaiting && *m_workWhileWaiting) {
+        guard.unlock();
+        const bool worked = (*m_workWhileWaiting)();
+        guard.lock();
+        if (!worked)
+            break;
+    }
     m_readerWaits = true;
     m_changed.wait(guard, [this] { return !m_ready.empty() || m_finished; });
     m_readerWaits = false;

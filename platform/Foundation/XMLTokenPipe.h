@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -83,6 +84,10 @@ public:
     // The reader is done, whether or not it read to the end: a writer still writing stops (it
     // sees cancelled()). Returns once the writer has finished.
     void close();
+    // Work for the reader while nothing is ready to read: called instead of waiting, one step at a
+    // time, until it answers that it did nothing; then the reader waits. Set by the reader before
+    // its first next(); work must outlive the reading.
+    void setWorkWhileWaiting(const std::function<bool()>* work) { m_workWhileWaiting = work; }
 
 private:
     static constexpr size_t kCacheLine = 64;
@@ -114,4 +119,5 @@ private:
 
     alignas(kCacheLine) std::unique_ptr<Chunk> m_reading; // the reader's own
     size_t m_readAt = 0;
+    const std::function<bool()>* m_workWhileWaiting = nullptr;
 };

@@ -20,6 +20,7 @@
 #include <random>
 #include <csignal>
 #include <sys/resource.h>
+#include <thread>
 
 namespace PropertyListTestDetail {
 
@@ -396,7 +397,14 @@ TEST(PropertyListRead, ALargeTextReadsAlongsideAsItReadsHere)
     for (const auto& c : cases) {
         QVariantList heardHere, heardAlongside;
         const PropertyList::EntryTap tapHere{QStringLiteral("List"), [&](const QVariant& entry) { heardHere.append(entry); }};
-        const PropertyList::EntryTap tapAlongside{QStringLiteral("List"), [&](const QVariant& entry) { heardAlongside.append(entry); }};
+        // Work for the reader's waits runs on the reading thread and changes nothing read.
+        bool workedElsewhere = false;
+        const std::thread::id reading = std::this_thread::get_id();
+        const PropertyList::EntryTap tapAlongside{QStringLiteral("List"), [&](const QVariant& entry) { heardAlongside.append(entry); },
+                                                  [&] {
+                                                      workedElsewhere = workedElsewhere || std::this_thread::get_id() != reading;
+                                                      return false;
+                                                  }};
         KMError errorHere, errorAlongside;
         const QVariant here = PropertyListDetail::readXML(c.bytes, &errorHere, PropertyList::kMaxValues, &tapHere, true);
         const QVariant alongside = PropertyListDetail::readXML(c.bytes, &errorAlongside, PropertyList::kMaxValues, &tapAlongside);
@@ -406,6 +414,7 @@ TEST(PropertyListRead, ALargeTextReadsAlongsideAsItReadsHere)
         if (here.isValid()) {
             EXPECT_EQ(heardAlongside, heardHere) << c.name;
         }
+        EXPECT_FALSE(workedElsewhere) << c.name;
     }
 }
 

@@ -217,6 +217,23 @@ TEST(GraphicsBuiltAhead, AreTakenOnlyWhereTheLoadWouldBuildTheSame)
          },
          false, false},
         {"a graphic of no known class", [](QVariantMap d) { return withEntry(d, 2, QStringLiteral("Class"), QStringLiteral("Nothing")); }, false, false},
+        // The load places each graphic by the layer number its entry holds, in whatever form.
+        {"layer numbers as text, as a real number, absent and past the layers",
+         [](QVariantMap d) {
+             QVariantList layers = d.value(QStringLiteral("Layers")).toList();
+             layers.append(layers.value(0));
+             d.insert(QStringLiteral("Layers"), layers);
+             d = withEntry(d, 0, QStringLiteral("Layer"), QStringLiteral("1"));
+             d = withEntry(d, 1, QStringLiteral("Layer"), 1.0);
+             d = withEntry(d, 3, QStringLiteral("Layer"), qint64(7));
+             QVariantList entries = d.value(kGraphicsList).toList();
+             QVariantMap unplaced = entries[4].toMap();
+             unplaced.remove(QStringLiteral("Layer"));
+             entries[4] = unplaced;
+             d.insert(kGraphicsList, entries);
+             return d;
+         },
+         false, true},
         // The canvas gives these graphics identifiers of its own, one by one.
         {"a graphic without an ID", [](QVariantMap d) { return withEntry(d, 1, QStringLiteral("ID"), qint64(0)); }, false, true},
         {"a graphic with a negative ID", [](QVariantMap d) { return withEntry(d, 1, QStringLiteral("ID"), qint64(-3)); }, false, true},
