@@ -266,11 +266,8 @@ void FrameFill::fillAroundInterior(QPainter& painter, const QRectF& outer, const
     const Range outerColumns{edgePixels(device.left()).to, edgePixels(device.right()).from};
     const Range outerRows{edgePixels(device.top()).to, edgePixels(device.bottom()).from};
     if (!outerColumns.isEmpty() && !outerRows.isEmpty()) {
-        const QRegion whole(QRect(QPoint(outerColumns.from, outerRows.from), QPoint(outerColumns.to - 1, outerRows.to - 1)));
-        const QRect interior = KMDevicePixelBatch::unclippedInterior(&painter).value_or(QRect());
-        for (const QRect& piece : whole.subtracted(hole))
-            if (const QRect inside = piece & interior; KMDevicePixelBatch::fillWholePixels(&painter, inside, color))
-                written += inside;
+        const QRect whole(QPoint(outerColumns.from, outerRows.from), QPoint(outerColumns.to - 1, outerRows.to - 1));
+        written = KMDevicePixelBatch::fillWholePixels(&painter, QRegion(whole).subtracted(hole), color);
     }
     // The rest through the painter's own fill, clipped off the inner pixels and those written:
     // every other pixel gets the coverage that fill gives it, edges off the pixel grid included.

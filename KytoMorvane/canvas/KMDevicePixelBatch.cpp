@@ -183,11 +183,10 @@ std::optional<QRect> KMDevicePixelBatch::unclippedInterior(QPainter* painter)
     return interior;
 }
 
-std::optional<KMDevicePixelBatch::DirectFill> KMDevicePixelBatch::directFillFor(QPainter* painter)
+std::optional<KMDevicePixelBatch::DirectFill> KMDevicePixelBatch::writableImageFor(QPainter* painter)
 {
     QImage* image = rasterImageOf(painter);
-    if (!image || painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver
-        || painter->testRenderHint(QPainter::Antialiasing))
+    if (!image || painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
         return std::nullopt;
     const QImage::Format format = image->format();
     // Writing into a shared image would detach it from the buffer the engine paints into.
@@ -195,14 +194,10 @@ std::optional<KMDevicePixelBatch::DirectFill> KMDevicePixelBatch::directFillFor(
          && format != QImage::Format_RGB32)
         || !image->isDetached())
         return std::nullopt;
-    const QTransform& toDevice = painter->deviceTransform();
-    if (toDevice.type() > QTransform::TxTranslate)
-        return std::nullopt;
     const std::optional<QRect> interior = unclippedInterior(painter);
     if (!interior)
         return std::nullopt;
     DirectFill fill;
-    fill.offset = QPoint(int(toDevice.dx()), int(toDevice.dy()));
     fill.interior = *interior;
     fill.bits = image->bits();
     fill.bytesPerLine = image->bytesPerLine();
@@ -210,30 +205,31 @@ std::optional<KMDevicePixelBatch::DirectFill> KMDevicePixelBatch::directFillFor(
     return fill;
 }
 
-bool KMDevicePixelBatch::fillWholePixels(QPainter* painter, const QRect& rect, const QColor& color)
+std::optional<KMDevicePixelBatch::DirectFill> KMDevicePixelBatch::directFillFor(QPainter* painter)
 {
-    if (rect.isEmpty())
-        return true;
-    QImage* image = rasterImageOf(painter);
+    const QTransform& toDevice = painter->deviceTransform();
+    if (painter->testRenderHint(QPainter::Antialiasing) || toDevice.type() > QTransform::TxTranslate)
+        return std::nullopt;
+    std::optional<DirectFill> fill = writableImageFor(painter);
+    if (fill)
+        fill->offset = QPoint(int(toDevice.dx()), int(toDevice.dy()));
+    return fill;
+}
+
+QRegion KMDevicePixelBatch::fillWholePixels(QPainter* painter, const QRegion& pixels, const QColor& color)
+{
     const std::optional<quint32> pixel = opaquePixel(color);
-    if (!image || !pixel || painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
-    // Writing into a shared image would detach it from the buffer the engine paints into.
-    const QImage::Format format = image->format();
-    if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_ARGB32
-         && format != QImage::Format_RGB32)
-        || !image->isDetached())
-        return false;
-    const std::optional<QRect> interior = unclippedInterior(painter);
-    if (!interior || !interior->contains(rect))
-        return false;
-    uchar* const bits = image->bits();
-    const qsizetype bytesPerLine = image->bytesPerLine();
-    RowBands::run(rect.height(), RowBands::kDefaultBandRows, [&](int first, int end) {
-        for (int y = rect.top() + first; y < rect.top() + end; ++y)
-            std::fill_n(reinterpret_cast<quint32*>(bits + qsizetype(y) * bytesPerLine) + rect.left(), rect.width(), *pixel);
-    });
-    return true;
+    const std::optional<DirectFill> image = pixel && !pixels.isEmpty() ? writableImageFor(painter) : std::nullopt;
+    if (!image)
+        return {};
+    const QRegion written = pixels & image->interior;
+    for (const QRect& rect : written)
+        RowBands::run(rect.height(), RowBands::kDefaultBandRows, [&](int first, int end) {
+            for (int y = rect.top() + first; y < rect.top() + end; ++y)
+                std::fill_n(reinterpret_cast<quint32*>(image->bits + qsizetype(y) * image->bytesPerLine) + rect.left(),
+                            rect.width(), *pixel);
+        });
+    return written;
 }
 
 thread_local std::vector<KMDevicePixelBatch::Item> KMDevicePixelBatch::t_spareItems;

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QTransform>
 
 #include <optional>
@@ -41,12 +42,12 @@ public:
     // time, so that the raster engine keeps the work on this thread.
     static void drawScaledBitmap(QPainter* painter, const QImage& bitmap, const QRectF& target);
 
-    // Fills the whole device pixels of rect with an opaque color straight into painter's raster
-    // image, to the pixels the painter's own fill of them gives; the rows of a large rect are
-    // shared with a pool thread free at once. False, drawing nothing, where the colour, the
-    // device, its format, the painter's state or its clip do not allow it (rect must lie inside
-    // unclippedInterior).
-    static bool fillWholePixels(QPainter* painter, const QRect& rect, const QColor& color);
+    // Fills the whole device pixels of pixels that lie inside unclippedInterior with an opaque
+    // color straight into painter's raster image, to the pixels the painter's own fill of them
+    // gives; the rows of a large rectangle are shared with a pool thread free at once. Returns
+    // the pixels written: none where the colour, the device, its format or the painter's state
+    // do not allow it.
+    static QRegion fillWholePixels(QPainter* painter, const QRegion& pixels, const QColor& color);
 
     // The device pixels of painter's raster device that lie certainly inside every clip of it
     // (its window's and its own, however their fractional edges round); none when those are not
@@ -70,7 +71,12 @@ private:
         QRect part; // of a one-to-one bitmap: what of it is copied
     };
     struct DirectFill;
-    // How boxes may be written straight into the painter's image; none when they may not.
+    // The painter's image, where pixels written straight into it (inside the interior) are what
+    // its own drawing at full opacity, source over, would lay; none where they would not be. Its
+    // offset is left at zero.
+    static std::optional<DirectFill> writableImageFor(QPainter* painter);
+    // How boxes may be written straight into the painter's image (whole pixels, moved only by
+    // whole pixels); none when they may not.
     static std::optional<DirectFill> directFillFor(QPainter* painter);
     // Fills the run of boxes of one colour that starts at first with one call (with direct,
     // those well inside the clip straight into the image); returns the end.

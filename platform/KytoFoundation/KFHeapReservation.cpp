@@ -98,6 +98,10 @@ std::size_t KFReserveHeapForDocuments(std::size_t bytes)
 }
 
 #if KF_RESERVES_HEAP && (defined(__x86_64__) || defined(MADV_POPULATE_WRITE))
+#define KF_PREFAULTS_HEAP 1
+#endif
+
+#if KF_PREFAULTS_HEAP
 namespace {
 
 // The reservation's stretch, [from, to); from is 0 before it is made.
@@ -135,24 +139,17 @@ std::size_t prefaultSpan(std::uintptr_t from, std::uintptr_t end)
 }
 
 } // namespace
-#endif
 
 std::size_t KFPrefaultReservedHeap(std::size_t bytes)
 {
-#if KF_RESERVES_HEAP && (defined(__x86_64__) || defined(MADV_POPULATE_WRITE))
     const auto [from, to] = reservation();
     if (from == 0 || bytes == 0)
         return 0;
     return prefaultSpan(from, std::min<std::uintptr_t>(to, (from + bytes + kHugePage - 1) & ~(kHugePage - 1)));
-#else
-    (void)bytes;
-    return 0;
-#endif
 }
 
 std::size_t KFPrefaultHeapHeadroom(std::size_t bytes)
 {
-#if KF_RESERVES_HEAP && (defined(__x86_64__) || defined(MADV_POPULATE_WRITE))
     const auto [from, to] = reservation();
     if (from == 0 || bytes == 0)
         return 0;
@@ -166,11 +163,12 @@ std::size_t KFPrefaultHeapHeadroom(std::size_t bytes)
     const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     const std::uintptr_t top = std::max(from, (end - topSize) & ~(page - 1));
     return prefaultSpan(top, std::min<std::uintptr_t>(to, top + bytes));
-#else
-    (void)bytes;
-    return 0;
-#endif
 }
+#else
+// Without a reservation nothing is faulted in ahead.
+std::size_t KFPrefaultReservedHeap(std::size_t) { return 0; }
+std::size_t KFPrefaultHeapHeadroom(std::size_t) { return 0; }
+#endif
 
 std::size_t KFPrepareThreadHeap(std::size_t bytes)
 {
