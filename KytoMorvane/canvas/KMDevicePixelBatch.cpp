@@ -2,6 +2,7 @@
 
 #include "Graphics/RowBands.h"
 
+#include <QHash>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -274,11 +275,27 @@ void KMDevicePixelBatch::addBitmap(const QImage& bitmap, QPoint topLeft)
 int KMDevicePixelBatch::keptBitmap(const QImage& bitmap)
 {
     // Graphics of one look share one bitmap, and a frame that shows thousands of them adds it
-    // thousands of times in a row: it is kept once (the key changes with every change of its
-    // pixels).
-    if (m_bitmaps.empty() || m_bitmaps.back().cacheKey() != bitmap.cacheKey())
+    // thousands of times: it is kept once (the key changes with every change of its pixels).
+    const qint64 key = bitmap.cacheKey();
+    if (!m_bitmaps.empty() && m_bitmaps.back().cacheKey() == key)
+        return int(m_bitmaps.size() - 1);
+    const auto add = [&] {
         m_bitmaps.push_back(bitmap);
-    return int(m_bitmaps.size() - 1);
+        return int(m_bitmaps.size() - 1);
+    };
+    // A null bitmap has no key of its own; a table at most half full keeps its probes short.
+    if (key == 0 || m_keptCount >= kKeptSlots / 2)
+        return add();
+    for (std::size_t i = std::size_t(qHash(key)) & (kKeptSlots - 1);; i = (i + 1) & (kKeptSlots - 1)) {
+        KeptSlot& slot = m_keptSlots[i];
+        if (slot.key == key)
+            return slot.index;
+        if (slot.key == 0) {
+            slot = {key, add()};
+            ++m_keptCount;
+            return slot.index;
+        }
+    }
 }
 
 void KMDevicePixelBatch::addBitmap(const QImage& bitmap, QPoint topLeft, const QRect& part)
@@ -390,6 +407,10 @@ void KMDevicePixelBatch::flush()
     items.swap(m_items);
     std::vector<QImage> bitmaps;
     bitmaps.swap(m_bitmaps);
+    if (m_keptCount > 0) {
+        m_keptSlots.fill({});
+        m_keptCount = 0;
+    }
     QPainter* painter = m_painter;
     // Bitmaps copied one to one and boxes on whole device pixels cover whole pixels: without
     // antialiasing they take the raster engine's plain paths, to the same pixels. Scaled

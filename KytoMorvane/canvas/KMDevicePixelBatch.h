@@ -14,6 +14,7 @@
 #include <QRegion>
 #include <QTransform>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -85,12 +86,23 @@ private:
     // Blends part of a small premultiplied bitmap, its whole lying at topLeft, straight into the
     // image when it lands well inside the clip; false when it is left to the painter.
     static bool blendDirectly(const DirectFill& direct, const QImage& bitmap, QPoint topLeft, const QRect& part);
-    // The index in m_bitmaps of bitmap, added unless it is the last one there.
+    // The index in m_bitmaps of bitmap, added unless the batch holds it already.
     int keptBitmap(const QImage& bitmap);
     QPainter* m_painter;
     KMDevicePixelBatch* m_outer; // the batch active before this one on the thread
     std::vector<Item> m_items;
     std::vector<QImage> m_bitmaps;
+    // Where each bitmap of m_bitmaps lies there, by cache key: graphics at a small scale land on
+    // a few pixel phases, so a frame of thousands of them cycles through a few dozen bitmaps, and
+    // a copy of one kept for each item would count its pixels' owner up and down each time. Open
+    // addressing; a key of 0 is an empty slot. When it is full, bitmaps are simply added again.
+    struct KeptSlot {
+        qint64 key = 0;
+        int index = -1;
+    };
+    static constexpr std::size_t kKeptSlots = 256; // a power of two
+    std::array<KeptSlot, kKeptSlots> m_keptSlots{};
+    std::size_t m_keptCount = 0;
     // The room of the last batch that ended on this thread, taken by the next one made: a pass
     // gathers thousands of items, and growing fresh vectors to that size every frame copies
     // them over and over and faults in new memory.

@@ -326,6 +326,8 @@ public:
         Q_UNUSED(lineWidth);
     }
     virtual void updateDisplayContentsForModel(KMModel* model) { Q_UNUSED(model); }
+    // The characters of a text area of the graphic changed, or were set whole.
+    virtual void textCharactersDidChange() {}
     virtual void wasInsertedIntoView(KMAbstractDrawingView* view) { Q_UNUSED(view); }
 
     static constexpr qreal kMaxOriginMagnitude = 1000000.0; // points

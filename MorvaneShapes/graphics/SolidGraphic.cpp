@@ -172,7 +172,7 @@ void SolidGraphic::convertFromColorProfile(const KAColorProfile* from, const KAC
 
 bool SolidGraphic::shouldCache() const
 {
-    if (m_text)
+    if (m_text && !textKnownQuiet())
         return KMMagneticGraphic::shouldCache() && m_text->shouldCache();
     return KMMagneticGraphic::shouldCache();
 }

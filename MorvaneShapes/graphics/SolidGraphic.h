@@ -15,6 +15,7 @@
 #include <QRectF>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -156,6 +157,7 @@ public:
     void addText(QList<TextArea*>& texts) override;
     void addEditableText(QList<TextArea*>& texts) override;
     void updateDisplayContentsForModel(KMModel* model) override;
+    void textCharactersDidChange() override { m_textKnownQuiet.store(false, std::memory_order_relaxed); }
 
     // ---- Line labels ------------------------------------------------------------------------------
     KMLabelConnection* labelConnection() const { return m_labelConnection.get(); }
@@ -241,8 +243,15 @@ private:
     void setLinkedImagePath(ImageReference* reference, const QString& path);
     bool drawsAsDegenerate(KMAbstractDrawingView* view) const;
 
+    // Whether the text was last found holding no character and no display copy, and its
+    // characters have not changed since (then it has none still). A canvas view asks each shape
+    // it shows to bring its text's display up to date and whether its text lets it be cached;
+    // reading the text area of each of thousands for that waits for memory every time.
+    bool textKnownQuiet() const { return m_textKnownQuiet.load(std::memory_order_relaxed); }
+
     Ref<KMLabelConnection> m_labelConnection;
     Ref<TextArea> m_text;
+    std::atomic<bool> m_textKnownQuiet{false};
     Ref<ImageFill> m_imageFill;
     bool m_textUseDefaultScale = true;
     OutlineImageChit m_outlineImageChit;

@@ -370,8 +370,12 @@ void SolidGraphic::updateDisplayContentsForModel(KMModel* model)
 {
     // An empty text keeps no display copy and makes none: nothing to bring up to date, and a
     // view asks it of every shape it shows.
-    if (!m_text || (m_text->contentsLength() == 0 && !m_text->hasDisplayContents()))
+    if (!m_text || textKnownQuiet())
         return;
+    if (m_text->contentsLength() == 0 && !m_text->hasDisplayContents()) {
+        m_textKnownQuiet.store(true, std::memory_order_relaxed);
+        return;
+    }
     const bool wasAllowed = notificationsAllowed();
     disallowNotifications();
     UndoManager* undo = undoManager();

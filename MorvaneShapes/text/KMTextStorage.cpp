@@ -52,6 +52,8 @@ void KMTextStorage::replaceCharactersInRange(NSRange range, const QString& strin
 
     m_realTextStorage.replaceCharactersInRange(range, string);
     m_tagScan = TagScan::NotScanned;
+    if (m_fastDelegate)
+        m_fastDelegate->charactersDidChange(this);
 
     bool alignmentDue = false;
     if (firstInsertion) {
@@ -156,12 +158,16 @@ void KMTextStorage::setString(const QString& string)
 {
     m_realTextStorage.replaceCharactersInRange({0, m_realTextStorage.length()}, string);
     m_tagScan = TagScan::NotScanned;
+    if (m_fastDelegate)
+        m_fastDelegate->charactersDidChange(this);
 }
 
 void KMTextStorage::setAttributedString(const AttributedString& string)
 {
     m_realTextStorage.setAttributedString(string);
     m_tagScan = TagScan::NotScanned;
+    if (m_fastDelegate)
+        m_fastDelegate->charactersDidChange(this);
 }
 
 bool KMTextStorage::mayHoldTags() const

@@ -24,6 +24,9 @@ public:
     virtual void textStorageDidProcessEditing(KMTextStorage*) {}
     // Text was typed into an empty storage that had no attributes to give it.
     virtual void adjustAlignment(KMTextStorage*) {}
+    // The characters changed, however (typed, replaced, set whole); told before anything else
+    // hears of it.
+    virtual void charactersDidChange(KMTextStorage*) {}
 };
 
 class KMTextStorage : public TextStorage {

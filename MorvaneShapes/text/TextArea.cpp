@@ -174,6 +174,8 @@ void TextArea::setContents(const Contents& contents)
         m_contents->invalidateAttributesInRange({0, m_contents->length()});
         m_contents->setFastDelegate(this);
     }
+    // The storage told no one while it was being set.
+    charactersDidChange(m_contents.get());
     if (reportChange)
         _contentsChanged();
 }
@@ -271,6 +273,12 @@ void TextArea::adjustAlignment(KMTextStorage* storage)
 {
     if (storage)
         adjustAlignment(static_cast<TextStorage&>(*storage));
+}
+
+void TextArea::charactersDidChange(KMTextStorage*)
+{
+    if (Graphic* graphic = solidGraphic())
+        graphic->textCharactersDidChange();
 }
 
 void TextArea::_contentsChanged()

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,44 @@ TEST(KMDevicePixelBatch, BitmapsLandOnThePixelsThePaintersOwnDrawingGives)
         const QImage expected = copied(c, false);
         const QImage batched = copied(c, true);
         EXPECT_TRUE(batched == expected) << c.name;
+    }
+}
+
+// A frame at a small scale cycles through a few bitmaps thousands of times: each item still
+// lands with its own bitmap, including one whose pixels change between items (its earlier items
+// keep the earlier pixels), after the batch was drawn midway, and past as many distinct bitmaps
+// as the batch tracks at once.
+TEST(KMDevicePixelBatch, BitmapsSharedByManyItemsLandAsEachItemPutThem)
+{
+    for (const int distinct : {3, 400}) {
+        std::vector<QImage> shared;
+        for (int i = 0; i < distinct; ++i)
+            shared.push_back(translucent(QSize(3 + i % 5, 2 + i % 4), i));
+        const auto draw = [&](bool batched) {
+            std::vector<QImage> bitmaps = shared;
+            QImage image(160, 120, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(30, 60, 90, 200));
+            QPainter painter(&image);
+            std::optional<KMDevicePixelBatch> batch;
+            if (batched)
+                batch.emplace(&painter);
+            int n = 0;
+            for (int y = -3; y < 124; y += 5)
+                for (int x = -3; x < 164; x += 4, ++n) {
+                    if (n == 500)
+                        bitmaps[1].setPixelColor(0, 0, QColor(255, 0, 0)); // new pixels, new key
+                    if (batch && n == 700)
+                        batch->flush(); // and the batch goes on from empty
+                    const QImage& bitmap = bitmaps[size_t((n * 7) % distinct)];
+                    if (batch)
+                        batch->addBitmap(bitmap, QPoint(x, y));
+                    else
+                        KMDevicePixelBatch::inDevicePixels(&painter, [&] { painter.drawImage(QPoint(x, y), bitmap); });
+                }
+            batch.reset();
+            return image;
+        };
+        EXPECT_TRUE(draw(true) == draw(false)) << distinct << " distinct bitmaps";
     }
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace SolidTest;
 
@@ -276,4 +277,56 @@ TEST(SolidGraphicLabels, TheLineKeyIsResolvedInTheSecondPassAndKeptOnlyForALine)
             EXPECT_EQ(back->labelConnection()->rotationType(), KMLabelConnection::AlongLine);
         }
     }
+}
+
+// A view asks every shape it shows to bring its text's display up to date and whether it may be
+// drawn from a cache; a shape remembers that its text was found empty. Whichever way characters
+// then come into the text, a variable among them is replaced and the shape is no longer cached.
+TEST(SolidGraphicText, AVariableThatComesIntoATextFoundEmptyIsReplaced)
+{
+    const struct {
+        const char* name;
+        std::function<void(TextArea&)> edit;
+    } edits[] = {
+        {"typed", [](TextArea& t) { t.contents()->replaceCharactersInRange({0, 0}, QStringLiteral("On <%Canvas%>")); }},
+        {"set on the storage as a string", [](TextArea& t) { t.contents()->setString(QStringLiteral("On <%Canvas%>")); }},
+        {"set on the storage as an attributed string",
+         [](TextArea& t) { t.contents()->setAttributedString(AttributedString(QStringLiteral("On <%Canvas%>"))); }},
+        {"set on the text area", [](TextArea& t) { t.setContents(QStringLiteral("On <%Canvas%>")); }},
+    };
+    for (const auto& e : edits) {
+        CanvasTest::CanvasFixture f;
+        f.canvas->setSheetTitle(QStringLiteral("Sheet"));
+        const Ref<TestShape> g = shape();
+        place(f, g);
+        TextArea* text = g->textArea();
+        ASSERT_NE(text, nullptr);
+        for (int ask = 0; ask < 2; ++ask) { // the second time from what the first found
+            g->updateDisplayContentsForModel(f.canvas.get());
+            EXPECT_TRUE(g->shouldCache()) << e.name;
+        }
+        e.edit(*text);
+        g->updateDisplayContentsForModel(f.canvas.get());
+        ASSERT_TRUE(text->hasDisplayContents()) << e.name;
+        EXPECT_EQ(text->displayContents()->string(), "On Sheet") << e.name;
+        EXPECT_FALSE(g->shouldCache()) << e.name;
+    }
+    // Undone back to empty and redone: the variable is replaced again.
+    CanvasTest::CanvasFixture f;
+    f.canvas->setSheetTitle(QStringLiteral("Sheet"));
+    const Ref<TestShape> g = shape();
+    place(f, g);
+    {
+        CanvasTest::UndoStep step(f.document.get());
+        g->textArea()->setContents(QStringLiteral("On <%Canvas%>"));
+    }
+    f.undo()->undo();
+    g->updateDisplayContentsForModel(f.canvas.get());
+    EXPECT_EQ(g->textArea()->contentsLength(), 0);
+    EXPECT_TRUE(g->shouldCache());
+    f.undo()->redo();
+    g->updateDisplayContentsForModel(f.canvas.get());
+    ASSERT_TRUE(g->textArea()->hasDisplayContents());
+    EXPECT_EQ(g->textArea()->displayContents()->string(), "On Sheet");
+    EXPECT_FALSE(g->shouldCache());
 }
