@@ -9,6 +9,10 @@
 
 #include "graphics/KMSelection.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
 #include <algorithm>
 
 namespace {
@@ -79,6 +83,7 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
     caches.m_deferredCount = 0;
     caches.m_passView = view;
     caches.m_shadowsDeferred = false;
+    releaseEndedPass();
     caches.m_pass.clear();
     caches.m_pass.reserve(size_t(graphics.size()));
     caches.m_passCursor = 0;
@@ -205,16 +210,46 @@ bool KMImageCaches::renderLaterBitmaps(const QList<Graphic*>& graphics, KMAbstra
     return complete;
 }
 
-void KMImageCaches::uninstall() { KMAbstractDrawingView::setCaches(nullptr); }
+void KMImageCaches::uninstall()
+{
+    releaseEndedPass();
+    KMAbstractDrawingView::setCaches(nullptr);
+}
 
 quint64 KMImageCaches::renderingPasses() { return g_renderingPasses; }
+
+void KMImageCaches::releaseEndedPass()
+{
+    KMImageCaches& caches = sharedCaches();
+    caches.m_endedPass.clear();
+}
 
 void KMImageCaches::endPass()
 {
     KMImageCaches& caches = sharedCaches();
-    caches.m_pass.clear();
     caches.m_passCursor = 0;
     caches.m_shadowsDeferred = false;
+    // A pass that ended before is let go now; this one's room goes to the next pass.
+    releaseEndedPass();
+    caches.m_endedPass.swap(caches.m_pass);
+    if (caches.m_endedPass.empty() || caches.m_endedPassRelease)
+        return;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        releaseEndedPass();
+        return;
+    }
+    static const bool releasedAtTheEnd = [] {
+        // Before the statics go: the entries hold graphics, and their ends reach other statics.
+        qAddPostRoutine(&KMImageCaches::releaseEndedPass);
+        return true;
+    }();
+    Q_UNUSED(releasedAtTheEnd);
+    caches.m_endedPassRelease = true;
+    QTimer::singleShot(0, application, [] {
+        sharedCaches().m_endedPassRelease = false;
+        releaseEndedPass();
+    });
 }
 
 const KMImageCaches::PassEntry* KMImageCaches::passEntry(const Graphic* graphic)

@@ -42,7 +42,9 @@ public:
     void drawShadow(Graphic* graphic, KMAbstractDrawingView* view) override;
     void drawHighlight(Graphic* graphic, KMAbstractDrawingView* view) override;
 
-    // The pass's drawing is over: what prepareCaches found for it is let go.
+    // The pass's drawing is over: what prepareCaches found for it is let go, once the frame is
+    // out (from the event loop, before the next pass at the latest, or at the application's
+    // end): thousands of references counted down would hold up the frame they served.
     static void endPass();
     // How many passes so far rendered bitmaps of their own. Main thread.
     static quint64 renderingPasses();
@@ -75,6 +77,11 @@ private:
     // The device transform the pass's references were made under.
     QTransform m_passTransform;
     std::vector<PassEntry> m_pass;
+    // The entries of the pass that ended last, until they are let go (see endPass); emptied, it
+    // keeps its room for the pass after next. Main thread.
+    std::vector<PassEntry> m_endedPass;
+    bool m_endedPassRelease = false; // a release is queued on the event loop
+    static void releaseEndedPass();
     size_t m_passCursor = 0;
     // The entry of graphic, looked for from the cursor on (graphics the pass skips are passed
     // over); null when it is not among the next few.

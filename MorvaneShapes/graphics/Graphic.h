@@ -215,6 +215,15 @@ public:
 
     // Drawing bounds (cached until the next change).
     QRectF drawingBounds();
+    // Changes nothing: asks the processor for what a drawing loop reads of the graphic first
+    // (its class, drawing bounds and flags), so that a loop over thousands of graphics can ask a
+    // few ahead instead of waiting for each in turn.
+    void prefetchForDrawing() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_drawingBounds);
+        __builtin_prefetch(&m_flags);
+    }
     QRectF drawingBoundsWithoutShadow();
     virtual QRectF computeDrawingBounds();
     virtual QRectF computeDrawingBoundsWithoutShadow();

@@ -251,7 +251,7 @@ private:
 
     Ref<KMLabelConnection> m_labelConnection;
     Ref<TextArea> m_text;
-    std::atomic<bool> m_textKnownQuiet{false};
+    std::atomic<bool> m_textKnownQuiet{false}; // beside m_text: read with it
     Ref<ImageFill> m_imageFill;
     bool m_textUseDefaultScale = true;
     OutlineImageChit m_outlineImageChit;
