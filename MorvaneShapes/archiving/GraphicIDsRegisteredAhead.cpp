@@ -1,17 +1,15 @@
 #include "archiving/GraphicIDsRegisteredAhead.h"
 
-#include "graphics/ShapedGraphic.h"
-#include "lines/LineGraphic.h"
+#include "graphics/CommonGraphicClass.h"
+#include "graphics/Graphic.h"
 
 #include <algorithm>
-#include <typeinfo>
 #include <utility>
 
 bool GraphicIDsRegisteredAhead::placesOnlyItself(const Graphic& graphic)
 {
     // Exact classes: a subclass may place more when put on a canvas.
-    const std::type_info& type = typeid(graphic);
-    return type == typeid(ShapedGraphic) || type == typeid(SolidGraphic) || type == typeid(LineGraphic);
+    return commonGraphicClass(graphic) != CommonGraphicClass::Other;
 }
 
 void GraphicIDsRegisteredAhead::join(const QList<Ref<Graphic>>& graphics)

@@ -1,5 +1,6 @@
 #include "archiving/GraphicsBatchBuild.h"
 
+#include "graphics/CommonGraphicClass.h"
 #include "graphics/ShapedGraphic.h"
 #include "images/ImageReference.h"
 #include "lines/LineGraphic.h"
@@ -7,8 +8,6 @@
 
 #include "KytoFoundation/KFDictionary.h"
 #include "KytoFoundation/KFDictionaryReader.h"
-
-#include <typeinfo>
 
 namespace GraphicsBatchBuildDetail {
 
@@ -19,14 +18,19 @@ const QString LayerKey = QStringLiteral("Layer");
 // of a group are asked when placed.)
 void scanTextForTags(const Graphic& graphic)
 {
-    // The classes nearly every graphic is of are told by their exact type: a cast that searches
-    // the class tree (as it must for a shape) costs a good part of what the scan spares.
-    const std::type_info& type = typeid(graphic);
+    // A cast that searches the class tree (as it must for a shape) costs a good part of what the
+    // scan spares: the common classes are told apart first.
     const SolidGraphic* solid = nullptr;
-    if (type == typeid(ShapedGraphic) || type == typeid(SolidGraphic))
+    switch (commonGraphicClass(graphic)) {
+    case CommonGraphicClass::Solid:
         solid = static_cast<const SolidGraphic*>(&graphic);
-    else if (type != typeid(LineGraphic))
+        break;
+    case CommonGraphicClass::Line:
+        break;
+    case CommonGraphicClass::Other:
         solid = dynamic_cast<const SolidGraphic*>(&graphic);
+        break;
+    }
     TextArea* text = solid ? solid->textArea() : nullptr;
     if (text && text->contentsLength() > 0)
         text->contents()->mayHoldTags();

@@ -2,21 +2,24 @@
 
 #include "archiving/ContextIdentifiers.h"
 #include "archiving/ImportContextBase.h"
+#include "graphics/CommonGraphicClass.h"
 #include "graphics/Connection.h"
-#include "graphics/ShapedGraphic.h"
+#include "graphics/SolidGraphic.h"
 #include "lines/LineGraphic.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 bool LineEndsRestoredAhead::addsNoConnectionButLineEnds(const Graphic& graphic)
 {
     // Exact classes: a subclass may connect more when restored.
-    const std::type_info& type = typeid(graphic);
-    if (type == typeid(LineGraphic))
+    switch (commonGraphicClass(graphic)) {
+    case CommonGraphicClass::Line:
         return true;
-    if (type == typeid(ShapedGraphic) || type == typeid(SolidGraphic))
+    case CommonGraphicClass::Solid:
         return !static_cast<const SolidGraphic&>(graphic).labelConnection();
+    case CommonGraphicClass::Other:
+        break;
+    }
     return false;
 }
 
@@ -62,7 +65,7 @@ void LineEndsRestoredAhead::join(const QList<Ref<Graphic>>& graphics, const QLis
     for (const Ref<Graphic>& graphic : graphics) {
         // Every graphic here is of one of the exact classes above: its type tells a line without
         // a search of the class tree.
-        if (!graphic || typeid(*graphic) != typeid(LineGraphic))
+        if (!graphic || commonGraphicClass(*graphic) != CommonGraphicClass::Line)
             continue;
         auto* line = static_cast<LineGraphic*>(graphic.get());
         for (Connection* end : {line->head(), line->tail()}) {
