@@ -52,6 +52,13 @@ std::optional<quint32> opaquePixel(const QColor& color)
     return color.rgba();
 }
 
+// Writes pixel into rows [first, end) of rect (device pixels) of an image's 32-bit pixels.
+void fillRows(uchar* bits, qsizetype bytesPerLine, const QRect& rect, quint32 pixel, int first, int end)
+{
+    for (int y = rect.top() + first; y < rect.top() + end; ++y)
+        std::fill_n(reinterpret_cast<quint32*>(bits + qsizetype(y) * bytesPerLine) + rect.left(), rect.width(), pixel);
+}
+
 // The raster engine hands a fill of many spans to its worker threads and waits for them; a
 // smoothly scaled bitmap with antialiased edges gives up to three spans a row. For the small
 // bitmaps of a frame (stand-ins scaled from another zoom, by the hundred) waking the workers
@@ -226,9 +233,7 @@ QRegion KMDevicePixelBatch::fillWholePixels(QPainter* painter, const QRegion& pi
     const QRegion written = pixels & image->interior;
     for (const QRect& rect : written)
         RowBands::run(rect.height(), RowBands::kDefaultBandRows, [&](int first, int end) {
-            for (int y = rect.top() + first; y < rect.top() + end; ++y)
-                std::fill_n(reinterpret_cast<quint32*>(image->bits + qsizetype(y) * image->bytesPerLine) + rect.left(),
-                            rect.width(), *pixel);
+            fillRows(image->bits, image->bytesPerLine, rect, *pixel, first, end);
         });
     return written;
 }
@@ -353,16 +358,9 @@ KMDevicePixelBatch::fillRun(std::vector<Item>::const_iterator first, std::vector
             return pixels.left() < interior.left() || pixels.top() < interior.top()
                 || pixels.right() > interior.right() || pixels.bottom() > interior.bottom();
         });
-        const quint32 value = *pixel;
         for (auto box = inside; box != boxes.end(); ++box) {
             const QRect pixels = box->normalized().translated(direct->offset);
-            const int width = pixels.width();
-            uchar* line = direct->bits + qsizetype(pixels.top()) * direct->bytesPerLine;
-            for (int y = pixels.top(); y <= pixels.bottom(); ++y, line += direct->bytesPerLine) {
-                quint32* row = reinterpret_cast<quint32*>(line) + pixels.left();
-                for (int x = 0; x < width; ++x)
-                    row[x] = value;
-            }
+            fillRows(direct->bits, direct->bytesPerLine, pixels, *pixel, 0, pixels.height());
         }
         boxes.erase(inside, boxes.end());
         if (boxes.empty())

@@ -1,9 +1,8 @@
 #include "archiving/GraphicsBatchBuild.h"
 
 #include "graphics/CommonGraphicClass.h"
-#include "graphics/ShapedGraphic.h"
+#include "graphics/SolidGraphic.h"
 #include "images/ImageReference.h"
-#include "lines/LineGraphic.h"
 #include "text/TextArea.h"
 
 #include "KytoFoundation/KFDictionary.h"

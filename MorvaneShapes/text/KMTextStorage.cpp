@@ -51,9 +51,7 @@ void KMTextStorage::replaceCharactersInRange(NSRange range, const QString& strin
     const bool firstInsertion = length == 0 && !string.isEmpty();
 
     m_realTextStorage.replaceCharactersInRange(range, string);
-    m_tagScan = TagScan::NotScanned;
-    if (m_fastDelegate)
-        m_fastDelegate->charactersDidChange(this);
+    charactersChanged();
 
     bool alignmentDue = false;
     if (firstInsertion) {
@@ -157,14 +155,17 @@ void KMTextStorage::processEditing()
 void KMTextStorage::setString(const QString& string)
 {
     m_realTextStorage.replaceCharactersInRange({0, m_realTextStorage.length()}, string);
-    m_tagScan = TagScan::NotScanned;
-    if (m_fastDelegate)
-        m_fastDelegate->charactersDidChange(this);
+    charactersChanged();
 }
 
 void KMTextStorage::setAttributedString(const AttributedString& string)
 {
     m_realTextStorage.setAttributedString(string);
+    charactersChanged();
+}
+
+void KMTextStorage::charactersChanged()
+{
     m_tagScan = TagScan::NotScanned;
     if (m_fastDelegate)
         m_fastDelegate->charactersDidChange(this);

@@ -75,6 +75,8 @@ public:
 
 private:
     void mirrorReplacement(NSRange range, const QString& string);
+    // After every change of the characters: the tag scan is owed again and the delegate told.
+    void charactersChanged();
 
     AttributedString m_realTextStorage;
     KMTextStorageFastDelegate* m_fastDelegate = nullptr;
