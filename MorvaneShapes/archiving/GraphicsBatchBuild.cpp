@@ -3,7 +3,6 @@
 #include "graphics/CommonGraphicClass.h"
 #include "graphics/SolidGraphic.h"
 #include "images/ImageReference.h"
-#include "text/TextArea.h"
 
 #include "KytoFoundation/KFDictionary.h"
 #include "KytoFoundation/KFDictionaryReader.h"
@@ -12,27 +11,27 @@ namespace GraphicsBatchBuildDetail {
 
 const QString LayerKey = QStringLiteral("Layer");
 
-// What placing a graphic on its canvas asks of its text, answered here on the building thread:
-// the placing then reads none of its characters, far off in this thread's memory. (The members
-// of a group are asked when placed.)
-void scanTextForTags(const Graphic& graphic)
+// What placing a graphic on its canvas asks of its text, answered here on the building thread
+// and noted in the graphic: the placing then reads neither its characters nor, for a text
+// without tags, its text at all, far off in this thread's memory. (The members of a group are
+// asked when placed.)
+void scanTextForTags(Graphic& graphic)
 {
     // A cast that searches the class tree (as it must for a shape) costs a good part of what the
     // scan spares: the common classes are told apart first.
-    const SolidGraphic* solid = nullptr;
+    SolidGraphic* solid = nullptr;
     switch (commonGraphicClass(graphic)) {
     case CommonGraphicClass::Solid:
-        solid = static_cast<const SolidGraphic*>(&graphic);
+        solid = static_cast<SolidGraphic*>(&graphic);
         break;
     case CommonGraphicClass::Line:
         break;
     case CommonGraphicClass::Other:
-        solid = dynamic_cast<const SolidGraphic*>(&graphic);
+        solid = dynamic_cast<SolidGraphic*>(&graphic);
         break;
     }
-    TextArea* text = solid ? solid->textArea() : nullptr;
-    if (text && text->contentsLength() > 0)
-        text->contents()->mayHoldTags();
+    if (solid)
+        solid->noteWhetherTextIsQuiet();
 }
 
 } // namespace GraphicsBatchBuildDetail

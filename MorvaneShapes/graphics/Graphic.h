@@ -224,6 +224,11 @@ public:
         __builtin_prefetch(&m_drawingBounds);
         __builtin_prefetch(&m_flags);
     }
+    // Changes nothing either: asks ahead for what placing the graphic on a layer reads, for a
+    // loop placing thousands of graphics that were built on other threads. First (parts false)
+    // the graphic's own fields, then, a few graphics later, the parts they point to, read through
+    // the fields the first call brought. The class must be at hand for either call.
+    virtual void prefetchForPlacing(bool parts) const;
     QRectF drawingBoundsWithoutShadow();
     virtual QRectF computeDrawingBounds();
     virtual QRectF computeDrawingBoundsWithoutShadow();

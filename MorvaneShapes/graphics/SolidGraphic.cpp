@@ -110,8 +110,22 @@ void SolidGraphic::setLayer(KMLayer* layer)
         else if (!m_labelConnection->hasDependent(this))
             m_labelConnection->connect(this);
     }
-    if (m_text)
+    if (m_text && !textKnownQuiet())
         m_text->updateDisplayContents();
+}
+
+void SolidGraphic::prefetchForPlacing(bool parts) const
+{
+    KMMagneticGraphic::prefetchForPlacing(parts);
+    if (!parts) {
+        __builtin_prefetch(&m_text);
+        return;
+    }
+    if (m_labelConnection)
+        __builtin_prefetch(m_labelConnection.get());
+    // A quiet text is not looked at when placed.
+    if (m_text && !textKnownQuiet())
+        __builtin_prefetch(m_text.get());
 }
 
 void SolidGraphic::deleteGraphic()

@@ -158,6 +158,11 @@ public:
     void addEditableText(QList<TextArea*>& texts) override;
     void updateDisplayContentsForModel(KMModel* model) override;
     void textCharactersDidChange() override { m_textKnownQuiet.store(false, std::memory_order_relaxed); }
+    // Looks whether the text is quiet (see textKnownQuiet) and notes it if so. Reading a document
+    // asks it of each graphic as it is built, while its text is at hand on the building thread,
+    // so that placing and showing thousands of them need not visit their texts again.
+    void noteWhetherTextIsQuiet();
+    void prefetchForPlacing(bool parts) const override;
 
     // ---- Line labels ------------------------------------------------------------------------------
     KMLabelConnection* labelConnection() const { return m_labelConnection.get(); }

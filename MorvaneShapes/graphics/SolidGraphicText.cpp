@@ -6,6 +6,7 @@
 #include "geometry/PathMeasurement.h"
 #include "lines/KMLabelConnection.h"
 #include "styles/MorvaneStyle.h"
+#include "text/KMTextStorage.h"
 #include "text/TextArea.h"
 #include "styles/TextPositionStyleElement.h"
 
@@ -366,16 +367,23 @@ void SolidGraphic::addEditableText(QList<TextArea*>& texts)
         texts.append(m_text.get());
 }
 
+void SolidGraphic::noteWhetherTextIsQuiet()
+{
+    // An empty string holds no tag: its answer is not looked for.
+    if (m_text && !m_text->hasDisplayContents()
+        && (m_text->contentsLength() == 0 || !m_text->contents()->mayHoldTags()))
+        m_textKnownQuiet.store(true, std::memory_order_relaxed);
+}
+
 void SolidGraphic::updateDisplayContentsForModel(KMModel* model)
 {
-    // An empty text keeps no display copy and makes none: nothing to bring up to date, and a
-    // view asks it of every shape it shows.
+    // A text without tags keeps no display copy and makes none: nothing to bring up to date, and
+    // a view asks it of every shape it shows.
     if (!m_text || textKnownQuiet())
         return;
-    if (m_text->contentsLength() == 0 && !m_text->hasDisplayContents()) {
-        m_textKnownQuiet.store(true, std::memory_order_relaxed);
+    noteWhetherTextIsQuiet();
+    if (textKnownQuiet())
         return;
-    }
     const bool wasAllowed = notificationsAllowed();
     disallowNotifications();
     UndoManager* undo = undoManager();

@@ -5,7 +5,10 @@
 #include "archiving/PropertyListImportContext.h"
 #include "document/NativeFileData.h"
 #include "graphics/Connection.h"
+#include "graphics/SolidGraphic.h"
 #include "graphics/TableGroup.h"
+#include "text/KMTextStorage.h"
+#include "text/TextArea.h"
 
 #include "Foundation/PropertyList.h"
 #include "KytoFoundation/KFDataCompression.h"
@@ -396,4 +399,46 @@ TEST(GraphicsBuiltAhead, ALargeFileThatDoesNotReadFailsAsBefore)
     KMError error;
     EXPECT_FALSE(document->readFromData(broken, kFormat, &error));
     EXPECT_EQ(error.localizedFailureReason(), expected.localizedFailureReason());
+}
+
+// The building threads note which texts hold no variable, so that placing and showing skip
+// them; a variable typed into such a text later is still replaced, and the texts that had one
+// show it replaced from the start.
+TEST(GraphicsBuiltAhead, TextsFoundWithoutVariablesStillTakeOneTypedLater)
+{
+    const Ref<GraphDocument> original = makeRef<GraphDocument>();
+    original->undoManager()->disableUndoRegistration();
+    KMModel* canvas = original->models().first().get();
+    canvas->setSheetTitle(QStringLiteral("Sheet"));
+    const QStringList texts{QString(), QStringLiteral("Plain"), QStringLiteral("On <%Canvas%>")};
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        NativeDocumentTest::shapeAt(canvas, QRectF(60 * i, 0, 50, 25), texts[i]);
+    const QVariantMap dictionary = original->dictionaryForDocument();
+    for (const qsizetype batch : {qsizetype(1), GraphicsBuiltAhead::kDefaultBatchEntries}) {
+        const LoadedAhead loaded = loadWithGraphicsBuiltAhead(dictionary, dictionary.value(kGraphicsList).toList(), batch);
+        ASSERT_EQ(loaded.used, loaded.built) << "batches of " << batch;
+        KMModel* opened = loaded.document->models().first().get();
+        ASSERT_EQ(loaded.used.size(), texts.size());
+        int taggedSeen = 0;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            auto* shape = static_cast<SolidGraphic*>(loaded.used[i]);
+            shape->updateDisplayContentsForModel(opened);
+            const bool tagged = shape->textArea()->contents()->string().contains(QLatin1String("<%"));
+            EXPECT_EQ(shape->textArea()->hasDisplayContents(), tagged) << i << ", batches of " << batch;
+            EXPECT_EQ(shape->shouldCache(), !tagged) << i << ", batches of " << batch;
+            if (tagged && shape->textArea()->hasDisplayContents()) {
+                ++taggedSeen;
+                EXPECT_EQ(shape->textArea()->displayContents()->string(), "On Sheet");
+            }
+            // Typed into afterwards, as the editor does.
+            KMTextStorage* storage = shape->textArea()->contents();
+            storage->replaceCharactersInRange({storage->length(), 0}, QStringLiteral(" by <%Canvas%>"));
+            shape->updateDisplayContentsForModel(opened);
+            ASSERT_TRUE(shape->textArea()->hasDisplayContents()) << i << ", batches of " << batch;
+            EXPECT_TRUE(shape->textArea()->displayContents()->string().endsWith(QLatin1String(" by Sheet")))
+                << qPrintable(shape->textArea()->displayContents()->string());
+            EXPECT_FALSE(shape->shouldCache());
+        }
+        EXPECT_EQ(taggedSeen, 1);
+    }
 }
