@@ -665,6 +665,11 @@ protected:
     };
     Flags& flags() { return m_flags; }
     const Flags& flags() const { return m_flags; }
+    // Whether the graphic's text was last found quiet (see SolidGraphic). Kept beside the flags
+    // and change counts, which a canvas view's lookups read of every graphic it shows, so that
+    // they need not reach a subclass's own fields for it. Atomic: drawing on the pool asks it.
+    bool textKnownQuiet() const { return m_textKnownQuiet.load(std::memory_order_relaxed); }
+    void setTextKnownQuiet(bool quiet) { m_textKnownQuiet.store(quiet, std::memory_order_relaxed); }
     // Drops the cached drawing bounds; the canvas's bounds index places the graphic again.
     void invalidateDrawingBounds();
     // Raised while drawing bounds are computed (beginComputingBounds/endComputingBounds above):
@@ -730,6 +735,7 @@ private:
     QVariantMap m_userData;
     KFWeakRef<KMLayer> m_layer;
     Flags m_flags;
+    std::atomic<bool> m_textKnownQuiet{false}; // beside the flags, on the line lookups read
     qint32 m_offsetChangeCount = 0;
     qint32 m_shadowOffsetChangeCount = 0;
     qint32 m_drawingChangeCount = 0;

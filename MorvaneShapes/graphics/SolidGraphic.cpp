@@ -110,7 +110,7 @@ void SolidGraphic::setLayer(KMLayer* layer)
         else if (!m_labelConnection->hasDependent(this))
             m_labelConnection->connect(this);
     }
-    if (m_text && !textKnownQuiet())
+    if (!textKnownQuiet() && m_text)
         m_text->updateDisplayContents();
 }
 
@@ -186,9 +186,9 @@ void SolidGraphic::convertFromColorProfile(const KAColorProfile* from, const KAC
 
 bool SolidGraphic::shouldCache() const
 {
-    if (m_text && !textKnownQuiet())
-        return KMMagneticGraphic::shouldCache() && m_text->shouldCache();
-    return KMMagneticGraphic::shouldCache();
+    if (textKnownQuiet() || !m_text)
+        return KMMagneticGraphic::shouldCache();
+    return KMMagneticGraphic::shouldCache() && m_text->shouldCache();
 }
 
 QRectF SolidGraphic::computeDrawingBoundsWithoutShadow()

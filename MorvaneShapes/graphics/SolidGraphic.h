@@ -157,10 +157,15 @@ public:
     void addText(QList<TextArea*>& texts) override;
     void addEditableText(QList<TextArea*>& texts) override;
     void updateDisplayContentsForModel(KMModel* model) override;
-    void textCharactersDidChange() override { m_textKnownQuiet.store(false, std::memory_order_relaxed); }
-    // Looks whether the text is quiet (see textKnownQuiet) and notes it if so. Reading a document
-    // asks it of each graphic as it is built, while its text is at hand on the building thread,
-    // so that placing and showing thousands of them need not visit their texts again.
+    // A text is quiet when it was last found holding no variable tag and no display copy, and its
+    // characters have not changed since (then it has none still, and none to make). A canvas view
+    // asks each shape it shows to bring its text's display up to date and whether its text lets
+    // it be cached; reading the text area of each of thousands for that waits for memory every
+    // time, so the answer is noted (textKnownQuiet) and any change of characters clears it.
+    void textCharactersDidChange() override { setTextKnownQuiet(false); }
+    // Looks whether the text is quiet and notes it if so. Reading a document asks it of each
+    // graphic as it is built, while its text is at hand on the building thread, so that placing
+    // and showing thousands of them need not visit their texts again.
     void noteWhetherTextIsQuiet();
     void prefetchForPlacing(bool parts) const override;
 
@@ -248,15 +253,8 @@ private:
     void setLinkedImagePath(ImageReference* reference, const QString& path);
     bool drawsAsDegenerate(KMAbstractDrawingView* view) const;
 
-    // Whether the text was last found holding no character and no display copy, and its
-    // characters have not changed since (then it has none still). A canvas view asks each shape
-    // it shows to bring its text's display up to date and whether its text lets it be cached;
-    // reading the text area of each of thousands for that waits for memory every time.
-    bool textKnownQuiet() const { return m_textKnownQuiet.load(std::memory_order_relaxed); }
-
     Ref<KMLabelConnection> m_labelConnection;
     Ref<TextArea> m_text;
-    std::atomic<bool> m_textKnownQuiet{false}; // beside m_text: read with it
     Ref<ImageFill> m_imageFill;
     bool m_textUseDefaultScale = true;
     OutlineImageChit m_outlineImageChit;

@@ -372,14 +372,15 @@ void SolidGraphic::noteWhetherTextIsQuiet()
     // An empty string holds no tag: its answer is not looked for.
     if (m_text && !m_text->hasDisplayContents()
         && (m_text->contentsLength() == 0 || !m_text->contents()->mayHoldTags()))
-        m_textKnownQuiet.store(true, std::memory_order_relaxed);
+        setTextKnownQuiet(true);
 }
 
 void SolidGraphic::updateDisplayContentsForModel(KMModel* model)
 {
     // A text without tags keeps no display copy and makes none: nothing to bring up to date, and
     // a view asks it of every shape it shows.
-    if (!m_text || textKnownQuiet())
+    // The mark first: it lies on a line the view has read already, the text pointer on another.
+    if (textKnownQuiet() || !m_text)
         return;
     noteWhetherTextIsQuiet();
     if (textKnownQuiet())
