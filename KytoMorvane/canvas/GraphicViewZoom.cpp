@@ -1,6 +1,7 @@
 // What the canvas view redraws when graphics change, how it scales the canvas, and how it fits
 // itself into its scroll view around the canvas.
 #include "canvas/GraphicView.h"
+#include "canvas/Prefetch.h"
 #include "shell/KMAbstractDocument.h"
 
 #include "document/KMModel.h"
@@ -299,15 +300,18 @@ QRectF GraphicView::drawingBounds()
     if (!model)
         return bounds;
     // Read in place: a list of the graphics would count a reference up and down on each of them.
-    // Each graphic is brought up to date and measured in one visit: on a canvas of thousands,
-    // every pass over them waits for memory.
+    // Each graphic is brought up to date and measured in one visit, and asked for a few ahead:
+    // on a canvas of thousands, every pass over them waits for memory.
+    constexpr size_t kAskedAhead = 8;
     QRectF frames;
     bool any = false;
-    model->forEachGraphicShown([&](Graphic* graphic) {
-        graphic->updateDisplayContentsForModel(model);
-        frames = frames.united(graphic->frame());
-        any = true;
-    });
+    model->forEachGraphicShownLookingAhead(
+        kAskedAhead, [](const Graphic* ahead) { prefetchBytes(ahead, kGraphicHeadBytes); },
+        [&](Graphic* graphic) {
+            graphic->updateDisplayContentsForModel(model);
+            frames = frames.united(graphic->frame());
+            any = true;
+        });
     if (any)
         bounds = bounds.united(KMModel::wholePointFrame(frames));
     const QPointF origin = model->canvasOrigin();

@@ -40,12 +40,8 @@ constexpr qsizetype kPrefetchHeld = 2;
 constexpr qsizetype kPrefetchNear = 4;
 // How many graphics are looked up under one hold of the graphic table.
 constexpr qsizetype kLookupsPerRun = 64;
-// The graphic's fields a lookup reads (class, bounds, style, change counts, cache slots and the
-// mark of a quiet text) lie within this many bytes of its start; asking for more crowds out what
-// the lookups ahead wait for.
-constexpr std::size_t kGraphicPrefetchBytes = 256;
 
-void prefetchGraphic(const Graphic* graphic) { prefetchBytes(graphic, kGraphicPrefetchBytes); }
+void prefetchGraphic(const Graphic* graphic) { prefetchBytes(graphic, kGraphicHeadBytes); }
 
 } // namespace
 
