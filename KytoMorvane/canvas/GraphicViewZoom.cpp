@@ -1,7 +1,6 @@
 // What the canvas view redraws when graphics change, how it scales the canvas, and how it fits
 // itself into its scroll view around the canvas.
 #include "canvas/GraphicView.h"
-#include "canvas/Prefetch.h"
 #include "shell/KMAbstractDocument.h"
 
 #include "document/KMModel.h"
@@ -306,7 +305,7 @@ QRectF GraphicView::drawingBounds()
     QRectF frames;
     bool any = false;
     model->forEachGraphicShownLookingAhead(
-        kAskedAhead, [](const Graphic* ahead) { prefetchBytes(ahead, kGraphicHeadBytes); },
+        kAskedAhead, [](const Graphic* ahead) { ahead->prefetchHead(); },
         [&](Graphic* graphic) {
             graphic->updateDisplayContentsForModel(model);
             frames = frames.united(graphic->frame());

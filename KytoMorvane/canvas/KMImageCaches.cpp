@@ -5,7 +5,6 @@
 #include "canvas/KMHighlightCache.h"
 #include "canvas/KMShadowCache.h"
 #include "canvas/KMCacheOperation.h"
-#include "canvas/Prefetch.h"
 
 #include "graphics/KMSelection.h"
 
@@ -40,8 +39,6 @@ constexpr qsizetype kPrefetchHeld = 2;
 constexpr qsizetype kPrefetchNear = 4;
 // How many graphics are looked up under one hold of the graphic table.
 constexpr qsizetype kLookupsPerRun = 64;
-
-void prefetchGraphic(const Graphic* graphic) { prefetchBytes(graphic, kGraphicHeadBytes); }
 
 } // namespace
 
@@ -106,7 +103,7 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
         Graphic* graphic = graphics.at(i);
         const auto ahead = [&](qsizetype n) { return i + n < graphics.size() ? graphics.at(i + n) : nullptr; };
         if (const Graphic* next = ahead(kPrefetchGraphic))
-            prefetchGraphic(next);
+            next->prefetchHead();
         const Graphic* held = ahead(kPrefetchHeld);
         graphicManager.prefetchLookups(run, ahead(kPrefetchEntries), held,
                                        KMGraphicCacheReference::hashFor(held, pixelsPerPoint, thinnestLine));
@@ -259,7 +256,7 @@ const KMImageCaches::PassEntry* KMImageCaches::passEntry(const Graphic* graphic)
             // processor's caches: it is asked for a few graphics ahead again.
             if (i + kPrefetchNear < m_pass.size()) {
                 const PassEntry& ahead = m_pass[i + kPrefetchNear];
-                prefetchGraphic(ahead.graphic);
+                ahead.graphic->prefetchHead();
                 __builtin_prefetch(ahead.stored.get());
             }
             return &m_pass[i];

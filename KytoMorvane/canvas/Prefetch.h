@@ -14,8 +14,3 @@ inline void prefetchBytes(const void* object, std::size_t bytes)
     for (std::uintptr_t line = start & ~(kCacheLine - 1); line < start + bytes; line += kCacheLine)
         __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
-
-// What a pass over a canvas's graphics mostly reads of each (class, bounds, drawing bounds,
-// rotation, flags with the mark of a quiet text, change counts and cache slots) lies within this
-// many bytes of its start; asking for more crowds out what the pass waits for.
-constexpr std::size_t kGraphicHeadBytes = 256;

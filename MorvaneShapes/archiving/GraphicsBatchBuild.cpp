@@ -15,7 +15,7 @@ const QString LayerKey = QStringLiteral("Layer");
 // and noted in the graphic: the placing then reads neither its characters nor, for a text
 // without tags, its text at all, far off in this thread's memory. (The members of a group are
 // asked when placed.)
-void scanTextForTags(Graphic& graphic)
+void noteWhetherTextIsQuiet(Graphic& graphic)
 {
     // A cast that searches the class tree (as it must for a shape) costs a good part of what the
     // scan spares: the common classes are told apart first.
@@ -59,7 +59,7 @@ void GraphicsBatchBuild::build()
             const KFDictionaryReader reader(*static_cast<const QVariantMap*>(entry.constData()));
             Ref<Graphic> graphic = Graphic::graphicWithPropertyListReader(reader, this);
             if (graphic)
-                GraphicsBatchBuildDetail::scanTextForTags(*graphic);
+                GraphicsBatchBuildDetail::noteWhetherTextIsQuiet(*graphic);
             m_graphics.append(std::move(graphic));
             const QVariant* layer = reader.find(GraphicsBatchBuildDetail::LayerKey);
             m_layerNumbers.append(layer ? integerFromValue(*layer) : std::nullopt);

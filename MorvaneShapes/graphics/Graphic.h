@@ -36,6 +36,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -223,6 +224,17 @@ public:
         __builtin_prefetch(this);
         __builtin_prefetch(&m_drawingBounds);
         __builtin_prefetch(&m_flags);
+    }
+    // Changes nothing either: asks for the graphic's head, what a pass over all of a canvas's
+    // graphics reads of each (class, style, bounds, drawing bounds, rotation, flags with the mark
+    // of a quiet text, change counts and cache slots), which lie together at its start. Asking
+    // for more of each crowds out what the pass waits for.
+    void prefetchHead() const
+    {
+        constexpr std::uintptr_t kCacheLine = 64;
+        const auto end = reinterpret_cast<std::uintptr_t>(&m_drawingCacheSlots + 1);
+        for (auto line = reinterpret_cast<std::uintptr_t>(this) & ~(kCacheLine - 1); line < end; line += kCacheLine)
+            __builtin_prefetch(reinterpret_cast<const void*>(line));
     }
     // Changes nothing either: asks ahead for what placing the graphic on a layer reads, for a
     // loop placing thousands of graphics that were built on other threads. First (parts false)
@@ -741,7 +753,8 @@ private:
     qint32 m_drawingChangeCount = 0;
     qint32 m_shadowChangeCount = 0;
     qint32 m_pathChangeCount = 0;
-    // Beside the change counts, which the same lookups read.
+    // Beside the change counts, which the same lookups read; the last field of the head (see
+    // prefetchHead): what passes over every graphic read lies before it.
     mutable std::array<qint32, kDrawingCacheKinds> m_drawingCacheSlots{-1, -1, -1};
     qint32 m_pressedKnob = 0;
     KMAbstractDrawingView* m_viewForPressedKnob = nullptr; // set and cleared by the loop that presses

@@ -124,7 +124,7 @@ void SolidGraphic::prefetchForPlacing(bool parts) const
     if (m_labelConnection)
         __builtin_prefetch(m_labelConnection.get());
     // A quiet text is not looked at when placed.
-    if (m_text && !textKnownQuiet())
+    if (!textKnownQuiet() && m_text)
         __builtin_prefetch(m_text.get());
 }
 

@@ -15,7 +15,6 @@
 #include <QRectF>
 #include <QVariantMap>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -163,10 +162,10 @@ public:
     // it be cached; reading the text area of each of thousands for that waits for memory every
     // time, so the answer is noted (textKnownQuiet) and any change of characters clears it.
     void textCharactersDidChange() override { setTextKnownQuiet(false); }
-    // Looks whether the text is quiet and notes it if so. Reading a document asks it of each
-    // graphic as it is built, while its text is at hand on the building thread, so that placing
-    // and showing thousands of them need not visit their texts again.
-    void noteWhetherTextIsQuiet();
+    // Looks whether the text is quiet and notes it if so; true when it is. Reading a document
+    // asks it of each graphic as it is built, while its text is at hand on the building thread,
+    // so that placing and showing thousands of them need not visit their texts again.
+    bool noteWhetherTextIsQuiet();
     void prefetchForPlacing(bool parts) const override;
 
     // ---- Line labels ------------------------------------------------------------------------------

@@ -367,12 +367,14 @@ void SolidGraphic::addEditableText(QList<TextArea*>& texts)
         texts.append(m_text.get());
 }
 
-void SolidGraphic::noteWhetherTextIsQuiet()
+bool SolidGraphic::noteWhetherTextIsQuiet()
 {
     // An empty string holds no tag: its answer is not looked for.
-    if (m_text && !m_text->hasDisplayContents()
-        && (m_text->contentsLength() == 0 || !m_text->contents()->mayHoldTags()))
-        setTextKnownQuiet(true);
+    if (!m_text || m_text->hasDisplayContents()
+        || (m_text->contentsLength() > 0 && m_text->contents()->mayHoldTags()))
+        return false;
+    setTextKnownQuiet(true);
+    return true;
 }
 
 void SolidGraphic::updateDisplayContentsForModel(KMModel* model)
@@ -380,10 +382,7 @@ void SolidGraphic::updateDisplayContentsForModel(KMModel* model)
     // A text without tags keeps no display copy and makes none: nothing to bring up to date, and
     // a view asks it of every shape it shows.
     // The mark first: it lies on a line the view has read already, the text pointer on another.
-    if (textKnownQuiet() || !m_text)
-        return;
-    noteWhetherTextIsQuiet();
-    if (textKnownQuiet())
+    if (textKnownQuiet() || !m_text || noteWhetherTextIsQuiet())
         return;
     const bool wasAllowed = notificationsAllowed();
     disallowNotifications();
