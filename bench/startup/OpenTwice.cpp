@@ -1,6 +1,6 @@
 // First open against later opens of one native document in a fresh process: what a user pays the
 // first time a document opens after launch, beside the same open once the process is warm and beside
-// the bare property-list read of the same file, once it too is warm. With --write, makes the document first (shapes with
+// the bare property-list read of the same file, once it too is warm (one after each open). With --write, makes the document first (shapes with
 // text in rows, every other pair joined by a line), so the file exists outside the timed process.
 //
 // With --after, a small document opens first, so what is left of the first open is what its size costs.
@@ -125,6 +125,16 @@ int main(int argc, char** argv)
     }
     const QUrl url = QUrl::fromLocalFile(args[0]);
     const int opens = args.size() > 1 ? std::max(2, args[1].toInt()) : 3;
+    const auto bareRead = [&args](const char* label) {
+        waitForReleases();
+        QElapsedTimer timer;
+        timer.start();
+        const ThreadUsage before = ThreadUsage::now();
+        const QVariant tree = PropertyList::readFile(args[0]);
+        std::printf("%s %.1f ms", label, milliseconds(timer));
+        ThreadUsage::now().print(before);
+        std::printf("%s\n", tree.isValid() ? "" : " (failed)");
+    };
     for (int i = 0; i < opens; ++i) {
         Ref<GraphDocument> document = makeRef<GraphDocument>();
         waitForReleases();
@@ -139,19 +149,13 @@ int main(int argc, char** argv)
         std::printf("open %d %.1f ms", i + 1, milliseconds(timer));
         ThreadUsage::now().print(before);
         std::printf("\n");
-    }
-    // The bare read is made twice and the second one is the figure, like the later opens: the first
-    // still finds the heap short of what the last document let go of on the pool, and its page
-    // faults would flatter the ratio of open to read.
-    for (const char* label : {"first bare read", "bare read"}) {
-        waitForReleases();
-        QElapsedTimer timer;
-        timer.start();
-        const ThreadUsage before = ThreadUsage::now();
-        const QVariant tree = PropertyList::readFile(args[0]);
-        std::printf("%s %.1f ms", label, milliseconds(timer));
-        ThreadUsage::now().print(before);
-        std::printf("%s\n", tree.isValid() ? "" : " (failed)");
+        document = {};
+        // A bare read after each later open, so that each pair of figures is taken a moment
+        // apart: on a shared machine the pace of both drifts by tens of percent within seconds.
+        // The read after the first open is not a figure, like that open: it still finds the heap
+        // short of what the last document let go of on the pool, and its page faults would
+        // flatter the ratio of open to read.
+        bareRead(i == 0 ? "first bare read" : "bare read");
     }
     return 0;
 }
