@@ -4,7 +4,7 @@
 // graphic looks each one up: reading the slot beside the change counts the lookup reads anyway
 // spares it a probe of a table scattered over memory, and since slots are given out lowest first,
 // graphics cached together in drawing order have their values side by side, read in order.
-#include "canvas/Prefetch.h"
+#include "KytoFoundation/KFPrefetch.h"
 
 #include "graphics/Graphic.h"
 

@@ -1,7 +1,7 @@
 #include "canvas/KMAbstractCacheManager.h"
 
 #include "canvas/KMCacheOperation.h"
-#include "canvas/Prefetch.h"
+#include "KytoFoundation/KFPrefetch.h"
 
 #include "document/KMLayer.h"
 #include "document/KMModel.h"

@@ -20,6 +20,7 @@
 // still clear the back pointers they set when they let go (a canvas takes its graphics off their
 // layers), so that a graphic that outlives its canvas is simply off any canvas.
 #include "KytoFoundation/KFObject.h"
+#include "KytoFoundation/KFPrefetch.h"
 #include "KytoFoundation/KFWeakRef.h"
 #include "KytoFoundation/Ref.h"
 
@@ -36,7 +37,7 @@
 
 #include <array>
 #include <atomic>
-#include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -231,10 +232,8 @@ public:
     // for more of each crowds out what the pass waits for.
     void prefetchHead() const
     {
-        constexpr std::uintptr_t kCacheLine = 64;
-        const auto end = reinterpret_cast<std::uintptr_t>(&m_drawingCacheSlots + 1);
-        for (auto line = reinterpret_cast<std::uintptr_t>(this) & ~(kCacheLine - 1); line < end; line += kCacheLine)
-            __builtin_prefetch(reinterpret_cast<const void*>(line));
+        const auto* start = reinterpret_cast<const char*>(this);
+        prefetchBytes(start, std::size_t(reinterpret_cast<const char*>(&m_drawingCacheSlots + 1) - start));
     }
     // Changes nothing either: asks ahead for what placing the graphic on a layer reads, for a
     // loop placing thousands of graphics that were built on other threads. First (parts false)
