@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +109,10 @@ qsizetype GraphicView::drawLowerPasses(const QRectF& rect)
     // From the paper to the grid in front, colours are the document's, shown as the screen's
     // profile shows them.
     beginDisplayMatching(rect);
+    // The graphics' bitmaps are looked up on a pool thread meanwhile, for prepareCachesInRect:
+    // at a zoom that shows thousands of graphics the lookups take as long as the paper.
+    const auto lookUpsDone = qScopeGuard([] { KMImageCaches::dropLookUpsAhead(); });
+    lookUpCachesAheadInRect(rect);
     drawBackgroundInRect(rect);
     performAntialiasShift();
     drawGrid(false, rect);

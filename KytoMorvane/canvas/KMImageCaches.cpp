@@ -8,11 +8,16 @@
 
 #include "graphics/KMSelection.h"
 
+#include "Foundation/PoolHandOver.h"
+
 #include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -24,6 +29,7 @@ KMImageCaches& sharedCaches()
 
 int g_newBitmapsPerPass = KMImageCaches::kDefaultNewBitmapsPerPass; // main thread
 quint64 g_renderingPasses = 0; // main thread
+quint64 g_passesLookedUpAhead = 0; // main thread
 // How far past the cursor a drawn graphic is looked for among the pass's entries: the drawing
 // skips the graphics of the pass whose bounds miss the dirty area.
 constexpr size_t kPassLookahead = 8;
@@ -71,30 +77,34 @@ void runAndMerge(const std::vector<std::shared_ptr<KMCacheOperation>>& operation
 
 } // namespace
 
-bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDrawingView* view)
+struct KMImageCaches::Ahead {
+    QList<Graphic*> graphics;
+    const KMAbstractDrawingView* view = nullptr;
+    QTransform toDevice;
+    LookUps found;
+    std::mutex lock;
+    std::condition_variable doneChanged;
+    bool done = false;
+    bool failed = false;
+};
+
+void KMImageCaches::lookUp(const QList<Graphic*>& graphics, KMAbstractDrawingView* view, const QTransform& toDevice,
+                           LookUps& found)
 {
-    KMImageCaches& caches = sharedCaches();
-    caches.m_deferredCount = 0;
-    caches.m_passView = view;
-    caches.m_shadowsDeferred = false;
-    releaseEndedPass();
-    caches.m_pass.clear();
-    caches.m_pass.reserve(size_t(graphics.size()));
-    caches.m_passCursor = 0;
-    caches.m_passTransform = view->cachingDeviceTransform();
     KMGraphicCacheManager& graphicManager = KMGraphicCacheManager::sharedGraphicCacheManager();
     KMShadowCacheManager& shadowManager = KMShadowCacheManager::sharedShadowCacheManager();
-    KMHighlightCacheManager& highlightManager = KMHighlightCacheManager::sharedHighlightCacheManager();
-    const KMSelection* selection = view->selection();
     // Below a quarter no shadow is cached (nor drawn): the shadow manager is not asked.
     const bool shadowsShow = view->pixelsPerPoint() >= kCacheQuarterScale;
     // What every graphic's reference takes from the view.
     const auto pixelsPerPoint = float(view->pixelsPerPoint());
     const auto thinnestLine = float(view->thinnestPossibleLine());
+    std::vector<PassEntry>& pass = found.pass;
+    pass.clear();
+    pass.reserve(size_t(graphics.size()));
+    found.missing.clear();
+    found.missingShadows = 0;
     // First what is found and what is missing: whether the pass renders depends on how much.
     // A shadow is rendered from its graphic drawn afresh, blurred: it costs as much as a bitmap.
-    std::vector<qsizetype> missing;
-    size_t missingShadows = 0;
     KMAbstractCacheManager::LookupRun run(graphicManager);
     for (qsizetype i = 0; i < graphics.size(); ++i) {
         // The graphic table is let go now and then, for workers merging another view's bitmaps.
@@ -107,24 +117,112 @@ bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDra
         const Graphic* held = ahead(kPrefetchHeld);
         graphicManager.prefetchLookups(run, ahead(kPrefetchEntries), held,
                                        KMGraphicCacheReference::hashFor(held, pixelsPerPoint, thinnestLine));
-        PassEntry& entry = caches.m_pass.emplace_back();
+        PassEntry& entry = pass.emplace_back();
         entry.graphic = graphic;
         if (graphicManager.shouldCacheGraphic(graphic, view)) {
-            entry.found.emplace(graphic, view, caches.m_passTransform);
-            auto found = graphicManager.currentCacheForReference(run, *entry.found);
-            entry.cache = std::move(found.cache);
-            entry.stored = std::move(found.stored);
+            entry.found.emplace(graphic, view, toDevice);
+            auto current = graphicManager.currentCacheForReference(run, *entry.found);
+            entry.cache = std::move(current.cache);
+            entry.stored = std::move(current.stored);
             if (!entry.cache) {
-                entry.standIn = {std::move(found.standIn), std::move(found.standInStored)};
-                missing.push_back(i);
+                entry.standIn = {std::move(current.standIn), std::move(current.standInStored)};
+                found.missing.push_back(i);
             }
         }
         if (shadowsShow) {
             shadowManager.operationForGraphic(graphic, view, false, &entry.shadowWanted);
-            missingShadows += entry.shadowWanted ? 1 : 0;
+            found.missingShadows += entry.shadowWanted ? 1 : 0;
         }
     }
     run.end();
+}
+
+void KMImageCaches::lookUpAhead(const QList<Graphic*>& graphics, KMAbstractDrawingView* view, const QTransform& toDevice)
+{
+    KMImageCaches& caches = sharedCaches();
+    dropLookUpsAhead();
+    if (graphics.isEmpty() || view->pixelsPerPoint() >= kCacheQuarterScale)
+        return;
+    auto ahead = std::make_shared<Ahead>();
+    ahead->graphics = graphics;
+    ahead->view = view;
+    ahead->toDevice = toDevice;
+    // The room of the pass before last, let go here as the pass itself would.
+    releaseEndedPass();
+    caches.m_pass.clear();
+    ahead->found.pass.swap(caches.m_pass);
+    // Held by this thread alone, until it has seen the work done: what the work found (the
+    // caches its entries hold among them) is let go here, never on the pool thread.
+    Ahead* work = ahead.get();
+    PoolHandOver::handedOver();
+    const bool started = QThreadPool::globalInstance()->tryStart([work, view] {
+        PoolHandOver::takenOver();
+        bool failed = false;
+        try {
+            lookUp(work->graphics, view, work->toDevice, work->found);
+        } catch (...) {
+            failed = true;
+        }
+        const std::lock_guard lock(work->lock);
+        work->failed = failed;
+        work->done = true;
+        work->doneChanged.notify_all();
+    });
+    if (!started) {
+        caches.m_pass.swap(ahead->found.pass);
+        return;
+    }
+    caches.m_ahead = std::move(ahead);
+}
+
+std::optional<KMImageCaches::LookUps> KMImageCaches::takeLookUpsAhead(const QList<Graphic*>& graphics,
+                                                                     const KMAbstractDrawingView* view,
+                                                                     const QTransform& toDevice)
+{
+    const std::shared_ptr<Ahead> ahead = std::exchange(m_ahead, {});
+    if (!ahead)
+        return std::nullopt;
+    {
+        std::unique_lock lock(ahead->lock);
+        ahead->doneChanged.wait(lock, [&] { return ahead->done; });
+    }
+    if (ahead->failed || ahead->view != view || ahead->toDevice != toDevice || ahead->graphics != graphics)
+        return std::nullopt;
+    ++g_passesLookedUpAhead;
+    return std::move(ahead->found);
+}
+
+void KMImageCaches::dropLookUpsAhead()
+{
+    // For no pass: waited for, and let go.
+    (void)sharedCaches().takeLookUpsAhead({}, nullptr, {});
+}
+
+quint64 KMImageCaches::passesLookedUpAhead() { return g_passesLookedUpAhead; }
+
+bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDrawingView* view)
+{
+    KMImageCaches& caches = sharedCaches();
+    caches.m_deferredCount = 0;
+    caches.m_passView = view;
+    caches.m_shadowsDeferred = false;
+    caches.m_passCursor = 0;
+    caches.m_passTransform = view->cachingDeviceTransform();
+    std::optional<LookUps> found = caches.takeLookUpsAhead(graphics, view, caches.m_passTransform);
+    releaseEndedPass();
+    caches.m_pass.clear();
+    if (!found) {
+        found.emplace();
+        found->pass.swap(caches.m_pass);
+        lookUp(graphics, view, caches.m_passTransform, *found);
+    }
+    caches.m_pass.swap(found->pass);
+    const std::vector<qsizetype>& missing = found->missing;
+    const size_t missingShadows = found->missingShadows;
+    KMGraphicCacheManager& graphicManager = KMGraphicCacheManager::sharedGraphicCacheManager();
+    KMShadowCacheManager& shadowManager = KMShadowCacheManager::sharedShadowCacheManager();
+    KMHighlightCacheManager& highlightManager = KMHighlightCacheManager::sharedHighlightCacheManager();
+    const KMSelection* selection = view->selection();
     // Past the limit the whole frame waits for nothing: every missing bitmap gets a stand-in
     // (and no cache is made for it yet), and renderLaterBitmaps renders them after the frame.
     const bool renders = qsizetype(missing.size() + missingShadows) <= g_newBitmapsPerPass;
@@ -206,6 +304,7 @@ bool KMImageCaches::renderLaterBitmaps(const QList<Graphic*>& graphics, KMAbstra
 
 void KMImageCaches::uninstall()
 {
+    dropLookUpsAhead();
     releaseEndedPass();
     KMAbstractDrawingView::setCaches(nullptr);
 }
@@ -220,6 +319,7 @@ void KMImageCaches::releaseEndedPass()
 
 void KMImageCaches::endPass()
 {
+    dropLookUpsAhead();
     KMImageCaches& caches = sharedCaches();
     caches.m_passCursor = 0;
     caches.m_shadowsDeferred = false;

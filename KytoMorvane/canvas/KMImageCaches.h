@@ -9,6 +9,7 @@
 #include <QList>
 #include <QTransform>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,18 @@ public:
     // bitmap; false when they were left for renderLaterBitmaps (the view draws stand-ins for
     // those until then: their bitmaps of another scale, scaled, or plain boxes).
     static bool prepareCaches(const QList<Graphic*>& graphics, KMAbstractDrawingView* view);
+    // Starts looking up, on a pool thread, the bitmaps that a pass over graphics will find, while
+    // the view draws what lies under them (paper, grid); prepareCaches takes what was found when
+    // it is asked for the same graphics, view and device transform. toDevice is the transform
+    // the view will be focused on for caching then. Only where no shadow is drawn (the lookups of
+    // shadows read the view's focus, which is the painter's until then) and a pool thread is
+    // free: else, or when the pass differs, prepareCaches looks them up itself. Main thread; the
+    // view and graphics must stay as they are until prepareCaches or dropLookUpsAhead.
+    static void lookUpAhead(const QList<Graphic*>& graphics, KMAbstractDrawingView* view, const QTransform& toDevice);
+    // Waits for lookups begun ahead and not taken, and lets go of them. Main thread.
+    static void dropLookUpsAhead();
+    // How many passes took the lookups made ahead for them. Main thread.
+    static quint64 passesLookedUpAhead();
     // After a pass that left bitmaps for later, with the view focused for caching on that pass's
     // context: renders (and merges) the next of the graphics' and their shadows' missing
     // bitmaps, at most the per-pass count, and returns when they are done; true when none is
@@ -83,6 +96,22 @@ private:
     bool m_endedPassRelease = false; // a release is queued on the event loop
     static void releaseEndedPass();
     size_t m_passCursor = 0;
+    // What the lookups of a pass found: its entries, and which of them lack a bitmap.
+    struct LookUps {
+        std::vector<PassEntry> pass;
+        std::vector<qsizetype> missing;
+        size_t missingShadows = 0;
+    };
+    // Looks up each graphic's current bitmap (and, where shadows show, whether its shadow has
+    // one) under toDevice, into found (whose room is reused).
+    static void lookUp(const QList<Graphic*>& graphics, KMAbstractDrawingView* view, const QTransform& toDevice,
+                       LookUps& found);
+    struct Ahead;
+    std::shared_ptr<Ahead> m_ahead; // lookups begun on a pool thread, not yet taken
+    // The lookups made ahead for this pass, waited for; none where there were none or they are
+    // for another pass.
+    std::optional<LookUps> takeLookUpsAhead(const QList<Graphic*>& graphics, const KMAbstractDrawingView* view,
+                                            const QTransform& toDevice);
     // The entry of graphic, looked for from the cursor on (graphics the pass skips are passed
     // over); null when it is not among the next few.
     const PassEntry* passEntry(const Graphic* graphic);

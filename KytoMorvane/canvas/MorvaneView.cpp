@@ -377,11 +377,32 @@ QList<Graphic*> MorvaneView::graphicsToCacheInRect(const QRectF& rect) const
     return shown;
 }
 
+void MorvaneView::lookUpCachesAheadInRect(const QRectF& rect)
+{
+    m_lookedUpAhead.reset();
+    QPainter* p = painter();
+    if (!caches() || !p)
+        return;
+    // The index brings the drawing bounds up to date here, on the main thread: the lookups
+    // only read them.
+    m_lookedUpAhead = LookedUpAhead{rect, graphicsToCacheInRect(rect)};
+    // The device transform the pass will be focused on: the painter's, shifted as the pass
+    // shifts it (the same steps, for the same numbers), then put back as it was.
+    const QTransform world = p->worldTransform();
+    p->translate(calculateAntialiasShift());
+    const QTransform toDevice = p->deviceTransform();
+    p->setWorldTransform(world);
+    KMImageCaches::lookUpAhead(m_lookedUpAhead->graphics, this, toDevice);
+}
+
 void MorvaneView::prepareCachesInRect(const QRectF& rect, bool focused)
 {
     // Drawing bounds are brought up to date on the main thread before any cache is rendered
-    // (the canvas's index reads them).
-    const QList<Graphic*> shown = graphicsToCacheInRect(rect);
+    // (the canvas's index reads them). Nothing has changed since a lookup begun ahead for rect
+    // in this pass.
+    const bool ahead = m_lookedUpAhead && m_lookedUpAhead->rect == rect;
+    const QList<Graphic*> shown = ahead ? std::move(m_lookedUpAhead->graphics) : graphicsToCacheInRect(rect);
+    m_lookedUpAhead.reset();
     if (!caches() || shown.isEmpty())
         return;
     lockFocusForCaching(focused);

@@ -102,6 +102,11 @@ public:
     // Bitmaps a pass leaves to later are rendered after it, in steps between events, and the
     // area is drawn again once they are all there.
     virtual void prepareCachesInRect(const QRectF& rect, bool focused);
+    // Starts the cache lookups of the graphics meeting rect on a pool thread, for the
+    // prepareCachesInRect of the same rect that follows in this pass, while the pass draws what
+    // lies under them. Called before the pass's antialias shift, with the painter as it will
+    // stand but for that shift; nothing where the caches take no lookups ahead.
+    void lookUpCachesAheadInRect(const QRectF& rect);
     // Whether bitmaps left by a pass are still to be rendered.
     bool isRenderingLaterBitmaps() const { return m_laterBitmaps.has_value(); }
     // What the subclass's passes left on screen, dropped by every change asked to be redrawn.
@@ -172,6 +177,13 @@ private:
     // One step of the bitmaps left by the last pass; queues the next or, when done (or the
     // view now shows another scale), the repaint.
     void renderLaterBitmapsStep();
+
+    // The graphics whose lookups were begun ahead, and the rect they meet.
+    struct LookedUpAhead {
+        QRectF rect;
+        QList<Graphic*> graphics;
+    };
+    std::optional<LookedUpAhead> m_lookedUpAhead;
 
     Ref<KMModel> m_graphModel;
     int m_targetHighlightMode = 0;

@@ -17,12 +17,15 @@
 #include "styles/ShadowStyleElement.h"
 
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/PoolHandOver.h"
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -98,6 +101,51 @@ TEST(KMImageCaches, PicturesThroughTheCachesEqualDirectDrawingAtEveryZoom)
         EXPECT_LE(largestChannelDifference(direct, warm), tolerance) << zoom;
         EXPECT_GT(KMGraphicCacheManager::sharedGraphicCacheManager().cacheCount(), 0) << zoom;
     }
+}
+
+// Zoomed out, a frame's lookups of its graphics' bitmaps run on a pool thread while the paper and
+// grid are drawn, and draw what the pass would have found itself: with every pool thread busy,
+// the pass looks them up itself, to the same picture.
+TEST(KMImageCaches, AZoomedOutFrameLooksUpItsBitmapsWhileThePaperIsDrawn)
+{
+    ViewFixture f(QSize(700, 500), QSizeF(2400, 1600));
+    for (int row = 0; row < 10; ++row)
+        for (int column = 0; column < 12; ++column)
+            f.add(rectangle(QRectF(column * 190 + 20.3, row * 150 + 30.7, 120, 80)));
+    CachesInstalled caches;
+    f.view->setZoom(0.2);
+    const QRectF area(0, 0, 2400, 1600);
+    f.picture(area); // renders the bitmaps
+    const quint64 before = KMImageCaches::passesLookedUpAhead();
+    f.view->setNeedsDisplay();
+    const QImage ahead = f.picture(area);
+    EXPECT_EQ(KMImageCaches::passesLookedUpAhead(), before + 1);
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const int busy = pool->maxThreadCount();
+    for (int i = 0; i < busy; ++i) {
+        PoolHandOver::handedOver();
+        pool->start([released] {
+            PoolHandOver::takenOver();
+            released.wait();
+        });
+    }
+    while (pool->activeThreadCount() < busy)
+        std::this_thread::yield();
+    f.view->setNeedsDisplay();
+    const QImage itself = f.picture(area);
+    release.set_value();
+    pool->waitForDone();
+    EXPECT_EQ(KMImageCaches::passesLookedUpAhead(), before + 1);
+    EXPECT_EQ(largestChannelDifference(ahead, itself), 0);
+    // Above a quarter, where shadows are looked up with the view's focus, the pass looks up alone.
+    f.view->setZoom(0.5);
+    f.picture(area);
+    f.view->setNeedsDisplay();
+    f.picture(area);
+    EXPECT_EQ(KMImageCaches::passesLookedUpAhead(), before + 1);
 }
 
 // Zoomed out, a screen shows many graphics a few pixels wide. A frame that would render more new
