@@ -141,7 +141,7 @@ void KMImageCaches::lookUpAhead(const QList<Graphic*>& graphics, KMAbstractDrawi
 {
     KMImageCaches& caches = sharedCaches();
     dropLookUpsAhead();
-    if (graphics.isEmpty() || view->pixelsPerPoint() >= kCacheQuarterScale)
+    if (graphics.isEmpty() || !looksUpAheadAt(view->pixelsPerPoint()))
         return;
     auto ahead = std::make_shared<Ahead>();
     ahead->graphics = graphics;

@@ -41,6 +41,8 @@ public:
     // free: else, or when the pass differs, prepareCaches looks them up itself. Main thread; the
     // view and graphics must stay as they are until prepareCaches or dropLookUpsAhead.
     static void lookUpAhead(const QList<Graphic*>& graphics, KMAbstractDrawingView* view, const QTransform& toDevice);
+    // Whether a pass at this scale has its lookups made ahead (no shadow shows at it).
+    static bool looksUpAheadAt(double pixelsPerPoint) { return pixelsPerPoint < kCacheQuarterScale; }
     // Waits for lookups begun ahead and not taken, and lets go of them. Main thread.
     static void dropLookUpsAhead();
     // How many passes took the lookups made ahead for them. Main thread.

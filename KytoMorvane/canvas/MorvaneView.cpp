@@ -381,7 +381,7 @@ void MorvaneView::lookUpCachesAheadInRect(const QRectF& rect)
 {
     m_lookedUpAhead.reset();
     QPainter* p = painter();
-    if (!caches() || !p)
+    if (!caches() || !p || !KMImageCaches::looksUpAheadAt(pixelsPerPoint()))
         return;
     // The index brings the drawing bounds up to date here, on the main thread: the lookups
     // only read them.
