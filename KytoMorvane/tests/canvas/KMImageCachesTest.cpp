@@ -126,11 +126,13 @@ TEST(KMImageCaches, AZoomedOutFrameLooksUpItsBitmapsWhileThePaperIsDrawn)
     const std::shared_future<void> released = release.get_future().share();
     const int busy = pool->maxThreadCount();
     for (int i = 0; i < busy; ++i) {
-        PoolHandOver::handedOver();
-        pool->start([released] {
+        // Made whole before the hand-over mark, so that the pool thread sees all of it.
+        std::function<void()> wait = [released] {
             PoolHandOver::takenOver();
             released.wait();
-        });
+        };
+        PoolHandOver::handedOver();
+        pool->start(std::move(wait));
     }
     while (pool->activeThreadCount() < busy)
         std::this_thread::yield();
