@@ -111,7 +111,7 @@ qsizetype GraphicView::drawLowerPasses(const QRectF& rect)
     beginDisplayMatching(rect);
     // The graphics' bitmaps are looked up on a pool thread meanwhile, for prepareCachesInRect:
     // at a zoom that shows thousands of graphics the lookups take as long as the paper.
-    const auto lookUpsDone = qScopeGuard([] { KMImageCaches::dropLookUpsAhead(); });
+    const auto lookUpsDone = qScopeGuard([this] { dropCacheLookUpsAhead(); });
     lookUpCachesAheadInRect(rect);
     drawBackgroundInRect(rect);
     performAntialiasShift();

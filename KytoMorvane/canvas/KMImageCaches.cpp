@@ -79,7 +79,7 @@ void runAndMerge(const std::vector<std::shared_ptr<KMCacheOperation>>& operation
 
 struct KMImageCaches::Ahead {
     QList<Graphic*> graphics;
-    const KMAbstractDrawingView* view = nullptr;
+    KMAbstractDrawingView* view = nullptr;
     QTransform toDevice;
     LookUps found;
     std::mutex lock;
@@ -87,6 +87,9 @@ struct KMImageCaches::Ahead {
     bool done = false;
     bool failed = false;
 };
+
+KMImageCaches::KMImageCaches() = default;
+KMImageCaches::~KMImageCaches() = default;
 
 void KMImageCaches::lookUp(const QList<Graphic*>& graphics, KMAbstractDrawingView* view, const QTransform& toDevice,
                            LookUps& found)
@@ -143,7 +146,7 @@ void KMImageCaches::lookUpAhead(const QList<Graphic*>& graphics, KMAbstractDrawi
     dropLookUpsAhead();
     if (graphics.isEmpty() || !looksUpAheadAt(view->pixelsPerPoint()))
         return;
-    auto ahead = std::make_shared<Ahead>();
+    auto ahead = std::make_unique<Ahead>();
     ahead->graphics = graphics;
     ahead->view = view;
     ahead->toDevice = toDevice;
@@ -151,15 +154,14 @@ void KMImageCaches::lookUpAhead(const QList<Graphic*>& graphics, KMAbstractDrawi
     releaseEndedPass();
     caches.m_pass.clear();
     ahead->found.pass.swap(caches.m_pass);
-    // Held by this thread alone, until it has seen the work done: what the work found (the
-    // caches its entries hold among them) is let go here, never on the pool thread.
+    // The work outlives no wait for it (see takeLookUpsAhead).
     Ahead* work = ahead.get();
     PoolHandOver::handedOver();
-    const bool started = QThreadPool::globalInstance()->tryStart([work, view] {
+    const bool started = QThreadPool::globalInstance()->tryStart([work] {
         PoolHandOver::takenOver();
         bool failed = false;
         try {
-            lookUp(work->graphics, view, work->toDevice, work->found);
+            lookUp(work->graphics, work->view, work->toDevice, work->found);
         } catch (...) {
             failed = true;
         }
@@ -179,7 +181,7 @@ std::optional<KMImageCaches::LookUps> KMImageCaches::takeLookUpsAhead(const QLis
                                                                      const KMAbstractDrawingView* view,
                                                                      const QTransform& toDevice)
 {
-    const std::shared_ptr<Ahead> ahead = std::exchange(m_ahead, {});
+    const std::unique_ptr<Ahead> ahead = std::move(m_ahead);
     if (!ahead)
         return std::nullopt;
     {

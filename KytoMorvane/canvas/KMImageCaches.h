@@ -15,6 +15,8 @@
 
 class KMImageCaches : public DrawingViewCaches {
 public:
+    KMImageCaches();
+    ~KMImageCaches() override;
     // Installs the caches for every drawing view of the process (once, at start-up).
     static void install();
     // Back to direct drawing (tests that compare the two).
@@ -109,7 +111,9 @@ private:
     static void lookUp(const QList<Graphic*>& graphics, KMAbstractDrawingView* view, const QTransform& toDevice,
                        LookUps& found);
     struct Ahead;
-    std::shared_ptr<Ahead> m_ahead; // lookups begun on a pool thread, not yet taken
+    // Lookups begun on a pool thread, not yet taken. Owned here alone: what they found (the
+    // caches its entries hold among them) is let go on the main thread, never on the pool's.
+    std::unique_ptr<Ahead> m_ahead;
     // The lookups made ahead for this pass, waited for; none where there were none or they are
     // for another pass.
     std::optional<LookUps> takeLookUpsAhead(const QList<Graphic*>& graphics, const KMAbstractDrawingView* view,

@@ -395,6 +395,12 @@ void MorvaneView::lookUpCachesAheadInRect(const QRectF& rect)
     KMImageCaches::lookUpAhead(m_lookedUpAhead->graphics, this, toDevice);
 }
 
+void MorvaneView::dropCacheLookUpsAhead()
+{
+    m_lookedUpAhead.reset();
+    KMImageCaches::dropLookUpsAhead();
+}
+
 void MorvaneView::prepareCachesInRect(const QRectF& rect, bool focused)
 {
     // Drawing bounds are brought up to date on the main thread before any cache is rendered

@@ -107,6 +107,9 @@ public:
     // lies under them. Called before the pass's antialias shift, with the painter as it will
     // stand but for that shift; nothing where the caches take no lookups ahead.
     void lookUpCachesAheadInRect(const QRectF& rect);
+    // Lets go of lookups begun ahead that no prepareCachesInRect took (a pass that ended early):
+    // waited for, and the graphics they were for forgotten.
+    void dropCacheLookUpsAhead();
     // Whether bitmaps left by a pass are still to be rendered.
     bool isRenderingLaterBitmaps() const { return m_laterBitmaps.has_value(); }
     // What the subclass's passes left on screen, dropped by every change asked to be redrawn.

@@ -1,7 +1,8 @@
 // First open against later opens of one native document in a fresh process: what a user pays the
 // first time a document opens after launch, beside the same open once the process is warm and beside
-// the bare property-list read of the same file, once it too is warm (one after each open). With --write, makes the document first (shapes with
-// text in rows, every other pair joined by a line), so the file exists outside the timed process.
+// the bare property-list read of the same file, once it too is warm (one after each open). With
+// --write, makes the document first (shapes with text in rows, every other pair joined by a line),
+// so the file exists outside the timed process.
 //
 // With --after, a small document opens first, so what is left of the first open is what its size costs.
 // With --resave, opens a document and saves it again, so that two builds' saves can be compared byte
