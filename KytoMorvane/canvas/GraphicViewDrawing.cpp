@@ -109,6 +109,9 @@ qsizetype GraphicView::drawLowerPasses(const QRectF& rect)
     // From the paper to the grid in front, colours are the document's, shown as the screen's
     // profile shows them.
     beginDisplayMatching(rect);
+    // Every reference the pass makes or uses is stamped with one reading of the clock, those its
+    // lookups ahead make on a pool thread too.
+    const KMCacheClock::PassTime passTime;
     // The graphics' bitmaps are looked up on a pool thread meanwhile, for prepareCachesInRect:
     // at a zoom that shows thousands of graphics the lookups take as long as the paper.
     const auto lookUpsDone = qScopeGuard([this] { dropCacheLookUpsAhead(); });
@@ -117,8 +120,6 @@ qsizetype GraphicView::drawLowerPasses(const QRectF& rect)
     performAntialiasShift();
     drawGrid(false, rect);
     drawDependentCanvasesInRect(rect);
-    // Every reference the pass makes or uses is stamped with one reading of the clock.
-    const KMCacheClock::PassTime passTime;
     prepareCachesInRect(rect, true);
 
     UndoManager* undo = model->undoManager();

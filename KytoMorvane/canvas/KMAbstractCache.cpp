@@ -45,6 +45,8 @@ void KMCacheClock::setClock(std::function<double()> clock)
 
 KMCacheClock::PassTime::PassTime() : m_outer(t_passTime), m_time(now()) { t_passTime = &m_time; }
 
+KMCacheClock::PassTime::PassTime(double time) : m_outer(t_passTime), m_time(time) { t_passTime = &m_time; }
+
 KMCacheClock::PassTime::~PassTime() { t_passTime = m_outer; }
 
 // ---- References -----------------------------------------------------------------------------
@@ -199,12 +201,22 @@ void KMAbstractCache::drawCurrentBitmap(const KMCacheReferenceRef& stored, const
     drawLocked(*stored, reference, view, false);
 }
 
+void KMAbstractCache::drawLookedUpBitmap(const KMCacheReferenceRef& stored, const KMAbstractCacheReference& reference,
+                                         KMAbstractDrawingView* view)
+{
+    if (!stored)
+        return;
+    std::lock_guard lock(m_dataLock);
+    drawLocked(*stored, reference, view, false, false);
+}
+
 void KMAbstractCache::drawLocked(KMAbstractCacheReference& stored, const KMAbstractCacheReference& reference,
-                                 KMAbstractDrawingView* view, bool force)
+                                 KMAbstractDrawingView* view, bool force, bool touch)
 {
     const bool wasValid = m_cacheIsValid;
     try {
-        stored.touch();
+        if (touch)
+            stored.touch();
         m_currentReference = &reference;
         drawGraphicWithStoredReference(stored, view, force);
         m_currentReference = nullptr;

@@ -51,6 +51,8 @@ void setClock(std::function<double()> clock);
 class PassTime {
 public:
     PassTime();
+    // The same pass carried on by another thread: now() answers the time the pass began with.
+    explicit PassTime(double time);
     ~PassTime();
     PassTime(const PassTime&) = delete;
     PassTime& operator=(const PassTime&) = delete;
@@ -147,6 +149,11 @@ public:
     // managers' resolved entries): draws without looking it up again.
     void drawCurrentBitmap(const KMCacheReferenceRef& stored, const KMAbstractCacheReference& reference,
                            KMAbstractDrawingView* view);
+    // The same for a stored reference stamped as used when it was looked up for this drawing: a
+    // pass's lookups do that beside the table, and stamping thousands of stored references again
+    // while drawing waits on memory far from everything else the drawing reads.
+    void drawLookedUpBitmap(const KMCacheReferenceRef& stored, const KMAbstractCacheReference& reference,
+                            KMAbstractDrawingView* view);
 
     QString shortDescription() const;
     // The rendered bitmap (shared, not copied); null while the cache needs redrawing.
@@ -169,13 +176,15 @@ protected:
     static void drawBitmapAtDevicePoint(QPainter* painter, const QImage& bitmap, QPoint topLeft, const QRect& part);
     QImage& image() { return m_cacheImage; }
     // The reference the draw in progress was asked with (what the view is now), beside the
-    // stored one; null outside drawGraphicWithStoredReference.
+    // stored one, whose key it holds (the stored one was found by it); null outside
+    // drawGraphicWithStoredReference.
     const KMAbstractCacheReference* currentReference() const { return m_currentReference; }
 
 private:
-    // drawGraphicWithReference once the stored reference is known; the caller holds m_dataLock.
+    // drawGraphicWithReference once the stored reference is known (stamped as used unless
+    // touched is false); the caller holds m_dataLock.
     void drawLocked(KMAbstractCacheReference& stored, const KMAbstractCacheReference& reference,
-                    KMAbstractDrawingView* view, bool force);
+                    KMAbstractDrawingView* view, bool force, bool touch = true);
 
     // Keyed by the references' own equality: a merged cache can serve thousands of graphics.
     std::unordered_set<KMCacheReferenceRef, KMCacheReferenceHash, KMCacheReferenceEqual> m_references;

@@ -170,7 +170,12 @@ QRect paintedRect(const QImage& bitmap)
 void KMGraphicCache::drawGraphicWithStoredReference(const KMAbstractCacheReference& stored, KMAbstractDrawingView* view,
                                                     bool force)
 {
-    const auto& reference = static_cast<const KMGraphicCacheReference&>(stored);
+    // The reference the view just made has the bounds mapped already, and the stored one's key:
+    // what the drawing needs is read from it, not from the stored reference, which lies apart
+    // from everything else a pass over thousands of graphics reads.
+    const auto* current = asGraphicReference(currentReference());
+    Q_ASSERT(!current || current->isEqual(stored));
+    const auto& reference = current ? *current : static_cast<const KMGraphicCacheReference&>(stored);
     Graphic* graphic = reference.graphic();
     if (!graphic)
         return;
@@ -182,9 +187,7 @@ void KMGraphicCache::drawGraphicWithStoredReference(const KMAbstractCacheReferen
                            : KMAbstractDrawingView::CachingContext{QTransform(), int(QPainter::Antialiasing), QPointF()};
         return *context;
     };
-    // The reference the view just made has the bounds mapped already.
-    const auto* current = asGraphicReference(currentReference());
-    const QRect pixels = current && current->graphic() == graphic && current->deviceBounds()
+    const QRect pixels = current && current->deviceBounds()
                              ? bitmapRectForDeviceBounds(*current->deviceBounds(), reference.thinnestLine(),
                                                          reference.pixelsPerPoint())
                              : bitmapRect(graphic, cachingContext().toDevice, reference.thinnestLine(),
@@ -279,7 +282,7 @@ void KMGraphicCacheManager::drawGraphicWithResolvedCache(Graphic* graphic, KMAbs
     // at a zoom that shows thousands of graphics.
     if (view && found && cache && stored && !cache->needsToRedraw()
         && referenceStillDescribes(*found, toDevice, graphic, view)) {
-        cache->drawCurrentBitmap(stored, *found, view);
+        cache->drawLookedUpBitmap(stored, *found, view);
         return;
     }
     if (view && cache && stored && shouldCacheGraphic(graphic, view)) {

@@ -105,7 +105,8 @@ public:
         return currentCacheOrStandIn(run, fresh, &standsIn);
     }
     // drawGraphic with the cache found for graphic earlier in the pass through found, a reference
-    // made then under the device transform toDevice: drawn from it while it still serves (found
+    // made then under the device transform toDevice, its stored reference stamped as used then:
+    // drawn from it while it still serves (found
     // still describes the graphic as it is and the view draws under the same transform, or a
     // fresh reference says so), else as drawGraphic draws.
     void drawGraphicWithResolvedCache(Graphic* graphic, KMAbstractDrawingView* view, const KMCacheRef& cache,

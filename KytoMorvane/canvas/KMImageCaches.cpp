@@ -81,6 +81,7 @@ struct KMImageCaches::Ahead {
     QList<Graphic*> graphics;
     KMAbstractDrawingView* view = nullptr;
     QTransform toDevice;
+    double passTime = 0; // the pass's reading of the clock, stamped on what the lookups make
     LookUps found;
     std::mutex lock;
     std::condition_variable doneChanged;
@@ -127,6 +128,10 @@ void KMImageCaches::lookUp(const QList<Graphic*>& graphics, KMAbstractDrawingVie
             auto current = graphicManager.currentCacheForReference(run, *entry.found);
             entry.cache = std::move(current.cache);
             entry.stored = std::move(current.stored);
+            // Used by this pass: stamped here, beside the table (whose lock expiry reads the
+            // stamp under), and not again when drawn.
+            if (entry.stored)
+                entry.stored->touch();
             if (!entry.cache) {
                 entry.standIn = {std::move(current.standIn), std::move(current.standInStored)};
                 found.missing.push_back(i);
@@ -150,6 +155,7 @@ void KMImageCaches::lookUpAhead(const QList<Graphic*>& graphics, KMAbstractDrawi
     ahead->graphics = graphics;
     ahead->view = view;
     ahead->toDevice = toDevice;
+    ahead->passTime = KMCacheClock::now();
     // The room of the pass before last, let go here as the pass itself would.
     releaseEndedPass();
     caches.m_pass.clear();
@@ -159,6 +165,7 @@ void KMImageCaches::lookUpAhead(const QList<Graphic*>& graphics, KMAbstractDrawi
     PoolHandOver::handedOver();
     const bool started = QThreadPool::globalInstance()->tryStart([work] {
         PoolHandOver::takenOver();
+        const KMCacheClock::PassTime passTime(work->passTime);
         bool failed = false;
         try {
             lookUp(work->graphics, work->view, work->toDevice, work->found);

@@ -59,6 +59,22 @@ struct CachesInstalled {
     }
 };
 
+// The caches' clock for a test: counts its readings, and each reading moves it on by step.
+struct CountingClock {
+    explicit CountingClock(double start, double step = 0) : now(start), step(step)
+    {
+        KMCacheClock::setClock([this] {
+            ++reads;
+            return now += this->step;
+        });
+    }
+    CountingClock(const CountingClock&) = delete;
+    CountingClock& operator=(const CountingClock&) = delete;
+    double now;
+    double step;
+    int reads = 0;
+};
+
 // An image-backed view that caches: a painter on a 200 by 200 image at a scale and offset.
 struct ImageView {
     explicit ImageView(double scale, QPointF offset = {}) : image(200, 200, QImage::Format_ARGB32_Premultiplied)
@@ -148,6 +164,37 @@ TEST(KMImageCaches, AZoomedOutFrameLooksUpItsBitmapsWhileThePaperIsDrawn)
     f.view->setNeedsDisplay();
     f.picture(area);
     EXPECT_EQ(KMImageCaches::passesLookedUpAhead(), before + 1);
+}
+
+// The lookups made ahead, on a pool thread, stamp what they find with the pass's one reading of
+// the clock, and that stamp is what keeps the bitmaps from expiring: the pass does not stamp
+// them again as it draws them.
+TEST(KMImageCaches, AZoomedOutPassStampsTheBitmapsItLooksUpAheadWithItsOwnTime)
+{
+    CachesInstalled caches;
+    CountingClock clock(1000);
+    ViewFixture f(QSize(700, 500), QSizeF(2400, 1600));
+    for (int column = 0; column < 12; ++column)
+        f.add(rectangle(QRectF(column * 190 + 20.3, 30.7 + column * 7, 120, 80)));
+    f.view->setZoom(0.2);
+    const QRectF area(0, 0, 2400, 1600);
+    f.picture(area); // renders the bitmaps
+    KMGraphicCacheManager& manager = KMGraphicCacheManager::sharedGraphicCacheManager();
+    const int references = manager.referenceCount();
+    ASSERT_GT(references, 0);
+    clock.now += KMAbstractCacheManager::kUnusedLifetimeSeconds - 1;
+    const quint64 before = KMImageCaches::passesLookedUpAhead();
+    clock.reads = 0;
+    f.view->setNeedsDisplay();
+    f.picture(area);
+    ASSERT_EQ(KMImageCaches::passesLookedUpAhead(), before + 1);
+    EXPECT_EQ(clock.reads, 1);
+    clock.now += 2; // the first drawing's stamps are over the lifetime, the second's are not
+    manager.removeOldCachesAndMerge();
+    EXPECT_EQ(manager.referenceCount(), references);
+    clock.now += KMAbstractCacheManager::kUnusedLifetimeSeconds;
+    manager.removeOldCachesAndMerge();
+    EXPECT_EQ(manager.referenceCount(), 0);
 }
 
 // Zoomed out, a screen shows many graphics a few pixels wide. A frame that would render more new
@@ -605,18 +652,13 @@ TEST(KMImageCaches, ACacheIsFoundAtItsScaleWhileAnyReferenceThereLivesThroughMer
 TEST(KMImageCaches, ADrawingPassStampsItsReferencesWithOneReadingOfTheClock)
 {
     CachesInstalled caches;
-    double now = 1000;
-    int reads = 0;
-    KMCacheClock::setClock([&] {
-        ++reads;
-        return now += 1;
-    });
+    CountingClock clock(1000, 1);
     ViewFixture f;
     Ref<ShapedGraphic> a = rectangle(QRectF(10, 10, 40, 30));
     f.add(a);
     ImageView one(1.0);
     double passTime = 0;
-    reads = 0;
+    clock.reads = 0;
     {
         const KMCacheClock::PassTime pass;
         passTime = KMCacheClock::now();
@@ -631,16 +673,16 @@ TEST(KMImageCaches, ADrawingPassStampsItsReferencesWithOneReadingOfTheClock)
         EXPECT_GT(elsewhere, passTime);
         EXPECT_EQ(KMCacheClock::now(), passTime);
     }
-    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(clock.reads, 2);
     EXPECT_GT(KMCacheClock::now(), passTime + 1);
     // A canvas view's frame reads it once, however many graphics it draws.
     ViewFixture g(QSize(400, 300));
     for (int i = 0; i < 20; ++i)
         g.add(rectangle(QRectF(10 + 15 * i, 10 + 9 * i, 12, 8)));
     (void)g.picture(QRectF(0, 0, 400, 300));
-    reads = 0;
+    clock.reads = 0;
     (void)g.picture(QRectF(0, 0, 400, 300));
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(clock.reads, 1);
 }
 
 TEST(KMImageCaches, UnusedReferencesExpireAThousandATickAndAGoneCanvasTakesItsCachesAlong)
