@@ -181,8 +181,8 @@ protected:
     const KMAbstractCacheReference* currentReference() const { return m_currentReference; }
 
 private:
-    // drawGraphicWithReference once the stored reference is known (stamped as used unless
-    // touched is false); the caller holds m_dataLock.
+    // drawGraphicWithReference once the stored reference is known (stamped as used when touch);
+    // the caller holds m_dataLock.
     void drawLocked(KMAbstractCacheReference& stored, const KMAbstractCacheReference& reference,
                     KMAbstractDrawingView* view, bool force, bool touch = true);
 
