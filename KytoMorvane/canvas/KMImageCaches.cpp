@@ -9,6 +9,7 @@
 #include "graphics/KMSelection.h"
 
 #include "Foundation/PoolHandOver.h"
+#include "KytoFoundation/KFPrefetch.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -41,7 +42,9 @@ constexpr size_t kPassLookahead = 8;
 constexpr qsizetype kPrefetchGraphic = 8;
 constexpr qsizetype kPrefetchEntries = 4;
 constexpr qsizetype kPrefetchHeld = 2;
-// The drawing asks for the graphic and reference it reaches this many ahead.
+// The drawing asks for the pass's entry it reaches this many ahead, and for the graphic it
+// reaches kPrefetchNear ahead (through the entry, there by then).
+constexpr qsizetype kPrefetchEntryAhead = 8;
 constexpr qsizetype kPrefetchNear = 4;
 // How many graphics are looked up under one hold of the graphic table.
 constexpr qsizetype kLookupsPerRun = 64;
@@ -361,13 +364,13 @@ const KMImageCaches::PassEntry* KMImageCaches::passEntry(const Graphic* graphic)
     for (size_t i = m_passCursor; i < end; ++i)
         if (m_pass[i].graphic == graphic) {
             m_passCursor = i + 1;
-            // The drawing reads the same memory the lookups read, long since gone from the
-            // processor's caches: it is asked for a few graphics ahead again.
-            if (i + kPrefetchNear < m_pass.size()) {
-                const PassEntry& ahead = m_pass[i + kPrefetchNear];
-                ahead.graphic->prefetchHead();
-                __builtin_prefetch(ahead.stored.get());
-            }
+            // The drawing reads the entries the lookups wrote, often on another processor, and
+            // the graphics they name, long since gone from this one's caches: both are asked for
+            // ahead. Not the stored references: drawing reads the entries' own references.
+            if (i + kPrefetchEntryAhead < m_pass.size())
+                prefetchBytes(&m_pass[i + kPrefetchEntryAhead], sizeof(PassEntry));
+            if (i + kPrefetchNear < m_pass.size())
+                m_pass[i + kPrefetchNear].graphic->prefetchHead();
             return &m_pass[i];
         }
     return nullptr;
