@@ -40,6 +40,7 @@ namespace {
 
 constexpr int kServerStartMilliseconds = 15000;
 constexpr int kServerAttempts = 3;
+constexpr int kLaunchAttempts = 2;
 constexpr int kServerReachMilliseconds = 5000;
 constexpr int kProgramStartMilliseconds = 40000; // a sanitizer build on a loaded machine
 constexpr int kStepMilliseconds = 15000;         // a window to show, a file to be written
@@ -135,6 +136,47 @@ struct UserSessionDisplay {
             if (xdotool({QStringLiteral("getdisplaygeometry")}))
                 return true;
             QThread::msleep(kPollMilliseconds);
+        }
+        return false;
+    }
+
+    // Starts an X server for the session on a display it picks, once a client reaches it; false,
+    // with why, when none did. Keys held by the test never repeat: a held hot key keeps its tool.
+    // The server does not reset when its last client leaves: a reset between the check's client
+    // and the program's first connection could turn the program away. A server that announced a
+    // display no client can reach (another server that ended on that display meanwhile took the
+    // shared socket file with it) is stopped and another one started.
+    bool startServer(std::unique_ptr<SessionChildProcess>& server, QString& error)
+    {
+        server.reset();
+        for (int attempt = 0; attempt < kServerAttempts; ++attempt) {
+            auto started = std::make_unique<SessionChildProcess>();
+            if (!started->start(QStringLiteral("Xvfb"),
+                                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                 QStringLiteral("0"), QStringLiteral("1280x1000x24"), QStringLiteral("-nolisten"),
+                                 QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-ardelay"),
+                                 QStringLiteral("600000")},
+                                environment)) {
+                error = QStringLiteral("Xvfb could not be started");
+                return false;
+            }
+            QByteArray displayNumber;
+            const QDeadlineTimer serverDeadline(kServerStartMilliseconds);
+            while (!displayNumber.contains('\n') && started->process().state() == QProcess::Running
+                   && !serverDeadline.hasExpired()) {
+                started->process().waitForReadyRead(int(qMax<qint64>(1, serverDeadline.remainingTime())));
+                displayNumber += started->process().readAllStandardOutput();
+            }
+            if (!displayNumber.contains('\n')) {
+                error = QString::fromLocal8Bit(started->process().readAllStandardError());
+                continue;
+            }
+            environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(displayNumber.trimmed()));
+            if (reachable()) {
+                server = std::move(started);
+                return true;
+            }
+            error = QStringLiteral("no client could connect to display :") + QString::fromLatin1(displayNumber.trimmed());
         }
         return false;
     }
@@ -263,37 +305,9 @@ TEST(ProgramUserSession, DrawsConnectsLabelsSavesAndQuitsWithRealInputInAnXServe
     ASSERT_TRUE(home.isValid());
     UserSessionDisplay display;
 
-    // The server picks a free display itself and writes its number once it takes connections.
-    // Keys held by the test never repeat: a held hot key keeps its tool. A server that announced
-    // a display no client can reach (another server that ended on that display meanwhile took
-    // the shared socket file with it) is stopped and another one started.
     std::unique_ptr<SessionChildProcess> server;
     QString serverError;
-    for (int attempt = 0; attempt < kServerAttempts && !server; ++attempt) {
-        auto started = std::make_unique<SessionChildProcess>();
-        if (!started->start(QStringLiteral("Xvfb"),
-                            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1280x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                             QStringLiteral("-ardelay"), QStringLiteral("600000")},
-                            display.environment))
-            GTEST_SKIP() << "Xvfb could not be started";
-        QByteArray displayNumber;
-        const QDeadlineTimer serverDeadline(kServerStartMilliseconds);
-        while (!displayNumber.contains('\n') && started->process().state() == QProcess::Running && !serverDeadline.hasExpired()) {
-            started->process().waitForReadyRead(int(qMax<qint64>(1, serverDeadline.remainingTime())));
-            displayNumber += started->process().readAllStandardOutput();
-        }
-        if (!displayNumber.contains('\n')) {
-            serverError = QString::fromLocal8Bit(started->process().readAllStandardError());
-            continue;
-        }
-        display.environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(displayNumber.trimmed()));
-        if (display.reachable())
-            server = std::move(started);
-        else
-            serverError = QStringLiteral("no client could connect to display :") + QString::fromLatin1(displayNumber.trimmed());
-    }
-    if (!server)
+    if (!display.startServer(server, serverError))
         GTEST_SKIP() << "Xvfb did not start: " << serverError.toStdString();
 
     QProcessEnvironment& environment = display.environment;
@@ -324,15 +338,27 @@ TEST(ProgramUserSession, DrawsConnectsLabelsSavesAndQuitsWithRealInputInAnXServe
         preferences, PropertyList::writeXML(QVariantMap{{QStringLiteral("UseTemplateDocumentPath"), true}})));
 
     const QString log = home.filePath(QStringLiteral("program.log"));
-    SessionChildProcess program;
-    program.process().setStandardOutputFile(log);
-    program.process().setProcessChannelMode(QProcess::MergedChannels);
-    ASSERT_TRUE(program.start(QStringLiteral(MORVANE_PROGRAM), {}, environment));
-
+    std::unique_ptr<SessionChildProcess> started;
+    QString launched;
     // The untitled document the program opens at launch, then a new one with New's shortcut.
     // Windows are found by their titles: a tip or a popup that shows meanwhile is no document.
-    const QString launched = display.waitForNewWindow({}, QStringLiteral("^Untitled$"));
+    // A program the display turned away (the X server, not the program, at fault) is launched
+    // once more on a server of its own.
+    for (int launch = 0; launch < kLaunchAttempts && launched.isEmpty(); ++launch) {
+        if (launch > 0) {
+            started.reset();
+            ASSERT_TRUE(display.startServer(server, serverError)) << serverError.toStdString();
+        }
+        started = std::make_unique<SessionChildProcess>();
+        started->process().setStandardOutputFile(log);
+        started->process().setProcessChannelMode(QProcess::MergedChannels);
+        ASSERT_TRUE(started->start(QStringLiteral(MORVANE_PROGRAM), {}, environment));
+        launched = display.waitForNewWindow({}, QStringLiteral("^Untitled$"));
+        if (launched.isEmpty() && !programLog(log).contains(QLatin1String("could not connect to display")))
+            break;
+    }
     ASSERT_FALSE(launched.isEmpty()) << "no window was shown:\n" << programLog(log).toStdString();
+    SessionChildProcess& program = *started;
     ASSERT_TRUE(display.focus(launched));
     const QStringList launchWindows = display.windows();
     ASSERT_TRUE(display.keys(QStringLiteral("ctrl+n")));
