@@ -59,7 +59,8 @@ struct CachesInstalled {
     }
 };
 
-// The caches' clock for a test: counts its readings, and each reading moves it on by step.
+// The caches' clock for a test: counts its readings, and each reading moves it on by step; the
+// wall clock again once it goes.
 struct CountingClock {
     explicit CountingClock(double start, double step = 0) : now(start), step(step)
     {
@@ -68,6 +69,7 @@ struct CountingClock {
             return now += this->step;
         });
     }
+    ~CountingClock() { KMCacheClock::setClock({}); }
     CountingClock(const CountingClock&) = delete;
     CountingClock& operator=(const CountingClock&) = delete;
     double now;

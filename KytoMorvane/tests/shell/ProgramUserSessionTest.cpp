@@ -192,11 +192,14 @@ struct UserSessionDisplay {
         return QString::fromUtf8(*found).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    // Polls until a visible window matching the pattern and not among those known shows.
-    QString waitForNewWindow(const QStringList& known, const QString& namePattern = QStringLiteral(".")) const
+    // Polls until a visible window matching the pattern and not among those known shows, for at
+    // most milliseconds; gives up at once when the program that should show it has ended.
+    QString waitForNewWindow(const QStringList& known, const QString& namePattern = QStringLiteral("."),
+                             int milliseconds = kStepMilliseconds, QProcess* program = nullptr) const
     {
-        const QDeadlineTimer deadline(kStepMilliseconds);
-        while (!deadline.hasExpired()) {
+        const QDeadlineTimer deadline(milliseconds);
+        // No event loop runs here: the program's end is seen by asking for it.
+        while (!deadline.hasExpired() && !(program && program->waitForFinished(0))) {
             for (const QString& window : windows(namePattern))
                 if (!known.contains(window))
                     return window;
@@ -353,7 +356,8 @@ TEST(ProgramUserSession, DrawsConnectsLabelsSavesAndQuitsWithRealInputInAnXServe
         started->process().setStandardOutputFile(log);
         started->process().setProcessChannelMode(QProcess::MergedChannels);
         ASSERT_TRUE(started->start(QStringLiteral(MORVANE_PROGRAM), {}, environment));
-        launched = display.waitForNewWindow({}, QStringLiteral("^Untitled$"));
+        launched = display.waitForNewWindow({}, QStringLiteral("^Untitled$"), kProgramStartMilliseconds,
+                                            &started->process());
         if (launched.isEmpty() && !programLog(log).contains(QLatin1String("could not connect to display")))
             break;
     }
