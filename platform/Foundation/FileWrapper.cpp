@@ -1,10 +1,12 @@
 #include "Foundation/FileWrapper.h"
 
+#include "Foundation/AtomicFileWrite.h"
+#include "Foundation/RegularFileRead.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,49 +53,15 @@ QString siblingPath(const QString& path, const char* purpose)
                                            .arg(QRandomGenerator::global()->generate64(), 0, 16));
 }
 
-// The bytes of the regular file at path, at most limit of them. The file is opened without
-// waiting (a pipe put where a file was expected would block an ordinary open for ever), without
-// following a final link unless followLink, and checked to be a regular file once open.
+// The bytes of the regular file at path, at most limit of them, read without waiting and without
+// following a final link unless followLink.
 std::optional<QByteArray> readRegularFile(const QString& path, bool followLink, qint64 limit, qint64* size, KMError* error)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
-    if (fd < 0) {
-        setError(error, readError(path, QString::fromLocal8Bit(std::strerror(errno))));
-        return std::nullopt;
-    }
-    struct stat status {};
-    std::optional<QByteArray> bytes;
-    if (::fstat(fd, &status) != 0) {
-        setError(error, readError(path, QString::fromLocal8Bit(std::strerror(errno))));
-    } else if (!S_ISREG(status.st_mode)) {
-        setError(error, readError(path, QStringLiteral("It is not a regular file.")));
-    } else if (*size = status.st_size; status.st_size > limit) {
-        setError(error, readError(path, QStringLiteral("The file holds %1 bytes.").arg(status.st_size), kTooLarge));
-    } else {
-        QByteArray read(qsizetype(status.st_size), Qt::Uninitialized);
-        qsizetype done = 0;
-        bool failed = false;
-        while (done < read.size()) {
-            const ssize_t n = ::read(fd, read.data() + done, size_t(read.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                setError(error, readError(path, QString::fromLocal8Bit(std::strerror(errno))));
-                failed = true;
-                break;
-            }
-            if (n == 0)
-                break; // shorter than it was when opened
-            done += n;
-        }
-        if (!failed) {
-            read.truncate(done);
-            bytes = std::move(read);
-        }
-    }
-    ::close(fd);
-    return bytes;
+    RegularFileRead::Result read = RegularFileRead::read(path, limit, followLink);
+    *size = read.size;
+    if (!read.bytes)
+        setError(error, readError(path, read.reason, read.refusal == RegularFileRead::Refusal::TooLarge ? kTooLarge : kReadFailed));
+    return std::move(read.bytes);
 }
 
 // "name.ext" → "name 2.ext", "name 3.ext"…
@@ -287,9 +255,9 @@ bool FileWrapper::writeToPath(const QString& path, KMError* error)
     if (isRegularFile()) {
         if (!readContents(error))
             return false;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(m_contents) != m_contents.size() || !file.commit())
-            return setError(error, writeError(path, file.errorString()));
+        QString reason;
+        if (!AtomicFileWrite::writeFile(path, m_contents, &reason))
+            return setError(error, writeError(path, reason));
         m_filename = QFileInfo(path).fileName();
         return true;
     }
@@ -340,7 +308,7 @@ bool FileWrapper::writeToPathAtomically(const QString& path, KMError* error)
 {
     using namespace FileWrapperDetail;
     const QFileInfo target(path);
-    // A file over a file is already replaced in one step by the save file's rename.
+    // A file over a file is already replaced in one step by the atomic write's rename.
     if (isRegularFile() && !(target.exists() && target.isDir() && !target.isSymLink()))
         return writeToPath(path, error);
 

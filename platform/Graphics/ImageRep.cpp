@@ -5,14 +5,12 @@
 #include "Graphics/MetafileImageKinds.h"
 #include "Graphics/PDFImageRep.h"
 
-#include <QFile>
+#include "Foundation/RegularFileRead.h"
+
 #include <QFileInfo>
 #include <QReadWriteLock>
 
 namespace ImageRepDetail {
-
-// Image files larger than this are refused before they are read.
-constexpr qint64 kMaxImageFileBytes = qint64(512) * 1024 * 1024;
 
 class Registry {
 public:
@@ -156,22 +154,20 @@ QList<Ref<ImageRep>> ImageRep::imageRepsWithData(const QByteArray& data, const Q
 
 QList<Ref<ImageRep>> ImageRep::imageRepsWithContentsOfFile(const QString& path, KMError* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, imageError(ImageErrorFileUnreadable, QStringLiteral("The image file could not be opened."),
-                                   file.errorString()));
+    const RegularFileRead::Result file = RegularFileRead::read(path, kMaxImageFileBytes);
+    if (!file.bytes) {
+        switch (file.refusal) {
+        case RegularFileRead::Refusal::TooLarge:
+            setError(error, imageError(ImageErrorTooLarge, QStringLiteral("The image file is too large."), file.reason));
+            break;
+        case RegularFileRead::Refusal::ReadFailed:
+            setError(error, imageError(ImageErrorFileUnreadable, QStringLiteral("The image file could not be read."), file.reason));
+            break;
+        default:
+            setError(error, imageError(ImageErrorFileUnreadable, QStringLiteral("The image file could not be opened."), file.reason));
+            break;
+        }
         return {};
     }
-    if (file.size() > ImageRepDetail::kMaxImageFileBytes) {
-        setError(error, imageError(ImageErrorTooLarge, QStringLiteral("The image file is too large."),
-                                   QStringLiteral("%1 bytes").arg(file.size())));
-        return {};
-    }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setError(error, imageError(ImageErrorFileUnreadable, QStringLiteral("The image file could not be read."),
-                                   file.errorString()));
-        return {};
-    }
-    return imageRepsWithData(data, QFileInfo(path).suffix(), error);
+    return imageRepsWithData(*file.bytes, QFileInfo(path).suffix(), error);
 }
