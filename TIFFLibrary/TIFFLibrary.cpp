@@ -3,6 +3,7 @@
 #include "Graphics/TIFFLibraryInterface.h"
 
 #include "Graphics/ImageRep.h"
+#include "Graphics/ImageRowSource.h"
 #include "Graphics/ImageSource.h"
 
 #include <QColorSpace>
@@ -114,6 +115,34 @@ Layout layoutFor(const QImage& image)
     }
 }
 
+// The tags of a page of size, before its rows.
+void writeFields(TIFF* tiff, QSize size, int bits, int samples, TIFFCompression compression, int dpmX, int dpmY,
+                 const QColorSpace& colorSpace)
+{
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(size.width()));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(size.height()));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    if (samples == 4) {
+        const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
+    }
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(compression));
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+    if (dpmX > 0 && dpmY > 0) {
+        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(dpmX * 0.0254));
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(dpmY * 0.0254));
+    }
+    // The profile travels with the pixels, so readers show the colours the image was made in.
+    const QByteArray icc = colorSpace.isValid() ? colorSpace.iccProfile() : QByteArray();
+    if (!icc.isEmpty())
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
+}
+
 bool writePage(TIFF* tiff, const QImage& source, TIFFCompression compression, int pageIndex, int pageCount)
 {
     const Layout layout = layoutFor(source);
@@ -143,30 +172,8 @@ bool writePage(TIFF* tiff, const QImage& source, TIFFCompression compression, in
     if (image.isNull())
         return false;
 
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-    if (samples == 4) {
-        const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
-    }
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(compression));
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
-    const int dpmX = source.dotsPerMeterX();
-    const int dpmY = source.dotsPerMeterY();
-    if (dpmX > 0 && dpmY > 0) {
-        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(dpmX * 0.0254));
-        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(dpmY * 0.0254));
-    }
-    // The profile travels with the pixels, so readers show the colours the image was made in.
-    const QByteArray icc = source.colorSpace().isValid() ? source.colorSpace().iccProfile() : QByteArray();
-    if (!icc.isEmpty())
-        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
+    writeFields(tiff, image.size(), bits, samples, compression, source.dotsPerMeterX(), source.dotsPerMeterY(),
+                source.colorSpace());
     if (pageCount > 1) {
         TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
         TIFFSetField(tiff, TIFFTAG_PAGENUMBER, uint16_t(pageIndex), uint16_t(pageCount));
@@ -514,12 +521,61 @@ TIFFImageCodec::Page decode(const QByteArray& data, int index, KMError* error)
     return page;
 }
 
+// A classic TIFF addresses its bytes with 32-bit offsets: a picture whose raw samples could pass
+// that (with room for the tags) is written as BigTIFF.
+constexpr qint64 kMaxClassicTIFFBytes = (qint64(1) << 32) - (qint64(64) << 20);
+
+QByteArray encodeRows(const ImageRowSource& source, TIFFCompression compression, KMError* error)
+{
+    const auto fail = [&](const QString& reason) {
+        setError(error, imageError(ImageErrorWriteFailed, QStringLiteral("The image could not be written as TIFF."), reason));
+        return QByteArray();
+    };
+    if (compression != TIFFCompression::None && compression != TIFFCompression::LZW
+        && compression != TIFFCompression::PackBits)
+        return fail(QStringLiteral("Unsupported TIFF compression %1.").arg(int(compression)));
+    if (source.size.isEmpty() || !source.rows)
+        return fail(QStringLiteral("There is nothing to write."));
+    const int samples = source.opaque ? 3 : 4;
+    const qint64 rawBytes = qint64(source.size.width()) * source.size.height() * samples;
+    MemoryFile file;
+    QString errorText;
+    TIFFHandle tiff(open(&file, rawBytes > kMaxClassicTIFFBytes ? "w8" : "w", &errorText));
+    if (!tiff)
+        return fail(errorText);
+    writeFields(tiff.get(), source.size, 8, samples, compression, source.dotsPerMeter, source.dotsPerMeter,
+                source.colorSpace);
+    const int height = source.size.height();
+    const int stripRows = std::max(1, source.stripRows);
+    for (int first = 0; first < height; first += stripRows) {
+        const int count = std::min(stripRows, height - first);
+        const QImage strip = source.rows(first, count);
+        if (strip.isNull() || strip.height() != count || strip.width() != source.size.width())
+            return fail(QStringLiteral("The picture's rows could not be drawn."));
+        // RGBA8888 is unassociated, as the ExtraSamples tag says.
+        QImage samplesImage = strip.convertToFormat(source.opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
+        if (samplesImage.isNull())
+            return fail(QStringLiteral("There is not enough memory for the picture's rows."));
+        for (int y = 0; y < count; ++y) {
+            if (TIFFWriteScanline(tiff.get(), samplesImage.scanLine(y), uint32_t(first + y), 0) < 0)
+                return fail(errorText.isEmpty() ? QStringLiteral("libtiff refused a row.") : errorText);
+        }
+    }
+    if (!TIFFWriteDirectory(tiff.get()))
+        return fail(errorText.isEmpty() ? QStringLiteral("libtiff refused the page.") : errorText);
+    tiff.reset();
+    if (!errorText.isEmpty())
+        return fail(errorText);
+    return file.bytes;
+}
+
 } // namespace TIFFImageCodecDetail
 
 extern "C" Q_DECL_EXPORT const TIFFLibraryFunctions* morvaneTIFFLibraryFunctions()
 {
     static const TIFFLibraryFunctions functions{&TIFFImageCodecDetail::encode, &TIFFImageCodecDetail::pageCount,
                                                 &TIFFImageCodecDetail::decode,
-                                                &TIFFImageCodecDetail::hasFloatingPointSamples};
+                                                &TIFFImageCodecDetail::hasFloatingPointSamples,
+                                                &TIFFImageCodecDetail::encodeRows};
     return &functions;
 }

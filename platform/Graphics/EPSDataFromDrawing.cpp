@@ -9,12 +9,16 @@
 #include <QPixmap>
 
 #include <cmath>
+#include <vector>
 
 namespace EPSDataFromDrawingDetail {
 
 constexpr int kPointsPerInch = 72;      // one painter unit is one point
 constexpr int kHexBytesPerLine = 36;    // image data lines stay within 80 columns
 constexpr int kNumberPrecision = 4;     // decimals of coordinates: well below a device pixel
+// The picture of one translucent area is at most this many pixels; a larger area is drawn at a
+// lower resolution.
+constexpr qreal kMaxBlendedPixels = 16.0 * 1024 * 1024;
 
 QByteArray number(qreal value)
 {
@@ -30,10 +34,13 @@ QByteArray number(qreal value)
 // output keeps one fixed y-down coordinate system set up by the prologue.
 class PostScriptPaintEngine : public QPaintEngine {
 public:
-    explicit PostScriptPaintEngine(QByteArray* out)
-        : QPaintEngine(PrimitiveTransform | PixmapTransform | PainterPaths), m_out(out)
+    PostScriptPaintEngine(QByteArray* out, qreal pixelsPerPoint)
+        : QPaintEngine(PrimitiveTransform | PixmapTransform | PainterPaths), m_out(out), m_pixelsPerPoint(pixelsPerPoint)
     {
     }
+
+    // The page in page coordinates: nothing outside it is drawn again.
+    void setPage(const QRectF& page) { m_page = page; }
 
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
@@ -83,18 +90,37 @@ public:
         m_brush = brush;
     }
 
-    // PostScript does not blend: partly transparent pixels are laid over white and a mask leaves
-    // out the fully transparent ones, so soft shadows and translucent fills look as they do on
-    // a white page.
+    // PostScript does not blend: an image with partly transparent pixels is blended here with
+    // what lies beneath it, rasterised at the export resolution (see writeBlended); fully
+    // transparent pixels alone are left out by a mask.
     void drawImage(const QRectF& rect, const QImage& image, const QRectF& source, Qt::ImageConversionFlags) override
     {
         const QImage part = image.copy(source.toAlignedRect()).convertToFormat(QImage::Format_ARGB32);
         if (part.isNull() || rect.isEmpty())
             return;
-        const bool masked = part.hasAlphaChannel() && !isOpaque(part);
         const QTransform placed = QTransform(rect.width(), 0, 0, rect.height(), rect.x(), rect.y()) * m_transform;
+        Mark mark = markWithClip();
+        mark.image = part;
+        mark.placed = placed;
+        mark.bounds = placed.mapRect(QRectF(0, 0, 1, 1));
+        m_marks.push_back(mark);
+        if (part.hasAlphaChannel() && hasTranslucentPixels(part)) {
+            QPainterPath area;
+            area.addPolygon(placed.map(QPolygonF(QRectF(0, 0, 1, 1))));
+            area.closeSubpath();
+            writeBlended(area);
+            return;
+        }
         write("gsave\n");
         writeClip();
+        writeImage(placed, part, part.hasAlphaChannel() && !isOpaque(part));
+        write("grestore\n");
+    }
+
+    // The image's pixels at placed (the unit square to the page), behind a mask of its fully
+    // transparent pixels when masked, in the current graphics state.
+    void writeImage(const QTransform& placed, const QImage& part, bool masked)
+    {
         write("[" + number(placed.m11()) + ' ' + number(placed.m12()) + ' ' + number(placed.m21()) + ' ' +
               number(placed.m22()) + ' ' + number(placed.dx()) + ' ' + number(placed.dy()) + "] concat\n");
         const QByteArray w = QByteArray::number(part.width()), h = QByteArray::number(part.height());
@@ -127,7 +153,7 @@ public:
                 put(overWhite(qBlue(row[x]), alpha));
             }
         }
-        write(line + ">\ngrestore\n");
+        write(line + ">\n");
     }
 
     void drawPixmap(const QRectF& rect, const QPixmap& pixmap, const QRectF& source) override
@@ -136,6 +162,95 @@ public:
     }
 
 private:
+    // Something painted, kept in page coordinates so that what lies beneath a translucent mark
+    // can be drawn again: a filled path, or an image placed by a transform of the unit square.
+    struct Mark {
+        QRectF bounds;
+        QPainterPath clip;
+        bool clipped = false;
+        QPainterPath path;
+        QColor color;
+        QImage image;
+        QTransform placed;
+    };
+
+    Mark markWithClip() const
+    {
+        Mark mark;
+        QPainter* p = painter();
+        if (p && p->hasClipping()) {
+            mark.clipped = true;
+            mark.clip = m_transform.map(p->clipPath());
+        }
+        return mark;
+    }
+
+    static bool hasTranslucentPixels(const QImage& image)
+    {
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(row[x]) != 255 && qAlpha(row[x]) != 0)
+                    return true;
+        }
+        return false;
+    }
+
+    // The last mark, translucent, inside area (page coordinates): PostScript paints opaquely, so
+    // the marks that meet the area are drawn again as pixels at the export resolution, the last
+    // blended over them as it would be on a page that blends, and the picture goes out over
+    // white, clipped to the area and the clip: the vector marks stay everywhere else.
+    void writeBlended(const QPainterPath& area)
+    {
+        const Mark& last = m_marks.back();
+        QRectF region = area.boundingRect();
+        if (last.clipped)
+            region = region.intersected(last.clip.boundingRect());
+        region = region.intersected(m_page);
+        if (region.isEmpty())
+            return;
+        qreal pixelsPerPoint = m_pixelsPerPoint;
+        const qreal pixels = region.width() * region.height() * pixelsPerPoint * pixelsPerPoint;
+        if (pixels > kMaxBlendedPixels)
+            pixelsPerPoint *= std::sqrt(kMaxBlendedPixels / pixels);
+        const QRect pixelRect(QPoint(0, 0), (region.size() * pixelsPerPoint).toSize().expandedTo(QSize(1, 1)));
+        QImage picture(pixelRect.size(), QImage::Format_ARGB32_Premultiplied);
+        if (picture.isNull())
+            return;
+        picture.fill(Qt::white);
+        {
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QTransform toPixels = QTransform::fromTranslate(-region.x(), -region.y()) *
+                                        QTransform::fromScale(pixelRect.width() / region.width(), pixelRect.height() / region.height());
+            for (const Mark& mark : m_marks) {
+                if (!mark.bounds.intersects(region))
+                    continue;
+                p.save();
+                if (mark.clipped) {
+                    p.setTransform(toPixels);
+                    p.setClipPath(mark.clip);
+                }
+                if (mark.image.isNull()) {
+                    p.setTransform(toPixels);
+                    p.fillPath(mark.path, mark.color);
+                } else {
+                    p.setTransform(QTransform::fromScale(1.0 / mark.image.width(), 1.0 / mark.image.height()) * mark.placed * toPixels);
+                    p.drawImage(QPointF(0, 0), mark.image);
+                }
+                p.restore();
+            }
+        }
+        write("gsave\n");
+        writeClip();
+        writePath(area);
+        write(area.fillRule() == Qt::WindingFill ? "clip\n" : "eoclip\n");
+        writeImage(QTransform(region.width(), 0, 0, region.height(), region.x(), region.y()),
+                   picture.convertToFormat(QImage::Format_ARGB32), false);
+        write("grestore\n");
+    }
+
     static bool isOpaque(const QImage& image)
     {
         for (int y = 0; y < image.height(); ++y) {
@@ -182,6 +297,15 @@ private:
     {
         if (path.isEmpty() || color.alpha() == 0)
             return;
+        Mark mark = markWithClip();
+        mark.path = path;
+        mark.color = color;
+        mark.bounds = path.boundingRect();
+        m_marks.push_back(mark);
+        if (color.alpha() != 255) {
+            writeBlended(path);
+            return;
+        }
         write("gsave\n");
         writeClip();
         const QColor rgb = color.toRgb();
@@ -191,6 +315,9 @@ private:
     }
 
     QByteArray* m_out;
+    const qreal m_pixelsPerPoint;
+    std::vector<Mark> m_marks; // everything painted so far, in order
+    QRectF m_page;
     QTransform m_transform;
     QPen m_pen;
     QBrush m_brush;
@@ -199,7 +326,10 @@ private:
 
 class PostScriptDevice : public QPaintDevice {
 public:
-    PostScriptDevice(const QSizeF& size, QByteArray* out) : m_size(size), m_engine(out) {}
+    PostScriptDevice(const QSizeF& size, QByteArray* out, qreal pixelsPerPoint) : m_size(size), m_engine(out, pixelsPerPoint)
+    {
+        m_engine.setPage(QRectF(QPointF(), size));
+    }
     QPaintEngine* paintEngine() const override { return &m_engine; }
 
 protected:
@@ -238,14 +368,15 @@ private:
 
 } // namespace EPSDataFromDrawingDetail
 
-QByteArray EPSDataFromDrawing(const QRectF& bounds, const std::function<void(QPainter& painter)>& draw)
+QByteArray EPSDataFromDrawing(const QRectF& bounds, const std::function<void(QPainter& painter)>& draw, qreal dotsPerInch)
 {
     using namespace EPSDataFromDrawingDetail;
     if (bounds.isEmpty() || !draw)
         return {};
     QByteArray body;
     {
-        PostScriptDevice device(bounds.size(), &body);
+        const qreal pixelsPerPoint = dotsPerInch > 0 && std::isfinite(dotsPerInch) ? dotsPerInch / kPointsPerInch : 1.0;
+        PostScriptDevice device(bounds.size(), &body, pixelsPerPoint);
         QPainter painter;
         if (!painter.begin(&device))
             return {};

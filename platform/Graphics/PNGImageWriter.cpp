@@ -1,6 +1,7 @@
 #include "Graphics/PNGImageWriter.h"
 
 #include "Foundation/ConcurrentFor.h"
+#include "Graphics/ImageRowSource.h"
 
 #include <QColorSpace>
 #include <QImage>
@@ -57,7 +58,7 @@ bool isOpaque(const QImage& image, int firstRow, int endRow)
 // One band's rows as filtered scanlines (filter byte, then the samples), deflated as a piece of
 // a zlib stream: flushed to a byte boundary, or finished for the last band.
 struct Band {
-    int firstRow = 0;
+    int firstRow = 0; // of the strip it is cut from
     int endRow = 0;
     bool last = false;
     QByteArray deflated;
@@ -65,6 +66,37 @@ struct Band {
     qsizetype rawSize = 0;
     bool failed = false;
 };
+
+// zlib counts its input and output in 32-bit words: longer buffers are fed in pieces.
+constexpr qsizetype kMaxDeflateStep = qsizetype(1) << 30; // bytes
+
+bool deflateAll(z_stream& stream, QByteArray& raw, QByteArray& out, bool finish)
+{
+    qsizetype fed = 0;
+    for (;;) {
+        if (stream.avail_in == 0 && fed < raw.size()) {
+            const qsizetype step = std::min(kMaxDeflateStep, raw.size() - fed);
+            stream.next_in = reinterpret_cast<Bytef*>(raw.data() + fed);
+            stream.avail_in = uInt(step);
+            fed += step;
+        }
+        const bool allFed = fed == raw.size() && stream.avail_in == 0;
+        if (out.size() - qsizetype(stream.total_out) < 64)
+            out.resize(out.size() + std::max<qsizetype>(out.size() / 2, 4096));
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + stream.total_out);
+        stream.avail_out = uInt(std::min(kMaxDeflateStep, out.size() - qsizetype(stream.total_out)));
+        const int result = deflate(&stream, allFed ? (finish ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH);
+        if (result == Z_STREAM_END)
+            break;
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            return false;
+        // A flush is complete once deflate leaves output room unused.
+        if (allFed && !finish && stream.avail_out != 0)
+            break;
+    }
+    out.resize(qsizetype(stream.total_out));
+    return true;
+}
 
 void encodeBand(const QImage& image, bool alpha, Band& band)
 {
@@ -92,7 +124,11 @@ void encodeBand(const QImage& image, bool alpha, Band& band)
             *out++ = uchar(samples[size_t(i)] - samples[size_t(i - channels)]);
     }
     band.rawSize = raw.size();
-    band.adler = adler32(1, reinterpret_cast<const Bytef*>(raw.constData()), uInt(raw.size()));
+    band.adler = 1;
+    for (qsizetype at = 0; at < raw.size(); at += kMaxDeflateStep) {
+        const qsizetype step = std::min(kMaxDeflateStep, raw.size() - at);
+        band.adler = adler32(band.adler, reinterpret_cast<const Bytef*>(raw.constData() + at), uInt(step));
+    }
 
     z_stream stream{};
     // A raw stream: the zlib header and checksum are written once around all bands.
@@ -101,14 +137,8 @@ void encodeBand(const QImage& image, bool alpha, Band& band)
         band.failed = true;
         return;
     }
-    band.deflated.resize(qsizetype(deflateBound(&stream, uLong(raw.size()))) + 16);
-    stream.next_in = reinterpret_cast<Bytef*>(raw.data());
-    stream.avail_in = uInt(raw.size());
-    stream.next_out = reinterpret_cast<Bytef*>(band.deflated.data());
-    stream.avail_out = uInt(band.deflated.size());
-    const int result = deflate(&stream, band.last ? Z_FINISH : Z_SYNC_FLUSH);
-    band.failed = band.last ? result != Z_STREAM_END : (result != Z_OK || stream.avail_in != 0);
-    band.deflated.resize(band.deflated.size() - qsizetype(stream.avail_out));
+    band.deflated.resize(qsizetype(deflateBound(&stream, uLong(std::min(raw.size(), kMaxDeflateStep)))) + 16);
+    band.failed = !deflateAll(stream, raw, band.deflated, band.last);
     deflateEnd(&stream);
 }
 
@@ -123,6 +153,97 @@ QByteArray compressedProfile(const QByteArray& profile)
     return out;
 }
 
+// The PNG file around the deflated rows: signature and header first, the rows in IDAT chunks as
+// they come, the zlib checksum and the end last.
+class StreamWriter {
+public:
+    explicit StreamWriter(const ImageRowSource& source) : m_source(source), m_alpha(!source.opaque) {}
+
+    QByteArray write()
+    {
+        const ImageRowSource& source = m_source;
+        if (source.size.isEmpty() || !source.rows)
+            return {};
+        writeHeader();
+        m_stream = QByteArray("\x78\x01", 2); // deflate, 32 KiB window, fastest-level hint
+        const int height = source.size.height();
+        const int stripRows = std::max(1, source.stripRows);
+        // Bands short enough that a band's raw rows stay a few tens of megabytes.
+        const qsizetype rowBytes = qsizetype(source.size.width()) * (m_alpha ? 4 : 3) + 1;
+        const int bandRows = int(std::clamp<qsizetype>(kMaxBandBytes / rowBytes, 1, PNGImageWriter::kRowsPerBand));
+        for (int first = 0; first < height; first += stripRows) {
+            const int count = std::min(stripRows, height - first);
+            const QImage strip = source.rows(first, count);
+            if (strip.isNull() || strip.height() != count || strip.width() != source.size.width())
+                return {};
+            if (!writeStrip(strip, bandRows, first + count == height))
+                return {};
+        }
+        m_stream += bigEndian32(quint32(m_adler));
+        flushChunks(true);
+        appendChunk(m_out, "IEND", {});
+        return std::move(m_out);
+    }
+
+private:
+    // Keeps each band's raw rows in memory at most this large.
+    static constexpr qsizetype kMaxBandBytes = qsizetype(32) << 20;
+
+    void writeHeader()
+    {
+        m_out = QByteArray(kSignature, kSignatureSize);
+        QByteArray header = bigEndian32(quint32(m_source.size.width())) + bigEndian32(quint32(m_source.size.height()));
+        header += char(8); // bits per sample
+        header += char(m_alpha ? kColourTypeRGBA : kColourTypeRGB);
+        header += QByteArray(3, '\0'); // deflate, adaptive filtering, no interlace
+        appendChunk(m_out, "IHDR", header);
+        if (m_source.dotsPerMeter > 0)
+            appendChunk(m_out, "pHYs", bigEndian32(quint32(m_source.dotsPerMeter)) + bigEndian32(quint32(m_source.dotsPerMeter)) + char(1));
+        if (m_source.colorSpace.isValid()) {
+            const QByteArray profile = compressedProfile(m_source.colorSpace.iccProfile());
+            if (!profile.isEmpty())
+                appendChunk(m_out, "iCCP", QByteArray("ICC Profile") + '\0' + '\0' + profile);
+        }
+    }
+
+    bool writeStrip(const QImage& strip, int bandRows, bool lastStrip)
+    {
+        std::vector<Band> bands(size_t((strip.height() + bandRows - 1) / bandRows));
+        for (size_t i = 0; i < bands.size(); ++i) {
+            bands[i].firstRow = int(i) * bandRows;
+            bands[i].endRow = std::min(strip.height(), bands[i].firstRow + bandRows);
+            bands[i].last = lastStrip && i + 1 == bands.size();
+        }
+        concurrentFor(qsizetype(bands.size()), [&](qsizetype index) { encodeBand(strip, m_alpha, bands[size_t(index)]); });
+        for (const Band& band : bands) {
+            if (band.failed)
+                return false;
+            m_stream += band.deflated;
+            m_adler = adler32_combine(m_adler, band.adler, z_off_t(band.rawSize));
+        }
+        flushChunks(false);
+        return true;
+    }
+
+    // Moves the deflated bytes into whole IDAT chunks; the rest waits for more, or all at the end.
+    void flushChunks(bool all)
+    {
+        qsizetype at = 0;
+        while (m_stream.size() - at >= kMaxChunkData || (all && at < m_stream.size())) {
+            const qsizetype size = std::min(kMaxChunkData, m_stream.size() - at);
+            appendChunk(m_out, "IDAT", m_stream.mid(at, size));
+            at += size;
+        }
+        m_stream.remove(0, at);
+    }
+
+    const ImageRowSource& m_source;
+    const bool m_alpha;
+    QByteArray m_out;
+    QByteArray m_stream; // deflated bytes not yet in a chunk
+    uLong m_adler = 1;
+};
+
 } // namespace PNGImageWriterDetail
 
 QByteArray PNGImageWriter::encode(const QImage& source)
@@ -136,48 +257,30 @@ QByteArray PNGImageWriter::encode(const QImage& source)
                              ? source
                              : source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                                                 : QImage::Format_RGB32);
-    std::vector<Band> bands(size_t((image.height() + kRowsPerBand - 1) / kRowsPerBand));
-    for (size_t i = 0; i < bands.size(); ++i) {
-        bands[i].firstRow = int(i) * kRowsPerBand;
-        bands[i].endRow = std::min(image.height(), bands[i].firstRow + kRowsPerBand);
-        bands[i].last = i + 1 == bands.size();
-    }
-    bool alpha = false;
+    bool opaque = true;
     if (image.hasAlphaChannel()) {
-        std::vector<char> opaque(bands.size());
-        concurrentFor(qsizetype(bands.size()), [&](qsizetype index) {
-            opaque[size_t(index)] = isOpaque(image, bands[size_t(index)].firstRow, bands[size_t(index)].endRow);
+        const int bands = (image.height() + kRowsPerBand - 1) / kRowsPerBand;
+        std::vector<char> opaqueBands(static_cast<size_t>(bands), 0);
+        concurrentFor(qsizetype(bands), [&](qsizetype index) {
+            const int first = int(index) * kRowsPerBand;
+            opaqueBands[size_t(index)] = isOpaque(image, first, std::min(image.height(), first + kRowsPerBand));
         });
-        alpha = std::find(opaque.begin(), opaque.end(), 0) != opaque.end();
+        opaque = std::find(opaqueBands.begin(), opaqueBands.end(), 0) == opaqueBands.end();
     }
-    concurrentFor(qsizetype(bands.size()), [&](qsizetype index) { encodeBand(image, alpha, bands[size_t(index)]); });
-
-    QByteArray stream("\x78\x01", 2); // deflate, 32 KiB window, fastest-level hint
-    uLong adler = 1;
-    for (const Band& band : bands) {
-        if (band.failed)
-            return {};
-        stream += band.deflated;
-        adler = adler32_combine(adler, band.adler, z_off_t(band.rawSize));
-    }
-    stream += bigEndian32(quint32(adler));
-
-    QByteArray out(kSignature, kSignatureSize);
-    QByteArray header = bigEndian32(quint32(image.width())) + bigEndian32(quint32(image.height()));
-    header += char(8); // bits per sample
-    header += char(alpha ? kColourTypeRGBA : kColourTypeRGB);
-    header += QByteArray(3, '\0'); // deflate, adaptive filtering, no interlace
-    appendChunk(out, "IHDR", header);
+    ImageRowSource whole;
+    whole.size = image.size();
+    whole.opaque = opaque;
     if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0)
-        appendChunk(out, "pHYs",
-                    bigEndian32(quint32(image.dotsPerMeterX())) + bigEndian32(quint32(image.dotsPerMeterY())) + char(1));
-    if (image.colorSpace().isValid()) {
-        const QByteArray profile = compressedProfile(image.colorSpace().iccProfile());
-        if (!profile.isEmpty())
-            appendChunk(out, "iCCP", QByteArray("ICC Profile") + '\0' + '\0' + profile);
-    }
-    for (qsizetype at = 0; at < stream.size(); at += kMaxChunkData)
-        appendChunk(out, "IDAT", stream.mid(at, kMaxChunkData));
-    appendChunk(out, "IEND", {});
-    return out;
+        whole.dotsPerMeter = image.dotsPerMeterX();
+    whole.colorSpace = image.colorSpace();
+    whole.stripRows = image.height();
+    whole.rows = [&image](int, int) { return image; };
+    return StreamWriter(whole).write();
+}
+
+QByteArray PNGImageWriter::encode(const ImageRowSource& source)
+{
+    if (source.size.width() > kMaxSide || source.size.height() > kMaxSide)
+        return {};
+    return PNGImageWriterDetail::StreamWriter(source).write();
 }

@@ -7,15 +7,22 @@
 #include <QByteArray>
 
 class QImage;
+struct ImageRowSource;
 
 namespace PNGImageWriter {
 
 // Rows per band: large enough that each flush costs little, small enough to share the work.
 constexpr int kRowsPerBand = 64;
+// PNG's own limit on each side.
+constexpr int kMaxSide = 0x7fffffff; // pixels
 // zlib's fastest level that still matches runs: these pictures are mostly flat colour.
 constexpr int kCompressionLevel = 1;
 
 // Empty for a null image.
 QByteArray encode(const QImage& image);
+// The source's rows, strip by strip as they come, RGB when the source is opaque: only one strip
+// of pixels is held at a time. Empty when a strip could not be made or the size is past PNG's
+// limit of 2^31 − 1 pixels a side.
+QByteArray encode(const ImageRowSource& source);
 
 } // namespace PNGImageWriter

@@ -35,6 +35,13 @@ QByteArray TIFFImageCodec::encode(const QList<QImage>& pages, TIFFCompression co
     return functions ? functions->encode(pages, compression, error) : QByteArray();
 }
 
+QByteArray TIFFImageCodec::encodeRows(const ImageRowSource& source, TIFFCompression compression, KMError* error)
+{
+    const TIFFLibraryFunctions* functions = TIFFImageCodecDetail::functionsOrError(
+        ImageErrorWriteFailed, QStringLiteral("The image could not be written as TIFF."), error);
+    return functions ? functions->encodeRows(source, compression, error) : QByteArray();
+}
+
 int TIFFImageCodec::pageCount(const QByteArray& data)
 {
     const TIFFImageCodecDetail::TIFFLibraryModule& module = TIFFImageCodecDetail::tiffLibraryModule();

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QList>
 
+struct ImageRowSource;
+
 // TIFF compression codes as stored in the Compression tag.
 enum class TIFFCompression : int {
     None = 1,
@@ -37,6 +39,9 @@ public:
     // resolution follows each image's dots per metre, and a colour space the image carries is
     // written as its ICC profile. Only None, LZW and PackBits are offered.
     static QByteArray encode(const QList<QImage>& pages, TIFFCompression compression, KMError* error = nullptr);
+    // One page of the source's rows, written strip by strip as they come (8-bit RGB, or RGBA
+    // when the source is not opaque), as BigTIFF when its samples could pass 4 GB.
+    static QByteArray encodeRows(const ImageRowSource& source, TIFFCompression compression, KMError* error = nullptr);
 
     // Number of pages (directories); 0 when the data is not a readable TIFF.
     static int pageCount(const QByteArray& data);

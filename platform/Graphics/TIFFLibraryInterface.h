@@ -9,6 +9,7 @@ struct TIFFLibraryFunctions {
     int (*pageCount)(const QByteArray& data);
     TIFFImageCodec::Page (*decode)(const QByteArray& data, int index, KMError* error);
     bool (*hasFloatingPointSamples)(const QByteArray& data, int index);
+    QByteArray (*encodeRows)(const ImageRowSource& source, TIFFCompression compression, KMError* error);
 };
 
 inline constexpr char TIFFLibraryFunctionsSymbol[] = "morvaneTIFFLibraryFunctions";

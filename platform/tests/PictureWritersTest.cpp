@@ -131,9 +131,11 @@ TEST(EPSDataFromDrawing, GhostscriptRendersWhatQPainterDraws)
         painter.setBrush(QColor(200, 30, 30));
         painter.setPen(QPen(Qt::black, 3));
         painter.drawEllipse(QRectF(20, 30, 60, 50));
-        painter.setBrush(QColor(0, 0, 255, 128)); // translucent: laid over white by the engine
+        painter.setBrush(QColor(0, 0, 255, 128)); // translucent over the white page
         painter.setPen(Qt::NoPen);
         painter.drawRect(QRectF(90, 40, 30, 30));
+        painter.setBrush(QColor(0, 200, 0, 128)); // translucent over the ellipse and its outline
+        painter.drawRect(QRectF(30, 45, 50, 25));
         QImage image(4, 2, QImage::Format_RGB32);
         image.fill(QColor(0, 160, 0));
         painter.drawImage(QRectF(100, 80, 20, 10), image);
