@@ -12,6 +12,8 @@
 #include "Foundation/StripedLocks.h"
 #include "Graphics/EPSDataFromDrawing.h"
 #include "Graphics/GIFImageWriter.h"
+#include "Graphics/ImageRowSource.h"
+#include "Graphics/MappedImage.h"
 #include "Graphics/ImageQuickTimeExport.h"
 #include "Graphics/PDFDataFromDrawing.h"
 #include "Graphics/PDFImageStandIns.h"
@@ -43,10 +45,13 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 const QString EPSDataType = QStringLiteral("EPS Format");
 const QString PNGDataType = QStringLiteral("PNG");
@@ -61,6 +66,10 @@ constexpr double kInchesPerMetre = 1.0 / 0.0254;
 constexpr double kPreviewResolutionFactor = 0.25; // the EPS file's picture preview
 constexpr int kDOSPreviewEPSOption = 1;           // "DOS_TIFF" of the EPS preview preference
 constexpr int kJPEGQualityScale = 100;            // Qt's quality for a compression factor of 1
+constexpr qint64 kMaxTIFFSide = 0x7fffffff;       // pixels: TIFF's own limit, a 32-bit count
+constexpr int kMaxTileMargin = 256;               // pixels drawn past a tile's edge, at most
+// Pixels drawn past a tile's edge besides shadows: antialiasing reaches a pixel past an edge.
+constexpr int kTileEdgePixels = 2;
 const QByteArray kEPSHeader = "%!PS-Adobe-3.0 EPSF-3.0";
 const QByteArray kFontSubsetMarker = "%RBIBeginFontSubset: ";
 
@@ -97,12 +106,12 @@ QByteArray qtEncoded(const QImage& image, const char* format, int quality = -1)
 
 // The pixels as an encoder of the reduced type writes them; empty when the type is unknown or
 // the encoder fails. TIFF is LZW-compressed, JPEG takes the compression preference.
-QByteArray encodedImage(const QImage& image, const QString& reducedType, double dotsPerInch)
+QByteArray encodedImage(const QImage& image, const QString& reducedType, double dotsPerInch, KMError* error)
 {
     if (image.isNull())
         return {};
     if (reducedType == QLatin1String("TIFF"))
-        return TIFFImageCodec::encode({image}, TIFFCompression::LZW);
+        return TIFFImageCodec::encode({image}, TIFFCompression::LZW, error);
     if (reducedType == QLatin1String("JPEG"))
         return qtEncoded(image.convertToFormat(QImage::Format_RGB32), "jpeg",
                          int(std::lround(std::clamp(double(KMPreferences::compressionFactor()), 0.0, 1.0) * kJPEGQualityScale)));
@@ -245,26 +254,17 @@ void KMGraphic2Image::configure(RenderingView& view) const
 
 QImage KMGraphic2Image::image(KMError* error)
 {
-    if (m_bounds.isEmpty() || !(m_scale > 0) || !std::isfinite(m_scale))
-        return {};
-    const double width = std::floor(m_scale * m_bounds.width());
-    const double height = std::floor(m_scale * m_bounds.height());
-    if (width < 1 || height < 1)
-        return {};
     // Sizes come from preferences and documents: one past the limit is refused before any
     // pixel memory is asked for.
-    if (!(width <= RenderingView::kMaxImageSide && height <= RenderingView::kMaxImageSide)) {
-        logUnableToCreate(int(std::min(width, 1e9)), int(std::min(height, 1e9)));
-        setError(error, RenderingView::imageTooLargeError(width, height));
+    const std::optional<QSize> size = pixelSize(RenderingView::kMaxImageSide, error);
+    if (!size)
         return {};
-    }
-    QImage image = TransparentImage::create(QSize(int(width), int(height)));
+    QImage image = TransparentImage::create(*size);
     if (image.isNull()) {
-        logUnableToCreate(int(width), int(height));
+        logUnableToCreate(size->width(), size->height());
         setError(error, exportFailed(KMLocalizedString(QStringLiteral("There is not enough memory for the image."))));
         return {};
     }
-    m_bounds.setSize(QSizeF(width / m_scale, height / m_scale));
     const int bands = bandCountFor(image.size());
     if (bands <= 1) {
         RenderingView view(m_scale);
@@ -334,6 +334,209 @@ void KMGraphic2Image::drawInto(QImage& image, const QRectF& area, RenderingView&
     view.drawGraphics(painter, m_graphics, area);
 }
 
+qint64 KMGraphic2Image::maxExportSide(const QString& type)
+{
+    const QString reduced = reducedTypeName(type);
+    if (reduced == QLatin1String("PNG"))
+        return PNGImageWriter::kMaxSide;
+    if (reduced == QLatin1String("TIFF"))
+        return kMaxTIFFSide;
+    if (reduced == QLatin1String("GIF"))
+        return GIFImageWriter::kMaxSide;
+    return RenderingView::kMaxImageSide;
+}
+
+std::optional<QSize> KMGraphic2Image::pixelSize(qint64 maxSide, KMError* error)
+{
+    if (m_bounds.isEmpty() || !(m_scale > 0) || !std::isfinite(m_scale))
+        return std::nullopt;
+    const double width = std::floor(m_scale * m_bounds.width());
+    const double height = std::floor(m_scale * m_bounds.height());
+    if (width < 1 || height < 1)
+        return std::nullopt;
+    if (!(width <= double(maxSide) && height <= double(maxSide))) {
+        logUnableToCreate(int(std::min(width, 1e9)), int(std::min(height, 1e9)));
+        setError(error, maxSide == RenderingView::kMaxImageSide
+                            ? RenderingView::imageTooLargeError(width, height)
+                            : exportFailed(KMLocalizedString(QStringLiteral("The image would be %1 by %2 pixels; an image of "
+                                                                            "this type can be at most %3 pixels a side. Choose "
+                                                                            "a smaller area or resolution."))
+                                               .arg(QString::number(width, 'g', 12), QString::number(height, 'g', 12),
+                                                    QString::number(maxSide))));
+        return std::nullopt;
+    }
+    m_bounds.setSize(QSizeF(width / m_scale, height / m_scale));
+    return QSize(int(width), int(height));
+}
+
+QColorSpace KMGraphic2Image::exportColorSpace() const
+{
+    if (!m_colorProfile)
+        return {};
+    const std::vector<ICCProfile> chain = m_colorProfile->chainForModel(Color::ColorSpaceModel::RGB);
+    if (chain.empty())
+        return {};
+    const QColorSpace space = QColorSpace::fromIccProfile(chain.front().data());
+    return space.isValid() ? space : QColorSpace();
+}
+
+int KMGraphic2Image::shadowReach() const
+{
+    qreal reach = 0;
+    for (const Ref<Graphic>& graphic : m_graphics) {
+        const QRectF all = graphic->drawingBounds(), plain = graphic->drawingBoundsWithoutShadow();
+        if (all.isEmpty() || plain.isEmpty())
+            continue;
+        reach = std::max({reach, plain.left() - all.left(), plain.top() - all.top(), all.right() - plain.right(),
+                          all.bottom() - plain.bottom()});
+    }
+    return int(std::min<qreal>(std::ceil(reach * m_scale), kMaxTileMargin));
+}
+
+// Pictures for tiles, each as large as the largest tile, kept for the next tile once drawn:
+// pages faulted in once, then cleared for each tile. Safe from several threads.
+class KMGraphic2Image::TilePictures {
+public:
+    explicit TilePictures(QSize largest) : m_largest(largest) {}
+
+    // Null when memory ran out.
+    QImage take()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            if (!m_kept.empty()) {
+                QImage picture = std::move(m_kept.back());
+                m_kept.pop_back();
+                return picture;
+            }
+        }
+        return TransparentImage::create(m_largest);
+    }
+    void give(QImage picture)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_kept.push_back(std::move(picture));
+    }
+
+private:
+    const QSize m_largest;
+    std::mutex m_lock;
+    std::vector<QImage> m_kept;
+};
+
+bool KMGraphic2Image::drawRows(QImage& strip, QSize size, int firstRow, bool opaque, int margin, TilePictures& pictures)
+{
+    const int count = strip.height();
+    const int columns = (size.width() + kTileColumns - 1) / kTileColumns;
+    const int rows = (count + kTileRows - 1) / kTileRows;
+    // As for bands of a whole image: the caches serve one thread, and the background graphic is
+    // drawn by every tile.
+    const bool parallel = m_bands != 1 && !m_allowCaching && !(m_drawBackground && m_backgroundGraphic);
+    BandDrawingLocks locks;
+    std::atomic<bool> failed{false};
+    const auto drawTile = [&](qsizetype index) {
+        const int column = int(index % columns), row = int(index / columns);
+        // The tile's pixels of the picture, and the larger area drawn around them.
+        const int top = firstRow + row * kTileRows;
+        const QRect kept(column * kTileColumns, top, std::min(kTileColumns, size.width() - column * kTileColumns),
+                         std::min(kTileRows, firstRow + count - top));
+        const QRect drawn = kept.adjusted(-margin, -margin, margin, margin).intersected(QRect(QPoint(), size));
+        QImage picture = pictures.take();
+        if (picture.isNull()) {
+            failed = true;
+            return;
+        }
+        // The device is the drawn area exactly: offscreen pictures of graphics end where the
+        // whole picture's would.
+        QImage tile(picture.bits(), drawn.width(), drawn.height(), picture.bytesPerLine(), picture.format());
+        tile.fill(Qt::transparent);
+        {
+            BandRenderingView view(m_scale, locks);
+            configure(view);
+            view.setBackgroundArea(m_bounds);
+            QPainter painter(&tile);
+            painter.translate(-QPointF(drawn.topLeft()));
+            painter.scale(m_scale, m_scale);
+            painter.translate(-m_bounds.topLeft());
+            // The graphics that reach a pixel past the tile.
+            const double pixel = 1.0 / m_scale;
+            const QRectF area(m_bounds.left() + (drawn.left() - 1) * pixel, m_bounds.top() + (drawn.top() - 1) * pixel,
+                              (drawn.width() + 2) * pixel, (drawn.height() + 2) * pixel);
+            view.drawGraphics(painter, m_graphics, area);
+        }
+        const int dx = kept.left() - drawn.left(), dy = kept.top() - drawn.top();
+        for (int y = 0; y < kept.height(); ++y) {
+            const auto* from = reinterpret_cast<const QRgb*>(tile.constScanLine(dy + y)) + dx;
+            auto* to = reinterpret_cast<QRgb*>(strip.scanLine(kept.top() - firstRow + y)) + kept.left();
+            if (!opaque) {
+                std::memcpy(to, from, size_t(kept.width()) * sizeof(QRgb));
+                continue;
+            }
+            // Premultiplied colour over white.
+            for (int x = 0; x < kept.width(); ++x) {
+                const QRgb p = from[x];
+                const int under = 255 - qAlpha(p);
+                to[x] = qRgb(qRed(p) + under, qGreen(p) + under, qBlue(p) + under);
+            }
+        }
+        tile = QImage();
+        pictures.give(std::move(picture));
+    };
+    const qsizetype tiles = qsizetype(columns) * rows;
+    if (parallel) {
+        concurrentFor(tiles, drawTile);
+    } else {
+        for (qsizetype index = 0; index < tiles; ++index)
+            drawTile(index);
+    }
+    return !failed;
+}
+
+QByteArray KMGraphic2Image::streamedImage(const QString& reducedType, bool opaque, double dotsPerInch, KMError* error)
+{
+    const std::optional<QSize> size = pixelSize(maxExportSide(reducedType), error);
+    if (!size)
+        return {};
+    // Every tile picks the graphics it draws by their drawing bounds: those are worked out here,
+    // once, so that the tiles only read them.
+    for (const Ref<Graphic>& graphic : std::as_const(m_graphics))
+        graphic->prepareToDraw();
+    if (m_backgroundGraphic)
+        m_backgroundGraphic->prepareToDraw();
+    const int margin = shadowReach() + kTileEdgePixels;
+    ImageRowSource source;
+    source.size = *size;
+    source.opaque = opaque;
+    source.dotsPerMeter = int(std::lround(dotsPerInch * kInchesPerMetre));
+    source.colorSpace = exportColorSpace();
+    source.stripRows = int(std::clamp<qint64>(kMaxStripBytes / (qint64(size->width()) * 4), 1, kStripRows));
+    // One strip's pixels, drawn again for every strip: pages faulted in once.
+    QImage buffer = MappedImage::create(QSize(size->width(), source.stripRows),
+                                        opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (buffer.isNull()) {
+        logUnableToCreate(size->width(), size->height());
+        setError(error, exportFailed(KMLocalizedString(QStringLiteral("There is not enough memory for the image."))));
+        return {};
+    }
+    TilePictures pictures(QSize(std::min(kTileColumns, size->width()) + 2 * margin, std::min(kTileRows, source.stripRows) + 2 * margin));
+    bool outOfMemory = false;
+    source.rows = [&](int firstRow, int count) {
+        // The buffer's first rows, without a copy; the writer lets go of them before the next strip.
+        QImage rows(buffer.bits(), buffer.width(), count, buffer.bytesPerLine(), buffer.format());
+        outOfMemory = !drawRows(rows, *size, firstRow, opaque, margin, pictures);
+        return outOfMemory ? QImage() : rows;
+    };
+    QByteArray data = reducedType == QLatin1String("PNG")  ? PNGImageWriter::encode(source)
+                      : reducedType == QLatin1String("GIF") ? GIFImageWriter::encode(source)
+                                                            : TIFFImageCodec::encodeRows(source, TIFFCompression::LZW, error);
+    if (data.isEmpty()) {
+        logUnableToCreate(size->width(), size->height());
+        if (outOfMemory)
+            setError(error, exportFailed(KMLocalizedString(QStringLiteral("There is not enough memory for the image."))));
+    }
+    return data;
+}
+
 QImage KMGraphic2Image::encodableImage(KMError* error, bool opaque, double dotsPerInch)
 {
     QImage drawn = image(error);
@@ -349,26 +552,26 @@ QImage KMGraphic2Image::encodableImage(KMError* error, bool opaque, double dotsP
     const int dotsPerMetre = int(std::lround(dotsPerInch * kInchesPerMetre));
     drawn.setDotsPerMeterX(dotsPerMetre);
     drawn.setDotsPerMeterY(dotsPerMetre);
-    if (m_colorProfile) {
-        const std::vector<ICCProfile> chain = m_colorProfile->chainForModel(Color::ColorSpaceModel::RGB);
-        if (!chain.empty()) {
-            const QColorSpace space = QColorSpace::fromIccProfile(chain.front().data());
-            if (space.isValid())
-                drawn.setColorSpace(space);
-        }
-    }
+    if (const QColorSpace space = exportColorSpace(); space.isValid())
+        drawn.setColorSpace(space);
     return drawn;
+}
+
+QByteArray KMGraphic2Image::bitmapData(const QString& reducedType, bool opaque, double dotsPerInch, KMError* error)
+{
+    const double width = std::floor(m_scale * m_bounds.width()), height = std::floor(m_scale * m_bounds.height());
+    const bool large = width * height > double(kStreamedExportPixels) || width > RenderingView::kMaxImageSide ||
+                       height > RenderingView::kMaxImageSide;
+    if (!large || maxExportSide(reducedType) <= RenderingView::kMaxImageSide)
+        return encodedImage(encodableImage(error, opaque, dotsPerInch), reducedType, dotsPerInch, error);
+    // Over an opaque background nothing shows through: no alpha channel is written.
+    const bool overOpaqueBackground = m_drawBackground && m_backgroundColor.isValid() && m_backgroundColor.alpha() == 255;
+    return streamedImage(reducedType, opaque || overOpaqueBackground, dotsPerInch, error);
 }
 
 QByteArray KMGraphic2Image::TIFFRepresentation(KMError* error)
 {
-    const QImage drawn = encodableImage(error, false, kPointsPerInch * m_scale);
-    if (drawn.isNull())
-        return {};
-    const QByteArray tiff = TIFFImageCodec::encode({drawn}, TIFFCompression::LZW, error);
-    if (tiff.isEmpty())
-        qWarning().noquote() << QStringLiteral("Unable to create an image at %1 by %2 pixels").arg(drawn.width()).arg(drawn.height());
-    return tiff;
+    return bitmapData(QStringLiteral("TIFF"), false, kPointsPerInch * m_scale, error);
 }
 
 QByteArray KMGraphic2Image::vectorRepresentation(bool pdf, KMError* error, PDFImageStandIns* standIns)
@@ -393,7 +596,10 @@ QByteArray KMGraphic2Image::vectorRepresentation(bool pdf, KMError* error, PDFIm
         view.drawGraphics(painter, m_graphics, m_bounds);
     };
     const QRectF page(QPointF(), size);
-    const QByteArray data = pdf ? PDFDataFromDrawing(page, draw) : finishEPSText(EPSDataFromDrawing(page, draw), m_bounds.size());
+    // Translucent areas, which PostScript cannot blend, are pictures at the bitmap export resolution.
+    const double dotsPerInch = validPreferenceScale(KMPreferences::pixelsPerPoint()) * kPointsPerInch;
+    const QByteArray data = pdf ? PDFDataFromDrawing(page, draw)
+                                : finishEPSText(EPSDataFromDrawing(page, draw, dotsPerInch), m_bounds.size());
     if (data.isEmpty())
         setError(error, exportFailed(KMLocalizedString(pdf ? QStringLiteral("The PDF writer could not start.")
                                                            : QStringLiteral("The PostScript could not be made."))));
@@ -560,7 +766,7 @@ QByteArray KMGraphic2Image::representationOfType(const QString& type, KMError* e
     if (type == Pasteboard::TIFFType)
         return TIFFRepresentation(error);
     if (type == Pasteboard::PNGType)
-        return encodedImage(encodableImage(error, false, kPointsPerInch * m_scale), QStringLiteral("PNG"), kPointsPerInch * m_scale);
+        return bitmapData(QStringLiteral("PNG"), false, kPointsPerInch * m_scale, error);
     if (type == Pasteboard::PDFType)
         return PDFRepresentation(error);
     if (type == Pasteboard::PICTType)
@@ -593,7 +799,7 @@ QByteArray KMGraphic2Image::dataRepresentationOfType(const QString& type, KMErro
         } else {
             const QString reduced = reducedTypeName(type);
             const bool opaque = reduced == QLatin1String("JPEG") || reduced == QLatin1String("BMP");
-            data = encodedImage(encodableImage(error, opaque, dotsPerInch), reduced, dotsPerInch);
+            data = bitmapData(reduced, opaque, dotsPerInch, error);
         }
     }
     if (data.isEmpty() && error && error->code() == 0)

@@ -7,11 +7,14 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QColorSpace>
 #include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QVariantMap>
+
+#include <optional>
 
 class PDFImageStandIns;
 class GridInfo;
@@ -72,6 +75,19 @@ public:
     static constexpr qint64 kMinimumBandedPixels = qint64(1) << 21;
     // Bands are at least this many rows: graphics on a band's edge are drawn by both its bands.
     static constexpr int kMinimumBandRows = 256;
+    // PNG, TIFF and GIF exports of more pixels than this (or past kMaxImageSide a side) are drawn
+    // strip by strip, each strip written as it is drawn, up to the format's own size limit: the
+    // whole picture is never held.
+    static constexpr qint64 kStreamedExportPixels = qint64(1) << 25;
+    // Rows of a strip, at most; fewer for pictures so wide that a strip would pass kMaxStripBytes.
+    static constexpr int kStripRows = 2048;
+    static constexpr qsizetype kMaxStripBytes = qsizetype(256) << 20;
+    // A strip is drawn in tiles of at most this many pixels a side, one thread each.
+    static constexpr int kTileColumns = 4096;
+    static constexpr int kTileRows = 512;
+    // The largest side of an exported picture of the export type: the format's own for PNG, TIFF
+    // and GIF, written row by row, else kMaxImageSide.
+    static qint64 maxExportSide(const QString& type);
 
     // The bounds at the scale: ⌊scale × width⌋ by ⌊scale × height⌋ pixels, the bounds then shrunk
     // to whole pixels. Null for empty bounds, and with *error for a size past the image limit.
@@ -124,6 +140,23 @@ private:
     QSizeF outputSize() const { return m_bounds.size() * m_scale; }
     QImage encodableImage(KMError* error, bool opaque, double dotsPerInch);
     int bandCountFor(QSize size) const;
+    // The picture's size at the scale, ⌊scale × bounds⌋, the bounds then shrunk to whole pixels;
+    // none, with *error for a size past maxSide, when there is nothing or too much to draw.
+    std::optional<QSize> pixelSize(qint64 maxSide, KMError* error);
+    QColorSpace exportColorSpace() const;
+    // The picture as data of the reduced type (PNG, TIFF, JPEG…), drawn strip by strip when it
+    // is large and the type is written row by row, else whole.
+    QByteArray bitmapData(const QString& reducedType, bool opaque, double dotsPerInch, KMError* error);
+    // The export picture of the reduced type (PNG, TIFF or GIF) drawn and written strip by strip.
+    QByteArray streamedImage(const QString& reducedType, bool opaque, double dotsPerInch, KMError* error);
+    class TilePictures;
+    // Draws into strip the picture's rows from firstRow on (as many as strip has) of the picture
+    // of size pixels, tile by tile, over white when opaque. Each tile is drawn margin pixels
+    // larger on every inner side, so that a shadow cut by the tile's edge is whole where it is
+    // kept. False when memory ran out.
+    bool drawRows(QImage& strip, QSize size, int firstRow, bool opaque, int margin, TilePictures& pictures);
+    // Pixels a graphic's shadow reaches past the graphic, at most, at the scale.
+    int shadowReach() const;
     // Draws with view the graphics that meet area (points) into image, which shows the bounds at
     // the scale.
     void drawInto(QImage& image, const QRectF& area, RenderingView& view) const;

@@ -14,6 +14,10 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace PrintingViewDetail {
 
 constexpr double kPointsPerInch = 72.0;
@@ -48,6 +52,18 @@ void PrintingView::setSelectedCanvases(const QList<KMModel*>& canvases)
         m_selectedCanvases.append(Ref<KMModel>(canvas));
 }
 
+void PrintingView::setPrintInfo(const Ref<PrintInfo>& printInfo)
+{
+    m_printInfo = printInfo;
+}
+
+const PrintInfo* PrintingView::printInfo() const
+{
+    if (m_printInfo)
+        return m_printInfo.get();
+    return m_document ? m_document->printInfo() : PrintInfo::sharedPrintInfo().get();
+}
+
 QList<KMModel*> PrintingView::printedCanvases() const
 {
     QList<KMModel*> canvases;
@@ -61,13 +77,13 @@ QList<KMModel*> PrintingView::printedCanvases() const
     return canvases;
 }
 
-double PrintingView::printingScale(KMModel* canvas)
+double PrintingView::printingScale(KMModel* canvas, const PrintInfo* printInfo)
 {
     QList<Graphic*> graphics;
     for (const Ref<Graphic>& graphic : canvas->allGraphics())
         graphics.append(graphic.get());
     const QRectF r = KMModel::drawingBoundsForGraphics(graphics);
-    const QSizeF page = canvas->pageSize();
+    const QSizeF page = printInfo ? pageSizeOn(canvas, printInfo) : canvas->pageSize();
     if (!(r.width() > 0) || !(r.height() > 0) || !(page.width() > 0) || !(page.height() > 0))
         return 1.0;
     const double overshoot = std::max((r.x() + r.width()) / page.width(), (r.y() + r.height()) / page.height());
@@ -93,13 +109,54 @@ bool PrintingView::counts(KMModel* canvas) const
     return canvas->hasPrintableLayer() || (m_document && m_document->hasOnlyOneModelAndOneLayer());
 }
 
+double PrintingView::scaleOn(KMModel* canvas, const PrintInfo* printInfo)
+{
+    // As the canvas works out its own: a product of 32-bit factors.
+    const float scale = printInfo->scalingFactor() * canvas->canvasScale();
+    return scale;
+}
+
+QSizeF PrintingView::pageSizeOn(KMModel* canvas, const PrintInfo* printInfo)
+{
+    const QSizeF paper = printInfo->paperSize();
+    const qreal s = scaleOn(canvas, printInfo);
+    QSizeF page((paper.width() - printInfo->leftMargin() - printInfo->rightMargin()) / s,
+                (paper.height() - printInfo->topMargin() - printInfo->bottomMargin()) / s);
+    if (canvas->orientationRotatedFromPrintInfo(printInfo))
+        page.transpose();
+    return page;
+}
+
+QSize PrintingView::pageGrid(KMModel* canvas) const
+{
+    if (canvas->printCanvasOnOnePage())
+        return QSize(1, 1);
+    const auto clamped = [](unsigned count) { return int(std::min<unsigned>(count, std::numeric_limits<int>::max())); };
+    const QSizeF page = pageSizeOn(canvas, printInfo());
+    // On the canvas's own paper, its own counts (which the canvas keeps in step with its size).
+    if (page == canvas->pageSize())
+        return QSize(clamped(canvas->horizontalPages()), clamped(canvas->verticalPages()));
+    // Other paper: as many pages as cover the canvas, at least one.
+    const auto cover = [&](qreal length, qreal side) {
+        if (!(side > 0) || !std::isfinite(side) || !std::isfinite(length))
+            return 1;
+        const qreal pages = std::ceil(length / side);
+        return pages >= 1 ? int(std::min<qreal>(pages, std::numeric_limits<int>::max())) : 1;
+    };
+    const QSizeF size = canvas->canvasSize();
+    return QSize(cover(size.width(), page.width()), cover(size.height(), page.height()));
+}
+
 int PrintingView::pageCount() const
 {
-    int pages = 0;
-    for (KMModel* canvas : printedCanvases())
-        if (counts(canvas))
-            pages += int(canvas->printingPages());
-    return pages;
+    qint64 pages = 0;
+    for (KMModel* canvas : printedCanvases()) {
+        if (counts(canvas)) {
+            const QSize grid = pageGrid(canvas);
+            pages += qint64(grid.width()) * grid.height();
+        }
+    }
+    return int(std::min<qint64>(pages, std::numeric_limits<int>::max()));
 }
 
 QRectF PrintingView::rectForPage(int page)
@@ -112,22 +169,24 @@ QRectF PrintingView::rectForPage(int page)
         KMModel* canvas = canvases[index];
         if (!counts(canvas))
             continue;
-        const int pages = int(canvas->printingPages());
+        const QSize grid = pageGrid(canvas);
+        const qint64 pages = qint64(grid.width()) * grid.height();
         if (a >= pages) {
-            a -= pages;
+            a -= int(std::min<qint64>(pages, a));
             continue;
         }
         m_currentModelIndex = int(index);
-        QSizeF size = canvas->pageSize();
-        const bool rotated = m_document && canvas->orientationRotatedFromPrintInfo(m_document->printInfo());
+        const PrintInfo* info = printInfo();
+        QSizeF size = pageSizeOn(canvas, info);
+        const bool rotated = canvas->orientationRotatedFromPrintInfo(info);
         if (rotated)
             size.transpose();
-        const double s = canvas->scale();
+        const double s = scaleOn(canvas, info);
         const double w = s * size.width(), h = s * size.height();
         if (canvas->printCanvasOnOnePage())
             return QRectF(0, 0, w, h);
-        const unsigned across = std::max(1u, canvas->horizontalPages());
-        const int row = a / int(across), column = a % int(across);
+        const int across = std::max(1, grid.width());
+        const int row = a / across, column = a % across;
         return rotated ? QRectF(row * w, column * h, w, h) : QRectF(column * w, row * h, w, h);
     }
     return {};
@@ -144,9 +203,9 @@ double PrintingView::currentScale() const
     KMModel* canvas = currentModel();
     if (!canvas)
         return 1.0;
-    double s = canvas->scale();
+    double s = scaleOn(canvas, printInfo());
     if (canvas->printCanvasOnOnePage())
-        s *= printingScale(canvas);
+        s *= printingScale(canvas, printInfo());
     return s;
 }
 
@@ -156,7 +215,7 @@ void PrintingView::beginPage()
     if (!canvas)
         return;
     QSizeF frame = canvas->canvasSize() * currentScale();
-    m_currentModelRotated = m_document && canvas->orientationRotatedFromPrintInfo(m_document->printInfo());
+    m_currentModelRotated = canvas->orientationRotatedFromPrintInfo(printInfo());
     if (m_currentModelRotated)
         frame.transpose();
     m_frame = frame;
@@ -219,10 +278,14 @@ bool PrintingView::print(QPagedPaintDevice& device)
     const int pages = pageCount();
     if (pages == 0)
         return false;
+    // The paper, its orientation and the margins of the print info; the device paints the whole
+    // paper, and the pages lie inside the margins.
+    device.setPageLayout(printInfo()->pageLayout());
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     const double deviceScale = device.logicalDpiX() / PrintingViewDetail::kPointsPerInch;
+    const QPointF margin(printInfo()->leftMargin(), printInfo()->topMargin());
     for (int page = 1; page <= pages; ++page) {
         if (page > 1 && !device.newPage())
             return false;
@@ -230,7 +293,7 @@ bool PrintingView::print(QPagedPaintDevice& device)
         beginPage();
         painter.save();
         painter.scale(deviceScale, deviceScale);
-        painter.translate(-rect.topLeft());
+        painter.translate(margin - rect.topLeft());
         drawPageRect(painter, rect);
         painter.restore();
     }

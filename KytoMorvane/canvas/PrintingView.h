@@ -11,6 +11,7 @@
 
 class GraphDocument;
 class KMModel;
+class PrintInfo;
 class QPagedPaintDevice;
 
 class PrintingView : public RenderingView {
@@ -23,9 +24,16 @@ public:
     void setSelectedCanvases(const QList<KMModel*>& canvases);
     QList<KMModel*> printedCanvases() const;
 
-    // The factor that fits the canvas's graphics on one page: 1 ÷ the larger overshoot of their
-    // far edges past the page, never above 1; 1 for a canvas without graphics.
-    static double printingScale(KMModel* canvas);
+    // The paper, margins, orientation and scaling the pages are laid out for: those the print
+    // was given (the document's, or what the print dialog changed them to). The document's own
+    // until one is set.
+    void setPrintInfo(const Ref<PrintInfo>& printInfo);
+    const PrintInfo* printInfo() const;
+
+    // The factor that fits the canvas's graphics on one page of printInfo (the canvas's own print
+    // settings when null): 1 ÷ the larger overshoot of their far edges past the page, never above
+    // 1; 1 for a canvas without graphics.
+    static double printingScale(KMModel* canvas, const PrintInfo* printInfo = nullptr);
 
     // Renders the shadow of every graphic of the printed canvases, last canvas first, at the
     // printed-shadow resolution into the shadow cache, so that the pages draw them from there.
@@ -48,14 +56,21 @@ public:
     bool currentModelRotated() const { return m_currentModelRotated; }
     QString printJobTitle() const;
 
-    // Every page on the device, each page's rectangle filling the device's printable area from
-    // its top left; false when the device could not be painted on.
+    // Every page on the device, each page's rectangle placed at the print info's top left margin
+    // on the paper (the device paints the whole paper); false when the device could not be
+    // painted on.
     bool print(QPagedPaintDevice& device);
 
     QList<Ref<Graphic>> graphics() const override;
 
 private:
     bool counts(KMModel* canvas) const;
+    // The canvas's pages on the paper printed: across and down, 1 by 1 for a one-page canvas.
+    QSize pageGrid(KMModel* canvas) const;
+    // The canvas's total print scale and one page in canvas points (turned when the canvas is
+    // turned against the paper), on printInfo's paper, margins and scaling.
+    static double scaleOn(KMModel* canvas, const PrintInfo* printInfo);
+    static QSizeF pageSizeOn(KMModel* canvas, const PrintInfo* printInfo);
     double currentScale() const;
     // Canvas points to the view's coordinates of the current canvas while page rect is drawn:
     // the print scale, and for a rotated canvas the quarter turn onto that page.
@@ -65,5 +80,6 @@ private:
     int m_currentModelIndex = -1;
     bool m_currentModelRotated = false;
     QList<Ref<KMModel>> m_selectedCanvases;
+    Ref<PrintInfo> m_printInfo;
     QSizeF m_frame;
 };

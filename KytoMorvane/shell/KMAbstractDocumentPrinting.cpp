@@ -12,6 +12,10 @@
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
 
+#include <QPagedPaintDevice>
+
+#include <cmath>
+
 namespace KMAbstractDocumentPrintingDetail {
 
 KMAbstractDocument::PrintPanelRunner& printPanelRunner()
@@ -20,9 +24,33 @@ KMAbstractDocument::PrintPanelRunner& printPanelRunner()
     return runner;
 }
 
-// The print dialog (or the runner tests give): true when the user chose to print.
-bool runPrintPanel(QPrinter& printer)
+// Paper, orientation and margins that differ by less than this are the same.
+constexpr qreal kSameLayoutTolerance = 0.5; // points
+
+// The document's print settings for one print: the paper and orientation the print dialog ended
+// on when the user changed them there, else the document's own.
+Ref<PrintInfo> printInfoForPrinting(const KMAbstractDocument& document, const QPageLayout& chosen)
 {
+    Ref<PrintInfo> info = document.printInfo()->copy();
+    const QPageLayout own = info->pageLayout();
+    const QRectF ownPaper = own.fullRectPoints(), chosenPaper = chosen.fullRectPoints();
+    const QMarginsF ownMargins = own.margins(QPageLayout::Point), chosenMargins = chosen.margins(QPageLayout::Point);
+    const auto near = [](qreal a, qreal b) { return std::abs(a - b) < kSameLayoutTolerance; };
+    const bool same = chosen.isValid() && chosen.orientation() == own.orientation() &&
+                      near(chosenPaper.width(), ownPaper.width()) && near(chosenPaper.height(), ownPaper.height()) &&
+                      near(chosenMargins.left(), ownMargins.left()) && near(chosenMargins.top(), ownMargins.top()) &&
+                      near(chosenMargins.right(), ownMargins.right()) && near(chosenMargins.bottom(), ownMargins.bottom());
+    if (!same && chosen.isValid())
+        info->setPageLayout(chosen);
+    return info;
+}
+
+// The print dialog (or the runner tests give), opened on the document's paper, orientation and
+// margins: true when the user chose to print.
+bool runPrintPanel(const KMAbstractDocument& document, QPrinter& printer)
+{
+    if (QPagedPaintDevice* device = PrintPanels::pagedDevice(printer))
+        device->setPageLayout(document.printInfo()->pageLayout());
     if (const KMAbstractDocument::PrintPanelRunner& runner = printPanelRunner())
         return runner(printer);
     return PrintPanels::runPrintPanel(printer);
@@ -111,7 +139,7 @@ bool KMAbstractDocument::printDocument()
 {
     m_printingCanvases.clear();
     const PrintPanels::Printer printer = KMAbstractDocumentPrintingDetail::makePrinter();
-    return printer && KMAbstractDocumentPrintingDetail::runPrintPanel(*printer) && printWithPrinter(*printer);
+    return printer && KMAbstractDocumentPrintingDetail::runPrintPanel(*this, *printer) && printWithPrinter(*printer);
 }
 
 bool KMAbstractDocument::printCanvases(const QList<KMModel*>& canvases)
@@ -127,7 +155,7 @@ bool KMAbstractDocument::printCanvases(const QList<KMModel*>& canvases)
     const PrintPanels::Printer printer = KMAbstractDocumentPrintingDetail::makePrinter();
     if (!printer)
         return false;
-    const bool accepted = KMAbstractDocumentPrintingDetail::runPrintPanel(*printer);
+    const bool accepted = KMAbstractDocumentPrintingDetail::runPrintPanel(*this, *printer);
     m_printingCanvases = kept;
     if (!accepted) {
         m_printingCanvases.clear();
@@ -142,11 +170,13 @@ bool KMAbstractDocument::printWithPrinter(QPrinter& printer)
     m_printingCanvases.clear(); // the choice applies to one print only
     if (models().isEmpty())
         return false;
-    PrintingView view(this);
-    view.setSelectedCanvases(canvases);
     QPagedPaintDevice* device = PrintPanels::pagedDevice(printer);
     if (!device)
         return false;
+    PrintingView view(this);
+    view.setSelectedCanvases(canvases);
+    // The pages are tiled for the paper they print on.
+    view.setPrintInfo(KMAbstractDocumentPrintingDetail::printInfoForPrinting(*this, device->pageLayout()));
     PrintPanels::setDocumentName(printer, view.printJobTitle());
     return view.print(*device);
 }

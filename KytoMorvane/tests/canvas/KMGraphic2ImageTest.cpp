@@ -236,24 +236,48 @@ TEST(KMGraphic2Image, EPSTextGetsTheHeaderAndPlainFontNames)
 TEST(KMGraphic2Image, EPSRendersInGhostscriptAsThePNGShows)
 {
     ExportPreferences2Image keep;
-    Graphic2ImageCanvas f;
-    KMPreferences::setExportScale(1);
-    KMPreferences::setPixelsPerPoint(1);
-    KMPreferences::setDrawTIFFBackground(true);
-    KMPreferences::setExportEPSPreview(0);
-    const QImage png = QImage::fromData(exported(f, PNGDataType)).convertToFormat(QImage::Format_RGB32);
-    const QByteArray eps = exported(f, EPSDataType);
-    MORVANE_RUN_TOOL(gs, QStringLiteral("gs"),
-                     {QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dQUIET"),
-                      QStringLiteral("-dEPSCrop"), QStringLiteral("-sDEVICE=png16m"), QStringLiteral("-r72"),
-                      QStringLiteral("-dTextAlphaBits=4"), QStringLiteral("-dGraphicsAlphaBits=4"),
-                      QStringLiteral("-sOutputFile=-"), QStringLiteral("-")},
-                     eps);
-    ASSERT_EQ(gs->exitCode, 0) << gs->errors.toStdString();
-    const QImage rendered = QImage::fromData(gs->output).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(rendered.size(), png.size());
-    // Antialiased edges differ; the shapes, their colours and the background must not.
-    EXPECT_LT(TestSupport::imageDifference(rendered, png, 48), 0.02);
+    // Opaque shapes; then the oval half transparent over the rectangle, where PostScript, which
+    // paints opaquely, must show the rectangle through it as the PNG does.
+    for (const bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "a translucent fill over a shape" : "opaque shapes");
+        Graphic2ImageCanvas f;
+        auto* rectangle = dynamic_cast<ShapedGraphic*>(f.canvas->graphics().last().get());
+        auto* oval = dynamic_cast<ShapedGraphic*>(f.canvas->graphics().first().get());
+        QPoint overlap;
+        if (translucent) {
+            rectangle->style()->fillStyle()->setColor(Color::colorWithCalibratedRed(0.1, 0.2, 0.9));
+            rectangle->reallySetBounds(QRectF(150, 140, 120, 60));
+            oval->style()->fillStyle()->setColor(Color::colorWithCalibratedRed(0.9, 0.1, 0.1, 0.5)); // in front
+            overlap = QPoint(245, 170); // inside both, in the picture of the graphics' bounds
+        }
+        KMPreferences::setExportScale(1);
+        KMPreferences::setPixelsPerPoint(1);
+        KMPreferences::setDrawTIFFBackground(true);
+        KMPreferences::setExportEPSPreview(0);
+        KMGraphic2Image bounds = f.renderer();
+        const QPoint origin = bounds.bounds().topLeft().toPoint();
+        const QImage png = QImage::fromData(exported(f, PNGDataType)).convertToFormat(QImage::Format_RGB32);
+        const QByteArray eps = exported(f, EPSDataType);
+        MORVANE_RUN_TOOL(gs, QStringLiteral("gs"),
+                         {QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dQUIET"),
+                          QStringLiteral("-dEPSCrop"), QStringLiteral("-sDEVICE=png16m"), QStringLiteral("-r72"),
+                          QStringLiteral("-dTextAlphaBits=4"), QStringLiteral("-dGraphicsAlphaBits=4"),
+                          QStringLiteral("-sOutputFile=-"), QStringLiteral("-")},
+                         eps);
+        ASSERT_EQ(gs->exitCode, 0) << gs->errors.toStdString();
+        const QImage rendered = QImage::fromData(gs->output).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(rendered.size(), png.size());
+        // Antialiased edges differ (and the edge of a blended area is its clip's, which Ghostscript
+        // does not smooth); the shapes, their colours and the background must not.
+        EXPECT_LT(TestSupport::imageDifference(rendered, png, 48), translucent ? 0.05 : 0.02);
+        if (translucent) {
+            const QColor blended = png.pixelColor(overlap - origin), shown = rendered.pixelColor(overlap - origin);
+            EXPECT_GT(blended.blue(), 100) << "the rectangle shows through the PNG's fill";
+            EXPECT_NEAR(shown.red(), blended.red(), 12);
+            EXPECT_NEAR(shown.green(), blended.green(), 12);
+            EXPECT_NEAR(shown.blue(), blended.blue(), 12);
+        }
+    }
 }
 
 TEST(KMGraphic2Image, PDFsPassTheStructureCheck)
@@ -365,6 +389,74 @@ TEST(KMGraphic2Image, ImageDrawnInBandsIsTheImageOnePainterDraws)
         EXPECT_EQ(PictureComparison::largestChannelDifference(whole, banded), 0)
             << c.bands << " bands at scale " << c.scale;
     }
+}
+
+// A PNG or TIFF past the whole-image limit is drawn strip by strip and tile by tile, each strip
+// written as it comes: what lands around the seams (shadows, text, a turned shape crossing them)
+// is what one painter draws there, and the far end is drawn too. Formats without a row-by-row
+// writer still refuse the size, saying why.
+TEST(KMGraphic2Image, PicturesPastTheImageLimitAreWrittenStripByStripAsOnePainterDrawsThem)
+{
+    ExportPreferences2Image keep;
+    Graphic2ImageCanvas f;
+    constexpr int kWidth = 600, kHeight = 17000; // points, drawn one pixel each
+    f.canvas->setCanvasSize(QSizeF(kWidth, kHeight));
+    QList<Ref<Graphic>> graphics;
+    // Strips end at row 2048 and tiles at 2560; shadows and labels fall across both.
+    for (int i = 0; i < 24; ++i) {
+        Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
+        shape->setBounds(QRectF(20 + (i % 6) * 95, 1990 + (i / 6) * 150 + (i % 3) * 11, 70, 45));
+        shape->setTextContents(AttributedString(QStringLiteral("Node %1").arg(i)));
+        graphics.append(shape);
+    }
+    Ref<ShapedGraphic> tall = Graphic::create<ShapedGraphic>();
+    tall->setBounds(QRectF(250, 1960, 60, 700));
+    tall->setRotation(13);
+    tall->setTextContents(AttributedString(QStringLiteral("Across the seams")));
+    graphics.append(tall);
+    Ref<ShapedGraphic> last = Graphic::create<ShapedGraphic>();
+    last->setBounds(QRectF(kWidth - 60, kHeight - 60, 40, 40));
+    last->style()->fillStyle()->setColor(Color::colorWithCalibratedRed(0, 0.8, 0));
+    graphics.append(last);
+    f.canvas->insertGraphics(graphics, 0, nullptr);
+    KMPreferences::setExportAreaType(KMPreferences::ExportWholeCanvas);
+    KMPreferences::setExportScale(1);
+    KMPreferences::setPixelsPerPoint(1);
+
+    for (const bool background : {true, false}) {
+        KMPreferences::setDrawTIFFBackground(background);
+        // The same part of the canvas drawn whole by one painter, and the rows compared there:
+        // a band inside it, away from its own edges.
+        KMGraphic2Image part(f.canvas->allGraphics(), f.canvas, true);
+        part.setBounds(QRectF(0, 1900, kWidth, 800));
+        part.setDrawBackground(background);
+        part.setAllowCaching(false);
+        const QImage reference = part.image().copy(0, 50, kWidth, 700).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(reference.isNull());
+        for (const QString& type : {PNGDataType, QStringLiteral("TIFF"), GIFDataType}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(type, background ? QStringLiteral("background") : QStringLiteral("transparent")).toStdString());
+            KMError error;
+            KMGraphic2Image renderer = f.renderer();
+            renderer.setAllowCaching(false); // as a document's export draws, on several threads
+            const QByteArray data = renderer.dataRepresentationOfType(type, &error);
+            ASSERT_FALSE(data.isEmpty()) << error.localizedFailureReason().toStdString();
+            const QImage decoded = type == QLatin1String("TIFF") ? TIFFImageCodec::decode(data).image : QImage::fromData(data);
+            ASSERT_EQ(decoded.size(), QSize(kWidth, kHeight));
+            const QColor end = decoded.pixelColor(kWidth - 40, kHeight - 40);
+            EXPECT_TRUE(end.green() > 150 && end.red() < 60) << "the far end is drawn";
+            if (type == GIFDataType)
+                continue; // its colours are the fixed cube's
+            EXPECT_EQ(decoded.hasAlphaChannel(), !background);
+            const QImage seams = decoded.copy(0, 1950, kWidth, 700).convertToFormat(QImage::Format_ARGB32);
+            // The soft shadow of the turned shape, blurred from the part of it each tile draws, may
+            // round a few levels apart along its edge; alpha travels unassociated in the files, so
+            // faint pixels round apart too. A lost or shifted row or tile differs by far more.
+            EXPECT_LE(PictureComparison::largestChannelDifference(seams, reference), background ? 4 : 6);
+        }
+    }
+    KMError error;
+    EXPECT_TRUE(f.renderer().dataRepresentationOfType(JPEGDataType, &error).isEmpty());
+    EXPECT_EQ(error.code(), RenderingView::kImageTooLargeError);
 }
 
 // The shadows of a run render on worker threads, each laying out its own graphic's label while
