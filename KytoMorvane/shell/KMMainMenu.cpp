@@ -223,10 +223,13 @@ void fillMenus(Window* window, const TopMenus& menus)
                  {"Zoom to Selection", "zoomToSelection:", ""},
                  {"Previous Zoom", "previousZoom:", ""},
                  {nullptr, nullptr, nullptr},
+                 {"Show Rulers", "toggleRulers:", "Ctrl+R"},
                  {"Show Guides", "showGuides:", ""},
                  {"Lock Guides", "lockGuides:", ""},
                  {"Smart Alignment Guides", "toggleSmartGuides:", ""},
                  {"Smart Distance Guides", "toggleDistanceGuides:", ""},
+                 {"New &Vertical Guide", "newVerticalGuide:", ""},
+                 {"New &Horizontal Guide", "newHorizontalGuide:", ""},
                  {"Clear Guides", "clearGuides:", ""},
                  {"Page Breaks", "togglePageBreaks:", ""},
                  {nullptr, nullptr, nullptr},
@@ -365,7 +368,8 @@ void KMMainMenu::install(Window* window)
         return;
     window->setProperty("mainMenuInstalled", true);
 
-    static constexpr const char* kTitles[] = {"File", "Edit", "View", "Arrange", "Format", "Layout", "Insert", "Window", "Help"};
+    // Each with its letter: Alt and the letter open the menu from the keyboard.
+    static constexpr const char* kTitles[] = {"&File", "&Edit", "&View", "&Arrange", "F&ormat", "&Layout", "&Insert", "&Window", "&Help"};
     static_assert(std::size(kTitles) + 1 == std::size_t(TopMenu::Count));
     TopMenus menus{};
     for (std::size_t index = 0; index < std::size(kTitles); ++index)
@@ -441,7 +445,7 @@ QMenu* KMMainMenu::menuTitled(Window* window, const QString& title)
         return nullptr;
     makeItems(window);
     for (QAction* action : window->menuBar()->actions()) {
-        if (action->menu() && action->text() == title)
+        if (action->menu() && QString(action->text()).remove(QLatin1Char('&')) == title)
             return action->menu();
     }
     return nullptr;
