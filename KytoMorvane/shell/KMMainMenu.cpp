@@ -42,8 +42,12 @@ void addItems(QMenu* menu, std::initializer_list<Entry> entries)
             menu->addSeparator();
             continue;
         }
-        MenuItem::add(menu, KMLocalizedString(QString::fromUtf8(entry.title)), QString::fromLatin1(entry.action),
-                      QKeySequence(QString::fromLatin1(entry.keyEquivalent)));
+        // An "&" marks the letter that chooses the item from the keyboard while its menu is open.
+        const QString title = KMLocalizedString(QString::fromUtf8(entry.title));
+        MenuItem item = MenuItem::add(menu, QString(title).remove(QLatin1Char('&')), QString::fromLatin1(entry.action),
+                                      QKeySequence(QString::fromLatin1(entry.keyEquivalent)));
+        if (title.contains(QLatin1Char('&')))
+            item.qAction()->setText(title);
     }
 }
 
