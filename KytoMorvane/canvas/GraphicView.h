@@ -202,6 +202,8 @@ public:
     // The knob under point of the single selected graphic, or of the virtual group standing for
     // a multiple selection, stored through graphic; 0 (graphic untouched) when there is none.
     int resizeKnobHit(QPointF point, Graphic** graphic);
+    // The mode controller serving the view's window (the tools ask it to set the cursor again).
+    KMModeController* modeController() const;
     // Where the last rubber band started, and whether it was a click without a drag (the next
     // paste may then go there).
     QPointF lastMouseClickLocation() const { return m_lastMouseClickLocation; }
@@ -546,7 +548,6 @@ protected:
     void deliverKeyEvent(QKeyEvent* event);
 
 private:
-    KMModeController* modeController() const;
     ZoomScrollView* zoomScrollView() const;
     // Runs work with drawingBounds() answering the bounds walked once at the start. A hold
     // already in place (a fit that a fit's own resizing starts again) is kept, and released by

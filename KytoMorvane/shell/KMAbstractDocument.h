@@ -116,6 +116,10 @@ public:
     // The folder a Save panel opens in (made when missing for stencils, templates and diagram
     // styles); empty with *error when it cannot be made.
     QString saveDirectory(KMError* error) const;
+    // The folder the panel of a save operation opens in: the document's own folder, else the
+    // folder last used for that operation (saveDirectory, or the last export's), else the
+    // documents folder, else home.
+    static QString savePanelFolder(const KMAbstractDocument& document, unsigned operation);
     // Reads the file again, forgets the changes and posts "DocumentReverted".
     bool revertToContentsOfURL(const QUrl& url, const QString& type, KMError* error);
     bool revertDocumentToSaved(KMError* error);

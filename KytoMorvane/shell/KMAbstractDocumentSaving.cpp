@@ -4,6 +4,7 @@
 #include "shell/KMAbstractWindowController.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KMExportWriters.h"
+#include "shell/KMPanelFolders.h"
 #include "shell/KMPreferences.h"
 #include "shell/KMSupportFolders.h"
 #include "shell/KytoMorvaneBundle.h"
@@ -20,10 +21,12 @@
 #include "graphics/Graphic.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <unistd.h>
@@ -68,8 +71,9 @@ void registerSavingDefaults()
 {
     static const bool registered = [] {
         UserDefaults::standardUserDefaults().registerDefaults({
-            {QLatin1String(kLastSaveDirectory), QDir::homePath() + QLatin1String("/Documents")},
-            {QLatin1String(kLastExportDirectory), QDir::homePath() + QLatin1String("/Desktop")},
+            // Until a panel was used, both open in the documents folder the desktop names.
+            {QLatin1String(kLastSaveDirectory), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)},
+            {QLatin1String(kLastExportDirectory), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)},
         });
         return true;
     }();
@@ -133,6 +137,26 @@ public:
     }
 };
 
+} // namespace KMAbstractDocumentSavingDetail
+
+QString KMAbstractDocument::savePanelFolder(const KMAbstractDocument& document, unsigned operation)
+{
+    using namespace KMAbstractDocumentSavingDetail;
+    registerSavingDefaults();
+    QString lastUsed;
+    if (operation == SaveToOperation) {
+        lastUsed = KFPreferenceWrapper::sharedPreferenceWrapper().objectForKey(QLatin1String(kLastExportDirectory)).toString();
+    } else {
+        KMError error;
+        lastUsed = document.saveDirectory(&error);
+        if (lastUsed.isEmpty() && !error.localizedDescription().isEmpty())
+            qWarning().noquote() << QStringLiteral("Error determining save directory: %1").arg(error.localizedDescription());
+    }
+    return KMPanelFolders::startFolder(document.fileURL(), lastUsed);
+}
+
+namespace KMAbstractDocumentSavingDetail {
+
 std::optional<KMAbstractDocument::SaveDestination> runSavePanel(KMAbstractDocument& document, unsigned operation)
 {
     KMAbstractWindowController* controller = document.currentlyActiveController();
@@ -152,13 +176,7 @@ std::optional<KMAbstractDocument::SaveDestination> runSavePanel(KMAbstractDocume
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &filters, &types](const QString& filter) {
         dialog.setDefaultSuffix(KMAbstractDocument::extensionForType(types.value(filters.indexOf(filter))));
     });
-    const auto& wrapper = KFPreferenceWrapper::sharedPreferenceWrapper();
-    KMError ignored;
-    const QString folder = operation == KMAbstractDocument::SaveToOperation
-                               ? wrapper.objectForKey(QLatin1String(kLastExportDirectory)).toString()
-                               : document.saveDirectory(&ignored);
-    if (!folder.isEmpty())
-        dialog.setDirectory(folder);
+    dialog.setDirectory(KMAbstractDocument::savePanelFolder(document, operation));
     dialog.selectFile(QFileInfo(document.displayName()).completeBaseName());
     // Save To chooses its type, and the options of that type, in the export options.
     std::unique_ptr<KMExportHelper> exportHelper;

@@ -2,6 +2,7 @@
 
 #include "shell/KMAbstractDocument.h"
 #include "shell/KytoMorvaneBundle.h"
+#include "shell/KMPanelFolders.h"
 #include "shell/MorvaneAppDelegate.h"
 
 #include "AppKit/ActionTable.h"
@@ -32,9 +33,11 @@ QList<QUrl> runOpenPanel(const QStringList& extensions)
         patterns.append(QStringLiteral("*.") + extension);
     dialog.setNameFilters({KMLocalizedString(QStringLiteral("KytoMorvane Documents (%1)")).arg(patterns.join(QLatin1Char(' '))),
                            KMLocalizedString(QStringLiteral("All Files (*)"))});
-    const QString folder = KFPreferenceWrapper::sharedPreferenceWrapper().objectForKey(QStringLiteral("LastSaveDirectory")).toString();
-    if (!folder.isEmpty())
-        dialog.setDirectory(folder);
+    // Beside the document in front, else where the last document was saved.
+    const KMAbstractDocument* front = KMDocumentController::sharedDocumentController().currentDocument();
+    dialog.setDirectory(KMPanelFolders::startFolder(
+        front ? front->fileURL() : QUrl(),
+        KFPreferenceWrapper::sharedPreferenceWrapper().objectForKey(QStringLiteral("LastSaveDirectory")).toString()));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedUrls();

@@ -56,14 +56,14 @@ KMGeneralPreferences::AutosaveDisplay KMGeneralPreferences::autosaveDisplay(floa
 
 QString KMGeneralPreferences::returnHint(bool returnInsertsNewline)
 {
-    return returnInsertsNewline ? KMLocalizedString(QStringLiteral("Press Option-Return to end editing"))
-                                : KMLocalizedString(QStringLiteral("Press Option-Return to begin a new line of text"));
+    return returnInsertsNewline ? KMLocalizedString(QStringLiteral("Press Alt+Return to end editing"))
+                                : KMLocalizedString(QStringLiteral("Press Alt+Return to begin a new line of text"));
 }
 
 QString KMGeneralPreferences::tabHint(bool tabInsertsTab)
 {
-    return tabInsertsTab ? KMLocalizedString(QStringLiteral("Press Option-Tab to edit the next shape"))
-                         : KMLocalizedString(QStringLiteral("Press Option-Tab to insert a tab character"));
+    return tabInsertsTab ? KMLocalizedString(QStringLiteral("Press Alt+Tab to edit the next shape"))
+                         : KMLocalizedString(QStringLiteral("Press Alt+Tab to insert a tab character"));
 }
 
 KMGeneralPreferences::KMGeneralPreferences(QWidget* parent) : KAPreferenceClient(KMLocalizedString(QStringLiteral("General")), parent)

@@ -42,8 +42,12 @@ void addItems(QMenu* menu, std::initializer_list<Entry> entries)
             menu->addSeparator();
             continue;
         }
-        MenuItem::add(menu, KMLocalizedString(QString::fromUtf8(entry.title)), QString::fromLatin1(entry.action),
-                      QKeySequence(QString::fromLatin1(entry.keyEquivalent)));
+        // An "&" marks the letter that chooses the item from the keyboard while its menu is open.
+        const QString title = KMLocalizedString(QString::fromUtf8(entry.title));
+        MenuItem item = MenuItem::add(menu, QString(title).remove(QLatin1Char('&')), QString::fromLatin1(entry.action),
+                                      QKeySequence(QString::fromLatin1(entry.keyEquivalent)));
+        if (title.contains(QLatin1Char('&')))
+            item.qAction()->setText(title);
     }
 }
 
@@ -223,10 +227,13 @@ void fillMenus(Window* window, const TopMenus& menus)
                  {"Zoom to Selection", "zoomToSelection:", ""},
                  {"Previous Zoom", "previousZoom:", ""},
                  {nullptr, nullptr, nullptr},
+                 {"Show Rulers", "toggleRulers:", "Ctrl+R"},
                  {"Show Guides", "showGuides:", ""},
                  {"Lock Guides", "lockGuides:", ""},
                  {"Smart Alignment Guides", "toggleSmartGuides:", ""},
                  {"Smart Distance Guides", "toggleDistanceGuides:", ""},
+                 {"New &Vertical Guide", "newVerticalGuide:", ""},
+                 {"New &Horizontal Guide", "newHorizontalGuide:", ""},
                  {"Clear Guides", "clearGuides:", ""},
                  {"Page Breaks", "togglePageBreaks:", ""},
                  {nullptr, nullptr, nullptr},
@@ -365,7 +372,8 @@ void KMMainMenu::install(Window* window)
         return;
     window->setProperty("mainMenuInstalled", true);
 
-    static constexpr const char* kTitles[] = {"File", "Edit", "View", "Arrange", "Format", "Layout", "Insert", "Window", "Help"};
+    // Each with its letter: Alt and the letter open the menu from the keyboard.
+    static constexpr const char* kTitles[] = {"&File", "&Edit", "&View", "&Arrange", "F&ormat", "&Layout", "&Insert", "&Window", "&Help"};
     static_assert(std::size(kTitles) + 1 == std::size_t(TopMenu::Count));
     TopMenus menus{};
     for (std::size_t index = 0; index < std::size(kTitles); ++index)
@@ -441,7 +449,7 @@ QMenu* KMMainMenu::menuTitled(Window* window, const QString& title)
         return nullptr;
     makeItems(window);
     for (QAction* action : window->menuBar()->actions()) {
-        if (action->menu() && action->text() == title)
+        if (action->menu() && QString(action->text()).remove(QLatin1Char('&')) == title)
             return action->menu();
     }
     return nullptr;

@@ -68,7 +68,7 @@ KMModePreferences::KMModePreferences(QWidget* parent) : KAPreferenceClient(KMLoc
                              {KMLocalizedString(QStringLiteral("Until another tool is chosen")),
                               KMLocalizedString(QStringLiteral("For one use, unless chosen with a double click")),
                               KMLocalizedString(QStringLiteral("For one use"))});
-    m_optionToInspect = addMatrix(KMLocalizedString(QStringLiteral("Option-click on a tool")),
+    m_optionToInspect = addMatrix(KMLocalizedString(QStringLiteral("Alt-click on a tool")),
                                   {KMLocalizedString(QStringLiteral("Chooses the tool for one use")),
                                    KMLocalizedString(QStringLiteral("Inspects the tool"))});
     m_lineCreationHint = new QLabel(this);
@@ -259,11 +259,11 @@ void KMModePreferences::saveOrderPreferences()
 QString KMModePreferences::lineCreationText() const
 {
     return defaults().boolForKey(kDoubleClickEndsLine) ? KMLocalizedString(QStringLiteral("Double-click to end the line"))
-                                                       : KMLocalizedString(QStringLiteral("Option-click to add a point"));
+                                                       : KMLocalizedString(QStringLiteral("Alt-click to add a point"));
 }
 
 QString KMModePreferences::lineEditingText() const
 {
-    return defaults().boolForKey(kDoubleClickCreatesLabel) ? KMLocalizedString(QStringLiteral("Option-Double-click to add a point"))
-                                                           : KMLocalizedString(QStringLiteral("Option-Double-click to add a label"));
+    return defaults().boolForKey(kDoubleClickCreatesLabel) ? KMLocalizedString(QStringLiteral("Alt-double-click to add a point"))
+                                                           : KMLocalizedString(QStringLiteral("Alt-double-click to add a label"));
 }

@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
+#include <QUrl>
 
 const QString MorvaneAppDelegate::GraphicFormatMimeType = QStringLiteral("application/x-kytomorvane-graphic");
 
@@ -100,10 +101,26 @@ void MorvaneAppDelegate::applicationWillFinishLaunching()
     loadAllShapes();
 }
 
-void MorvaneAppDelegate::applicationDidFinishLaunching(Qt::KeyboardModifiers launchModifiers)
+bool MorvaneAppDelegate::openFilesNamedAtLaunch(const QStringList& arguments)
+{
+    bool named = false;
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QLatin1Char('-')))
+            continue;
+        named = true;
+        KMError error;
+        const QUrl url = QUrl::fromLocalFile(QFileInfo(argument).absoluteFilePath());
+        if (!KMDocumentController::sharedDocumentController().openDocumentWithContentsOfURL(url, true, &error)
+            && !(error.domain() == NSCocoaErrorDomain && error.code() == NSUserCancelledError))
+            KMAbstractDocument::presentError(error);
+    }
+    return named;
+}
+
+void MorvaneAppDelegate::applicationDidFinishLaunching(Qt::KeyboardModifiers launchModifiers, bool filesNamedAtLaunch)
 {
     const KFPreferenceWrapper& preferences = KFPreferenceWrapper::sharedPreferenceWrapper();
-    if (!(launchModifiers & Qt::ShiftModifier) && preferences.boolForKey(RememberOpenDocumentsKey))
+    if (!filesNamedAtLaunch && !(launchModifiers & Qt::ShiftModifier) && preferences.boolForKey(RememberOpenDocumentsKey))
         openArrayWithKey(DocumentsToOpenOnLaunchKey);
     QTimer::singleShot(0, this, [this] { openUntitledIfNoDocumentIsOpen(); });
     NotificationCenter::defaultCenter().addObserver(this, AutosavePreferencesDidChangeNotification, nullptr,

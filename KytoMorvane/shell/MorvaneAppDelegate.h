@@ -13,6 +13,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 class Graphic;
 class KMAbstractDocument;
 class MorvaneView;
@@ -38,9 +40,13 @@ public:
     // Before the documents named at launch open: support folders, the document controller and
     // the shape files.
     void applicationWillFinishLaunching();
-    // After them: reopening the last run's documents (unless launchModifiers hold Shift), the
-    // queued first-document check and autosaving.
-    void applicationDidFinishLaunching(Qt::KeyboardModifiers launchModifiers);
+    // Opens the files the command line names (arguments starting with "-" are options, not
+    // files), presenting what fails; whether any file was named.
+    bool openFilesNamedAtLaunch(const QStringList& arguments);
+    // After them: reopening the last run's documents (unless launchModifiers hold Shift, or files
+    // were named at launch: the user asked for those alone), the queued first-document check and
+    // autosaving.
+    void applicationDidFinishLaunching(Qt::KeyboardModifiers launchModifiers, bool filesNamedAtLaunch = false);
     // The Dock-icon click of other systems: a first document when no window is visible.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
@@ -93,6 +99,12 @@ public:
         QString commandLineFlag;
     };
     static const QList<DockMenuItem>& applicationDockMenu();
+    // "Color Profiles Folder": the user's own colour-profile folder, made when missing, shown by
+    // the desktop's file manager; what stands in the way is presented as an error. False then.
+    bool openColorProfileFolder();
+    // Shows a folder to the user (xdg-open through Qt in the program; tests choose).
+    using FolderOpener = std::function<bool(const QString& folder)>;
+    static void setFolderOpener(FolderOpener opener);
     // Runs the Dock-menu item of a launcher flag; false for any other argument.
     bool performLauncherAction(const QString& commandLineFlag);
     // The graphics the graphic commands act on: the selection of the main document window's

@@ -34,14 +34,10 @@ void showAboutPanel()
                            .arg(QCoreApplication::applicationVersion()));
 }
 
-// Where a colour-profile utility would be, the user's own profile folder opens in the file
-// manager: profiles put there are offered by the profile sheets and the proofing menu.
-void openColorProfileFolder()
+MorvaneAppDelegate::FolderOpener& folderOpener()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/icc");
-    QDir().mkpath(folder);
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        qWarning().noquote() << QStringLiteral("Could not open the colour profile folder %1").arg(folder);
+    static MorvaneAppDelegate::FolderOpener opener;
+    return opener;
 }
 
 const ActionTable<MorvaneAppDelegate>& actions()
@@ -64,12 +60,40 @@ const ActionTable<MorvaneAppDelegate>& actions()
         {"toggleContinuousSpellChecking:",
          [](MorvaneAppDelegate&, QObject*) { KMPreferences::setContinuallyCheckSpelling(!KMPreferences::continuallyCheckSpelling()); }},
         {"showPreferencesPanelAction:", [](MorvaneAppDelegate&, QObject*) { KMPreferenceWindow::showPreferencesPanel(); }},
-        {"launchColorSyncUtility:", [](MorvaneAppDelegate&, QObject*) { openColorProfileFolder(); }},
+        {"launchColorSyncUtility:", [](MorvaneAppDelegate& d, QObject*) { d.openColorProfileFolder(); }},
     };
     return table;
 }
 
 } // namespace MorvaneAppDelegateCommandsDetail
+
+void MorvaneAppDelegate::setFolderOpener(FolderOpener opener)
+{
+    MorvaneAppDelegateCommandsDetail::folderOpener() = std::move(opener);
+}
+
+// Where a colour-profile utility would be, the user's own profile folder opens in the file
+// manager: profiles put there are offered by the profile sheets and the proofing menu.
+bool MorvaneAppDelegate::openColorProfileFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/icc");
+    if (!QDir().mkpath(folder)) {
+        KMAbstractDocument::presentError(KMError(
+            KMErrorDomain, 0, KMLocalizedString(QStringLiteral("The color profile folder \u201c%1\u201d could not be made.")).arg(folder),
+            KMLocalizedString(QStringLiteral("Check that you may write in the folder that holds it."))));
+        return false;
+    }
+    const FolderOpener& opener = MorvaneAppDelegateCommandsDetail::folderOpener();
+    const bool shown = opener ? opener(folder) : QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!shown) {
+        KMAbstractDocument::presentError(KMError(
+            KMErrorDomain, 0, KMLocalizedString(QStringLiteral("The color profile folder \u201c%1\u201d could not be shown.")).arg(folder),
+            KMLocalizedString(QStringLiteral("No program to show folders answered (xdg-open). Profiles you put in that folder are "
+                                             "offered by Assign Profile and Proof Setup."))));
+        return false;
+    }
+    return true;
+}
 
 const QList<MorvaneAppDelegate::DockMenuItem>& MorvaneAppDelegate::applicationDockMenu()
 {

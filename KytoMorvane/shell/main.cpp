@@ -101,16 +101,8 @@ int main(int argc, char** argv)
                      [&delegate] { delegate.quitWhenNoWindowIsShown(); });
     delegate.applicationWillFinishLaunching();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    for (const QString& argument : arguments) {
-        if (argument.startsWith(QLatin1Char('-')))
-            continue;
-        KMError error;
-        const QUrl url = QUrl::fromLocalFile(QFileInfo(argument).absoluteFilePath());
-        if (!KMDocumentController::sharedDocumentController().openDocumentWithContentsOfURL(url, true, &error)
-            && !(error.domain() == NSCocoaErrorDomain && error.code() == NSUserCancelledError))
-            KMAbstractDocument::presentError(error);
-    }
-    delegate.applicationDidFinishLaunching(QGuiApplication::queryKeyboardModifiers());
+    const bool filesNamed = delegate.openFilesNamedAtLaunch(arguments);
+    delegate.applicationDidFinishLaunching(QGuiApplication::queryKeyboardModifiers(), filesNamed);
     // The launcher's "New" and "Open…" (the desktop file's actions).
     for (const QString& argument : arguments)
         if (argument.startsWith(QLatin1Char('-')))

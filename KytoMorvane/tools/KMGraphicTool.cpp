@@ -1,5 +1,6 @@
 #include "tools/KMGraphicTool.h"
 
+#include "tools/KMCanvasStyleItems.h"
 #include "tools/KMToolbarImage.h"
 #include "tools/KMToolNotifications.h"
 
@@ -35,6 +36,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 #include <QFile>
 #include <QFileInfo>
@@ -64,7 +66,7 @@ ImageReference* prototypeImageReference(const Graphic* prototype)
 }
 } // namespace
 
-KMGraphicTool::KMGraphicTool()
+KMGraphicTool::KMGraphicTool() : m_canvasStyleItems(std::make_unique<KMCanvasStyleItems>())
 {
     NotificationCenter::defaultCenter().addObserver(this, GraphicsDidChangeNotification, nullptr,
                                                     [this](const Notification& note) { graphicsChanged(note); });
@@ -547,26 +549,18 @@ void KMGraphicTool::addCurrentSelectionToFavoriteStyles()
     addGraphicsToFavoriteStyles(selectedGraphicsCorrespondingToTool());
 }
 
-void KMGraphicTool::fillStyleMenu(QMenu* menu, const QList<Graphic*>& canvasGraphics)
+QAction* KMGraphicTool::makeStyleItem(Graphic* prototype, QObject* owner, bool checked)
 {
-    m_menuStyles.clear();
-    const auto addHeader = [menu](const char* title) {
-        menu->addAction(KMLocalizedString(QString::fromLatin1(title)))->setEnabled(false);
-    };
-    const auto addStyle = [this, menu](Graphic* prototype, bool checked) {
-        QAction* item = menu->addAction(prototype ? descriptionForPrototype(prototype) : QString());
-        item->setIcon(QIcon(QPixmap::fromImage(toolbarImageOfGraphic(prototype))));
-        item->setCheckable(checked);
-        item->setChecked(checked);
-        QObject::connect(item, &QAction::triggered, menu, [this, prototype] { popupSelectionMade(prototype, optionKeyHeld()); });
-    };
+    auto* item = new QAction(prototype ? descriptionForPrototype(prototype) : QString(), owner);
+    item->setIcon(QIcon(QPixmap::fromImage(toolbarImageOfGraphic(prototype))));
+    item->setCheckable(checked);
+    item->setChecked(checked);
+    return item;
+}
 
-    for (qsizetype i = 0; i < m_prototypes.size(); ++i) {
-        if (i == 1)
-            addHeader("Favorite Styles");
-        addStyle(m_prototypes[i].get(), quint32(i) == m_selectedPrototypeIndex);
-    }
-
+QList<QAction*> KMGraphicTool::makeCanvasStyleItems(const QList<Graphic*>& canvasGraphics, QObject* owner)
+{
+    QList<QAction*> items;
     // Canvas styles are compared with each other only, not with the favourites.
     QList<Graphic*> listed;
     for (Graphic* graphic : canvasGraphics) {
@@ -581,12 +575,38 @@ void KMGraphicTool::fillStyleMenu(QMenu* menu, const QList<Graphic*>& canvasGrap
         Ref<Graphic> copy = loadPrototypeFromGraphic(graphic);
         if (!copy)
             continue;
-        if (listed.isEmpty())
-            addHeader("Canvas Styles");
+        if (listed.isEmpty()) {
+            auto* header = new QAction(KMLocalizedString(QStringLiteral("Canvas Styles")), owner);
+            header->setEnabled(false);
+            items.append(header);
+        }
         listed.append(graphic);
-        m_menuStyles.append(copy);
-        addStyle(copy.get(), false);
+        QAction* item = makeStyleItem(copy.get(), owner, false);
+        // The item keeps its copy; choosing it gives the tool a copy of its own, so that the
+        // item shows the canvas's style however the tool's working style is then edited.
+        QObject::connect(item, &QAction::triggered, owner, [this, copy] {
+            const Ref<Graphic> chosen = loadPrototypeFromGraphic(copy.get());
+            popupSelectionMade(chosen.get(), optionKeyHeld());
+        });
+        items.append(item);
     }
+    return items;
+}
+
+void KMGraphicTool::fillStyleMenuWithCanvasItems(QMenu* menu, const QList<QAction*>& canvasItems)
+{
+    const auto addHeader = [menu](const char* title) {
+        menu->addAction(KMLocalizedString(QString::fromLatin1(title)))->setEnabled(false);
+    };
+    for (qsizetype i = 0; i < m_prototypes.size(); ++i) {
+        if (i == 1)
+            addHeader("Favorite Styles");
+        Graphic* prototype = m_prototypes[i].get();
+        QAction* item = makeStyleItem(prototype, menu, quint32(i) == m_selectedPrototypeIndex);
+        QObject::connect(item, &QAction::triggered, menu, [this, prototype] { popupSelectionMade(prototype, optionKeyHeld()); });
+        menu->addAction(item);
+    }
+    menu->addActions(canvasItems);
 
     menu->addSeparator();
     const auto addCommand = [this, menu](const char* title, bool enabled, void (KMGraphicTool::*command)()) {
@@ -602,11 +622,31 @@ void KMGraphicTool::fillStyleMenu(QMenu* menu, const QList<Graphic*>& canvasGrap
     addCommand("Restore Defaults", true, &KMGraphicTool::resetStyle);
 }
 
+void KMGraphicTool::fillStyleMenu(QMenu* menu, const QList<Graphic*>& canvasGraphics)
+{
+    fillStyleMenuWithCanvasItems(menu, makeCanvasStyleItems(canvasGraphics, menu));
+}
+
 void KMGraphicTool::popupMenu(QMenu* menu, GraphicView* view)
 {
-    QList<Graphic*> canvasGraphics;
-    if (view)
+    KMModel* canvas = view ? view->graphModel() : nullptr;
+    if (!canvas) {
+        fillStyleMenu(menu, {});
+        return;
+    }
+    // Which canvas graphics count as this tool's styles follows the kind of the selected
+    // prototype: another kind, other items.
+    const Graphic* selected = prototype();
+    const std::type_info* kind = selected ? &typeid(*selected) : nullptr;
+    if (kind != m_canvasStylesKind) {
+        m_canvasStylesKind = kind;
+        m_canvasStyleItems->invalidate();
+    }
+    const QList<QAction*>& canvasItems = m_canvasStyleItems->itemsForCanvas(canvas, [this, view](QObject* owner) {
+        QList<Graphic*> canvasGraphics;
         for (const Ref<Graphic>& graphic : view->graphics())
             canvasGraphics.append(graphic.get());
-    fillStyleMenu(menu, canvasGraphics);
+        return makeCanvasStyleItems(canvasGraphics, owner);
+    });
+    fillStyleMenuWithCanvasItems(menu, canvasItems);
 }

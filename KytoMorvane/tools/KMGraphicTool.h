@@ -12,9 +12,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <typeinfo>
 
 class ImageReference;
+class KMCanvasStyleItems;
+class QAction;
+class QObject;
 class KMModeController;
 class KMImportContext;
 struct Notification;
@@ -78,8 +83,10 @@ public:
     // checked), the distinct styles of the given canvas graphics that belong to this tool, and
     // the style commands.
     void fillStyleMenu(QMenu* menu, const QList<Graphic*>& canvasGraphics);
-    // The button's pop-up: the style menu with the graphics of the view's canvas.
+    // The button's pop-up: the style menu with the graphics of the view's canvas, whose items
+    // are kept until the canvas changes.
     void popupMenu(QMenu* menu, GraphicView* view) override;
+    const KMCanvasStyleItems& canvasStyleItems() const { return *m_canvasStyleItems; }
 
     // --- Making graphics on the canvas.
     // A mouse-down on the canvas: a copy of the selected prototype follows the creating drag
@@ -126,13 +133,18 @@ private:
     bool styleOfGraphicIsRepresentedByGraphics(const Graphic* graphic, const QList<Graphic*>& graphics) const;
     QVariantMap archiveOfPrototype(const Graphic* prototype) const;
     void storeSelectionIndex();
+    QAction* makeStyleItem(Graphic* prototype, QObject* owner, bool checked);
+    // The header and one item per distinct style of the graphics that belongs to this tool.
+    QList<QAction*> makeCanvasStyleItems(const QList<Graphic*>& canvasGraphics, QObject* owner);
+    void fillStyleMenuWithCanvasItems(QMenu* menu, const QList<QAction*>& canvasItems);
     void prototypesChanged();
 
     QList<Ref<Graphic>> m_prototypes;
     QList<Ref<Graphic>> m_graphics;
     QList<Ref<ImageReference>> m_prototypeImageReferences;
-    // The copies the last style menu offers (canvas styles), alive while the menu may choose one.
-    QList<Ref<Graphic>> m_menuStyles;
+    // The canvas styles of the pop-up, kept between openings.
+    std::unique_ptr<KMCanvasStyleItems> m_canvasStyleItems;
+    const std::type_info* m_canvasStylesKind = nullptr; // the prototype kind they were made for
     bool m_imageIsNoLongerValid = true;
     quint32 m_selectedPrototypeIndex = 0;
 };

@@ -12,6 +12,7 @@
 #include "document/KMLayer.h"
 #include "graphics/Connection.h"
 #include "graphics/ConnectedGraphic.h"
+#include "graphics/TrackingLoop.h"
 #include "lines/LineGraphic.h"
 
 #include <typeinfo>
@@ -77,12 +78,11 @@ void KMLineTool::mouseMoved(const Event& event, GraphicView* view)
     if (!view)
         return;
     const QPointF point = view->canvasPoint(event);
-    const QRectF visible = view->visibleRect();
     auto* line = dynamic_cast<LineGraphic*>(prototype());
     auto* connected = dynamic_cast<ConnectedGraphic*>(prototype());
     const bool connects = line ? line->allowConnectionsToBeMade() : connected && connected->allowConnections();
     const bool applies = connects && !event.has(ModifierFlag::Option)
-        && !event.has(ModifierFlag::Command) && (visible.isEmpty() || visible.contains(point));
+        && !event.has(ModifierFlag::Command) && TrackingLoop::isVisible(view, point);
     if (!applies) {
         if (view->targetGraphic())
             view->setTargetGraphic(nullptr);

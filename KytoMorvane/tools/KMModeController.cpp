@@ -9,11 +9,13 @@
 #include "tools/KMToolNotifications.h"
 
 #include "shell/KytoMorvaneBundle.h"
+#include "tools/PasteboardHelper.h"
 #include "tools/StickyMatrix.h"
 
 #include "AppKit/Color.h"
 #include "AppKit/Cursor.h"
 #include "AppKit/Event.h"
+#include "AppKit/Pasteboard.h"
 #include "AppKit/TextAttributeNames.h"
 #include "AppKit/TextAttributeValues.h"
 #include "Foundation/NotificationCenter.h"
@@ -23,6 +25,7 @@
 #include "KytoFoundation/QueuedCalls.h"
 #include "document/KMModel.h"
 #include "graphics/ConnectedGraphic.h"
+#include "graphics/Group.h"
 #include "graphics/KMSelection.h"
 #include "graphics/ShapedGraphic.h"
 #include "graphics/SolidGraphic.h"
@@ -59,6 +62,7 @@ const QString kTextLabel = QStringLiteral("Text");
 // The drag types of the tool buttons: graphics of the canvases and styles of the style tray.
 const QString kToolButtonGraphicMime = QStringLiteral("application/x-kytomorvane-graphic");
 const QString kToolButtonStyleMime = QStringLiteral("application/x-kytomorvane-style");
+constexpr quint32 kAllStyleParts = 0xFFFFFF; // every part of a style: fill, stroke, shadow, font…
 
 
 qint64 currentStickyBehavior()
@@ -627,6 +631,13 @@ DragOperation KMModeController::dragOperation(const QMimeData& data, QPointF loc
 DragOperation KMModeController::draggingEntered(const QMimeData& data, QPointF location)
 {
     m_temporaryDroppableGraphics.clear();
+    if (data.hasFormat(kToolButtonGraphicMime)) {
+        // Only one graphic that is not a group can stand for a tool's style.
+        const std::optional<QList<Ref<Graphic>>> graphics =
+            PasteboardHelper::pasteboardGraphics(Pasteboard::pasteboardForMimeData(&data), nullptr);
+        if (graphics && graphics->size() == 1 && !dynamic_cast<const Group*>(graphics->first().get()))
+            m_temporaryDroppableGraphics = *graphics;
+    }
     return dragOperation(data, location);
 }
 
@@ -643,7 +654,16 @@ void KMModeController::draggingExited()
 void KMModeController::concludeDragOperation(const QMimeData& data, QPointF location)
 {
     KMTool* tool = toolUnderDragLocation(location);
-    if (tool && !data.hasFormat(kToolButtonGraphicMime) && data.hasFormat(kToolButtonStyleMime)) {
+    if (tool && data.hasFormat(kToolButtonGraphicMime)) {
+        // The dropped graphic's whole style becomes the style the tool makes graphics with.
+        PasteboardHelper helper;
+        helper.unloadFromPasteboard(Pasteboard::pasteboardForMimeData(&data), nullptr, nullptr, false);
+        if (!helper.graphics().isEmpty()) {
+            QVariantMap style;
+            helper.graphics().first()->addStyleToDictionary(kAllStyleParts, style);
+            tool->applyStyle(style);
+        }
+    } else if (tool && data.hasFormat(kToolButtonStyleMime)) {
         // The style tray's drag carries a style dictionary as a property list; nothing else is
         // read from it.
         const QVariant style = PropertyList::read(data.data(kToolButtonStyleMime));

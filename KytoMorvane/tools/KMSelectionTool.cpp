@@ -8,8 +8,18 @@
 #include "graphics/Group.h" // GraphicView keeps weak references to groups
 #include "canvas/GraphicView.h"
 
+#include "tools/KMModeController.h"
+
 #include "graphics/Graphic.h"
 #include "graphics/KMSelection.h"
+#include "graphics/TrackingLoop.h"
+#include "guides/KMOrthogonalLineResetGuide.h"
+#include "lines/LineGraphic.h"
+
+#include "AppKit/QtEventSource.h"
+
+#include <QCursor>
+#include <QGuiApplication>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -102,14 +112,65 @@ std::optional<Cursor> KMSelectionTool::createCursorForKnobWithImageName(const QS
 
 Cursor KMSelectionTool::cursorForKnob(int knob, const Graphic* graphic, bool command)
 {
+    const int rotation = graphic ? int(graphic->rotation()) : 0;
+    return cursorForTurnedKnob(knob, rotation, command && graphic && graphic->canRotate());
+}
+
+Cursor KMSelectionTool::cursorForTurnedKnob(int knob, int rotation, bool rotate)
+{
     if (knob == kNoKnob)
         return Cursor::arrowCursor();
-    const int rotation = graphic ? int(graphic->rotation()) : 0;
     const int adjusted = adjustedKnob(knob, rotation);
-    const bool canRotate = graphic && graphic->canRotate();
-    if (std::optional<Cursor> cursor = createCursorForKnobWithImageName(imageNameForKnob(adjusted, canRotate, command)))
+    if (std::optional<Cursor> cursor = createCursorForKnobWithImageName(imageNameForKnob(adjusted, rotate, rotate)))
         return *cursor;
     return Cursor::arrowCursor();
+}
+
+void KMSelectionTool::addGuidesForKnob(int knob, bool command, GraphicView* view)
+{
+    if (!command || !view || (knob != kVerticalMiddleSegmentKnob && knob != kHorizontalMiddleSegmentKnob))
+        return;
+    const QList<Graphic*> selected = view->selection() ? view->selection()->selectedGraphics() : QList<Graphic*>();
+    if (auto* line = selected.isEmpty() ? nullptr : dynamic_cast<LineGraphic*>(selected.last()))
+        view->addActiveGuide(makeRef<KMOrthogonalLineResetGuide>(line));
+}
+
+Cursor KMSelectionTool::cursorForGraphicView(GraphicView* view)
+{
+    if (m_mouseIsDown || !view)
+        return Cursor::arrowCursor();
+    // Where the pointer is now and the keys held now, not what the last event carried.
+    const QPointF point = view->convertFromWidget(view->mapFromGlobal(QCursor::pos()));
+    const bool command = QtEventSource::modifierFlagsFromQt(QGuiApplication::keyboardModifiers())
+                             .testFlag(ModifierFlag::Command);
+    view->removeActiveGuides();
+    if (!TrackingLoop::isVisible(view, point))
+        return Cursor::arrowCursor();
+    Graphic* owner = nullptr;
+    const int knob = view->resizeKnobHit(point, &owner);
+    const auto* group = dynamic_cast<const Group*>(owner);
+    if (!group || !group->isVirtual()) {
+        addGuidesForKnob(knob, command, view);
+        return cursorForKnob(knob, owner, command);
+    }
+    // The frame of a multiple selection turns only when every graphic in it may turn.
+    bool rotate = command;
+    for (const Graphic* graphic : view->groupableSelectedGraphics())
+        rotate = rotate && graphic->canRotate();
+    addGuidesForKnob(knob, rotate, view);
+    return cursorForTurnedKnob(knob, int(owner->rotation()), rotate);
+}
+
+void KMSelectionTool::mouseMoved(const Event&, GraphicView* view)
+{
+    if (KMModeController* modes = view ? view->modeController() : nullptr)
+        modes->setCurrentCursor();
+}
+
+void KMSelectionTool::flagsChanged(const Event&, GraphicView* view)
+{
+    if (KMModeController* modes = view ? view->modeController() : nullptr)
+        modes->setCurrentCursor();
 }
 
 void KMSelectionTool::mouseDown(const Event& event, GraphicView* view)

@@ -34,9 +34,21 @@ public:
     static std::optional<Cursor> createCursorForKnobWithImageName(const QString& name);
     // The arrow for no knob; otherwise the cached cursor for the adjusted knob's image.
     static Cursor cursorForKnob(int knob, const Graphic* graphic, bool command);
+    // The same for a knob of a frame turned by rotation degrees; rotate picks the rotate images.
+    static Cursor cursorForTurnedKnob(int knob, int rotation, bool rotate);
+
+    // The cursor for where the pointer is now: the arrow while a gesture runs or outside the
+    // visible part, else the cursor of the knob under it (rotate cursors with Command held).
+    Cursor cursorForGraphicView(GraphicView* view) override;
+    // With Command over an orthogonal line's middle segment, the route a drag there would reset
+    // to shows as a guide.
+    static void addGuidesForKnob(int knob, bool command, GraphicView* view);
 
     // The canvas view runs the whole gesture (select, move, rubber band, knobs, double click).
     void mouseDown(const Event& event, GraphicView* view) override;
+    // Moving and modifier changes set the cursor again.
+    void mouseMoved(const Event& event, GraphicView* view) override;
+    void flagsChanged(const Event& event, GraphicView* view) override;
     // The selected graphics are redrawn, so that their handles show.
     void becomeActiveToolInView(GraphicView* view) override;
 

@@ -15,6 +15,7 @@
 #include "document/KMLayer.h"
 #include "graphics/KMSelection.h"
 #include "graphics/ShapedGraphic.h"
+#include "graphics/TrackingLoop.h"
 #include "styles/FillStyleElement.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/ShadowStyleElement.h"
@@ -147,8 +148,7 @@ void KMTextTool::mouseMoved(const Event& event, GraphicView* view)
     if (!view)
         return;
     const QPointF point = view->canvasPoint(event);
-    const QRectF visible = view->visibleRect();
-    if (!visible.isEmpty() && !visible.contains(point)) {
+    if (!TrackingLoop::isVisible(view, point)) {
         if (view->targetGraphic())
             view->setTargetGraphic(nullptr);
         return;

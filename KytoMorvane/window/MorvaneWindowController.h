@@ -19,6 +19,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,7 @@ class KMSelection;
 class KMZoomControl;
 class QProgressBar;
 class QStackedWidget;
+class TextArea;
 class ZoomScrollView;
 struct Event;
 struct Notification;
@@ -92,6 +94,19 @@ public:
     void setLastClickedView(QWidget* view) { m_lastClickedView = view; }
     QWidget* lastClickedView() const { return m_lastClickedView; }
     bool rulersShouldBeVisible() const { return m_rulersShouldBeVisible; }
+    // Shows or hides the rulers of the canvas view (View ▸ Show Rulers, "toggleRulers:").
+    void setRulersShouldBeVisible(bool visible);
+
+    // --- Spelling (MorvaneWindowControllerSpelling.cpp).
+    // The editable texts of the document's canvases, each canvas's in reading order.
+    QList<TextArea*> allEditableText() const;
+    // "checkSpelling:": selects the next misspelled word in the document, from the text being
+    // edited on, once around; true when one was found. Otherwise says that none was (or that
+    // there is no dictionary).
+    bool checkSpelling();
+    // Where the outcome that needs saying goes: a message box in the program, tests choose.
+    using SpellingAlertPresenter = std::function<void(const QString& text)>;
+    static void setSpellingAlertPresenter(SpellingAlertPresenter presenter);
     UndoManager* undoManager() const override;
 
     // --- What the mode controller asks of the window.
@@ -188,6 +203,7 @@ private:
     KMZoomControl* m_zoomControl = nullptr;     // owned by the window
     QProgressBar* m_layoutProgressView = nullptr; // owned by the window; made on first need
     bool m_rulersShouldBeVisible = false;
+    static SpellingAlertPresenter& spellingAlertPresenter();
     QVariantMap m_initialState;
     std::optional<QRectF> m_savedVisibleRegion; // noted at load, scrolled to once the window is built
 };

@@ -29,6 +29,8 @@ const ActionTable<MorvaneWindowController>& actions()
     static const ActionTable<MorvaneWindowController> table{
         {"previousZoom:", [](MorvaneWindowController& c, QObject*) { c.previousZoom(); }},
         {"newEditorWindow:", [](MorvaneWindowController& c, QObject*) { c.newEditorWindow(); }},
+        {"toggleRulers:", [](MorvaneWindowController& c, QObject*) { c.setRulersShouldBeVisible(!c.rulersShouldBeVisible()); }},
+        {"checkSpelling:", [](MorvaneWindowController& c, QObject*) { c.checkSpelling(); }},
         {"assignColorProfile:", [](MorvaneWindowController& c, QObject*) {
              if (c.document())
                  ColorSyncAssignHelper::assignProfileForDocument(c.document(), c.window());
@@ -172,6 +174,12 @@ bool MorvaneWindowController::validateMenuItem(MenuItem& item)
     }
     if (action == QLatin1String("previousZoom:"))
         return true;
+    if (action == QLatin1String("checkSpelling:"))
+        return document() != nullptr;
+    if (action == QLatin1String("toggleRulers:")) {
+        item.setState(m_rulersShouldBeVisible);
+        return true;
+    }
     if (action == QLatin1String("assignColorProfile:") || action == QLatin1String("convertToColorProfile:"))
         return document() && !isDocumentReadOnly();
     if (action == QLatin1String("toggleSoftProofing:")) {
@@ -217,6 +225,20 @@ MorvaneWindowController* MorvaneWindowController::newEditorWindow()
         made->window()->move(window()->pos() + QPoint(kCascadeOffset, kCascadeOffset));
     made->showWindow();
     return made;
+}
+
+void MorvaneWindowController::setRulersShouldBeVisible(bool visible)
+{
+    if (visible == m_rulersShouldBeVisible)
+        return;
+    m_rulersShouldBeVisible = visible;
+    if (!m_graphicView)
+        return;
+    m_graphicView->setRulersVisible(visible);
+    // The rulers take room from the canvas: a canvas fitted to the window is fitted again.
+    if (ZoomScrollView* scroll = MorvaneWindowControllerCommandsDetail::scrollViewOf(m_graphicView); scroll && scroll->fitInWindow())
+        scroll->setFitInWindow(true);
+    m_graphicView->checkCanvasSize();
 }
 
 void MorvaneWindowController::previousZoom()

@@ -253,7 +253,7 @@ bool ConnectedGraphic::createWithEvent(const Event& event, KMAbstractDrawingView
             if (e.type == EventType::LeftMouseUp && m_head) {
                 made = true;
             } else if (e.type == EventType::LeftMouseDown) {
-                if (isVisible(view, QRectF(pointer, QSizeF(0, 0)))) {
+                if (isVisible(view, pointer)) {
                     made = true;
                 } else {
                     cancelled = true;

@@ -84,10 +84,12 @@ QRectF autoscrollRect(QPointF point)
     return {point.x() - kAutoscrollSide / 2, point.y() - kAutoscrollSide / 2, kAutoscrollSide, kAutoscrollSide};
 }
 
-bool isVisible(KMAbstractDrawingView* view, const QRectF& rect)
+bool isVisible(const KMAbstractDrawingView* view, const QRectF& rect)
 {
     const QRectF visible = view ? view->visibleRect() : QRectF();
-    return visible.isEmpty() || visible.contains(rect);
+    // Corner by corner: QRectF::contains refuses a rectangle of no size wherever it lies.
+    const QRectF r = rect.normalized();
+    return visible.isEmpty() || (visible.contains(r.topLeft()) && visible.contains(r.bottomRight()));
 }
 
 bool autoscroll(KMAbstractDrawingView* view, QPointF point)

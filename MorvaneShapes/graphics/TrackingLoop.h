@@ -68,9 +68,14 @@ bool pointerAfterDragEvent(const Event& event, KMAbstractDrawingView* view, QPoi
 // The modifier keys of the event being handled in the view (none without one).
 ModifierFlags currentEventModifiers(const KMAbstractDrawingView* view);
 QRectF autoscrollRect(QPointF point);
-// Whether the rectangle lies in the visible part of the view (always, for views that do not
-// scroll).
-bool isVisible(KMAbstractDrawingView* view, const QRectF& rect);
+// Whether the rectangle lies in the visible part of the view, edges included (always, for views
+// that do not scroll). A point is a rectangle of no size: the click that ends a line counts as in
+// view when it lands anywhere on the visible part.
+bool isVisible(const KMAbstractDrawingView* view, const QRectF& rect);
+inline bool isVisible(const KMAbstractDrawingView* view, QPointF point)
+{
+    return isVisible(view, QRectF(point, point));
+}
 // Scrolls the square round point into view when it is not visible; true when it scrolled.
 bool autoscroll(KMAbstractDrawingView* view, QPointF point);
 // The graphic an end of dependent dropped at point attaches to, among graphics (front first):

@@ -198,7 +198,7 @@ bool LineGraphic::createWithEvent(const Event& event, KMAbstractDrawingView* vie
             if (e.type == EventType::LeftMouseUp && m_head) {
                 made = true;
             } else if (e.type == EventType::LeftMouseDown && e.clickCount <= 1) {
-                if (!isVisible(view, QRectF(loc, QSizeF(0, 0)))) {
+                if (!isVisible(view, loc)) {
                     cancelled = true;
                     postBack = e;
                 } else if (target && (target != tailGraphic() || n > kPointsBeforeOwnStartGraphic)) {

@@ -186,3 +186,39 @@ TEST(GraphicViewArrangeTest, RelatedGraphicsStartFromEveryConnectedGraphicWhenNo
     EXPECT_TRUE(selected.contains(b));
     EXPECT_FALSE(selected.contains(alone));
 }
+
+// The Arrange menu's alignment as the user meets it: shapes of different widths drawn left to
+// right, then Select All. Align Left Edges lines every left edge up with the first graphic of
+// the selection, one step "Align Column"; Make Centered Row centres them on the left-most one's
+// middle and spaces them by the canvas's column spacing from it, pulled back inside the canvas.
+TEST(GraphicViewArrangeTest, AlignmentCommandsFollowTheirReferenceAndStayOnTheCanvas)
+{
+    {
+        ArrangeViewFixture f; // a canvas of one page, 612 by 792 points
+        for (const QRectF& bounds : {QRectF(40, 100, 60, 40), QRectF(200, 160, 120, 50), QRectF(400, 120, 90, 30)})
+            f.shapes.append(f.add(rectangle(bounds)));
+        f.send("selectAll:");
+        const QList<Graphic*> selected = f.selection()->selectedGraphics();
+        ASSERT_EQ(selected.size(), 3);
+        const qreal reference = selected.first()->bounds().x();
+        ASSERT_TRUE(f.send("alignLeftEdges:"));
+        for (Graphic* shape : f.shapes)
+            EXPECT_EQ(shape->bounds().x(), reference);
+        EXPECT_EQ(f.undoName(), QStringLiteral("Align Column"));
+    }
+    {
+        ArrangeViewFixture f; // a canvas of one page, 612 by 792 points
+        f.canvas->setColumnSpacing(36);
+        for (const QRectF& bounds : {QRectF(300, 100, 200, 40), QRectF(20, 160, 120, 50), QRectF(450, 120, 90, 30)})
+            f.shapes.append(f.add(rectangle(bounds)));
+        f.send("selectAll:");
+        ASSERT_TRUE(f.send("distributeRow:"));
+        // Left to right from the left-most (x 20, middle at y 185): 20, 176, 412; ends at 502.
+        EXPECT_EQ(f.shapes[1]->bounds(), QRectF(20, 160, 120, 50));
+        EXPECT_EQ(f.shapes[0]->bounds(), QRectF(176, 165, 200, 40));
+        EXPECT_EQ(f.shapes[2]->bounds(), QRectF(412, 170, 90, 30));
+        for (Graphic* shape : f.shapes)
+            EXPECT_LE(shape->bounds().right(), 612);
+        EXPECT_EQ(f.undoName(), QStringLiteral("Align Row"));
+    }
+}

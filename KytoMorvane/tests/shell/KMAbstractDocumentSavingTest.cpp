@@ -11,10 +11,13 @@
 #include "Graphics/PDFDocument.h"
 #include "document/KMModel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -252,4 +255,63 @@ TEST(KMAbstractDocumentSaving, RevertReadsTheFileAgainAndAnnouncesIt)
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(document->models().first()->sheetTitle(), savedTitle);
     EXPECT_FALSE(document->isDocumentEdited());
+}
+
+// Save As and Export open their panel beside the document, else in the folder last used for
+// them, else in the documents folder, else at home; never where the program was started.
+TEST(KMAbstractDocumentSaving, PanelsOpenBesideTheDocumentElseTheLastFolderElseDocumentsElseHome)
+{
+    const QString home = homeFolder();
+    const QString project = home + QStringLiteral("/Panels/Project");
+    const QString last = home + QStringLiteral("/Panels/Last");
+    const QString documents = home + QStringLiteral("/Documents");
+    ASSERT_TRUE(QDir().mkpath(project) && QDir().mkpath(last));
+    ASSERT_NE(QDir::currentPath(), home);
+    KMAbstractDocument::setSavePanelRunner({});
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QVariant savedLast = defaults.objectForKey(QStringLiteral("LastSaveDirectory"));
+    const QVariant exportedLast = defaults.objectForKey(QStringLiteral("LastExportDirectory"));
+
+    // The folder the real panel shows as it opens; the panel is then cancelled.
+    const auto panelFolder = [](KMAbstractDocument& document, bool exporting) {
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                shown = panel->directory().absolutePath();
+                panel->reject();
+            }
+        });
+        EXPECT_FALSE(exporting ? document.saveDocumentTo() : document.saveDocumentAs());
+        return shown;
+    };
+
+    Ref<KMMorvaneDocument> saved = documentWithCanvases(1);
+    KMError error;
+    ASSERT_TRUE(saved->saveToURL(QUrl::fromLocalFile(project + QStringLiteral("/Plan.morvane")), GraphDocument::FormatTypeName,
+                                 KMAbstractDocument::SaveAsOperation, &error));
+    Ref<KMMorvaneDocument> untitled = documentWithCanvases(1);
+    const struct Case {
+        KMMorvaneDocument* document;
+        const char* lastUsed; // below home; null: a folder that is gone
+        bool documentsExists;
+        QString expected;
+    } cases[] = {
+        {saved.get(), "Panels/Last", true, project},
+        {untitled.get(), "Panels/Last", true, last},
+        {untitled.get(), nullptr, true, documents},
+        {untitled.get(), nullptr, false, home},
+    };
+    for (const Case& c : cases) {
+        if (c.documentsExists)
+            ASSERT_TRUE(QDir().mkpath(documents));
+        else
+            ASSERT_TRUE(QDir(documents).removeRecursively());
+        const QString lastUsed = c.lastUsed ? home + QLatin1Char('/') + QLatin1String(c.lastUsed) : home + QStringLiteral("/Gone");
+        for (bool exporting : {false, true}) {
+            defaults.setObject(lastUsed, exporting ? QStringLiteral("LastExportDirectory") : QStringLiteral("LastSaveDirectory"));
+            EXPECT_EQ(panelFolder(*c.document, exporting), c.expected) << c.expected.toStdString() << " exporting " << exporting;
+        }
+    }
+    defaults.setObject(savedLast, QStringLiteral("LastSaveDirectory"));
+    defaults.setObject(exportedLast, QStringLiteral("LastExportDirectory"));
 }

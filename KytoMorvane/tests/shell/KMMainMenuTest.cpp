@@ -3,6 +3,7 @@
 // driving saving, undo past a save, selection, zoom and quitting with unsaved changes.
 #include "ShellTestSupport.h"
 
+#include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KMMainMenu.h"
@@ -11,12 +12,15 @@
 #include "window/MorvaneWindowController.h"
 
 #include "AppKit/MenuItem.h"
+#include "AppKit/SpellChecker.h"
 #include "AppKit/ResponderChain.h"
 #include "AppKit/Window.h"
 #include "AppKit/PrintInfo.h"
 #include "Foundation/UndoManager.h"
 #include "document/KMModel.h"
 #include "graphics/KMSelection.h"
+#include "graphics/SolidGraphic.h"
+#include "text/TextArea.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -39,7 +43,7 @@ TEST(KMMainMenu, DocumentWindowsCarryTheStandardMenusAndKeyEquivalents)
     ShownDocument shown;
     QStringList titles;
     for (QAction* menu : shown.window->menuBar()->actions())
-        titles.append(menu->text());
+        titles.append(QString(menu->text()).remove(QLatin1Char('&'))); // the letters Alt opens them with
     EXPECT_EQ(titles, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"), QStringLiteral("Arrange"),
                                    QStringLiteral("Format"), QStringLiteral("Layout"), QStringLiteral("Insert"), QStringLiteral("Window"), QStringLiteral("Help"),
                                    QStringLiteral("Diagnostics")}));
@@ -160,6 +164,77 @@ TEST(KMMainMenu, TheKeyboardSavesSelectsZoomsAndUndoesPastTheSaveOnlyWhenAllowed
     pressKey(view, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z);
     EXPECT_EQ(shown.document->models().first()->sheetTitle(), QStringLiteral("Renamed")) << "redone";
     KMAbstractDocument::setUndoPastSaveQuestion({});
+}
+
+// A new document has no saved window state: the View menu alone shows the rulers and makes
+// guides, one at a time, each where the visible part of the canvas has room for it.
+TEST(KMMainMenu, TheViewMenuShowsRulersAndMakesGuidesInANewDocument)
+{
+    ShownDocument shown;
+    KMModel* canvas = shown.document->models().first().get();
+    ASSERT_FALSE(shown.controller->rulersShouldBeVisible());
+    QAction* rulers = shown.item(QStringLiteral("toggleRulers:"));
+    ASSERT_NE(rulers, nullptr);
+    EXPECT_EQ(MenuItem(rulers).menu(), KMMainMenu::menuTitled(shown.window, QStringLiteral("View")));
+    EXPECT_EQ(rulers->text(), QStringLiteral("Show Rulers"));
+    ASSERT_TRUE(shown.validated(QStringLiteral("toggleRulers:")));
+    EXPECT_FALSE(rulers->isChecked());
+    rulers->trigger();
+    EXPECT_TRUE(shown.controller->rulersShouldBeVisible());
+    ASSERT_TRUE(shown.validated(QStringLiteral("toggleRulers:")));
+    EXPECT_TRUE(rulers->isChecked());
+
+    for (const char* action : {"newVerticalGuide:", "newHorizontalGuide:"}) {
+        QAction* item = shown.item(QString::fromLatin1(action));
+        ASSERT_NE(item, nullptr) << action;
+        EXPECT_EQ(MenuItem(item).menu(), KMMainMenu::menuTitled(shown.window, QStringLiteral("View"))) << action;
+        EXPECT_TRUE(shown.validated(QString::fromLatin1(action))) << action;
+        item->trigger();
+    }
+    ASSERT_EQ(canvas->verticalGuides().size(), 1);
+    ASSERT_EQ(canvas->horizontalGuides().size(), 1);
+    const QRectF visible = shown.controller->graphicView()->visibleRect();
+    EXPECT_TRUE(visible.contains(QPointF(canvas->verticalGuides().first()->position(), visible.center().y())));
+    EXPECT_TRUE(visible.contains(QPointF(visible.center().x(), canvas->horizontalGuides().first()->position())));
+
+    rulers->trigger();
+    EXPECT_FALSE(shown.controller->rulersShouldBeVisible());
+}
+
+// Check Spelling from the menu with nothing being edited walks the document's texts: the first
+// misspelled word is selected in the in-place editor; with none, the user is told so.
+TEST(KMMainMenu, CheckSpellingSelectsTheFirstMisspellingOrSaysThereIsNone)
+{
+    if (!SpellChecker::sharedSpellChecker().isAvailable())
+        GTEST_SKIP() << "no dictionary installed";
+    ShownDocument shown;
+    QStringList told;
+    MorvaneWindowController::setSpellingAlertPresenter([&told](const QString& text) { told.append(text); });
+    QList<SolidGraphic*> shapes;
+    for (const Ref<Graphic>& graphic : shown.document->models().first()->graphics())
+        if (auto* solid = dynamic_cast<SolidGraphic*>(graphic.get()))
+            shapes.append(solid);
+    ASSERT_EQ(shapes.size(), 2);
+    // The rectangle comes first in reading order (its top is higher).
+    SolidGraphic* rectangle = shapes.first()->bounds().top() < shapes.last()->bounds().top() ? shapes.first() : shapes.last();
+    SolidGraphic* oval = rectangle == shapes.first() ? shapes.last() : shapes.first();
+    rectangle->textArea()->setContents(QStringLiteral("The cat sat"));
+    oval->textArea()->setContents(QStringLiteral("A dog ran"));
+
+    ASSERT_TRUE(shown.validated(QStringLiteral("checkSpelling:")));
+    shown.item(QStringLiteral("checkSpelling:"))->trigger();
+    EXPECT_EQ(told, QStringList{QStringLiteral("No misspelled words were found.")});
+
+    oval->textArea()->setContents(QStringLiteral("A dgo ran"));
+    shown.item(QStringLiteral("checkSpelling:"))->trigger();
+    EXPECT_EQ(told.size(), 1);
+    GraphicView* view = shown.controller->graphicView();
+    EXPECT_EQ(view->editingGraphic(), oval);
+    auto* editor = dynamic_cast<GraphTextView*>(view->editorView());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->selectedRange(), (NSRange{2, 3}));
+    view->endEditing();
+    MorvaneWindowController::setSpellingAlertPresenter({});
 }
 
 // The menus' items are made only after a window's first paint, which shows just the titles; a

@@ -15,13 +15,16 @@
 #include "Foundation/NotificationCenter.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 
@@ -96,9 +99,9 @@ TEST(KMPreferencePanes, GeneralPaneStoresAutosaveAndSwapsTheReturnHint)
     EXPECT_EQ(pane.returnText()->text(), KMGeneralPreferences::returnHint(false));
     pane.returnNewlineRow(0)->click();
     EXPECT_TRUE(defaults.boolForKey(ReturnInsertsNewlineKey));
-    EXPECT_EQ(pane.returnText()->text(), QStringLiteral("Press Option-Return to end editing"));
+    EXPECT_EQ(pane.returnText()->text(), QStringLiteral("Press Alt+Return to end editing"));
     pane.tabRow(0)->click();
-    EXPECT_EQ(pane.tabText()->text(), QStringLiteral("Press Option-Tab to edit the next shape"));
+    EXPECT_EQ(pane.tabText()->text(), QStringLiteral("Press Alt+Tab to edit the next shape"));
 
     PaneNotificationCounter listChanges(ListViewPreferencesDidChangeNotification);
     pane.restoreDefaultsNoPrompt();
@@ -194,7 +197,7 @@ TEST(KMPreferencePanes, ToolsPaneRadioChoicesAndTheirHints)
     EXPECT_EQ(pane.lineCreationText(), QStringLiteral("Double-click to end the line"));
     pane.lineEditingMatrix()->button(1)->click();
     EXPECT_TRUE(defaults.boolForKey(QStringLiteral("DoubleClickCreatesLabel")));
-    EXPECT_EQ(pane.lineEditingText(), QStringLiteral("Option-Double-click to add a point"));
+    EXPECT_EQ(pane.lineEditingText(), QStringLiteral("Alt-double-click to add a point"));
 
     // The registered values: sticky for one use, Option-click inspects, double clicks add points.
     pane.restoreDefaultsNoPrompt();
@@ -224,4 +227,38 @@ TEST(KMPreferencePanes, TemplateSheetOkWithoutATileKeepsTheTemplateAndEnds)
     EXPECT_FALSE(pane.templateWindow()->isVisible());
     EXPECT_EQ(pane.templateWindow()->result(), 1);
     EXPECT_EQ(defaults.objectForKey(NewDocumentTemplateKey).toString(), QStringLiteral("/nowhere/Chosen.mvtemplate"));
+}
+
+// Every key the panes name is named as this system's keyboard labels it (Alt, Ctrl), in every
+// hint the choices can show.
+TEST(KMPreferencePanes, KeysAreNamedAsThisKeyboardLabelsThem)
+{
+    registerRecordingTools();
+    ToolDefaultsScope scope{{ToolDefaultsKeys::ToolOrdering, QVariantList{QStringLiteral("TestSelection")}}};
+    KMGeneralPreferences general;
+    KMModePreferences tools;
+    QStringList texts;
+    const auto collect = [&texts](const QWidget& pane) {
+        for (const QWidget* widget : pane.findChildren<QWidget*>()) {
+            texts.append(widget->toolTip());
+            if (const auto* label = qobject_cast<const QLabel*>(widget))
+                texts.append(label->text());
+            if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+                texts.append(button->text());
+            if (const auto* group = qobject_cast<const QGroupBox*>(widget))
+                texts.append(group->title());
+        }
+    };
+    for (QWidget* pane : std::initializer_list<QWidget*>{&general, &tools}) {
+        collect(*pane);
+        for (QRadioButton* choice : pane->findChildren<QRadioButton*>()) {
+            choice->click();
+            collect(*pane);
+        }
+    }
+    texts.append({tools.lineCreationText(), tools.lineEditingText()});
+    const QRegularExpression otherKeyboard(QStringLiteral("\\b(Option|Command|Cmd)\\b|\u2318|\u2325"));
+    for (const QString& text : std::as_const(texts))
+        EXPECT_FALSE(text.contains(otherKeyboard)) << text.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Alt-click on a tool")));
 }

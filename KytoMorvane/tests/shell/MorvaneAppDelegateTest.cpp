@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ QStringList openPaths()
     return paths;
 }
 
-void launch(Qt::KeyboardModifiers modifiers)
+void launch(Qt::KeyboardModifiers modifiers, const QStringList& arguments = {})
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     KMPreferences::setUpMorvaneDefaults(defaults);
@@ -51,7 +52,8 @@ void launch(Qt::KeyboardModifiers modifiers)
     MorvaneAppDelegate& delegate = MorvaneAppDelegate::sharedDelegate();
     delegate.applicationWillFinishLaunching();
     EXPECT_TRUE(delegate.isFinishingLaunch());
-    delegate.applicationDidFinishLaunching(modifiers);
+    const bool named = delegate.openFilesNamedAtLaunch(arguments);
+    delegate.applicationDidFinishLaunching(modifiers, named);
     EXPECT_FALSE(delegate.isFinishingLaunch());
 }
 
@@ -86,6 +88,21 @@ TEST(MorvaneAppDelegate, ShiftAtLaunchSkipsReopening)
     UserDefaults::standardUserDefaults().setObject(QVariantList{QStringLiteral("~/Drawings/First.morvane")}, DocumentsToOpenOnLaunchKey);
     launch(Qt::ShiftModifier);
     EXPECT_TRUE(openPaths().isEmpty());
+}
+
+// Files named on the command line are what the user asked for: the last run's documents stay
+// closed; options alone name no file and leave the reopening as it was.
+TEST(MorvaneAppDelegate, FilesNamedAtLaunchOpenAlone)
+{
+    saveDocumentAt(homePath(QStringLiteral("Drawings/First.morvane")));
+    saveDocumentAt(homePath(QStringLiteral("Drawings/Named.morvane")));
+    UserDefaults::standardUserDefaults().setObject(QVariantList{QStringLiteral("~/Drawings/First.morvane")}, DocumentsToOpenOnLaunchKey);
+    launch(Qt::NoModifier, {QStringLiteral("--new"), homePath(QStringLiteral("Drawings/Named.morvane"))});
+    EXPECT_EQ(openPaths(), QStringList{homePath(QStringLiteral("Drawings/Named.morvane"))});
+    for (const Ref<KMAbstractDocument>& document : QList<Ref<KMAbstractDocument>>(KMDocumentController::sharedDocumentController().documents()))
+        document->close();
+
+    EXPECT_FALSE(MorvaneAppDelegate::sharedDelegate().openFilesNamedAtLaunch({QStringLiteral("--new")}));
 }
 
 TEST(MorvaneAppDelegate, UnreadableReopenEntryIsPresentedWithItsEntry)
@@ -151,4 +168,45 @@ TEST(MorvaneAppDelegate, QuitStoresTheShownDocumentsHomeRelative)
     EXPECT_TRUE(QFileInfo(homePath(QStringLiteral("config/Morvane/Morvane.plist"))).isFile()) << "written at quit";
     untitled->close();
     shown->close();
+}
+
+// "Color Profiles Folder" makes the folder when it is missing and shows it; when it cannot be
+// made or shown, the user is told why, with the folder named.
+TEST(MorvaneAppDelegate, ColorProfilesFolderIsMadeAndShownOrTheUserIsToldWhy)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/icc");
+    QDir(folder).removeRecursively();
+    QStringList opened;
+    bool opens = true;
+    MorvaneAppDelegate::setFolderOpener([&](const QString& shown) {
+        opened.append(shown);
+        return opens;
+    });
+    QStringList presented;
+    KMAbstractDocument::setErrorPresenter([&](const KMError& error) { presented.append(error.localizedDescription()); });
+    MorvaneAppDelegate& delegate = MorvaneAppDelegate::sharedDelegate();
+
+    ASSERT_TRUE(delegate.performAction(QStringLiteral("launchColorSyncUtility:"), nullptr));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(opened, QStringList{folder});
+    EXPECT_TRUE(presented.isEmpty());
+
+    opens = false;
+    delegate.performAction(QStringLiteral("launchColorSyncUtility:"), nullptr);
+    ASSERT_EQ(presented.size(), 1);
+    EXPECT_TRUE(presented.last().contains(folder)) << presented.last().toStdString();
+
+    // A file where the folder should be: it cannot be made, and nothing is shown.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    delegate.performAction(QStringLiteral("launchColorSyncUtility:"), nullptr);
+    ASSERT_EQ(presented.size(), 2);
+    EXPECT_TRUE(presented.last().contains(folder)) << presented.last().toStdString();
+    EXPECT_EQ(opened.size(), 2);
+
+    QFile::remove(folder);
+    MorvaneAppDelegate::setFolderOpener({});
+    KMAbstractDocument::setErrorPresenter({});
 }

@@ -1,16 +1,21 @@
 // A user's session with the built program on a real X server (Xvfb), driven by real key and
 // mouse events (xdotool, through XTest) and the real save dialog: a new document, two
 // rectangles drawn with the shape tool's hot key held, a line dragged from one to the other, the
-// first one labelled, one undo and one redo, Save with its shortcut and a typed name, Quit with
-// its shortcut. The saved file is then read with the document library. A screenshot of the
-// window before saving stays in the build tree ("test-artefacts" beside the test program). Skips
-// when no X server can be started; every process it starts is stopped, whole process group.
+// first one labelled, one undo and one redo, a second line made by clicks, a guide made from the
+// View menu by its keyboard letters, the cursor the X server shows read over the handles of a
+// selected rectangle, Save with its shortcut and a typed name, Quit with its shortcut. The saved
+// file is then read with the document library. A screenshot of the window before saving stays in
+// the build tree ("test-artefacts" beside the test program). Skips when no X server can be
+// started; every process it starts is stopped, whole process group.
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
 #include "graphics/ShapedGraphic.h"
+#include "guides/KMManualGuide.h"
 #include "lines/LineGraphic.h"
 #include "text/KMTextStorage.h"
 #include "text/TextArea.h"
+
+#include "XScreenCursor.h"
 
 #include "Foundation/KMError.h"
 #include "Foundation/PropertyList.h"
@@ -48,6 +53,8 @@ constexpr int kCommandMilliseconds = 10000;      // one xdotool or screenshot co
 constexpr int kStopMilliseconds = 5000;
 constexpr unsigned long kPollMilliseconds = 50;
 constexpr int kDragSteps = 6;
+constexpr int kCursorMilliseconds = 600;    // the program to answer a pointer move with a cursor
+constexpr int kHandleReach = 6;             // pixels either side of where a handle should be
 
 // A child process that leads a process group of its own, so that stopping it stops whatever it
 // started too: SIGTERM to the group, SIGKILL when it does not end in time.
@@ -247,19 +254,8 @@ struct UserSessionDisplay {
     // throughout when one is given, as a hot key holds its tool.
     bool drag(QPoint from, QPoint to, const QString& heldKey = {}) const
     {
-        QStringList arguments;
-        if (!heldKey.isEmpty())
-            arguments << QStringLiteral("keydown") << heldKey;
-        arguments << QStringLiteral("mousemove") << QString::number(from.x()) << QString::number(from.y())
-                  << QStringLiteral("mousedown") << QStringLiteral("1");
-        for (int step = 1; step <= kDragSteps; ++step) {
-            const QPoint at = from + (to - from) * step / kDragSteps;
-            arguments << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y());
-        }
-        arguments << QStringLiteral("mouseup") << QStringLiteral("1");
-        if (!heldKey.isEmpty())
-            arguments << QStringLiteral("keyup") << heldKey;
-        return xdotool(arguments);
+        return xdotool(holding(heldKey, QStringList{QStringLiteral("mousedown"), QStringLiteral("1")}, from, to,
+                               {QStringLiteral("mouseup"), QStringLiteral("1")}));
     }
 
     bool doubleClick(QPoint at) const
@@ -267,6 +263,89 @@ struct UserSessionDisplay {
         return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                         QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
                         QStringLiteral("1")});
+    }
+
+    // A click at from (press and release), the pointer moved in steps to to, and a click there,
+    // with a key held throughout when one is given: a line made by clicks. The second click
+    // comes late enough not to make a double click of the two.
+    bool clickMoveClick(QPoint from, QPoint to, const QString& heldKey = {}) const
+    {
+        return xdotool(holding(heldKey, QStringList{QStringLiteral("click"), QStringLiteral("1")}, from, to,
+                               {QStringLiteral("sleep"), QStringLiteral("0.6"), QStringLiteral("click"), QStringLiteral("1")}));
+    }
+
+    // xdotool's arguments for: the pointer at from, atFrom, the pointer moved in steps to to,
+    // atTo; all with the key held when one is given.
+    static QStringList holding(const QString& heldKey, const QStringList& atFrom, QPoint from, QPoint to, const QStringList& atTo)
+    {
+        QStringList arguments;
+        if (!heldKey.isEmpty())
+            arguments << QStringLiteral("keydown") << heldKey;
+        arguments << QStringLiteral("mousemove") << QString::number(from.x()) << QString::number(from.y()) << atFrom;
+        for (int step = 1; step <= kDragSteps; ++step) {
+            const QPoint at = from + (to - from) * step / kDragSteps;
+            arguments << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y());
+        }
+        arguments << atTo;
+        if (!heldKey.isEmpty())
+            arguments << QStringLiteral("keyup") << heldKey;
+        return arguments;
+    }
+
+    bool click(QPoint at) const
+    {
+        return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                        QStringLiteral("1")});
+    }
+
+    bool movePointer(QPoint at) const
+    {
+        return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    }
+
+    // Every visible window, named or not (menus that open are among them).
+    QStringList allWindows() const
+    {
+        const std::optional<QByteArray> found = runSessionCommand(
+            QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral(".")},
+            environment);
+        return found ? QString::fromUtf8(*found).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    }
+
+    std::optional<XScreenCursor> cursor() const { return readXScreenCursor(environment.value(QStringLiteral("DISPLAY"))); }
+
+    // The cursor shown once it has stayed the same over a few reads: what the pointer shows where
+    // it rests.
+    std::optional<XScreenCursor> settledCursor() const
+    {
+        constexpr int kSameReads = 3;
+        std::optional<XScreenCursor> last = cursor();
+        int same = 1;
+        const QDeadlineTimer deadline(kCursorMilliseconds);
+        while (same < kSameReads && !deadline.hasExpired()) {
+            QThread::msleep(kPollMilliseconds);
+            const std::optional<XScreenCursor> now = cursor();
+            same = now && last && *now == *last ? same + 1 : 1;
+            last = now;
+        }
+        return last;
+    }
+
+    // The first cursor other than plain that the pointer shows as it visits the points in turn,
+    // each for as long as the program may take to answer the move.
+    std::optional<XScreenCursor> cursorOtherThan(const XScreenCursor& plain, const QList<QPoint>& points) const
+    {
+        for (const QPoint& point : points) {
+            if (!movePointer(point))
+                return std::nullopt;
+            const QDeadlineTimer deadline(kCursorMilliseconds);
+            while (!deadline.hasExpired()) {
+                if (const std::optional<XScreenCursor> now = cursor(); now && *now != plain)
+                    return now;
+                QThread::msleep(kPollMilliseconds);
+            }
+        }
+        return std::nullopt;
     }
 
     bool screenshot(const QString& window, const QString& pngPath) const
@@ -388,6 +467,54 @@ TEST(ProgramUserSession, DrawsConnectsLabelsSavesAndQuitsWithRealInputInAnXServe
     ASSERT_TRUE(display.keys(QStringLiteral("ctrl+z")));
     ASSERT_TRUE(display.keys(QStringLiteral("ctrl+shift+z")));
 
+    // A second line, made by clicks with the line tool's hot key held: a click where it starts,
+    // the pointer moved, a click where it ends.
+    const QPoint clickedFrom = middle + QPoint(-220, 150), clickedTo = middle + QPoint(-40, 190);
+    ASSERT_TRUE(display.clickMoveClick(clickedFrom, clickedTo, QStringLiteral("l")));
+
+    // A vertical guide from the View menu: Alt+V opens it, V chooses "New Vertical Guide".
+    const QStringList beforeMenu = display.allWindows();
+    ASSERT_TRUE(display.keys(QStringLiteral("alt+v")));
+    QString menu;
+    for (const QDeadlineTimer deadline(kStepMilliseconds); menu.isEmpty() && !deadline.hasExpired(); QThread::msleep(kPollMilliseconds))
+        for (const QString& shown : display.allWindows())
+            if (!beforeMenu.contains(shown))
+                menu = shown;
+    ASSERT_FALSE(menu.isEmpty()) << "Alt+V opened no menu:\n" << programLog(log).toStdString();
+    // The letter reaches the menu once it holds the keyboard, which may come a little after it
+    // shows: the letter is typed again until the menu has closed on its item.
+    constexpr int kLetterAttempts = 5;
+    for (int attempt = 0; attempt < kLetterAttempts && display.allWindows().contains(menu); ++attempt) {
+        ASSERT_TRUE(display.keys(QStringLiteral("v")));
+        for (const QDeadlineTimer deadline(kCursorMilliseconds); display.allWindows().contains(menu) && !deadline.hasExpired();)
+            QThread::msleep(kPollMilliseconds);
+    }
+    ASSERT_FALSE(display.allWindows().contains(menu)) << "the View menu did not take its letter";
+
+    // The cursor over the handles of the second rectangle, once it is selected, as the X server
+    // shows it: one resize cursor at the left and right handles, another at the top one, and the
+    // plain pointer inside.
+    ASSERT_TRUE(display.click(secondCentre + QPoint(0, 20)));
+    ASSERT_TRUE(display.movePointer(secondCentre + QPoint(10, 20)));
+    const std::optional<XScreenCursor> plain = display.settledCursor();
+    ASSERT_TRUE(plain.has_value()) << "the X server shows no cursor image";
+    const auto across = [](QPoint handle, QPoint step) {
+        QList<QPoint> points{handle};
+        for (int offset = 1; offset <= kHandleReach; ++offset)
+            points << handle + step * offset << handle - step * offset;
+        return points;
+    };
+    const std::optional<XScreenCursor> right = display.cursorOtherThan(*plain, across(QPoint(secondTo.x(), secondCentre.y()), {1, 0}));
+    const std::optional<XScreenCursor> left = display.cursorOtherThan(*plain, across(QPoint(secondFrom.x(), secondCentre.y()), {1, 0}));
+    const std::optional<XScreenCursor> top = display.cursorOtherThan(*plain, across(QPoint(secondCentre.x(), secondFrom.y()), {0, 1}));
+    ASSERT_TRUE(right.has_value()) << "no cursor over the right handle";
+    ASSERT_TRUE(left.has_value()) << "no cursor over the left handle";
+    ASSERT_TRUE(top.has_value()) << "no cursor over the top handle";
+    EXPECT_EQ(*left, *right) << left->name.toStdString() << " / " << right->name.toStdString();
+    EXPECT_NE(*top, *right) << top->name.toStdString();
+    ASSERT_TRUE(display.movePointer(secondCentre + QPoint(10, 20)));
+    EXPECT_EQ(display.settledCursor(), plain) << "the pointer inside the rectangle is the plain one again";
+
     const QString artefacts = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artefacts");
     ASSERT_TRUE(QDir().mkpath(artefacts));
     const QString shot = artefacts + QStringLiteral("/ProgramUserSession-before-save.png");
@@ -427,12 +554,26 @@ TEST(ProgramUserSession, DrawsConnectsLabelsSavesAndQuitsWithRealInputInAnXServe
             shapes.append(shape);
     }
     ASSERT_EQ(shapes.size(), 2);
-    ASSERT_EQ(lines.size(), 1);
-    // The list runs front to back: the first rectangle drawn is the hindmost.
+    ASSERT_EQ(lines.size(), 2);
+    // The list runs front to back: the first rectangle drawn is the hindmost, the clicked line
+    // the front-most.
     ShapedGraphic* first = shapes.last();
     ShapedGraphic* second = shapes.first();
-    EXPECT_EQ(lines.first()->tailGraphic(), first);
-    EXPECT_EQ(lines.first()->headGraphic(), second);
+    LineGraphic* connecting = lines.last();
+    LineGraphic* clicked = lines.first();
+    EXPECT_EQ(connecting->tailGraphic(), first);
+    EXPECT_EQ(connecting->headGraphic(), second);
+    EXPECT_EQ(clicked->tailGraphic(), nullptr);
+    EXPECT_EQ(clicked->headGraphic(), nullptr);
+    const QList<QPointF> clickedPoints = clicked->pointArray().points();
+    ASSERT_EQ(clickedPoints.size(), 2);
+    // At 100 %, one screen pixel is one point; grid and guides may move an end a little.
+    constexpr qreal kSnapReach = 10; // points
+    const QPointF drawn = clickedPoints.last() - clickedPoints.first();
+    EXPECT_NEAR(drawn.x(), clickedTo.x() - clickedFrom.x(), kSnapReach);
+    EXPECT_NEAR(drawn.y(), clickedTo.y() - clickedFrom.y(), kSnapReach);
+    EXPECT_EQ(document->models().first()->verticalGuides().size(), 1);
+    EXPECT_TRUE(document->models().first()->horizontalGuides().isEmpty());
     ASSERT_NE(first->textArea(), nullptr);
     EXPECT_EQ(first->textArea()->contents()->string(), QStringLiteral("Start"));
 }

@@ -3,12 +3,24 @@
 #include "tools/KMModeController.h"
 #include "tools/KMToolManager.h"
 #include "tools/KMToolNotifications.h"
+#include "tools/PasteboardHelper.h"
 #include "tools/StickyMatrix.h"
 
+#include "graphics/Group.h"
+#include "graphics/ShapedGraphic.h"
+#include "styles/FillStyleElement.h"
+#include "styles/MorvaneStyle.h"
+
+#include "AppKit/Color.h"
+#include "AppKit/Pasteboard.h"
 #include "AppKit/ScriptedEventSource.h"
 #include "Foundation/PropertyList.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QMimeData>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -232,4 +244,60 @@ TEST(KMModeControllerTest, ADroppedStyleIsReadAsAPropertyListOnly)
     QMimeData text;
     text.setText(QStringLiteral("plain"));
     EXPECT_EQ(fixture.controller->draggingEntered(text, shapeButton), DragOperation::None);
+}
+
+// A graphic dragged onto a creation tool's button, delivered as the window system delivers a
+// drag: one graphic gives the tool its whole style; a group, or a graphic over a button of a tool
+// that keeps no styles, is refused.
+TEST(KMModeControllerTest, AGraphicDroppedOnAToolButtonGivesTheToolItsStyle)
+{
+    ModeControllerFixture fixture(kBasicTools);
+    StickyMatrix* matrix = fixture.controller->matrixView();
+    const QPoint shapeButton = matrix->cellFrameAt(1).center().toPoint();
+    const QPoint selectionButton = matrix->cellFrameAt(0).center().toPoint();
+
+    const auto dragOf = [](const QList<Graphic*>& graphics) {
+        Pasteboard scratch = Pasteboard::pasteboardWithUniqueName();
+        scratch.declareTypes({PasteboardHelper::GraphicPboardType});
+        scratch.setPropertyList(PasteboardHelper::propertyListForGraphics(graphics, nullptr), PasteboardHelper::GraphicPboardType);
+        auto data = std::make_unique<QMimeData>();
+        data->setData(Pasteboard::mimeTypeForType(PasteboardHelper::GraphicPboardType),
+                      scratch.dataForType(PasteboardHelper::GraphicPboardType));
+        return data;
+    };
+    // Whether the button under at takes the drag, then the drop when it does.
+    const auto dragAndDrop = [matrix](const QMimeData& data, QPoint at) {
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(matrix, &enter);
+        const bool accepted = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+        if (accepted) {
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(matrix, &drop);
+        } else {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(matrix, &leave);
+        }
+        return accepted;
+    };
+
+    Ref<ShapedGraphic> red = Graphic::create<ShapedGraphic>();
+    red->reallySetBounds(QRectF(0, 0, 40, 30));
+    red->style()->fillStyle()->setColor(Color::colorWithCalibratedRed(1, 0, 0));
+    const std::unique_ptr<QMimeData> one = dragOf({red.get()});
+    EXPECT_FALSE(dragAndDrop(*one, selectionButton));
+    EXPECT_TRUE(dragAndDrop(*one, shapeButton));
+    ASSERT_EQ(fixture.tool(kShape)->appliedStyles.size(), 1);
+    QVariantMap expected;
+    red->addStyleToDictionary(0xFFFFFF, expected);
+    EXPECT_EQ(fixture.tool(kShape)->appliedStyles.first(), expected);
+
+    Ref<ShapedGraphic> blue = Graphic::create<ShapedGraphic>();
+    blue->reallySetBounds(QRectF(50, 0, 40, 30));
+    const std::unique_ptr<QMimeData> two = dragOf({red.get(), blue.get()});
+    EXPECT_FALSE(dragAndDrop(*two, shapeButton));
+    const Ref<Group> group = Graphic::create<Group>();
+    group->setGraphics({red, blue});
+    const std::unique_ptr<QMimeData> grouped = dragOf({group.get()});
+    EXPECT_FALSE(dragAndDrop(*grouped, shapeButton));
+    EXPECT_EQ(fixture.tool(kShape)->appliedStyles.size(), 1);
 }

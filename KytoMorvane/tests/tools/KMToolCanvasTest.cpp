@@ -5,11 +5,16 @@
 
 #include "../../../MorvaneShapes/tests/LogCapture.h"
 
+#include "tools/KMCanvasStyleItems.h"
 #include "tools/KMLineTool.h"
 #include "tools/KMShapeTool.h"
 #include "tools/KMTextTool.h"
 
+#include "document/KMLayer.h"
+#include "shapes/Shape.h"
 #include "text/TextArea.h"
+
+#include <QCoreApplication>
 
 #include <QMenu>
 
@@ -105,4 +110,41 @@ TEST(KMToolCanvasTest, AShapeToolsPopupOffersTheCanvasStylesOfItsView)
     const qsizetype header = titles.indexOf(QStringLiteral("Canvas Styles"));
     ASSERT_GE(header, 0);
     EXPECT_TRUE(menu.actions()[header + 2]->isSeparator()) << "one canvas style, then the commands";
+}
+
+// The canvas styles of the pop-up are made once per change of the canvas: opening it again
+// reuses them; a graphic that changes its style, a new one or a hidden layer makes them again.
+TEST(KMToolCanvasTest, TheShapeToolsCanvasStylesAreMadeOncePerChangeOfTheCanvas)
+{
+    ViewFixture fixture;
+    ShapedGraphic* first = fixture.add(rectangle({10, 10, 50, 50}));
+    fixture.add(rectangle({100, 10, 50, 50}));
+    auto tool = freshTool<KMShapeTool>();
+    const auto canvasStyles = [&tool, &fixture] {
+        QMenu menu;
+        tool->popupMenu(&menu, fixture.view);
+        QStringList titles;
+        for (QAction* item : menu.actions())
+            titles.append(item->text());
+        const qsizetype header = titles.indexOf(QStringLiteral("Canvas Styles"));
+        const qsizetype commands = titles.indexOf(QString(), header); // the separator
+        return header < 0 ? 0 : int(commands - header - 1);
+    };
+    EXPECT_EQ(canvasStyles(), 1);
+    EXPECT_EQ(canvasStyles(), 1);
+    EXPECT_EQ(tool->canvasStyleItems().buildCount(), 1) << "opened again without a change";
+
+    const auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    first->setShape(Shape::shapeWithShapeName(QStringLiteral("Circle")));
+    settle();
+    EXPECT_EQ(canvasStyles(), 2);
+    EXPECT_EQ(tool->canvasStyleItems().buildCount(), 2);
+
+    first->layer()->setIsVisible(false);
+    settle();
+    EXPECT_EQ(canvasStyles(), 0);
+    EXPECT_EQ(tool->canvasStyleItems().buildCount(), 3);
 }

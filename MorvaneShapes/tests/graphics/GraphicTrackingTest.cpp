@@ -465,6 +465,8 @@ struct ConnectedFixture : LineTest::LineCanvas {
         left = add(LineTest::shape(QRectF(0, 0, 60, 40), false, sides));
         right = add(LineTest::shape(QRectF(200, 100, 60, 40), false, sides));
         view.canvas = canvas.get();
+        // A real visible part: an empty one would count every click as in view.
+        view.visible = QRectF(0, 0, 600, 400);
         settle();
     }
     ConnectedGraphic* connected(QPointF tail, QPointF head, qreal height = 20)
@@ -553,6 +555,26 @@ TEST(ConnectedGraphic, CreatingAndDraggingEnds)
         EXPECT_TRUE(g->createWithEvent(down, &f.view));
         EXPECT_EQ(g->tailGraphic(), f.left);
         EXPECT_EQ(g->headGraphic(), f.right);
+    }
+    {
+        // Made by clicks: press and release, move, and a click in view ends it there; a click
+        // beyond the visible part cancels it.
+        for (const qreal endX : {120.0, 700.0}) {
+            ConnectedFixture f;
+            Ref<ConnectedGraphic> g = Graphic::create<ConnectedGraphic>();
+            g->reallySetBounds(QRectF(0, 0, 10, 20));
+            f.canvas->activeLayer()->addGraphic(g);
+            f.settle();
+            const Event down = f.view.press({100, 250});
+            f.view.then(EventType::LeftMouseUp, {100, 250});
+            f.view.then(EventType::MouseMoved, {endX, 300});
+            f.view.click({endX, 300});
+            const bool inView = endX < 600;
+            EXPECT_EQ(g->createWithEvent(down, &f.view), inView) << endX;
+            if (inView) {
+                EXPECT_TRUE(LineTest::near(g->headPoint(), {endX, 300}, 0.01));
+            }
+        }
     }
     {
         ConnectedFixture f;

@@ -26,6 +26,8 @@ struct LineTrackingFixture : LineTest::LineCanvas {
     {
         box = add(LineTest::shape(QRectF(300, 100, 100, 60), false, {{-0.5, 0}}));
         view.canvas = canvas.get();
+        // A real visible part: an empty one would count every click as in view.
+        view.visible = QRectF(0, 0, 600, 400);
         view.selected = makeRef<KMSelection>();
         view.selected->setGraphModel(canvas.get());
         settle();
@@ -102,6 +104,35 @@ TEST(LineTracking, ClicksAndADoubleClick)
         f.view.click({90, 30});
         EXPECT_TRUE(l->createWithEvent(down, &f.view));
         EXPECT_EQ(pointsOf(*l), (QList<QPointF>{{10, 10}, {90, 30}}));
+    }
+}
+
+// A click that ends or bends a line counts only inside the visible part of the view; one beyond
+// it cancels the line and is handed back to the application.
+TEST(LineTracking, AClickOutsideTheVisiblePartCancels)
+{
+    for (const bool doubleClickEnds : {false, true}) {
+        SCOPED_TRACE(doubleClickEnds);
+        LineTrackingFixture f;
+        const DefaultSetting ends(QStringLiteral("DoubleClickEndsLine"), doubleClickEnds);
+        Ref<LineGraphic> l = f.newLine();
+        const Event down = f.view.press({10, 10});
+        f.view.then(EventType::LeftMouseUp, {10, 10});
+        f.view.then(EventType::MouseMoved, {700, 10});
+        f.view.click({700, 10});
+        EXPECT_FALSE(l->createWithEvent(down, &f.view));
+        // The press is handed back, and its release stays for the application.
+        EXPECT_EQ(f.view.events.queuedEventCount() + f.view.events.scriptedEventsLeft(), 2u);
+    }
+    {
+        // The visible part's own edge is still in view.
+        LineTrackingFixture f;
+        Ref<LineGraphic> l = f.newLine();
+        const Event down = f.view.press({10, 10});
+        f.view.then(EventType::LeftMouseUp, {10, 10});
+        f.view.click({600, 400});
+        EXPECT_TRUE(l->createWithEvent(down, &f.view));
+        EXPECT_EQ(pointsOf(*l), (QList<QPointF>{{10, 10}, {600, 400}}));
     }
 }
 
