@@ -1,12 +1,16 @@
-// The built-in layered layout against Graphviz dot on the same graphs, in one run: random layered
-// DAGs (edges mostly to the next layer, some skipping one or two), random trees (each node under
-// a random earlier one) and random directed graphs full of cycles, of 100, 1,000 and 5,000 nodes.
-// Timed: building the layered graph and laying it out (KMGraph::layItOut with crossing
-// reduction), as wall-clock and processor time. Counters: "dot_ms" and "dot_cpu_ms", the whole dot
-// process (DOT in, -Tplain out) on the same graph with the same node size and spacing; "crossings" and "dot_crossings", edge crossings of both
-// drawings counted by one counter: the rows are the distinct node-centre heights, every edge
-// becomes one segment per pair of neighbouring rows it spans (its x where its drawn path meets
-// each row, dot's splines sampled), and segments of a pair of rows cross when their order swaps.
+// The built-in layered layout against Graphviz dot on the same graphs, in one run, on seeded
+// random graphs of four kinds at 50, 200, 1,000 and 5,000 nodes: layered DAGs whose edges span 1
+// to 4 layers (2 edges a node), directed graphs full of cycles (2.5 edges a node), trees, and
+// graphs in many disconnected parts (small layered DAGs of 10 to 40 nodes). Timed: building the
+// layered graph and laying it out (KMGraph::layItOut with crossing reduction), as wall-clock and
+// processor time. Counters: "dot_ms" and "dot_cpu_ms", the whole dot process (DOT in, -Tplain
+// out) on the same graph with the same node size and spacing ("dot_timed_out" 1 when it passed
+// its limit, MORVANE_BENCH_DOT_SECONDS, 120 by default; its time is then at least that);
+// "crossings" and "dot_crossings", edge crossings of both drawings counted by one counter: the
+// rows are the distinct node-centre heights, every edge becomes one segment per pair of
+// neighbouring rows it spans (its x where its drawn path meets each row, dot's splines sampled),
+// and segments of a pair of rows cross when their order swaps.
+// Also the ranking alone of a 40,000-node chain and of a graph with edge weights of 2^28.
 #include "layout/KMGraph.h"
 
 #include <QElapsedTimer>
@@ -27,47 +31,77 @@ constexpr QSizeF kNodeSize(54, 36);   // points: dot's default 0.75 x 0.5 inch b
 constexpr float kNodeSpacing = 18;    // points between neighbours in a row (dot's nodesep 0.25 in)
 constexpr float kRankSpacing = 36;    // points between rows (dot's ranksep 0.5 in)
 constexpr qreal kRowTolerance = 0.5;  // points: centres this close share a row
-constexpr int kDotTimeoutMs = 600000;
+constexpr int kDefaultDotSeconds = 120;
 
-enum Kind { LayeredDag = 0, Tree = 1, Cyclic = 2 };
+int dotTimeoutMs()
+{
+    const int seconds = qEnvironmentVariableIntValue("MORVANE_BENCH_DOT_SECONDS");
+    return 1000 * (seconds > 0 ? seconds : kDefaultDotSeconds);
+}
+
+enum Kind { LayeredDag = 0, Tree = 1, Cyclic = 2, Parts = 3 };
 
 struct BenchGraph {
     int nodeCount = 0;
     std::vector<std::pair<int, int>> edges; // tail, head
 };
 
+// Nodes first to first + n - 1 in about sqrt(n) layers; each node below the first layer gets
+// parents from 1 to 4 layers up (one layer for half of them) until the edges average perNode.
+void addLayeredDag(BenchGraph& graph, int first, int n, double perNode, std::mt19937& random)
+{
+    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const int layers = std::max(2, int(std::lround(std::sqrt(double(n)))));
+    std::vector<std::vector<int>> members(static_cast<size_t>(layers));
+    for (int i = 0; i < n; ++i)
+        members[size_t(qint64(i) * layers / n)].push_back(first + i);
+    const int lower = n - int(members[0].size());
+    const double perLowerNode = perNode * n / std::max(1, lower);
+    for (int layer = 1; layer < layers; ++layer) {
+        for (int node : members[size_t(layer)]) {
+            int parents = int(perLowerNode);
+            if (std::uniform_real_distribution<double>(0, 1)(random) < perLowerNode - parents)
+                ++parents;
+            parents = std::max(1, parents);
+            for (int p = 0; p < parents; ++p) {
+                const int span = pick(0, 1) == 0 ? 1 : pick(2, 4);
+                const auto& above = members[size_t(std::max(0, layer - span))];
+                graph.edges.push_back({above[size_t(pick(0, int(above.size()) - 1))], node});
+            }
+        }
+    }
+}
+
 BenchGraph makeGraph(Kind kind, int n)
 {
-    std::mt19937 random(unsigned(7919 * n + kind));
+    std::mt19937 random(unsigned(7919 * n + 104729 * kind + 17));
     auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     BenchGraph graph;
     graph.nodeCount = n;
-    if (kind == Tree) {
+    switch (kind) {
+    case Tree:
         for (int i = 1; i < n; ++i)
             graph.edges.push_back({pick(0, i - 1), i});
-    } else if (kind == Cyclic) {
-        for (int e = 0; e < n * 3 / 2; ++e) {
+        break;
+    case Cyclic:
+        for (int e = 0; e < n * 5 / 2; ++e) {
             const int tail = pick(0, n - 1);
             int head = pick(0, n - 2);
             if (head >= tail)
                 ++head;
             graph.edges.push_back({tail, head});
         }
-    } else {
-        const int layers = std::max(3, int(std::sqrt(double(n))));
-        std::vector<std::vector<int>> members(static_cast<size_t>(layers));
-        for (int i = 0; i < n; ++i)
-            members[size_t(qint64(i) * layers / n)].push_back(i);
-        for (int layer = 1; layer < layers; ++layer) {
-            for (int node : members[size_t(layer)]) {
-                const int parents = pick(0, 1) + 1;
-                for (int p = 0; p < parents; ++p) {
-                    const int skip = pick(0, 3) == 0 ? pick(2, 3) : 1;
-                    const auto& above = members[size_t(std::max(0, layer - skip))];
-                    graph.edges.push_back({above[size_t(pick(0, int(above.size()) - 1))], node});
-                }
-            }
+        break;
+    case Parts:
+        for (int first = 0; first < n;) {
+            const int size = std::min(n - first, pick(10, 40));
+            addLayeredDag(graph, first, size, 1.25, random);
+            first += size;
         }
+        break;
+    case LayeredDag:
+        addLayeredDag(graph, 0, n, 2.0, random);
+        break;
     }
     return graph;
 }
@@ -232,7 +266,9 @@ double childProcessorMilliseconds()
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-bool layOutWithDot(const BenchGraph& graph, double* milliseconds, double* processorMilliseconds, Drawing* drawing)
+enum class DotOutcome { Done, TimedOut, Failed };
+
+DotOutcome layOutWithDot(const BenchGraph& graph, double* milliseconds, double* processorMilliseconds, Drawing* drawing)
 {
     const double processorBefore = childProcessorMilliseconds();
     QProcess dot;
@@ -240,11 +276,18 @@ bool layOutWithDot(const BenchGraph& graph, double* milliseconds, double* proces
     timer.start();
     dot.start(QStringLiteral("dot"), {QStringLiteral("-Tplain")});
     if (!dot.waitForStarted())
-        return false;
+        return DotOutcome::Failed;
     dot.write(dotText(graph));
     dot.closeWriteChannel();
-    if (!dot.waitForFinished(kDotTimeoutMs) || dot.exitCode() != 0)
-        return false;
+    if (!dot.waitForFinished(dotTimeoutMs())) {
+        *milliseconds = double(timer.nsecsElapsed()) / 1e6;
+        dot.kill();
+        dot.waitForFinished();
+        *processorMilliseconds = childProcessorMilliseconds() - processorBefore;
+        return DotOutcome::TimedOut;
+    }
+    if (dot.exitCode() != 0)
+        return DotOutcome::Failed;
     const QByteArray output = dot.readAllStandardOutput();
     *milliseconds = double(timer.nsecsElapsed()) / 1e6;
     *processorMilliseconds = childProcessorMilliseconds() - processorBefore;
@@ -276,7 +319,7 @@ bool layOutWithDot(const BenchGraph& graph, double* milliseconds, double* proces
             drawing->lines.push_back(std::move(line));
         }
     }
-    return true;
+    return DotOutcome::Done;
 }
 
 void BM_LayeredLayoutAgainstDot(benchmark::State& state)
@@ -292,20 +335,61 @@ void BM_LayeredLayoutAgainstDot(benchmark::State& state)
     double dotMilliseconds = -1;
     double dotProcessorMilliseconds = -1;
     Drawing dotDrawing;
-    if (layOutWithDot(graph, &dotMilliseconds, &dotProcessorMilliseconds, &dotDrawing)) {
-        state.counters["dot_ms"] = dotMilliseconds;
-        state.counters["dot_cpu_ms"] = dotProcessorMilliseconds;
+    const DotOutcome outcome = layOutWithDot(graph, &dotMilliseconds, &dotProcessorMilliseconds, &dotDrawing);
+    if (outcome == DotOutcome::Failed)
+        return;
+    state.counters["dot_ms"] = dotMilliseconds;
+    state.counters["dot_cpu_ms"] = dotProcessorMilliseconds;
+    state.counters["dot_timed_out"] = outcome == DotOutcome::TimedOut ? 1 : 0;
+    if (outcome == DotOutcome::Done)
         state.counters["dot_crossings"] = double(countCrossings(dotDrawing));
-    }
 }
 
 BENCHMARK(BM_LayeredLayoutAgainstDot)
     ->ArgNames({"kind", "nodes"})
-    ->ArgsProduct({{LayeredDag, Tree}, {100, 1000, 5000}})
-    ->Args({Cyclic, 100})
-    ->Args({Cyclic, 1000})
+    ->ArgsProduct({{LayeredDag, Cyclic, Tree, Parts}, {50, 200, 1000, 5000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+
+// Ranking alone (cycle removal, longest paths, network simplex).
+void rankOnly(int nodeCount, const std::vector<std::pair<int, int>>& edges, int weight)
+{
+    Ref<KMGraph> graph = makeRef<KMGraph>();
+    std::vector<Node*> nodes;
+    for (int i = 0; i < nodeCount; ++i) {
+        Ref<Node> node = makeRef<Node>();
+        node->setBounds(QRectF(QPointF(0, 0), kNodeSize));
+        node->setUniqueID(i + 1);
+        graph->addNode(node);
+        nodes.push_back(node.get());
+    }
+    for (const auto& [tail, head] : edges) {
+        Ref<Edge> edge = makeRef<Edge>(nodes[size_t(head)], nodes[size_t(tail)], graph.get());
+        edge->setWeight(weight);
+        graph->addEdge(edge);
+    }
+    graph->rankingPass();
+    benchmark::DoNotOptimize(nodes.back()->rank());
+}
+
+void BM_RankChain(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    std::vector<std::pair<int, int>> edges;
+    for (int i = 1; i < n; ++i)
+        edges.push_back({i - 1, i});
+    for (auto _ : state)
+        rankOnly(n, edges, 1);
+}
+BENCHMARK(BM_RankChain)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RankHeavyWeights(benchmark::State& state)
+{
+    const BenchGraph graph = makeGraph(Cyclic, int(state.range(0)));
+    for (auto _ : state)
+        rankOnly(graph.nodeCount, graph.edges, 1 << 28);
+}
+BENCHMARK(BM_RankHeavyWeights)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace LayeredLayoutBench

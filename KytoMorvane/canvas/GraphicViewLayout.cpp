@@ -32,6 +32,7 @@
 #include "Foundation/UndoManager.h"
 #include "KytoFoundation/KFLocalizedString.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -118,6 +119,17 @@ public:
             return;
         view->scrollSelectionToVisible();
         view->setNeedsDisplay();
+    }
+    void layoutWasCutShort(const QString& message) override
+    {
+        if (!view)
+            return;
+        // A sheet on the canvas's window: the layout is done and stays, the note does not block.
+        auto* note = new QMessageBox(QMessageBox::Information, MorvaneLocalizedString(QStringLiteral("Layout")), message,
+                                     QMessageBox::Ok, view->window());
+        note->setAttribute(Qt::WA_DeleteOnClose);
+        note->setWindowModality(Qt::WindowModal);
+        note->open();
     }
 };
 

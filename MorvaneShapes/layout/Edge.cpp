@@ -112,9 +112,9 @@ void Edge::computeMinLength()
                            m_childNode->minRank() - m_parentNode->minRank());
 }
 
-void Edge::setCutValue(int value)
+void Edge::setCutValue(CutValue value)
 {
-    const int old = m_cutValue;
+    const CutValue old = m_cutValue;
     m_cutValue = value;
     m_hasCutValue = true;
     if (!m_graph)
@@ -125,7 +125,7 @@ void Edge::setCutValue(int value)
         m_graph->edgeCutValueChanged(this, false);
 }
 
-int Edge::cutValue(bool virtualOnly)
+CutValue Edge::cutValue(bool virtualOnly)
 {
     if (m_hasCutValue)
         return m_cutValue;

@@ -65,10 +65,10 @@ public:
     // the bottom, so that an edge bypassing a longer path keeps that path's length.
     void computeMinLength();
     // Stores the value, marks it current and tells the graph when its sign changes.
-    void setCutValue(int value);
+    void setCutValue(CutValue value);
     // The cut value, recomputed first (with those below it) when it is stale.
-    int cutValue(bool virtualOnly);
-    int cutValue() const { return m_cutValue; }
+    CutValue cutValue(bool virtualOnly);
+    CutValue cutValue() const { return m_cutValue; }
     bool hasCutValue() const { return m_hasCutValue; }
     void clearCutValue() { m_hasCutValue = false; }
     Node* spanningParentNode() const { return m_spanningParentNode; }
@@ -105,7 +105,7 @@ private:
     int m_weight = 1;
     Node* m_parentNode = nullptr;
     Node* m_childNode = nullptr;
-    int m_cutValue = 0;
+    CutValue m_cutValue = 0;
     Node* m_spanningParentNode = nullptr;
     Node* m_spanningChildNode = nullptr;
     int m_numberOfTimesCut = 0;

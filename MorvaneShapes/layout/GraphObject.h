@@ -3,6 +3,12 @@
 // graphic they stand for and the flags the network simplex keeps on them.
 #include "KytoFoundation/KFObject.h"
 
+#include <cstdint>
+
+// Network-simplex cut values sum edge weights over a whole cut: 64 bits, so that heavy weights
+// cannot wrap.
+using CutValue = std::int64_t;
+
 class GraphObject : public KFObject {
 public:
     // The unique ID of the shape or line this object stands for; 0 for objects the layout adds.

@@ -5,6 +5,7 @@
 // along the rows (the latter with the network simplex once more). A graph is built, laid out
 // once, read and released; it owns every node and edge added to it.
 #include "layout/Edge.h"
+#include "layout/LayoutLimits.h"
 #include "layout/Node.h"
 #include "layout/RankGroup.h"
 
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -62,9 +64,13 @@ public:
     Node* rootNode() const { return m_rootNode; }
     Node* sinkNode() const { return m_sinkNode; }
     const std::vector<Node*>& virtualNodes() const { return m_virtualNodes; }
-    const std::vector<Edge*>& unusedEdges() const { return m_unusedEdges; }
+    const std::deque<Edge*>& unusedEdges() const { return m_unusedEdges; }
     int negativeCutEdgeCount() const { return m_negativeCutEdgeCount; }
     bool isInSecondSimplexPhase() const { return m_isInSecondSimplexPhase; }
+
+    // Time and step limits of the layout's phases, and which of them were cut short.
+    LayoutLimits& limits() { return m_limits; }
+    const LayoutLimits& limits() const { return m_limits; }
 
     // Follows spanning parents up from node to the root of its tree.
     Node* spanningRoot(Node* node) const;
@@ -84,6 +90,10 @@ public:
     void loadRankGroups();
     void unloadRankGroups();
     void removeCycles();
+    // By position in the working node list: the node lies on a cycle.
+    std::vector<char> nodesOnCycles();
+    // Reverses the back edges of one depth-first pass, which leaves the graph acyclic at once.
+    void reverseRemainingBackEdges();
     void reverseTheEdgeWithLargestCycleCount();
     void setInitialRanks();
     void simplexRankAssignment();
@@ -92,7 +102,7 @@ public:
     Edge* findReplacementForEdge(Edge* leaving, Node* tailTree);
     int replaceEdge(Edge* leaving, Edge* entering);
     Node* leastCommonAncestor(Node* from, Node* to);
-    Node* adjustCutValues(int amount, Node* from, Node* to);
+    Node* adjustCutValues(CutValue amount, Node* from, Node* to);
     void edgeCutValueChanged(Edge* edge, bool isNegative);
     void markUnusedEdges();
     void clearSpanningData();
@@ -118,7 +128,11 @@ public:
     void divideLongLines();
     void divideLongLine(Edge* edge);
     void removeVirtualEdges();
+    // Orders every connected part's rows on its own (the rounds below, then refinement) and sets
+    // the parts side by side in each row, in the order of their first nodes.
     void reduceCrossings();
+    // Rounds of median and barycentre sweeps over the current rows, keeping the best order.
+    void runOrderingRounds();
     void forwardCrossingReduction(bool useMedian);
     void backwardCrossingReduction(bool useMedian);
     void medianCrossingReduction(bool useMedian);
@@ -199,7 +213,7 @@ private:
     Node* commonAncestor(Node* from, Node* to);
     struct PathEdge {
         Edge* edge;
-        int cut;
+        CutValue cut;
     };
     // The spanning-parent edges from node up to top, lowest first.
     static void collectPathUpTo(Node* node, const Node* top, std::vector<PathEdge>& path);
@@ -208,6 +222,11 @@ private:
     float sizeAlongRow(const Node* node) const;
     int positionInNodeList(const Node* node) const;
 
+    // The connected parts of the rows, each as its own rows, in the order they are set side by side.
+    std::vector<std::vector<std::vector<Node*>>> connectedRowParts();
+    void orderRowPart(std::vector<std::vector<Node*>>& rows);
+
+    LayoutLimits m_limits;
     std::vector<Ref<GraphObject>> m_owned;
     std::vector<Node*> m_nodes;
     std::vector<Edge*> m_edges;
@@ -223,7 +242,8 @@ private:
     Node* m_rootNode = nullptr;
     Node* m_sinkNode = nullptr;
     std::vector<std::vector<Node*>> m_ranks;
-    std::vector<Edge*> m_unusedEdges;
+    // A deque: edges that never left the tree return to its front, in constant time.
+    std::deque<Edge*> m_unusedEdges;
     bool m_isInSecondSimplexPhase = false;
     bool m_reverseDirection = false;
     QHash<int, GraphObject*> m_uidDictionary;

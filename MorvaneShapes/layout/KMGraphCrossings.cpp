@@ -11,11 +11,12 @@ constexpr int kCrossingReductionRounds = 5;
 constexpr int kNoCrossingCountYet = 1000000;
 } // namespace
 
-void KMGraph::reduceCrossings()
+void KMGraph::runOrderingRounds()
 {
     std::vector<std::vector<Node*>> saved = m_ranks;
     int best = kNoCrossingCountYet;
-    for (int round = 0; round < kCrossingReductionRounds && best != 0; ++round) {
+    for (int round = 0; round < kCrossingReductionRounds && best != 0 && !m_limits.isOver(LayoutPhase::Ordering); ++round) {
+        m_limits.count(LayoutPhase::Ordering);
         forwardCrossingReduction(true);
         if ((best = countAndSaveCrossings(best, saved)) == 0)
             break;

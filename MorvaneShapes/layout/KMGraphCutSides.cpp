@@ -265,7 +265,7 @@ int KMGraph::replaceEdgeFromSmallerSide(Edge* leaving, Edge* entering)
     // Around the cycle the entering edge closes, a tree edge's cut value moves by the leaving
     // edge's: up when the two run opposite ways round the cycle, down when they run alike. The
     // entering edge takes the leaving edge's value, negated when it crosses the other way.
-    const int leavingCut = leaving->m_cutValue;
+    const CutValue leavingCut = leaving->m_cutValue;
     const bool leavingRunsOut = leaving->m_parentNode == subtree;
     auto moveAlongCycle = [leavingCut, leavingRunsOut](std::vector<PathEdge>& path, bool climbingOut) {
         for (PathEdge& step : path) {
@@ -276,7 +276,7 @@ int KMGraph::replaceEdgeFromSmallerSide(Edge* leaving, Edge* entering)
     moveAlongCycle(m_innerPath, true);
     moveAlongCycle(m_abovePath, true);
     moveAlongCycle(m_outerPath, false);
-    const int enteringCut = (entering->m_parentNode == inner) == leavingRunsOut ? leavingCut : -leavingCut;
+    const CutValue enteringCut = (entering->m_parentNode == inner) == leavingRunsOut ? leavingCut : -leavingCut;
     m_cutSubtree = nullptr;
 
     entering->setIsInTree(true);

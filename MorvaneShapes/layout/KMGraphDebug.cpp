@@ -45,7 +45,7 @@ void KMGraph::dumpEdge(const Edge* edge) const
         std::printf("          ");
     }
     if (edge->isInTree())
-        std::printf("cut %5d", edge->cutValue());
+        std::printf("cut %5lld", static_cast<long long>(edge->cutValue()));
     else
         std::printf("         ");
     const bool ended = edge->parentNode() && edge->childNode();
@@ -72,7 +72,7 @@ int KMGraph::testForBadShift() const
 
 bool KMGraph::testTreeEdges()
 {
-    std::vector<int> before;
+    std::vector<CutValue> before;
     before.reserve(m_edges.size());
     for (Edge* edge : m_edges) {
         before.push_back(edge->cutValue());
@@ -88,7 +88,8 @@ bool KMGraph::testTreeEdges()
             negative = true;
         }
         if (edge->isInTree() && edge->cutValue(m_isInSecondSimplexPhase) != before[i])
-            std::printf("%d ERROR IN ADJUSTING CUT VALUES %d %d\n", int(i), edge->cutValue(), before[i]);
+            std::printf("%d ERROR IN ADJUSTING CUT VALUES %lld %lld\n", int(i), static_cast<long long>(edge->cutValue()),
+                        static_cast<long long>(before[i]));
     }
     std::fflush(stdout);
     return negative;

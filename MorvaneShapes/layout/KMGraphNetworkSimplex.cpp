@@ -14,6 +14,7 @@ constexpr int kMaximumTimesCut = 20;
 
 void KMGraph::simplexRankAssignment()
 {
+    m_limits.startPhase(m_isInSecondSimplexPhase ? LayoutPhase::RowPositions : LayoutPhase::Ranking);
     m_rootNode->setIsInTree(true);
     m_rootNode->addRelativesToSpanningTree();
     m_rootNode->postOrderMarking(1);
@@ -34,7 +35,13 @@ bool KMGraph::simplexNetworkAdjustment()
     try {
         if (m_isInSecondSimplexPhase)
             repairVirtualEdges();
+        // Every exchange keeps the ranks (or positions) feasible, so stopping at the phase's
+        // limit leaves a sound, if less tight, result.
+        const LayoutPhase phase = m_isInSecondSimplexPhase ? LayoutPhase::RowPositions : LayoutPhase::Ranking;
         while (Edge* leaving = findEdgeWithNegativeCutValue()) {
+            if (m_limits.isOver(phase))
+                break;
+            m_limits.count(phase);
             Edge* entering = findReplacementForEdge(leaving, leaving->spanningChildNode());
             if (!entering)
                 continue; // the leaving edge's counter has grown; it will not be chosen for ever
@@ -54,7 +61,7 @@ bool KMGraph::simplexNetworkAdjustment()
 Edge* KMGraph::findEdgeWithNegativeCutValue()
 {
     Edge* best = nullptr;
-    int bestValue = 0;
+    CutValue bestValue = 0;
     const int count = std::min<int>(m_negativeCutEdgeCount, int(m_edges.size()));
     for (int i = 0; i < count; ++i) {
         Edge* edge = m_edges[size_t(i)];
@@ -315,9 +322,9 @@ Node* KMGraph::leastCommonAncestor(Node* from, Node* to)
     return ancestor;
 }
 
-Node* KMGraph::adjustCutValues(int amount, Node* from, Node* to)
+Node* KMGraph::adjustCutValues(CutValue amount, Node* from, Node* to)
 {
-    auto adjust = [](Edge* edge, int change) {
+    auto adjust = [](Edge* edge, CutValue change) {
         const bool downward = edge->childNode() == edge->spanningChildNode();
         edge->setCutValue(edge->cutValue() + (downward ? change : -change));
     };

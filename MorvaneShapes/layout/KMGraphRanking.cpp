@@ -101,10 +101,17 @@ void KMGraph::unloadRankGroups()
 
 void KMGraph::removeCycles()
 {
+    // A search from a node can only come back to it through nodes of its own strongly connected
+    // part, so nodes in no cycle are set aside at once: they are neither searched from nor
+    // passed through, which leaves every search's result as it was and makes a graph with few
+    // cycles cost time linear in its size. Reversing an edge only ever splits such a part, so
+    // they are found once.
+    m_limits.startPhase(LayoutPhase::CycleRemoval);
+    const std::vector<char> inCycle = nodesOnCycles();
     std::vector<Node*> candidates;
     for (Node* node : m_nodes) {
         node->tagVisited();
-        if (!node->parentEdges().empty() && !node->childEdges().empty())
+        if (inCycle[size_t(node->m_scratch)] && !node->parentEdges().empty() && !node->childEdges().empty())
             candidates.push_back(node);
     }
     for (Node* node : candidates)
@@ -114,12 +121,17 @@ void KMGraph::removeCycles()
     std::vector<Node*> visited;
     size_t next = 0;
     while (next < candidates.size()) {
+        if (m_limits.isOver(LayoutPhase::CycleRemoval)) {
+            reverseRemainingBackEdges();
+            break;
+        }
         Node* start = candidates[next];
         path.clear();
         visited.clear();
         const bool found = start->findCycle(path, visited);
         for (Node* node : visited)
             node->clearVisited();
+        m_limits.count(LayoutPhase::CycleRemoval, visited.size() + 1);
         if (found) {
             reverseTheEdgeWithLargestCycleCount();
         } else {
@@ -127,6 +139,129 @@ void KMGraph::removeCycles()
             ++next;
         }
     }
+}
+
+std::vector<char> KMGraph::nodesOnCycles()
+{
+    // Strongly connected parts by Tarjan's method without recursion. Each node's m_scratch holds
+    // its position in m_nodes; the answer says, by that position, whether the node's part has
+    // more than one node (a self-loop has become an edge to a private node, so no part of one
+    // node holds a cycle).
+    const size_t count = m_nodes.size();
+    for (size_t i = 0; i < count; ++i)
+        m_nodes[i]->m_scratch = int(i);
+    constexpr int kUnseen = -1;
+    std::vector<int> order(count, kUnseen);
+    std::vector<int> low(count, 0);
+    std::vector<char> onStack(count, 0);
+    std::vector<char> inCycle(count, 0);
+    std::vector<int> stack;
+    struct Frame {
+        int node;
+        size_t next;
+    };
+    std::vector<Frame> frames;
+    int counter = 0;
+    auto indexOf = [this, count](const Node* node) -> int {
+        // Ends outside the working node list (root, sink, members of a loaded group) are no part
+        // of any cycle here.
+        if (!node || node->m_scratch < 0 || size_t(node->m_scratch) >= count || m_nodes[size_t(node->m_scratch)] != node)
+            return -1;
+        return node->m_scratch;
+    };
+    for (size_t s = 0; s < count; ++s) {
+        if (order[s] != kUnseen)
+            continue;
+        frames.push_back({int(s), 0});
+        order[s] = low[s] = counter++;
+        stack.push_back(int(s));
+        onStack[s] = 1;
+        while (!frames.empty()) {
+            Frame& frame = frames.back();
+            const auto& out = m_nodes[size_t(frame.node)]->childEdges();
+            if (frame.next < out.size()) {
+                const int child = indexOf(out[frame.next++]->childNode());
+                if (child < 0)
+                    continue;
+                if (order[size_t(child)] == kUnseen) {
+                    order[size_t(child)] = low[size_t(child)] = counter++;
+                    stack.push_back(child);
+                    onStack[size_t(child)] = 1;
+                    frames.push_back({child, 0});
+                } else if (onStack[size_t(child)]) {
+                    low[size_t(frame.node)] = std::min(low[size_t(frame.node)], order[size_t(child)]);
+                }
+                continue;
+            }
+            const int node = frame.node;
+            frames.pop_back();
+            if (!frames.empty())
+                low[size_t(frames.back().node)] = std::min(low[size_t(frames.back().node)], low[size_t(node)]);
+            if (low[size_t(node)] != order[size_t(node)])
+                continue;
+            const size_t top = stack.size();
+            size_t bottom = top;
+            while (stack[bottom - 1] != node)
+                --bottom;
+            --bottom;
+            const bool cycle = top - bottom > 1;
+            for (size_t i = bottom; i < top; ++i) {
+                onStack[size_t(stack[i])] = 0;
+                inCycle[size_t(stack[i])] = cycle;
+            }
+            stack.resize(bottom);
+        }
+    }
+    return inCycle;
+}
+
+void KMGraph::reverseRemainingBackEdges()
+{
+    // Past its limit, cycle removal turns round every edge that closes a cycle in one depth-first
+    // pass over the working nodes: reversing a depth-first search's back edges leaves no cycle.
+    const unsigned stamp = ++m_markStamp;
+    const unsigned onPath = ++m_markStamp;
+    const size_t count = m_nodes.size();
+    auto isWorking = [this, count](const Node* node) {
+        return node && node->m_scratch >= 0 && size_t(node->m_scratch) < count && m_nodes[size_t(node->m_scratch)] == node;
+    };
+    std::vector<Edge*> backEdges;
+    struct Frame {
+        Node* node;
+        size_t next;
+    };
+    std::vector<Frame> frames;
+    for (Node* start : m_nodes) {
+        if (start->m_mark == stamp)
+            continue;
+        start->m_mark = stamp;
+        start->m_pathMark = onPath;
+        frames.push_back({start, 0});
+        while (!frames.empty()) {
+            Frame& frame = frames.back();
+            const auto& out = frame.node->childEdges();
+            if (frame.next < out.size()) {
+                Edge* edge = out[frame.next++];
+                Node* child = edge->childNode();
+                if (!isWorking(child))
+                    continue;
+                if (child->m_mark != stamp) {
+                    child->m_mark = stamp;
+                    child->m_pathMark = onPath;
+                    frames.push_back({child, 0});
+                } else if (child->m_pathMark == onPath) {
+                    backEdges.push_back(edge);
+                }
+                continue;
+            }
+            frame.node->m_pathMark = 0;
+            frames.pop_back();
+        }
+    }
+    for (Edge* edge : backEdges)
+        edge->reverse();
+    for (Edge* edge : m_edges)
+        edge->clearCycleCount();
 }
 
 void KMGraph::reverseTheEdgeWithLargestCycleCount()

@@ -28,6 +28,7 @@ void KMGraph::horizontalLayout()
         KBRaise(GraphLayoutFailure::exceptionName(),
                 MorvaneLocalizedString(QStringLiteral("The layered graph has no node on its first row, so its rows cannot be lined up.")));
 
+    m_limits.startPhase(LayoutPhase::RowPositions);
     m_isInSecondSimplexPhase = true;
     clearSpanningData();
     assignHorizontalRank();

@@ -2,6 +2,7 @@
 // LMHierarchical: the layered layout engine. It decides which graphics of a run take part, turns
 // them into the layered graph (shapes as nodes, lines as chains of edges through the interior
 // points other lines are attached to) and turns a ranked graph back into outline trees.
+#include "layout/LayoutLimits.h"
 #include "layout/LayoutManager.h"
 
 #include <QHash>
@@ -45,6 +46,10 @@ public:
     // undo off (animated when the canvas is on screen). False (with the error) when the layout
     // failed; graphics moved until then are restored by the undo registered before the run.
     bool customLayout(KMError* error) override;
+    // The limits each phase of the run's layered layout keeps to.
+    LayoutLimits& layoutLimits() { return m_layoutLimits; }
+    // What the last run told the user about phases cut short at their limits; empty when none.
+    QString partialResultMessage() const { return m_partialResultMessage; }
     // The final placement: shapes onto their nodes, lines along their edges' points.
     void convertFromGraph(const KMGraph& graph);
     // One animation step toward amount (points only move; none are added or removed).
@@ -66,5 +71,7 @@ private:
     void buildNodesAndEdges(KMGraph& graph, const QList<Graphic*>& shapes, const QList<Graphic*>& lines, bool weights);
 
     bool m_includeLockedGraphics = false;
+    LayoutLimits m_layoutLimits;
+    QString m_partialResultMessage;
     QHash<QPair<const Graphic*, int>, int> m_pointNodeKeys;
 };

@@ -37,10 +37,13 @@ bool LMHierarchical::customLayout(KMError* error)
 {
     KMModel* canvas = model();
     LayoutDisplay* display = canvas ? LayoutDisplay::displayForModel(canvas) : nullptr;
+    m_partialResultMessage.clear();
     try {
         const Ref<KMGraph> graph = makeRef<KMGraph>();
+        graph->limits() = m_layoutLimits;
         convertToGraph(*graph, 2);
         graph->layItOut();
+        m_partialResultMessage = graph->limits().partialResultMessage();
         if (canvas && !usingGraphicBounds())
             graph->centerOnPage(canvas->canvasSize());
 
@@ -60,8 +63,11 @@ bool LMHierarchical::customLayout(KMError* error)
                                        QString::fromUtf8(e.what())));
     }
     // After the final placement, so that the view scrolls to where the selection ended.
-    if (display)
+    if (display) {
         display->layoutDidFinish();
+        if (!m_partialResultMessage.isEmpty())
+            display->layoutWasCutShort(m_partialResultMessage);
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 // to the selection and window update. The application installs a finder at start-up; without
 // one a run is never animated.
 class KMModel;
+class QString;
 
 class LayoutDisplay {
 public:
@@ -14,6 +15,9 @@ public:
     virtual void displayNow() = 0;
     // The end of a run: scroll the selection into view, redisplay, update the window.
     virtual void layoutDidFinish() = 0;
+    // The run's layout is complete but was cut short in a phase that ran out of time or steps:
+    // the user is told so (the message says which phases).
+    virtual void layoutWasCutShort(const QString& message) { (void)message; }
 
     // The display of the canvas's document window, null when it has none.
     using Finder = LayoutDisplay* (*)(KMModel* model);

@@ -283,10 +283,10 @@ void Node::computeCutValue(bool virtualOnly)
     m_spanningParent->setCutValue(sumCutValues(m_spanningParent, virtualOnly));
 }
 
-int Node::sumCutValues(Edge* parentEdge, bool virtualOnly) const
+CutValue Node::sumCutValues(Edge* parentEdge, bool virtualOnly) const
 {
-    const int sign = parentEdge->m_parentNode == this ? -1 : 1;
-    int sum = 0;
+    const CutValue sign = parentEdge->m_parentNode == this ? -1 : 1;
+    CutValue sum = 0;
     auto add = [&](Edge* edge) {
         if (edge == parentEdge) {
             sum += edge->m_weight;
@@ -294,7 +294,7 @@ int Node::sumCutValues(Edge* parentEdge, bool virtualOnly) const
         }
         const bool outgoing = edge->m_parentNode == this;
         if (edge->isInTree()) {
-            const int cut = edge->cutValue(virtualOnly);
+            const CutValue cut = edge->cutValue(virtualOnly);
             sum += outgoing ? sign * (cut - edge->m_weight) : sign * (edge->m_weight - cut);
         } else if (!virtualOnly || edge->isVirtual()) {
             sum += outgoing ? -sign * edge->m_weight : sign * edge->m_weight;

@@ -98,7 +98,7 @@ public:
     // Sets the cut value of the spanning-parent edge (or, for the tree's root, of every
     // spanning child's edge).
     void computeCutValue(bool virtualOnly);
-    int sumCutValues(Edge* parentEdge, bool virtualOnly) const;
+    CutValue sumCutValues(Edge* parentEdge, bool virtualOnly) const;
 
     // --- Rows ---
     // Puts this node and, depth first, those below it into their rows (row r holds rank r).

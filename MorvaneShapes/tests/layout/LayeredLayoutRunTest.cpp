@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace LineTest;
@@ -33,6 +34,8 @@ public:
             throw std::runtime_error("drawing failed");
     }
     void layoutDidFinish() override { ++finishes; }
+    void layoutWasCutShort(const QString& message) override { cutShort.append(message); }
+    QStringList cutShort;
 };
 
 LayeredRunDisplay* layeredRunDisplay = nullptr;
@@ -85,10 +88,12 @@ struct LayeredRunCanvas : LineCanvas {
         }
         return s;
     }
-    bool layOut(KMError* error = nullptr)
+    bool layOut(KMError* error = nullptr, const std::function<void(LMHierarchical&)>& prepare = {})
     {
         const Ref<LMHierarchical> engine = makeRef<LMHierarchical>();
         engine->setModel(canvas.get());
+        if (prepare)
+            prepare(*engine);
         const CanvasTest::UndoStep step(document.get());
         return engine->layoutGraphics(LayoutManager::rawGraphics(canvas->graphics()), true, error);
     }
@@ -159,6 +164,38 @@ TEST(LayeredLayoutRun, UndoRestoresEveryFrameAndLinePointExactly)
         f.undo()->undo();
         EXPECT_EQ(f.snapshot(), before) << c.name;
     }
+}
+
+TEST(LayeredLayoutRun, ARunCutShortTellsTheWindowAndStillUndoesExactly)
+{
+    LayeredRunCanvas f;
+    LayeredRunDisplay display;
+    layeredRunDisplay = &display;
+    f.diamond();
+    f.settle();
+    const LayeredRunCanvas::Snapshot before = f.snapshot();
+    ASSERT_TRUE(f.layOut(nullptr, [](LMHierarchical& engine) {
+        for (LayoutPhase phase : {LayoutPhase::CycleRemoval, LayoutPhase::Ranking, LayoutPhase::Ordering, LayoutPhase::RowPositions})
+            engine.layoutLimits().setStepLimit(phase, 0);
+    }));
+    layeredRunDisplay = nullptr;
+    ASSERT_EQ(display.cutShort.size(), 1);
+    EXPECT_TRUE(display.cutShort.front().contains(QLatin1String("stopped early")));
+    // Still a layout: A above B and C side by side above D.
+    EXPECT_LT(f.a->frame().bottom(), f.b->frame().top());
+    EXPECT_FALSE(f.b->frame().intersects(f.c->frame()));
+    EXPECT_LT(f.c->frame().bottom(), f.d->frame().top());
+    f.undo()->undo();
+    EXPECT_EQ(f.snapshot(), before);
+
+    // Within the limits nothing is said.
+    LayeredRunCanvas g;
+    LayeredRunDisplay quiet;
+    layeredRunDisplay = &quiet;
+    g.diamond();
+    ASSERT_TRUE(g.layOut());
+    layeredRunDisplay = nullptr;
+    EXPECT_TRUE(quiet.cutShort.isEmpty());
 }
 
 TEST(LayeredLayoutRun, OverlappingOrthogonalBarsAreSpreadApart)

@@ -180,6 +180,10 @@ TEST(LayeredPlacement, RandomLayoutsKeepRowsApartAndGiveEveryEdgeItsPoints)
         std::mt19937 random(unsigned(9000 + c));
         LayeredGraphFixture f;
         fillRandomGraph(f, random, 30);
+        // Now and then phases run out of steps: the layout they leave must be as sound.
+        if (c % 3 == 0)
+            for (LayoutPhase phase : {LayoutPhase::CycleRemoval, LayoutPhase::Ranking, LayoutPhase::Ordering, LayoutPhase::RowPositions})
+                f.graph->limits().setStepLimit(phase, std::uniform_int_distribution<int>(0, 3)(random));
         const KMGraph& graph = *f.graph;
         f.graph->layItOut();
         const std::string context = "seed " + std::to_string(9000 + c);

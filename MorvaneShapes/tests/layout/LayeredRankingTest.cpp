@@ -225,24 +225,27 @@ TEST(LayeredRanking, RandomGraphsGetRanksThatKeepEveryMinimumLength)
 TEST(LayeredRanking, SmallGraphsGetTheLeastTotalWeightedLength)
 {
     const int cases = TestSupport::randomCaseCount(300);
-    for (int c = 0; c < cases; ++c) {
-        std::mt19937 random(unsigned(5000 + c));
-        auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-        LayeredGraphFixture f;
-        const int nodeCount = pick(2, 6);
-        f.nodes1To(nodeCount);
-        const int edgeCount = pick(1, std::min(9, nodeCount * 2));
-        for (int e = 0; e < edgeCount; ++e) {
-            const size_t tail = size_t(pick(0, nodeCount - 1));
-            size_t head = size_t(pick(0, nodeCount - 2));
-            if (head >= tail)
-                ++head;
-            f.edge(tail, head, 0, pick(1, 4));
+    // Weights up to 2^30: cut values sum many of them, past what 32 bits hold.
+    for (const int scale : {1, 1 << 28}) {
+        for (int c = 0; c < cases; ++c) {
+            std::mt19937 random(unsigned(5000 + c));
+            auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+            LayeredGraphFixture f;
+            const int nodeCount = pick(2, 6);
+            f.nodes1To(nodeCount);
+            const int edgeCount = pick(1, std::min(9, nodeCount * 2));
+            for (int e = 0; e < edgeCount; ++e) {
+                const size_t tail = size_t(pick(0, nodeCount - 1));
+                size_t head = size_t(pick(0, nodeCount - 2));
+                if (head >= tail)
+                    ++head;
+                f.edge(tail, head, 0, pick(1, 4) * scale);
+            }
+            f.graph->rankingPass();
+            const auto edges = realEdges(*f.graph);
+            const std::string context = "seed " + std::to_string(5000 + c) + " weight scale " + std::to_string(scale);
+            expectRankConstraintsHold(*f.graph, context.c_str());
+            ASSERT_EQ(weightedLength(edges), bruteForceOptimum(edges)) << context;
         }
-        f.graph->rankingPass();
-        const auto edges = realEdges(*f.graph);
-        const std::string context = "seed " + std::to_string(5000 + c);
-        expectRankConstraintsHold(*f.graph, context.c_str());
-        ASSERT_EQ(weightedLength(edges), bruteForceOptimum(edges)) << context;
     }
 }
