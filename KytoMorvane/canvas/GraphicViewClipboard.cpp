@@ -3,6 +3,8 @@
 // kinds yield: image files side by side, an image centred in view, text as a frameless text
 // graphic.
 #include "canvas/GraphicView.h"
+
+#include "canvas/FileListImages.h"
 #include "canvas/GraphicViewEditSupport.h"
 
 #include "scripting/GraphicScripting.h"
@@ -265,12 +267,13 @@ QList<Ref<Graphic>> GraphicView::graphicsFromPasteboard(const Pasteboard& pasteb
     }
     if (type == Pasteboard::FilenamesType) {
         QList<Ref<Graphic>> images;
+        if (!document)
+            return images;
+        const FileListImages files(pasteboard.filenames());
+        files.presentRefusalsLater(this);
         qreal x = 0;
-        for (const QString& path : pasteboard.filenames()) {
-            const Ref<Image> image = document ? Image::imageWithContentsOfFile(path) : Ref<Image>();
-            if (!image || !image->isValid())
-                continue;
-            const Ref<ImageReference> reference = document->addImage(image, path, m_pasteImagesAsAliases);
+        for (const FileListImages::Entry& file : files.images()) {
+            const Ref<ImageReference> reference = document->addImage(file.image, file.path, m_pasteImagesAsAliases);
             if (!reference)
                 continue;
             Ref<ShapedGraphic> graphic = newGraphicWithImageReference(reference);

@@ -3,6 +3,8 @@
 // the graphic under the mouse, image files as image graphics, URLs and other files as click
 // actions, and other images and text as new graphics. Each drop is one named undo step.
 #include "canvas/GraphicView.h"
+
+#include "canvas/FileListImages.h"
 #include "canvas/GraphicViewEditSupport.h"
 
 #include "tools/PasteboardHelper.h"
@@ -307,10 +309,18 @@ void GraphicView::concludeDragOperation(const DraggingInfo& info)
     } else if (type == Pasteboard::FilenamesType) {
         const QStringList files = info.pasteboard.filenames();
         const bool alias = info.modifiers.testFlag(ModifierFlag::Control);
-        if (files.size() == 1) {
+        QStringList imageFiles;
+        for (const QString& path : files)
+            if (isImageFile(path))
+                imageFiles.append(path);
+        const FileListImages readFiles(imageFiles);
+        readFiles.presentRefusalsLater(this);
+        if (files.size() == 1 && !readFiles.refusals().isEmpty()) {
+            // Not a file at all (a pipe or a device named like a picture): neither placed nor linked.
+        } else if (files.size() == 1) {
             const QString& path = files.first();
-            const Ref<Image> image = isImageFile(path) ? Image::imageWithContentsOfFile(path) : Ref<Image>();
-            if (image && image->isValid() && document) {
+            const Ref<Image> image = readFiles.images().isEmpty() ? Ref<Image>() : readFiles.images().first().image;
+            if (image && document) {
                 const Ref<ImageReference> reference = document->addImage(image, path, alias);
                 auto* solidTarget = dynamic_cast<SolidGraphic*>(target);
                 if (reference && solidTarget && selected->graphicIsSelected(target)) {
@@ -333,11 +343,10 @@ void GraphicView::concludeDragOperation(const DraggingInfo& info)
         } else {
             const float spacing = model->gridInfo() ? model->gridInfo()->gridSpacing() : 0.0f;
             QPointF at = point;
-            for (const QString& path : files) {
-                const Ref<Image> image = isImageFile(path) ? Image::imageWithContentsOfFile(path) : Ref<Image>();
-                if (!image || !image->isValid() || !document)
+            for (const FileListImages::Entry& file : readFiles.images()) {
+                if (!document)
                     continue;
-                if (const Ref<ImageReference> reference = document->addImage(image, path, alias)) {
+                if (const Ref<ImageReference> reference = document->addImage(file.image, file.path, alias)) {
                     makeNewImageWithReference(reference, at);
                     at += QPointF(spacing, spacing);
                 }

@@ -39,8 +39,15 @@ const QString kOutlinerContentsName = QStringLiteral("contents.xml");
 
 bool isPDFType(const QString& type) { return type == KMAbstractDocument::PDFDataType || type == Pasteboard::PDFType; }
 
-KMError exportFailed(const QString& type, int code = kExportFailedCode)
+// The failure of an export; the writer's own reason, when it gave one, is what the user reads
+// (a picture too large for the format says how large it would be and what the limit is).
+KMError exportFailed(const QString& type, int code = kExportFailedCode, const KMError& cause = {})
 {
+    if (!cause.isNull()) {
+        const QString reason = cause.localizedFailureReason().isEmpty() ? cause.localizedDescription() : cause.localizedFailureReason();
+        return KMError(KMErrorDomain, code, KMLocalizedString(QStringLiteral("Failure when trying to produce data of type %1")).arg(type),
+                       reason);
+    }
     const QString text = KMLocalizedString(QStringLiteral("Failure when trying to produce data of type %1 - check the console for messages")).arg(type);
     return KMError(KMErrorDomain, code, text, text);
 }
@@ -128,10 +135,11 @@ QByteArray KMAbstractDocument::dataOfType(const QString& type, KMError* error)
             return data;
         }
         if (isPDFType(type)) {
+            KMError cause;
             QByteArray data = KMGraphic2Image::PDFRepresentationOfModels(canvases, nonPrinting, true, false, true,
-                                                                         KMPreferences::exportScale(), nullptr);
+                                                                         KMPreferences::exportScale(), &cause);
             if (data.isEmpty())
-                setError(error, exportFailed(type, kAllCanvasesPDFFailedCode));
+                setError(error, exportFailed(type, kAllCanvasesPDFFailedCode, cause));
             return data;
         }
         setError(error, KMError(KMErrorDomain, kExportFailedCode,
@@ -167,6 +175,7 @@ QByteArray KMAbstractDocument::dataOfType(const QString& type, KMError* error)
     }
 
     QByteArray data;
+    KMError cause;
     {
         // Refreshing text variables for the export is no edit of the user's.
         TrackingLoop::UndoRegistrationOff undoOff(undoManager());
@@ -192,15 +201,16 @@ QByteArray KMAbstractDocument::dataOfType(const QString& type, KMError* error)
                 renderer.setAllowCaching(false);
                 // Without resource forks the EPS file's picture preview has nowhere to go; the
                 // EPS data is the same with or without it.
-                data = renderer.dataRepresentationOfType(type, nullptr);
+                data = renderer.dataRepresentationOfType(type, &cause);
             }
         } catch (const std::exception& exception) {
             qWarning().noquote() << QStringLiteral("Failure when trying to produce data of type %1: %2").arg(type, QString::fromUtf8(exception.what()));
+            cause = KMError(KMErrorDomain, kExportFailedCode, QString::fromUtf8(exception.what()));
             data.clear();
         }
     }
     if (data.isEmpty())
-        setError(error, exportFailed(type));
+        setError(error, exportFailed(type, kExportFailedCode, cause));
     return data;
 }
 

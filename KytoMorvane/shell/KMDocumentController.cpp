@@ -269,6 +269,8 @@ Ref<KMAbstractDocument> KMDocumentController::openDocumentWithContentsOfURL(cons
         return {};
     }
     if (KMAbstractDocument* open = documentForURL(url)) {
+        if (display && open->isPalette() && !open->shouldEditPalette() && open->windowControllers().isEmpty())
+            open->setReadOnly(true);
         if (display) {
             open->makeWindowControllers();
             open->showWindows();
@@ -293,7 +295,13 @@ Ref<KMAbstractDocument> KMDocumentController::openDocumentWithContentsOfURL(cons
         noteNewRecentDocument(document.get());
         if (document->isPalette() && (m_isOpeningRecent || document->shouldEditPalette()))
             document->setShouldEditPalette(true);
-        if (display && (!document->isPalette() || document->shouldEditPalette())) {
+        // A stencil not opened for editing belongs in the stencil browser, which this program
+        // does not have: asked to show it, it gets a window of its own in which it can be looked
+        // at and copied from, read-only as a stencil shipped with the program opens, never a
+        // program running on with nothing on screen.
+        if (display && document->isPalette() && !document->shouldEditPalette())
+            document->setReadOnly(true);
+        if (display) {
             document->makeWindowControllers();
             document->showWindows();
         }

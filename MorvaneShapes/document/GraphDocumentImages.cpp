@@ -6,13 +6,14 @@
 #include "images/ImageReference.h"
 #include "images/SafelyCompressedTIFF.h"
 
+#include "Foundation/FileWrapper.h"
+#include "Foundation/RegularFileRead.h"
 #include "Foundation/UndoManager.h"
 #include "Graphics/BitmapImageRep.h"
 #include "Graphics/EPSImageRep.h"
 #include "Graphics/Image.h"
 #include "Graphics/PDFImageRep.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -65,9 +66,8 @@ Ref<ImageReference> GraphDocument::addImage(const Ref<Image>& image, const QStri
     QString extension = path.isEmpty() ? QString() : QFileInfo(path).suffix();
     QByteArray data;
     if (!path.isEmpty() && !asAlias) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            data = file.readAll();
+        // Read as the image was: a regular file only, without waiting, within the readers' limit.
+        data = RegularFileRead::read(path, FileWrapper::kMaxFileBytes).bytes.value_or(QByteArray());
         const QByteArray tiff = safelyCompressedTIFF(data, extension);
         if (!tiff.isEmpty()) {
             data = tiff;

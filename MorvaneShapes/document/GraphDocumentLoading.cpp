@@ -116,13 +116,11 @@ bool GraphDocument::readFromFileWrapper(const FileWrapper& wrapper, const QStrin
     const std::optional<QVariantMap> dictionary = readNativeContainerFromFileWrapper(wrapper, context.get(), error);
     if (!dictionary)
         return false;
-    const bool opens = checkForOpeningOfAutoSavedDocument(*dictionary, error);
-    if (opens)
-        loadPropertyListRepresentation(*dictionary, context.get());
+    loadPropertyListRepresentation(*dictionary, context.get());
     possiblyPresentWarnings(context->errors());
     if (m_loadWasFromAppWrapper)
         setReadOnly(true);
-    return opens;
+    return true;
 }
 
 bool GraphDocument::readFromData(const QByteArray& data, const QString& type, KMError* error)
@@ -143,7 +141,7 @@ bool GraphDocument::readFromData(const QByteArray& data, const QString& type, KM
         if (dictionary)
             ahead->finish();
         context->setGraphicsBuiltAhead(dictionary ? ahead : Ref<GraphicsBuiltAhead>());
-        loaded = dictionary && checkForOpeningOfAutoSavedDocument(*dictionary, error);
+        loaded = dictionary.has_value();
         if (loaded)
             loadPropertyListRepresentation(*dictionary, context.get());
         // Graphics built ahead and not taken hold entries of the tree: they go before it.

@@ -69,6 +69,16 @@ std::shared_ptr<FileWrapper> fileWrapperForReading(const QUrl& url, KMError* err
     return wrapper;
 }
 
+// A reading error that names the file it came from: the user may have opened several at once.
+KMError namingFile(const KMError& error, const QString& fileName)
+{
+    const QString quoted = QStringLiteral("\u201c%1\u201d").arg(fileName);
+    const QString reason = error.localizedFailureReason();
+    const bool saysMore = !reason.isEmpty() && reason != error.localizedDescription();
+    return KMError(error.domain(), error.code(), error.localizedDescription(),
+                   saysMore ? QStringLiteral("%1: %2").arg(quoted, reason) : quoted, error.userInfo());
+}
+
 } // namespace GraphDocumentNativeReadingDetail
 
 std::optional<QVariantMap> GraphDocument::dictionaryFromData(const QByteArray& data, KMError* error, bool* wasCompressed,
@@ -107,23 +117,45 @@ bool GraphDocument::readFromURL(const QUrl& url, const QString& type, KMError* e
 std::optional<QVariantMap> GraphDocument::readNativeContainerFromFileWrapper(const FileWrapper& wrapper, PropertyListImportContext* context, KMError* error,
                                                                              const PropertyList::EntryTap* tap)
 {
-    m_imageReferences.clear();
-    m_imageCounter = 1;
-    if (!wrapper.isDirectory())
-        return dictionaryFromData(wrapper.regularFileContents(), error, &m_saveCompressed, tap);
-    const std::shared_ptr<FileWrapper> data = NativePackage::dataMember(wrapper);
-    KMError unread;
-    const QByteArray bytes = data ? data->regularFileContents(&unread) : QByteArray();
-    if (unread) {
-        setError(error, NativeFileData::unknownFormatError(unread.displayString()));
+    using namespace GraphDocumentNativeReadingDetail;
+    // Nothing of the document changes until the file is known to be a diagram that opens: a
+    // failed read (a Revert among them) leaves the images, their counter and the settings read
+    // from files as they were, so that images added later never repeat a number in use.
+    const QString fileName = QFileInfo(m_readingFilename).fileName();
+    bool compressed = false;
+    std::optional<QVariantMap> dictionary;
+    if (!wrapper.isDirectory()) {
+        dictionary = dictionaryFromData(wrapper.regularFileContents(), error, &compressed, tap);
+    } else {
+        const std::shared_ptr<FileWrapper> data = NativePackage::dataMember(wrapper);
+        KMError unread;
+        const QByteArray bytes = data ? data->regularFileContents(&unread) : QByteArray();
+        if (unread) {
+            setError(error, NativeFileData::unknownFormatError(unread.displayString()));
+            return std::nullopt;
+        }
+        dictionary = dictionaryFromData(bytes, error, &compressed, tap);
+    }
+    if (!dictionary) {
+        if (error && !fileName.isEmpty())
+            *error = namingFile(*error, fileName);
         return std::nullopt;
     }
-    const std::optional<QVariantMap> dictionary = dictionaryFromData(bytes, error, &m_saveCompressed, tap);
-    if (!dictionary)
+    if (!NativeFileData::isDiagramDictionary(*dictionary)) {
+        setError(error, NativeFileData::notADiagramError(fileName));
         return std::nullopt;
-    if (context)
-        readImagesFromWrapper(wrapper, *dictionary, context);
-    m_loadWasFromDirectory = true;
+    }
+    if (!checkForOpeningOfAutoSavedDocument(*dictionary, error))
+        return std::nullopt;
+    // From here on the read cannot fail: the package's own images replace the document's.
+    m_imageReferences.clear();
+    m_imageCounter = 1;
+    m_saveCompressed = compressed;
+    if (wrapper.isDirectory()) {
+        if (context)
+            readImagesFromWrapper(wrapper, *dictionary, context);
+        m_loadWasFromDirectory = true;
+    }
     return dictionary;
 }
 

@@ -1,5 +1,6 @@
 #include "document/NativeFileData.h"
 
+#include "document/GraphDocumentKeys.h"
 #include "document/NativeFileEnumerations.h"
 
 #include "MorvaneShapes.h"
@@ -32,6 +33,30 @@ KFDataCompression::Method methodOfPreference()
 }
 
 } // namespace NativeFileDataDetail
+
+bool NativeFileData::isDiagramDictionary(const QVariantMap& dictionary)
+{
+    static const QString graphicsList = QStringLiteral("GraphicsList");
+    bool marked = dictionary.contains(GraphDocumentKeys::Version);
+    for (const QString& key : {GraphDocumentKeys::Sheets, GraphDocumentKeys::MasterSheets, graphicsList}) {
+        const auto found = dictionary.constFind(key);
+        if (found == dictionary.cend())
+            continue;
+        if (found->typeId() != QMetaType::QVariantList)
+            return false;
+        marked = true;
+    }
+    return marked;
+}
+
+KMError NativeFileData::notADiagramError(const QString& fileName)
+{
+    const QString description = fileName.isEmpty()
+                                    ? MorvaneLocalizedString(QStringLiteral("The file is not a diagram."))
+                                    : MorvaneLocalizedString(QStringLiteral("\u201c%1\u201d is not a diagram.")).arg(fileName);
+    return KMError(KMErrorDomain, NativeFileDataDetail::kUnknownFormatCode, description,
+                   MorvaneLocalizedString(QStringLiteral("It is a property list, but it holds no canvases or graphics of a document.")));
+}
 
 KMError NativeFileData::unknownFormatError(const QString& reason)
 {

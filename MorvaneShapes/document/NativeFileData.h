@@ -34,6 +34,14 @@ QByteArray serializedDictionary(const QVariantMap& dictionary, bool compressed, 
 std::optional<QVariantMap> dictionaryFromData(const QByteArray& data, KMError* error, bool* wasCompressed = nullptr,
                                qint64 maximumBytes = kMaximumInflatedBytes, const PropertyList::EntryTap* tap = nullptr);
 
+// Whether a document dictionary has the shape of a diagram: at least one entry that only documents
+// and canvases write ("GraphDocumentVersion", "Sheets", "MasterSheets", "GraphicsList"), and the
+// lists among them are lists. Any other property list (a settings file, a shopping list given the
+// document's extension) would otherwise open as an empty document.
+bool isDiagramDictionary(const QVariantMap& dictionary);
+// KMErrorDomain 2 for a property list that is not a diagram; fileName (when known) is named.
+KMError notADiagramError(const QString& fileName);
+
 // KMErrorDomain 2 "Unknown format or corrupt file" with the reason: a file that raised while it
 // was read.
 KMError unknownFormatError(const QString& reason);

@@ -6,6 +6,7 @@
 #include "images/LegacyImageArchive.h"
 
 #include "Foundation/FileWrapper.h"
+#include "Foundation/RegularFileRead.h"
 #include "Graphics/PDFImageRep.h"
 #include "KytoFoundation/KFDictionary.h"
 #include "KytoFoundation/KFScratchFile.h"
@@ -27,10 +28,7 @@ namespace ImageReferenceArchiveDetail {
 
 QByteArray fileBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > FileWrapper::kMaxFileBytes)
-        return {};
-    return file.readAll();
+    return RegularFileRead::read(path, FileWrapper::kMaxFileBytes).bytes.value_or(QByteArray());
 }
 
 QString cachedFilename(qint32 uniqueID)

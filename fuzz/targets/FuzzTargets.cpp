@@ -23,6 +23,7 @@ std::span<const FuzzTarget> fuzzTargets()
         {"NativeFileData", fuzzNativeFileData},
         {"NativeDocument", fuzzNativeDocument},
         {"Clipboard", fuzzClipboard},
+        {"FileList", fuzzFileList},
     };
     return kTargets;
 }

@@ -37,3 +37,4 @@ int fuzzImageDictionary(const uint8_t* data, size_t size);
 int fuzzNativeFileData(const uint8_t* data, size_t size);
 int fuzzNativeDocument(const uint8_t* data, size_t size);
 int fuzzClipboard(const uint8_t* data, size_t size);
+int fuzzFileList(const uint8_t* data, size_t size);

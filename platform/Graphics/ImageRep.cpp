@@ -12,6 +12,9 @@
 
 namespace ImageRepDetail {
 
+// Image files larger than this are refused before they are read.
+constexpr qint64 kMaxImageFileBytes = qint64(512) * 1024 * 1024;
+
 class Registry {
 public:
     static Registry& shared()
@@ -152,9 +155,11 @@ QList<Ref<ImageRep>> ImageRep::imageRepsWithData(const QByteArray& data, const Q
     return {};
 }
 
+// Only a regular file is read, opened without waiting: a pipe, a device, a socket or a folder
+// named as an image is refused with what it is.
 QList<Ref<ImageRep>> ImageRep::imageRepsWithContentsOfFile(const QString& path, KMError* error)
 {
-    const RegularFileRead::Result file = RegularFileRead::read(path, kMaxImageFileBytes);
+    const RegularFileRead::Result file = RegularFileRead::read(path, ImageRepDetail::kMaxImageFileBytes);
     if (!file.bytes) {
         switch (file.refusal) {
         case RegularFileRead::Refusal::TooLarge:

@@ -93,11 +93,7 @@ public:
     // else the hinted kind given its chance to decode. Empty with an error when nothing reads it.
     static QList<Ref<ImageRep>> imageRepsWithData(const QByteArray& data, const QString& typeHint = {},
                                                   KMError* error = nullptr);
-    // The file's bytes decoded. Only a regular file is read, opened without waiting and at most
-    // kMaxImageFileBytes of it; a pipe, a device, a socket or a folder is refused with a reason.
     static QList<Ref<ImageRep>> imageRepsWithContentsOfFile(const QString& path, KMError* error = nullptr);
-    // Image files larger than this are refused before they are read.
-    static constexpr qint64 kMaxImageFileBytes = qint64(512) * 1024 * 1024;
 
 protected:
     ImageRep() = default;

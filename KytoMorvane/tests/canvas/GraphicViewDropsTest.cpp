@@ -17,12 +17,24 @@
 #include "AppKit/Pasteboard.h"
 #include "Foundation/UndoManager.h"
 
+#include "shell/KMAbstractDocument.h"
+
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace CanvasViewTest;
 
@@ -214,4 +226,66 @@ TEST(GraphicViewDropsTest, DroppedGraphicsLandAtTheDropAndCommandConnectsThem)
     EXPECT_EQ(dropped->bounds(), QRectF(400, 100, 40, 40));
     EXPECT_FALSE(dropped->connectedLines().isEmpty()) << "Command connects the selection to the dropped shape";
     EXPECT_FALSE(f.shape->connectedLines().isEmpty());
+}
+
+// File names that name no regular file (a named pipe called like a picture, a link to /dev/zero,
+// a socket, a folder) are neither read nor waited on, whether dropped or pasted: the pictures
+// among them are placed, and one message names each of the others and what it is.
+TEST(GraphicViewDropsTest, FileNamesOfPipesDevicesAndSocketsAreSkippedWithAMessage)
+{
+    DropViewFixture f;
+    const QString pipe = f.folder.filePath(QStringLiteral("dropped.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString device = f.folder.filePath(QStringLiteral("zero.png"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    const QString socketPath = f.folder.filePath(QStringLiteral("socket.png"));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(socketPath).constData(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    const QString folder = f.folder.filePath(QStringLiteral("folder.png"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString picture = f.imageFile(QStringLiteral("picture.png"), QSize(30, 20));
+
+    QList<KMError> presented;
+    KMAbstractDocument::setErrorPresenter([&](const KMError& error) { presented.append(error); });
+    const QList<QUrl> urls{QUrl::fromLocalFile(pipe), QUrl::fromLocalFile(device), QUrl::fromLocalFile(socketPath),
+                           QUrl::fromLocalFile(folder), QUrl::fromLocalFile(picture)};
+    const auto checkMessage = [&](const char* how) {
+        SCOPED_TRACE(how);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(presented.size(), 1);
+        const QString reason = presented.first().localizedFailureReason();
+        for (const char* expected : {"\u201cdropped.png\u201d: It is a named pipe, not a file.", "\u201czero.png\u201d: It is a device, not a file.",
+                                     "\u201csocket.png\u201d: It is a socket, not a file.", "\u201cfolder.png\u201d: It is a folder, not a file."})
+            EXPECT_TRUE(reason.contains(QString::fromUtf8(expected))) << qPrintable(reason);
+        EXPECT_FALSE(reason.contains(QStringLiteral("picture.png")));
+        presented.clear();
+    };
+
+    QMimeData dropped;
+    dropped.setUrls(urls);
+    f.drop(dropped, QPointF(20, 30));
+    EXPECT_EQ(graphicsBut(*f.canvas, f.shape).size(), 1) << "the picture alone is placed";
+    checkMessage("dropped");
+
+    auto* pasted = new QMimeData;
+    pasted->setUrls(urls);
+    QGuiApplication::clipboard()->setMimeData(pasted);
+    f.view->paste();
+    EXPECT_EQ(graphicsBut(*f.canvas, f.shape).size(), 2);
+    checkMessage("pasted");
+
+    // A single pipe named as a picture: nothing placed, nothing linked, and it is said why.
+    QMimeData one;
+    one.setUrls({QUrl::fromLocalFile(pipe)});
+    f.drop(one, QPointF(250, 240));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(presented.size(), 1);
+    EXPECT_EQ(presented.first().localizedDescription(), QStringLiteral("\u201cdropped.png\u201d could not be placed."));
+    EXPECT_EQ(f.shape->link(), nullptr);
+    KMAbstractDocument::setErrorPresenter({});
+    QGuiApplication::clipboard()->clear();
+    ::close(socket);
 }

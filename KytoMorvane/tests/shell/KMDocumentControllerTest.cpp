@@ -232,3 +232,32 @@ TEST(KMAbstractDocumentWindows, UntitledNamesAreNumberedAndTitlesFollowTheDocume
     first->close();
     EXPECT_TRUE(first->windowControllers().isEmpty());
 }
+
+// A stencil opened to be shown (from the desktop, or Open) has no browser to go to in this
+// program: it shows in a window of its own, read-only, rather than leaving the program running
+// with nothing on screen. Its file is not changed by that.
+TEST(KMDocumentController, AStencilOpenedToBeShownGetsAReadOnlyWindow)
+{
+    QTemporaryDir folder;
+    Ref<KMMorvaneDocument> stencil = documentWithCanvases(1);
+    const QUrl url = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Shapes.mvstencil")));
+    KMError error;
+    ASSERT_TRUE(stencil->saveToURL(url, GraphDocument::StencilTypeName, KMAbstractDocument::SaveAsOperation, &error));
+    KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+
+    Ref<KMAbstractDocument> shown = controller.openDocumentWithContentsOfURL(url, true, &error);
+    ASSERT_TRUE(shown) << qPrintable(error.displayString());
+    ASSERT_TRUE(shown->isPalette());
+    ASSERT_EQ(shown->windowControllers().size(), 1);
+    EXPECT_TRUE(shown->windowControllers().first()->window()->isVisible());
+    EXPECT_TRUE(shown->readOnly());
+    EXPECT_EQ(shown->undoManager(), nullptr) << "no edit can be made";
+    EXPECT_FALSE(shown->isDocumentEdited());
+    closeAll();
+
+    Ref<KMAbstractDocument> hidden = controller.openDocumentWithContentsOfURL(url, false, &error);
+    ASSERT_TRUE(hidden);
+    EXPECT_TRUE(hidden->windowControllers().isEmpty());
+    EXPECT_FALSE(hidden->readOnly());
+    closeAll();
+}

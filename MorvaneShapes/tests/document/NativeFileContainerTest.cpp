@@ -265,6 +265,10 @@ TEST(NativeFileReading, BadLocationsAndBytesGiveClearErrors)
         {"gzip signature only", kGzipMagic, KMErrorDomain, 4, "Could not parse saved plist"},
         {"truncated xml", xml.left(xml.size() / 2), KMErrorDomain, 4, "Could not parse saved plist"},
         {"an array", PropertyList::writeXML(QVariantList{1, 2}), KMErrorDomain, 4, "Could not parse saved plist"},
+        {"settings", PropertyList::writeXML(QVariantMap{{"Name", "x"}, {"Zoom", 2}}), KMErrorDomain, 2, "\u201csettings\u201d is not a diagram."},
+        {"canvases not a list", PropertyList::writeXML(QVariantMap{{"GraphDocumentVersion", 6}, {"Sheets", "none"}}), KMErrorDomain, 2,
+         "\u201ccanvases not a list\u201d is not a diagram."},
+        {"empty dictionary", PropertyList::writeXML(QVariantMap{}), KMErrorDomain, 2, "\u201cempty dictionary\u201d is not a diagram."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,8 +281,9 @@ TEST(NativeFileReading, BadLocationsAndBytesGiveClearErrors)
         EXPECT_FALSE(document->readNativeContainerFromURL(QUrl::fromLocalFile(path), context.get(), &error));
         EXPECT_EQ(error.domain(), c.domain);
         EXPECT_EQ(error.code(), c.code);
-        EXPECT_EQ(error.localizedDescription(), QString::fromLatin1(c.description));
+        EXPECT_EQ(error.localizedDescription(), QString::fromUtf8(c.description));
         EXPECT_FALSE(error.localizedFailureReason().isEmpty());
+        EXPECT_TRUE(error.displayString().contains(QString::fromLatin1(c.name))) << "the file is named: " << qPrintable(error.displayString());
         EXPECT_TRUE(document->saveCompressed()) << "the flag is set only on success";
     }
 
