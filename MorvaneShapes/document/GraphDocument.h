@@ -29,6 +29,7 @@ class KMError;
 class ImageReference;
 class KAColorProfile;
 class KMModel;
+class NativeFileSnapshot;
 class PrintInfo;
 class PropertyListImportContext;
 struct TakenSheetTitles;
@@ -337,8 +338,15 @@ public:
     // Writes the dictionary's file to url atomically: a failure leaves what was there byte for
     // byte. NSCocoaErrorDomain 518 for a location that is not a file, 512 "Could not save".
     bool writeDictionaryToURL(const QVariantMap& dictionary, const QUrl& url, KMError* error);
+    // Everything a write of the dictionary needs, taken now: the compression, and for a package
+    // the image, preview and (when asked) version-control members, detached from the document so
+    // that the snapshot may be written on another thread.
+    NativeFileSnapshot nativeFileSnapshot(const QVariantMap& dictionary, bool withVersionControlFolders);
     // Autosaving: the dictionary maker is called with isAutoSave() set (it then adds
     // "AutosavedUrl"). A document whose file vanished is not saved and reports why.
+    // autosaveSnapshot takes what the autosave writes (on the main thread); autosaveToURL writes it
+    // at once.
+    std::optional<NativeFileSnapshot> autosaveSnapshot(const std::function<QVariantMap()>& makeDictionary, KMError* error);
     bool autosaveToURL(const std::function<QVariantMap()>& makeDictionary, const QUrl& autosaveURL, KMError* error);
     // Reopening a document from its autosaved copy: the backup question decides between the
     // copy (read by reopen) and the document's own file; 3072 (cancelled) when neither.

@@ -4,6 +4,7 @@
 
 #include "document/NativeFileData.h"
 #include "document/NativeFileEnumerations.h"
+#include "document/NativeFileSnapshot.h"
 #include "document/NativePackage.h"
 
 #include "MorvaneShapes.h"
@@ -28,13 +29,10 @@ constexpr int kUseBackup = 1000;
 constexpr int kUseOwnFile = 1001;
 
 
-KMError couldNotSave(const QString& path, const QString& reason, QVariantMap userInfo = {})
+KMError notAFileURL(const QUrl& url)
 {
-    userInfo.insert(NSFilePathErrorKey, path);
-    userInfo.insert(NSLocalizedDescriptionKey, MorvaneLocalizedString(QStringLiteral("Could not save")));
-    if (!reason.isEmpty())
-        userInfo.insert(NSLocalizedFailureReasonErrorKey, reason);
-    return KMError::withUserInfo(NSCocoaErrorDomain, NSFileWriteUnknownError, userInfo);
+    const QString text = MorvaneLocalizedString(QStringLiteral("Cannot write to a URL which is not a \"file:\" URL"));
+    return KMError::withUserInfo(NSCocoaErrorDomain, NSFileWriteUnsupportedSchemeError, {{NSLocalizedDescriptionKey, text}, {NSURLErrorKey, url}});
 }
 
 // Sets a flag for the length of a scope.
@@ -86,15 +84,14 @@ bool GraphDocument::hasInternalResources() const
     return false;
 }
 
-std::shared_ptr<FileWrapper> GraphDocument::fileWrapperForDictionary(const QVariantMap& dictionary, KMError* error)
+NativeFileSnapshot GraphDocument::nativeFileSnapshot(const QVariantMap& dictionary, bool withVersionControlFolders)
 {
-    const QByteArray bytes = NativeFileData::serializedDictionary(dictionary, m_saveCompressed, error);
-    if (bytes.isEmpty())
-        return {};
+    NativeFileSnapshot snapshot;
+    snapshot.dictionary = dictionary;
+    snapshot.compression = m_saveCompressed ? NativeFileData::compressionOfPreference() : KFDataCompression::Method::None;
     if (useFlatFile())
-        return FileWrapper::regularFileWithContents(bytes);
-    NativePackage::Contents contents;
-    contents.dataPlist = bytes;
+        return snapshot;
+    NativePackage::Contents contents; // "data.plist" is the snapshot's to add
     contents.withImageCaches = m_isPalette;
     for (const Ref<ImageReference>& image : std::as_const(m_imageReferences))
         if (!image->isAlias() || m_isCopyingLinkedImages)
@@ -104,7 +101,18 @@ std::shared_ptr<FileWrapper> GraphDocument::fileWrapperForDictionary(const QVari
         contents.thumbnailTIFF = thumbnailData();
         contents.quickLookExtras = m_cvsFileWrappers.value(NativePackage::kQuickLookFolder);
     }
-    return NativePackage::packageWrapper(contents);
+    const std::shared_ptr<FileWrapper> package = NativePackage::packageWrapper(contents);
+    if (withVersionControlFolders)
+        for (const std::shared_ptr<FileWrapper>& kept : m_cvsFileWrappers.value(QString()))
+            package->addFileWrapper(kept);
+    // The images' own wrappers stay with the images: the write names what it writes.
+    snapshot.package = NativeFileSnapshot::detachedCopy(package, &snapshot.failure);
+    return snapshot;
+}
+
+std::shared_ptr<FileWrapper> GraphDocument::fileWrapperForDictionary(const QVariantMap& dictionary, KMError* error)
+{
+    return nativeFileSnapshot(dictionary, false).takeFileWrapper(error);
 }
 
 bool GraphDocument::writeDictionaryToURL(const QVariantMap& dictionary, const QUrl& url, KMError* error)
@@ -115,30 +123,19 @@ bool GraphDocument::writeDictionaryToURL(const QVariantMap& dictionary, const QU
 bool GraphDocument::writeMadeDictionaryToURL(const std::function<QVariantMap()>& makeDictionary, const QUrl& url, KMError* error)
 {
     using namespace GraphDocumentNativeFilesDetail;
-    if (!url.isLocalFile()) {
-        const QString text = MorvaneLocalizedString(QStringLiteral("Cannot write to a URL which is not a \"file:\" URL"));
-        return setError(error, KMError::withUserInfo(NSCocoaErrorDomain, NSFileWriteUnsupportedSchemeError,
-                                                     {{NSLocalizedDescriptionKey, text}, {NSURLErrorKey, url}}));
-    }
+    if (!url.isLocalFile())
+        return setError(error, notAFileURL(url));
     const QString path = url.toLocalFile();
     try {
-        KMError failure;
-        std::shared_ptr<FileWrapper> wrapper = fileWrapperForDictionary(makeDictionary(), &failure);
-        if (!wrapper)
-            return setError(error, couldNotSave(path, failure.displayString()));
-        if (wrapper->isDirectory())
-            for (const std::shared_ptr<FileWrapper>& kept : m_cvsFileWrappers.value(QString()))
-                wrapper->addFileWrapper(kept);
-        if (!wrapper->writeToPathAtomically(path, &failure))
-            return setError(error, couldNotSave(path, failure.displayString()));
-        return true;
+        NativeFileSnapshot snapshot = nativeFileSnapshot(makeDictionary(), true);
+        return snapshot.writeToPath(path, error);
     } catch (const std::exception& exception) {
         qWarning().noquote() << "Exception raised while saving:" << exception.what();
-        return setError(error, couldNotSave(path, QString::fromUtf8(exception.what())));
+        return setError(error, NativeFileSnapshot::couldNotSave(path, QString::fromUtf8(exception.what())));
     }
 }
 
-bool GraphDocument::autosaveToURL(const std::function<QVariantMap()>& makeDictionary, const QUrl& autosaveURL, KMError* error)
+std::optional<NativeFileSnapshot> GraphDocument::autosaveSnapshot(const std::function<QVariantMap()>& makeDictionary, KMError* error)
 {
     using namespace GraphDocumentNativeFilesDetail;
     if (m_fileURL.isLocalFile() && !QFileInfo::exists(m_fileURL.toLocalFile())) {
@@ -147,11 +144,26 @@ bool GraphDocument::autosaveToURL(const std::function<QVariantMap()>& makeDictio
         const QString path = m_fileURL.toLocalFile();
         const QString text = MorvaneLocalizedString(QStringLiteral("Could not autosave %1.  File no longer exists at that location.")).arg(path);
         qWarning().noquote() << text;
-        return setError(error, KMError::withUserInfo(NSCocoaErrorDomain, NSFileNoSuchFileError,
-                                                     {{NSLocalizedDescriptionKey, text}, {NSFilePathErrorKey, path}}));
+        setError(error, KMError::withUserInfo(NSCocoaErrorDomain, NSFileNoSuchFileError,
+                                              {{NSLocalizedDescriptionKey, text}, {NSFilePathErrorKey, path}}));
+        return std::nullopt;
     }
     const FlagScope autosaving(m_isAutoSave);
-    return writeMadeDictionaryToURL(makeDictionary, autosaveURL, error);
+    try {
+        return nativeFileSnapshot(makeDictionary(), false);
+    } catch (const std::exception& exception) {
+        qWarning().noquote() << "Exception raised while saving:" << exception.what();
+        setError(error, NativeFileSnapshot::couldNotSave(m_fileURL.toLocalFile(), QString::fromUtf8(exception.what())));
+        return std::nullopt;
+    }
+}
+
+bool GraphDocument::autosaveToURL(const std::function<QVariantMap()>& makeDictionary, const QUrl& autosaveURL, KMError* error)
+{
+    if (!autosaveURL.isLocalFile())
+        return setError(error, GraphDocumentNativeFilesDetail::notAFileURL(autosaveURL));
+    std::optional<NativeFileSnapshot> snapshot = autosaveSnapshot(makeDictionary, error);
+    return snapshot && snapshot->writeToPath(autosaveURL.toLocalFile(), error);
 }
 
 int GraphDocument::runBackupAlert(const QString&, bool)

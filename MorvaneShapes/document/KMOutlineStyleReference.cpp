@@ -27,8 +27,8 @@ void announceRebuild()
                                                           PostingStyle::PostWhenIdle, NotificationCoalescingOnName);
 }
 
-// The list follows the library folders: it is built again each time the application becomes
-// active (the user may have added styles in another program meanwhile).
+// The list follows the library folders: each time the application becomes active it is built
+// again when a folder changed (the user may have added styles in another program meanwhile).
 void observeActivation()
 {
     static bool observing = false;

@@ -22,7 +22,9 @@ KMError unparsable(const QString& reason)
     return KMError(KMErrorDomain, kUnreadableFileCode, MorvaneLocalizedString(QStringLiteral("Could not parse saved plist")), reason);
 }
 
-KFDataCompression::Method methodOfPreference()
+} // namespace NativeFileDataDetail
+
+KFDataCompression::Method NativeFileData::compressionOfPreference()
 {
     switch (KMFileCompressionTypeEnumeration().enumeratedValueForPreference(KMCompressionTypePreferenceKey)) {
     case 1: return KFDataCompression::Method::Gzip;
@@ -31,8 +33,6 @@ KFDataCompression::Method methodOfPreference()
     default: return KFDataCompression::Method::None;
     }
 }
-
-} // namespace NativeFileDataDetail
 
 bool NativeFileData::isDiagramDictionary(const QVariantMap& dictionary)
 {
@@ -72,17 +72,27 @@ KMError NativeFileData::unknownFileTypeError()
 
 QByteArray NativeFileData::compressData(const QByteArray& data)
 {
-    const QByteArray compressed = KFDataCompression::compressedData(data, NativeFileDataDetail::methodOfPreference());
+    return compressWith(data, compressionOfPreference());
+}
+
+QByteArray NativeFileData::compressWith(const QByteArray& data, KFDataCompression::Method compression)
+{
+    const QByteArray compressed = KFDataCompression::compressedData(data, compression);
     // Only a failing library gives nothing back; the plain bytes are then still a valid file.
     return compressed.isNull() ? data : compressed;
 }
 
 QByteArray NativeFileData::serializedDictionary(const QVariantMap& dictionary, bool compressed, KMError* error)
 {
+    return serializedDictionary(dictionary, compressed ? compressionOfPreference() : KFDataCompression::Method::None, error);
+}
+
+QByteArray NativeFileData::serializedDictionary(const QVariantMap& dictionary, KFDataCompression::Method compression, KMError* error)
+{
     const QByteArray xml = PropertyList::writeXML(dictionary, error);
     if (xml.isEmpty())
         return {};
-    return compressed ? compressData(xml) : xml;
+    return compressWith(xml, compression);
 }
 
 std::optional<QVariantMap> NativeFileData::dictionaryFromData(const QByteArray& data, KMError* error, bool* wasCompressed, qint64 maximumBytes,

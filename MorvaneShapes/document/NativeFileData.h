@@ -3,6 +3,7 @@
 // as the user's "CompressionType" asks, and back (compression recognised by content, inflated
 // size bounded).
 #include "Foundation/KMError.h"
+#include "KytoFoundation/KFDataCompression.h"
 
 #include <QByteArray>
 #include <QVariantMap>
@@ -19,13 +20,19 @@ namespace NativeFileData {
 // of graphics stay far below it; a small crafted file cannot make the reader allocate more.
 constexpr qint64 kMaximumInflatedBytes = qint64(1) << 30;
 
+// The compression the user's "CompressionType" asks for.
+KFDataCompression::Method compressionOfPreference();
+
 // data compressed by the preference: "none" (and unknown numbers) unchanged, "gzip" level 9,
 // "bzip2", or "auto" for the smaller of the two (a tie goes to gzip); data under 128 bytes is
 // never compressed.
 QByteArray compressData(const QByteArray& data);
+// data compressed by the method given (reads no preference, so any thread may call it).
+QByteArray compressWith(const QByteArray& data, KFDataCompression::Method compression);
 
 // The dictionary serialised, compressed when asked; null with *error when it cannot be written.
 QByteArray serializedDictionary(const QVariantMap& dictionary, bool compressed, KMError* error);
+QByteArray serializedDictionary(const QVariantMap& dictionary, KFDataCompression::Method compression, KMError* error);
 
 // The document dictionary of a file's bytes. KMErrorDomain 4 "File is empty or unreadable" for
 // no bytes, "Could not parse saved plist" (with the reason) for data that does not decompress,

@@ -39,7 +39,8 @@ QString internalStencilImagePath(const QString& packagePath, const QString& name
 std::shared_ptr<FileWrapper> NativePackage::packageWrapper(const Contents& contents)
 {
     std::shared_ptr<FileWrapper> package = FileWrapper::directoryWithFileWrappers();
-    package->addRegularFileWithContents(contents.dataPlist, kDataFilename);
+    if (!contents.dataPlist.isNull())
+        package->addRegularFileWithContents(contents.dataPlist, kDataFilename);
     for (const Ref<ImageReference>& image : contents.images)
         image->writeToFileWrapper(package.get(), contents.withImageCaches);
     if (contents.previewPDF.isEmpty() && contents.thumbnailTIFF.isEmpty())

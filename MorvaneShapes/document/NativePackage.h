@@ -26,7 +26,7 @@ public:
     static const QString kInternalStencilImagesFolder; // "InternalStencilImages"
 
     struct Contents {
-        QByteArray dataPlist;
+        QByteArray dataPlist; // null: left for the writer to add
         QList<Ref<ImageReference>> images; // each written as its own member
         bool withImageCaches = false;      // stencils keep cached renderings
         // The QuickLook folder is made when there is a preview or a thumbnail; the extra

@@ -1,5 +1,7 @@
 #include "document/ResourceReference.h"
 
+#include "document/ResourceFolderStamp.h"
+
 #include "MorvaneShapes.h"
 
 #include "Foundation/Bundle.h"
@@ -16,6 +18,7 @@ namespace {
 
 struct Registry {
     QHash<QString, QList<Ref<ResourceReference>>> lists;
+    QHash<QString, ResourceFolderStamp> stamps; // what each kind's last walk saw
     QString applicationResources;
     QString applicationBundle;
 };
@@ -56,6 +59,7 @@ struct Walk {
     QString root;          // as given, for relative categories
     QString canonicalRoot; // for the inside test of link targets
     bool internal;
+    ResourceFolderStamp* stamp;
     QSet<QString> visited;
     int entries = 0;
 
@@ -68,6 +72,8 @@ struct Walk {
         if (canonical.isEmpty() || visited.contains(canonical))
             return;
         visited.insert(canonical);
+        if (stamp)
+            stamp->noteFolder(canonical);
         const QFileInfoList children =
             QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                      QDir::Name);
@@ -91,6 +97,53 @@ struct Walk {
 };
 
 } // namespace
+
+namespace ResourceReferenceDetail {
+
+// A kind's references by file path and by category and title, so that each file a walk finds is
+// placed in constant time however long the list is.
+class ListIndex {
+public:
+    explicit ListIndex(const QList<Ref<ResourceReference>>& list)
+    {
+        m_byPath.reserve(list.size());
+        m_byCategoryAndTitle.reserve(list.size());
+        for (qsizetype i = 0; i < list.size(); ++i)
+            note(*list.at(i), i);
+    }
+    bool containsPath(const QString& path) const { return m_byPath.contains(path); }
+    // The first reference whose category and title equal the reference's; -1 when none.
+    qsizetype indexOfCategoryAndTitle(const ResourceReference& reference) const
+    {
+        return m_byCategoryAndTitle.value(categoryAndTitle(reference), -1);
+    }
+    void note(const ResourceReference& reference, qsizetype index)
+    {
+        if (const QString path = pathOf(reference); !path.isEmpty())
+            m_byPath.insert(path, index);
+        const QString key = categoryAndTitle(reference);
+        if (!m_byCategoryAndTitle.contains(key))
+            m_byCategoryAndTitle.insert(key, index);
+    }
+    void forgetPath(const ResourceReference& reference) { m_byPath.remove(pathOf(reference)); }
+
+private:
+    static QString pathOf(const ResourceReference& reference)
+    {
+        return reference.location().isLocalFile() ? reference.location().toLocalFile() : QString();
+    }
+    // Equal exactly when compareCategoryAndTitle answers 0.
+    static QString categoryAndTitle(const ResourceReference& reference)
+    {
+        const QString title = reference.title();
+        return (reference.category().isEmpty() ? title : reference.category()) + QChar(0) + title;
+    }
+
+    QHash<QString, qsizetype> m_byPath;
+    QHash<QString, qsizetype> m_byCategoryAndTitle;
+};
+
+} // namespace ResourceReferenceDetail
 
 ResourceReference::ResourceReference(const QString& path, const QString& category, bool internal)
     : m_internal(internal)
@@ -190,7 +243,13 @@ bool ResourceReference::isFileMissing(const ResourceReference* reference)
 void ResourceReference::buildList(const ResourceReferenceKind& kind)
 {
     const QStringList paths = kind.searchPaths ? kind.searchPaths() : QStringList();
-    addReferencesFromPaths(kind, paths, kind.extensions);
+    Registry& shared = registry();
+    // Activation and the pickers ask often; the folders rarely change in between.
+    if (const auto stamp = shared.stamps.constFind(kind.name); stamp != shared.stamps.cend() && stamp->holdsFor(paths))
+        return;
+    ResourceFolderStamp stamp(paths);
+    addReferencesFromPaths(kind, paths, kind.extensions, &stamp);
+    shared.stamps.insert(kind.name, stamp);
     if (kind.didBuildList)
         kind.didBuildList();
 }
@@ -198,15 +257,21 @@ void ResourceReference::buildList(const ResourceReferenceKind& kind)
 void ResourceReference::resetRegistry()
 {
     registry().lists.clear();
+    registry().stamps.clear();
 }
 
 void ResourceReference::addReferencesFromPaths(const ResourceReferenceKind& kind, const QStringList& paths,
                                                const QSet<QString>& extensions)
 {
+    addReferencesFromPaths(kind, paths, extensions, nullptr);
+}
+
+void ResourceReference::addReferencesFromPaths(const ResourceReferenceKind& kind, const QStringList& paths,
+                                               const QSet<QString>& extensions, ResourceFolderStamp* stamp)
+{
     QList<Ref<ResourceReference>>& list = listOf(kind);
-    for (qsizetype i = list.size() - 1; i >= 0; --i)
-        if (list.at(i)->isFileMissing())
-            list.removeAt(i);
+    list.removeIf([](const Ref<ResourceReference>& reference) { return reference->isFileMissing(); });
+    ResourceReferenceDetail::ListIndex index(list);
 
     const QString appResources = applicationResourcePath();
     for (const QString& entry : paths) {
@@ -221,41 +286,41 @@ void ResourceReference::addReferencesFromPaths(const ResourceReferenceKind& kind
             path = QDir::cleanPath(stringByExpandingTildeInPath(entry));
             internal = isInside(path, appResources);
         }
+        if (stamp)
+            stamp->noteFolder(path); // also when missing: its making is a change
         const QFileInfo info(path);
         if (!info.exists())
             continue;
         if (extensions.contains(info.suffix().toLower())) {
-            addWithPath(kind, info.absoluteFilePath(), {}, internal);
+            addWithPath(kind, index, info.absoluteFilePath(), {}, internal);
             continue;
         }
         if (!info.isDir())
             continue;
-        Walk walk{kind, extensions, info.absoluteFilePath(), info.canonicalFilePath(), internal, {}};
+        Walk walk{kind, extensions, info.absoluteFilePath(), info.canonicalFilePath(), internal, stamp, {}};
         walk.folder(info.absoluteFilePath(), {}, 0, [&](const QString& file, const QString& category) {
-            addWithPath(kind, file, category, internal);
+            addWithPath(kind, index, file, category, internal);
         });
     }
 }
 
-void ResourceReference::addWithPath(const ResourceReferenceKind& kind, const QString& path, const QString& category,
-                                    bool internal)
+void ResourceReference::addWithPath(const ResourceReferenceKind& kind, ResourceReferenceDetail::ListIndex& index,
+                                    const QString& path, const QString& category, bool internal)
 {
     QList<Ref<ResourceReference>>& list = listOf(kind);
     const QString cleaned = QDir::cleanPath(path);
-    for (qsizetype i = list.size() - 1; i >= 0; --i)
-        if (list.at(i)->location().isLocalFile() && list.at(i)->location().toLocalFile() == cleaned)
-            return;
-    if (!QFileInfo::exists(cleaned))
+    if (index.containsPath(cleaned) || !QFileInfo::exists(cleaned))
         return;
     Ref<ResourceReference> reference = kind.make(cleaned, category, internal);
     if (!reference)
         return;
-    for (Ref<ResourceReference>& existing : list) {
-        if (existing->compareCategoryAndTitle(*reference) == 0) {
-            existing = reference; // the later search folder wins
-            return;
-        }
+    if (const qsizetype existing = index.indexOfCategoryAndTitle(*reference); existing >= 0) {
+        index.forgetPath(*list.at(existing));
+        list[existing] = reference; // the later search folder wins
+        index.note(*reference, existing);
+        return;
     }
+    index.note(*reference, list.size());
     list << reference;
 }
 

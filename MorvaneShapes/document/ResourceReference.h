@@ -16,7 +16,11 @@
 
 class GraphDocument;
 class KFAlias;
+class ResourceFolderStamp;
 class ResourceReference;
+namespace ResourceReferenceDetail {
+class ListIndex;
+}
 
 // What distinguishes one kind of reference: the extensions it accepts, where its internal
 // resources and localized names live, where it searches, and how a reference of it is made.
@@ -60,7 +64,8 @@ public:
     // Walks the search paths and adds every file with one of the extensions.
     static void addReferencesFromPaths(const ResourceReferenceKind& kind, const QStringList& paths,
                                        const QSet<QString>& extensions);
-    // Fills the kind's list anew from its search paths.
+    // Fills the kind's list anew from its search paths, unless no folder the last walk read has
+    // changed since (nor the search paths): then the list stands as it is and nothing is announced.
     static void buildList(const ResourceReferenceKind& kind);
     // Forgets every kind's list (tests, and a change of the search paths).
     static void resetRegistry();
@@ -101,8 +106,11 @@ protected:
     QString m_title; // empty: the file's display name
 
 private:
-    static void addWithPath(const ResourceReferenceKind& kind, const QString& path, const QString& category,
-                            bool internal);
+    // The walk, noting each folder it reads in stamp when given.
+    static void addReferencesFromPaths(const ResourceReferenceKind& kind, const QStringList& paths,
+                                       const QSet<QString>& extensions, ResourceFolderStamp* stamp);
+    static void addWithPath(const ResourceReferenceKind& kind, ResourceReferenceDetail::ListIndex& index, const QString& path,
+                            const QString& category, bool internal);
 
     QString m_category;
     QString m_rawCategory;

@@ -15,10 +15,16 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/time.h>
 
 namespace ResourceReferenceTests {
 
@@ -274,6 +280,78 @@ TEST(ResourceReference, TwoDiagramStyleRebuildsInOneTurnAnnounceOnce)
         QCoreApplication::processEvents();
     NotificationCenter::defaultCenter().removeObserver(&announced);
     EXPECT_EQ(announced, 1);
+}
+
+// Gives the folders of the tree at root that changed in the last minute the time when, as a
+// library that has sat since.
+void settleChangedFolders(const QString& root, time_t when)
+{
+    QStringList folders{root};
+    QDirIterator walk(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        folders << walk.next();
+    const timeval times[2] = {{when, 0}, {when, 0}};
+    for (const QString& folder : folders)
+        if (QFileInfo(folder).lastModified().secsTo(QDateTime::currentDateTime()) < 60) {
+            ASSERT_EQ(::utimes(QFile::encodeName(folder).constData(), times), 0) << qPrintable(folder);
+        }
+}
+
+// Asking for the list again while no library folder changed leaves it alone and announces
+// nothing; a file added or removed anywhere in the tree, a search folder appearing, or other
+// search paths build it again. A folder changed moments ago is walked again, as its time may not
+// have moved for a change made in the same tick.
+TEST(ResourceReference, TheListIsBuiltAgainOnlyWhenALibraryFolderChanged)
+{
+    FreshLists fresh;
+    Tree tree, later;
+    tree.file("Basic.mvdiagramstyle");
+    tree.file("Flow/Deep/Chart.mvdiagramstyle");
+    QStringList searchPaths{tree.path(""), later.path("Styles")};
+    int builds = 0;
+    const ResourceReferenceKind kind{
+        "TestStyles", {"mvdiagramstyle"}, "OutlineStyles", "OutlineStyleNames", [&] { return searchPaths; },
+        [](const QString& path, const QString& category, bool internal) -> Ref<ResourceReference> {
+            return Ref<KMTemplateReference>::create(path, category, internal);
+        },
+        [&] { ++builds; }};
+    const QStringList first{"Basic", "Flow/Deep:Chart"};
+    const QStringList added{"Basic", "Flow/Deep:Chart", "Flow/Deep:Tree"};
+    const QStringList removed{"Flow/Deep:Chart", "Flow/Deep:Tree"};
+    const QStringList appeared{"Flow/Deep:Chart", "Later", "Flow/Deep:Tree"};
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool settle; // the changed folders get a time of their own, in the past
+        bool rebuilds;
+        QStringList titles;
+    } steps[] = {
+        {"first build", [] {}, false, true, first},
+        {"folders changed moments ago", [] {}, false, true, first},
+        {"the library settles", [] {}, true, true, first},
+        {"nothing changed", [] {}, false, false, first},
+        {"nothing changed again", [] {}, false, false, first},
+        {"a file added deep down", [&] { tree.file("Flow/Deep/Tree.mvdiagramstyle"); }, true, true, added},
+        {"nothing changed since", [] {}, false, false, added},
+        {"a file removed", [&] { QFile::remove(tree.path("Basic.mvdiagramstyle")); }, true, true, removed},
+        {"a search folder appears", [&] { later.file("Styles/Later.mvdiagramstyle"); }, true, true, appeared},
+        {"other search paths", [&] { searchPaths = {later.path("Styles")}; }, false, true, appeared},
+        {"settled again", [] {}, false, false, appeared},
+    };
+    time_t when = ::time(nullptr) - 3600;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        if (step.settle) {
+            ++when;
+            settleChangedFolders(tree.path(""), when);
+            settleChangedFolders(later.path(""), when);
+        }
+        const int before = builds;
+        ResourceReference::allReferences(kind, true);
+        EXPECT_EQ(builds - before, step.rebuilds ? 1 : 0);
+        EXPECT_EQ(titlesAndCategories(ResourceReference::allReferences(kind)), step.titles);
+    }
 }
 
 } // namespace ResourceReferenceTests
