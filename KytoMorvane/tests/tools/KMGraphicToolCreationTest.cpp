@@ -6,6 +6,7 @@
 
 #include "CanvasViewTestSupport.h"
 #include "ToolTestSupport.h"
+#include "WindowSystemInput.h"
 
 #include "../../../MorvaneShapes/tests/LogCapture.h"
 
@@ -240,6 +241,36 @@ TEST(KMGraphicToolCreationTest, TheTextToolHeldByItsHotKeyDropsTheKeysRepeats)
     const std::optional<Event> next = window.events.nextEventMatchingMask(EventMasks::Any, EventSource::distantPast);
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->type, EventType::KeyUp);
+    window.view->endEditing();
+}
+
+// Held, the text tool's hot key repeats as the window system repeats it, a release and a press
+// each time, before, during and after the click that makes the text: none of it is typed.
+TEST(KMGraphicToolCreationTest, TheTextToolHeldByItsHotKeyTypesNoneOfTheWindowSystemsRepeats)
+{
+    DrawingWindow window;
+    QWidget* top = window.controller->window();
+    top->activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(top->isActiveWindow());
+    const QPointF at = window.view->convertToWidget({200, 200});
+    WindowSystemInput input(top);
+    input.keyDown(Qt::Key_T, QStringLiteral("t"));
+    input.repeats(Qt::Key_T, QStringLiteral("t"), 2);
+    input.press(window.view, at);
+    input.repeats(Qt::Key_T, QStringLiteral("t"), 2);
+    input.release(window.view, at);
+    input.repeats(Qt::Key_T, QStringLiteral("t"), 3);
+    input.keyUp(Qt::Key_T, QStringLiteral("t"));
+    input.type(QStringLiteral("Hello"));
+    input.deliver();
+
+    ASSERT_EQ(window.graphics().size(), 1);
+    auto* text = dynamic_cast<ShapedGraphic*>(window.graphics().first());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(window.view->editingGraphic(), text);
+    EXPECT_EQ(text->textArea()->contents()->string(), QStringLiteral("Hello"));
+    EXPECT_EQ(window.currentTool(), QStringLiteral("Selection"));
     window.view->endEditing();
 }
 
