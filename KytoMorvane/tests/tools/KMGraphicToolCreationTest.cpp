@@ -274,6 +274,47 @@ TEST(KMGraphicToolCreationTest, TheTextToolHeldByItsHotKeyTypesNoneOfTheWindowSy
     window.view->endEditing();
 }
 
+// A click on a line with the text tool makes a label whose placeholder is selected: typing
+// replaces it, and undoing takes the label away again.
+TEST(KMGraphicToolCreationTest, TheTextToolLabelsALineWithItsPlaceholderSelected)
+{
+    DrawingWindow window;
+    Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+    line->addPoint({100, 200});
+    line->addPoint({400, 200});
+    window.canvas()->addGraphicToFirstVisibleUnlockedLayer(line);
+    window.undo()->removeAllActions();
+    window.pressKey(u'4');
+    ASSERT_EQ(window.currentTool(), QStringLiteral("Text"));
+    const QPointF on = window.view->convertToWidget({250, 200});
+    window.modes()->mouseMoved(Event::mouse(EventType::MouseMoved, on), window.view);
+    ASSERT_EQ(window.view->targetGraphic(), line.get());
+    window.events.addEvent(Event::mouse(EventType::LeftMouseUp, on));
+    window.view->mouseDown(Event::mouse(EventType::LeftMouseDown, on));
+    DrawingWindow::endOfEvent();
+
+    auto* editor = dynamic_cast<TextView*>(window.view->editorView());
+    ASSERT_NE(editor, nullptr);
+    auto* label = dynamic_cast<SolidGraphic*>(window.view->editingGraphic());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(editor->selectedRange(), (NSRange{0, label->textArea()->contentsLength()}));
+    for (const char16_t key : {u'H', u'i'}) {
+        editor->keyDown(Event::key(EventType::KeyDown, key));
+        DrawingWindow::endOfEvent();
+    }
+    window.view->endEditing();
+    DrawingWindow::endOfEvent();
+    EXPECT_EQ(label->textArea()->contents()->string(), QStringLiteral("Hi"));
+
+    QStringList names;
+    while (window.undo()->canUndo()) {
+        names.append(window.undo()->undoActionName());
+        window.undo()->undo();
+    }
+    EXPECT_EQ(names.last(), MorvaneUndoActionName(QStringLiteral("Label"))) << names.join(u'|').toStdString();
+    EXPECT_EQ(window.graphics(), QList<Graphic*>{line.get()});
+}
+
 TEST(KMGraphicToolCreationTest, ReturnAndTabStartEditingTheSelectedAndTheNextText)
 {
     DrawingWindow window;
