@@ -331,7 +331,7 @@ void GraphTextView::setFrame(const QRectF& newFrame)
 {
     const QRectF old = displayedFrame();
     TextView::setFrame(newFrame);
-    if (MorvaneView* view = superview(); view && isVisible()) {
+    if (MorvaneView* view = superview(); view && isVisible() && displayedFrame() != old) {
         constexpr qreal o = kBorderRedisplayOutset;
         view->setNeedsDisplayInRect(old.united(displayedFrame()).adjusted(-o, -o, o, o));
     }

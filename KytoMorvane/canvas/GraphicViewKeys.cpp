@@ -114,10 +114,9 @@ bool GraphicView::focusNextPrevChild(bool next)
 
 void GraphicView::keyReleaseEvent(QKeyEvent* event)
 {
-    // The platform reports a held key's repeats as releases and presses: a tool chosen by
-    // holding its hot key stays until the key really comes up.
-    if (!event->isAutoRepeat())
-        deliverKeyEvent(event);
+    // A held key's repeats come as releases and presses; the event source drops the releases, so
+    // that a tool chosen by holding its hot key stays until the key really comes up.
+    deliverKeyEvent(event);
 }
 
 void GraphicView::deliverKeyEvent(QKeyEvent* event)

@@ -47,6 +47,15 @@
 namespace {
 constexpr qint64 kMaxPictureFileBytes = qint64(256) << 20; // a favourite's picture, at most
 const QString kPictureTIFFExtension = QStringLiteral("tiff");
+// Where a graphic's archive holds its identifier.
+const QString kPrototypeIDKey = QStringLiteral("ID");
+
+// A stored prototype's archive with an identifier of its own: its place in the list, from 1.
+QVariantMap withPrototypeIDAt(QVariantMap archive, qsizetype index)
+{
+    archive.insert(kPrototypeIDKey, qint64(index) + 1);
+    return archive;
+}
 
 
 // $XDG_DATA_HOME, or ~/.local/share when the variable is unset or not absolute.
@@ -178,6 +187,9 @@ void KMGraphicTool::loadTool()
         const QVariantMap stored = entry.toMap();
         for (auto value = stored.cbegin(); value != stored.cend(); ++value)
             archive.insert(value.key(), value.value());
+        // A prototype is no one's to refer to and its copies take their identifiers from their
+        // canvas: the stored one is not read (earlier lists stored 0 for all of them).
+        archive.remove(kPrototypeIDKey);
         if (Ref<Graphic> prototype = loadPrototypeUsingPropertyList(archive, context.get())) {
             prototype->setIsLocked(false);
             m_prototypes.append(prototype);
@@ -186,7 +198,9 @@ void KMGraphicTool::loadTool()
     if (m_prototypes.isEmpty()) {
         qWarning("Internal error: we don't have any prototypes for tool %s", qUtf8Printable(localizedLabel()));
         // The tool still draws: with its factory style, made as a stored one would be.
-        if (Ref<Graphic> fallback = factory ? loadPrototypeUsingPropertyList(factoryArchive, context.get()) : Ref<Graphic>()) {
+        QVariantMap archive = factoryArchive;
+        archive.remove(kPrototypeIDKey);
+        if (Ref<Graphic> fallback = factory ? loadPrototypeUsingPropertyList(archive, context.get()) : Ref<Graphic>()) {
             fallback->setIsLocked(false);
             m_prototypes.append(fallback);
         }
@@ -306,7 +320,7 @@ void KMGraphicTool::graphicChanged(Graphic* prototype)
     QVariantList stored = toolPreferences().arrayForKey(prototypesKeyInDefaults());
     const qsizetype index = qsizetype(m_selectedPrototypeIndex);
     if (index < stored.size()) {
-        stored[index] = archiveOfPrototype(prototype);
+        stored[index] = withPrototypeIDAt(archiveOfPrototype(prototype), index);
         toolPreferences().setObject(stored, prototypesKeyInDefaults());
         toolPreferences().autoSynchronize();
     } else {
@@ -499,7 +513,7 @@ bool KMGraphicTool::writePrototypesArray()
         for (auto value = factoryArchive.cbegin(); value != factoryArchive.cend(); ++value)
             if (archive.contains(value.key()) && archive.value(value.key()) == value.value())
                 archive.remove(value.key());
-        archives.append(archive);
+        archives.append(withPrototypeIDAt(archive, archives.size()));
     }
     toolPreferences().setObject(archives, prototypesKeyInDefaults());
     toolPreferences().autoSynchronize();

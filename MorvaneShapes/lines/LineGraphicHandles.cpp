@@ -24,6 +24,7 @@
 #include "AppKit/BezierPath.h"
 #include "AppKit/Font.h"
 #include "AppKit/Menu.h"
+#include "AppKit/TextView.h"
 #include "Foundation/UserDefaults.h"
 #include "Graphics/Image.h"
 #include "KytoAppKit/KAColor.h"
@@ -300,8 +301,12 @@ bool LineGraphic::createLabelAtPoint(QPointF point, KMAbstractDrawingView* view)
     const QColor canvasColor = view->canvasColor();
     SolidGraphic* label = addLabelAtPosition(position, 0, Color::fromQColor(canvasColor.isValid() ? canvasColor : QColor(Qt::white)),
                                              true, font, color);
-    if (label)
+    if (label) {
         view->startEditingTextArea(label->textArea(), nullptr);
+        // The placeholder is selected, so that what is typed replaces it.
+        if (TextView* editor = label->textArea() ? label->textArea()->personalEditor() : nullptr)
+            editor->selectAll();
+    }
     TrackingLoop::nameUndoAction(this, QStringLiteral("Label"));
     return true;
 }

@@ -206,6 +206,10 @@ std::optional<Event> QtEventSource::mouseEvent(QWidget* receiver, QEvent* qtEven
 std::optional<Event> QtEventSource::keyEvent(QWidget*, QEvent* qtEvent)
 {
     const auto* key = static_cast<QKeyEvent*>(qtEvent);
+    // The window system reports a held key's repeats as a release and a press each: the key is
+    // still down, so only the press counts (a repeat).
+    if (qtEvent->type() == QEvent::KeyRelease && key->isAutoRepeat())
+        return std::nullopt;
     Event event;
     event.timestamp = currentTime();
     event.modifierFlags = modifierFlagsFromQt(key->modifiers());

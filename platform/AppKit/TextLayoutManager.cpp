@@ -19,6 +19,10 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
 // One laid-out line, in coordinates relative to its paragraph's top and the padded left edge.
 struct TextLayoutManager::Line {
     qsizetype start = 0;  // first character, relative to the paragraph
@@ -30,7 +34,14 @@ struct TextLayoutManager::Line {
     qreal usedX = 0;      // container x of the used rectangle (padding included)
     qreal usedWidth = 0;
     qreal baseline = 0;
-    int qtLine = -1;      // line of the paragraph's QTextLayout; -1 for a synthetic line
+    int qtLine = -1;      // line of layout; -1 for a synthetic line
+    // The layout that holds the line: the whole paragraph's, or, after an edit, the one laid out
+    // for the stretch of lines the edit changed. layoutBase is the paragraph's layout position
+    // of the layout's first position.
+    std::shared_ptr<QTextLayout> layout;
+    int layoutBase = 0;
+
+    QTextLine qt() const { return layout->lineAt(qtLine); }
 };
 
 struct TextLayoutManager::Paragraph {
@@ -41,7 +52,22 @@ struct TextLayoutManager::Paragraph {
     bool valid = false;
     qreal top = 0;
     qreal height = 0;
-    std::unique_ptr<QTextLayout> layout;
+    // What the lines were laid out with: a change of either lays the paragraph out anew.
+    ParagraphStyle style;
+    float hyphenationFactor = 0;
+    // Edits since the lines were laid out, as one: the characters [from, to) (relative, after the
+    // edits) replaced what were [from, to - delta) when the lines were made.
+    struct Edit {
+        qsizetype from;
+        qsizetype to;
+        qsizetype delta;
+    };
+    std::optional<Edit> edit;
+    // Where the last layout changed what is drawn, relative to the paragraph's top; all of it
+    // when changedAll is set.
+    bool changedAll = true;
+    qreal changedTop = 0;
+    qreal changedBottom = 0;
     std::vector<qsizetype> hyphens;       // characters before which a soft hyphen was inserted
     std::vector<qsizetype> hyphenLayout;  // the soft hyphens' positions in the layout text
     std::vector<Line> lines;
@@ -365,6 +391,7 @@ void TextLayoutManager::setHyphenationFactor(float factor)
 
 void TextLayoutManager::invalidateLayout()
 {
+    m_changedAll = true;
     m_paragraphs.clear();
     m_needsResplit = true;
     m_needsStack = true;
@@ -377,6 +404,8 @@ void TextLayoutManager::textStorageEdited(TextStorage*, unsigned, NSRange newCha
         invalidateLayout();
         return;
     }
+    if (noteEditWithinParagraph(newCharRange, delta))
+        return;
     const qsizetype oldStart = newCharRange.location;
     const qsizetype oldEnd = newCharRange.end() - delta;
     // Paragraphs touching the edited range (touching at an end counts: an edit there may join
@@ -399,6 +428,41 @@ void TextLayoutManager::textStorageEdited(TextStorage*, unsigned, NSRange newCha
     region->needsSplit = true;
     const auto at = m_paragraphs.erase(first, last);
     m_paragraphs.insert(at, std::move(region));
+}
+
+bool TextLayoutManager::noteEditWithinParagraph(NSRange newCharRange, qsizetype delta)
+{
+    const qsizetype oldStart = newCharRange.location;
+    const qsizetype oldEnd = newCharRange.end() - delta;
+    auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), oldStart,
+                               [](qsizetype v, const auto& p) { return v < p->start; });
+    if (it == m_paragraphs.begin())
+        return false;
+    Paragraph& p = **(it - 1);
+    // The paragraphs stay as they are only when the edit kept away from the separator and
+    // brought none.
+    if (p.needsSplit || oldEnd > p.start + p.contentLength())
+        return false;
+    const QString& text = m_storage->string();
+    for (qsizetype i = newCharRange.location; i < newCharRange.end(); ++i)
+        if (isParagraphSeparatorAt(text, i))
+            return false;
+    p.length += delta;
+    for (; it != m_paragraphs.end(); ++it)
+        (*it)->start += delta;
+    if (!p.valid)
+        return true;
+    const qsizetype from = oldStart - p.start;
+    const qsizetype to = newCharRange.end() - p.start;
+    if (!p.edit) {
+        p.edit = Paragraph::Edit{from, to, delta};
+        return true;
+    }
+    // The earlier edits carried through this one, and both as one.
+    const qsizetype replacedEnd = to - delta;
+    const auto carried = [&](qsizetype v) { return v >= replacedEnd ? v + delta : v > from ? to : v; };
+    p.edit = Paragraph::Edit{std::min(carried(p.edit->from), from), std::max(carried(p.edit->to), to), p.edit->delta + delta};
+    return true;
 }
 
 void TextLayoutManager::resplit()
@@ -445,37 +509,57 @@ void TextLayoutManager::resplit()
     m_paragraphs = std::move(result);
 }
 
-void TextLayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qreal padding)
+namespace LayoutManagerDetail {
+
+// A paragraph at least this long is laid out again only around an edit: the lines from just
+// before the edit up to the first line that starts where a line started before, the rest kept.
+constexpr qsizetype kEditedParagraphRelayoutLength = 2000; // characters
+// Lines laid out past an edit at first (counted in the paragraph's mean line length); a stretch
+// that does not meet the old lines within them is laid out again over four times as many.
+constexpr qsizetype kEditRelayoutLines = 4;
+constexpr qsizetype kLeastEditRelayoutWindow = 200; // characters
+// A line of a stretch counts only when this many characters of the stretch follow it: where a
+// line breaks depends on what comes after it.
+constexpr qsizetype kLineBreakLookahead = 16; // characters
+
+} // namespace LayoutManagerDetail
+
+std::shared_ptr<QTextLayout> TextLayoutManager::makeLayout(Paragraph& p, qsizetype from, qsizetype to, bool whole)
 {
     using namespace LayoutManagerDetail;
     const QString& text = m_storage->string();
-    const QString content = text.mid(p.start, p.contentLength());
-    const TextAttributes first = m_storage->attributesAtIndex(p.start);
-    const ParagraphStyle style = paragraphStyleAttribute(first);
-    const Font baseFont = fontAttribute(first);
-    const float factor = style.hyphenationFactor() > 0 ? style.hyphenationFactor() : m_hyphenationFactor;
+    const QString content = text.mid(p.start + from, to - from);
+    const Font baseFont = fontAttribute(m_storage->attributesAtIndex(p.start));
+    const ParagraphStyle& style = p.style;
+    const bool rightToLeft = std::any_of(content.begin(), content.end(), isRightToLeftCharacter);
+    const bool hasAttachment = content.contains(QChar(NSAttachmentCharacter));
+    if (!whole && (rightToLeft || hasAttachment))
+        return {}; // a stretch laid out alone would not be laid out as in its paragraph
+    std::vector<Paragraph::Raised> raised;
+    std::vector<Paragraph::Attachment> attachments;
 
-    p.hyphens.clear();
-    p.hyphenLayout.clear();
-    p.attachments.clear();
-    p.raised.clear();
-    p.lines.clear();
-    if (factor > 0) {
-        for (qsizetype i = 0; i < content.size();) {
-            if (!content[i].isLetter()) {
-                ++i;
-                continue;
+    if (whole) {
+        p.hyphens.clear();
+        p.hyphenLayout.clear();
+        if (p.hyphenationFactor > 0) {
+            for (qsizetype i = 0; i < content.size();) {
+                if (!content[i].isLetter()) {
+                    ++i;
+                    continue;
+                }
+                qsizetype j = i;
+                while (j < content.size() && content[j].isLetter())
+                    ++j;
+                for (qsizetype point : Hyphenator::hyphenationPoints(content.mid(i, j - i)))
+                    p.hyphens.push_back(i + point);
+                i = j;
             }
-            qsizetype j = i;
-            while (j < content.size() && content[j].isLetter())
-                ++j;
-            for (qsizetype point : Hyphenator::hyphenationPoints(content.mid(i, j - i)))
-                p.hyphens.push_back(i + point);
-            i = j;
         }
     }
+    // Layout positions of the characters laid out; a stretch is laid out as it stands.
+    const auto toLayout = [&](qsizetype i) { return whole ? p.toLayout(i) : int(i); };
     QString layoutText = content; // most paragraphs are laid out as they stand
-    if (!p.hyphens.empty() || content.contains(QChar(NSAttachmentCharacter))) {
+    if (whole && (!p.hyphens.empty() || hasAttachment)) {
         layoutText.clear();
         layoutText.reserve(content.size() + qsizetype(p.hyphens.size()));
         for (qsizetype i = 0, h = 0; i < content.size(); ++i) {
@@ -490,37 +574,44 @@ void TextLayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qrea
 
     QList<QTextLayout::FormatRange> formats;
     if (!content.isEmpty()) {
-        m_storage->enumerateAttributesInRange({p.start, content.size()}, [&](const TextAttributes& attributes, NSRange run, bool*) {
+        m_storage->enumerateAttributesInRange({p.start + from, content.size()}, [&](const TextAttributes& attributes, NSRange run, bool*) {
             const Font font = fontAttribute(attributes);
             if (holdsOnlyFontAndStyle(attributes) && font == baseFont)
                 return; // plain
             const Ref<TextAttachment> attachment = attachmentValue(attributes);
-            const qsizetype from = run.location - p.start;
+            const qsizetype runFrom = run.location - p.start - from;
             const qreal raise = baselineRaise(attributes, font);
             if (raise != 0)
-                p.raised.push_back({from, from + run.length, font.ascender() + raise, -font.descender() - raise});
+                raised.push_back({runFrom, runFrom + run.length, font.ascender() + raise, -font.descender() - raise});
             if (!attachment && isPlainRun(attributes, font, baseFont, raise))
                 return;
-            for (qsizetype i = from; i < from + run.length;) {
+            for (qsizetype i = runFrom; i < runFrom + run.length;) {
                 // Attachment characters get a format each (their width); others one per run.
                 const bool isAttachment = attachment && content[i].unicode() == NSAttachmentCharacter;
                 qsizetype j = i + 1;
                 if (!isAttachment)
-                    while (j < from + run.length && !(attachment && content[j].unicode() == NSAttachmentCharacter))
+                    while (j < runFrom + run.length && !(attachment && content[j].unicode() == NSAttachmentCharacter))
                         ++j;
                 QSizeF size;
                 if (isAttachment) {
                     size = attachment->cellSize();
-                    p.attachments.push_back({i, attachment, size, attachment->cellBaselineOffset()});
+                    attachments.push_back({i, attachment, size, attachment->cellBaselineOffset()});
                 }
                 QTextLayout::FormatRange range;
-                range.start = p.toLayout(i);
-                range.length = (j == content.size() ? int(layoutText.size()) : p.toLayout(j)) - range.start;
+                range.start = toLayout(i);
+                range.length = (j == content.size() ? int(layoutText.size()) : toLayout(j)) - range.start;
                 range.format = charFormat(attributes, size, isAttachment);
                 formats.append(range);
                 i = j;
             }
         });
+    }
+    if (!whole && !raised.empty())
+        return {};
+    if (whole) {
+        p.raised = std::move(raised);
+        p.attachments = std::move(attachments);
+        p.hasRightToLeft = rightToLeft;
     }
 
     QTextOption option;
@@ -538,53 +629,54 @@ void TextLayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qrea
     option.setTabs(qtTabs(style.tabStops()));
     option.setTabStopDistance(style.defaultTabInterval() > 0 ? style.defaultTabInterval() : kFallbackTabInterval);
 
-    p.hasRightToLeft = std::any_of(content.begin(), content.end(), isRightToLeftCharacter);
-    p.layout = std::make_unique<QTextLayout>(layoutText, baseFont.qFont());
-    p.layout->setTextOption(option);
-    p.layout->setFormats(formats);
-    p.layout->setCacheEnabled(true);
+    auto layout = std::make_shared<QTextLayout>(layoutText, baseFont.qFont());
+    layout->setTextOption(option);
+    layout->setFormats(formats);
+    layout->setCacheEnabled(true);
+    return layout;
+}
 
+std::vector<TextLayoutManager::Line> TextLayoutManager::layOutLines(const Paragraph& p, const std::shared_ptr<QTextLayout>& layout,
+                                                                    int layoutBase, qreal top, qreal containerWidth, qreal padding)
+{
+    const ParagraphStyle& style = p.style;
     const qreal available = std::max<qreal>(0, containerWidth - 2 * padding);
     const qreal right = style.tailIndent() > 0 ? style.tailIndent() : available + style.tailIndent();
     const qreal spacingBefore = p.start > 0 ? style.paragraphSpacingBefore() : 0;
-    const auto lineHeight = [&](qreal natural) {
-        qreal h = style.lineHeightMultiple() > 0 ? natural * style.lineHeightMultiple() : natural;
-        h = std::max(h, style.minimumLineHeight());
-        if (style.maximumLineHeight() > 0)
-            h = std::min(h, style.maximumLineHeight());
-        return h;
-    };
-
-    qreal y = 0;
-    p.layout->beginLayout();
+    std::vector<Line> lines;
+    qreal y = top;
+    layout->beginLayout();
     for (;;) {
-        QTextLine line = p.layout->createLine();
+        QTextLine line = layout->createLine();
         if (!line.isValid())
             break;
-        const bool isFirst = p.lines.empty();
+        const bool isFirst = layoutBase == 0 && lines.empty();
         const qreal indent = isFirst ? style.firstLineHeadIndent() : style.headIndent();
         line.setLineWidth(std::max<qreal>(1, right - indent));
         line.setLeadingIncluded(true);
         qreal ascent = line.ascent();
         qreal descent = line.descent();
         const qreal leading = std::max<qreal>(0, line.leading());
+        const int lineStart = line.textStart() + layoutBase;
+        const int lineEnd = lineStart + line.textLength();
         for (const auto& a : p.attachments) {
             const int l = p.toLayout(a.index);
-            if (l >= line.textStart() && l < line.textStart() + line.textLength()) {
+            if (l >= lineStart && l < lineEnd) {
                 ascent = std::max(ascent, a.size.height() + a.offset.y());
                 descent = std::max(descent, -a.offset.y());
             }
         }
         for (const auto& r : p.raised) {
-            if (p.toLayout(r.to) > line.textStart() && p.toLayout(r.from) < line.textStart() + line.textLength()) {
+            if (p.toLayout(r.to) > lineStart && p.toLayout(r.from) < lineEnd) {
                 ascent = std::max(ascent, r.ascent);
                 descent = std::max(descent, r.descent);
             }
         }
-        const qreal natural = ascent + descent + leading;
-        const qreal h = lineHeight(natural);
+        const qreal h = lineHeightFor(style, ascent + descent + leading);
         Line info;
         info.qtLine = line.lineNumber();
+        info.layout = layout;
+        info.layoutBase = layoutBase;
         info.top = y;
         info.usedTop = y + (isFirst ? spacingBefore : 0);
         info.usedHeight = h;
@@ -592,42 +684,142 @@ void TextLayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qrea
         line.setPosition(QPointF(indent, info.baseline - line.ascent()));
         info.height = info.usedTop - info.top + h + style.lineSpacing();
         y = info.top + info.height;
-        p.lines.push_back(info);
+        lines.push_back(std::move(info));
     }
-    p.layout->endLayout();
-
-    if (p.lines.empty()) { // an empty paragraph still takes a line in its font
-        const qreal natural = baseFont.ascender() - baseFont.descender() + baseFont.leading();
-        const qreal h = lineHeight(natural);
-        Line info;
-        info.usedTop = spacingBefore;
-        info.usedHeight = h;
-        info.baseline = info.usedTop + h + baseFont.descender() - baseFont.leading();
-        info.height = info.usedTop + h + style.lineSpacing();
-        p.lines.push_back(info);
-    }
+    layout->endLayout();
     // Character ranges, and used rectangles now that alignment is known.
-    for (std::size_t k = 0; k < p.lines.size(); ++k) {
-        Line& info = p.lines[k];
-        if (info.qtLine >= 0) {
-            const QTextLine line = p.layout->lineAt(info.qtLine);
-            info.start = p.toCharacter(line.textStart());
-            const QRectF natural = line.naturalTextRect();
-            info.usedX = natural.x();
-            info.usedWidth = natural.width() + 2 * padding;
-        } else {
-            info.start = 0;
-            info.usedX = style.firstLineHeadIndent();
-            info.usedWidth = 2 * padding;
-        }
+    for (Line& info : lines) {
+        const QTextLine line = info.qt();
+        info.start = p.toCharacter(line.textStart() + layoutBase);
+        const QRectF natural = line.naturalTextRect();
+        info.usedX = natural.x();
+        info.usedWidth = natural.width() + 2 * padding;
     }
+    return lines;
+}
+
+qreal TextLayoutManager::lineHeightFor(const ParagraphStyle& style, qreal natural)
+{
+    qreal h = style.lineHeightMultiple() > 0 ? natural * style.lineHeightMultiple() : natural;
+    h = std::max(h, style.minimumLineHeight());
+    if (style.maximumLineHeight() > 0)
+        h = std::min(h, style.maximumLineHeight());
+    return h;
+}
+
+void TextLayoutManager::finishLines(Paragraph& p, bool addParagraphSpacing)
+{
     for (std::size_t k = 0; k < p.lines.size(); ++k)
         p.lines[k].length = (k + 1 < p.lines.size() ? p.lines[k + 1].start : p.length) - p.lines[k].start;
-    p.lines.back().height += style.paragraphSpacing();
+    if (addParagraphSpacing)
+        p.lines.back().height += p.style.paragraphSpacing();
     p.height = p.lines.back().top + p.lines.back().height;
     p.valid = true;
 }
 
+void TextLayoutManager::layoutParagraph(Paragraph& p, qreal containerWidth, qreal padding)
+{
+    const TextAttributes first = m_storage->attributesAtIndex(p.start);
+    p.style = paragraphStyleAttribute(first);
+    p.hyphenationFactor = p.style.hyphenationFactor() > 0 ? p.style.hyphenationFactor() : m_hyphenationFactor;
+    p.edit.reset();
+    p.changedAll = true;
+    p.lines = layOutLines(p, makeLayout(p, 0, p.contentLength(), true), 0, 0, containerWidth, padding);
+    if (p.lines.empty()) { // an empty paragraph still takes a line in its font
+        const Font baseFont = fontAttribute(first);
+        const qreal h = lineHeightFor(p.style, baseFont.ascender() - baseFont.descender() + baseFont.leading());
+        Line info;
+        info.usedTop = p.start > 0 ? p.style.paragraphSpacingBefore() : 0;
+        info.usedHeight = h;
+        info.baseline = info.usedTop + h + baseFont.descender() - baseFont.leading();
+        info.height = info.usedTop + h + p.style.lineSpacing();
+        info.usedX = p.style.firstLineHeadIndent();
+        info.usedWidth = 2 * padding;
+        p.lines.push_back(info);
+    }
+    finishLines(p, true);
+}
+
+bool TextLayoutManager::relayoutEdit(Paragraph& p, qreal containerWidth, qreal padding)
+{
+    using namespace LayoutManagerDetail;
+    const Paragraph::Edit edit = *p.edit;
+    p.edit.reset();
+    const qsizetype content = p.contentLength();
+    if (content < kEditedParagraphRelayoutLength || p.lines.size() < 2 || !p.hyphens.empty() || !p.attachments.empty()
+        || !p.raised.empty() || p.hasRightToLeft)
+        return false;
+    const ParagraphStyle style = paragraphStyleAttribute(m_storage->attributesAtIndex(p.start));
+    const float factor = style.hyphenationFactor() > 0 ? style.hyphenationFactor() : m_hyphenationFactor;
+    if (style != p.style || factor != p.hyphenationFactor || factor > 0)
+        return false;
+
+    const std::vector<Line>& old = p.lines;
+    // From the line before the edited one: taking characters away may let the edited line's
+    // first word move up.
+    const auto edited = std::upper_bound(old.begin(), old.end(), edit.from, [](qsizetype v, const Line& l) { return v < l.start; });
+    const std::size_t first = std::size_t(std::max<std::ptrdiff_t>(0, (edited - old.begin()) - 2));
+    const qsizetype start = old[first].start;
+    const qreal top = old[first].top;
+    std::vector<Line> made;
+    std::size_t resumed = old.size(); // the first old line kept after the made ones
+    const qsizetype meanLine = content / qsizetype(old.size());
+    for (qsizetype window = std::max(kLeastEditRelayoutWindow, edit.to - start + kEditRelayoutLines * meanLine + kLineBreakLookahead);;
+         window *= 4) {
+        const qsizetype end = std::min(content, start + window);
+        const std::shared_ptr<QTextLayout> layout = makeLayout(p, start, end, false);
+        if (!layout)
+            return false;
+        std::vector<Line> lines = layOutLines(p, layout, int(start), top, containerWidth, padding);
+        made.clear();
+        bool met = false;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const qsizetype next = k + 1 < lines.size() ? lines[k + 1].start : end;
+            if (end < content && next > end - kLineBreakLookahead)
+                break; // the stretch may end too early for this line to break as in the paragraph
+            const qsizetype at = lines[k].start;
+            if (k > 0 && at >= edit.to) {
+                // A line that starts where one started before the edit goes on as before.
+                const qsizetype before = at - edit.delta;
+                const auto same = std::lower_bound(old.begin() + std::ptrdiff_t(first) + 1, old.end(), before,
+                                                   [](const Line& l, qsizetype v) { return l.start < v; });
+                if (same != old.end() && same->start == before) {
+                    resumed = std::size_t(same - old.begin());
+                    met = true;
+                    break;
+                }
+            }
+            made.push_back(std::move(lines[k]));
+        }
+        if (met || end == content)
+            break;
+    }
+    if (made.empty())
+        return false;
+
+    const qreal madeBottom = made.back().top + made.back().height;
+    const qreal oldHeight = p.height;
+    std::vector<Line> lines(std::make_move_iterator(p.lines.begin()), std::make_move_iterator(p.lines.begin() + std::ptrdiff_t(first)));
+    lines.insert(lines.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    const bool keepsTail = resumed < p.lines.size();
+    const qreal shift = keepsTail ? madeBottom - p.lines[resumed].top : 0;
+    for (std::size_t k = resumed; k < p.lines.size(); ++k) {
+        Line line = std::move(p.lines[k]);
+        line.start += edit.delta;
+        line.layoutBase += int(edit.delta);
+        line.top += shift;
+        line.usedTop += shift;
+        line.baseline += shift;
+        lines.push_back(std::move(line));
+    }
+    p.lines = std::move(lines);
+    finishLines(p, !keepsTail);
+    // What is drawn differently: the lines made, and all below them when they moved.
+    p.changedAll = false;
+    p.changedTop = top;
+    p.changedBottom = keepsTail && shift == 0 ? madeBottom : std::max(oldHeight, p.height);
+    return true;
+}
 void TextLayoutManager::stack(qreal containerHeight)
 {
     using namespace LayoutManagerDetail;
@@ -639,7 +831,18 @@ void TextLayoutManager::stack(qreal containerHeight)
     m_usedRect = QRectF();
     m_containerEnd = 0;
     bool full = false;
+    const qreal width = m_containers.isEmpty() ? kTextContainerUnlimitedSize : m_containers.first()->containerSize().width();
+    const auto changed = [&](qreal from, qreal to) {
+        if (to > from)
+            m_changedRect = m_changedRect.united(QRectF(0, from, width, to - from));
+    };
     for (auto& p : m_paragraphs) {
+        if (p->changedAll || p->top != y)
+            changed(y, y + p->height);
+        else
+            changed(y + p->changedTop, y + p->changedBottom);
+        p->changedAll = false;
+        p->changedTop = p->changedBottom = 0;
         p->top = y;
         y += p->height;
         for (const Line& line : p->lines) {
@@ -666,7 +869,6 @@ void TextLayoutManager::stack(qreal containerHeight)
         h = std::max(h, style.minimumLineHeight());
         if (style.maximumLineHeight() > 0)
             h = std::min(h, style.maximumLineHeight());
-        const qreal width = m_containers.isEmpty() ? kTextContainerUnlimitedSize : m_containers.first()->containerSize().width();
         const qreal padding = m_containers.isEmpty() ? kDefaultLineFragmentPadding : m_containers.first()->lineFragmentPadding();
         if (fits(y + h)) {
             m_extraRect = QRectF(0, y, width, h);
@@ -674,7 +876,21 @@ void TextLayoutManager::stack(qreal containerHeight)
             m_usedRect = m_usedRect.isNull() ? m_extraUsedRect : m_usedRect.united(m_extraUsedRect);
         }
     }
+    // The text grew or shrank at its end, and the fragment after a final separator may have
+    // come, gone or moved.
+    const qreal bottom = m_extraRect.isNull() ? y : m_extraRect.bottom();
+    changed(std::min({y, bottom, m_stackedBottom}), std::max(bottom, m_stackedBottom));
+    m_stackedBottom = bottom;
     m_needsStack = false;
+}
+
+QRectF TextLayoutManager::takeChangedRect()
+{
+    ensureLayout();
+    const QRectF changed = m_changedAll ? QRectF() : m_changedRect;
+    m_changedAll = false;
+    m_changedRect = QRectF();
+    return changed;
 }
 
 void TextLayoutManager::ensureLayout()
@@ -700,7 +916,7 @@ void TextLayoutManager::ensureLayout()
         return;
     resplit();
     for (auto& p : m_paragraphs)
-        if (!p->valid)
+        if (!p->valid || (p->edit && !relayoutEdit(*p, width, padding)))
             layoutParagraph(*p, width, padding);
     stack(container->containerSize().height());
 }
@@ -822,10 +1038,10 @@ void TextLayoutManager::glyphExtent(const Paragraph& p, const Line& line, qsizet
     *left = *right = xInLine(p, line, from);
     if (line.qtLine < 0 || to <= from)
         return;
-    const QTextLine ql = p.layout->lineAt(line.qtLine);
+    const QTextLine ql = line.qt();
     const int lineEnd = ql.textStart() + ql.textLength();
-    const int a = std::clamp(p.toLayout(from), ql.textStart(), lineEnd);
-    const int b = std::clamp(p.toLayout(to), ql.textStart(), lineEnd);
+    const int a = std::clamp(p.toLayout(from) - line.layoutBase, ql.textStart(), lineEnd);
+    const int b = std::clamp(p.toLayout(to) - line.layoutBase, ql.textStart(), lineEnd);
     if (!p.hasRightToLeft) {
         *left = ql.cursorToX(a);
         *right = ql.cursorToX(b);
@@ -850,8 +1066,8 @@ qreal TextLayoutManager::xInLine(const Paragraph& p, const Line& line, qsizetype
 {
     if (line.qtLine < 0)
         return line.usedX;
-    const QTextLine ql = p.layout->lineAt(line.qtLine);
-    const int l = std::clamp(p.toLayout(std::min(charIndex, p.contentLength())), ql.textStart(),
+    const QTextLine ql = line.qt();
+    const int l = std::clamp(p.toLayout(std::min(charIndex, p.contentLength())) - line.layoutBase, ql.textStart(),
                              ql.textStart() + ql.textLength());
     return ql.cursorToX(l);
 }
@@ -942,9 +1158,9 @@ qsizetype TextLayoutManager::glyphIndexForPoint(QPointF point, TextContainer* co
     }
     if (line->qtLine < 0)
         return p->start + line->start;
-    const QTextLine ql = p->layout->lineAt(line->qtLine);
+    const QTextLine ql = line->qt();
     const qreal x = point.x() - m_containers.first()->lineFragmentPadding();
-    const QString layoutText = p->layout->text();
+    const QString layoutText = line->layout->text();
     const int first = ql.textStart();
     const int last = first + ql.textLength() - 1;
     if (last < first)
@@ -965,7 +1181,7 @@ qsizetype TextLayoutManager::glyphIndexForPoint(QPointF point, TextContainer* co
     }
     if (fraction && x0 != x1)
         *fraction = std::clamp((x - x0) / (x1 - x0), 0.0, 1.0);
-    return p->start + p->toCharacter(l);
+    return p->start + p->toCharacter(l + line->layoutBase);
 }
 
 qsizetype TextLayoutManager::characterIndexForInsertionAtPoint(QPointF point, TextContainer* container)
@@ -978,9 +1194,9 @@ qsizetype TextLayoutManager::characterIndexForInsertionAtPoint(QPointF point, Te
         return numberOfGlyphs();
     if (line->qtLine < 0)
         return p->start + line->start;
-    const QTextLine ql = p->layout->lineAt(line->qtLine);
+    const QTextLine ql = line->qt();
     const int l = ql.xToCursor(point.x() - m_containers.first()->lineFragmentPadding(), QTextLine::CursorBetweenCharacters);
-    return std::min(p->start + p->toCharacter(l), p->start + line->start + line->length - (line->start + line->length == p->length ? p->separatorLength : 0));
+    return std::min(p->start + p->toCharacter(l + line->layoutBase), p->start + line->start + line->length - (line->start + line->length == p->length ? p->separatorLength : 0));
 }
 
 QList<QRectF> TextLayoutManager::rectsForCharacterRange(NSRange charRange)
@@ -1057,7 +1273,7 @@ int TextLayoutManager::intAttribute(int attributeTag, qsizetype glyphIndex)
     if (!line || line->qtLine < 0 || p->contentLength() == 0)
         return 0;
     const qsizetype local = std::min(glyphIndex - p->start, p->contentLength() - 1);
-    const QList<QGlyphRun> runs = p->layout->lineAt(p->lines[std::size_t(line - p->lines.data())].qtLine).glyphRuns(p->toLayout(local), 1);
+    const QList<QGlyphRun> runs = line->qt().glyphRuns(p->toLayout(local) - line->layoutBase, 1);
     for (const QGlyphRun& run : runs)
         if (run.isRightToLeft())
             return 1;
@@ -1165,7 +1381,7 @@ void TextLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF orig
             // On the text engine's grid, as drawing the line would put it, so that each glyph
             // lands where it would there.
             const QPointF position = onTextGrid(origin + QPointF(padding, p->top));
-            for (QGlyphRun run : p->layout->lineAt(line->qtLine).glyphRuns()) {
+            for (QGlyphRun run : line->qt().glyphRuns()) {
                 QList<QPointF> positions = run.positions();
                 for (QPointF& point : positions) {
                     // A glyph between grid steps would round on its own, maybe not as it did in
@@ -1206,7 +1422,7 @@ void TextLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF orig
         const Line* line = lineForCharacter(glyphs.location, &p);
         if (!line || line->qtLine < 0)
             return;
-        const QTextLine ql = p->layout->lineAt(line->qtLine);
+        const QTextLine ql = line->qt();
         const QPointF position = origin + QPointF(padding, p->top);
         const NSRange content{glyphs.location, std::min(glyphs.length, p->start + p->contentLength() - glyphs.location)};
 
@@ -1217,8 +1433,8 @@ void TextLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF orig
                 if (value.metaType() != QMetaType::fromType<Shadow>())
                     return;
                 const Shadow shadow = value.value<Shadow>();
-                const int from = p->toLayout(run.location - p->start);
-                const int to = p->toLayout(run.end() - p->start);
+                const int from = p->toLayout(run.location - p->start) - line->layoutBase;
+                const int to = p->toLayout(run.end() - p->start) - line->layoutBase;
                 const QPainterPath path = glyphOutlines(ql, from, to - from, line->baseline,
                                                         baselineRaise(attributes, fontAttribute(attributes)),
                                                         numberAttribute(attributes, NSObliquenessAttributeName));
@@ -1249,8 +1465,8 @@ void TextLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, QPointF orig
                 if (obliqueness == 0 || attachmentValue(attributes))
                     return;
                 const Font font = fontAttribute(attributes);
-                const int from = p->toLayout(run.location - p->start);
-                const int to = p->toLayout(run.end() - p->start);
+                const int from = p->toLayout(run.location - p->start) - line->layoutBase;
+                const int to = p->toLayout(run.end() - p->start) - line->layoutBase;
                 const QPainterPath path = glyphOutlines(ql, from, to - from, line->baseline,
                                                         baselineRaise(attributes, font), obliqueness)
                                               .translated(position);

@@ -19,7 +19,9 @@
 #include <memory>
 #include <vector>
 
+class ParagraphStyle;
 class QPainter;
+class QTextLayout;
 class TextContainer;
 class TextStorage;
 
@@ -55,6 +57,9 @@ public:
     void textStorageEdited(TextStorage* storage, unsigned mask, NSRange newCharRange, qsizetype delta,
                            NSRange invalidatedCharRange);
     void invalidateLayout();
+    // Where drawing changed since the last call, in container coordinates: as wide as the
+    // container, or null when everything may have changed. Lays the text out first.
+    QRectF takeChangedRect();
 
     // Geometry; each lays the text out first when needed.
     qsizetype numberOfGlyphs() const;
@@ -108,7 +113,23 @@ public:
 private:
     void ensureLayout();
     void resplit();
+    // An edit that leaves the paragraphs as they are is kept with its paragraph, to be laid out
+    // around it; false when the paragraphs must be split again.
+    bool noteEditWithinParagraph(NSRange newCharRange, qsizetype delta);
+    // The layout of the paragraph's characters [from, to) (relative). whole: all of it, noting
+    // its hyphens, attachments and raised runs in the paragraph; otherwise a stretch between
+    // lines, none when it holds what a stretch cannot be laid out alone with.
+    std::shared_ptr<QTextLayout> makeLayout(Paragraph& paragraph, qsizetype from, qsizetype to, bool whole);
+    // All lines of layout, the first at top; layoutBase is the paragraph's layout position of
+    // the layout's first position.
+    std::vector<Line> layOutLines(const Paragraph& paragraph, const std::shared_ptr<QTextLayout>& layout, int layoutBase,
+                                  qreal top, qreal containerWidth, qreal padding);
+    static qreal lineHeightFor(const ParagraphStyle& style, qreal natural);
+    void finishLines(Paragraph& paragraph, bool addParagraphSpacing);
     void layoutParagraph(Paragraph& paragraph, qreal containerWidth, qreal padding);
+    // Lays out again only the lines an edit changed; false when the paragraph must be laid out
+    // whole.
+    bool relayoutEdit(Paragraph& paragraph, qreal containerWidth, qreal padding);
     void stack(qreal containerHeight);
     const Line* lineForCharacter(qsizetype charIndex, const Paragraph** paragraph);
     const Line* lineNearestY(qreal y, const Paragraph** paragraph);
@@ -131,4 +152,7 @@ private:
     QRectF m_usedRect;
     QRectF m_extraRect;
     QRectF m_extraUsedRect;
+    qreal m_stackedBottom = 0; // where the last stacking ended
+    QRectF m_changedRect;      // since the last takeChangedRect
+    bool m_changedAll = true;
 };

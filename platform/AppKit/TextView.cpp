@@ -38,6 +38,20 @@ constexpr qreal kTurnedMaskMargin = 2;  // widget pixels kept around a turned ed
 constexpr qreal kSpellingMarkWidth = 2;          // device pixels
 constexpr QRgb kSpellingMarkColor = 0xFFE0301E;    // the red of a misspelling
 
+// Where an editor draws its selection, or its insertion point (editor units).
+QRectF selectionDisplayRect(TextView& view)
+{
+    const NSRange selected = view.selectedRange();
+    if (selected.length == 0) {
+        const qreal pixel = 1.0 / (view.pixelsPerUnit() > 0 ? view.pixelsPerUnit() : 1.0);
+        return view.insertionPointRect().adjusted(-pixel, 0, (kInsertionPointWidth + 1) * pixel, 0);
+    }
+    QRectF shown;
+    for (const QRectF& r : view.layoutManager()->rectsForCharacterRange(selected))
+        shown = shown.united(r);
+    return shown.translated(view.textContainerOrigin());
+}
+
 // The keys a text view takes before any menu's key equivalent sees them.
 bool isEditorShortcut(const QKeyEvent* key)
 {
@@ -100,6 +114,7 @@ TextStorage* TextView::textStorage() const
 
 void TextView::setFrame(const QRectF& frame)
 {
+    const bool moved = frame != m_frame;
     m_frame = frame;
     QSizeF size = m_container->containerSize();
     if (m_container->widthTracksTextView())
@@ -109,7 +124,8 @@ void TextView::setFrame(const QRectF& frame)
     if (size != m_container->containerSize())
         m_container->setContainerSize(size);
     updateWidgetGeometry();
-    update();
+    if (moved)
+        update();
 }
 
 void TextView::updateWidgetGeometry()
@@ -290,6 +306,7 @@ void TextView::replaceRange(NSRange range, const AttributedString& inserted, boo
     range = clampedRange(range);
     const AttributedString removed = text->attributedSubstringFromRange(range);
     const NSRange selectionBefore = m_selectedRange;
+    const QRectF selectionShownBefore = selectionDisplayRect(*this);
     text->beginEditing();
     text->replaceCharactersInRangeWithAttributedString(range, inserted);
     text->endEditing();
@@ -309,8 +326,14 @@ void TextView::replaceRange(NSRange range, const AttributedString& inserted, boo
     m_selectedRange = {insertedRange.end(), 0};
     m_goalX = -1;
     updateFontPanel();
-    update();
+    // Only the lines the edit changed are drawn again, with the selection before and after it.
+    const QRectF changed = m_layoutManager->takeChangedRect();
+    if (changed.isNull() || m_frame.isEmpty())
+        update();
+    else
+        setNeedsDisplayInRect(changed.translated(textContainerOrigin()).united(selectionShownBefore).united(selectionDisplayRect(*this)));
 }
+
 
 void TextView::replaceCharactersInRange(NSRange range, const QString& string)
 {

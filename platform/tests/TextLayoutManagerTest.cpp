@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace LayoutManagerTestDetail {
 
 const QString kPangram = QStringLiteral("The quick brown fox jumps over the lazy dog and keeps running far away");
@@ -186,6 +188,95 @@ TEST(TextLayoutManager, EditsGiveTheSameLayoutAsAFreshOne)
                   fresh.manager->lineFragmentUsedRectForGlyphAtIndex(line.location)) << line.location;
     EXPECT_EQ(edited.manager->usedRectForTextContainer(edited.container.get()),
               fresh.manager->usedRectForTextContainer(fresh.container.get()));
+}
+
+// Lines, used rectangles, insertion points and hit tests of two layouts of the same text.
+void expectSameLayout(Layout& edited, Layout& fresh, const std::string& trace)
+{
+    SCOPED_TRACE(trace);
+    const QList<NSRange> lines = fresh.lines();
+    ASSERT_EQ(edited.lines(), lines);
+    for (const NSRange& line : lines) {
+        ASSERT_EQ(edited.manager->lineFragmentUsedRectForGlyphAtIndex(line.location),
+                  fresh.manager->lineFragmentUsedRectForGlyphAtIndex(line.location)) << line.location;
+        for (qsizetype at : {line.location, line.location + line.length / 2}) {
+            const QRectF caret = fresh.manager->insertionPointRectForCharacterIndex(at);
+            ASSERT_EQ(edited.manager->insertionPointRectForCharacterIndex(at), caret) << at;
+            const QPointF inside = caret.center() + QPointF(0.5, 0);
+            ASSERT_EQ(edited.manager->characterIndexForInsertionAtPoint(inside, edited.container.get()),
+                      fresh.manager->characterIndexForInsertionAtPoint(inside, fresh.container.get())) << at;
+        }
+    }
+    ASSERT_EQ(edited.manager->usedRectForTextContainer(edited.container.get()),
+              fresh.manager->usedRectForTextContainer(fresh.container.get()));
+}
+
+int randomEditCases()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("MORVANE_RANDOM_CASES", &ok);
+    return ok && n > 0 ? n : 300;
+}
+
+// A long paragraph is laid out again only around each edit; whatever the edits, its lines are
+// those of a layout made from scratch.
+TEST(TextLayoutManager, EditsOfALongParagraphGiveTheSameLayoutAsAFreshOne)
+{
+    // Shorter than the stretches the text engine shapes a paragraph in (4,096 characters), so
+    // that the fresh layout too is shaped in one piece and places each glyph alike.
+    QString words;
+    for (int i = 0; words.size() < 3800; ++i)
+        words += kPangram.section(QLatin1Char(' '), i % 14, i % 14) + (i % 9 == 8 ? QStringLiteral("  ") : QStringLiteral(" "));
+    const ParagraphStyle styles[] = {ParagraphStyle(), aligned(NSJustifiedTextAlignment), aligned(NSCenterTextAlignment)};
+    const QString inserts[] = {QStringLiteral("x"), QStringLiteral(" "), QStringLiteral("wide words wrapping "),
+                               QStringLiteral("Averyveryverylongwordthatbreaksanywhere"), QString()};
+    std::mt19937 random(90);
+    const int cases = randomEditCases();
+    for (int c = 0; c < cases; ++c) {
+        Layout edited(words + QStringLiteral("\nlast paragraph"), 180 + (c % 5) * 40, styles[c % 3]);
+        edited.manager->usedRectForTextContainer(edited.container.get());
+        const int editCount = 1 + int(random() % 6);
+        std::string done;
+        for (int e = 0; e < editCount; ++e) {
+            const qsizetype paragraphEnd = edited.storage->string().indexOf(QLatin1Char('\n'));
+            // Most edits near the start, where a reflow runs longest; some anywhere.
+            const qsizetype at = random() % 3 ? qsizetype(random() % 40) : qsizetype(random() % paragraphEnd);
+            const qsizetype removed = random() % 4 == 0 ? std::min<qsizetype>(qsizetype(random() % 30), paragraphEnd - at) : 0;
+            const QString& insert = inserts[random() % std::size(inserts)];
+            edited.storage->replaceCharactersInRange({at, removed}, insert);
+            done += " {" + std::to_string(at) + "," + std::to_string(removed) + "}+" + std::to_string(insert.size());
+            if (random() % 2) // laid out between edits, or several edits at once
+                edited.manager->usedRectForTextContainer(edited.container.get());
+        }
+        if (c % 7 == 0) // a bigger font in the middle of the paragraph
+            edited.storage->addAttribute(NSFontAttributeName, QVariant::fromValue(Font::fontWithName(QStringLiteral("Times-Bold"), 20)),
+                                         {1500, 10});
+        Layout fresh(edited.storage->string(), edited.container->containerSize().width(), styles[c % 3]);
+        fresh.storage->setAttributedString(edited.storage->attributedString());
+        expectSameLayout(edited, fresh, "case " + std::to_string(c) + ":" + done);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Typing at the start of a long paragraph changes the drawing of a few lines only.
+TEST(TextLayoutManager, TypingInALongParagraphChangesTheDrawingOfAFewLines)
+{
+    QString words;
+    while (words.size() < 20000)
+        words += kPangram + QLatin1Char(' ');
+    Layout layout(words, 300);
+    const QRectF all = layout.manager->usedRectForTextContainer(layout.container.get());
+    layout.manager->takeChangedRect();
+    const qreal line = layout.manager->lineFragmentRectForGlyphAtIndex(0).height();
+    for (const QString& typed : {QStringLiteral("x"), QStringLiteral("xy"), QStringLiteral("x"), QString()}) {
+        layout.storage->replaceCharactersInRange({0, layout.storage->length() - words.size()}, typed);
+        const QRectF changed = layout.manager->takeChangedRect();
+        ASSERT_FALSE(changed.isNull());
+        EXPECT_LE(changed.height(), 4 * line) << qPrintable(typed);
+        EXPECT_EQ(changed.top(), 0);
+    }
+    EXPECT_EQ(layout.manager->usedRectForTextContainer(layout.container.get()), all);
 }
 
 TEST(TextLayoutManager, ContainerHeightLimitsTheGlyphsLaidOut)

@@ -6,6 +6,7 @@
 
 #include "CanvasViewTestSupport.h"
 #include "ToolTestSupport.h"
+#include "WindowSystemInput.h"
 
 #include "../../../MorvaneShapes/tests/LogCapture.h"
 
@@ -241,6 +242,77 @@ TEST(KMGraphicToolCreationTest, TheTextToolHeldByItsHotKeyDropsTheKeysRepeats)
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->type, EventType::KeyUp);
     window.view->endEditing();
+}
+
+// Held, the text tool's hot key repeats as the window system repeats it, a release and a press
+// each time, before, during and after the click that makes the text: none of it is typed.
+TEST(KMGraphicToolCreationTest, TheTextToolHeldByItsHotKeyTypesNoneOfTheWindowSystemsRepeats)
+{
+    DrawingWindow window;
+    QWidget* top = window.controller->window();
+    top->activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(top->isActiveWindow());
+    const QPointF at = window.view->convertToWidget({200, 200});
+    WindowSystemInput input(top);
+    input.keyDown(Qt::Key_T, QStringLiteral("t"));
+    input.repeats(Qt::Key_T, QStringLiteral("t"), 2);
+    input.press(window.view, at);
+    input.repeats(Qt::Key_T, QStringLiteral("t"), 2);
+    input.release(window.view, at);
+    input.repeats(Qt::Key_T, QStringLiteral("t"), 3);
+    input.keyUp(Qt::Key_T, QStringLiteral("t"));
+    input.type(QStringLiteral("Hello"));
+    input.deliver();
+
+    ASSERT_EQ(window.graphics().size(), 1);
+    auto* text = dynamic_cast<ShapedGraphic*>(window.graphics().first());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(window.view->editingGraphic(), text);
+    EXPECT_EQ(text->textArea()->contents()->string(), QStringLiteral("Hello"));
+    EXPECT_EQ(window.currentTool(), QStringLiteral("Selection"));
+    window.view->endEditing();
+}
+
+// A click on a line with the text tool makes a label whose placeholder is selected: typing
+// replaces it, and undoing takes the label away again.
+TEST(KMGraphicToolCreationTest, TheTextToolLabelsALineWithItsPlaceholderSelected)
+{
+    DrawingWindow window;
+    Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+    line->addPoint({100, 200});
+    line->addPoint({400, 200});
+    window.canvas()->addGraphicToFirstVisibleUnlockedLayer(line);
+    window.undo()->removeAllActions();
+    window.pressKey(u'4');
+    ASSERT_EQ(window.currentTool(), QStringLiteral("Text"));
+    const QPointF on = window.view->convertToWidget({250, 200});
+    window.modes()->mouseMoved(Event::mouse(EventType::MouseMoved, on), window.view);
+    ASSERT_EQ(window.view->targetGraphic(), line.get());
+    window.events.addEvent(Event::mouse(EventType::LeftMouseUp, on));
+    window.view->mouseDown(Event::mouse(EventType::LeftMouseDown, on));
+    DrawingWindow::endOfEvent();
+
+    auto* editor = dynamic_cast<TextView*>(window.view->editorView());
+    ASSERT_NE(editor, nullptr);
+    auto* label = dynamic_cast<SolidGraphic*>(window.view->editingGraphic());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(editor->selectedRange(), (NSRange{0, label->textArea()->contentsLength()}));
+    for (const char16_t key : {u'H', u'i'}) {
+        editor->keyDown(Event::key(EventType::KeyDown, key));
+        DrawingWindow::endOfEvent();
+    }
+    window.view->endEditing();
+    DrawingWindow::endOfEvent();
+    EXPECT_EQ(label->textArea()->contents()->string(), QStringLiteral("Hi"));
+
+    QStringList names;
+    while (window.undo()->canUndo()) {
+        names.append(window.undo()->undoActionName());
+        window.undo()->undo();
+    }
+    EXPECT_EQ(names.last(), MorvaneUndoActionName(QStringLiteral("Label"))) << names.join(u'|').toStdString();
+    EXPECT_EQ(window.graphics(), QList<Graphic*>{line.get()});
 }
 
 TEST(KMGraphicToolCreationTest, ReturnAndTabStartEditingTheSelectedAndTheNextText)

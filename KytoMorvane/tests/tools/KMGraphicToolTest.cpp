@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -179,7 +180,9 @@ TEST(KMGraphicToolTest, StoredTextPrototypesAreNormalisedToFreeText)
     EXPECT_EQ(prototype->autosizing(), SolidGraphic::AutosizingFitOneLine);
     const QVariantList written = UserDefaults::standardUserDefaults().objectForKey(tool->prototypesKeyInDefaults()).toList();
     ASSERT_EQ(written.size(), 1);
-    EXPECT_EQ(written.first().toMap(), archiveOf(*prototype));
+    QVariantMap complete = archiveOf(*prototype);
+    complete.insert(QStringLiteral("ID"), qint64(1)); // its own identifier: the first of the list
+    EXPECT_EQ(written.first().toMap(), complete);
 }
 
 TEST(KMGraphicToolTest, ShapeTitlesJoinShapeAndStyleWithAnEmDash)
@@ -328,6 +331,41 @@ TEST(KMGraphicToolTest, FavouritesKeepOneGraphicPerNewStyle)
     EXPECT_EQ(tool->selectedPrototypeIndex(), 0u);
     EXPECT_EQ(tool->prototype(), canvasStyle.get());
     EXPECT_EQ(tool->prototypes().size(), 3);
+}
+
+// Lists stored before each prototype had an identifier of its own hold ID 0 in every entry: they
+// are read without a word, and every list written since gives each prototype its own.
+TEST(KMGraphicToolTest, StoredPrototypesHaveIdentifiersOfTheirOwnAndOldListsReadSilently)
+{
+    QVariantMap first = archiveOf(*coloured(Qt::yellow));
+    QVariantMap second = archiveOf(*coloured(Qt::cyan));
+    ASSERT_EQ(first.value(QStringLiteral("ID")), second.value(QStringLiteral("ID")));
+    DataHome home;
+    ToolDefaultsScope defaults{{QStringLiteral("MorvanePro Tool Shape Prototypes"), QVariantList{first, second}},
+                               {QStringLiteral("MorvanePro Tool Shape Selection"), 1}};
+    LogCapture log;
+    auto tool = madeTool<KMShapeTool>();
+    EXPECT_EQ(tool->prototypes().size(), 2);
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+
+    const auto storedIDs = [&tool] {
+        QSet<qint64> ids;
+        for (const QVariant& entry : UserDefaults::standardUserDefaults().objectForKey(tool->prototypesKeyInDefaults()).toList())
+            ids.insert(entry.toMap().value(QStringLiteral("ID"), -1).toLongLong());
+        return ids;
+    };
+    tool->duplicateStyle(); // writes the whole list
+    EXPECT_EQ(storedIDs(), (QSet<qint64>{1, 2, 3}));
+    tool->prototype()->style()->fillStyle()->setColor(Color::fromQColor(QColor(Qt::red)));
+    tool->graphicChanged(tool->prototype()); // writes the edited one back
+    EXPECT_EQ(storedIDs(), (QSet<qint64>{1, 2, 3}));
+
+    // Read back, they say nothing either, and their copies take no identifier from the list.
+    auto again = madeTool<KMShapeTool>();
+    EXPECT_EQ(again->prototypes().size(), 3);
+    for (const Ref<Graphic>& prototype : again->prototypes())
+        EXPECT_EQ(prototype->uniqueID(), 0);
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
 }
 
 TEST(KMGraphicToolTest, TheStyleMenuListsFavouritesAndEachCanvasStyleOnce)
