@@ -1,6 +1,7 @@
 // Exporting a large diagram, as users wait for it: the 10,000-shape connected document as PDF and
-// as a 96-dpi PNG, beside rsvg-convert drawing the same drawing from SVG. Each runs once; peak
-// memory is the process's (or the child's) largest resident size.
+// as a PNG at 96 dpi and at 240 dpi (past 16,384 pixels a side, drawn and written strip by strip),
+// beside rsvg-convert drawing the same drawing from SVG at the same resolution. Each runs once;
+// peak memory is the process's (or the child's) largest resident size.
 #include "BenchDocuments.h"
 #include "ProgramHeap.h"
 
@@ -22,7 +23,6 @@
 namespace ExportBenchDetail {
 
 constexpr int kShapes = 10000;
-constexpr double kScreenDotsPerInch = 96;
 constexpr double kPointsPerInch = 72;
 
 double peakMegabytes(int who)
@@ -73,7 +73,8 @@ static void BM_ExportLargeDiagramPDF(benchmark::State& state)
 }
 BENCHMARK(BM_ExportLargeDiagramPDF)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-static void BM_ExportLargeDiagramPNG96(benchmark::State& state)
+// Arg: dots per inch.
+static void BM_ExportLargeDiagramPNG(benchmark::State& state)
 {
     using namespace ExportBenchDetail;
     prepareHeapAsTheProgramDoes();
@@ -82,20 +83,22 @@ static void BM_ExportLargeDiagramPNG96(benchmark::State& state)
     QByteArray png;
     for (auto _ : state) {
         const std::unique_ptr<KMGraphic2Image> renderer = rendererOf(document.get());
-        renderer->setScale(kScreenDotsPerInch / kPointsPerInch);
+        renderer->setScale(double(state.range(0)) / kPointsPerInch);
         png = renderer->representationOfType(Pasteboard::PNGType);
         size = (renderer->bounds().size() * renderer->scale()).toSize();
         benchmark::DoNotOptimize(png.data());
         if (png.isEmpty())
             state.SkipWithError("no PNG was made");
     }
-    writeOutputForInspection(QStringLiteral("diagram.png"), png);
+    writeOutputForInspection(QStringLiteral("diagram-%1.png").arg(state.range(0)), png);
     state.counters["width"] = size.width();
+    state.counters["height"] = size.height();
     state.counters["peak_MB"] = peakMegabytes(RUSAGE_SELF);
 }
-BENCHMARK(BM_ExportLargeDiagramPNG96)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportLargeDiagramPNG)->Arg(96)->Arg(240)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// rsvg-convert on the same drawing, as PDF (arg 0) and as a 96-dpi PNG (arg 1). The time is the
+// rsvg-convert on the same drawing, as PDF (first arg 0) and as a PNG (1) at the second arg's dots
+// per inch. The time is the
 // child's wall time; writing the SVG file is not counted. Its peak memory comes from GNU time,
 // which starts it from a small process: the children's figure that getrusage gives would be this
 // process's own size, which a child forked from it carries up to its exec.
@@ -115,8 +118,8 @@ static void BM_ExportLargeDiagramRsvgConvert(benchmark::State& state)
     svg.close();
     const bool pdf = state.range(0) == 0;
     const QStringList rsvgArguments = {QStringLiteral("-f"), pdf ? QStringLiteral("pdf") : QStringLiteral("png"),
-                                       QStringLiteral("-d"), QString::number(kScreenDotsPerInch),
-                                       QStringLiteral("-p"), QString::number(kScreenDotsPerInch),
+                                       QStringLiteral("-d"), QString::number(state.range(1)),
+                                       QStringLiteral("-p"), QString::number(state.range(1)),
                                        QStringLiteral("-o"), folder.filePath(pdf ? QStringLiteral("out.pdf") : QStringLiteral("out.png")),
                                        svgPath};
     const QString timeProgram = QStandardPaths::findExecutable(QStringLiteral("time"));
@@ -143,4 +146,5 @@ static void BM_ExportLargeDiagramRsvgConvert(benchmark::State& state)
     // -1 where GNU time is missing: no figure rather than a wrong one.
     state.counters["child_peak_MB"] = childPeakMegabytes;
 }
-BENCHMARK(BM_ExportLargeDiagramRsvgConvert)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportLargeDiagramRsvgConvert)
+    ->Args({0, 96})->Args({1, 96})->Args({1, 240})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
