@@ -289,14 +289,21 @@ void GraphicView::zoomToSelection()
         return;
     const QRectF b = KMModel::drawingBoundsForGraphics(selected);
     const QSizeF visible = visibleRect().size() * pixelsPerPoint();
-    if (b.width() <= 0 || b.height() <= 0)
+    if (b.width() <= 0 || b.height() <= 0 || visible.isEmpty())
         return;
-    const double zoom = std::min(visible.width() / b.width(), visible.height() / b.height());
+    // The fit is in device pixels per point; the zoom shown to the user is over the canvas's
+    // scale, and stays within the zoom limits.
+    const float scale = graphModel() ? graphModel()->scale() : 1.0f;
+    const double fit = std::min(visible.width() / b.width(), visible.height() / b.height()) / (scale > 0 ? scale : 1.0f);
+    const double zoom = std::clamp(fit, KMMinZoom, KMMaxZoom);
     if (auto* scroll = dynamic_cast<ZoomScrollView*>(enclosingScrollView()))
         scroll->setZoom(zoom);
     else
         setZoom(zoom);
-    scrollGraphicsRectToVisible(b);
+    // The selection in the middle of what shows.
+    QRectF centred(QPointF(), visibleRect().size());
+    centred.moveCenter(b.center());
+    scrollRectToVisible(centred);
 }
 
 // ---- Canvas size ----------------------------------------------------------------------------
