@@ -70,16 +70,13 @@ inline QByteArray connectedShapesSVG(int shapeCount)
     return svg;
 }
 
-// A document of shapeCount shapes in rows, each even one joined to its right neighbour by a line.
-inline Ref<GraphDocument> makeConnectedShapesDocument(int shapeCount)
+// Inserts count labelled shapes of four outlines at their places of the connected-shapes grid.
+inline QList<ShapedGraphic*> insertConnectedShapes(KMModel* canvas, int count)
 {
-    Ref<GraphDocument> document = makeRef<GraphDocument>();
-    document->undoManager()->disableUndoRegistration();
-    KMModel* canvas = document->models().first().get();
     const QStringList names = {"Rectangle", "Circle", "Diamond", "Hexagon"};
     QList<Ref<Graphic>> graphics;
     QList<ShapedGraphic*> shapes;
-    for (int i = 0; i < shapeCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         Ref<ShapedGraphic> g = Graphic::create<ShapedGraphic>();
         g->setShape(Shape::shapeWithShapeName(names[i % names.size()]));
         g->setBounds(connectedShapeBounds(i));
@@ -88,6 +85,16 @@ inline Ref<GraphDocument> makeConnectedShapesDocument(int shapeCount)
         graphics.append(g);
     }
     canvas->insertGraphics(graphics, 0, nullptr);
+    return shapes;
+}
+
+// A document of shapeCount shapes in rows, each even one joined to its right neighbour by a line.
+inline Ref<GraphDocument> makeConnectedShapesDocument(int shapeCount)
+{
+    Ref<GraphDocument> document = makeRef<GraphDocument>();
+    document->undoManager()->disableUndoRegistration();
+    KMModel* canvas = document->models().first().get();
+    const QList<ShapedGraphic*> shapes = insertConnectedShapes(canvas, shapeCount);
     QList<Ref<Graphic>> lines;
     for (int i = 0; i + 1 < shapeCount; i += 2) {
         Ref<LineGraphic> line = Graphic::create<LineGraphic>();
@@ -110,18 +117,7 @@ inline Ref<GraphDocument> makeLargeDiagram(int rows)
     document->undoManager()->disableUndoRegistration();
     KMModel* canvas = document->models().first().get();
     canvas->setCanvasSize(QSizeF(kColumns * kCell, rows * kCell));
-    const QStringList names = {"Rectangle", "Circle", "Diamond", "Hexagon"};
-    QList<Ref<Graphic>> graphics;
-    QList<ShapedGraphic*> shapes;
-    for (int i = 0; i < rows * kColumns; ++i) {
-        Ref<ShapedGraphic> g = Graphic::create<ShapedGraphic>();
-        g->setShape(Shape::shapeWithShapeName(names[i % names.size()]));
-        g->setBounds(connectedShapeBounds(i));
-        g->setTextContents(AttributedString(QStringLiteral("Node %1").arg(i)));
-        shapes.append(g.get());
-        graphics.append(g);
-    }
-    canvas->insertGraphics(graphics, 0, nullptr);
+    const QList<ShapedGraphic*> shapes = insertConnectedShapes(canvas, rows * kColumns);
     QList<Ref<Graphic>> lines;
     const auto join = [&](int tail, int head) {
         Ref<LineGraphic> line = Graphic::create<LineGraphic>();
