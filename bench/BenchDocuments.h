@@ -70,16 +70,13 @@ inline QByteArray connectedShapesSVG(int shapeCount)
     return svg;
 }
 
-// A document of shapeCount shapes in rows, each even one joined to its right neighbour by a line.
-inline Ref<GraphDocument> makeConnectedShapesDocument(int shapeCount)
+// Inserts count labelled shapes of four outlines at their places of the connected-shapes grid.
+inline QList<ShapedGraphic*> insertConnectedShapes(KMModel* canvas, int count)
 {
-    Ref<GraphDocument> document = makeRef<GraphDocument>();
-    document->undoManager()->disableUndoRegistration();
-    KMModel* canvas = document->models().first().get();
     const QStringList names = {"Rectangle", "Circle", "Diamond", "Hexagon"};
     QList<Ref<Graphic>> graphics;
     QList<ShapedGraphic*> shapes;
-    for (int i = 0; i < shapeCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         Ref<ShapedGraphic> g = Graphic::create<ShapedGraphic>();
         g->setShape(Shape::shapeWithShapeName(names[i % names.size()]));
         g->setBounds(connectedShapeBounds(i));
@@ -88,6 +85,16 @@ inline Ref<GraphDocument> makeConnectedShapesDocument(int shapeCount)
         graphics.append(g);
     }
     canvas->insertGraphics(graphics, 0, nullptr);
+    return shapes;
+}
+
+// A document of shapeCount shapes in rows, each even one joined to its right neighbour by a line.
+inline Ref<GraphDocument> makeConnectedShapesDocument(int shapeCount)
+{
+    Ref<GraphDocument> document = makeRef<GraphDocument>();
+    document->undoManager()->disableUndoRegistration();
+    KMModel* canvas = document->models().first().get();
+    const QList<ShapedGraphic*> shapes = insertConnectedShapes(canvas, shapeCount);
     QList<Ref<Graphic>> lines;
     for (int i = 0; i + 1 < shapeCount; i += 2) {
         Ref<LineGraphic> line = Graphic::create<LineGraphic>();
@@ -97,6 +104,37 @@ inline Ref<GraphDocument> makeConnectedShapesDocument(int shapeCount)
         line->setHead(shapes[i + 1]->newConnectionAtPoint(QPointF(), 0));
         lines.append(line);
     }
+    canvas->insertGraphics(lines, 0, nullptr);
+    return document;
+}
+
+// The large diagram: rows × kColumns shapes, each joined by a line to its right neighbour, and
+// those of every tenth column (and the last) to the shape below: at 100 rows, 10,000 shapes and
+// 10,989 lines. Undo registration is left off; the caller turns it on where it measures undo.
+inline Ref<GraphDocument> makeLargeDiagram(int rows)
+{
+    Ref<GraphDocument> document = makeRef<GraphDocument>();
+    document->undoManager()->disableUndoRegistration();
+    KMModel* canvas = document->models().first().get();
+    canvas->setCanvasSize(QSizeF(kColumns * kCell, rows * kCell));
+    const QList<ShapedGraphic*> shapes = insertConnectedShapes(canvas, rows * kColumns);
+    QList<Ref<Graphic>> lines;
+    const auto join = [&](int tail, int head) {
+        Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+        line->addPoint(shapes[tail]->bounds().center());
+        line->addPoint(shapes[head]->bounds().center());
+        line->setTail(shapes[tail]->newConnectionAtPoint(QPointF(), 0));
+        line->setHead(shapes[head]->newConnectionAtPoint(QPointF(), 0));
+        lines.append(line);
+    };
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            const int i = r * kColumns + c;
+            if (c + 1 < kColumns)
+                join(i, i + 1);
+            if (r + 1 < rows && (c % 10 == 0 || c == kColumns - 1))
+                join(i, i + kColumns);
+        }
     canvas->insertGraphics(lines, 0, nullptr);
     return document;
 }

@@ -2,6 +2,7 @@
 // after scrolling by one screen, each frame of the steps 100 % → 200 % → fit timed alone, and a warm
 // redraw of the same screen, and typing into a 10,000-character text of one of its shapes (a key
 // event and the repaint of what it changed). Frames are what the view paints for its visible area.
+#include "BenchDrag.h"
 #include "ProgramHeap.h"
 
 #include "canvas/GraphTextView.h"
@@ -256,18 +257,6 @@ void BM_CanvasViewMoveOneGraphic(benchmark::State& state)
     }
 }
 
-// The drag of the move loop, step by step: each scripted drag arrives 10 ms after the last, and
-// while the loop waits for it the view paints what the last step changed, as the program's
-// nested event loop does.
-class PaintingEventSource : public ScriptedEventSource {
-protected:
-    bool waitForEvents(double untilDate) override
-    {
-        QApplication::processEvents();
-        return ScriptedEventSource::waitForEvents(untilDate);
-    }
-};
-
 constexpr int kSelectedRows = 10;     // 1,000 selected shapes, the top rows of the canvas
 constexpr int kDragEvents = 20;       // mouse moves per drag
 constexpr double kDragInterval = 0.01; // seconds between them
@@ -300,30 +289,14 @@ void BM_CanvasViewDragSelection(benchmark::State& state)
             selected.append(top);
         }
     big.view->selection()->clearAndSelectGraphics(selected);
-    PaintingEventSource events;
+    BenchDrag::PaintingEventSource events;
     big.view->setEventSource(&events);
     big.paintFrame();
     big.settle();
     Graphic* pressed = shapeAt(5, 10);
     qreal direction = 1;
     for (auto _ : state) {
-        const QPointF press = pressed->bounds().center();
-        const Event down = Event::mouse(EventType::LeftMouseDown, big.view->convertToWidget(press));
-        double at = events.currentTime();
-        Event drag;
-        for (int k = 1; k <= kDragEvents; ++k) {
-            at += kDragInterval;
-            drag = Event::mouse(EventType::LeftMouseDragged, big.view->convertToWidget(press + QPointF(direction * k, 0)));
-            drag.timestamp = at;
-            if (k > 1)
-                events.addEvent(drag);
-        }
-        Event up = Event::mouse(EventType::LeftMouseUp, drag.locationInView);
-        up.timestamp = at + kDragInterval;
-        events.addEvent(up);
-        Event first = Event::mouse(EventType::LeftMouseDragged, big.view->convertToWidget(press + QPointF(direction, 0)));
-        first.timestamp = events.currentTime();
-        big.view->moveSelectedGraphicsWithCurrentEvent(first, down, pressed);
+        BenchDrag::dragSelection(big.view, events, pressed, direction, kDragEvents, kDragInterval);
         QApplication::processEvents();
         direction = -direction;
     }

@@ -20,6 +20,7 @@
 
 #include "Foundation/Notification.h"
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/UndoManager.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -66,7 +67,71 @@ GraphicView::~GraphicView()
 void GraphicView::setGraphModel(KMModel* model)
 {
     m_activeLayer = model ? model->activeLayer() : nullptr;
+    const bool changed = model != graphModel();
     MorvaneView::setGraphModel(model);
+    if (changed)
+        observeUndoReplays(model);
+}
+
+void GraphicView::observeUndoReplays(KMModel* model)
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    const void* observer = static_cast<MorvaneView*>(this);
+    const QString starts[] = {NSUndoManagerWillUndoChangeNotification, NSUndoManagerWillRedoChangeNotification};
+    const QString ends[] = {NSUndoManagerDidUndoChangeNotification, NSUndoManagerDidRedoChangeNotification};
+    for (const QString& name : starts)
+        center.removeObserver(observer, name);
+    for (const QString& name : ends)
+        center.removeObserver(observer, name);
+    if (m_replayingUndo)
+        undoReplayDidEnd();
+    UndoManager* undo = model ? model->undoManager() : nullptr;
+    if (!undo)
+        return;
+    for (const QString& name : starts)
+        center.addObserver(observer, name, undo, [this](const Notification&) { undoReplayWillStart(); });
+    for (const QString& name : ends)
+        center.addObserver(observer, name, undo, [this](const Notification&) { undoReplayDidEnd(); });
+}
+
+void GraphicView::undoReplayWillStart()
+{
+    // A step that failed part way announced no end: what it left pending is settled first.
+    if (m_replayingUndo)
+        undoReplayDidEnd();
+    m_replayingUndo = true;
+    beginCoalescingRedisplay();
+}
+
+void GraphicView::undoReplayDidEnd()
+{
+    m_replayingUndo = false;
+    endCoalescingRedisplay();
+    QList<Graphic*> departed;
+    for (const KFWeakRef<Graphic>& graphic : std::exchange(m_replayDeparted, {}))
+        if (Graphic* g = graphic.get(); g && hasLeftCanvas(g))
+            departed.append(g);
+    const bool touched = std::exchange(m_replayTouchedSelection, false);
+    KMSelection* sel = selection();
+    if (sel && !departed.isEmpty())
+        deselectDepartedGraphics(departed); // its change redisplays the frame
+    else if (touched) {
+        m_haveAlreadyInvalidatedVirtualGroup = false;
+        invalidateVirtualGroup();
+    }
+}
+
+void GraphicView::deselectDepartedGraphics(const QList<Graphic*>& departed)
+{
+    KMSelection* sel = selection();
+    if (!sel || departed.isEmpty())
+        return;
+    if (m_replayingUndo) {
+        for (Graphic* graphic : departed)
+            m_replayDeparted.append(KFWeakRef<Graphic>(graphic));
+        return;
+    }
+    sel->deselectGraphics(departed);
 }
 
 void GraphicView::createSelectionForModel(KMModel* model)

@@ -608,6 +608,19 @@ private:
     QRectF m_dropTargetRect;
     bool m_drawTheDropTargetRect = false;
     bool m_haveAlreadyInvalidatedVirtualGroup = false;
+    // While an undo or redo step replays, each graphic it changes is redisplayed as usual, but
+    // the multiple-selection frame is redisplayed once before and once after the step, and the
+    // graphics it takes off the canvas leave the selection in one change at its end: a step
+    // over thousands of graphics then walks the selection a fixed number of times.
+    void observeUndoReplays(KMModel* model);
+    void undoReplayWillStart();
+    void undoReplayDidEnd();
+    // Takes graphics off the canvas out of the selection, at once or at the replay's end.
+    void deselectDepartedGraphics(const QList<Graphic*>& departed);
+    void noteReplayTouching(bool touchesSelection);
+    bool m_replayingUndo = false;
+    bool m_replayTouchedSelection = false;
+    QList<KFWeakRef<Graphic>> m_replayDeparted;
     QPointF m_temporaryOrigin;
     bool m_drawTheTemporaryOrigin = false;
     std::optional<Event> m_activationMouseEvent;

@@ -15,6 +15,7 @@
 #include "Foundation/Bundle.h"
 
 #include <QAction>
+#include <QSet>
 #include <QVariant>
 
 #include <algorithm>
@@ -138,9 +139,13 @@ void GraphicView::ungroupGraphics(const QList<Graphic*>& graphics)
         const QList<Ref<Graphic>> order = group->allHiddenAndUnhiddenGraphics();
         const QList<Ref<Graphic>> members = group->ungroup();
         sel->deselectGraphic(group);
+        QSet<const Graphic*> dissolved;
+        dissolved.reserve(members.size());
+        for (const Ref<Graphic>& m : members)
+            dissolved.insert(m.get());
         QList<Graphic*> lastFirst;
         for (auto member = order.crbegin(); member != order.crend(); ++member)
-            if (std::any_of(members.cbegin(), members.cend(), [&](const Ref<Graphic>& m) { return m.get() == member->get(); }))
+            if (dissolved.contains(member->get()))
                 lastFirst.append(member->get());
         sel->selectGraphics(lastFirst);
     }

@@ -87,7 +87,7 @@ void GraphicView::invalidateGraphic(Graphic* graphic)
         // The graphic left the canvas (deleted, cut or moved away): it leaves the selection even
         // while the undo history keeps it alive.
         if (sel && sel->graphicIsSelected(graphic))
-            sel->deselectGraphic(graphic);
+            deselectDepartedGraphics({graphic});
         const bool wasOpen = std::any_of(m_openGroups.cbegin(), m_openGroups.cend(),
                                          [graphic](const KFWeakRef<Group>& g) { return g.get() == graphic; });
         if (wasOpen) {
@@ -110,7 +110,9 @@ void GraphicView::invalidateGraphic(Graphic* graphic)
             setNeedsDisplay();
         }
     }
-    if (sel && !sel->doingSelectionChange()) {
+    if (m_replayingUndo) {
+        noteReplayTouching(virtualOne || (sel && sel->graphicIsSelected(graphic)));
+    } else if (sel && !sel->doingSelectionChange()) {
         const bool partOfMultiple = sel->graphicIsSelected(graphic) && sel->count() > 1;
         if (partOfMultiple || virtualOne) {
             KMModel* model = graphModel();
@@ -132,16 +134,22 @@ void GraphicView::invalidateGraphics(const QList<Graphic*>& graphics)
     if (graphics.isEmpty())
         return;
     KMSelection* sel = selection();
+    QList<Graphic*> departed;
     for (Graphic* graphic : graphics) {
         const bool virtualOne = graphic == m_virtualGroup.get() || graphic == m_temporaryActionGroup.get();
         if (!virtualOne && sel && sel->graphicIsSelected(graphic) && hasLeftCanvas(graphic))
-            sel->deselectGraphic(graphic);
+            departed.append(graphic);
     }
-    if (sel && !sel->doingSelectionChange()) {
-        const bool touchesSelection = std::any_of(graphics.cbegin(), graphics.cend(), [&](Graphic* g) {
+    deselectDepartedGraphics(departed);
+    const auto touchesSelection = [&] {
+        return std::any_of(graphics.cbegin(), graphics.cend(), [&](Graphic* g) {
             return sel->graphicIsSelected(g) || g == m_virtualGroup.get() || g == m_temporaryActionGroup.get();
         });
-        if (touchesSelection) {
+    };
+    if (m_replayingUndo) {
+        noteReplayTouching(sel && touchesSelection());
+    } else if (sel && !sel->doingSelectionChange()) {
+        if (touchesSelection()) {
             KMModel* model = graphics.first()->model();
             if (!model || !model->isAccumlatingGraphicChanges())
                 m_haveAlreadyInvalidatedVirtualGroup = false;
@@ -152,6 +160,16 @@ void GraphicView::invalidateGraphics(const QList<Graphic*>& graphics)
         }
     }
     MorvaneView::invalidateGraphics(graphics);
+}
+
+void GraphicView::noteReplayTouching(bool touchesSelection)
+{
+    // The frame where it stood before the step, once; where it ends is redisplayed at the end.
+    if (!touchesSelection || m_replayTouchedSelection)
+        return;
+    m_replayTouchedSelection = true;
+    m_haveAlreadyInvalidatedVirtualGroup = false;
+    invalidateVirtualGroup();
 }
 
 void GraphicView::invalidateVirtualGroup()
@@ -271,14 +289,21 @@ void GraphicView::zoomToSelection()
         return;
     const QRectF b = KMModel::drawingBoundsForGraphics(selected);
     const QSizeF visible = visibleRect().size() * pixelsPerPoint();
-    if (b.width() <= 0 || b.height() <= 0)
+    if (b.width() <= 0 || b.height() <= 0 || visible.isEmpty())
         return;
-    const double zoom = std::min(visible.width() / b.width(), visible.height() / b.height());
+    // The fit is in device pixels per point; the zoom shown to the user is over the canvas's
+    // scale, and stays within the zoom limits.
+    const float scale = graphModel() ? graphModel()->scale() : 1.0f;
+    const double fit = std::min(visible.width() / b.width(), visible.height() / b.height()) / (scale > 0 ? scale : 1.0f);
+    const double zoom = std::clamp(fit, KMMinZoom, KMMaxZoom);
     if (auto* scroll = dynamic_cast<ZoomScrollView*>(enclosingScrollView()))
         scroll->setZoom(zoom);
     else
         setZoom(zoom);
-    scrollGraphicsRectToVisible(b);
+    // The selection in the middle of what shows.
+    QRectF centred(QPointF(), visibleRect().size());
+    centred.moveCenter(b.center());
+    scrollRectToVisible(centred);
 }
 
 // ---- Canvas size ----------------------------------------------------------------------------

@@ -129,6 +129,12 @@ QImage KMAbstractCache::renderedBitmap()
     return m_cacheIsValid ? m_cacheImage : QImage();
 }
 
+qint64 KMAbstractCache::bitmapBytes()
+{
+    std::unique_lock lock(m_dataLock, std::try_to_lock);
+    return lock.owns_lock() ? qint64(m_cacheImage.sizeInBytes()) : 0;
+}
+
 KMCacheReferenceRef KMAbstractCache::storedReference(const KMAbstractCacheReference& reference) const
 {
     // The table looks up by the reference's own hash and equality; the key is never owned here.

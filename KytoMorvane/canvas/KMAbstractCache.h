@@ -158,6 +158,8 @@ public:
     QString shortDescription() const;
     // The rendered bitmap (shared, not copied); null while the cache needs redrawing.
     QImage renderedBitmap();
+    // The bytes the bitmap takes; 0 while another thread renders or draws it.
+    qint64 bitmapBytes();
     // Draws bitmap scaled smoothly into target, a rectangle of painter's device pixels.
     static void drawBitmapInDeviceRect(QPainter* painter, const QImage& bitmap, const QRectF& target);
     // Fills rect, in painter's device pixels, with colour.

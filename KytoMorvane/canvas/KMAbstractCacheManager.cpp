@@ -1,5 +1,6 @@
 #include "canvas/KMAbstractCacheManager.h"
 
+#include "canvas/KMCacheBudget.h"
 #include "canvas/KMCacheOperation.h"
 #include "KytoFoundation/KFPrefetch.h"
 
@@ -439,12 +440,57 @@ bool KMAbstractCacheManager::removeOutdatedCaches(int limit,
     return false;
 }
 
+std::vector<KMAbstractCacheManager::CacheUse> KMAbstractCacheManager::cacheUses() const
+{
+    std::vector<CacheUse> uses;
+    {
+        std::lock_guard lock(m_mergeLock);
+        uses.reserve(m_allCaches.size());
+        for (const KMCacheRef& cache : m_allCaches) {
+            double last = 0;
+            for (const KMCacheReferenceRef& reference : cache->cacheReferences())
+                last = std::max(last, reference->timeStamp());
+            uses.push_back({cache, last, 0});
+        }
+    }
+    // The bitmaps are read under their own locks, never while the table's is held.
+    for (CacheUse& use : uses)
+        use.bytes = use.cache->bitmapBytes();
+    return uses;
+}
+
+void KMAbstractCacheManager::removeCaches(const std::vector<const KMAbstractCache*>& caches)
+{
+    if (caches.empty())
+        return;
+    const std::unordered_set<const KMAbstractCache*> doomed(caches.begin(), caches.end());
+    std::lock_guard lock(m_mergeLock);
+    for (const KMCacheRef& cache : m_allCaches) {
+        if (!doomed.count(cache.get()))
+            continue;
+        for (const KMCacheReferenceRef& reference : cache->cacheReferences()) {
+            if (m_imageCaches.erase(reference) > 0)
+                tableKeyRemoved(*reference);
+            forgetResolved(*reference);
+            cache->removeCacheReference(*reference);
+        }
+    }
+    const auto gone = [&doomed](const KMCacheRef& cache) { return doomed.count(cache.get()) > 0; };
+    m_unmergedCaches.erase(std::remove_if(m_unmergedCaches.begin(), m_unmergedCaches.end(), gone), m_unmergedCaches.end());
+    m_allCaches.erase(std::remove_if(m_allCaches.begin(), m_allCaches.end(), gone), m_allCaches.end());
+}
+
 void KMAbstractCacheManager::removeOldCachesAndMerge()
 {
     const double cutoff = KMCacheClock::now() - kUnusedLifetimeSeconds;
+    const int before = cacheCount();
     removeOutdatedCaches(kExpiredPerTick, [cutoff](const KMAbstractCacheReference& r) { return cutoff > r.timeStamp(); });
-    std::lock_guard lock(m_mergeLock);
-    mergeCaches();
+    {
+        std::lock_guard lock(m_mergeLock);
+        mergeCaches();
+    }
+    if (cacheCount() < before)
+        KMCacheBudget::returnFreedMemory();
 }
 
 namespace {

@@ -83,6 +83,17 @@ public:
     // Bumped by every flush of any manager: pictures made from flushed bitmaps go with them.
     static quint64 flushCount();
 
+    // Each cache with the last time any of its references was used and the bytes of its bitmap
+    // (nothing for a bitmap being rendered just then), for the byte budget (KMCacheBudget).
+    struct CacheUse {
+        KMCacheRef cache;
+        double lastUse = 0; // KMCacheClock seconds
+        qint64 bytes = 0;
+    };
+    std::vector<CacheUse> cacheUses() const;
+    // Drops the caches with every reference that uses them.
+    void removeCaches(const std::vector<const KMAbstractCache*>& caches);
+
     // What tests look at.
     int cacheCount() const;
     int referenceCount() const;

@@ -1,5 +1,6 @@
 #include "canvas/KMImageCaches.h"
 
+#include "canvas/KMCacheBudget.h"
 #include "canvas/KMDevicePixelBatch.h"
 #include "canvas/KMGraphicCache.h"
 #include "canvas/KMHighlightCache.h"
@@ -214,6 +215,8 @@ quint64 KMImageCaches::passesLookedUpAhead() { return g_passesLookedUpAhead; }
 
 bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDrawingView* view)
 {
+    // What this pass and those after it render is weighed against the budget a moment later.
+    KMCacheBudget::scheduleCheck();
     KMImageCaches& caches = sharedCaches();
     caches.m_deferredCount = 0;
     caches.m_passView = view;

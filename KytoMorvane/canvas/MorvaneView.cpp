@@ -581,8 +581,19 @@ void MorvaneView::setNeedsDisplayInRect(const QRectF& rect)
 {
     if (rect.isEmpty())
         return;
+    if (m_coalescingRedisplay > 0) {
+        m_coalescedRedisplay = m_coalescedRedisplay.united(rect);
+        return;
+    }
     dropKeptFrames();
     update(convertRectToWidget(rect).toAlignedRect());
+}
+
+void MorvaneView::endCoalescingRedisplay()
+{
+    if (m_coalescingRedisplay == 0 || --m_coalescingRedisplay > 0)
+        return;
+    setNeedsDisplayInRect(std::exchange(m_coalescedRedisplay, QRectF()));
 }
 
 void MorvaneView::setNeedsDisplay()

@@ -145,6 +145,11 @@ public:
     // Asks for rect (view units) to be drawn again because what it shows changed.
     void setNeedsDisplayInRect(const QRectF& rect) override;
     void setNeedsDisplay();
+    // Between these, the areas marked for redisplay are gathered into one, marked at the end: an
+    // edit of thousands of graphics, each marking its own area, would otherwise make the window
+    // system merge thousands of rectangles one by one. Nests.
+    void beginCoalescingRedisplay() { ++m_coalescingRedisplay; }
+    void endCoalescingRedisplay();
     // Asks for the visible area to be drawn again at a new geometry (scale, origin, size): what
     // the canvas shows is unchanged, so the frames kept at other geometries stay good.
     void setNeedsDisplayAtNewGeometry() { update(); }
@@ -210,4 +215,6 @@ private:
     quint64 m_laterBitmapPasses = 0;
     KMKeptFrames m_keptFrames;
     quint64 m_keptFramesGeneration = 0;
+    int m_coalescingRedisplay = 0;
+    QRectF m_coalescedRedisplay; // canvas points
 };

@@ -68,7 +68,8 @@ void KMModel::discardGraphicIcons(Graphic* graphic)
 
 bool KMModel::forwardToDependents(const std::function<void(KMModel*)>& change)
 {
-    // A master canvas announces nothing itself: each canvas showing its layer does.
+    // A master canvas announces nothing itself: each canvas showing its layer does. Only the
+    // redisplay of a view showing the master canvas itself is asked of it, below.
     if (!m_isMasterModel)
         return false;
     for (KMModel* dependent : dependentModels())
@@ -87,8 +88,10 @@ bool KMModel::accumulate(Graphic* graphic)
 
 void KMModel::graphicWillChange(Graphic* graphic)
 {
-    if (forwardToDependents([graphic](KMModel* dependent) { dependent->graphicWillChange(graphic); }))
+    if (forwardToDependents([graphic](KMModel* dependent) { dependent->graphicWillChange(graphic); })) {
+        invalidateGraphic(graphic);
         return;
+    }
     if (m_isAccumulatingGraphicChanges && !accumulate(graphic))
         return;
     invalidateGraphic(graphic);
@@ -96,8 +99,10 @@ void KMModel::graphicWillChange(Graphic* graphic)
 
 void KMModel::graphicsWillChange(const QList<Graphic*>& graphics)
 {
-    if (forwardToDependents([&graphics](KMModel* dependent) { dependent->graphicsWillChange(graphics); }))
+    if (forwardToDependents([&graphics](KMModel* dependent) { dependent->graphicsWillChange(graphics); })) {
+        invalidateGraphics(graphics);
         return;
+    }
     if (m_isAccumulatingGraphicChanges && !m_accumulatedGraphics.isEmpty()) {
         QList<Graphic*> fresh;
         for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
@@ -115,8 +120,10 @@ void KMModel::graphicsWillChange(const QList<Graphic*>& graphics)
 
 void KMModel::graphicDidChange(Graphic* graphic)
 {
-    if (forwardToDependents([graphic](KMModel* dependent) { dependent->graphicDidChange(graphic); }))
+    if (forwardToDependents([graphic](KMModel* dependent) { dependent->graphicDidChange(graphic); })) {
+        invalidateGraphic(graphic);
         return;
+    }
     discardGraphicIcons(graphic);
     if (m_isAccumulatingGraphicChanges) {
         if (accumulate(graphic))

@@ -69,8 +69,15 @@ void KMSelection::endSelectionChange()
     postSelectionChange();
 }
 
+qsizetype KMSelection::count() const
+{
+    purge();
+    return m_selectedGraphics.size();
+}
+
 QList<Graphic*> KMSelection::selectedGraphics() const
 {
+    ++m_listReads;
     purge();
     QList<Graphic*> graphics;
     graphics.reserve(m_selectedGraphics.size());
@@ -105,12 +112,6 @@ bool KMSelection::graphicIsSelected(const Graphic* graphic) const
     return graphic && it != m_selectedGraphicsSet.cend() && it->get() == graphic;
 }
 
-void KMSelection::removeAt(qsizetype index)
-{
-    m_selectedGraphicsSet.remove(m_selectedGraphics[index].get());
-    m_selectedGraphics.removeAt(index);
-}
-
 void KMSelection::selectGraphics(const QList<Graphic*>& graphics)
 {
     if (graphics.isEmpty())
@@ -118,9 +119,12 @@ void KMSelection::selectGraphics(const QList<Graphic*>& graphics)
     purge();
     beginSelectionChange();
     const Graphic* group = graphics.first() ? graphics.first()->group() : nullptr;
-    for (qsizetype i = m_selectedGraphics.size() - 1; i >= 0; --i)
-        if (m_selectedGraphics[i]->group() != group)
-            removeAt(i);
+    m_selectedGraphics.removeIf([this, group](const KFWeakRef<Graphic>& g) {
+        if (g->group() == group)
+            return false;
+        m_selectedGraphicsSet.remove(g.get());
+        return true;
+    });
     for (Graphic* g : graphics) {
         if (!g || g->group() != group || graphicIsSelected(g))
             continue;
@@ -137,16 +141,16 @@ void KMSelection::deselectGraphics(const QList<Graphic*>& graphics)
 {
     purge();
     beginSelectionChange();
-    for (Graphic* g : graphics) {
-        if (!graphicIsSelected(g))
-            continue;
-        for (qsizetype i = 0; i < m_selectedGraphics.size(); ++i) {
-            if (m_selectedGraphics[i].get() == g) {
-                removeAt(i);
-                break;
-            }
+    // One pass over the selection whatever the number deselected: an undo may take thousands of
+    // graphics off the canvas at once.
+    bool removed = false;
+    for (Graphic* g : graphics)
+        if (graphicIsSelected(g)) {
+            m_selectedGraphicsSet.remove(g);
+            removed = true;
         }
-    }
+    if (removed)
+        m_selectedGraphics.removeIf([this](const KFWeakRef<Graphic>& g) { return !graphicIsSelected(g.get()); });
     endSelectionChange();
 }
 

@@ -48,7 +48,10 @@ public:
     {
         return m_selectedGraphics.size() == 1 && graphicIsSelected(graphic);
     }
-    qsizetype count() const { return selectedGraphics().size(); }
+    qsizetype count() const;
+    // How many times the selection was read as a list (selectedGraphics or an ordered copy made
+    // afresh): edits of many graphics read it a fixed number of times, never once per graphic.
+    quint64 listReadCount() const { return m_listReads; }
 
     void selectGraphics(const QList<Graphic*>& graphics);
     void selectGraphic(Graphic* graphic) { selectGraphics({graphic}); }
@@ -65,7 +68,6 @@ public:
 
 private:
     void purge() const; // drops graphics that no longer exist
-    void removeAt(qsizetype index);
 
     mutable QList<KFWeakRef<Graphic>> m_selectedGraphics;
     // Membership by identity; an entry counts only while its weak reference still reads the
@@ -73,5 +75,6 @@ private:
     mutable QHash<const Graphic*, KFWeakRef<Graphic>> m_selectedGraphicsSet;
     mutable std::optional<QList<Graphic*>> m_orderedSelectedGraphics;
     quint32 m_massSelectionDepth = 0;
+    mutable quint64 m_listReads = 0;
     KFWeakRef<KMModel> m_graphModel;
 };

@@ -157,10 +157,16 @@ QRectF TableGroup::cellRectInCanvas(const TableGroupCellEntry& entry, QPointF* c
     return cell;
 }
 
-TableGroupCellEntry* TableGroup::entryFor(const Graphic* graphic)
+TableGroupCellEntry* TableGroup::mutableEntryFor(const Graphic* graphic)
 {
-    const auto it = m_graphicInfo.find(graphic);
+    const auto it = mutableCells().find(graphic);
     return it == m_graphicInfo.end() ? nullptr : &it->entry;
+}
+
+QHash<const Graphic*, TableGroup::CellRecord>& TableGroup::mutableCells()
+{
+    m_cellIndex.reset();
+    return m_graphicInfo;
 }
 
 const TableGroupCellEntry* TableGroup::entryFor(const Graphic* graphic) const
@@ -212,13 +218,36 @@ void TableGroup::fixupAllCells()
 
 Graphic* TableGroup::graphicAtRow(qint32 row, qint32 column) const
 {
+    const qint32 rows = numberOfRows(), columns = numberOfColumns();
+    if (row < 0 || column < 0 || row >= rows || column >= columns)
+        return nullptr;
+    const auto covers = [&](const Graphic* member) {
+        const TableGroupCellEntry* e = entryFor(member);
+        return e && e->edge[kRowAxis].begin <= row && row < e->edge[kRowAxis].end && e->edge[kColumnAxis].begin <= column
+            && column < e->edge[kColumnAxis].end;
+    };
+    const auto slot = [&] { return m_cellIndex->cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)]; };
+    if (m_cellIndex && m_cellIndex->rows == rows && m_cellIndex->columns == columns) {
+        // Members leave through the group's own list as well: an entry that no longer answers
+        // for the position sends the lookup back to the members.
+        Graphic* found = slot();
+        if (!found || covers(found))
+            return found;
+    }
+    // Built from the members in their order, the first covering a position keeping it.
+    m_cellIndex = CellIndex{rows, columns, std::vector<Graphic*>(std::size_t(rows) * std::size_t(columns), nullptr)};
     for (const Ref<Graphic>& member : allHiddenAndUnhiddenGraphics()) {
         const TableGroupCellEntry* e = entryFor(member.get());
-        if (e && e->edge[kRowAxis].begin <= row && row < e->edge[kRowAxis].end && e->edge[kColumnAxis].begin <= column
-            && column < e->edge[kColumnAxis].end)
-            return member.get();
+        if (!e)
+            continue;
+        for (qint32 i = std::max(e->edge[kRowAxis].begin, 0); i < std::min(e->edge[kRowAxis].end, rows); ++i)
+            for (qint32 j = std::max(e->edge[kColumnAxis].begin, 0); j < std::min(e->edge[kColumnAxis].end, columns); ++j) {
+                Graphic*& at = m_cellIndex->cells[std::size_t(i) * std::size_t(columns) + std::size_t(j)];
+                if (!at)
+                    at = member.get();
+            }
     }
-    return nullptr;
+    return slot();
 }
 
 TableGroupCellBounds TableGroup::tableBoundsOfGraphic(const Graphic* graphic) const
@@ -231,7 +260,7 @@ TableGroupCellBounds TableGroup::tableBoundsOfGraphic(const Graphic* graphic) co
 
 void TableGroup::setTableBoundsOfGraphic(const TableGroupCellBounds& cell, Graphic* graphic)
 {
-    TableGroupCellEntry* entry = entryFor(graphic);
+    TableGroupCellEntry* entry = mutableEntryFor(graphic);
     if (!entry)
         raiseNotMember(graphic);
     const TableGroupCellBounds old = entry->cellBounds();
@@ -303,7 +332,7 @@ void TableGroup::willSetGraphicsTo(const QList<Ref<Graphic>>& graphics)
         CellRecord record{g, {}};
         if (m_adjustingGrid <= 0)
             guessEdges(record.entry, g->groupBounds(this));
-        m_graphicInfo.insert(g.get(), record);
+        mutableCells().insert(g.get(), record);
     }
     Group::willSetGraphicsTo(graphics);
 }
@@ -315,9 +344,9 @@ void TableGroup::didSetGraphicsFrom(const QList<Ref<Graphic>>& old, const QSet<G
         QSet<const Graphic*> current;
         for (const Ref<Graphic>& member : allHiddenAndUnhiddenGraphics())
             current.insert(member.get());
-        for (auto it = m_graphicInfo.begin(); it != m_graphicInfo.end();) {
+        for (auto it = mutableCells().begin(); it != mutableCells().end();) {
             if (!current.contains(it.key()))
-                it = m_graphicInfo.erase(it);
+                it = mutableCells().erase(it);
             else
                 ++it;
         }
@@ -373,7 +402,7 @@ void TableGroup::arrangeCells(const QList<Graphic*>& graphics, qint32 rows, qint
     QList<float> heights(rows, 0), widths(columns, 0);
     qint32 k = 0;
     for (Graphic* g : graphics) {
-        TableGroupCellEntry* entry = entryFor(g);
+        TableGroupCellEntry* entry = mutableEntryFor(g);
         if (!entry)
             continue; // not groupable: left out of the table
         const qint32 r = k / columns, c = k % columns;
@@ -409,7 +438,7 @@ void TableGroup::setRowsAndColumns(const QList<float>& rowHeights, const QList<f
 void TableGroup::setTableBoundsForGraphics(const QList<TableGroupCellBounds>& cells, const QList<Graphic*>& graphics)
 {
     for (qsizetype i = 0; i < graphics.size(); ++i)
-        if (TableGroupCellEntry* entry = entryFor(graphics.at(i)))
+        if (TableGroupCellEntry* entry = mutableEntryFor(graphics.at(i)))
             entry->setCellBounds(cells.at(i));
 }
 

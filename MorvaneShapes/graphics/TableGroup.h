@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct KMKnobTrackingState;
 class TableGroup;
@@ -188,8 +189,10 @@ private:
     };
 
     TableGroupLine& lineRef(qint32 index, int axis, const char* operation);
-    TableGroupCellEntry* entryFor(const Graphic* graphic);
     const TableGroupCellEntry* entryFor(const Graphic* graphic) const;
+    // Access that may change cells: drops the index of the grid.
+    TableGroupCellEntry* mutableEntryFor(const Graphic* graphic);
+    QHash<const Graphic*, CellRecord>& mutableCells();
     [[noreturn]] void raiseNotMember(const Graphic* graphic) const;
     QRectF cellRectInCanvas(const TableGroupCellEntry& entry, QPointF* center) const;
     void fixupCell(Graphic* member);
@@ -206,7 +209,10 @@ private:
     // Grid algebra
     qint32 insertBoundaryOnAxis(int axis, qint32 after);
     void setWidthOfSpan(float width, qint32 a, qint32 b, int axis);
-    void duplicateVectorOnAxis(int axis, qint32 n, bool fromLeft);
+    // Copies the cells along line n into the new span there; answers the copies (with their cells
+    // recorded) for adoptCells to make members. pending: copies not yet members, scanned too.
+    QList<Ref<Graphic>> duplicateVectorOnAxis(int axis, qint32 n, bool fromLeft, const QList<Ref<Graphic>>& pending = {});
+    void adoptCells(const QList<Ref<Graphic>>& added);
     void deleteToRight(bool toRight, qint32 k, int axis);
     void duplicateSpan(int axis, qint32 index);
     void removeSpan(int axis, qint32 index);
@@ -240,6 +246,14 @@ private:
     void markManipulating(bool on);
 
     QHash<const Graphic*, CellRecord> m_graphicInfo;
+    // The member at each grid position, row by row, made when first asked after a change: a pass
+    // over the grid then costs its size, not its size times the members.
+    struct CellIndex {
+        qint32 rows = 0;
+        qint32 columns = 0;
+        std::vector<Graphic*> cells;
+    };
+    mutable std::optional<CellIndex> m_cellIndex;
     GridDimensionInfo m_grid[2];
     qint32 m_adjustingGrid = 0;
     TrackingState m_trackingState;

@@ -89,7 +89,7 @@ QVariantMap TableGroup::propertyListRepresentation(KMExportContext* context) con
 
 void TableGroup::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
-    m_graphicInfo.clear();
+    mutableCells().clear();
     m_grid[0] = m_grid[1] = GridDimensionInfo{};
     Group::loadPropertyListRepresentation(dictionary, context);
     if (allHiddenAndUnhiddenGraphics().isEmpty())
@@ -138,7 +138,7 @@ void TableGroup::loadAxes(const QVariantMap& dictionary)
             if (e.end < 0 || e.end > last)
                 e.end = last;
         }
-        m_graphicInfo.insert(member.get(), record);
+        mutableCells().insert(member.get(), record);
     }
     invalidateDrawingBounds();
 }
@@ -289,7 +289,7 @@ void TableGroup::finishConvertingFromMultiText()
         CellRecord record{members.at(k), {}};
         record.entry.edge[kRowAxis] = {qint32(k), qint32(k) + 1};
         record.entry.edge[kColumnAxis] = {0, 1};
-        m_graphicInfo.insert(member, record);
+        mutableCells().insert(member, record);
     }
     QList<TableGroupLine>& rows = m_grid[kRowAxis].lines;
     rows = QList<TableGroupLine>(heights.size() + 1);

@@ -72,7 +72,7 @@ qint32 TableGroup::insertBoundaryOnAxis(int axis, qint32 after)
     const qint32 result = k < 0 ? 0 : k + 1;
     grid.lines.insert(copied + 1, grid.lines.at(copied));
     ++grid.lastLineIndex;
-    for (CellRecord& record : m_graphicInfo) {
+    for (CellRecord& record : mutableCells()) {
         CellDimensionInfo& e = record.entry.edge[axis];
         if (e.begin >= result)
             ++e.begin;
@@ -91,15 +91,17 @@ void TableGroup::setWidthOfSpan(float width, qint32 a, qint32 b, int axis)
     invalidateDrawingBounds();
 }
 
-void TableGroup::duplicateVectorOnAxis(int axis, qint32 n, bool fromLeft)
+QList<Ref<Graphic>> TableGroup::duplicateVectorOnAxis(int axis, qint32 n, bool fromLeft, const QList<Ref<Graphic>>& pending)
 {
     struct Listed {
         Graphic* graphic;
         TableGroupCellEntry entry;
     };
     QList<Listed> listed;
-    for (const Ref<Graphic>& member : allHiddenAndUnhiddenGraphics()) {
-        TableGroupCellEntry* entry = entryFor(member.get());
+    const QList<Ref<Graphic>> members = allHiddenAndUnhiddenGraphics();
+    for (qsizetype k = 0; k < members.size() + pending.size(); ++k) {
+        const Ref<Graphic>& member = k < members.size() ? members.at(k) : pending.at(k - members.size());
+        TableGroupCellEntry* entry = mutableEntryFor(member.get());
         if (!entry)
             continue;
         CellDimensionInfo& e = entry->edge[axis];
@@ -119,9 +121,9 @@ void TableGroup::duplicateVectorOnAxis(int axis, qint32 n, bool fromLeft)
             e.begin = n + 1;
         }
     }
-    if (listed.isEmpty())
-        return;
     QList<Ref<Graphic>> added;
+    if (listed.isEmpty())
+        return added;
     QList<Graphic*> toCopy;
     QList<TableGroupCellEntry> copyEntries;
     for (const Listed& l : std::as_const(listed)) {
@@ -133,7 +135,7 @@ void TableGroup::duplicateVectorOnAxis(int axis, qint32 n, bool fromLeft)
             if (it != stack.end()) {
                 Ref<Graphic> back = it->takeGraphic();
                 stack.erase(it);
-                m_graphicInfo.insert(back.get(), CellRecord{back, l.entry});
+                mutableCells().insert(back.get(), CellRecord{back, l.entry});
                 added.append(back);
                 returned = true;
             }
@@ -154,13 +156,20 @@ void TableGroup::duplicateVectorOnAxis(int axis, qint32 n, bool fromLeft)
     // A graphic the archive cannot make again is left out, and its span stays uncovered until
     // the uncovered spans collapse.
     for (qsizetype i = 0; i < copies.size() && i < copyEntries.size(); ++i) {
-        m_graphicInfo.insert(copies.at(i).get(), CellRecord{copies.at(i), copyEntries.at(i)});
+        mutableCells().insert(copies.at(i).get(), CellRecord{copies.at(i), copyEntries.at(i)});
         added.append(copies.at(i));
     }
+    return added;
+}
+
+void TableGroup::adoptCells(const QList<Ref<Graphic>>& added)
+{
+    if (added.isEmpty())
+        return;
     setGraphics(allHiddenAndUnhiddenGraphics() + added);
     // The archive names cells by their identifiers: each copy needs one of its own.
     if (model())
-        for (const Ref<Graphic>& g : std::as_const(added))
+        for (const Ref<Graphic>& g : added)
             g->getUID();
 }
 
@@ -170,7 +179,7 @@ void TableGroup::deleteToRight(bool toRight, qint32 k, int axis)
     QList<TableGroupCellExpelled> expelled;
     QList<Ref<Graphic>> kept;
     for (const Ref<Graphic>& member : allHiddenAndUnhiddenGraphics()) {
-        TableGroupCellEntry* entry = entryFor(member.get());
+        TableGroupCellEntry* entry = mutableEntryFor(member.get());
         if (!entry) {
             kept.append(member);
             continue;
@@ -249,7 +258,7 @@ void TableGroup::gcBoundariesOnAxis(int axis)
     }
     grid.lines = kept;
     grid.lastLineIndex = qint32(kept.size()) - 1;
-    for (CellRecord& record : m_graphicInfo) {
+    for (CellRecord& record : mutableCells()) {
         CellDimensionInfo& e = record.entry.edge[axis];
         if (e.begin >= 0 && e.begin <= last)
             e.begin = newIndex.at(e.begin);
@@ -298,7 +307,7 @@ void TableGroup::flipEdgesOnAxis(int axis)
     const qint32 last = grid.lastLineIndex;
     if (last < 1)
         return;
-    for (CellRecord& record : m_graphicInfo) {
+    for (CellRecord& record : mutableCells()) {
         CellDimensionInfo& e = record.entry.edge[axis];
         e = {last - e.end, last - e.begin};
     }
@@ -346,7 +355,7 @@ void TableGroup::duplicateSpan(int axis, qint32 index)
         const TrackingLoop::UndoRegistrationOff quiet(undoManager());
         const qint32 m = insertBoundaryOnAxis(axis, index + 1);
         setWidthOfSpan(w, m - 1, m, axis);
-        duplicateVectorOnAxis(axis, m - 1, true);
+        adoptCells(duplicateVectorOnAxis(axis, m - 1, true));
         // A new row negotiates its size with an enclosing group; a new column is stored as is.
         setBoundsToGridSize(axis == kRowAxis);
     }
@@ -461,14 +470,14 @@ void TableGroup::insertGraphicsAtPosition(const QList<Ref<Graphic>>& graphics, q
         setWidthOfSpan(w, m - 1, m, axis);
         // The cells that began at the copied line keep their own row or column rather than
         // stretching over the new one, which the new graphics fill.
-        for (CellRecord& record : m_graphicInfo)
+        for (CellRecord& record : mutableCells())
             if (record.entry.edge[axis].begin == m - 1)
                 record.entry.edge[axis].begin = m;
         for (qsizetype i = 0; i < graphics.size(); ++i) {
             CellRecord record{graphics.at(i), {}};
             record.entry.edge[axis] = {m - 1, m};
             record.entry.edge[across] = {qint32(i), qint32(i) + 1};
-            m_graphicInfo.insert(graphics.at(i).get(), record);
+            mutableCells().insert(graphics.at(i).get(), record);
         }
         setGraphics(allHiddenAndUnhiddenGraphics() + graphics);
         if (model())
@@ -500,7 +509,7 @@ void TableGroup::setGraphicsAttachingStrips(const QList<Ref<Graphic>>& graphics,
                 CellRecord record{Ref<Graphic>(g), {}};
                 record.entry.edge[axis] = {qint32(i), qint32(i) + 1};
                 record.entry.edge[across] = {qint32(j), qint32(j) + 1};
-                m_graphicInfo.insert(g, record);
+                mutableCells().insert(g, record);
             }
         gcBoundariesOnAxis(axis);
         gcBoundariesOnAxis(across);
@@ -520,9 +529,9 @@ void TableGroup::replaceGraphic(Graphic* member, const Ref<Graphic>& replacement
         return;
     const TableGroupCellEntry cell = *entry;
     const QRectF rect = containedGraphicWillChangeBounds(member, replacement->bounds(), replacement->rotation());
-    m_graphicInfo.insert(replacement.get(), CellRecord{replacement, cell});
+    mutableCells().insert(replacement.get(), CellRecord{replacement, cell});
     Group::replaceGraphic(member, replacement);
-    m_graphicInfo.remove(member);
+    mutableCells().remove(member);
     replacement->setBounds(rect);
     containedGraphicDidChangeBounds(replacement.get());
 }
@@ -553,20 +562,25 @@ bool TableGroup::extendAxisToApproximateBounds(int axis, float start, float end,
         return false;
     registerComplexUndo();
     const AdjustingGrid adjusting(*this);
+    // The snapshot above undoes the whole step; the cells added join the members at once, not
+    // one span at a time.
+    const TrackingLoop::UndoRegistrationOff quiet(undoManager());
+    QList<Ref<Graphic>> added;
     for (qint32 i = 0; i < atEnd; ++i) {
         const qint32 former = m_grid[axis].lastLineIndex;
         const float w = widthOfSpan(former - 1, former, axis);
         const qint32 m = insertBoundaryOnAxis(axis, former);
         setWidthOfSpan(w, m - 1, m, axis);
-        duplicateVectorOnAxis(axis, former, true);
+        added += duplicateVectorOnAxis(axis, former, true, added);
     }
     for (qint32 i = 0; i < atStart; ++i) {
         const float w = widthOfSpan(0, 1, axis);
         insertBoundaryOnAxis(axis, 0);
         setWidthOfSpan(w, 0, 1, axis);
-        duplicateVectorOnAxis(axis, 0, false);
+        added += duplicateVectorOnAxis(axis, 0, false, added);
         o -= gridLine(1, axis).position;
     }
+    adoptCells(added);
     qint32 lastNow = m_grid[axis].lastLineIndex;
     for (qint32 left = -atEnd; left > 0 && lastNow > 1; --left) {
         deleteToRight(true, lastNow - 1, axis);

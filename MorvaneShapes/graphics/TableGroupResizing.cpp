@@ -524,9 +524,9 @@ void TableGroup::revertToSavedState(const GridSnapshot& snapshot)
     ++m_adjustingGrid;
     unarchiveGridPositions(snapshot);
     if (snapshot.complex) {
-        m_graphicInfo.clear();
+        mutableCells().clear();
         for (qsizetype i = 0; i < snapshot.graphics.size(); ++i)
-            m_graphicInfo.insert(snapshot.graphics.at(i).get(), CellRecord{snapshot.graphics.at(i), snapshot.entries.value(i)});
+            mutableCells().insert(snapshot.graphics.at(i).get(), CellRecord{snapshot.graphics.at(i), snapshot.entries.value(i)});
         // Cells that left the table left the canvas and its identifiers too; they come back as
         // they were, so that lines and archives name them as before.
         for (qsizetype i = 0; i < snapshot.graphics.size(); ++i)

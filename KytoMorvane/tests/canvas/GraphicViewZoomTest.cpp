@@ -2,8 +2,11 @@
 // of a multiple selection.
 #include "CanvasViewTestSupport.h"
 
+#include "document/KMModelNotifications.h"
+
 #include "Foundation/NotificationCenter.h"
 
+#include <QApplication>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -127,4 +130,60 @@ TEST(GraphicViewZoomTest, RulersEchoAMovedRectangleAndTheCornerResetsTheOrigin)
     EXPECT_FALSE(f.document->originVisible());
     f.view->setRulersVisible(false);
     EXPECT_FALSE(horizontal->isVisible());
+}
+
+TEST(GraphicViewZoomTest, ZoomToSelectionFitsTheSelectionCentredWithinTheLimits)
+{
+    const struct {
+        QRectF shape; // canvas points
+        float canvasScale;
+        const char* what;
+    } cases[] = {
+        {QRectF(900, 700, 200, 100), 1, "fits by its width"},
+        {QRectF(1200, 900, 100, 150), 2, "by its height, over the canvas's scale"},
+        {QRectF(1500, 1500, 2, 2), 1, "a speck: no nearer than the largest zoom"},
+        {QRectF(0, 0, 3000, 3000), 1, "the whole canvas"},
+        {QRectF(100, 100, 60000, 60000), 1, "far past the canvas: no further than the smallest zoom"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewFixture f(QSize(400, 300), QSizeF(3000, 3000));
+        f.canvas->setScaleButNotSize(c.canvasScale);
+        ShapedGraphic* shape = f.add(rectangle(c.shape));
+        f.selection()->selectGraphic(shape);
+        const QRectF bounds = shape->drawingBounds();
+        const QSizeF window = f.view->visibleRect().size() * f.view->pixelsPerPoint();
+        const double fit = std::min(window.width() / bounds.width(), window.height() / bounds.height()) / c.canvasScale;
+        f.view->zoomToSelection();
+        EXPECT_NEAR(f.view->zoomLevel(), std::clamp(fit, GraphicView::KMMinZoom, GraphicView::KMMaxZoom), 0.01);
+        // Centred where the canvas reaches far enough around the selection.
+        const QRectF visible = f.view->visibleRect();
+        const QRectF room = f.view->canvasArea().adjusted(visible.width() / 2, visible.height() / 2,
+                                                          -visible.width() / 2, -visible.height() / 2);
+        if (room.contains(bounds.center())) {
+            const qreal pixel = 1 / f.view->pixelsPerPoint();
+            EXPECT_NEAR(visible.center().x(), bounds.center().x(), 2 * pixel);
+            EXPECT_NEAR(visible.center().y(), bounds.center().y(), 2 * pixel);
+        }
+    }
+}
+
+// A master canvas announces the changes of its graphics through the canvases that use it; a view
+// of the master canvas itself, which listens to that canvas alone, is still told to redraw them,
+// whether or not a canvas uses it.
+TEST(GraphicViewZoomTest, AViewOfAMasterCanvasIsToldToRedrawItsMovedGraphic)
+{
+    for (const bool used : {false, true}) {
+        SCOPED_TRACE(used ? "used by a canvas" : "unused");
+        ViewFixture f;
+        const Ref<KMModel> master = f.document->addMasterModel();
+        if (used) {
+            ASSERT_NE(f.canvas->addMasterModel(master.get()), nullptr);
+        }
+        f.view->setGraphModel(master.get());
+        Ref<ShapedGraphic> shape = rectangle(QRectF(40, 40, 60, 40));
+        master->addGraphicToFirstVisibleUnlockedLayer(shape);
+        QApplication::processEvents();
+        EXPECT_GT(countPosts(GraphicsInvalidationNotification, master.get(), [&] { shape->moveBy(30, 0); }), 0);
+    }
 }

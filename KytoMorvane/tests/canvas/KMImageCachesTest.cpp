@@ -4,6 +4,7 @@
 #include "CanvasViewTestSupport.h"
 #include "PictureComparison.h"
 
+#include "canvas/KMCacheBudget.h"
 #include "canvas/KMGraphicCache.h"
 #include "canvas/KMHighlightCache.h"
 #include "canvas/KMImageCaches.h"
@@ -773,4 +774,57 @@ TEST(KMImageCaches, WhatIsNeverCached)
     Ref<ShapedGraphic> plain = rectangle(QRectF(0, 0, 40, 30));
     f.add(plain);
     EXPECT_FALSE(KMHighlightCacheManager::sharedHighlightCacheManager().shouldCacheGraphic(plain.get(), view.view.get()));
+}
+
+// The bitmaps of every kind together stay within the byte budget: past it the least recently used
+// go first, while those of what was just drawn stay and are found again without rendering.
+TEST(KMImageCaches, BitmapsPastTheByteBudgetGoLeastRecentlyUsedFirst)
+{
+    CachesInstalled caches;
+    double now = 1000;
+    KMCacheClock::setClock([&now] { return now; });
+    KMGraphicCacheManager& manager = KMGraphicCacheManager::sharedGraphicCacheManager();
+    ViewFixture f;
+    QList<Ref<ShapedGraphic>> shapes;
+    for (int k = 0; k < 6; ++k) {
+        shapes.append(rectangle(QRectF(10 + 60 * k, 10, 40, 30 + k))); // no two alike: no merging
+        f.add(shapes.last());
+    }
+    // Drawn at three scales, a minute apart: the largest bitmaps last.
+    std::vector<std::unique_ptr<ImageView>> views;
+    for (const double scale : {1.0, 2.0, 3.0}) {
+        views.push_back(std::make_unique<ImageView>(scale));
+        for (const Ref<ShapedGraphic>& shape : shapes)
+            manager.drawGraphic(shape.get(), views.back()->view.get());
+        now += 60;
+    }
+    const qint64 all = KMCacheBudget::bitmapBytes();
+    ASSERT_GT(all, 0);
+    qint64 latest = 0;
+    for (const KMAbstractCacheManager::CacheUse& use : manager.cacheUses())
+        if (use.lastUse == now - 60)
+            latest += use.bytes;
+    KMCacheBudget::setBudget(all); // within it: nothing goes
+    EXPECT_EQ(KMCacheBudget::enforce(), 0);
+    // A little under it: the two older scales go (a ninth and a third of the bytes at scale 3),
+    // the latest stays as it is.
+    const qint64 budget = all * 95 / 100;
+    KMCacheBudget::setBudget(budget);
+    now += 1;
+    EXPECT_GT(KMCacheBudget::enforce(), 0);
+    EXPECT_EQ(KMCacheBudget::bitmapBytes(), latest);
+    EXPECT_LE(latest, qint64(double(budget) * KMCacheBudget::kLowWater));
+    for (const Ref<ShapedGraphic>& shape : shapes) {
+        EXPECT_TRUE(manager.graphicNeedsToBeRecached(shape.get(), views.front()->view.get()));
+        EXPECT_FALSE(manager.graphicNeedsToBeRecached(shape.get(), views.back()->view.get()));
+    }
+    // What shows now stays, however small the budget.
+    KMCacheBudget::setBudget(1);
+    now += KMCacheBudget::kRecentUseSeconds / 2;
+    for (const Ref<ShapedGraphic>& shape : shapes)
+        manager.drawGraphic(shape.get(), views.back()->view.get());
+    KMCacheBudget::enforce();
+    for (const Ref<ShapedGraphic>& shape : shapes)
+        EXPECT_FALSE(manager.graphicNeedsToBeRecached(shape.get(), views.back()->view.get()));
+    KMCacheBudget::setBudget(0);
 }

@@ -85,6 +85,15 @@ void expectTableIsSound(const TableGroup& table)
                 ++covered[r * columns + c];
     }
     EXPECT_EQ(covered, QList<int>(rows * columns, 1));
+    // The lookup by position answers the member covering it, after whatever edit came before.
+    for (const Ref<Graphic>& g : table.graphics()) {
+        const TableGroupCellBounds span = table.tableBoundsOfGraphic(g.get());
+        for (qint32 r = span.rowBegin; r < span.rowEnd; ++r)
+            for (qint32 c = span.columnBegin; c < span.columnEnd; ++c)
+                EXPECT_EQ(table.graphicAtRow(r, c), g.get()) << r << ", " << c;
+    }
+    EXPECT_EQ(table.graphicAtRow(rows, 0), nullptr);
+    EXPECT_EQ(table.graphicAtRow(0, columns), nullptr);
     EXPECT_NEAR(table.bounds().width(), table.gridSize().width(), 1e-3);
     EXPECT_NEAR(table.bounds().height(), table.gridSize().height(), 1e-3);
 }

@@ -1,0 +1,38 @@
+#pragma once
+// The byte budget of the canvas's image caches: the bitmaps of every kind together may take a
+// fixed share of the machine's memory. Past it, the bitmaps used least recently go first (those
+// of what shows now stay), down to a little under the budget so that the next pass does not start
+// over; the memory they held then goes back to the system, as it does after the caches' expiry.
+#include <QtGlobal>
+
+#include <vector>
+
+class KMAbstractCacheManager;
+
+class KMCacheBudget {
+public:
+    // A thirty-second of physical memory, never under the floor.
+    static constexpr double kFractionOfPhysicalMemory = 1.0 / 32;
+    static constexpr qint64 kLeastBudget = qint64(64) << 20; // bytes
+    // Eviction goes down to this share of the budget.
+    static constexpr double kLowWater = 0.75;
+    // Bitmaps used this recently belong to what is on screen: they stay whatever the budget.
+    static constexpr double kRecentUseSeconds = 2;
+    // After a pass the budget is looked at this much later, once for any number of passes.
+    static constexpr int kCheckDelayMilliseconds = 500;
+
+    // In bytes; tests set it (0 or less: the share of physical memory again).
+    static qint64 budget();
+    static void setBudget(qint64 bytes);
+    // The three managers' bitmaps, in bytes; a bitmap being rendered counts as nothing.
+    static qint64 bitmapBytes();
+    // Drops the least recently used bitmaps while the managers' together pass the budget; the
+    // bytes let go. Main thread.
+    static qint64 enforce();
+    static qint64 enforce(const std::vector<KMAbstractCacheManager*>& managers);
+    // Looks at the budget a moment after the pass that asks, on the main thread's event loop.
+    static void scheduleCheck();
+    // Hands the heap's free pages back to the system: thousands of small bitmaps freed leave them
+    // with the process otherwise.
+    static void returnFreedMemory();
+};
