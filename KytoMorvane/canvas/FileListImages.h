@@ -5,14 +5,14 @@
 // can neither hang the program nor fill its memory. Files that hold no picture are skipped
 // quietly, as the canvas always did; files that could not be read at all are told to the user in
 // one message.
-#include "KytoFoundation/Ref.h"
 #include "Foundation/KMError.h"
+#include "Graphics/Image.h"
+#include "KytoFoundation/Ref.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-class Image;
 class QObject;
 
 class FileListImages {
