@@ -185,8 +185,12 @@ void GraphicView::focusInEvent(QFocusEvent* event)
 {
     MorvaneView::focusInEvent(event);
     // Set for the rest of the event that made the view first responder: that click only focuses.
-    m_becomingFirstResponder = true;
-    QTimer::singleShot(0, this, [this] { m_becomingFirstResponder = false; });
+    // Focus coming back from the view's own text editor is no such click: the view was the
+    // canvas being worked in, and the click goes on to end the editing (or into the editor).
+    if (!m_editorView || !m_editorView->isVisible()) {
+        m_becomingFirstResponder = true;
+        QTimer::singleShot(0, this, [this] { m_becomingFirstResponder = false; });
+    }
     updateRulers();
     setNeedsDisplay();
 }

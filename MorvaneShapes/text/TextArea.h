@@ -384,8 +384,9 @@ public:
     static TextView* newEditor();
     // How long an editor is kept after editing ends, for editing the same text again.
     static constexpr int kOldEditorLifetime = 2500; // milliseconds
-    // Ends editing in view (null: wherever the text is edited). The whole edit becomes one undo
-    // step of the graphic's undo manager.
+    // Ends editing in view (null: wherever the text is edited). The whole edit is one undo step
+    // of the graphic's undo manager, registered with its first change: it puts back the text
+    // and the geometry of the graphic and its groups together.
     void endEditingInView(KMAbstractDrawingView* view);
     TextView* personalEditor() const { return m_personalEditor; }
     TextView* oldPersonalEditor() const { return m_oldPersonalEditor; }
@@ -464,8 +465,18 @@ private:
     // In-place editing (see personalEditor).
     QPointer<TextView> m_oldPersonalEditor;
     std::unique_ptr<KFDelayedEvent> m_removeOldEditor;
-    // The text as editing found it: what undo of the edit puts back.
-    std::optional<AttributedString> m_textBeforeEditing;
+    // What an in-place edit changes: the text, and the frames of the graphic and of its groups,
+    // which follow a text that the graphic fits. Undo of the edit swaps it back in one step.
+    struct EditedState;
+    std::shared_ptr<const EditedState> editedState() const;
+    void restoreEditedState(const std::shared_ptr<const EditedState>& state);
+    // Registers the step that undoes the edit, on its first change: named and shown at once.
+    void registerEditUndo();
+    // Leaves the bounds manipulation the edit opened, its groups refitted; nothing to undo.
+    void stopEditManipulation();
+    // The state as editing found it, and whether the edit's step has been registered.
+    std::shared_ptr<const EditedState> m_stateBeforeEditing;
+    bool m_editUndoRegistered = false;
 };
 
 // Keys of the text dictionary besides the text-position keys.

@@ -152,7 +152,8 @@ void TextArea::startEditingWithEvent(const QPointF* click, KMAbstractDrawingView
         return;
     m_personalEditor = editor;
     KMTextStorage* text = contents();
-    m_textBeforeEditing = text->realTextStorage();
+    m_stateBeforeEditing = editedState();
+    m_editUndoRegistered = false;
     _prepEditorForEditing(editor, view);
     editor->setSelectedRange({0, 0});
     editor->clearUndoStack();
@@ -257,6 +258,10 @@ void TextArea::textDidChange(TextView* editor)
     const QRectF old = textBounds();
     Graphic* graphic = solidGraphic();
     const QRectF drawn = graphic ? graphic->drawingBounds() : QRectF();
+    registerEditUndo();
+    // The edit's one step puts everything back; what fitting the text does on the way is not
+    // a step of its own.
+    const TrackingLoop::UndoRegistrationOff off(graphic ? graphic->undoManager() : nullptr);
     if (graphic && !graphic->isManipulatingBounds())
         graphic->startBoundsManipulation();
     resizeIfNeededAndKeepOrigin(true);
@@ -326,9 +331,6 @@ void TextArea::endEditingInView(KMAbstractDrawingView* view)
     }
     if (QWidget* host = view->textEditorHost())
         host->setFocus(Qt::OtherFocusReason);
-    UndoManager* undo = graphic->undoManager();
-    if (undo)
-        undo->beginUndoGrouping();
     if (viewEditor && viewEditor == m_personalEditor) {
         TextView* editor = m_personalEditor;
         editor->setDelegate(nullptr);
@@ -338,19 +340,13 @@ void TextArea::endEditingInView(KMAbstractDrawingView* view)
         view->setEditingGraphic(nullptr, nullptr);
         editor->hide();
         editor->setParent(nullptr);
-        // The whole edit is one step: undo puts back the text as editing found it.
-        if (m_textBeforeEditing && m_contents && !(*m_textBeforeEditing == m_contents->realTextStorage())) {
-            const AttributedString before = *m_textBeforeEditing;
-            registerUndo([self, before] { self->setContents(before); });
-            if (undo)
-                undo->setActionName(typingUndoActionName());
-        }
-        m_textBeforeEditing.reset();
+        // However the editing ends, the graphic leaves the manipulation its text's changes began.
+        stopEditManipulation();
+        m_stateBeforeEditing.reset();
+        m_editUndoRegistered = false;
         updateDisplayContentsForModel(view->graphModel());
         graphic->didChange(0x1);
     }
-    if (undo)
-        undo->endUndoGrouping();
     if (m_itsMyFirstTimeEditing) {
         if (contentsLength() == 0) {
             graphic->textIsEmpty(this);
@@ -385,12 +381,7 @@ void TextArea::textDidEndEditing(TextView* editor, int movement)
 {
     const Ref<TextArea> self(this);
     const Ref<Graphic> graphic(solidGraphic());
-    {
-        const TrackingLoop::UndoRegistrationOff off(graphic ? graphic->undoManager() : nullptr);
-        if (graphic && graphic->isManipulatingBounds())
-            graphic->stopBoundsManipulation();
-        _updateGroupBounds();
-    }
+    stopEditManipulation();
     if (movement == NSIllegalTextMovement)
         return;
     KMAbstractDrawingView* view = drawingViewOf(editor);
@@ -418,6 +409,74 @@ void TextArea::textDidEndEditing(TextView* editor, int movement)
     case NSBacktabTextMovement: view->selectPreviousText(this); break;
     default: break;
     }
+}
+
+// ---- The edit's undo step ------------------------------------------------------------------------
+
+struct TextArea::EditedState {
+    AttributedString text;
+    struct Frame {
+        Ref<Graphic> graphic;
+        QRectF bounds;
+        float rotation = 0;
+    };
+    std::vector<Frame> frames; // the graphic first, then its groups outwards
+};
+
+std::shared_ptr<const TextArea::EditedState> TextArea::editedState() const
+{
+    auto state = std::make_shared<EditedState>();
+    if (m_contents)
+        state->text = m_contents->realTextStorage();
+    for (Graphic* graphic = const_cast<TextArea*>(this)->solidGraphic(); graphic; graphic = graphic->group())
+        state->frames.push_back({Ref<Graphic>(graphic), graphic->bounds(), graphic->rotation()});
+    return state;
+}
+
+void TextArea::registerEditUndo()
+{
+    if (m_editUndoRegistered || !m_stateBeforeEditing)
+        return;
+    Graphic* graphic = solidGraphic();
+    UndoManager* undo = graphic ? graphic->undoManager() : nullptr;
+    if (!undo || !undo->isUndoRegistrationEnabled())
+        return;
+    m_editUndoRegistered = true;
+    registerUndo([self = Ref<TextArea>(this), before = m_stateBeforeEditing] { self->restoreEditedState(before); });
+    undo->setActionName(typingUndoActionName());
+}
+
+void TextArea::restoreEditedState(const std::shared_ptr<const EditedState>& state)
+{
+    const Ref<TextArea> self(this);
+    Graphic* graphic = solidGraphic();
+    registerUndo([self, now = editedState()] { self->restoreEditedState(now); });
+    const TrackingLoop::UndoRegistrationOff off(graphic ? graphic->undoManager() : nullptr);
+    setContents(state->text);
+    // Outermost first, as the groups' own steps are undone: a group's frame is its own, its
+    // members keep theirs.
+    for (auto frame = state->frames.rbegin(); frame != state->frames.rend(); ++frame)
+        frame->graphic->restoreBounds(frame->bounds, frame->rotation);
+    if (TextView* editor = m_personalEditor) {
+        // Undone while still edited: what is typed from here on is an edit of its own.
+        m_stateBeforeEditing = editedState();
+        m_editUndoRegistered = false;
+        const qsizetype length = contentsLength();
+        const NSRange selected = editor->selectedRange();
+        const qsizetype location = std::min(selected.location, length);
+        editor->setSelectedRange({location, std::min(selected.length, length - location)});
+        editor->clearUndoStack(); // its steps describe the text before
+        _resizePersonalEditor();
+    }
+}
+
+void TextArea::stopEditManipulation()
+{
+    Graphic* graphic = solidGraphic();
+    const TrackingLoop::UndoRegistrationOff off(graphic ? graphic->undoManager() : nullptr);
+    if (graphic && graphic->isManipulatingBounds())
+        graphic->stopBoundsManipulation();
+    _updateGroupBounds();
 }
 
 bool TextArea::textViewClickedOnLink(TextView*, const QVariant&, qsizetype)

@@ -1,9 +1,14 @@
 #include "AppKit/EventSource.h"
 
+#include "Foundation/RunLoopMode.h"
+
 #include <algorithm>
 
 std::optional<Event> EventSource::nextEventMatchingMask(EventMask mask, double untilDate, bool dequeue)
 {
+    // The event loop may turn while the source collects and waits; the event being tracked is
+    // still being handled all that time.
+    const RunLoopMode::EventTracking tracking;
     bool collected = false;
     for (;;) {
         const auto match = std::find_if(m_queue.begin(), m_queue.end(), [mask](const Event& event) {

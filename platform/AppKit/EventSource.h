@@ -30,7 +30,8 @@ public:
     // (distantPast: only what has already arrived; distantFuture: no limit). None when the
     // deadline passes, or when no event can come any more (the view went away, the application
     // is quitting, a script ran out): tracking loops end then. With dequeue false the event
-    // stays in the queue (a peek). Events of other kinds stay queued, in order.
+    // stays in the queue (a peek). Events of other kinds stay queued, in order. The thread runs
+    // in the event-tracking mode meanwhile (RunLoopMode).
     std::optional<Event> nextEventMatchingMask(EventMask mask, double untilDate = distantFuture,
                                                bool dequeue = true);
     // Puts an event back into the queue, at its front or its end.

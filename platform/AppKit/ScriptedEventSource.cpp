@@ -1,5 +1,8 @@
 #include "AppKit/ScriptedEventSource.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include <algorithm>
 
 void ScriptedEventSource::addEvent(Event event)
@@ -40,8 +43,18 @@ void ScriptedEventSource::arrive(const Event& event)
     receiveEvent(event);
 }
 
+void ScriptedEventSource::spinEventLoop()
+{
+    // A turn at the caller's level, not a nested loop: a test's gesture starts outside any
+    // loop, where a nested one would also run the deletions deferred by the gesture's own
+    // handler, which the program's nested loop leaves for after the event.
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 void ScriptedEventSource::collectArrivedEvents()
 {
+    spinEventLoop();
     // Everything due by now arrives in time order; a scripted event comes before a periodic one
     // due at the same moment.
     for (;;) {
@@ -62,6 +75,7 @@ void ScriptedEventSource::collectArrivedEvents()
 
 bool ScriptedEventSource::waitForEvents(double untilDate)
 {
+    spinEventLoop();
     const double next = nextArrivalTime();
     if (next > untilDate) {
         if (untilDate == distantFuture)

@@ -2,7 +2,9 @@
 // An event source for tests: events written in advance arrive at their timestamps on a clock
 // that moves only when the tracking code waits, so deadlines and periodic events come out the
 // same on every run and no test sleeps. Events with timestamp 0 (or any time already passed)
-// are there at once.
+// are there at once. Like the program's source, it turns the Qt event loop while it collects and
+// waits, so that what the program runs meanwhile (queued calls, timers due, posted events) runs
+// in tests too.
 #include "AppKit/EventSource.h"
 
 #include "AppKit/Pasteboard.h"
@@ -43,6 +45,7 @@ protected:
 
 private:
     void arrive(const Event& event);
+    static void spinEventLoop();
     double nextArrivalTime() const;
 
     std::deque<Event> m_script;

@@ -1199,6 +1199,66 @@ qsizetype TextLayoutManager::characterIndexForInsertionAtPoint(QPointF point, Te
     return std::min(p->start + p->toCharacter(l + line->layoutBase), p->start + line->start + line->length - (line->start + line->length == p->length ? p->separatorLength : 0));
 }
 
+qsizetype TextLayoutManager::cursorPositionFrom(qsizetype charIndex, CursorMovement movement)
+{
+    const qsizetype length = numberOfGlyphs();
+    charIndex = std::clamp<qsizetype>(charIndex, 0, length);
+    ensureLayout();
+    if (m_paragraphs.empty() || length == 0)
+        return charIndex;
+    auto found = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), charIndex,
+                                  [](qsizetype v, const auto& p) { return v < p->start; });
+    if (found == m_paragraphs.begin())
+        return charIndex;
+    const Paragraph& p = **(found - 1);
+    const Paragraph* before = found - 1 == m_paragraphs.begin() ? nullptr : (found - 2)->get();
+    const qsizetype local = charIndex - p.start;
+    const qsizetype contentEnd = p.contentLength();
+    if (local > contentEnd) // between the two characters of a two-character paragraph break
+        return movement == CursorMovement::Previous || movement == CursorMovement::Left ? p.start + contentEnd
+                                                                                       : std::min(p.end(), length);
+    QTextLayout* layout = p.layout.get();
+    const auto logical = [&](bool forward) -> qsizetype {
+        if (forward && local >= contentEnd)
+            return std::min(p.end(), length);
+        if (!forward && local == 0)
+            return before ? before->start + before->contentLength() : 0;
+        if (!layout)
+            return charIndex + (forward ? 1 : -1);
+        // A soft hyphen placed for hyphenation is no position of the text: step over it.
+        int l = p.toLayout(local);
+        for (;;) {
+            const int next = forward ? layout->nextCursorPosition(l) : layout->previousCursorPosition(l);
+            if (next == l)
+                return charIndex;
+            l = next;
+            const qsizetype moved = std::clamp<qsizetype>(p.toCharacter(l), 0, contentEnd);
+            if (moved != local)
+                return p.start + moved;
+        }
+    };
+    switch (movement) {
+    case CursorMovement::Next: return logical(true);
+    case CursorMovement::Previous: return logical(false);
+    case CursorMovement::Left:
+    case CursorMovement::Right: break;
+    }
+    const bool left = movement == CursorMovement::Left;
+    const Qt::LayoutDirection direction = layout ? layout->textOption().textDirection() : Qt::LeftToRight;
+    const bool rightToLeft = direction == Qt::RightToLeft
+        || (direction == Qt::LayoutDirectionAuto && layout && layout->text().isRightToLeft());
+    if (!p.hasRightToLeft || !layout || layout->lineCount() == 0)
+        return logical(left == rightToLeft);
+    layout->setCursorMoveStyle(Qt::VisualMoveStyle);
+    const int from = p.toLayout(local);
+    const int to = left ? layout->leftCursorPosition(from) : layout->rightCursorPosition(from);
+    const qsizetype moved = std::clamp<qsizetype>(p.toCharacter(to), 0, contentEnd);
+    // At the edge of what is shown the move goes on to the neighbouring paragraph.
+    if (to == from || moved == local)
+        return logical(left == rightToLeft);
+    return p.start + moved;
+}
+
 QList<QRectF> TextLayoutManager::rectsForCharacterRange(NSRange charRange)
 {
     QList<QRectF> rects;

@@ -88,6 +88,12 @@ public:
     qsizetype glyphIndexForPoint(QPointF point, TextContainer* container, qreal* fraction = nullptr);
     // The insertion point (between characters) nearest the point.
     qsizetype characterIndexForInsertionAtPoint(QPointF point, TextContainer* container);
+    // Where the insertion point goes from charIndex: to the next or previous character as the
+    // reader sees it (a grapheme cluster: never inside a surrogate pair nor before a combining
+    // mark), or one such character to the left or right as shown, right-to-left runs included.
+    // Paragraph ends are crossed; the ends of the text stay where they are.
+    enum class CursorMovement { Next, Previous, Left, Right };
+    qsizetype cursorPositionFrom(qsizetype charIndex, CursorMovement movement);
     QRectF boundingRectForGlyphRange(NSRange glyphRange, TextContainer* container);
     // One rectangle per line the range touches: the selection's highlight.
     QList<QRectF> rectsForCharacterRange(NSRange charRange);

@@ -201,7 +201,7 @@ void TextView::setSelectedRange(NSRange range)
     const NSRange clamped = clampedRange(range);
     if (range.location < 0 || range.length < 0 || range.location > clamped.location || range.length > clamped.length)
         KBRaise(NSRangeException, QStringLiteral("selected range {%1, %2} outside the text").arg(range.location).arg(range.length));
-    m_selectedRange = clamped;
+    m_selectedRange = withinWholeCharacters(clamped);
     TextStorage* text = textStorage();
     if (text && text->length() > 0 && clamped.length == 0 && !hasMarkedText()) {
         // The insertion point types like the character before it (the first one at the start).
@@ -212,6 +212,25 @@ void TextView::setSelectedRange(NSRange range)
     update();
     if (QGuiApplication::inputMethod() && hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImCursorPosition | Qt::ImAnchorPosition);
+}
+
+NSRange TextView::withinWholeCharacters(NSRange range) const
+{
+    // Typing between the halves of a surrogate pair would leave both halves broken.
+    const TextStorage* text = textStorage();
+    if (!text)
+        return range;
+    const QString& string = text->string();
+    const auto splitsPair = [&](qsizetype at) {
+        return at > 0 && at < string.size() && string.at(at).isLowSurrogate() && string.at(at - 1).isHighSurrogate();
+    };
+    qsizetype start = range.location;
+    qsizetype end = range.end();
+    if (splitsPair(start))
+        --start;
+    if (splitsPair(end))
+        ++end;
+    return {start, end - start};
 }
 
 qsizetype TextView::anchor() const
@@ -401,10 +420,7 @@ void TextView::deleteBackward()
     if (range.length == 0) {
         if (range.location == 0)
             return;
-        const QString& string = textStorage()->string();
-        qsizetype from = range.location - 1;
-        if (from > 0 && string.at(from).isLowSurrogate() && string.at(from - 1).isHighSurrogate())
-            --from;
+        const qsizetype from = m_layoutManager->cursorPositionFrom(range.location, TextLayoutManager::CursorMovement::Previous);
         range = {from, range.location - from};
     }
     breakUndoCoalescing();
@@ -417,13 +433,10 @@ void TextView::deleteForward()
     if (!m_editable || !textStorage())
         return;
     NSRange range = m_selectedRange;
-    const QString& string = textStorage()->string();
     if (range.length == 0) {
-        if (range.location >= string.size())
+        if (range.location >= textStorage()->length())
             return;
-        qsizetype to = range.location + 1;
-        if (to < string.size() && string.at(to).isLowSurrogate())
-            ++to;
+        const qsizetype to = m_layoutManager->cursorPositionFrom(range.location, TextLayoutManager::CursorMovement::Next);
         range = {range.location, to - range.location};
     }
     breakUndoCoalescing();
@@ -455,7 +468,7 @@ void TextView::moveLeft(bool extend)
         return moveInsertionPoint(m_selectedRange.location, false);
     const qsizetype moving = extend && !m_anchorAtEnd && m_selectedRange.length > 0 ? m_selectedRange.end()
                                                                                     : m_selectedRange.location;
-    moveInsertionPoint(moving - 1, extend);
+    moveInsertionPoint(m_layoutManager->cursorPositionFrom(moving, TextLayoutManager::CursorMovement::Left), extend);
 }
 
 void TextView::moveRight(bool extend)
@@ -464,7 +477,7 @@ void TextView::moveRight(bool extend)
     if (!extend && m_selectedRange.length > 0)
         return moveInsertionPoint(m_selectedRange.end(), false);
     const qsizetype moving = extend && m_anchorAtEnd ? m_selectedRange.location : m_selectedRange.end();
-    moveInsertionPoint(moving + 1, extend);
+    moveInsertionPoint(m_layoutManager->cursorPositionFrom(moving, TextLayoutManager::CursorMovement::Right), extend);
 }
 
 qsizetype TextView::verticalNeighbour(qsizetype index, int direction)

@@ -246,6 +246,8 @@ private:
     qsizetype verticalNeighbour(qsizetype index, int direction);
     void applyUndoStep(const UndoStep& step, bool undoing);
     qsizetype anchor() const;
+    // The range widened so that neither end falls inside a surrogate pair.
+    NSRange withinWholeCharacters(NSRange range) const;
     void drawSpellingMarks(QPainter& painter, const QRectF& rect, QPointF origin);
 
     Ref<TextLayoutManager> m_layoutManager;

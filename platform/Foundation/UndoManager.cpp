@@ -1,6 +1,7 @@
 #include "Foundation/UndoManager.h"
 
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/RunLoopMode.h"
 #include "KytoBase/KBAssert.h"
 
 #include <QCoreApplication>
@@ -39,12 +40,24 @@ void UndoManager::openEventGroup()
 {
     openGroup();
     m_eventGroupOpen = true;
-    QMetaObject::invokeMethod(&m_context, [this] { closeEventGroup(); }, Qt::QueuedConnection);
+    queueEventGroupClose(++m_eventGroupSerial);
 }
 
-void UndoManager::closeEventGroup()
+void UndoManager::queueEventGroupClose(quint64 serial)
 {
-    if (!m_eventGroupOpen)
+    QMetaObject::invokeMethod(&m_context, [this, serial] {
+        // A tracking loop spinning the event loop is still inside the event that opened the
+        // group: the drag goes on, and its later steps belong to the same group.
+        if (RunLoopMode::isEventTracking())
+            RunLoopMode::performInDefaultMode(&m_context, [this, serial] { queueEventGroupClose(serial); });
+        else
+            closeEventGroup(serial);
+    }, Qt::QueuedConnection);
+}
+
+void UndoManager::closeEventGroup(quint64 serial)
+{
+    if (!m_eventGroupOpen || serial != m_eventGroupSerial)
         return;
     if (m_open.size() == 1) {
         endUndoGrouping();
@@ -53,7 +66,7 @@ void UndoManager::closeEventGroup()
         // that its later close still pairs up. It closes at the end of a later event.
         qWarning("UndoManager: %d undo groups left open at the end of an event",
                  int(m_open.size()) - 1);
-        QMetaObject::invokeMethod(&m_context, [this] { closeEventGroup(); }, Qt::QueuedConnection);
+        queueEventGroupClose(serial);
     }
 }
 

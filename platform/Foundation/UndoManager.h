@@ -4,8 +4,9 @@
 // becomes the redo group (and while redoing, the undo group again). One per document.
 //
 // By default groups follow events: the first registration outside any group opens a group that
-// closes once the event being handled is over (a queued call on the event loop), so that one user
-// action undoes in one step. The manager posts its notifications (names below) through a
+// closes once the event being handled is over (a queued call on the event loop, which waits while
+// a modal loop tracks the event's input: see RunLoopMode), so that one user action undoes in one
+// step, however many turns of the event loop a drag takes. The manager posts its notifications (names below) through a
 // NotificationCenter with itself as the sender. Targets are not retained: an object that can
 // die while its inverses are recorded calls removeAllActionsWithTarget in its destructor, and
 // an inverse that needs an object alive holds a Ref to it.
@@ -114,7 +115,10 @@ private:
     void post(const QString& name);
     void openGroup(QString actionName = {});
     void openEventGroup();
-    void closeEventGroup();
+    // Closes the event's group once the event is over, unless another group has been opened as
+    // the event's since (serial tells them apart).
+    void queueEventGroupClose(quint64 serial);
+    void closeEventGroup(quint64 serial);
     // Runs the last group of from in reverse, recording its inverses on the opposite stack.
     void replay(std::vector<std::unique_ptr<Group>>& from, State state);
     static void run(Group& group);
@@ -134,6 +138,7 @@ private:
     int m_levelsOfUndo = 0;
     bool m_groupsByEvent = true;
     bool m_eventGroupOpen = false;
+    quint64 m_eventGroupSerial = 0;
 };
 
 // Marks the operation registering undo for the duration of a scope.

@@ -338,6 +338,46 @@ TEST(TextLayoutManager, HyphenatesLongWordsWhenAsked)
     EXPECT_EQ(plain.lines(), hyphenated.lines());
 }
 
+TEST(TextLayoutManager, TheInsertionPointStepsOverWholeCharactersAndVisuallyInRightToLeftRuns)
+{
+    using Move = TextLayoutManager::CursorMovement;
+    const QString emoji = QStringLiteral("\U0001F600");
+    struct Case {
+        const char* name;
+        QString text;
+        qsizetype from;
+        Move move;
+        qsizetype to;
+    } const cases[] = {
+        {"next over a surrogate pair", QStringLiteral("a") + emoji + QStringLiteral("b"), 1, Move::Next, 3},
+        {"previous over a surrogate pair", QStringLiteral("a") + emoji + QStringLiteral("b"), 3, Move::Previous, 1},
+        {"left over a letter and its accent", QStringLiteral("ce\u0301d"), 3, Move::Left, 1},
+        {"right over a letter and its accent", QStringLiteral("ce\u0301d"), 1, Move::Right, 3},
+        {"next across a paragraph break", QStringLiteral("ab\ncd"), 2, Move::Next, 3},
+        {"previous back across it", QStringLiteral("ab\ncd"), 3, Move::Previous, 2},
+        {"the start stays", QStringLiteral("ab"), 0, Move::Left, 0},
+        {"the end stays", QStringLiteral("ab"), 2, Move::Right, 2},
+        // Right to left, the left arrow reads on: to the logically next letter.
+        {"left in a right-to-left run", QStringLiteral("\u05D0\u05D1\u05D2"), 1, Move::Left, 2},
+        {"right in a right-to-left run", QStringLiteral("\u05D0\u05D1\u05D2"), 2, Move::Right, 1},
+        {"left in a left-to-right run beside one", QStringLiteral("ab \u05D0\u05D1"), 2, Move::Left, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout layout(c.text, 300);
+        EXPECT_EQ(layout.manager->cursorPositionFrom(c.from, c.move), c.to);
+    }
+    // Soft hyphens placed for hyphenation are no positions: every step moves by one letter.
+    ParagraphStyle hyphenating;
+    hyphenating.setHyphenationFactor(1.0f);
+    const QString words = QStringLiteral("Representatives of international organizations");
+    Layout hyphenated(words, 60, hyphenating);
+    for (qsizetype at = 0; at < words.size(); ++at) {
+        EXPECT_EQ(hyphenated.manager->cursorPositionFrom(at, Move::Next), at + 1) << at;
+        EXPECT_EQ(hyphenated.manager->cursorPositionFrom(at + 1, Move::Previous), at) << at;
+    }
+}
+
 TEST(TextLayoutManager, RightToLeftTextReportsItsEmbeddingLevel)
 {
     Layout layout(QStringLiteral("abc \u05E9\u05DC\u05D5\u05DD"), 300);

@@ -19,6 +19,7 @@
 #include "graphics/TableGroup.h"
 #include "lines/KMLabelConnection.h"
 #include "lines/LineGraphic.h"
+#include "guides/KMManualGuide.h"
 #include "text/TextArea.h"
 
 #include "AppKit/ScriptedEventSource.h"
@@ -30,7 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -414,4 +417,96 @@ TEST(GraphicViewTrackingTest, AShiftClickOnACellOfTheOpenTableSelectsTheBlockFro
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(selected, expected);
     EXPECT_EQ(window.view->innermostOpenGroup(), table.get());
+}
+
+// The event loop turns while a gesture waits for each of its events (the script turns it as the
+// program's source does): however many events a drag takes, it is one undo step, named for what
+// it did, that puts the document back.
+TEST(GraphicViewTrackingTest, AGestureOfManyEventsIsOneUndoStep)
+{
+    constexpr int kSteps = 10;
+    // From a point through kSteps steps to another, the first step small so that the press
+    // leaves the still rectangle upwards at once.
+    const auto path = [](QPointF from, QPointF to) {
+        QList<QPointF> points{from + QPointF(0, -1)};
+        for (int step = 1; step <= kSteps; ++step)
+            points.append(from + (to - from) * step / kSteps);
+        return points;
+    };
+    // Two shapes joined by a line that carries a label; the first shape selected.
+    const auto labelledLine = [](TrackingWindow& window) {
+        ShapedGraphic* a = window.addRectangle(QRectF(100, 100, 60, 40));
+        ShapedGraphic* b = window.addRectangle(QRectF(400, 300, 60, 40));
+        LineGraphic* line = window.addLine(a->bounds().center(), b->bounds().center());
+        line->setTail(a->newConnectionAtPoint(QPointF(), 0));
+        line->setHead(b->newConnectionAtPoint(QPointF(), 0));
+        Ref<SolidGraphic> label = line->createLabel(0.5f);
+        window.canvas()->addGraphicToFirstVisibleUnlockedLayer(label);
+        window.settle();
+        window.click(a->bounds().center());
+        window.forgetUndo();
+        return std::pair<ShapedGraphic*, SolidGraphic*>(a, label.get());
+    };
+    struct Case {
+        const char* name;
+        const char* undoName; // null: not checked
+        std::function<std::function<void()>(TrackingWindow&)> prepare; // returns the check after the gesture
+        std::function<void(TrackingWindow&)> gesture;
+    };
+    const Case cases[] = {
+        {"moving a shape whose line carries a label", "Move",
+         [&](TrackingWindow& window) -> std::function<void()> {
+             SolidGraphic* label = labelledLine(window).second;
+             return [label] { EXPECT_TRUE(label->isLineLabel()); };
+         },
+         [&](TrackingWindow& window) { window.gesture(QPointF(130, 120), path(QPointF(130, 120), QPointF(180, 220))); }},
+        {"resizing a shape whose line carries a label", "Resize",
+         [&](TrackingWindow& window) -> std::function<void()> {
+             SolidGraphic* label = labelledLine(window).second;
+             return [label] { EXPECT_TRUE(label->isLineLabel()); };
+         },
+         [&](TrackingWindow& window) { window.gesture(QPointF(160, 140), path(QPointF(160, 140), QPointF(230, 200))); }},
+        {"sliding a label along its line", nullptr,
+         [](TrackingWindow& window) -> std::function<void()> {
+             window.addSelectedLabelAtMiddle();
+             return [] {};
+         },
+         [&](TrackingWindow& window) { window.gesture(QPointF(300, 300), path(QPointF(300, 300), QPointF(420, 305))); }},
+        {"dropping a shape on a line", "Move",
+         [](TrackingWindow& window) -> std::function<void()> {
+             LineGraphic* line = window.addLine(QPointF(100, 300), QPointF(500, 300));
+             line->setAllowShapesToBecomeLabels(true);
+             ShapedGraphic* shape = window.addRectangle(QRectF(100, 100, 40, 20));
+             window.settle();
+             window.click(QPointF(120, 110));
+             window.forgetUndo();
+             return [shape] { EXPECT_TRUE(shape->isLineLabel()); };
+         },
+         [&](TrackingWindow& window) { window.gesture(QPointF(120, 110), path(QPointF(120, 110), QPointF(250, 296))); }},
+        {"dragging a ruler guide", nullptr,
+         [](TrackingWindow& window) -> std::function<void()> {
+             const auto guide = makeRef<KMManualGuide>(100, true);
+             window.canvas()->addVerticalGuide(guide.get());
+             window.settle();
+             return [guide] { EXPECT_EQ(guide->position(), 150); };
+         },
+         [&](TrackingWindow& window) { window.gesture(QPointF(100, 200), path(QPointF(100, 200), QPointF(150, 210))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackingWindow window;
+        const std::function<void()> check = c.prepare(window);
+        const QVariantMap before = window.archive();
+        c.gesture(window);
+        check();
+        ASSERT_TRUE(window.undo()->canUndo());
+        EXPECT_FALSE(window.undo()->undoActionName().isEmpty());
+        if (c.undoName) {
+            EXPECT_EQ(window.undo()->undoActionName(), MorvaneUndoActionName(QString::fromLatin1(c.undoName)));
+        }
+        window.undo()->undo();
+        TrackingWindow::endOfEvent();
+        EXPECT_FALSE(window.undo()->canUndo()) << "left: " << window.undo()->undoActionName().toStdString();
+        EXPECT_EQ(window.archive(), before);
+    }
 }

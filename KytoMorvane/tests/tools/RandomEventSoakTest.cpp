@@ -6,8 +6,9 @@
 // comes to perform them. Afterwards undoing everything gives back the starting archive and
 // redoing everything the archive before the undoing.
 //
-// MORVANE_SOAK_EVENTS sets the number of events (default kDefaultSoakEvents) and
-// MORVANE_SOAK_SEED runs that one seed in place of the table below.
+// MORVANE_SOAK_EVENTS sets the number of events (default kDefaultSoakEvents),
+// MORVANE_SOAK_SEED runs that one seed in place of the table below, and MORVANE_SOAK_SEEDS a range
+// of seeds ("1-100", both ends included; scripts/soak runs one).
 #include "graphics/Group.h" // the canvas view keeps weak references to groups
 
 #include "canvas/GraphicView.h"
@@ -43,8 +44,10 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -56,21 +59,16 @@ constexpr int kSoakDragSteps = 3;
 constexpr std::chrono::seconds kSoakStuckBound{60}; // one event handled no sooner: a hang
 
 // Seeds run by default: the first is the everyday soak; the others each found a fault once.
+// 3: a text dragged out 12 points high with the text tool, typed into ("3Start5"), Undo sent while
+//    it is edited, then the editing ended: the one-line text kept the dragged height (12) where
+//    fitting it makes it 17, which redoing everything then showed.
+// 5: one step undone at the end could not be redone (176 redone of 177 undone).
 struct SoakCase {
     quint32 seed;
     int events; // 0: the default count
 };
 constexpr SoakCase kSoakCases[] = {
     {20261213, 0},
-};
-
-// Seeds whose soak still fails, kept to be run once their faults are mended (the test below is
-// disabled until then; --gtest_also_run_disabled_tests runs it):
-// 3: a text dragged out 12 points high with the text tool, typed into ("3Start5"), Undo sent while
-//    it is edited, then the editing ended: the one-line text keeps the dragged height (12) where
-//    fitting it makes it 17, which redoing everything then shows.
-// 5: one step undone at the end cannot be redone (176 redone of 177 undone).
-constexpr SoakCase kSoakOpenFaults[] = {
     {3, 1000},
     {5, 1000},
 };
@@ -482,6 +480,8 @@ void runSoak(quint32 seed, int events)
     QElapsedTimer clock;
     clock.start();
 
+    const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
+    const int partsBefore = result->total_part_count();
     SoakSession session(seed);
     const QVariantMap start = soakArchive(session.document());
     SoakWatchdog watchdog(seed);
@@ -513,11 +513,30 @@ void runSoak(quint32 seed, int events)
     const std::string afterRedo = soakArchiveDifference(end, soakArchive(session.document()));
     EXPECT_TRUE(afterRedo.empty()) << "redoing all " << redone << " steps: " << afterRedo << "last events:\n"
                                    << session.history();
-    std::printf("soak: seed %u, %d events, %d undo steps, %lld ms; commands: %s\n", seed, events, undone,
+    std::printf("soak: seed %u %s, %d events, %d undo steps, %lld ms; commands: %s\n", seed,
+                result->total_part_count() == partsBefore ? "passed" : "FAILED", events, undone,
                 static_cast<long long>(clock.elapsed()), session.commandsPerformed().c_str());
 }
 
 } // namespace
+
+// The seeds of MORVANE_SOAK_SEEDS, "first-last" or one seed; none when it is not set.
+static std::optional<std::pair<quint32, quint32>> soakSeedRange()
+{
+    const QString range = qEnvironmentVariable("MORVANE_SOAK_SEEDS").trimmed();
+    if (range.isEmpty())
+        return std::nullopt;
+    const QStringList ends = range.split(u'-');
+    bool firstOk = false;
+    bool lastOk = false;
+    const quint32 first = ends.value(0).trimmed().toUInt(&firstOk);
+    const quint32 last = ends.size() > 1 ? ends.value(1).trimmed().toUInt(&lastOk) : first;
+    if (!firstOk || (ends.size() > 1 && !lastOk) || ends.size() > 2 || last < first) {
+        ADD_FAILURE() << "MORVANE_SOAK_SEEDS must read first-last, as 1-100: " << range.toStdString();
+        return std::nullopt;
+    }
+    return std::pair(first, last);
+}
 
 TEST(RandomEventSoak, UndoingEverythingRestoresTheStartAndRedoingRestoresTheEnd)
 {
@@ -527,16 +546,16 @@ TEST(RandomEventSoak, UndoingEverythingRestoresTheStartAndRedoingRestoresTheEnd)
         runSoak(seed, soakEventCount(0));
         return;
     }
+    if (qEnvironmentVariableIsSet("MORVANE_SOAK_SEEDS")) {
+        if (const auto range = soakSeedRange())
+            for (quint64 each = range->first; each <= range->second; ++each) {
+                SCOPED_TRACE("seed " + std::to_string(each));
+                runSoak(quint32(each), soakEventCount(0));
+            }
+        return;
+    }
     for (const SoakCase& soak : kSoakCases) {
         SCOPED_TRACE("seed " + std::to_string(soak.seed));
         runSoak(soak.seed, soakEventCount(soak.events));
-    }
-}
-
-TEST(RandomEventSoak, DISABLED_SeedsOfOpenFaults)
-{
-    for (const SoakCase& soak : kSoakOpenFaults) {
-        SCOPED_TRACE("seed " + std::to_string(soak.seed));
-        runSoak(soak.seed, soak.events);
     }
 }
