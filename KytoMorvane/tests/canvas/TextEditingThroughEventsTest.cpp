@@ -138,16 +138,18 @@ TEST(TextEditingThroughEvents, OneUndoPutsBackTheTextAndTheFittedShapeAndItsGrou
         keyThroughTheFocus(Qt::Key_Return);
         const QVariantMap after = window.archive();
         ASSERT_NE(shape->bounds(), shapeBefore);
-        if (group)
+        if (group) {
             EXPECT_NE(group->bounds(), groupBefore);
+        }
 
         EXPECT_EQ(window.undo()->undoActionName(), TextArea::typingUndoActionName());
         window.undo()->undo();
         TrackingWindow::endOfEvent();
         EXPECT_FALSE(window.undo()->canUndo()) << window.undo()->undoActionName().toStdString();
         EXPECT_EQ(shape->bounds(), shapeBefore);
-        if (group)
+        if (group) {
             EXPECT_EQ(group->bounds(), groupBefore);
+        }
         EXPECT_EQ(window.archive(), before);
         window.undo()->redo();
         TrackingWindow::endOfEvent();
