@@ -71,9 +71,9 @@ inline QByteArray connectedShapesSVG(int shapeCount)
 }
 
 // A document of shapeCount shapes in rows, each even one joined to its right neighbour by a line.
-inline Ref<GraphDocument> makeConnectedShapesDocument(int shapeCount)
+template <class Document = GraphDocument>
+inline Ref<Document> makeConnectedShapesDocument(int shapeCount, Ref<Document> document = makeRef<Document>())
 {
-    Ref<GraphDocument> document = makeRef<GraphDocument>();
     document->undoManager()->disableUndoRegistration();
     KMModel* canvas = document->models().first().get();
     const QStringList names = {"Rectangle", "Circle", "Diamond", "Hexagon"};
