@@ -89,9 +89,9 @@ inline QList<ShapedGraphic*> insertConnectedShapes(KMModel* canvas, int count)
 }
 
 // A document of shapeCount shapes in rows, each even one joined to its right neighbour by a line.
-inline Ref<GraphDocument> makeConnectedShapesDocument(int shapeCount)
+template <class Document = GraphDocument>
+inline Ref<Document> makeConnectedShapesDocument(int shapeCount, Ref<Document> document = makeRef<Document>())
 {
-    Ref<GraphDocument> document = makeRef<GraphDocument>();
     document->undoManager()->disableUndoRegistration();
     KMModel* canvas = document->models().first().get();
     const QList<ShapedGraphic*> shapes = insertConnectedShapes(canvas, shapeCount);

@@ -17,6 +17,7 @@
 
 #include "AppKit/Font.h"
 #include "AppKit/QtEventSource.h"
+#include "ColorSync/KAColorProfile.h"
 
 #include "Foundation/Notification.h"
 #include "Foundation/NotificationCenter.h"

@@ -26,6 +26,7 @@ class KMModel;
 class PrintInfo;
 class QPrinter;
 class FileWrapper;
+class NativeFileSnapshot;
 
 // Posted by a document once it was read again from its file ("DocumentReverted").
 extern const QString DocumentRevertedNotification;
@@ -123,6 +124,12 @@ public:
     // Reads the file again, forgets the changes and posts "DocumentReverted".
     bool revertToContentsOfURL(const QUrl& url, const QString& type, KMError* error);
     bool revertDocumentToSaved(KMError* error);
+    // The name of the document's autosaved copy: made once for the document's life, so that two
+    // documents never share a copy whatever they are called.
+    QString autosaveIdentifier() const;
+    // What an autosave writes, taken now as the autosave operation (see GraphDocument::
+    // autosaveSnapshot).
+    std::optional<NativeFileSnapshot> takeAutosaveSnapshot(KMError* error);
     // The file name being written during a safe save; empty otherwise.
     QString savingFilename() const { return m_savingFilename; }
 
@@ -237,5 +244,6 @@ private:
     QUrl m_HTMLImageFileURL;
     QList<Ref<KMModel>> m_printingCanvases; // empty: all canvases print
     mutable int m_untitledNumber = 0; // given when an untitled document is first named
+    mutable QString m_autosaveIdentifier;
     bool m_closed = false;
 };

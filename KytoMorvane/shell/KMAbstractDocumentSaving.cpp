@@ -18,6 +18,7 @@
 #include "Foundation/UserDefaults.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 #include "document/KMModel.h"
+#include "document/NativeFileSnapshot.h"
 #include "graphics/Graphic.h"
 
 #include <QBuffer>
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QStandardPaths>
+#include <QUuid>
 
 #include <cerrno>
 #include <unistd.h>
@@ -313,9 +315,28 @@ bool KMAbstractDocument::saveToURL(const QUrl& url, const QString& type, unsigne
         setFileType(type);
         markSaved();
         synchronizeWindowTitlesWithDocumentName();
-        KMDocumentController::sharedDocumentController().noteNewRecentDocument(this);
+        KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+        controller.noteNewRecentDocument(this);
+        // The file now holds all the copy held.
+        controller.removeAutosavedCopy(*this);
     }
     return true;
+}
+
+QString KMAbstractDocument::autosaveIdentifier() const
+{
+    if (m_autosaveIdentifier.isEmpty())
+        m_autosaveIdentifier = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return m_autosaveIdentifier;
+}
+
+std::optional<NativeFileSnapshot> KMAbstractDocument::takeAutosaveSnapshot(KMError* error)
+{
+    const unsigned previousOperation = m_saveOperation;
+    m_saveOperation = AutosaveOperation;
+    std::optional<NativeFileSnapshot> snapshot = autosaveSnapshot([this] { return dictionaryForDocument(); }, error);
+    m_saveOperation = previousOperation;
+    return snapshot;
 }
 
 bool KMAbstractDocument::writeSafelyToURL(const QUrl& url, const QString& type, unsigned operation, KMError* error)

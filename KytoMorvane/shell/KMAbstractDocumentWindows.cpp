@@ -199,7 +199,10 @@ void KMAbstractDocument::close()
     Ref<KMAbstractDocument> alive(this); // the controller may hold the last reference
     while (!m_windowControllerList.isEmpty())
         removeWindowController(m_windowControllerList.last());
-    KMDocumentController::sharedDocumentController().removeDocument(this);
+    KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+    // Saved or not, a closed document has nothing left to recover.
+    controller.removeAutosavedCopy(*this);
+    controller.removeDocument(this);
 }
 
 void KMAbstractDocument::setSaveChangesQuestion(SaveChangesQuestion question)

@@ -3,12 +3,12 @@
 #include "document/ResourceReference.h"
 
 #include "document/KMImportFilter.h"
+#include "document/KMModel.h"
 
 #include "shell/KMAbstractWindowController.h"
 #include "shell/KMMorvaneDocument.h"
 #include "shell/KMOpenDocumentsLookup.h"
 #include "shell/KMPreferences.h"
-#include "shell/KMSupportFolders.h"
 #include "shell/KytoMorvaneBundle.h"
 
 #include "AppKit/Window.h"
@@ -79,13 +79,6 @@ bool loadBundle(KFPluginBundle* bundle)
         return false;
     }
     return true;
-}
-
-constexpr int kAutosaveMillisecondsPerSecond = 1000;
-
-QString autosaveFolder()
-{
-    return KMSupportFolders::supportFolder(QStringLiteral("Autosave"));
 }
 
 } // namespace KMDocumentControllerDetail
@@ -525,42 +518,4 @@ void KMDocumentController::noteNewRecentDocumentURL(const QUrl& url)
     m_recentURLs.prepend(url);
     while (m_recentURLs.size() > kMaxRecentDocuments)
         m_recentURLs.removeLast();
-}
-
-void KMDocumentController::setAutosavingDelay(double seconds)
-{
-    m_autosavingDelay = seconds > 0 ? seconds : 0;
-    if (m_autosavingDelay == 0) {
-        delete m_autosaveTimer;
-        m_autosaveTimer = nullptr;
-        return;
-    }
-    if (!m_autosaveTimer) {
-        m_autosaveTimer = new QTimer;
-        QObject::connect(m_autosaveTimer, &QTimer::timeout, [this] { autosaveDocuments(); });
-    }
-    m_autosaveTimer->start(int(m_autosavingDelay * KMDocumentControllerDetail::kAutosaveMillisecondsPerSecond));
-}
-
-int KMDocumentController::autosaveDocuments()
-{
-    int saved = 0;
-    const QString folder = KMDocumentControllerDetail::autosaveFolder();
-    for (const Ref<KMAbstractDocument>& document : QList<Ref<KMAbstractDocument>>(m_documents)) {
-        if (!document->isDocumentEdited() || document->readOnly() || !GraphDocument::isNativeType(document->fileType()))
-            continue;
-        // The autosaved copy lies beside the user's files, never over them: the document's own
-        // file changes only when the user saves.
-        if (!QDir().mkpath(folder))
-            return saved;
-        const QString name = QStringLiteral("%1 (Autosaved).%2")
-                                 .arg(QFileInfo(document->displayName()).completeBaseName(),
-                                      KMAbstractDocument::extensionForType(document->fileType()));
-        KMError error;
-        if (document->autosaveDocumentToURL(QUrl::fromLocalFile(QDir(folder).filePath(name)), &error))
-            ++saved;
-        else
-            qWarning().noquote() << error.displayString();
-    }
-    return saved;
 }

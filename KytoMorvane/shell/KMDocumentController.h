@@ -4,6 +4,8 @@
 // import plug-in), a second open of the same file answered by the open document, untitled
 // documents from the default template, the recent-documents list and the front-most document.
 // In the responder chain it follows the documents and takes New, Open and Open Recent.
+#include "shell/KMAutosaveStore.h"
+
 #include "AppKit/Responder.h"
 #include "Foundation/KMError.h"
 #include "KytoFoundation/Ref.h"
@@ -16,6 +18,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 
 class KFPluginBundle;
 class KMAbstractDocument;
@@ -109,11 +112,25 @@ public:
     void noteNewRecentDocumentURL(const QUrl& url);
     const QList<QUrl>& recentDocumentURLs() const { return m_recentURLs; }
     static constexpr int kMaxRecentDocuments = 10;
-    // Seconds between autosaves of edited documents that have a file; 0 turns autosaving off.
+
+    // ---- Autosave (KMDocumentControllerAutosave.cpp) -----------------------------------------
+    // Seconds between autosaves of edited documents; 0 turns autosaving off.
     double autosavingDelay() const { return m_autosavingDelay; }
     void setAutosavingDelay(double seconds);
-    // Saves every edited document that has a file in its place now; the number saved.
+    // Queues a copy of every edited document (never over its own file); the number queued. The
+    // copies are written off the main thread.
     int autosaveDocuments();
+    // Forgets the document's copy: it was saved, or closed with or without saving.
+    void removeAutosavedCopy(const KMAbstractDocument& document);
+    // The copies of this run and of the runs before it, made on first use.
+    KMAutosaveStore& autosaveStore();
+    // At launch: when an earlier run left copies, the recovery panel lists them; the user
+    // restores the checked ones, deletes them, or decides at a later launch.
+    void offerAutosavedCopies();
+    // Opens a document from a copy an earlier run left: the document's own file, when it still
+    // exists and is not open, stays its location; edited until saved; the copy becomes its copy
+    // in this run. Null with *error when the copy cannot be read.
+    Ref<KMAbstractDocument> restoreAutosavedCopy(const KMAutosaveStore::LeftCopy& copy, KMError* error);
 
     // ---- Commands (KMDocumentControllerCommands.cpp) ----------------------------------------
     // The Open command: the files chosen in the open panel, each opened and shown; a failure is
@@ -141,6 +158,7 @@ private:
     QList<QUrl> m_openingURLs;
     QList<QUrl> m_recentURLs;
     QTimer* m_autosaveTimer = nullptr;
+    std::unique_ptr<KMAutosaveStore> m_autosaveStore;
     double m_autosavingDelay = 0;
     bool m_doNotAddToRecent = false;
     bool m_isOpeningRecent = false;

@@ -122,7 +122,12 @@ void MorvaneAppDelegate::applicationDidFinishLaunching(Qt::KeyboardModifiers lau
     const KFPreferenceWrapper& preferences = KFPreferenceWrapper::sharedPreferenceWrapper();
     if (!filesNamedAtLaunch && !(launchModifiers & Qt::ShiftModifier) && preferences.boolForKey(RememberOpenDocumentsKey))
         openArrayWithKey(DocumentsToOpenOnLaunchKey);
-    QTimer::singleShot(0, this, [this] { openUntitledIfNoDocumentIsOpen(); });
+    QTimer::singleShot(0, this, [this] {
+        // What a run that ended unexpectedly left comes first: restored documents need no
+        // untitled one beside them.
+        KMDocumentController::sharedDocumentController().offerAutosavedCopies();
+        openUntitledIfNoDocumentIsOpen();
+    });
     NotificationCenter::defaultCenter().addObserver(this, AutosavePreferencesDidChangeNotification, nullptr,
                                                     [this](const Notification&) { setupAutosavingDelay(); });
     setupAutosavingDelay();

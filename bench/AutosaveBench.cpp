@@ -1,0 +1,46 @@
+// The pause an autosave makes in the window: the time the autosave round of the document
+// controller keeps the main thread, with the 10,000-shape document edited and open. Whatever is
+// written off the main thread is waited for between rounds, outside the measured time.
+#include "BenchDocuments.h"
+
+#include "shell/KMDocumentController.h"
+#include "shell/KMMorvaneDocument.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#if __has_include("shell/KMAutosaveStore.h")
+#include "shell/KMAutosaveStore.h"
+#define MORVANE_AUTOSAVE_STORE 1
+#endif
+
+static void BM_AutosavePause(benchmark::State& state)
+{
+    // The copies go to a folder of the benchmark's own, never the user's.
+    static QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    Ref<KMMorvaneDocument> document =
+        BenchDocuments::makeConnectedShapesDocument<KMMorvaneDocument>(int(state.range(0)), KMMorvaneDocument::create());
+    document->setPreferredFileType(GraphDocument::FlatFileType);
+    document->markChangedByReadingOtherContents(); // edited: the autosave takes it
+    KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+    controller.addDocument(document);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (controller.autosaveDocuments() != 1)
+            state.SkipWithError("the document was not autosaved");
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+#ifdef MORVANE_AUTOSAVE_STORE
+        controller.autosaveStore().waitForWrites();
+#endif
+    }
+    document->close();
+#ifdef MORVANE_AUTOSAVE_STORE
+    controller.autosaveStore().waitForWrites();
+#endif
+}
+BENCHMARK(BM_AutosavePause)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
