@@ -396,14 +396,23 @@ bool readThroughRGBA(TIFF* tiff, QImage& image, QString* errorText)
     return ok;
 }
 
+// Sets the writer's error and gives the empty result every failed write returns.
+QByteArray failedWrite(KMError* error, const QString& reason)
+{
+    setError(error, imageError(ImageErrorWriteFailed, QStringLiteral("The image could not be written as TIFF."), reason));
+    return QByteArray();
+}
+
+bool isWrittenCompression(TIFFCompression compression)
+{
+    return compression == TIFFCompression::None || compression == TIFFCompression::LZW
+        || compression == TIFFCompression::PackBits;
+}
+
 QByteArray encode(const QList<QImage>& pages, TIFFCompression compression, KMError* error)
 {
-    const auto fail = [&](const QString& reason) {
-        setError(error, imageError(ImageErrorWriteFailed, QStringLiteral("The image could not be written as TIFF."), reason));
-        return QByteArray();
-    };
-    if (compression != TIFFCompression::None && compression != TIFFCompression::LZW
-        && compression != TIFFCompression::PackBits)
+    const auto fail = [&](const QString& reason) { return failedWrite(error, reason); };
+    if (!isWrittenCompression(compression))
         return fail(QStringLiteral("Unsupported TIFF compression %1.").arg(int(compression)));
     if (pages.isEmpty())
         return fail(QStringLiteral("There is nothing to write."));
@@ -527,12 +536,8 @@ constexpr qint64 kMaxClassicTIFFBytes = (qint64(1) << 32) - (qint64(64) << 20);
 
 QByteArray encodeRows(const ImageRowSource& source, TIFFCompression compression, KMError* error)
 {
-    const auto fail = [&](const QString& reason) {
-        setError(error, imageError(ImageErrorWriteFailed, QStringLiteral("The image could not be written as TIFF."), reason));
-        return QByteArray();
-    };
-    if (compression != TIFFCompression::None && compression != TIFFCompression::LZW
-        && compression != TIFFCompression::PackBits)
+    const auto fail = [&](const QString& reason) { return failedWrite(error, reason); };
+    if (!isWrittenCompression(compression))
         return fail(QStringLiteral("Unsupported TIFF compression %1.").arg(int(compression)));
     if (source.size.isEmpty() || !source.rows)
         return fail(QStringLiteral("There is nothing to write."));

@@ -14,6 +14,7 @@
 #include "lines/LineGraphic.h"
 
 #include "AppKit/EventSource.h"
+#include "Foundation/NSRange.h"
 #include "Foundation/Notification.h"
 #include "Foundation/NotificationCenter.h"
 #include "KytoFoundation/KFHeapReservation.h"

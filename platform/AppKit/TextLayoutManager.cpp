@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QRawFont>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -1217,12 +1218,24 @@ qsizetype TextLayoutManager::cursorPositionFrom(qsizetype charIndex, CursorMovem
     if (local > contentEnd) // between the two characters of a two-character paragraph break
         return movement == CursorMovement::Previous || movement == CursorMovement::Left ? p.start + contentEnd
                                                                                        : std::min(p.end(), length);
-    QTextLayout* layout = p.layout.get();
+    // After an edit a long paragraph's lines may lie in several layouts; a layout that holds the
+    // whole paragraph (always so for right-to-left text) is the one visual movement needs.
+    QTextLayout* layout = nullptr;
+    if (!p.lines.empty() && p.lines.front().layoutBase == 0 && p.lines.front().layout == p.lines.back().layout)
+        layout = p.lines.front().layout.get();
     const auto logical = [&](bool forward) -> qsizetype {
         if (forward && local >= contentEnd)
             return std::min(p.end(), length);
         if (!forward && local == 0)
             return before ? before->start + before->contentLength() : 0;
+        if (!layout && m_storage) {
+            // Whole characters (grapheme clusters) of the stored text, which holds no soft hyphen.
+            const QString& text = m_storage->string();
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + p.start, int(contentEnd));
+            finder.setPosition(int(local));
+            const qsizetype moved = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+            return moved < 0 ? charIndex : p.start + moved;
+        }
         if (!layout)
             return charIndex + (forward ? 1 : -1);
         // A soft hyphen placed for hyphenation is no position of the text: step over it.
