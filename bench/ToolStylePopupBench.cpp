@@ -1,7 +1,7 @@
 // Opening the shape tool's style pop-up over a canvas of 5,000 shapes that each have a style of
 // their own (5,000 canvas styles in the menu): the menu filled as its button opens it, on a canvas
-// that did not change since the last opening. The first opening of a changed canvas is timed
-// apart.
+// that did not change since the last opening, or in which a shape only moved. The first opening
+// after a change of a style is timed apart.
 #include "canvas/GraphicView.h"
 #include "tools/KMShapeTool.h"
 #include "window/ZoomScrollView.h"
@@ -98,5 +98,22 @@ void BM_ShapeToolStylePopupFirstOpening(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ShapeToolStylePopupFirstOpening)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A graphic moved between openings: a move changes no style, so nothing is made again.
+void BM_ShapeToolStylePopupOpeningAfterAMove(benchmark::State& state)
+{
+    StyledCanvas styled;
+    styled.open();
+    qreal step = 5;
+    for (auto _ : state) {
+        state.PauseTiming();
+        step = -step;
+        styled.first->setBounds(styled.first->bounds().translated(step, 0));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(styled.open());
+    }
+}
+BENCHMARK(BM_ShapeToolStylePopupOpeningAfterAMove)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -1,15 +1,18 @@
 #pragma once
 // The "Canvas Styles" items of a creation tool's pop-up, kept from one opening to the next: made
-// for one canvas and made again only after the canvas announced a change (graphics changed,
-// added or removed, layers shown or hidden, the canvas itself changed or went). A canvas with
-// thousands of distinct styles then opens the pop-up without copying, comparing and drawing them
-// all again. Main thread only.
+// for one canvas and made again only after the canvas announced a change that can touch a style
+// (a graphic drawn differently, graphics added or removed, layers shown or hidden, the canvas
+// itself changed or went). Moving graphics does not: making the items compares every style with
+// every other, seconds on a canvas of thousands of distinct styles. Main thread only.
+#include <QHash>
 #include <QList>
 
 #include <functional>
 #include <memory>
 
+class Graphic;
 class KMModel;
+struct Notification;
 class QAction;
 class QObject;
 
@@ -33,10 +36,15 @@ public:
 
 private:
     void watch(KMModel* canvas);
+    void graphicsChanged(const Notification& notification);
+    bool isDrawnAsWhenMade(const Graphic* graphic) const;
 
     KMModel* m_canvas = nullptr; // not retained: forgotten when the canvas announces its end
     bool m_stale = true;
     std::unique_ptr<QObject> m_owner;
     QList<QAction*> m_items;
+    // Each top-level graphic's drawing counter when the items were made: a change that leaves it
+    // (a move) cannot have changed a style.
+    QHash<const Graphic*, qint32> m_drawingCounts;
     int m_builds = 0;
 };

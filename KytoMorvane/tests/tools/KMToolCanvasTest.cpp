@@ -12,7 +12,11 @@
 
 #include "document/KMLayer.h"
 #include "shapes/Shape.h"
+#include "styles/FillStyleElement.h"
+#include "styles/MorvaneStyle.h"
 #include "text/TextArea.h"
+
+#include "AppKit/Color.h"
 
 #include <QCoreApplication>
 
@@ -138,13 +142,23 @@ TEST(KMToolCanvasTest, TheShapeToolsCanvasStylesAreMadeOncePerChangeOfTheCanvas)
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     };
+    first->setBounds(first->bounds().translated(200, 40));
+    settle();
+    EXPECT_EQ(canvasStyles(), 1);
+    EXPECT_EQ(tool->canvasStyleItems().buildCount(), 1) << "a move changes no style";
+
     first->setShape(Shape::shapeWithShapeName(QStringLiteral("Circle")));
     settle();
     EXPECT_EQ(canvasStyles(), 2);
     EXPECT_EQ(tool->canvasStyleItems().buildCount(), 2);
 
+    first->style()->fillStyle()->setColor(Color::colorWithCalibratedRed(1, 0, 0));
+    settle();
+    EXPECT_EQ(canvasStyles(), 2);
+    EXPECT_EQ(tool->canvasStyleItems().buildCount(), 3) << "a new fill colour";
+
     first->layer()->setIsVisible(false);
     settle();
     EXPECT_EQ(canvasStyles(), 0);
-    EXPECT_EQ(tool->canvasStyleItems().buildCount(), 3);
+    EXPECT_EQ(tool->canvasStyleItems().buildCount(), 4);
 }
