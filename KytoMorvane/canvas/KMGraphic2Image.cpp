@@ -13,6 +13,7 @@
 #include "Graphics/EPSDataFromDrawing.h"
 #include "Graphics/GIFImageWriter.h"
 #include "Graphics/ImageRowSource.h"
+#include "Graphics/JPEGImageWriter.h"
 #include "Graphics/MappedImage.h"
 #include "Graphics/ImageQuickTimeExport.h"
 #include "Graphics/PDFDataFromDrawing.h"
@@ -65,7 +66,6 @@ constexpr qreal kMinimumPageSide = 1.0;           // points, for a canvas withou
 constexpr double kInchesPerMetre = 1.0 / 0.0254;
 constexpr double kPreviewResolutionFactor = 0.25; // the EPS file's picture preview
 constexpr int kDOSPreviewEPSOption = 1;           // "DOS_TIFF" of the EPS preview preference
-constexpr int kJPEGQualityScale = 100;            // Qt's quality for a compression factor of 1
 constexpr qint64 kMaxTIFFSide = 0x7fffffff;       // pixels: TIFF's own limit, a 32-bit count
 constexpr int kMaxTileMargin = 256;               // pixels drawn past a tile's edge, at most
 // Pixels drawn past a tile's edge besides shadows: antialiasing reaches a pixel past an edge.
@@ -104,6 +104,12 @@ QByteArray qtEncoded(const QImage& image, const char* format, int quality = -1)
     return bytes;
 }
 
+// The JPEG quality of the compression preference, on libjpeg's scale (as Qt's writer takes it).
+int jpegQuality()
+{
+    return int(std::lround(std::clamp(double(KMPreferences::compressionFactor()), 0.0, 1.0) * JPEGImageWriter::kMaxQuality));
+}
+
 // The pixels as an encoder of the reduced type writes them; empty when the type is unknown or
 // the encoder fails. TIFF is LZW-compressed, JPEG takes the compression preference.
 QByteArray encodedImage(const QImage& image, const QString& reducedType, double dotsPerInch, KMError* error)
@@ -113,8 +119,7 @@ QByteArray encodedImage(const QImage& image, const QString& reducedType, double 
     if (reducedType == QLatin1String("TIFF"))
         return TIFFImageCodec::encode({image}, TIFFCompression::LZW, error);
     if (reducedType == QLatin1String("JPEG"))
-        return qtEncoded(image.convertToFormat(QImage::Format_RGB32), "jpeg",
-                         int(std::lround(std::clamp(double(KMPreferences::compressionFactor()), 0.0, 1.0) * kJPEGQualityScale)));
+        return qtEncoded(image.convertToFormat(QImage::Format_RGB32), "jpeg", jpegQuality());
     if (reducedType == QLatin1String("PNG"))
         return PNGImageWriter::encode(image);
     if (reducedType == QLatin1String("BMP"))
@@ -343,6 +348,8 @@ qint64 KMGraphic2Image::maxExportSide(const QString& type)
         return kMaxTIFFSide;
     if (reduced == QLatin1String("GIF"))
         return GIFImageWriter::kMaxSide;
+    if (reduced == QLatin1String("JPEG"))
+        return JPEGImageWriter::kMaxSide;
     return RenderingView::kMaxImageSide;
 }
 
@@ -526,9 +533,10 @@ QByteArray KMGraphic2Image::streamedImage(const QString& reducedType, bool opaqu
         outOfMemory = !drawRows(rows, *size, firstRow, opaque, margin, pictures);
         return outOfMemory ? QImage() : rows;
     };
-    QByteArray data = reducedType == QLatin1String("PNG")  ? PNGImageWriter::encode(source)
-                      : reducedType == QLatin1String("GIF") ? GIFImageWriter::encode(source)
-                                                            : TIFFImageCodec::encodeRows(source, TIFFCompression::LZW, error);
+    QByteArray data = reducedType == QLatin1String("PNG")    ? PNGImageWriter::encode(source)
+                      : reducedType == QLatin1String("GIF")  ? GIFImageWriter::encode(source)
+                      : reducedType == QLatin1String("JPEG") ? JPEGImageWriter::encode(source, jpegQuality(), error)
+                                                             : TIFFImageCodec::encodeRows(source, TIFFCompression::LZW, error);
     if (data.isEmpty()) {
         logUnableToCreate(size->width(), size->height());
         if (outOfMemory)

@@ -75,9 +75,9 @@ public:
     static constexpr qint64 kMinimumBandedPixels = qint64(1) << 21;
     // Bands are at least this many rows: graphics on a band's edge are drawn by both its bands.
     static constexpr int kMinimumBandRows = 256;
-    // PNG, TIFF and GIF exports of more pixels than this (or past kMaxImageSide a side) are drawn
-    // strip by strip, each strip written as it is drawn, up to the format's own size limit: the
-    // whole picture is never held.
+    // PNG, TIFF, GIF and JPEG exports of more pixels than this (or past kMaxImageSide a side) are
+    // drawn strip by strip, each strip written as it is drawn, up to the format's own size limit:
+    // the whole picture is never held.
     static constexpr qint64 kStreamedExportPixels = qint64(1) << 25;
     // Rows of a strip, at most; fewer for pictures so wide that a strip would pass kMaxStripBytes.
     static constexpr int kStripRows = 2048;
@@ -85,8 +85,8 @@ public:
     // A strip is drawn in tiles of at most this many pixels a side, one thread each.
     static constexpr int kTileColumns = 4096;
     static constexpr int kTileRows = 512;
-    // The largest side of an exported picture of the export type: the format's own for PNG, TIFF
-    // and GIF, written row by row, else kMaxImageSide.
+    // The largest side of an exported picture of the export type: the format's own for PNG, TIFF,
+    // GIF and JPEG (libjpeg's), written row by row, else kMaxImageSide.
     static qint64 maxExportSide(const QString& type);
 
     // The bounds at the scale: ⌊scale × width⌋ by ⌊scale × height⌋ pixels, the bounds then shrunk
@@ -147,7 +147,8 @@ private:
     // The picture as data of the reduced type (PNG, TIFF, JPEG…), drawn strip by strip when it
     // is large and the type is written row by row, else whole.
     QByteArray bitmapData(const QString& reducedType, bool opaque, double dotsPerInch, KMError* error);
-    // The export picture of the reduced type (PNG, TIFF or GIF) drawn and written strip by strip.
+    // The export picture of the reduced type (PNG, TIFF, GIF or JPEG) drawn and written strip by
+    // strip.
     QByteArray streamedImage(const QString& reducedType, bool opaque, double dotsPerInch, KMError* error);
     class TilePictures;
     // Draws into strip the picture's rows from firstRow on (as many as strip has) of the picture

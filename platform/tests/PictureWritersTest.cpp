@@ -1,15 +1,19 @@
 // The writers of formats Qt cannot write: GIF (palette, transparency, LZW with table resets)
-// and Photoshop, read back by Qt and by ImageMagick; and EPS by drawing, rendered by
-// Ghostscript.
+// and Photoshop, read back by Qt and by ImageMagick; JPEG row by row, as Qt's writer writes a
+// whole image; and EPS by drawing, rendered by Ghostscript.
 #include "TestSupport.h"
 
 #include "Graphics/EPSDataFromDrawing.h"
 #include "Graphics/GIFImageWriter.h"
+#include "Graphics/ImageRowSource.h"
+#include "Graphics/JPEGImageWriter.h"
 #include "Graphics/PNGImageWriter.h"
 #include "Graphics/PhotoshopImageWriter.h"
 
 #include <QColorSpace>
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -108,6 +112,69 @@ TEST(PNGImageWriter, DecodesToTheSamePixelsResolutionAndProfile)
             << identify->errors.toStdString();
     }
     EXPECT_TRUE(PNGImageWriter::encode(QImage()).isEmpty());
+}
+
+// Strips of an uneven count (a short last one) come out as Qt's writer writes the whole picture at
+// the same quality: the same pixels after decoding, resolution and profile. A strip that cannot
+// be drawn, a size past libjpeg's limit and nothing to write fail, saying why.
+TEST(JPEGImageWriter, RowsWrittenStripByStripDecodeAsQtsWholePicture)
+{
+    QImage picture(333, 250, QImage::Format_RGB32);
+    QPainter(&picture).fillRect(picture.rect(), QLinearGradient(0, 0, 333, 250));
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(200, 30, 40));
+        painter.drawEllipse(QRectF(40, 30, 200, 150));
+        painter.fillRect(QRect(250, 0, 60, 250), QColor(20, 160, 60));
+    }
+    picture.setDotsPerMeterX(11811); // 300 dpi
+    picture.setDotsPerMeterY(11811);
+    picture.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    ImageRowSource source;
+    source.size = picture.size();
+    source.opaque = true;
+    source.dotsPerMeter = picture.dotsPerMeterX();
+    source.colorSpace = picture.colorSpace();
+    source.stripRows = 64;
+    int asked = 0;
+    source.rows = [&](int first, int count) {
+        EXPECT_EQ(first, asked);
+        asked += count;
+        return picture.copy(0, first, picture.width(), count);
+    };
+    KMError error;
+    const QByteArray jpeg = JPEGImageWriter::encode(source, 85, &error);
+    ASSERT_FALSE(jpeg.isEmpty()) << error.localizedFailureReason().toStdString();
+    EXPECT_EQ(asked, picture.height());
+
+    QByteArray whole;
+    QBuffer buffer(&whole);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(85);
+    ASSERT_TRUE(writer.write(picture));
+    const QImage decoded = QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_RGB32);
+    const QImage decodedWhole = QImage::fromData(whole, "JPEG").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(decoded.size(), picture.size());
+    EXPECT_EQ(TestSupport::imageDifference(decoded, decodedWhole, 2), 0.0);
+    EXPECT_LT(TestSupport::imageDifference(decoded, picture, 64), 0.01);
+    EXPECT_EQ(decoded.dotsPerMeterX(), decodedWhole.dotsPerMeterX());
+    EXPECT_EQ(decoded.colorSpace(), picture.colorSpace());
+    MORVANE_RUN_TOOL(identify, QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h %x"), QStringLiteral("-")}, jpeg);
+    EXPECT_EQ(identify->output.trimmed(), QByteArray("JPEG 333 250 300")) << identify->errors.toStdString();
+
+    ImageRowSource failing = source;
+    failing.rows = [&](int first, int count) { return first < 128 ? picture.copy(0, first, picture.width(), count) : QImage(); };
+    ImageRowSource tooLarge = source;
+    tooLarge.size = QSize(JPEGImageWriter::kMaxSide + 1, 10);
+    ImageRowSource empty = source;
+    empty.size = QSize();
+    for (const ImageRowSource* refused : {&failing, &tooLarge, &empty}) {
+        KMError refusal;
+        EXPECT_TRUE(JPEGImageWriter::encode(*refused, 85, &refusal).isEmpty());
+        EXPECT_FALSE(refusal.localizedFailureReason().isEmpty());
+    }
 }
 
 TEST(PhotoshopImageWriter, ReadsBackWithItsSizeColoursAndResolution)

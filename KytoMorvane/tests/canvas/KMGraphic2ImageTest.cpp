@@ -27,7 +27,9 @@
 #include "styles/MorvaneStyle.h"
 #include "styles/ShadowStyleElement.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -391,10 +393,10 @@ TEST(KMGraphic2Image, ImageDrawnInBandsIsTheImageOnePainterDraws)
     }
 }
 
-// A PNG or TIFF past the whole-image limit is drawn strip by strip and tile by tile, each strip
-// written as it comes: what lands around the seams (shadows, text, a turned shape crossing them)
-// is what one painter draws there, and the far end is drawn too. Formats without a row-by-row
-// writer still refuse the size, saying why.
+// A PNG, TIFF, GIF or JPEG past the whole-image limit is drawn strip by strip and tile by tile,
+// each strip written as it comes: what lands around the seams (shadows, text, a turned shape
+// crossing them) is what one painter draws there, and the far end is drawn too. Formats without a
+// row-by-row writer still refuse the size, saying why.
 TEST(KMGraphic2Image, PicturesPastTheImageLimitAreWrittenStripByStripAsOnePainterDrawsThem)
 {
     ExportPreferences2Image keep;
@@ -426,14 +428,18 @@ TEST(KMGraphic2Image, PicturesPastTheImageLimitAreWrittenStripByStripAsOnePainte
     for (const bool background : {true, false}) {
         KMPreferences::setDrawTIFFBackground(background);
         // The same part of the canvas drawn whole by one painter, and the rows compared there:
-        // a band inside it, away from its own edges.
+        // a band inside it, away from its own edges. The part starts on a row of JPEG's 16-row
+        // blocks, so that its JPEG is cut into the same blocks as the whole picture's.
         KMGraphic2Image part(f.canvas->allGraphics(), f.canvas, true);
-        part.setBounds(QRectF(0, 1900, kWidth, 800));
+        part.setBounds(QRectF(0, 1904, kWidth, 800));
         part.setDrawBackground(background);
         part.setAllowCaching(false);
-        const QImage reference = part.image().copy(0, 50, kWidth, 700).convertToFormat(QImage::Format_ARGB32);
+        const QImage partImage = part.image();
+        const QImage reference = partImage.copy(0, 46, kWidth, 700).convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(reference.isNull());
-        for (const QString& type : {PNGDataType, QStringLiteral("TIFF"), GIFDataType}) {
+        for (const QString& type : {PNGDataType, QStringLiteral("TIFF"), GIFDataType, JPEGDataType}) {
+            if (type == JPEGDataType && !background)
+                continue; // JPEG always paints the background
             SCOPED_TRACE(QStringLiteral("%1, %2").arg(type, background ? QStringLiteral("background") : QStringLiteral("transparent")).toStdString());
             KMError error;
             KMGraphic2Image renderer = f.renderer();
@@ -448,6 +454,19 @@ TEST(KMGraphic2Image, PicturesPastTheImageLimitAreWrittenStripByStripAsOnePainte
                 continue; // its colours are the fixed cube's
             EXPECT_EQ(decoded.hasAlphaChannel(), !background);
             const QImage seams = decoded.copy(0, 1950, kWidth, 700).convertToFormat(QImage::Format_ARGB32);
+            if (type == JPEGDataType) {
+                // Lossy, so compared with the part written by Qt's JPEG writer at the same quality.
+                QByteArray partJPEG;
+                QBuffer buffer(&partJPEG);
+                buffer.open(QIODevice::WriteOnly);
+                QImageWriter writer(&buffer, "jpeg");
+                writer.setQuality(int(std::lround(KMPreferences::compressionFactor() * 100)));
+                ASSERT_TRUE(writer.write(partImage.convertToFormat(QImage::Format_RGB32)));
+                const QImage jpegReference = QImage::fromData(partJPEG).copy(0, 46, kWidth, 700).convertToFormat(QImage::Format_ARGB32);
+                EXPECT_LT(TestSupport::imageDifference(seams, jpegReference, 12), 0.001)
+                    << PictureComparison::largestChannelDifference(seams, jpegReference);
+                continue;
+            }
             // The soft shadow of the turned shape, blurred from the part of it each tile draws, may
             // round a few levels apart along its edge; alpha travels unassociated in the files, so
             // faint pixels round apart too. A lost or shifted row or tile differs by far more.
@@ -455,7 +474,7 @@ TEST(KMGraphic2Image, PicturesPastTheImageLimitAreWrittenStripByStripAsOnePainte
         }
     }
     KMError error;
-    EXPECT_TRUE(f.renderer().dataRepresentationOfType(JPEGDataType, &error).isEmpty());
+    EXPECT_TRUE(f.renderer().dataRepresentationOfType(QStringLiteral("BMP"), &error).isEmpty());
     EXPECT_EQ(error.code(), RenderingView::kImageTooLargeError);
 }
 
