@@ -202,6 +202,9 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
     qreal hy = 0;
     int idle = 0;
     bool moved = false;
+    // A label slid along its line or off it to the side: its own step, not a move of the
+    // selection (the paste placement and the scrolling stay as they are).
+    bool labelSlid = false;
     QPointF last = start;
     Event event = currentEvent;
     ModifierFlags flags = currentEvent.modifierFlags;
@@ -215,6 +218,8 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
             setTargetGraphic(line);
             model->reInvalidateAccumulatedGraphics();
             bool onLine = path && connection && path->elementCount() > 1;
+            const float positionBefore = connection ? connection->position() : 0;
+            const float offsetBefore = connection ? connection->offset() : 0;
             if (onLine && flags.testFlag(ModifierFlag::Shift)) {
                 BezierPath across;
                 across.moveToPoint(path->getPointForPosition(connection->position(), -kLargestLabelOffset));
@@ -256,6 +261,8 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
                 }
                 onLine = hit;
             }
+            if (onLine && (connection->position() != positionBefore || connection->offset() != offsetBefore))
+                labelSlid = true;
             if (!onLine) {
                 // Too far from its line: the label leaves it and moves freely, from this very
                 // position on (the release may come with it).
@@ -422,5 +429,9 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
         if (UndoManager* undo = model->undoManager())
             undo->setActionName(MorvaneUndoActionName(QStringLiteral("Move")));
         QTimer::singleShot(0, this, [this] { scrollSelectionToVisible(); });
+    } else if (labelSlid) {
+        // Every undo step says what it takes back.
+        if (UndoManager* undo = model->undoManager())
+            undo->setActionName(MorvaneUndoActionName(QStringLiteral("Move")));
     }
 }

@@ -2,6 +2,7 @@
 // dragged (and deleted when dropped outside the visible area), and the origin dragged with
 // snapping to guides, graphic edges and the grid, held to one axis with Shift.
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewEditSupport.h"
 
 #include "document/GraphDocument.h"
 #include "document/GridInfo.h"
@@ -157,6 +158,8 @@ void GraphicView::dragGuide(KMManualGuide* guide, const Event& mouseDown)
     const bool vertical = guide->isVertical();
     const bool snap = model->gridInfo() && model->gridInfo()->snapsToGrid();
     bool outside = guide->position() == -1;
+    const bool isNew = outside;
+    const float startPosition = guide->position();
     const QRectF V = visibleRect();
     const qreal rangeStart = vertical ? V.x() : V.y();
     const qreal rangeEnd = vertical ? V.x() + V.width() : V.y() + V.height();
@@ -228,8 +231,15 @@ void GraphicView::dragGuide(KMManualGuide* guide, const Event& mouseDown)
     }
     if (outside) {
         vertical ? model->removeVerticalGuide(guide) : model->removeHorizontalGuide(guide);
+        // A new guide released over its ruler was never placed: there is nothing to name.
+        if (!isNew)
+            GraphicViewEditSupport::nameUndoAction(model, "Remove Guide");
     } else {
         KAMouseTipWindow::hideMouseTipForOwner(this);
+        if (isNew)
+            GraphicViewEditSupport::nameUndoAction(model, "Add Guide");
+        else if (guide->position() != startPosition)
+            GraphicViewEditSupport::nameUndoAction(model, "Move Guide");
     }
     if (ruler && marker != -1)
         ruler->moveRulerline(marker, -1);

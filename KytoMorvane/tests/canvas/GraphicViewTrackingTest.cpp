@@ -422,8 +422,7 @@ TEST(GraphicViewTrackingTest, AShiftClickOnACellOfTheOpenTableSelectsTheBlockFro
 // The event loop turns while a gesture waits for each of its events (the script turns it as the
 // program's source does): however many events a drag takes, it is one undo step, named for what
 // it did, that puts the document back.
-// Disabled until mended: Sliding a label along its line still leaves an unnamed undo step.
-TEST(GraphicViewTrackingTest, DISABLED_AGestureOfManyEventsIsOneUndoStep)
+TEST(GraphicViewTrackingTest, AGestureOfManyEventsIsOneUndoStep)
 {
     constexpr int kSteps = 10;
     // From a point through kSteps steps to another, the first step small so that the press
@@ -467,7 +466,7 @@ TEST(GraphicViewTrackingTest, DISABLED_AGestureOfManyEventsIsOneUndoStep)
              return [label] { EXPECT_TRUE(label->isLineLabel()); };
          },
          [&](TrackingWindow& window) { window.gesture(QPointF(160, 140), path(QPointF(160, 140), QPointF(230, 200))); }},
-        {"sliding a label along its line", nullptr,
+        {"sliding a label along its line", "Move",
          [](TrackingWindow& window) -> std::function<void()> {
              window.addSelectedLabelAtMiddle();
              return [] {};
@@ -484,7 +483,7 @@ TEST(GraphicViewTrackingTest, DISABLED_AGestureOfManyEventsIsOneUndoStep)
              return [shape] { EXPECT_TRUE(shape->isLineLabel()); };
          },
          [&](TrackingWindow& window) { window.gesture(QPointF(120, 110), path(QPointF(120, 110), QPointF(250, 296))); }},
-        {"dragging a ruler guide", nullptr,
+        {"dragging a ruler guide", "Move Guide",
          [](TrackingWindow& window) -> std::function<void()> {
              const auto guide = makeRef<KMManualGuide>(100, true);
              window.canvas()->addVerticalGuide(guide.get());

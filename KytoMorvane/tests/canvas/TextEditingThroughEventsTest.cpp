@@ -111,8 +111,7 @@ TEST(TextEditingThroughEvents, AClickInsideTheEditedShapeBesideItsTextEndsTheEdi
     EXPECT_EQ(window.archive(), before);
 }
 
-// Disabled until mended: In a group, the fitted text does not yet change the group's frame, and undo step 5 differs.
-TEST(TextEditingThroughEvents, DISABLED_OneUndoPutsBackTheTextAndTheFittedShapeAndItsGroupTogether)
+TEST(TextEditingThroughEvents, OneUndoPutsBackTheTextAndTheFittedShapeAndItsGroupTogether)
 {
     // The shape fits its text: typing grows it, and its group's frame with it.
     for (const bool grouped : {false, true}) {
@@ -121,7 +120,8 @@ TEST(TextEditingThroughEvents, DISABLED_OneUndoPutsBackTheTextAndTheFittedShapeA
         ShapedGraphic* shape = window.addRectangle(QRectF(100, 100, 40, 20));
         shape->textArea()->setContents(QStringLiteral("ab"));
         shape->setTextFlow(TextArea::FlowResizeGraphic);
-        ShapedGraphic* other = window.addRectangle(QRectF(300, 300, 40, 40));
+        // Beside the shape and shorter than it grows, so that the group grows with it.
+        ShapedGraphic* other = window.addRectangle(QRectF(300, 100, 40, 40));
         if (grouped) {
             window.view->selectAll();
             window.view->group();
@@ -136,6 +136,10 @@ TEST(TextEditingThroughEvents, DISABLED_OneUndoPutsBackTheTextAndTheFittedShapeA
         TrackingWindow::endOfEvent();
         keyThroughTheFocus(Qt::Key_End);
         typeThroughTheFocus(QStringLiteral(" and a good deal more text"));
+        if (group) {
+            // The group's frame follows the shape while it is typed into, not only at the end.
+            EXPECT_TRUE(group->bounds().contains(shape->bounds()));
+        }
         keyThroughTheFocus(Qt::Key_Return);
         const QVariantMap after = window.archive();
         ASSERT_NE(shape->bounds(), shapeBefore);
@@ -211,8 +215,7 @@ TEST(TextEditingThroughEvents, ArrowsAndDeletionStepOverWholeCharacters)
     }
 }
 
-// Disabled until mended: Undo step 5 of the session does not yet give back the archive as it was.
-TEST(TextEditingThroughEvents, DISABLED_EachActionOfASessionUndoesAsOneNamedStepInReverseOrder)
+TEST(TextEditingThroughEvents, EachActionOfASessionUndoesAsOneNamedStepInReverseOrder)
 {
     // Text typed into two shapes, the two connected by the line tool, one moved, the other
     // resized: each undo step takes back the action its name shows, last first.

@@ -104,6 +104,11 @@ struct TrackingWindow {
             events.addEvent(mouse(EventType::LeftMouseDragged, point, flags));
         events.addEvent(mouse(EventType::LeftMouseUp, through.isEmpty() ? from : through.last(), flags, clicks));
         view->mouseDown(mouse(EventType::LeftMouseDown, from, flags, clicks));
+        // What the press's tracking did not take (a double click that starts editing tracks
+        // nothing) goes back to the view as plain events once the press is handled, as the
+        // program's source hands it back; it never reaches the next gesture's tracking.
+        while (events.nextEventMatchingMask(EventMasks::LeftMouseDragged | EventMasks::LeftMouseUp, EventSource::distantPast)) {
+        }
         endOfEvent();
     }
     void click(QPointF at, ModifierFlags flags = {}) { gesture(at, {}, flags); }
