@@ -10,6 +10,7 @@
 #include "graphics/Graphic.h"
 #include "graphics/Group.h"
 #include "graphics/KMSelection.h"
+#include "graphics/TableGroup.h"
 #include "graphics/TrackingLoop.h"
 #include "lines/LineGraphic.h"
 
@@ -361,8 +362,21 @@ QRectF MorvaneView::selectedDrawingBoundsForGraphics(const QList<Graphic*>& grap
 
 void MorvaneView::drawSelectionHighlightIfNeeded(Graphic* graphic)
 {
-    if (shouldDrawSelectionHighlights() && m_selection && m_selection->graphicIsSelected(graphic))
+    if (shouldDrawSelectionHighlights() && m_selection && m_selection->graphicIsSelected(graphic)
+        && !dynamic_cast<TableGroup*>(graphic->group()))
         drawHighlightThroughCaches(graphic);
+}
+
+void MorvaneView::drawGraphicWithAdornments(Graphic* graphic)
+{
+    KMAbstractDrawingView::drawGraphicWithAdornments(graphic);
+    auto* table = dynamic_cast<TableGroup*>(graphic);
+    if (!table || !m_selection || !shouldDrawSelectionHighlights() || m_selection->count() == 0)
+        return;
+    const QList<Ref<Graphic>> cells = table->graphics();
+    for (auto it = cells.crbegin(); it != cells.crend(); ++it)
+        if (m_selection->graphicIsSelected(it->get()))
+            drawHighlightThroughCaches(it->get());
 }
 
 QList<Graphic*> MorvaneView::graphicsToCacheInRect(const QRectF& rect) const

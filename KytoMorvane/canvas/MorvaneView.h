@@ -96,7 +96,9 @@ public:
 
     // --- Selection highlights.
     QRectF selectedDrawingBoundsForGraphics(const QList<Graphic*>& graphics) const;
+    // Not for a table's cells: a table draws its selected cells' highlights over all of it.
     void drawSelectionHighlightIfNeeded(Graphic* graphic) override;
+    void drawGraphicWithAdornments(Graphic* graphic) override;
 
     // Brings the image caches of the graphics meeting rect up to date before they are drawn.
     // Bitmaps a pass leaves to later are rendered after it, in steps between events, and the
