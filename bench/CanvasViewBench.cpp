@@ -2,6 +2,7 @@
 // after scrolling by one screen, each frame of the steps 100 % → 200 % → fit timed alone, and a warm
 // redraw of the same screen, and typing into a 10,000-character text of one of its shapes (a key
 // event and the repaint of what it changed). Frames are what the view paints for its visible area.
+#include "BenchCanvasView.h"
 #include "BenchDrag.h"
 #include "ProgramHeap.h"
 
@@ -36,59 +37,32 @@
 namespace {
 
 constexpr int kColumns = 100;
-constexpr int kRows = 100;             // 10,000 shapes
-constexpr qreal kPitch = 60;           // points between shape origins
-const QSize kScreen(1920, 1080);       // pixels
+constexpr int kRows = 100;   // 10,000 shapes
+constexpr qreal kPitch = 60; // points between shape origins
 
-struct BigCanvas {
-    // cached: drawn through the image caches, as the program draws; else directly.
-    explicit BigCanvas(bool cached = true)
-    {
-        // A frame's first drawing of thousands of graphics grows the heap: as in the program.
-        prepareHeapAsTheProgramDoes();
-        if (cached)
-            KMImageCaches::install();
-        else
-            KMImageCaches::uninstall();
-        document = makeRef<GraphDocument>();
-        canvas = document->models().first();
-        canvas->setCanvasSize(QSizeF(kColumns * kPitch, kRows * kPitch));
-        for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < kColumns; ++c) {
-                Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
-                shape->reallySetBounds(QRectF(c * kPitch + 10, r * kPitch + 10, 40, 30));
-                canvas->addGraphicToFirstVisibleUnlockedLayer(shape);
-            }
-        scroll = std::make_unique<ZoomScrollView>();
-        scroll->resize(kScreen);
-        view = new GraphicView();
-        view->setGraphModel(canvas.get());
-        view->setCanvasSize(canvas->canvasSize());
-        scroll->setGraphicView(view);
-        scroll->show();
-        frame = QImage(kScreen, QImage::Format_ARGB32_Premultiplied);
-    }
-    ~BigCanvas() { view->setGraphModel(nullptr); }
-    // Paints what the viewport shows, as one frame on screen.
-    void paintFrame()
-    {
-        const QRect visible = view->convertRectToWidget(view->visibleRect()).toAlignedRect();
-        view->render(&frame, QPoint(), QRegion(visible));
-        benchmark::DoNotOptimize(frame.constBits());
-    }
-    // Lets the view render the bitmaps its last frame left for after it, as the program's idle
-    // event loop does.
-    void settle()
-    {
-        while (view->isRenderingLaterBitmaps())
-            QApplication::processEvents();
-        QApplication::processEvents();
-    }
-    Ref<GraphDocument> document;
-    Ref<KMModel> canvas;
-    std::unique_ptr<ZoomScrollView> scroll;
-    GraphicView* view = nullptr;
-    QImage frame;
+// cached: drawn through the image caches, as the program draws; else directly.
+Ref<GraphDocument> makeBigCanvasDocument(bool cached)
+{
+    // A frame's first drawing of thousands of graphics grows the heap: as in the program.
+    prepareHeapAsTheProgramDoes();
+    if (cached)
+        KMImageCaches::install();
+    else
+        KMImageCaches::uninstall();
+    Ref<GraphDocument> document = makeRef<GraphDocument>();
+    const Ref<KMModel> canvas = document->models().first();
+    canvas->setCanvasSize(QSizeF(kColumns * kPitch, kRows * kPitch));
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
+            shape->reallySetBounds(QRectF(c * kPitch + 10, r * kPitch + 10, 40, 30));
+            canvas->addGraphicToFirstVisibleUnlockedLayer(shape);
+        }
+    return document;
+}
+
+struct BigCanvas : BenchCanvasView::Shown {
+    explicit BigCanvas(bool cached = true) : Shown(makeBigCanvasDocument(cached)) {}
 };
 
 void BM_CanvasViewScrollOneScreen(benchmark::State& state)

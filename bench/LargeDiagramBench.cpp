@@ -2,44 +2,44 @@
 // of 1920 by 1080 on the offscreen platform, each timed apart from its undo: a nudge and a drag of
 // everything, a duplicate, a paste and an ungroup of 8,000 shapes. An undo should cost about what
 // its command cost. Each command and each undo ends with the event loop turning once, as after a
-// user's event (the undo step closes, what changed is painted).
+// user's event (the undo step closes, what changed is painted). Then, drawn through the image
+// caches: each zoom-out step down to 5 % with its frame, and a walk over the whole diagram at seven
+// zooms with the memory it holds.
+#include "BenchCanvasView.h"
 #include "BenchDocuments.h"
 #include "BenchDrag.h"
 
 #include "canvas/GraphicView.h"
-#include "window/ZoomScrollView.h"
+
+#include "canvas/KMGraphicCache.h"
+#include "canvas/KMHighlightCache.h"
+#include "canvas/KMImageCaches.h"
+#include "canvas/KMShadowCache.h"
 
 #include "graphics/Group.h"
 #include "graphics/KMSelection.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
-#include <memory>
+
+#include <unistd.h>
 
 namespace {
 
-const QSize kScreen(1920, 1080); // pixels
-constexpr int kCopiedRows = 80;  // 8,000 shapes duplicated, pasted or grouped
+constexpr int kCopiedRows = 80; // 8,000 shapes duplicated, pasted or grouped
 
-struct LargeDiagram {
-    explicit LargeDiagram(int rows)
+struct LargeDiagram : BenchCanvasView::Shown {
+    explicit LargeDiagram(int rows) : Shown(BenchDocuments::makeLargeDiagram(rows))
     {
-        document = BenchDocuments::makeLargeDiagram(rows);
-        canvas = document->models().first();
-        scroll = std::make_unique<ZoomScrollView>();
-        scroll->resize(kScreen);
-        view = new GraphicView();
-        view->setGraphModel(canvas.get());
-        view->setCanvasSize(canvas->canvasSize());
-        scroll->setGraphicView(view);
-        scroll->show();
         QApplication::processEvents();
         document->undoManager()->enableUndoRegistration();
     }
-    ~LargeDiagram() { view->setGraphModel(nullptr); }
     // The shapes of the first rows.
     QList<Graphic*> shapesOfRows(int rows) const
     {
@@ -50,10 +50,6 @@ struct LargeDiagram {
         return shapes;
     }
     UndoManager* undo() const { return document->undoManager(); }
-    Ref<GraphDocument> document;
-    Ref<KMModel> canvas;
-    std::unique_ptr<ZoomScrollView> scroll;
-    GraphicView* view = nullptr;
 };
 
 void endOfEvent() { QApplication::processEvents(); }
@@ -144,6 +140,90 @@ void BM_LargeDiagramUngroup(benchmark::State& state)
     });
 }
 
+// The zoom-out steps down to the view's least zoom, each from the one before it.
+constexpr double kZoomOutSteps[] = {1.0, 0.5, 0.25, 0.125, 0.0625, 0.05};
+
+void forgetBitmaps(LargeDiagram& diagram)
+{
+    for (KMAbstractCacheManager* manager :
+         std::initializer_list<KMAbstractCacheManager*>{&KMGraphicCacheManager::sharedGraphicCacheManager(),
+                                                        &KMShadowCacheManager::sharedShadowCacheManager(),
+                                                        &KMHighlightCacheManager::sharedHighlightCacheManager()})
+        manager->flushModel(diagram.canvas.get());
+}
+
+// Argument 0: rows; 1: the step timed (to kZoomOutSteps[1 + it]) with its frame; 2: 1 when the
+// zoom it comes to has no bitmap yet, 0 when it was drawn there before.
+void BM_LargeDiagramZoomOutStep(benchmark::State& state)
+{
+    KMImageCaches::install();
+    LargeDiagram diagram(int(state.range(0)));
+    const std::size_t timed = std::size_t(state.range(1)) + 1;
+    const bool first = state.range(2) != 0;
+    for (const double zoom : kZoomOutSteps) {
+        diagram.scroll->setZoom(zoom);
+        diagram.paintFrame();
+        diagram.settle();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (first)
+            forgetBitmaps(diagram);
+        diagram.scroll->setZoom(kZoomOutSteps[timed - 1]);
+        diagram.paintFrame();
+        diagram.settle();
+        state.ResumeTiming();
+        diagram.scroll->setZoom(kZoomOutSteps[timed]);
+        diagram.paintFrame();
+        state.PauseTiming();
+        diagram.settle();
+        state.ResumeTiming();
+    }
+    state.counters["zoom_percent"] = kZoomOutSteps[timed] * 100;
+}
+
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// The whole diagram walked a screen at a time, row by row, at seven zooms, each frame's bitmaps
+// made before the next as they are while the user looks: the most memory resident after any frame
+// (counter peak_resident_MB) and the bitmaps then held; the time is that of the whole walk.
+void BM_LargeDiagramZoomWalk(benchmark::State& state)
+{
+    KMImageCaches::install();
+    LargeDiagram diagram(int(state.range(0)));
+    const qint64 atStart = residentBytes();
+    qint64 peak = atStart;
+    for (auto _ : state)
+        for (const double zoom : {0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0}) {
+            diagram.scroll->setZoom(zoom);
+            QScrollBar* across = diagram.scroll->horizontalScrollBar();
+            QScrollBar* down = diagram.scroll->verticalScrollBar();
+            for (int y = 0;; y = std::min(y + down->pageStep(), down->maximum())) {
+                down->setValue(y);
+                for (int x = 0;; x = std::min(x + across->pageStep(), across->maximum())) {
+                    across->setValue(x);
+                    diagram.paintFrame();
+                    diagram.settle();
+                    peak = std::max(peak, residentBytes());
+                    if (x == across->maximum())
+                        break;
+                }
+                if (y == down->maximum())
+                    break;
+            }
+        }
+    state.counters["start_resident_MB"] = double(atStart) / (1 << 20);
+    state.counters["peak_resident_MB"] = double(peak) / (1 << 20);
+    state.counters["bitmaps"] = double(KMGraphicCacheManager::sharedGraphicCacheManager().cacheCount());
+}
+
 } // namespace
 
 // Rows 100: the large diagram (20: a fifth of it, where a quadratic cost shows less); the undo of each (second argument 1) against its command (0).
@@ -152,3 +232,6 @@ BENCHMARK(BM_LargeDiagramDragAll)->ArgsProduct({{20, 100}, {0, 1}})->Unit(benchm
 BENCHMARK(BM_LargeDiagramDuplicate)->ArgsProduct({{20, 100}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeDiagramPaste)->ArgsProduct({{20, 100}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeDiagramUngroup)->ArgsProduct({{20, 100}, {0, 1}})->Unit(benchmark::kMillisecond);
+// Rows 100; second argument, the step (0: to 50 %, … 4: to 5 %); third, 1 for a zoom not drawn before.
+BENCHMARK(BM_LargeDiagramZoomOutStep)->ArgsProduct({{100}, {0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeDiagramZoomWalk)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);

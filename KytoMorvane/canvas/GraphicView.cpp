@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -101,6 +102,10 @@ void GraphicView::undoReplayWillStart()
     if (m_replayingUndo)
         undoReplayDidEnd();
     m_replayingUndo = true;
+    m_replaySelectedContainers.clear();
+    if (KMSelection* sel = selection(); sel && sel->count() > 0)
+        for (Graphic* graphic : sel->selectedGraphics())
+            m_replaySelectedContainers.insert(graphic, graphic->group());
     beginCoalescingRedisplay();
 }
 
@@ -108,18 +113,50 @@ void GraphicView::undoReplayDidEnd()
 {
     m_replayingUndo = false;
     endCoalescingRedisplay();
+    const QHash<const Graphic*, const Graphic*> containers = std::exchange(m_replaySelectedContainers, {});
     QList<Graphic*> departed;
     for (const KFWeakRef<Graphic>& graphic : std::exchange(m_replayDeparted, {}))
         if (Graphic* g = graphic.get(); g && hasLeftCanvas(g))
             departed.append(g);
     const bool touched = std::exchange(m_replayTouchedSelection, false);
     KMSelection* sel = selection();
-    if (sel && !departed.isEmpty())
-        deselectDepartedGraphics(departed); // its change redisplays the frame
-    else if (touched) {
-        m_haveAlreadyInvalidatedVirtualGroup = false;
-        invalidateVirtualGroup();
+    if (!sel)
+        return;
+    // Selected graphics the step put into a group that is not open are no longer what a click
+    // selects: the graphic that holds them in the open group (or on the canvas) takes their place.
+    QList<Graphic*> enclosed;
+    QList<Graphic*> enclosing;
+    QSet<const Graphic*> holders;
+    if (touched && !containers.isEmpty()) {
+        const QSet<Graphic*> gone(departed.cbegin(), departed.cend());
+        for (Graphic* graphic : sel->selectedGraphics()) {
+            const auto before = containers.constFind(graphic);
+            if (gone.contains(graphic) || before == containers.cend() || *before == graphic->group())
+                continue;
+            Graphic* holder = graphic;
+            while (holder->group() && holder->group() != m_innermostOpenGroup.get())
+                holder = holder->group();
+            if (holder == graphic || hasLeftCanvas(holder))
+                continue;
+            enclosed.append(graphic);
+            if (!holders.contains(holder)) {
+                holders.insert(holder);
+                enclosing.append(holder);
+            }
+        }
     }
+    if (departed.isEmpty() && enclosed.isEmpty()) {
+        if (touched) {
+            m_haveAlreadyInvalidatedVirtualGroup = false;
+            invalidateVirtualGroup();
+        }
+        return;
+    }
+    // One change, which redisplays the frame.
+    sel->beginSelectionChange();
+    sel->deselectGraphics(departed + enclosed);
+    sel->selectGraphics(enclosing);
+    sel->endSelectionChange();
 }
 
 void GraphicView::deselectDepartedGraphics(const QList<Graphic*>& departed)

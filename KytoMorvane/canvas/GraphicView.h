@@ -18,6 +18,7 @@
 #include "Foundation/NSRange.h"
 #include "KytoFoundation/KFWeakRef.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -621,6 +622,9 @@ private:
     bool m_replayingUndo = false;
     bool m_replayTouchedSelection = false;
     QList<KFWeakRef<Graphic>> m_replayDeparted;
+    // The container of each selected graphic as the step starts: a step that puts selected
+    // graphics into a closed group (the undo of an ungroup) leaves that group selected instead.
+    QHash<const Graphic*, const Graphic*> m_replaySelectedContainers;
     QPointF m_temporaryOrigin;
     bool m_drawTheTemporaryOrigin = false;
     std::optional<Event> m_activationMouseEvent;

@@ -393,8 +393,15 @@ void GraphicView::checkCanvasSize()
         }
     }
     const QSizeF frame(std::floor(d.width() * s), std::floor(d.height() * s));
-    if (std::fabs(frame.width() - width()) > 0.5 || std::fabs(frame.height() - height()) > 0.5)
+    if (scroll) {
+        // Scroller positions are whole numbers: a document past them (a canvas of millions of
+        // points at a high zoom) is scrolled as far as they reach.
+        constexpr double kMostPixels = double(1 << 30);
+        const auto pixels = [&](qreal extent) { return std::max(1, int(std::min(extent, kMostPixels))); };
+        scroll->setDocumentSize(QSize(pixels(frame.width()), pixels(frame.height())));
+    } else if (std::fabs(frame.width() - documentPixelSize().width()) > 0.5 || std::fabs(frame.height() - documentPixelSize().height()) > 0.5) {
         setFrameSize(frame);
+    }
     const QPointF originNow = bounds().topLeft() * s;
     const QPointF wanted = d.topLeft() * s;
     if (std::fabs(originNow.x() - wanted.x()) > 0.1 || std::fabs(originNow.y() - wanted.y()) > 0.1) {

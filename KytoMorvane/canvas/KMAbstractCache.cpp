@@ -1,5 +1,6 @@
 #include "canvas/KMAbstractCache.h"
 
+#include "canvas/KMCacheBudget.h"
 #include "canvas/KMDevicePixelBatch.h"
 
 #include "graphics/Graphic.h"
@@ -70,7 +71,15 @@ void KMAbstractCacheReference::touch() { m_timeStamp = KMCacheClock::now(); }
 
 KMAbstractCache::KMAbstractCache(const KMCacheReferenceRef& reference) { m_references.insert(reference); }
 
-KMAbstractCache::~KMAbstractCache() = default;
+KMAbstractCache::~KMAbstractCache() { KMCacheBudget::noteBitmapBytes(-m_countedBytes); }
+
+void KMAbstractCache::countBitmapBytes()
+{
+    const qint64 now = m_cacheImage.sizeInBytes();
+    if (now != m_countedBytes)
+        KMCacheBudget::noteBitmapBytes(now - m_countedBytes);
+    m_countedBytes = now;
+}
 
 QImage KMAbstractCache::newCache(QSize size)
 {
@@ -244,4 +253,5 @@ void KMAbstractCache::drawLocked(KMAbstractCacheReference& stored, const KMAbstr
             m_cacheIsValid = false;
         }
     }
+    countBitmapBytes();
 }

@@ -195,6 +195,10 @@ private:
     QByteArray m_md5;
     std::mutex m_dataLock;
     const KMAbstractCacheReference* m_currentReference = nullptr; // guarded by m_dataLock
+    // The bytes of the bitmap last counted in the budget's running total (KMCacheBudget).
+    qint64 m_countedBytes = 0; // guarded by m_dataLock
+    // Brings the running total up to the bitmap as it is now; the caller holds m_dataLock.
+    void countBitmapBytes();
 };
 
 using KMCacheRef = std::shared_ptr<KMAbstractCache>;

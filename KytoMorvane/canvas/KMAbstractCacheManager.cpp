@@ -302,6 +302,8 @@ void KMAbstractCacheManager::drawGraphic(Graphic* graphic, KMAbstractDrawingView
         m_unmergedCaches.push_back(cache);
         mergeCaches();
     }
+    if (neededRedrawing)
+        KMCacheBudget::keepWithinBudget();
 }
 
 std::shared_ptr<KMCacheOperation> KMAbstractCacheManager::operationForGraphic(Graphic* graphic, KMAbstractDrawingView* view,

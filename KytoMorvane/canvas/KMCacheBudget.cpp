@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -20,7 +19,8 @@
 namespace {
 
 std::atomic<qint64> g_budget{0};
-bool g_checkScheduled = false;
+std::atomic<qint64> g_counted{0};
+qint64 g_recheckAt = 0; // main thread
 
 qint64 physicalMemory()
 {
@@ -44,7 +44,15 @@ qint64 KMCacheBudget::budget()
     return std::max(kLeastBudget, qint64(double(physicalMemory()) * kFractionOfPhysicalMemory));
 }
 
-void KMCacheBudget::setBudget(qint64 bytes) { g_budget.store(std::max<qint64>(bytes, 0), std::memory_order_relaxed); }
+void KMCacheBudget::setBudget(qint64 bytes)
+{
+    g_budget.store(std::max<qint64>(bytes, 0), std::memory_order_relaxed);
+    g_recheckAt = 0;
+}
+
+void KMCacheBudget::noteBitmapBytes(qint64 change) { g_counted.fetch_add(change, std::memory_order_relaxed); }
+
+qint64 KMCacheBudget::countedBitmapBytes() { return g_counted.load(std::memory_order_relaxed); }
 
 qint64 KMCacheBudget::bitmapBytes()
 {
@@ -96,16 +104,23 @@ qint64 KMCacheBudget::enforce(const std::vector<KMAbstractCacheManager*>& manage
     return freed;
 }
 
-void KMCacheBudget::scheduleCheck()
+void KMCacheBudget::keepWithinBudget()
 {
     QCoreApplication* application = QCoreApplication::instance();
-    if (g_checkScheduled || !application || QThread::currentThread() != application->thread())
+    if (!application || QThread::currentThread() != application->thread())
         return;
-    g_checkScheduled = true;
-    QTimer::singleShot(kCheckDelayMilliseconds, application, [] {
-        g_checkScheduled = false;
-        enforce();
-    });
+    const qint64 limit = budget();
+    const qint64 counted = countedBitmapBytes();
+    if (counted <= limit) {
+        g_recheckAt = 0;
+        return;
+    }
+    if (counted <= g_recheckAt)
+        return;
+    enforce();
+    // What is left is what shows, or bitmaps held beyond the caches' tables: until more comes,
+    // another look would free nothing.
+    g_recheckAt = countedBitmapBytes() + qint64(double(limit) * kRecheckGrowth);
 }
 
 void KMCacheBudget::returnFreedMemory()

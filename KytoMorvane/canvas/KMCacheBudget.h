@@ -18,20 +18,26 @@ public:
     static constexpr double kLowWater = 0.75;
     // Bitmaps used this recently belong to what is on screen: they stay whatever the budget.
     static constexpr double kRecentUseSeconds = 2;
-    // After a pass the budget is looked at this much later, once for any number of passes.
-    static constexpr int kCheckDelayMilliseconds = 500;
+    // Past the budget with only what shows left, the budget is looked at again once the bitmaps
+    // have grown by this share of it, not at every bitmap added.
+    static constexpr double kRecheckGrowth = 1.0 / 16;
 
     // In bytes; tests set it (0 or less: the share of physical memory again).
     static qint64 budget();
     static void setBudget(qint64 bytes);
     // The three managers' bitmaps, in bytes; a bitmap being rendered counts as nothing.
     static qint64 bitmapBytes();
+    // The running total of every cache's bitmap, kept by the caches as they render and go: what
+    // tells, at no cost, whether the budget needs looking at. Any thread.
+    static void noteBitmapBytes(qint64 change);
+    static qint64 countedBitmapBytes();
     // Drops the least recently used bitmaps while the managers' together pass the budget; the
     // bytes let go. Main thread.
     static qint64 enforce();
     static qint64 enforce(const std::vector<KMAbstractCacheManager*>& managers);
-    // Looks at the budget a moment after the pass that asks, on the main thread's event loop.
-    static void scheduleCheck();
+    // Where bitmaps were just added: enforces the budget when the running total passes it. Does
+    // nothing off the main thread (the main thread's next call sees the total).
+    static void keepWithinBudget();
     // Hands the heap's free pages back to the system: thousands of small bitmaps freed leave them
     // with the process otherwise.
     static void returnFreedMemory();

@@ -215,8 +215,9 @@ quint64 KMImageCaches::passesLookedUpAhead() { return g_passesLookedUpAhead; }
 
 bool KMImageCaches::prepareCaches(const QList<Graphic*>& graphics, KMAbstractDrawingView* view)
 {
-    // What this pass and those after it render is weighed against the budget a moment later.
-    KMCacheBudget::scheduleCheck();
+    // What the passes before this one rendered is weighed against the budget; what this one
+    // shows is recent and stays.
+    KMCacheBudget::keepWithinBudget();
     KMImageCaches& caches = sharedCaches();
     caches.m_deferredCount = 0;
     caches.m_passView = view;
@@ -314,6 +315,7 @@ bool KMImageCaches::renderLaterBitmaps(const QList<Graphic*>& graphics, KMAbstra
         }
     }
     runAndMerge(operations, rendered, shadowed, view);
+    KMCacheBudget::keepWithinBudget();
     return complete;
 }
 

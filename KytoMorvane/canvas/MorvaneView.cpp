@@ -10,6 +10,7 @@
 #include "graphics/Graphic.h"
 #include "graphics/Group.h"
 #include "graphics/KMSelection.h"
+#include "graphics/TableGroup.h"
 #include "graphics/TrackingLoop.h"
 #include "lines/LineGraphic.h"
 
@@ -361,8 +362,21 @@ QRectF MorvaneView::selectedDrawingBoundsForGraphics(const QList<Graphic*>& grap
 
 void MorvaneView::drawSelectionHighlightIfNeeded(Graphic* graphic)
 {
-    if (shouldDrawSelectionHighlights() && m_selection && m_selection->graphicIsSelected(graphic))
+    if (shouldDrawSelectionHighlights() && m_selection && m_selection->graphicIsSelected(graphic)
+        && !dynamic_cast<TableGroup*>(graphic->group()))
         drawHighlightThroughCaches(graphic);
+}
+
+void MorvaneView::drawGraphicWithAdornments(Graphic* graphic)
+{
+    KMAbstractDrawingView::drawGraphicWithAdornments(graphic);
+    auto* table = dynamic_cast<TableGroup*>(graphic);
+    if (!table || !m_selection || !shouldDrawSelectionHighlights() || m_selection->count() == 0)
+        return;
+    const QList<Ref<Graphic>> cells = table->graphics();
+    for (auto it = cells.crbegin(); it != cells.crend(); ++it)
+        if (m_selection->graphicIsSelected(it->get()))
+            drawHighlightThroughCaches(it->get());
 }
 
 QList<Graphic*> MorvaneView::graphicsToCacheInRect(const QRectF& rect) const
@@ -496,7 +510,7 @@ bool MorvaneView::drawRubberBand()
 
 // ---- Geometry -------------------------------------------------------------------------------
 
-QRectF MorvaneView::bounds() const { return QRectF(m_boundsOrigin, QSizeF(size()) / m_boundsScale); }
+QRectF MorvaneView::bounds() const { return QRectF(m_boundsOrigin, QSizeF(documentPixelSize()) / m_boundsScale); }
 
 void MorvaneView::setBoundsOrigin(QPointF origin)
 {
@@ -516,21 +530,44 @@ void MorvaneView::setBoundsScale(double scale)
 
 void MorvaneView::setFrameSize(QSizeF size)
 {
-    resize(std::max(1, int(std::floor(size.width()))), std::max(1, int(std::floor(size.height()))));
+    const QSize pixels(std::max(1, int(std::floor(size.width()))), std::max(1, int(std::floor(size.height()))));
+    if (m_documentSize)
+        setDocumentGeometry(pixels, m_documentScroll);
+    else
+        resize(pixels);
+}
+
+QSize MorvaneView::documentPixelSize() const { return m_documentSize.value_or(size()); }
+
+void MorvaneView::setDocumentGeometry(QSize size, QPoint scrolled)
+{
+    const QPoint moved = scrolled - m_documentScroll;
+    m_documentSize = size;
+    m_documentScroll = scrolled;
+    if (moved.isNull())
+        return;
+    // The pixels already drawn move along (children too); only what comes into view is drawn.
+    if (std::abs(moved.x()) < width() && std::abs(moved.y()) < height())
+        scroll(-moved.x(), -moved.y());
+    else
+        setNeedsDisplayAtNewGeometry();
 }
 
 QTransform MorvaneView::viewToWindowTransform() const
 {
-    return QTransform(m_boundsScale, 0, 0, m_boundsScale, -m_boundsOrigin.x() * m_boundsScale,
-                      -m_boundsOrigin.y() * m_boundsScale);
+    return QTransform(m_boundsScale, 0, 0, m_boundsScale, -m_boundsOrigin.x() * m_boundsScale - m_documentScroll.x(),
+                      -m_boundsOrigin.y() * m_boundsScale - m_documentScroll.y());
 }
 
 QPointF MorvaneView::convertFromWidget(QPointF widgetPoint) const
 {
-    return widgetPoint / m_boundsScale + m_boundsOrigin;
+    return (widgetPoint + QPointF(m_documentScroll)) / m_boundsScale + m_boundsOrigin;
 }
 
-QPointF MorvaneView::convertToWidget(QPointF viewPoint) const { return (viewPoint - m_boundsOrigin) * m_boundsScale; }
+QPointF MorvaneView::convertToWidget(QPointF viewPoint) const
+{
+    return (viewPoint - m_boundsOrigin) * m_boundsScale - QPointF(m_documentScroll);
+}
 
 QRectF MorvaneView::convertRectToWidget(const QRectF& rect) const
 {

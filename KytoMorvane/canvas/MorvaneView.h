@@ -96,7 +96,9 @@ public:
 
     // --- Selection highlights.
     QRectF selectedDrawingBoundsForGraphics(const QList<Graphic*>& graphics) const;
+    // Not for a table's cells: a table draws its selected cells' highlights over all of it.
     void drawSelectionHighlightIfNeeded(Graphic* graphic) override;
+    void drawGraphicWithAdornments(Graphic* graphic) override;
 
     // Brings the image caches of the graphics meeting rect up to date before they are drawn.
     // Bitmaps a pass leaves to later are rendered after it, in steps between events, and the
@@ -128,12 +130,23 @@ public:
     // --- View geometry.
     // The visible part of the view in view units (the part inside the enclosing viewport).
     QRectF visibleRect() const override;
-    // The view's bounds: its origin and size in view units.
+    // The view's bounds: its origin and size in view units (the whole document, also where only a
+    // window of it is a widget).
     QRectF bounds() const;
     void setBoundsOrigin(QPointF origin);
     // Sets the scale of view units to widget pixels, keeping the bounds origin.
     void setBoundsScale(double scale);
+    // The size of the whole document in widget pixels.
     void setFrameSize(QSizeF size);
+    QSize documentPixelSize() const;
+    // A view scrolled by its scroll view in document pixels is a widget only the size of the
+    // viewport, which shows the document from scrolled on: a widget as large as the document
+    // would stop at the window system's limit on widget sizes, far short of a large canvas at a
+    // high zoom. size: the document's pixels (the widget's own size otherwise). What shows
+    // already moves with its pixels.
+    void setDocumentGeometry(QSize size, QPoint scrolled);
+    QPoint documentScroll() const { return m_documentScroll; }
+    bool isScrolledByDocument() const { return m_documentSize.has_value(); }
     QPointF convertFromWidget(QPointF widgetPoint) const;
     QPointF convertToWidget(QPointF viewPoint) const;
     QRectF convertRectToWidget(const QRectF& rect) const;
@@ -204,6 +217,8 @@ private:
     std::optional<QRectF> m_paintingVisibleRect;
     QPointF m_boundsOrigin;
     double m_boundsScale = 1.0; // widget pixels per view unit
+    std::optional<QSize> m_documentSize; // pixels, while scrolled by document
+    QPoint m_documentScroll;             // document pixels left of and above the widget
     // What the last pass left to render: where, and under which of its caching contexts.
     struct LaterBitmaps {
         QRectF rect;

@@ -38,6 +38,9 @@ private:
     const std::function<void(QPointF, int)>* m_action;
 };
 
+// What an arrow of a scroller moves, in pixels.
+constexpr int kScrollerStep = 20;
+
 } // namespace
 
 ZoomScrollView::ZoomScrollView(QWidget* parent) : QScrollArea(parent)
@@ -64,8 +67,81 @@ void ZoomScrollView::setGraphicView(GraphicView* view)
     if (widget())
         (void)takeWidget(); // whoever made the view keeps it
     setWidget(view);
-    if (view)
+    if (view) {
+        view->setDocumentGeometry(view->size(), QPoint());
+        layoutDocument();
         view->checkCanvasSize();
+    }
+}
+
+void ZoomScrollView::setDocumentSize(QSize pixels)
+{
+    GraphicView* view = graphicView();
+    if (!view)
+        return;
+    view->setDocumentGeometry(pixels, view->documentScroll());
+    layoutDocument();
+}
+
+void ZoomScrollView::layoutDocument()
+{
+    GraphicView* view = graphicView();
+    if (!view || !view->isScrolledByDocument())
+        return;
+    const QSize document = view->documentPixelSize();
+    const QSize port = viewport()->size();
+    QScrollBar* across = horizontalScrollBar();
+    QScrollBar* down = verticalScrollBar();
+    // Ranges set apart from their values' clamping: the view follows the values once, below.
+    const QSignalBlocker blockAcross(across);
+    const QSignalBlocker blockDown(down);
+    across->setRange(0, std::max(0, document.width() - port.width()));
+    across->setPageStep(port.width());
+    across->setSingleStep(kScrollerStep);
+    down->setRange(0, std::max(0, document.height() - port.height()));
+    down->setPageStep(port.height());
+    down->setSingleStep(kScrollerStep);
+    const QRect shown(QPoint(0, 0), document.boundedTo(port).expandedTo(QSize(1, 1)));
+    if (view->geometry() != shown)
+        view->setGeometry(shown);
+    view->setDocumentGeometry(document, QPoint(across->value(), down->value()));
+}
+
+void ZoomScrollView::scrollContentsBy(int dx, int dy)
+{
+    Q_UNUSED(dx);
+    Q_UNUSED(dy);
+    if (GraphicView* view = graphicView(); view && view->isScrolledByDocument())
+        view->setDocumentGeometry(view->documentPixelSize(), QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+    if (m_rulersVisible) {
+        m_horizontalRuler->update();
+        m_verticalRuler->update();
+    }
+}
+
+bool ZoomScrollView::event(QEvent* event)
+{
+    if (event->type() != QEvent::StyleChange && event->type() != QEvent::LayoutRequest)
+        return QScrollArea::event(event);
+    const bool handled = QAbstractScrollArea::event(event);
+    layoutDocument();
+    return handled;
+}
+
+bool ZoomScrollView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The widget is sized after the document here, never the other way round.
+    if (watched == widget() && event->type() == QEvent::Resize)
+        return QAbstractScrollArea::eventFilter(watched, event);
+    return QScrollArea::eventFilter(watched, event);
+}
+
+bool ZoomScrollView::viewportEvent(QEvent* event)
+{
+    const bool handled = QScrollArea::viewportEvent(event);
+    if (event->type() == QEvent::Resize)
+        layoutDocument();
+    return handled;
 }
 
 int ZoomScrollView::scrollerWidth() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this); }
@@ -117,8 +193,10 @@ void ZoomScrollView::tileRulers()
 
 void ZoomScrollView::resizeEvent(QResizeEvent* event)
 {
-    QScrollArea::resizeEvent(event);
+    // Not the scroll area's: it would size the scrollers after the widget.
+    QAbstractScrollArea::resizeEvent(event);
     tileRulers();
+    layoutDocument();
     if (GraphicView* view = graphicView()) {
         if (m_fitInWindow)
             view->zoomToFit();

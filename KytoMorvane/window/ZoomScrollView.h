@@ -6,6 +6,8 @@
 
 #include <QScrollArea>
 
+#include <QSize>
+
 #include <functional>
 
 class GraphicView;
@@ -39,6 +41,9 @@ public:
 
     // The scroller width for the current style, in widget pixels.
     int scrollerWidth() const;
+    // The canvas view's whole document, in pixels: the scrollers range over it, and the view is a
+    // widget the size of the viewport (or of a smaller document) that draws from where they are.
+    void setDocumentSize(QSize pixels);
 
     // Rulers along the top and the left of the canvas, with the corner square between them.
     RulerView* horizontalRuler() const { return m_horizontalRuler; }
@@ -53,8 +58,18 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The scroll area would size its scrollers after the widget and move the widget by them: here
+    // the document does the first and the view the second.
+    void scrollContentsBy(int dx, int dy) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    // The scrollers' ranges over the document, the view's widget over the viewport and what it
+    // shows of the document.
+    void layoutDocument();
+
     bool m_fitInWindow = false;
     bool m_rulersVisible = false;
     RulerView* m_horizontalRuler = nullptr; // children of the scroll view

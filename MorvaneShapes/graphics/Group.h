@@ -151,6 +151,10 @@ public:
     // Not cached when a line inside hops over others, or a member refuses caching.
     bool shouldCache() const override;
     bool shouldCacheHighlight() const override { return true; }
+    // With onlyConnectToTheGroup the outline; else the members' outlines, last member first.
+    BezierPath presentationHighlightBezierPath() override;
+    // The members' outlines with the group's outline; the outline alone when they have none.
+    BezierPath selectionHighlightPath() override;
 
     // ---- Hit testing -------------------------------------------------------------------------
     static constexpr qreal kFirstLevelHitPadding = 5; // points

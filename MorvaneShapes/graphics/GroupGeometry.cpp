@@ -256,6 +256,30 @@ void Group::resetPath()
     didChange(GraphicChangedAll);
 }
 
+BezierPath Group::presentationHighlightBezierPath()
+{
+    if (m_onlyConnectToTheGroup)
+        return m_solidPath;
+    BezierPath path;
+    for (auto it = m_graphics.crbegin(); it != m_graphics.crend(); ++it)
+        path.appendBezierPath((*it)->presentationHighlightBezierPath());
+    path.setLineCapStyle(NSRoundLineCapStyle);
+    path.setLineJoinStyle(NSRoundLineJoinStyle);
+    return path;
+}
+
+BezierPath Group::selectionHighlightPath()
+{
+    // The members' outlines and the group's own frame around them.
+    if (m_onlyConnectToTheGroup)
+        return m_solidPath;
+    BezierPath path = presentationHighlightBezierPath();
+    if (path.isEmpty())
+        return m_solidPath;
+    path.appendBezierPath(m_solidPath);
+    return path;
+}
+
 // ---- Drawing -----------------------------------------------------------------------------------
 
 QRectF Group::computeDrawingBoundsWithoutShadow()

@@ -80,3 +80,18 @@ TEST(GraphicViewPictureTest, MinorGridLinesNeedFourDevicePixels)
     EXPECT_LE(gridColumns(small), 4);   // 80 points hold one or two major lines
     EXPECT_GE(gridColumns(large), 8);   // and eight minor ones at 100 %
 }
+
+// A selected group shows the highlight of its members' outlines inside its own frame, as a
+// selected shape shows its outline's.
+TEST(GraphicViewPictureTest, ASelectedGroupIsHighlighted)
+{
+    PictureCanvas f;
+    f.view->clearSelectionAndCloseAllOpenGroups(true);
+    f.view->setZoom(1.0);
+    const QRectF area(40, 40, 300, 170);
+    const QImage unselected = f.picture(area);
+    f.selection()->selectGraphic(f.group.get());
+    const QImage selected = f.picture(area);
+    EXPECT_NE(selected, unselected);
+    EXPECT_TRUE(TestSupport::matchesReferenceImage(selected, TestSupport::dataPath(MORVANE_TEST_DATA, "group-selected.png")));
+}

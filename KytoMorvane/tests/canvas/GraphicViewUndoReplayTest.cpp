@@ -65,10 +65,10 @@ TEST(GraphicViewUndoReplayTest, UndoAndRedoOfAMoveOfEverythingReadTheSelectionAF
     EXPECT_EQ(f.shapes.first()->bounds().topLeft(), before + QPointF(7, 3));
 }
 
-// Commands whose undo takes many selected graphics off the canvas: each undo leaves the
-// selection in one change and reads it a fixed number of times.
-// Disabled until mended: Undo of an ungroup still changes the selection more than once.
-TEST(GraphicViewUndoReplayTest, DISABLED_UndoTakingManySelectedGraphicsOffTheCanvasChangesTheSelectionOnce)
+// Commands whose undo takes many selected graphics off the canvas, or back into their group:
+// each undo leaves the selection in one change and reads it a fixed number of times; after the
+// ungroup's undo the group is selected again, not its members inside it.
+TEST(GraphicViewUndoReplayTest, UndoTakingManySelectedGraphicsOffTheCanvasChangesTheSelectionOnce)
 {
     struct Case {
         const char* name;
@@ -108,7 +108,13 @@ TEST(GraphicViewUndoReplayTest, DISABLED_UndoTakingManySelectedGraphicsOffTheCan
         EXPECT_EQ(changes, 1);
         EXPECT_LE(reads, kMostListReads);
         EXPECT_EQ(f.canvas->graphicCount(), expected);
-        for (Graphic* graphic : f.selection()->selectedGraphics())
+        for (Graphic* graphic : f.selection()->selectedGraphics()) {
             EXPECT_FALSE(f.view->hasLeftCanvas(graphic));
+            EXPECT_EQ(graphic->group(), nullptr) << "only what a click selects";
+        }
+        if (c.graphicsAfterUndo) {
+            ASSERT_EQ(f.selection()->count(), 1);
+            EXPECT_NE(dynamic_cast<Group*>(f.selection()->selectedGraphics().first()), nullptr);
+        }
     }
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -186,4 +187,44 @@ TEST(GraphicViewZoomTest, AViewOfAMasterCanvasIsToldToRedrawItsMovedGraphic)
         QApplication::processEvents();
         EXPECT_GT(countPosts(GraphicsInvalidationNotification, master.get(), [&] { shape->moveBy(30, 0); }), 0);
     }
+}
+
+// A canvas of 10,000 points at a scale of 1,000 and 800 % is 80 million pixels a side, far past
+// what a widget may measure: the view scrolls by the document's pixels, so its far corner is
+// reached, drawn, and its points map to the mouse and back.
+TEST(GraphicViewZoomTest, TheFarCornerOfAHugeCanvasIsReachedAtTheHighestZoom)
+{
+    ViewFixture f(QSize(400, 300), QSizeF(10000, 10000));
+    f.canvas->setScaleButNotSize(1000);
+    ShapedGraphic* far = f.add(rectangle(QRectF(9950, 9960, 30, 20)));
+    f.view->setZoom(GraphicView::KMMaxZoom);
+    ASSERT_DOUBLE_EQ(f.view->pixelsPerPoint(), 8000);
+    QScrollBar* down = f.scroll->verticalScrollBar();
+    EXPECT_GE(down->maximum(), 10000 * 8000 - 300 - f.scroll->scrollerWidth());
+    EXPECT_LE(f.view->height(), f.scroll->viewport()->height());
+
+    f.view->scrollRectToVisible(far->frame().adjusted(-1, -1, 1, 1));
+    const QRectF visible = f.view->visibleRect();
+    EXPECT_TRUE(visible.intersects(far->frame())) << visible.x() << "," << visible.y();
+    const QPointF inside = far->frame().center();
+    ASSERT_TRUE(visible.contains(inside));
+    const QPointF widget = f.view->convertToWidget(inside);
+    EXPECT_TRUE(QRectF(f.view->rect()).contains(widget));
+    EXPECT_NEAR(f.view->convertFromWidget(widget).x(), inside.x(), 1e-6);
+    EXPECT_NEAR(f.view->convertFromWidget(widget).y(), inside.y(), 1e-6);
+    // The shape's left edge in the middle of the window: drawn, it is no blank picture.
+    const QPointF edge(far->frame().left(), inside.y());
+    f.view->scrollRectToVisible(QRectF(edge - QPointF(0.01, 0.01), QSizeF(0.02, 0.02)));
+    ASSERT_TRUE(f.view->visibleRect().contains(edge));
+    const QImage shown = f.picture(f.view->visibleRect());
+    QSet<QRgb> colours;
+    for (int y = 0; y < shown.height(); y += 7)
+        for (int x = 0; x < shown.width(); x += 3)
+            colours.insert(shown.pixel(x, y));
+    EXPECT_GT(colours.size(), 1) << "the shape's edge is drawn";
+
+    // Scrolling back to the start shows the canvas's origin again.
+    down->setValue(0);
+    f.scroll->horizontalScrollBar()->setValue(0);
+    EXPECT_NEAR(f.view->visibleRect().top(), f.view->bounds().top(), 1e-6);
 }

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QThreadPool>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -778,8 +779,7 @@ TEST(KMImageCaches, WhatIsNeverCached)
 
 // The bitmaps of every kind together stay within the byte budget: past it the least recently used
 // go first, while those of what was just drawn stay and are found again without rendering.
-// Disabled until mended: The bytes left after enforcing the budget do not yet match those of the latest scale.
-TEST(KMImageCaches, DISABLED_BitmapsPastTheByteBudgetGoLeastRecentlyUsedFirst)
+TEST(KMImageCaches, BitmapsPastTheByteBudgetGoLeastRecentlyUsedFirst)
 {
     CachesInstalled caches;
     double now = 1000;
@@ -805,16 +805,20 @@ TEST(KMImageCaches, DISABLED_BitmapsPastTheByteBudgetGoLeastRecentlyUsedFirst)
     for (const KMAbstractCacheManager::CacheUse& use : manager.cacheUses())
         if (use.lastUse == now - 60)
             latest += use.bytes;
+    // The running total counts every live bitmap, also any held outside the tables.
+    const qint64 offTables = KMCacheBudget::countedBitmapBytes() - all;
+    ASSERT_GE(offTables, 0);
     KMCacheBudget::setBudget(all); // within it: nothing goes
     EXPECT_EQ(KMCacheBudget::enforce(), 0);
-    // A little under it: the two older scales go (a ninth and a third of the bytes at scale 3),
-    // the latest stays as it is.
-    const qint64 budget = all * 95 / 100;
+    // Under it, by so much that eviction down to its low water leaves just the latest scale's
+    // bytes: the two older scales go whole, the latest stays as it is.
+    const qint64 budget = qint64(std::ceil(double(latest) / KMCacheBudget::kLowWater)) + 1;
+    ASSERT_LT(budget, all);
     KMCacheBudget::setBudget(budget);
     now += 1;
-    EXPECT_GT(KMCacheBudget::enforce(), 0);
+    EXPECT_EQ(KMCacheBudget::enforce(), all - latest);
     EXPECT_EQ(KMCacheBudget::bitmapBytes(), latest);
-    EXPECT_LE(latest, qint64(double(budget) * KMCacheBudget::kLowWater));
+    EXPECT_EQ(KMCacheBudget::countedBitmapBytes(), latest + offTables);
     for (const Ref<ShapedGraphic>& shape : shapes) {
         EXPECT_TRUE(manager.graphicNeedsToBeRecached(shape.get(), views.front()->view.get()));
         EXPECT_FALSE(manager.graphicNeedsToBeRecached(shape.get(), views.back()->view.get()));
@@ -827,5 +831,15 @@ TEST(KMImageCaches, DISABLED_BitmapsPastTheByteBudgetGoLeastRecentlyUsedFirst)
     KMCacheBudget::enforce();
     for (const Ref<ShapedGraphic>& shape : shapes)
         EXPECT_FALSE(manager.graphicNeedsToBeRecached(shape.get(), views.back()->view.get()));
+    // The budget is kept where bitmaps are added, without waiting for anything: drawing at a new
+    // scale once the others are no longer recent leaves only the new scale's bitmaps.
+    now += KMCacheBudget::kRecentUseSeconds * 2;
+    views.push_back(std::make_unique<ImageView>(1.5));
+    for (const Ref<ShapedGraphic>& shape : shapes)
+        manager.drawGraphic(shape.get(), views.back()->view.get());
+    for (const Ref<ShapedGraphic>& shape : shapes) {
+        EXPECT_FALSE(manager.graphicNeedsToBeRecached(shape.get(), views.back()->view.get()));
+        EXPECT_TRUE(manager.graphicNeedsToBeRecached(shape.get(), views[2]->view.get()));
+    }
     KMCacheBudget::setBudget(0);
 }
