@@ -10,6 +10,8 @@
 #include "KytoBase/KBAssert.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace {
 // Weight factors of an edge's helper node: edges between bend nodes pull hardest, so that long
@@ -186,31 +188,67 @@ void KMGraph::addEdgesBetweenNodes()
 
 void KMGraph::connectBetweenTheRows()
 {
+    // Each row hangs from the row above by one of its edges, which fixes where the whole row
+    // starts. Hung by its first such edge, a row can start far from where its other edges pull
+    // it, and the exchanges then move it back a piece at a time, which on rows hundreds wide
+    // takes tens of thousands of exchanges. So the row hangs by the edge whose shift is the
+    // weighted median of all its edges' shifts: the start that its edges to the row above,
+    // taken together, pull it to.
     clearShiftedFlags();
+    struct Link {
+        Node* node;
+        Edge* toNode;
+        int shift;
+        std::int64_t weight;
+    };
+    std::vector<Link> links;
     for (size_t r = 1; r < m_ranks.size(); ++r) {
-        bool connected = false;
+        links.clear();
+        std::int64_t totalWeight = 0;
         for (Node* node : m_ranks[r]) {
             for (Edge* toNode : node->parentEdges()) {
                 Node* helper = toNode->parentNode();
                 if (!toNode->isVirtual() || toNode->isInTree() || !helper->isVirtual() || helper->childEdges().size() < 2)
                     continue;
-                Edge* toUpper = helper->childEdges().front();
+                const Edge* toUpper = helper->childEdges().front();
                 if (toUpper->childNode() == node)
                     continue;
-                Node* upper = toUpper->childNode();
-                toUpper->setIsInTree(true);
-                toUpper->setSpanningParentNode(upper);
-                helper->setIsInTree(true);
-                helper->setRank(upper->rank());
-                toNode->setIsInTree(true);
-                toNode->setSpanningParentNode(helper);
-                shiftRanksInSpanningTree(node, upper->rank() - toUpper->minLength() + toNode->minLength() - node->rank());
-                connected = true;
+                const int shift = toUpper->childNode()->rank() - toUpper->minLength() + toNode->minLength() - node->rank();
+                const std::int64_t weight = std::max(1, toNode->weight());
+                links.push_back({node, toNode, shift, weight});
+                totalWeight += weight;
                 break;
             }
-            if (connected)
-                break;
         }
+        if (links.empty())
+            continue;
+        // The first link (in row order) at the weighted median of the shifts.
+        std::vector<size_t> byShift(links.size());
+        for (size_t i = 0; i < byShift.size(); ++i)
+            byShift[i] = i;
+        std::stable_sort(byShift.begin(), byShift.end(), [&links](size_t a, size_t b) { return links[a].shift < links[b].shift; });
+        std::int64_t reached = 0;
+        size_t chosen = byShift.back();
+        for (size_t i : byShift) {
+            reached += links[i].weight;
+            if (2 * reached >= totalWeight) {
+                chosen = i;
+                break;
+            }
+        }
+        const Link& link = links[chosen];
+        Node* node = link.node;
+        Edge* toNode = link.toNode;
+        Node* helper = toNode->parentNode();
+        Edge* toUpper = helper->childEdges().front();
+        Node* upper = toUpper->childNode();
+        toUpper->setIsInTree(true);
+        toUpper->setSpanningParentNode(upper);
+        helper->setIsInTree(true);
+        helper->setRank(upper->rank());
+        toNode->setIsInTree(true);
+        toNode->setSpanningParentNode(helper);
+        shiftRanksInSpanningTree(node, link.shift);
     }
 }
 

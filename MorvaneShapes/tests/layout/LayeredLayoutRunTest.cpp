@@ -172,6 +172,8 @@ TEST(LayeredLayoutRun, ARunCutShortTellsTheWindowAndStillUndoesExactly)
     LayeredRunDisplay display;
     layeredRunDisplay = &display;
     f.diamond();
+    // A line back from D closes a cycle, so that breaking cycles has work to be cut short.
+    f.connect(f.d, f.a);
     f.settle();
     const LayeredRunCanvas::Snapshot before = f.snapshot();
     ASSERT_TRUE(f.layOut(nullptr, [](LMHierarchical& engine) {

@@ -60,6 +60,33 @@ TEST(LayeredRowPositions, HelpersOfEdgesBetweenBendNodesPullEightTimesHarder)
     EXPECT_EQ(f.lines[4].edge->numberOfPoints(), 5);
 }
 
+TEST(LayeredRowPositions, ARowStartsWhereMostOfItsEdgesToTheRowAbovePullIt)
+{
+    // Row 1 is c0..c4 under p0..p4; c0 hangs from p4 at the far right, every other ci from
+    // p(i - 1) one place to its left. Hung by its first edge the row would start four places
+    // right; four of its five edges ask it to start one place left, and it starts there.
+    LayeredGraphFixture f;
+    f.nodes1To(10);
+    f.edge(4, 5);
+    for (size_t i = 1; i < 5; ++i)
+        f.edge(i - 1, 5 + i);
+    f.graph->setHorizontalSpacing(10);
+    f.graph->assignRank();
+    auto& rows = f.graph->mutableRanks();
+    ASSERT_EQ(rows.size(), 2u);
+    rows[0] = {f.at(0), f.at(1), f.at(2), f.at(3), f.at(4)};
+    rows[1] = {f.at(5), f.at(6), f.at(7), f.at(8), f.at(9)};
+    f.graph->clearSpanningData();
+    f.graph->assignHorizontalRank();
+    f.graph->packSiblings();
+    f.graph->addVirtualNodesAndEdges();
+    f.graph->addEdgesBetweenNodes();
+    f.graph->connectBetweenTheRows();
+    for (size_t i = 1; i < 5; ++i)
+        EXPECT_EQ(f.at(5 + i)->rank(), f.at(i - 1)->rank()) << i;
+    EXPECT_EQ(f.at(5)->rank(), f.at(0)->rank() - 50);
+}
+
 TEST(LayeredRowPositions, AnEmptyFirstRowIsRefusedWithAClearError)
 {
     LayeredGraphFixture f;
