@@ -137,6 +137,29 @@ TEST(PDFStorage, RefusesHostileFilesWithAReasonAndNoPages)
     }
 }
 
+TEST(PDFStorage, DamageInTheTrailerIsReportedAsAnError)
+{
+    QByteArray pdf = handMadePDF({"<< /Type /Catalog /Pages 2 0 R >>"});
+    pdf.replace("/Root 1 0 R", "/Root 1 0 R /Info (never closed");
+    Ref<PDFStorage> storage = makeRef<PDFStorage>(pdf);
+    EXPECT_FALSE(storage->processData());
+    EXPECT_EQ(storage->failure().localizedDescription(), QStringLiteral("PDF Data Garbled"));
+    EXPECT_EQ(storage->failure().localizedFailureReason(), QStringLiteral("EOF in middle of literal string"));
+}
+
+TEST(PDFStorage, AStreamWhoseLengthIsItsOwnObjectIsNotRead)
+{
+    const QByteArray pdf = handMadePDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+                                        "<< /Length 3 0 R >>\nstream\nabc\nendstream", "<< /Length 5 0 R >>\nstream\nabc\nendstream",
+                                        "3"});
+    Ref<PDFStorage> storage = makeRef<PDFStorage>(pdf);
+    ASSERT_TRUE(storage->processData()) << storage->errorString().toStdString();
+    EXPECT_FALSE(storage->objectForNumber(3));
+    const Ref<PDFObject> stream = storage->objectForNumber(4);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->data(), "abc");
+}
+
 TEST(PDFObject, WritesValuesAsPDFText)
 {
     Ref<PDFDictionary> dictionary = makeRef<PDFDictionary>();
