@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 
 class PDFCrossReferenceTable {
 public:
@@ -15,8 +16,8 @@ public:
     // Records the offset of an object unless a later section already did.
     void addEntry(uint32_t number, qint64 offset) { m_offsets.insert(number, offset); }
     bool hasEntry(uint32_t number) const { return m_offsets.contains(number); }
-    // The object "number g obj … endobj", or null when it is missing or malformed. Each call
-    // reads afresh, so objects read never refer to one another and cannot form cycles.
+    // The object "number g obj … endobj", or null (logged) when it is missing or malformed. Each
+    // call reads afresh, so objects read never refer to one another and cannot form cycles.
     Ref<PDFObject> readObject(uint32_t number) const;
 
     // Set after the table is filled and before it is shared.
@@ -26,4 +27,6 @@ private:
     QByteArray m_data;
     QHash<uint32_t, qint64> m_offsets;
     std::weak_ptr<const PDFCrossReferenceTable> m_self;
+    // The objects being read, innermost last.
+    mutable QSet<uint32_t> m_reading;
 };

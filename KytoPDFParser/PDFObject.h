@@ -12,6 +12,7 @@
 
 class PDFArray;
 class PDFDictionary;
+class PDFSpecificEncryptionHandler;
 
 class PDFObject : public KFObject {
 public:
@@ -32,24 +33,35 @@ public:
     // The object number of a direct object.
     static constexpr uint32_t kDirectObjectNumber = 0xFFFFFFFF;
 
-    virtual int32_t objectType() const { return OtherKind; }
     virtual int32_t intValue() const { return 0; }
     virtual float floatValue() const { return 0; }
+    // The bytes of a string or stream; null for the other kinds.
+    virtual QByteArray data() { return {}; }
+    // The bytes with every filter undone; null when a filter cannot be.
+    virtual QByteArray unpackedData() { return data(); }
+    bool isEqualToString(const QString& text) const;
     // Null where the kind has no text.
     virtual QString stringValue() const { return {}; }
     virtual PDFDictionary* dictionary() { return nullptr; }
+    // The stored value (a reference is not followed), or null.
+    virtual PDFObject* objectForKey(const QString& key) const;
     virtual PDFArray* array() { return nullptr; }
+    // The element (a number of an array comes as a new number object), or null.
+    virtual Ref<PDFObject> objectAtIndex(uint32_t index);
     // The value itself; a reference answers what it refers to (null when that cannot be read).
     virtual PDFObject* realObject() { return this; }
     virtual uint32_t objectNumber() const { return kDirectObjectNumber; }
     virtual uint32_t generationNumber() const { return kDirectObjectNumber; }
-    bool isEqualToString(const QString& text) const;
+    virtual void setDecryptor(PDFSpecificEncryptionHandler* decryptor);
+    virtual int32_t objectType() const { return OtherKind; }
 
     // Appends the PDF text of the value; `after` is the last character already written (a
     // separator is added only where the two would run together). Answers the last character
     // written.
     virtual int appendToData(QByteArray& data, int after) const = 0;
 
-    // Whether a character of PDF text ends a token (white space or a delimiter).
-    static bool isDelimiterOrSpace(int character);
+protected:
+    // Whether after, the character written last, is one of those in set (a NUL-terminated
+    // list); a negative after never is.
+    static bool isOneOf(int after, const char* set);
 };

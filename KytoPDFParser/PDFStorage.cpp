@@ -4,7 +4,8 @@
 #include "PDFCrossReferenceTable.h"
 #include "PDFDictionary.h"
 #include "PDFPage.h"
-#include "PDFTokenizer.h"
+#include "PDFException.h"
+#include "PDFParser.h"
 
 #include <QSet>
 
@@ -36,12 +37,22 @@ Ref<PDFObject> PDFStorage::objectForNumber(uint32_t number) const { return m_tab
 
 bool PDFStorage::processData()
 {
+    try {
+        return readData();
+    } catch (const PDFException& exception) {
+        m_failure = exception.error();
+        return fail(QStringLiteral("The PDF is damaged: %1: %2").arg(exception.name(), exception.reason()));
+    }
+}
+
+bool PDFStorage::readData()
+{
     const QByteArray& bytes = data();
     const qsizetype marker = bytes.lastIndexOf("startxref");
     if (marker < 0 || marker < bytes.size() - PDFStorageDetail::kStartXrefSearch)
         return fail(QStringLiteral("The PDF has no startxref."));
-    PDFTokenizer tokenizer(bytes, marker + qsizetype(sizeof("startxref")) - 1);
-    const std::optional<qint64> start = tokenizer.readUnsigned();
+    PDFParser parser(bytes, uint32_t(marker + qsizetype(sizeof("startxref")) - 1));
+    const std::optional<qint64> start = parser.readUnsigned();
     if (!start || *start >= bytes.size())
         return fail(QStringLiteral("The PDF's startxref points outside the file."));
     m_startXref = *start;
@@ -80,24 +91,26 @@ bool PDFStorage::processData()
 
 bool PDFStorage::readSection(qint64 offset, PDFCrossReferenceTable& table, Ref<PDFDictionary>& trailer)
 {
-    PDFTokenizer tokenizer(data(), qsizetype(offset), m_table);
-    if (tokenizer.readKeyword() != "xref")
+    if (offset > qint64(UINT32_MAX))
+        return fail(QStringLiteral("A cross-reference section of the PDF points outside the file."));
+    PDFParser parser(data(), uint32_t(offset), m_table);
+    if (parser.readKeyword() != "xref")
         return fail(QStringLiteral("The PDF's cross-reference section is not a table."));
     QSet<uint32_t> seenHere;
     for (;;) {
-        const qsizetype before = tokenizer.offset();
-        const std::optional<qint64> first = tokenizer.readUnsigned();
+        const uint32_t before = parser.scanOffset();
+        const std::optional<qint64> first = parser.readUnsigned();
         if (!first) {
-            tokenizer.setOffset(before);
+            parser.setScanOffset(before);
             break;
         }
-        const std::optional<qint64> count = tokenizer.readUnsigned();
+        const std::optional<qint64> count = parser.readUnsigned();
         if (!count || *first + *count > kMaxObjects)
             return fail(QStringLiteral("A cross-reference subsection of the PDF is malformed."));
         for (qint64 entry = 0; entry < *count; ++entry) {
-            const std::optional<qint64> where = tokenizer.readUnsigned();
-            const std::optional<qint64> generation = tokenizer.readUnsigned();
-            const QByteArray kind = tokenizer.readKeyword();
+            const std::optional<qint64> where = parser.readUnsigned();
+            const std::optional<qint64> generation = parser.readUnsigned();
+            const QByteArray kind = parser.readKeyword();
             if (!where || !generation || (kind != "n" && kind != "f"))
                 return fail(QStringLiteral("A cross-reference entry of the PDF is malformed."));
             const auto number = uint32_t(*first + entry);
@@ -107,9 +120,10 @@ bool PDFStorage::readSection(qint64 offset, PDFCrossReferenceTable& table, Ref<P
             seenHere.insert(number);
         }
     }
-    if (tokenizer.readKeyword() != "trailer")
+    if (parser.readKeyword() != "trailer")
         return fail(QStringLiteral("The PDF's cross-reference section has no trailer."));
-    const Ref<PDFObject> dictionary = tokenizer.readObject();
+    PDFArray& stack = parser.parseUpToString("startxref");
+    const Ref<PDFObject> dictionary = stack.count() > 0 ? stack.objectAtIndex(0) : Ref<PDFObject>();
     if (!dictionary || dictionary->objectType() != PDFObject::DictionaryKind)
         return fail(QStringLiteral("The PDF's trailer is not a dictionary."));
     trailer = Ref<PDFDictionary>(dictionary->dictionary());

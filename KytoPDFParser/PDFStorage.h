@@ -4,6 +4,7 @@
 // the storage invalid with an error message, never a crash.
 #include "KytoFoundation/KFObject.h"
 #include "KytoFoundation/Ref.h"
+#include "Foundation/KMError.h"
 
 #include <QByteArray>
 #include <QList>
@@ -31,6 +32,9 @@ public:
     bool processData();
     bool isValid() const { return m_valid; }
     QString errorString() const { return m_error; }
+    // The damage that stopped reading, as the user meets it; null for a file that is only not
+    // of a kind this reader takes.
+    const KMError& failure() const { return m_failure; }
 
     const QByteArray& data() const;
     PDFDictionary* trailerDictionary() const { return m_trailer.get(); }
@@ -42,6 +46,7 @@ public:
     Ref<PDFObject> objectForNumber(uint32_t number) const;
 
 private:
+    bool readData();
     bool fail(const QString& message);
     bool readSection(qint64 offset, PDFCrossReferenceTable& table, Ref<PDFDictionary>& trailer);
     bool collectPages(PDFObject* node, const Ref<PDFDictionary>& inherited, int depth, QList<uint32_t>& visited);
@@ -53,4 +58,5 @@ private:
     uint32_t m_size = 0;
     bool m_valid = false;
     QString m_error;
+    KMError m_failure;
 };

@@ -71,7 +71,7 @@ qsizetype PDFUpdate::estimatedSectionSize() const
     for (const Ref<PDFObject>& object : m_objects) {
         bytes += PDFUpdateDetail::kObjectBytes;
         if (const auto* stream = dynamic_cast<const PDFStream*>(object.get()))
-            bytes += stream->bytes().size();
+            bytes += stream->streamDataLength();
     }
     return bytes;
 }

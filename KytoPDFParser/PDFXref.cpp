@@ -1,5 +1,6 @@
 #include "PDFXref.h"
 
+#include "PDFArray.h"
 #include "PDFCrossReferenceTable.h"
 
 PDFXref::PDFXref(uint32_t number, uint32_t generation, std::shared_ptr<const PDFCrossReferenceTable> table)
@@ -8,6 +9,13 @@ PDFXref::PDFXref(uint32_t number, uint32_t generation, std::shared_ptr<const PDF
 }
 
 PDFXref::PDFXref(uint32_t number, const Ref<PDFObject>& object) : m_number(number), m_object(object), m_triedToResolve(true) {}
+
+Ref<PDFXref> PDFXref::createFromStack(PDFArray& stack, std::shared_ptr<const PDFCrossReferenceTable> table)
+{
+    const auto generation = uint32_t(stack.popInt());
+    const auto number = uint32_t(stack.popInt());
+    return makeRef<PDFXref>(number, generation, std::move(table));
+}
 
 PDFObject* PDFXref::resolved() const
 {
@@ -32,9 +40,25 @@ PDFDictionary* PDFXref::dictionary() { return resolved() ? resolved()->dictionar
 
 PDFArray* PDFXref::array() { return resolved() ? resolved()->array() : nullptr; }
 
+PDFObject* PDFXref::objectForKey(const QString& key) const { return resolved() ? resolved()->objectForKey(key) : nullptr; }
+
+Ref<PDFObject> PDFXref::objectAtIndex(uint32_t index) { return resolved() ? resolved()->objectAtIndex(index) : Ref<PDFObject>(); }
+
+QByteArray PDFXref::data() { return resolved() ? resolved()->data() : QByteArray(); }
+
+QByteArray PDFXref::unpackedData() { return resolved() ? resolved()->unpackedData() : QByteArray(); }
+
+QVariantMap PDFXref::debugDictionary() const
+{
+    QVariantMap dictionary = PDFObject::debugDictionary();
+    dictionary.insert(QStringLiteral("objectNumber"), m_number);
+    dictionary.insert(QStringLiteral("generationNumber"), m_generation);
+    return dictionary;
+}
+
 int PDFXref::appendToData(QByteArray& data, int after) const
 {
-    if (!isDelimiterOrSpace(after))
+    if (after != ' ' && after != '\n')
         data += ' ';
     data += QByteArray::number(m_number) + ' ' + QByteArray::number(m_generation) + " R";
     return 'R';

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class PDFArray;
 class PDFCrossReferenceTable;
 
 class PDFXref final : public PDFObject {
@@ -13,6 +14,8 @@ public:
     PDFXref(uint32_t number, uint32_t generation, std::shared_ptr<const PDFCrossReferenceTable> table);
     // A reference to an object of an update, known from the start.
     PDFXref(uint32_t number, const Ref<PDFObject>& object);
+    // "n g R" as the parser leaves it: pops the generation, then the object number.
+    static Ref<PDFXref> createFromStack(PDFArray& stack, std::shared_ptr<const PDFCrossReferenceTable> table);
 
     int32_t objectType() const override { return ReferenceKind; }
     uint32_t objectNumber() const override { return m_number; }
@@ -23,6 +26,11 @@ public:
     QString stringValue() const override;
     PDFDictionary* dictionary() override;
     PDFArray* array() override;
+    PDFObject* objectForKey(const QString& key) const override;
+    Ref<PDFObject> objectAtIndex(uint32_t index) override;
+    QByteArray data() override;
+    QByteArray unpackedData() override;
+    QVariantMap debugDictionary() const override;
     int appendToData(QByteArray& data, int after) const override;
 
 private:

@@ -107,7 +107,7 @@ void KMPDFFixup::setPDFString(PDFDictionary& dictionary, const QString& text, co
 {
     if (text.isNull() || key.isEmpty())
         return;
-    if (const std::optional<QByteArray> bytes = PDFString::convertToPDFDocEncoding(text, PDFString::Unrepresentable::UTF16))
+    if (const std::optional<QByteArray> bytes = convertToPDFDocEncoding(text, -2))
         dictionary.setObject(key, makeRef<PDFString>(*bytes));
 }
 
@@ -231,7 +231,7 @@ Ref<PDFObject> KMPDFFixup::actionForLink(const QString& url)
 {
     if (url.isEmpty())
         return {};
-    const std::optional<QByteArray> encoded = PDFString::convertToPDFDocEncoding(url, PDFString::Unrepresentable::Refuse);
+    const std::optional<QByteArray> encoded = convertToPDFDocEncoding(url, -1);
     if (!encoded)
         return {};
     Ref<PDFDictionary> action = makeRef<PDFDictionary>();

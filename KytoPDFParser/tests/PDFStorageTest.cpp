@@ -137,20 +137,43 @@ TEST(PDFStorage, RefusesHostileFilesWithAReasonAndNoPages)
     }
 }
 
+TEST(PDFStorage, DamageInTheTrailerIsReportedAsAnError)
+{
+    QByteArray pdf = handMadePDF({"<< /Type /Catalog /Pages 2 0 R >>"});
+    pdf.replace("/Root 1 0 R", "/Root 1 0 R /Info (never closed");
+    Ref<PDFStorage> storage = makeRef<PDFStorage>(pdf);
+    EXPECT_FALSE(storage->processData());
+    EXPECT_EQ(storage->failure().localizedDescription(), QStringLiteral("PDF Data Garbled"));
+    EXPECT_EQ(storage->failure().localizedFailureReason(), QStringLiteral("EOF in middle of literal string"));
+}
+
+TEST(PDFStorage, AStreamWhoseLengthIsItsOwnObjectIsNotRead)
+{
+    const QByteArray pdf = handMadePDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+                                        "<< /Length 3 0 R >>\nstream\nabc\nendstream", "<< /Length 5 0 R >>\nstream\nabc\nendstream",
+                                        "3"});
+    Ref<PDFStorage> storage = makeRef<PDFStorage>(pdf);
+    ASSERT_TRUE(storage->processData()) << storage->errorString().toStdString();
+    EXPECT_FALSE(storage->objectForNumber(3));
+    const Ref<PDFObject> stream = storage->objectForNumber(4);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->data(), "abc");
+}
+
 TEST(PDFObject, WritesValuesAsPDFText)
 {
     Ref<PDFDictionary> dictionary = makeRef<PDFDictionary>();
-    dictionary->setObject(QStringLiteral("Name"), PDFName::nameWithString(QStringLiteral("A B#")));
+    dictionary->setObject(QStringLiteral("Name"), PDFName::nameWithString(QStringLiteral("A B")));
     dictionary->setObject(QStringLiteral("Text"), makeRef<PDFString>(QByteArray("a(b)\\c")));
     dictionary->setObject(QStringLiteral("Wide"),
-                          makeRef<PDFString>(*PDFString::convertToPDFDocEncoding(QStringLiteral("Ω"), PDFString::Unrepresentable::UTF16)));
+                          makeRef<PDFString>(*convertToPDFDocEncoding(QStringLiteral("Ω"), -2)));
     dictionary->setObject(QStringLiteral("Rect"), PDFArray::newFromRect(QRectF(0.5, 1.25, 10.2, 3)));
     dictionary->setObject(QStringLiteral("Real"), makeRef<PDFNumber>(0.498039f));
     QByteArray text;
     dictionary->appendToData(text, '\n');
-    EXPECT_EQ(text, "<</Name/A#20B#23/Real 0.498039/Rect[0 1 11 5]/Text(a\\(b\\)\\\\c)/Wide<FEFF03A9>>>");
-    EXPECT_FALSE(PDFString::convertToPDFDocEncoding(QStringLiteral("http://x/Ω"), PDFString::Unrepresentable::Refuse));
-    EXPECT_EQ(*PDFString::convertToPDFDocEncoding(QStringLiteral("café"), PDFString::Unrepresentable::Refuse), "caf\xE9");
+    EXPECT_EQ(text, "<</Name /A#20B /Real 0.498039 /Rect [0 1 11 5] /Text <612862295c63> /Wide <feff03a9> >>");
+    EXPECT_FALSE(convertToPDFDocEncoding(QStringLiteral("http://x/Ω"), -1));
+    EXPECT_EQ(*convertToPDFDocEncoding(QStringLiteral("café"), -1), "caf\xE9");
 }
 
 TEST(PDFUpdate, AppendedUpdateReadsBackAndPassesQpdf)

@@ -24,6 +24,8 @@ std::span<const FuzzTarget> fuzzTargets()
         {"NativeDocument", fuzzNativeDocument},
         {"Clipboard", fuzzClipboard},
         {"FileList", fuzzFileList},
+        {"PDFContent", fuzzPDFContent},
+        {"PDFStreamDecode", fuzzPDFStreamDecode},
     };
     return kTargets;
 }

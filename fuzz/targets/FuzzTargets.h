@@ -38,3 +38,5 @@ int fuzzNativeFileData(const uint8_t* data, size_t size);
 int fuzzNativeDocument(const uint8_t* data, size_t size);
 int fuzzClipboard(const uint8_t* data, size_t size);
 int fuzzFileList(const uint8_t* data, size_t size);
+int fuzzPDFContent(const uint8_t* data, size_t size);
+int fuzzPDFStreamDecode(const uint8_t* data, size_t size);

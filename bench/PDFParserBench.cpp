@@ -1,0 +1,206 @@
+// Reading the PDF that exporting the 10,000-shape connected diagram writes, as opening it again
+// to finish it does: every stream decoded through its filters beside bare zlib inflating the
+// same bytes into buffers of the known size, and the page content tokenized and dispatched
+// through an operator table beside qpdf normalizing the same file (--qdf, which tokenizes every
+// content stream) in a child process.
+#include "BenchDocuments.h"
+
+#include "canvas/KMGraphic2Image.h"
+
+#include "AppKit/Pasteboard.h"
+
+#include "PDFArray.h"
+#include "PDFDictionary.h"
+#include "PDFParser.h"
+#include "PDFParserDispatchTable.h"
+#include "PDFParserDrawer.h"
+#include "PDFStorage.h"
+#include "PDFStream.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <zlib.h>
+
+namespace PDFParserBenchDetail {
+
+struct RawStream {
+    Ref<PDFDictionary> dictionary;
+    QByteArray bytes;
+    QByteArray decoded; // for the baseline's buffer size
+    bool flate = false;
+};
+
+struct ExportedPDF {
+    QByteArray pdf;
+    QList<RawStream> streams;
+    QList<QByteArray> contents; // decoded page content
+};
+
+const ExportedPDF& exported()
+{
+    static const ExportedPDF result = [] {
+        ExportedPDF out;
+        Ref<GraphDocument> document = BenchDocuments::makeConnectedShapesDocument(10000);
+        KMModel* canvas = document->models().first().get();
+        KMGraphic2Image renderer(canvas->allGraphics(), canvas);
+        renderer.setAllowCaching(false);
+        out.pdf = renderer.representationOfType(Pasteboard::PDFType);
+        Ref<PDFStorage> storage = makeRef<PDFStorage>(out.pdf);
+        if (!storage->processData())
+            qFatal("the exported PDF cannot be read: %s", qPrintable(storage->errorString()));
+        for (uint32_t number = 1; number < storage->size(); ++number) {
+            const Ref<PDFObject> object = storage->objectForNumber(number);
+            auto* stream = dynamic_cast<PDFStream*>(object.get());
+            if (!stream)
+                continue;
+            RawStream raw{Ref<PDFDictionary>(stream->dictionary()), stream->data(), {}, false};
+            raw.flate = stream->filterArray() == QStringList{QStringLiteral("FlateDecode")};
+            raw.decoded = stream->unpackedData();
+            out.streams.append(raw);
+        }
+        for (const RawStream& raw : out.streams)
+            if (!raw.dictionary->objectForKey(QStringLiteral("Subtype")) && !raw.dictionary->objectForKey(QStringLiteral("Length1")))
+                out.contents.append(raw.decoded);
+        return out;
+    }();
+    return result;
+}
+
+// A drawer with the operators a page's content uses, each counted.
+class CountingDrawer : public PDFParserDrawer {
+public:
+    const PDFParserDispatchTable* parserDispatchTable() const override
+    {
+        using T = PDFParserDispatchTable;
+        static const Ref<T> table = [] {
+            Ref<T> t = makeRef<T>(QHash<QString, T::Method>{
+                {QStringLiteral("c0"), T::method(&CountingDrawer::count0)}, {QStringLiteral("c1"), T::method(&CountingDrawer::count1)},
+                {QStringLiteral("c2"), T::method(&CountingDrawer::count2)}, {QStringLiteral("c3"), T::method(&CountingDrawer::count3)},
+                {QStringLiteral("c4"), T::method(&CountingDrawer::count4)}, {QStringLiteral("c5"), T::method(&CountingDrawer::count5)},
+                {QStringLiteral("c6"), T::method(&CountingDrawer::count6)}, {QStringLiteral("c7"), T::method(&CountingDrawer::count7)},
+                {QStringLiteral("c8"), T::method(&CountingDrawer::count8)},
+            });
+            const struct {
+                const char* method;
+                const char* op;
+                int code;
+            } operators[] = {
+                {"c0", "q", 0}, {"c0", "Q", 0}, {"c0", "h", 0}, {"c0", "n", 0}, {"c0", "f", 0}, {"c0", "f*", 0}, {"c0", "S", 0},
+                {"c0", "s", 0}, {"c0", "B", 0}, {"c0", "b", 0}, {"c0", "W", 0}, {"c0", "W*", 0}, {"c0", "BT", 0}, {"c0", "ET", 0},
+                {"c1", "g", 1}, {"c1", "G", 1}, {"c1", "w", 1}, {"c1", "M", 1}, {"c1", "Tz", 1}, {"c1", "TL", 1}, {"c1", "Tc", 1},
+                {"c1", "Tw", 1}, {"c2", "m", 2}, {"c2", "l", 2}, {"c2", "Td", 2}, {"c3", "rg", 3}, {"c3", "RG", 3},
+                {"c4", "re", 4}, {"c4", "k", 4}, {"c4", "K", 4}, {"c5", "cm", 5}, {"c5", "c", 5}, {"c5", "Tm", 5},
+                {"c6", "Tr", 6}, {"c6", "j", 6}, {"c6", "J", 6}, {"c7", "Tj", 7}, {"c7", "TJ", 7}, {"c7", "Do", 7},
+                {"c7", "gs", 7}, {"c7", "cs", 7}, {"c7", "CS", 7}, {"c8", "Tf", 8},
+            };
+            for (const auto& o : operators)
+                t->registerMethodName(QLatin1String(o.method), QLatin1String(o.op), o.code);
+            return t;
+        }();
+        return table.get();
+    }
+    void count0() { ++calls; }
+    void count1(float) { ++calls; }
+    void count2(float, float) { ++calls; }
+    void count3(float, float, float) { ++calls; }
+    void count4(float, float, float, float) { ++calls; }
+    void count5(float, float, float, float, float, float) { ++calls; }
+    void count6(int32_t) { ++calls; }
+    void count7(const Ref<PDFObject>&) { ++calls; }
+    void count8(const Ref<PDFObject>&, float) { ++calls; }
+
+    qint64 calls = 0;
+};
+
+} // namespace PDFParserBenchDetail
+
+using namespace PDFParserBenchDetail;
+
+static void BM_PDFDecodeExportStreams(benchmark::State& state)
+{
+    const ExportedPDF& pdf = exported();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const RawStream& raw : pdf.streams) {
+            if (!raw.flate)
+                continue;
+            Ref<PDFStream> stream = makeRef<PDFStream>(raw.dictionary, raw.bytes);
+            bytes += stream->unpackedData().size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["decoded_MB"] = double(bytes) / (1 << 20);
+}
+BENCHMARK(BM_PDFDecodeExportStreams)->Unit(benchmark::kMillisecond);
+
+// The floor: zlib alone, into buffers already of the decoded size.
+static void BM_PDFDecodeExportStreamsBareZlib(benchmark::State& state)
+{
+    const ExportedPDF& pdf = exported();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const RawStream& raw : pdf.streams) {
+            if (!raw.flate)
+                continue;
+            QByteArray out(raw.decoded.size(), Qt::Uninitialized);
+            uLongf length = uLongf(out.size());
+            uncompress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(raw.bytes.constData()),
+                       uLong(raw.bytes.size()));
+            bytes += qint64(length);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["decoded_MB"] = double(bytes) / (1 << 20);
+}
+BENCHMARK(BM_PDFDecodeExportStreamsBareZlib)->Unit(benchmark::kMillisecond);
+
+static void BM_PDFTokenizeExportContent(benchmark::State& state)
+{
+    const ExportedPDF& pdf = exported();
+    qint64 calls = 0;
+    for (auto _ : state) {
+        CountingDrawer drawer;
+        for (const QByteArray& content : pdf.contents) {
+            PDFParser parser(content);
+            parser.parseUpToString("endstream", &drawer);
+        }
+        calls = drawer.calls;
+        benchmark::DoNotOptimize(calls);
+    }
+    state.counters["operators"] = double(calls);
+}
+BENCHMARK(BM_PDFTokenizeExportContent)->Unit(benchmark::kMillisecond);
+
+// qpdf reading, decoding, tokenizing and writing the same file; wall time of the child.
+static void BM_PDFTokenizeExportContentQpdf(benchmark::State& state)
+{
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    if (qpdf.isEmpty()) {
+        state.SkipWithError("qpdf is not installed");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString input = folder.filePath(QStringLiteral("diagram.pdf"));
+    QFile file(input);
+    if (!file.open(QIODevice::WriteOnly) || file.write(exported().pdf) != exported().pdf.size()) {
+        state.SkipWithError("cannot write the PDF");
+        return;
+    }
+    file.close();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess process;
+        process.start(qpdf, {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), input,
+                             folder.filePath(QStringLiteral("out.pdf"))});
+        process.waitForFinished(-1);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_PDFTokenizeExportContentQpdf)->UseManualTime()->Unit(benchmark::kMillisecond);
