@@ -53,7 +53,9 @@ PDFArray& PDFParser::parseUpToString(const QByteArray& terminator, PDFParserDraw
     m_nesting = 0;
     const char* const bytes = m_data.constData();
     const uint32_t end = m_length;
-    PDFArray& stack = *m_stack;
+    // Held here too: an operator that parses again with this parser replaces m_stack.
+    const Ref<PDFArray> held = m_stack;
+    PDFArray& stack = *held;
     for (;;) {
         while (m_offset < end && isSpace(uchar(bytes[m_offset])))
             ++m_offset;
@@ -169,7 +171,8 @@ PDFArray& PDFParser::parseUpToString(const QByteArray& terminator, PDFParserDraw
     }
     if (drawer)
         drawer->endDrawing();
-    return stack;
+    m_stack = held;
+    return *m_stack;
 }
 
 bool PDFParser::dispatch(uchar first, const PDFParserDispatchTable& table, PDFParserDrawer& drawer)
