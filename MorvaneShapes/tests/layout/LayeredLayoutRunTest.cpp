@@ -3,6 +3,8 @@
 // back on and the change batch closed), and overlapping orthogonal bars are spread apart.
 #include "LineTestSupport.h"
 
+#include "layout/Edge.h"
+#include "layout/KMGraph.h"
 #include "layout/LMHierarchical.h"
 #include "layout/LayoutDisplay.h"
 #include "layout/LayoutInfo.h"
@@ -219,4 +221,31 @@ TEST(LayeredLayoutRun, OverlappingOrthogonalBarsAreSpreadApart)
     EXPECT_TRUE(LMHierarchical::boundsForLineSet(*empty).isNull());
     empty->addComponent(apart);
     EXPECT_EQ(LMHierarchical::boundsForLineSet(*empty), apart->frame().adjusted(-5, -5, 5, 5));
+}
+
+TEST(LayeredLayoutRun, EdgesWeighTheirLinesStrokeHalvedWhenDashed)
+{
+    struct Case {
+        float width;
+        qint32 pattern;
+        int weight;
+    };
+    for (const Case c : {Case{3, 0, 3}, Case{3, 2, 2}, Case{0.5f, 0, 1}, Case{7.25f, 0, 8}}) {
+        LayeredRunCanvas f;
+        OutlineGraphic* a = f.node({0, 0});
+        OutlineGraphic* b = f.node({0, 200});
+        LineGraphic* l = f.connect(a, b);
+        l->lineElement()->setLineWidth(c.width);
+        l->lineElement()->setLinePattern(c.pattern);
+        // The weight written for Graphviz is not the layered graph's.
+        l->setLineWeight(40);
+        const Ref<LMHierarchical> engine = makeRef<LMHierarchical>();
+        engine->setModel(f.canvas.get());
+        engine->setGraphics(LayoutManager::rawGraphics(f.canvas->graphics()));
+        const Ref<KMGraph> graph = makeRef<KMGraph>();
+        engine->convertToGraph(*graph, 2);
+        const auto* edge = dynamic_cast<const Edge*>(graph->edgeWithID(l->uniqueID()));
+        ASSERT_TRUE(edge) << c.width;
+        EXPECT_EQ(edge->weight(), c.weight) << c.width << " pattern " << c.pattern;
+    }
 }
