@@ -249,3 +249,38 @@ TEST(LayeredLayoutRun, EdgesWeighTheirLinesStrokeHalvedWhenDashed)
         EXPECT_EQ(edge->weight(), c.weight) << c.width << " pattern " << c.pattern;
     }
 }
+
+TEST(LayeredLayoutRun, RankGroupsTakePartWhateverTheyHoldAndWhoeverReachesThem)
+{
+    enum class Group { SameReachedOnlyFromItself, FirstHoldingAll, LastHoldingAll };
+    for (const Group kind : {Group::SameReachedOnlyFromItself, Group::FirstHoldingAll, Group::LastHoldingAll}) {
+        LayeredRunCanvas f;
+        OutlineGraphic* a = f.node({400, 400});
+        OutlineGraphic* b = f.node({10, 10});
+        OutlineGraphic* c = f.node({300, 50});
+        OutlineGraphic* d = f.node({20, 500});
+        f.connect(a, b);
+        f.connect(c, d);
+        QList<Graphic*> grouped = {c, d};
+        if (kind == Group::SameReachedOnlyFromItself) {
+            f.connect(d, c); // a cycle inside the group: nothing outside leads to it
+            f.canvas->layoutInfo()->makeGraphicsSameRank(grouped);
+        } else {
+            f.connect(b, c);
+            f.connect(d, a); // every node on a cycle: the group is reached only from itself
+            grouped = {a, b, c, d};
+            if (kind == Group::FirstHoldingAll)
+                f.canvas->layoutInfo()->makeGraphicsMinRank(grouped);
+            else
+                f.canvas->layoutInfo()->makeGraphicsMaxRank(grouped);
+        }
+        KMError error;
+        ASSERT_TRUE(f.layOut(&error)) << int(kind) << ": " << qPrintable(error.displayString());
+        // The grouped shapes share a row, side by side (they started in different rows).
+        for (Graphic* g : grouped) {
+            EXPECT_EQ(g->frame().top(), grouped.front()->frame().top()) << int(kind);
+            for (Graphic* other : grouped)
+                EXPECT_TRUE(other == g || !g->frame().intersects(other->frame())) << int(kind);
+        }
+    }
+}
