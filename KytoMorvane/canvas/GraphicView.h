@@ -512,6 +512,20 @@ public:
     Graphic* newSibling(Graphic* graphic);
     Graphic* newParent(Graphic* graphic);
     Graphic* newChild(Graphic* graphic);
+    // The family commands (GraphicViewRelatives.cpp): for each selected graphic that is not a
+    // line, in canvas order, a new child, sibling, parent, aunt (a sibling of its parent) or
+    // spouse (a second parent of its children); beeps when nothing was made.
+    enum class Relative { Child, Sibling, Parent, Aunt, Spouse };
+    QList<Graphic*> addRelatives(Relative relative);
+    // Several results join the selection; a single one has its first text edited.
+    void selectAndEditResults(const QList<Graphic*>& results);
+    // Restyle by the canvas's diagram style: the selected graphics, or every graphic; beeps
+    // when the canvas has no diagram style.
+    bool synchronizeStyle();
+    bool reapplyStyle();
+    // Single-outline stock shapes get editable points, free-form shapes become custom shapes;
+    // beeps when the selection holds both kinds or neither.
+    void toggleShapePointsEditable();
     bool formCombinationOfShapes(PathCombination combination);
     bool unionShapes();
     bool subtractShapes();
@@ -526,6 +540,7 @@ public:
     KAColorProfile* screenColorProfile();
 
 protected:
+    bool restyle(bool selectionOnly);
     void createSelectionForModel(KMModel* model) override;
     void selectionWillChange(const Notification& notification) override;
     void selectionDidChange(const Notification& notification) override;

@@ -28,6 +28,7 @@
 #include "MorvaneShapes.h"
 
 #include "Foundation/AttributedString.h"
+#include "Foundation/KMError.h"
 #include "Foundation/NSRange.h"
 #include "Foundation/UndoManager.h"
 #include "KytoFoundation/KFLocalizedString.h"
@@ -131,6 +132,19 @@ public:
         note->setWindowModality(Qt::WindowModal);
         note->open();
     }
+    void layoutDidFail(const KMError& error) override
+    {
+        if (!view)
+            return;
+        // A layout ends after its program answers, long after the command returned: a sheet on
+        // the canvas's window says why nothing moved.
+        auto* alert = new QMessageBox(QMessageBox::Warning, error.localizedDescription(), error.localizedDescription(),
+                                      QMessageBox::Ok, view->window());
+        alert->setInformativeText(error.localizedFailureReason());
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->open();
+    }
 };
 
 LayoutDisplay* displayForModel(KMModel* model)
@@ -163,7 +177,7 @@ bool GraphicView::autoLayout(KMError* error)
     endEditing();
     const Ref<LayoutManager> engine = LayoutManager::layoutManagerForModel(model);
     const bool started = engine->layout(error);
-    if (started)
+    if (started && !engine->recordsUndoWithResults())
         if (UndoManager* undo = model->undoManager())
             undo->setActionName(undoString("Layout"));
     return started;
@@ -177,7 +191,7 @@ bool GraphicView::autoLayoutSelection(KMError* error)
     endEditing();
     const Ref<LayoutManager> engine = LayoutManager::layoutManagerForModel(model);
     const bool started = engine->layoutGraphics(selection()->selectedGraphics(), false, error);
-    if (started)
+    if (started && !engine->recordsUndoWithResults())
         if (UndoManager* undo = model->undoManager())
             undo->setActionName(undoString("Layout"));
     return started;

@@ -3,6 +3,7 @@
 // (titles, check marks, images, labels).
 #include "canvas/GraphicView.h"
 
+#include "canvas/ShapePointKinds.h"
 #include "shell/KytoMorvaneBundle.h"
 #include "tools/AlignHelper.h"
 #include "tools/KMGraphicTool.h"
@@ -20,8 +21,6 @@
 #include "images/ImageFill.h"
 #include "images/ImageReference.h"
 #include "lines/LineGraphic.h"
-#include "shapes/BezierShape.h"
-#include "shapes/LoadableShape.h"
 
 #include "AppKit/MenuItem.h"
 #include "AppKit/ToolbarItem.h"
@@ -180,38 +179,6 @@ int pasteAnswer(bool plainTextOnly)
 
 // Free-form shapes against stock shapes drawn with one path: points can be made editable in the
 // second kind, a custom shape made of the first.
-struct ShapeKinds {
-    int freeForm = 0;
-    int singlePathStock = 0;
-};
-
-int subpathCount(const BezierPath* path)
-{
-    int count = 0;
-    for (int index = 0; path && index < path->elementCount(); ++index)
-        if (path->elementAtIndex(index) == NSMoveToBezierPathElement)
-            ++count;
-    return count;
-}
-
-ShapeKinds shapeKinds(const Selection& selected)
-{
-    ShapeKinds kinds;
-    for (Graphic* graphic : selected) {
-        auto* shaped = dynamic_cast<ShapedGraphic*>(graphic);
-        if (!shaped || shaped->isLocked())
-            continue;
-        if (dynamic_cast<BezierShape*>(shaped->shape())) {
-            ++kinds.freeForm;
-        } else if (auto* stock = dynamic_cast<LoadableShape*>(shaped->shape())) {
-            const BezierPath* path = stock->unitStrokePath() ? stock->unitStrokePath().get() : stock->unitFillPath().get();
-            if (subpathCount(path) == 1)
-                ++kinds.singlePathStock;
-        }
-    }
-    return kinds;
-}
-
 // The Edit menu's LinkBack item names the one linked item selected.
 bool validateEditLinkBack(const Selection& selected, MenuItem& item)
 {
@@ -470,15 +437,18 @@ bool GraphicView::validateMenuItem(MenuItem& item)
         else if (allows == 0 && item.title() == allow)
             item.setTitle(disallow);
     } else if (action == QLatin1String("toggleShapePointsEditable:")) {
-        const ShapeKinds kinds = shapeKinds(selectedGraphics());
-        item.setTitle(KMLocalizedString(kinds.freeForm > kinds.singlePathStock ? QStringLiteral("Make Custom Shape")
-                                                                               : QStringLiteral("Make Points Editable")));
+        const ShapePointKinds kinds = ShapePointKinds::ofGraphics(selectedGraphics());
+        const QString title = KMLocalizedString(kinds.freeForm.size() > kinds.singlePathStock.size() ? QStringLiteral("Make Custom Shape")
+                                                                                                     : QStringLiteral("Make Points Editable"));
+        if (item.title() != title)
+            item.setTitle(title);
         if (editingGraphic())
             return false;
-        return (kinds.freeForm == 0) != (kinds.singlePathStock == 0);
+        return kinds.freeForm.isEmpty() != kinds.singlePathStock.isEmpty();
     }
-    // synchronizeStyle: and reapplyStyle: belong to the outline sidebar, which validates them
-    // where it is in the window; the canvas does not take them.
+    // Restyling needs a diagram style to restyle by.
+    if (action == QLatin1String("synchronizeStyle:") || action == QLatin1String("reapplyStyle:"))
+        return model && !model->outlineStyleName().isEmpty();
     return true;
 }
 

@@ -275,6 +275,12 @@ void fillMenus(Window* window, const TopMenus& menus)
                  {"Make Same Size", "makeSameSize:", ""},
                  {"Make Natural Size", "makeNaturalSize:", ""},
                  {"Size to Fit Image", "sizeToFitImage:", ""},
+                 {"Make Points Editable", "toggleShapePointsEditable:", ""},
+                 {"Remove Midpoints", "removePointsAction:", ""},
+                 {nullptr, nullptr, nullptr},
+                 {"Union", "unionShapes:", ""},
+                 {"Intersection", "intersectShapes:", ""},
+                 {"Subtraction", "subtractShapes:", ""},
                  {nullptr, nullptr, nullptr},
                  {"Align Text Left", "alignLeft:", ""},
                  {"Center Text", "alignCenter:", ""},
@@ -298,7 +304,19 @@ void fillMenus(Window* window, const TopMenus& menus)
              });
     fillFormatMenu(menuAt(TopMenu::Format));
     // The canvas view's layout commands (validated by the view): the whole canvas or the selection.
-    addItems(menuAt(TopMenu::Layout), {{"Lay Out Diagram", "autoLayout:", ""}, {"Lay Out Selection", "autoLayoutSelection:", ""}});
+    addItems(menuAt(TopMenu::Layout), {
+                                          {"Lay Out Diagram", "autoLayout:", ""},
+                                          {"Lay Out Selection", "autoLayoutSelection:", ""},
+                                          {nullptr, nullptr, nullptr},
+                                          {"Add Child", "addChild:", ""},
+                                          {"Add Sibling", "addSibling:", ""},
+                                          {"Add Parent", "addParent:", ""},
+                                          {"Add Aunt", "addAunt:", ""},
+                                          {"Add Spouse", "addSpouse:", ""},
+                                          {nullptr, nullptr, nullptr},
+                                          {"Reapply Diagram Style", "reapplyStyle:", ""},
+                                          {"Restyle Selected Objects", "synchronizeStyle:", ""},
+                                      });
 
     KMMainMenu::setupInsertMenu(menuAt(TopMenu::Insert));
 

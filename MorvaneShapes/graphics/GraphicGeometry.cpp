@@ -142,7 +142,10 @@ void Graphic::saveBoundInfo()
 void Graphic::saveUndoPositionState()
 {
     if (UndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [self = Ref<Graphic>(this), b = m_bounds] { self->setBounds(b); });
+        undo->registerUndoWithTarget(this, [self = Ref<Graphic>(this), b = m_bounds] {
+            self->saveUndoPositionState(); // the inverse of the undo is the redo
+            self->setBounds(b);
+        });
 }
 
 void Graphic::restoreBounds(const QRectF& bounds, float rotation)

@@ -325,6 +325,14 @@ void Subgraph::saveBoundInfo()
         });
 }
 
+void Subgraph::saveUndoPositionState()
+{
+    // A layout moves the members one by one; putting back the subgraph's bounds instead would
+    // scale them all to fit the old frame.
+    for (const Ref<Graphic>& member : allHiddenAndUnhiddenGraphics())
+        member->saveUndoPositionState();
+}
+
 void Subgraph::updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, KMAbstractDrawingView* view)
 {
     if (!state || m_isCollapsed || allHiddenAndUnhiddenGraphics().size() <= 1) {

@@ -66,6 +66,8 @@ public:
     void resetConnections() override;
     // The inherited undo of bounds and rotation, and of the margins a handle drag changes.
     void saveBoundInfo() override;
+    // The position of every member, each restored on its own.
+    void saveUndoPositionState() override;
     // Expanded with members, a handle drag widens or narrows the margins on the dragged sides
     // (both opposite sides with Option) instead of scaling the members.
     void updateGraphicByTrackingKnob(KMKnobTrackingState* state, QPointF point, KMAbstractDrawingView* view) override;

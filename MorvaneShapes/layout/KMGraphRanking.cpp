@@ -51,8 +51,11 @@ void KMGraph::loadRankGroups()
     m_edges.clear();
     for (Edge* edge : m_originalEdges) {
         edge->useRankGroups();
-        // An edge inside one group keeps its member ends and stays out of the optimisation.
-        if (edge->parentNode() != edge->childNode())
+        // An edge inside one group keeps its member ends and stays out of the optimisation: its
+        // ends are not among the nodes being ranked.
+        const RankGroup* group = edge->parentNode() ? edge->parentNode()->rankGroup() : nullptr;
+        const bool insideOneGroup = group && edge->childNode() && edge->childNode()->rankGroup() == group;
+        if (edge->parentNode() != edge->childNode() && !insideOneGroup)
             m_edges.push_back(edge);
     }
     m_rankGroupsLoaded = true;
@@ -69,12 +72,27 @@ void KMGraph::unloadRankGroups()
     m_rankGroupsLoaded = false;
 
     // Root and sink edges made for a group node while the groups were loaded have no member to
-    // return to; they would leave the group node in a row of its own.
+    // return to; left there they would keep the group node in a row of its own. A group that
+    // only its own members lead to (a cycle among them, or every node of the graph) is reached
+    // through no other edge, so its root and sink edges pass to its first member: the placement
+    // walks from the root and would never find the members otherwise.
+    const auto groupOf = [this](Node* node) -> RankGroup* {
+        const auto it = std::find(m_rankGroups.begin(), m_rankGroups.end(), node);
+        return it == m_rankGroups.end() ? nullptr : *it;
+    };
     std::vector<Edge*> stranded;
     for (Edge* edge : m_edges) {
-        const bool touchesGroup = std::find(m_rankGroups.begin(), m_rankGroups.end(), edge->parentNode()) != m_rankGroups.end()
-            || std::find(m_rankGroups.begin(), m_rankGroups.end(), edge->childNode()) != m_rankGroups.end();
-        if (touchesGroup && edge->isVirtual())
+        if (!edge->isVirtual())
+            continue;
+        RankGroup* parentGroup = groupOf(edge->parentNode());
+        RankGroup* childGroup = groupOf(edge->childNode());
+        if (!parentGroup && !childGroup)
+            continue;
+        if (edge->parentNode() == m_rootNode && childGroup && !childGroup->nodes().empty())
+            edge->setChildNode(childGroup->nodes().front().get());
+        else if (edge->childNode() == m_sinkNode && parentGroup && !parentGroup->nodes().empty())
+            edge->setParentNode(parentGroup->nodes().front().get());
+        else
             stranded.push_back(edge);
     }
     for (Edge* edge : stranded)

@@ -10,7 +10,10 @@
 #include "KytoBase/KBAssert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -18,9 +21,16 @@ namespace {
 // edges run straight.
 constexpr int kBendToBendFactor = 8;
 constexpr int kBendToNodeFactor = 2;
-constexpr int kLowerBoundStart = -10000000; // points
-constexpr int kUpperBoundStart = 10000000;  // points
-constexpr int kMinimumRankStart = 10000;    // points
+// Positions along a row are whole points: a length rounds up and a start past a neighbour rounds
+// away from it, so that fractional sizes never make neighbours overlap.
+int roundedUp(qreal points)
+{
+    return int(std::ceil(points));
+}
+int roundedDown(qreal points)
+{
+    return int(std::floor(points));
+}
 } // namespace
 
 void KMGraph::horizontalLayout()
@@ -79,7 +89,7 @@ void KMGraph::assignHorizontalRank()
         for (Node* node : m_ranks[r]) {
             node->setHorizontalRank(int(r) + 1);
             node->setRank(position);
-            node->setRankLength(int(sizeAlongRow(node) + spacing));
+            node->setRankLength(roundedUp(qreal(sizeAlongRow(node)) + spacing));
             position += node->rankLength();
         }
     }
@@ -283,11 +293,11 @@ void KMGraph::repairBadShifts()
 
 int KMGraph::findMinimumRank() const
 {
-    int minimum = kMinimumRankStart;
+    std::optional<int> minimum;
     for (const auto& row : m_ranks)
         if (!row.empty())
-            minimum = std::min(minimum, row.front()->rank());
-    return minimum;
+            minimum = std::min(minimum.value_or(row.front()->rank()), row.front()->rank());
+    return minimum.value_or(0);
 }
 
 void KMGraph::setXLocations()
@@ -298,17 +308,19 @@ void KMGraph::setXLocations()
     for (size_t r = m_ranks.size(); r-- > 0;) {
         const auto& row = m_ranks[r];
         const size_t half = row.size() / 2;
-        int lower = kLowerBoundStart;
+        // The outermost nodes of a row are bounded only by their own places, however wide it is.
+        int lower = std::numeric_limits<int>::min();
         for (size_t i = 0; i < half; ++i) {
             Node* node = row[i];
             node->arrangeWithBasePosition(base, lower, node->rank() + base, m_isHorizontal);
-            lower = int(start(node) + sizeAlongRow(node) + spacing);
+            lower = roundedUp(start(node) + sizeAlongRow(node) + spacing);
         }
-        int upper = kUpperBoundStart;
+        std::optional<qreal> upper;
         for (size_t i = row.size(); i-- > half;) {
             Node* node = row[i];
-            node->arrangeWithBasePosition(base, node->rank() + base, int(upper - sizeAlongRow(node)), m_isHorizontal);
-            upper = int(start(node) - spacing);
+            const int maximum = upper ? roundedDown(*upper - sizeAlongRow(node)) : std::numeric_limits<int>::max();
+            node->arrangeWithBasePosition(base, node->rank() + base, maximum, m_isHorizontal);
+            upper = start(node) - spacing;
         }
     }
 }

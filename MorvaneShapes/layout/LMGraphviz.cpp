@@ -8,6 +8,7 @@
 #include "graphics/LinelikeConnectingGraphic.h"
 #include "layout/GraphvizTask.h"
 #include "layout/KMOutlineNode.h"
+#include "layout/LayoutDisplay.h"
 #include "layout/LayoutInfo.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr double kPointsPerInch = 72.0;
+// How much of an unknown engine name an error message shows.
+constexpr qsizetype kMaxShownEngineName = 64; // characters
 
 QString& programDirectoryStorage()
 {
@@ -326,6 +329,16 @@ QByteArray LMGraphviz::convertToGraph()
 bool LMGraphviz::canStartLayout(KMError* error)
 {
     const QString requested = model() ? model()->layoutInfo()->layoutEngine() : QStringLiteral("dot");
+    if (!requested.isEmpty() && !engineNames().contains(requested)) {
+        // A name from a document is shown cut short and without control characters.
+        QString shown = requested.left(kMaxShownEngineName);
+        for (QChar& c : shown)
+            if (!c.isPrint())
+                c = QChar(0xFFFD);
+        return setError(error, KMError(KMErrorDomain, 25, QStringLiteral("The layout could not be done."),
+                                       QStringLiteral("The layout engine “%1” is unknown; choose one of %2.")
+                                           .arg(shown, engineNames().join(QStringLiteral(", ")))));
+    }
     m_engine = validatedEngineName(requested);
     if (m_engine.isEmpty())
         return setError(error, KMError(KMErrorDomain, 21, QStringLiteral("The layout could not be done."),
@@ -382,6 +395,7 @@ void LMGraphviz::completedReading(const QByteArray& output)
         setLastError(KMError(KMErrorDomain, 23, QStringLiteral("The layout could not be done."), QString::fromUtf8(e.what())));
     }
     finishRun();
+    reportFailure();
 }
 
 void LMGraphviz::failedReading(const KMError& error)
@@ -391,6 +405,15 @@ void LMGraphviz::failedReading(const KMError& error)
     const Ref<LMGraphviz> keep(this);
     setLastError(error);
     finishRun();
+    reportFailure();
+}
+
+void LMGraphviz::reportFailure()
+{
+    if (lastError().isNull())
+        return;
+    if (LayoutDisplay* display = model() ? LayoutDisplay::displayForModel(model()) : nullptr)
+        display->layoutDidFail(lastError());
 }
 
 void LMGraphviz::cancelLayout()

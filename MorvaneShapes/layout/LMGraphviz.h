@@ -48,6 +48,7 @@ public:
     bool customLayout(KMError* error) override;
     void cancelLayout() override;
     bool isRunning() const override { return !m_layoutTask.isNull(); }
+    bool recordsUndoWithResults() const override { return true; }
     // The running program's process ID, 0 when none runs.
     qint64 processId() const;
     // Called with the program's whole output when it ended normally.
@@ -69,6 +70,8 @@ public:
     void setResultData(const QByteArray& data) { m_resultData = data; }
 
 private:
+    // Tells the canvas's window why a started run came to nothing.
+    void reportFailure();
     QString engineName() const;
     void addNodes(const QList<Graphic*>& graphics, QString& dot) const;
     void addSubgraph(Graphic* subgraph, QString& dot) const;

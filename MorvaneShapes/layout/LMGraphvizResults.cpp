@@ -83,6 +83,7 @@ void LMGraphviz::applyResults(const GraphvizPlainOutput& output)
     LayoutDisplay* display = canvas ? LayoutDisplay::displayForModel(canvas) : nullptr;
     QList<Graphic*> runGraphics = rawGraphics(graphics());
 
+    recordUndoForResults();
     const LayoutChangeBatch batch(canvas, runGraphics);
 
     // Point connections are held as path positions with undo off: put them back on points even
@@ -290,12 +291,12 @@ void LMGraphviz::fixPointConnections()
         const QPointF point = path->getPointForPosition(q, 0);
         int index = line->nearestKnobToPoint(point);
         if (index < 0) {
+            // An interior point: between the first and the last, however far along the path.
             const int g = line->pointCount();
-            if (g < 2 || 1.0f / float(g) > q) {
-                index = 1;
-            } else {
-                index = g;
-                for (int i = 2; i < g; ++i)
+            index = 1;
+            if (g >= 2 && 1.0f / float(g) <= q) {
+                index = g - 1;
+                for (int i = 2; i < g - 1; ++i)
                     if (float(i) / float(g) > q) {
                         index = i;
                         break;

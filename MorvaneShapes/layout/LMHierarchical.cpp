@@ -155,6 +155,22 @@ void LMHierarchical::sortByOrder(QList<Graphic*>& list) const
     reverseArray(list);
 }
 
+namespace {
+
+// The stroke decides how hard a line pulls its ends together; widths beyond what the ranking's
+// cut values are made for, and widths that are not numbers, are held to the usable range.
+constexpr double kMaxEdgeWeight = double(1 << 28);
+
+int edgeWeightForLine(const LineGraphic& line)
+{
+    const double weight = std::ceil(double(line.layoutWeight()));
+    if (!(weight >= 0))
+        return 1;
+    return int(std::min(weight, kMaxEdgeWeight));
+}
+
+} // namespace
+
 void LMHierarchical::buildNodesAndEdges(KMGraph& graph, const QList<Graphic*>& shapes, const QList<Graphic*>& lines, bool weights)
 {
     for (Graphic* shape : shapes) {
@@ -181,6 +197,7 @@ void LMHierarchical::buildNodesAndEdges(KMGraph& graph, const QList<Graphic*>& s
         auto* ends = dynamic_cast<LinelikeConnectingGraphic*>(line);
         if (!ends)
             continue;
+        const auto* polyline = dynamic_cast<const LineGraphic*>(line);
         const int n = pointCountOf(line);
         Node* current = nodeForConnection(ends->tail(), graph);
         if (!current || n < 2)
@@ -201,8 +218,8 @@ void LMHierarchical::buildNodesAndEdges(KMGraph& graph, const QList<Graphic*>& s
                 edge->setUniqueID(line->uniqueID());
             else
                 previous->setNextEdge(edge.get());
-            if (weights && line->lineWeight().isValid())
-                edge->setWeight(int(std::ceil(line->lineWeight().toDouble())));
+            if (weights && polyline)
+                edge->setWeight(edgeWeightForLine(*polyline));
             graph.addEdge(edge);
             previous = edge.get();
             current = next;

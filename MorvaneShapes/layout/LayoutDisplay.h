@@ -3,6 +3,7 @@
 // canvas is on screen (to animate), an immediate redraw per animation step, and the final scroll
 // to the selection and window update. The application installs a finder at start-up; without
 // one a run is never animated.
+class KMError;
 class KMModel;
 class QString;
 
@@ -18,6 +19,9 @@ public:
     // The run's layout is complete but was cut short in a phase that ran out of time or steps:
     // the user is told so (the message says which phases).
     virtual void layoutWasCutShort(const QString& message) { (void)message; }
+    // A run that had started could not be completed (the layout program failed, or its answer
+    // could not be used): nothing moved, and the user is told why.
+    virtual void layoutDidFail(const KMError& error) { (void)error; }
 
     // The display of the canvas's document window, null when it has none.
     using Finder = LayoutDisplay* (*)(KMModel* model);

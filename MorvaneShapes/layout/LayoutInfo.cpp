@@ -9,6 +9,7 @@
 #include "KytoFoundation/KFDictionary.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -216,6 +217,8 @@ void LayoutInfo::setValue(const QVariant& value, const QString& key)
     const EngineParameter* parameter = parameterForKey(key);
     if (!parameter || !value.isValid())
         return;
+    if (!parameter->isFlag && !std::isfinite(value.toFloat()))
+        return;
     const QVariant current = m_engineParameters.value(key);
     const QVariant next = boxed(*parameter, value);
     if (current == next)
@@ -251,7 +254,10 @@ void LayoutInfo::addLayoutAttributes(QVariantMap& d) const
 void LayoutInfo::applyLayoutAttributes(const QVariantMap& d)
 {
     setLayoutType(intForKey(d, LayoutTypeKey, defaultLayoutType()));
-    setLineLengthConstant(floatForKey(d, LineLengthKey, defaultLineLengthConstant()));
+    // A number that is not finite would reach the layout program as "inf" or "nan", which it
+    // refuses only after it has started: such a setting keeps its default.
+    if (const float lineLength = floatForKey(d, LineLengthKey, defaultLineLengthConstant()); std::isfinite(lineLength))
+        setLineLengthConstant(lineLength);
     if (d.contains(OrientationKey)) {
         const QVariant legacy = d.value(OrientationKey);
         const bool topToBottom = legacy.typeId() == QMetaType::QString && legacy.toString() == QLatin1String("YES");

@@ -9,7 +9,11 @@
 #include "layout/LMGraphviz.h"
 #include "layout/LayoutInfo.h"
 
+#include "MorvaneShapes.h"
+
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/UndoManager.h"
+#include "KytoFoundation/KFLocalizedString.h"
 #include "KytoFoundation/KFWeakRef.h"
 #include "KytoFoundation/RefList.h"
 
@@ -208,13 +212,31 @@ bool LayoutManager::layoutGraphics(const QList<Graphic*>& graphics, bool useCanv
         return true;
     if (!canStartLayout(error))
         return false;
-    if (!m_dontStoreUndoInfo)
-        for (Graphic* graphic : graphics)
-            graphic->saveUndoPositionState();
+    if (!recordsUndoWithResults())
+        saveUndoPositionStates();
     if (!customLayout(error))
         return false;
     m_layoutStartTime = now();
     return true;
+}
+
+void LayoutManager::saveUndoPositionStates()
+{
+    if (m_dontStoreUndoInfo)
+        return;
+    for (const Ref<Graphic>& graphic : m_graphics)
+        graphic->saveUndoPositionState();
+}
+
+void LayoutManager::recordUndoForResults()
+{
+    UndoManager* undo = m_model ? m_model->undoManager() : nullptr;
+    if (m_dontStoreUndoInfo || !undo || !undo->isUndoRegistrationEnabled())
+        return;
+    undo->beginUndoGrouping();
+    saveUndoPositionStates();
+    undo->setActionName(KFLocalizedString(QStringLiteral("Layout"), QStringLiteral("UndoStrings"), MorvaneShapesBundleIdentifier));
+    undo->endUndoGrouping();
 }
 
 bool LayoutManager::layoutInView(const LayoutViewState* view, const QList<Graphic*>& ordering, KMError* error)

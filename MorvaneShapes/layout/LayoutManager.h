@@ -91,6 +91,10 @@ public:
     virtual void stopLayout() {}
     virtual void cancelLayout() {}
     virtual bool isRunning() const { return false; }
+    // Engines whose results arrive later record the undo of the positions only then, as its own
+    // step "Layout", so that a run that fails or is cancelled leaves no step that does nothing;
+    // the caller then names no step.
+    virtual bool recordsUndoWithResults() const { return false; }
     // The failure of the last run's results, null when none.
     const KMError& lastError() const { return m_lastError; }
 
@@ -134,6 +138,9 @@ protected:
     void setBackToFrontGraphics(const QList<Ref<Graphic>>& graphics);
     void setGraphBoundsOrigin(QPointF origin) { m_graphBounds.moveTopLeft(origin); }
     void setLastError(const KMError& error) { m_lastError = error; }
+    void recordUndoForResults();
+    // Each graphic of the run registers the undo of its position (unless the run stores none).
+    void saveUndoPositionStates();
     QPointF snappedPoint(QPointF point) const;
 
 private:

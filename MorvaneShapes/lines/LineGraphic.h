@@ -410,6 +410,8 @@ private:
     static constexpr qreal kMinimumSide = 1.0; // points
     static QRectF withMinimumSide(QRectF r);
     void privateSetPoints(const KMPointArray& points, const KMPointArray& controlPoints);
+    // Takes the points and control offsets with no undo; the caller announced the change.
+    void applyPoints(const KMPointArray& points, const KMPointArray& controlPoints);
     void privateSetRotation(float degrees);
     void replaceControlOffsets(const KMPointArray& offsets);
     void transformControlOffsets(const QTransform& linear);

@@ -24,6 +24,7 @@
 #include "AppKit/BezierPath.h"
 #include "AppKit/Font.h"
 #include "AppKit/Menu.h"
+#include "AppKit/MenuItem.h"
 #include "AppKit/TextView.h"
 #include "Foundation/UserDefaults.h"
 #include "Graphics/Image.h"
@@ -31,6 +32,7 @@
 #include "KytoFoundation/KFDictionary.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QLineF>
 #include <QMenu>
 #include <QPainter>
@@ -228,8 +230,11 @@ void LineGraphic::addContextualItemsToMenu(QMenu* menu, QPointF point)
                       if (LineGraphic* line = weak.get())
                           line->contextualAddPoint(point);
                   });
+    // Sent to the first responder, normally the canvas view, which removes the midpoints of the
+    // selected lines or of this one.
     if (pointCount() > 2)
-        Menu::addItem(menu, MorvaneLocalizedString(QStringLiteral("Remove Midpoints")), nullptr, kRemoveMidpointsTag);
+        MenuItem::add(menu, MorvaneLocalizedString(QStringLiteral("Remove Midpoints")), QStringLiteral("removePointsAction:"), QKeySequence())
+            .setTag(kRemoveMidpointsTag);
 }
 
 // ---- Labels ------------------------------------------------------------------------------------

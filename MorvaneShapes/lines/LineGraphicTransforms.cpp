@@ -157,8 +157,26 @@ void LineGraphic::saveBoundInfo()
 
 void LineGraphic::saveUndoPositionState()
 {
-    registerUndo([self = Ref<LineGraphic>(this), points = m_points, offsets = m_relativeControlPoints] {
-        self->privateSetPoints(points, offsets);
+    // Lines hanging on points of this one name those points by index: the points and the
+    // indexes come back together, or a restored line would hold its attached ends elsewhere.
+    struct HeldEnd {
+        Ref<Connection> connection;
+        qint32 targetInfo;
+        float position;
+    };
+    QList<HeldEnd> ends;
+    for (const Ref<Connection>& connection : connections())
+        ends.append({connection, connection->targetInfo(), connection->position()});
+    registerUndo([self = Ref<LineGraphic>(this), points = m_points, offsets = m_relativeControlPoints, ends] {
+        self->saveUndoPositionState(); // the inverse of the undo is the redo
+        for (const HeldEnd& end : ends) {
+            if (end.connection->targetInfo() != end.targetInfo)
+                end.connection->setTargetInfo(end.targetInfo);
+            if (end.connection->position() != end.position)
+                end.connection->setPosition(end.position);
+        }
+        self->willChange();
+        self->applyPoints(points, offsets);
     });
 }
 
@@ -168,6 +186,11 @@ void LineGraphic::privateSetPoints(const KMPointArray& points, const KMPointArra
     registerUndo([self = Ref<LineGraphic>(this), old = m_points, oldOffsets = m_relativeControlPoints] {
         self->privateSetPoints(old, oldOffsets);
     });
+    applyPoints(points, controlPoints);
+}
+
+void LineGraphic::applyPoints(const KMPointArray& points, const KMPointArray& controlPoints)
+{
     m_points = points;
     m_relativeControlPoints = controlPoints;
     invalidateDrawingBounds();

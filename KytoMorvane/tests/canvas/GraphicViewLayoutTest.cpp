@@ -1,11 +1,13 @@
-// Directional selection, copies beside graphics, new children and lines, and combining shapes,
-// as the canvas view's commands do them.
+// Directional selection, copies beside graphics, new children and lines, the family commands,
+// combining shapes and switching their points, as the canvas view's commands do them.
 #include "CanvasViewTestSupport.h"
 
 #include "geometry/BooleanPathOperations.h"
 #include "graphics/Connection.h"
 #include "layout/LayoutInfo.h"
 #include "layout/LayoutManager.h"
+#include "shapes/BezierShape.h"
+#include "shapes/LoadableShape.h"
 #include "shapes/Shape.h"
 #include "text/KMTextStorage.h"
 #include "text/TextArea.h"
@@ -180,4 +182,105 @@ TEST(GraphicViewLayoutTest, LayoutCommandLaysATreeOutWithDot)
         f.picture(QRectF(0, 0, 576, 400)).save(QString::fromLocal8Bit(folder) + QStringLiteral("/laid-out-tree.png"));
     f.document->undoManager()->undo();
     EXPECT_EQ(shapes[6]->bounds(), QRectF(20 + 70 * 6, 300 - 35 * 6, 60, 30));
+}
+
+namespace {
+
+bool joins(Graphic* tail, Graphic* head)
+{
+    for (Graphic* connected : head->connectedLines())
+        if (auto* l = dynamic_cast<LineGraphic*>(connected); l && l->tailGraphic() == tail && l->headGraphic() == head)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(GraphicViewLayoutTest, FamilyCommandsGrowTheTreeAroundTheSelection)
+{
+    // Grandparent → parent → node → child; every relative of the node joins the tree in its place.
+    struct Case {
+        GraphicView::Relative relative;
+        const char* name;
+    };
+    for (const Case c : {Case{GraphicView::Relative::Child, "child"}, Case{GraphicView::Relative::Sibling, "sibling"},
+                         Case{GraphicView::Relative::Parent, "parent"}, Case{GraphicView::Relative::Aunt, "aunt"},
+                         Case{GraphicView::Relative::Spouse, "spouse"}}) {
+        ViewFixture f;
+        ShapedGraphic* grand = f.add(rectangle(QRectF(200, 20, 60, 30)));
+        ShapedGraphic* parent = f.add(rectangle(QRectF(200, 100, 60, 30)));
+        ShapedGraphic* node = f.add(rectangle(QRectF(200, 180, 60, 30)));
+        ShapedGraphic* child = f.add(rectangle(QRectF(200, 260, 60, 30)));
+        attach(f.add(line({0, 0}, {1, 1})), grand, parent);
+        attach(f.add(line({0, 0}, {1, 1})), parent, node);
+        attach(f.add(line({0, 0}, {1, 1})), node, child);
+        f.selection()->clearAndSelectGraphic(node);
+        const QList<Graphic*> made = f.view->addRelatives(c.relative);
+        ASSERT_EQ(made.size(), 1) << c.name;
+        Graphic* relative = made.front();
+        switch (c.relative) {
+        case GraphicView::Relative::Child:
+            EXPECT_TRUE(joins(node, relative)) << c.name;
+            break;
+        case GraphicView::Relative::Sibling:
+            EXPECT_TRUE(joins(parent, relative)) << c.name;
+            break;
+        case GraphicView::Relative::Parent:
+            EXPECT_TRUE(joins(relative, node)) << c.name;
+            break;
+        case GraphicView::Relative::Aunt:
+            EXPECT_TRUE(joins(grand, relative)) << c.name;
+            break;
+        case GraphicView::Relative::Spouse:
+            EXPECT_TRUE(joins(relative, child)) << c.name;
+            EXPECT_FALSE(joins(node, relative) || joins(relative, node)) << c.name;
+            break;
+        }
+        // The one new graphic is ready to type into.
+        EXPECT_EQ(f.view->editingGraphic(), relative) << c.name;
+        f.view->endEditing();
+    }
+}
+
+TEST(GraphicViewLayoutTest, FamilyCommandsSelectSeveralResultsAndBeepWhenNothingIsMade)
+{
+    ViewFixture f;
+    ShapedGraphic* a = f.add(rectangle(QRectF(20, 20, 60, 30)));
+    ShapedGraphic* b = f.add(rectangle(QRectF(300, 20, 60, 30)));
+    f.selection()->selectGraphics({a, b});
+    const QList<Graphic*> children = f.view->addRelatives(GraphicView::Relative::Child);
+    ASSERT_EQ(children.size(), 2);
+    for (Graphic* made : children)
+        EXPECT_TRUE(f.selection()->graphicIsSelected(made));
+    EXPECT_EQ(f.view->editingGraphic(), nullptr);
+
+    // Graphics at the top of their trees have no aunt; nothing is made.
+    f.selection()->clearAndSelectGraphic(a);
+    const qsizetype before = f.canvas->graphicCount();
+    EXPECT_TRUE(f.view->addRelatives(GraphicView::Relative::Aunt).isEmpty());
+    EXPECT_EQ(f.canvas->graphicCount(), before);
+}
+
+TEST(GraphicViewLayoutTest, PointsCommandSwitchesOneKindOfShapeAndRefusesAMix)
+{
+    ViewFixture f;
+    ShapedGraphic* stock = f.add(rectangle(QRectF(20, 20, 60, 30)));
+    ASSERT_TRUE(dynamic_cast<LoadableShape*>(stock->shape()));
+    f.selection()->clearAndSelectGraphic(stock);
+    f.view->toggleShapePointsEditable();
+    EXPECT_TRUE(dynamic_cast<BezierShape*>(stock->shape())) << "the stock shape's points become editable";
+
+    ShapedGraphic* other = f.add(rectangle(QRectF(200, 20, 60, 30)));
+    f.selection()->selectGraphics({stock, other});
+    f.view->toggleShapePointsEditable(); // a free-form shape and a stock shape: refused
+    EXPECT_TRUE(dynamic_cast<BezierShape*>(stock->shape()));
+    EXPECT_TRUE(dynamic_cast<LoadableShape*>(other->shape()));
+
+    f.selection()->clearAndSelectGraphic(stock);
+    f.view->toggleShapePointsEditable();
+    EXPECT_TRUE(dynamic_cast<LoadableShape*>(stock->shape())) << "the free-form shape becomes a custom shape";
+
+    // Restyling needs a diagram style.
+    EXPECT_FALSE(f.view->reapplyStyle());
+    EXPECT_FALSE(f.view->synchronizeStyle());
 }

@@ -66,6 +66,12 @@ TEST(KMMainMenu, DocumentWindowsCarryTheStandardMenusAndKeyEquivalents)
         {"View", "zoomTo100Percent:", "Ctrl+0"},   {"Window", "performMiniaturize:", "Ctrl+M"},
         {"Arrange", "group:", "Ctrl+G"},           {"Arrange", "ungroup:", "Ctrl+Shift+G"},
         {"Layout", "autoLayout:", ""},             {"Layout", "autoLayoutSelection:", ""},
+        {"Layout", "addChild:", ""},               {"Layout", "addSibling:", ""},
+        {"Layout", "addParent:", ""},              {"Layout", "addAunt:", ""},
+        {"Layout", "addSpouse:", ""},              {"Layout", "reapplyStyle:", ""},
+        {"Layout", "synchronizeStyle:", ""},       {"Arrange", "unionShapes:", ""},
+        {"Arrange", "intersectShapes:", ""},       {"Arrange", "subtractShapes:", ""},
+        {"Arrange", "toggleShapePointsEditable:", ""}, {"Arrange", "removePointsAction:", ""},
     };
     for (const auto& expected : items) {
         QAction* item = shown.item(QString::fromLatin1(expected.action));

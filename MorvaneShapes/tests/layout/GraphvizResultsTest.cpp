@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <limits>
 #include <stdexcept>
 
 using namespace LineTest;
@@ -263,6 +264,85 @@ TEST(GraphvizResults, AFailingOrMissingProgramIsAClearError)
         EXPECT_FALSE(f.started);
         EXPECT_FALSE(error.isNull());
     }
+}
+
+namespace {
+// A window that records the failures it is told of.
+class FailureRecordingDisplay : public LayoutDisplay {
+public:
+    bool isShowingModel(const KMModel*) const override { return false; }
+    void displayNow() override {}
+    void layoutDidFinish() override {}
+    void layoutDidFail(const KMError& error) override { failures.append(error); }
+    QList<KMError> failures;
+};
+FailureRecordingDisplay* failureRecordingDisplay = nullptr;
+LayoutDisplay* findFailureRecordingDisplay(KMModel*)
+{
+    return failureRecordingDisplay;
+}
+} // namespace
+
+TEST(GraphvizResults, ARunThatFailsAfterLaunchTellsTheWindowAndLeavesNoUndoStep)
+{
+    struct Case {
+        const char* name;
+        QByteArray program;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"program fails", "cat > /dev/null\necho 'bad separation' >&2\nexit 1\n", "bad separation"},
+        {"malformed answer", FakeProgram::answering("graph 1 3 2\nnode n1  1.5 0.5 1 0.5\nedge n1 n1 40 1 1\n"), "edge line"},
+    };
+    for (const Case& c : cases) {
+        RunCanvas f;
+        OutlineGraphic* a = f.node(QRectF(0, 0, 72, 36), 1);
+        f.settle();
+        FakeProgram program(c.program);
+        FailureRecordingDisplay display;
+        failureRecordingDisplay = &display;
+        LayoutDisplay::setFinder(&findFailureRecordingDisplay);
+        Ref<LayoutManager> engine;
+        {
+            const CanvasTest::UndoStep step(f.document.get());
+            engine = f.run(nullptr, false);
+        }
+        waitForRun(*engine);
+        LayoutDisplay::setFinder(nullptr);
+        failureRecordingDisplay = nullptr;
+        ASSERT_TRUE(f.started) << c.name;
+        ASSERT_EQ(display.failures.size(), 1) << c.name;
+        EXPECT_TRUE(display.failures.front().localizedFailureReason().contains(QLatin1String(c.reason)))
+            << c.name << ": " << qPrintable(display.failures.front().displayString());
+        EXPECT_FALSE(f.undo()->canUndo()) << c.name;
+        EXPECT_EQ(a->bounds(), QRectF(0, 0, 72, 36)) << c.name;
+    }
+}
+
+TEST(GraphvizResults, UnknownEnginesAndSettingsThatAreNotNumbersAreRefusedBeforeLaunch)
+{
+    RunCanvas f;
+    OutlineGraphic* a = f.node(QRectF(0, 0, 72, 36), 1);
+    f.canvas->layoutInfo()->setLayoutEngine(QStringLiteral("dot\u0000 -O /tmp/x"));
+    f.settle();
+    KMError error;
+    f.run(&error);
+    EXPECT_FALSE(f.started);
+    EXPECT_TRUE(error.localizedFailureReason().contains(QLatin1String("unknown"))) << qPrintable(error.displayString());
+    EXPECT_FALSE(error.localizedFailureReason().contains(QChar(0)));
+    EXPECT_FALSE(f.undo()->canUndo());
+    EXPECT_EQ(a->bounds(), QRectF(0, 0, 72, 36));
+
+    // A document's infinite separation keeps the default; so does one set later.
+    LayoutInfo* info = f.canvas->layoutInfo();
+    QVariantMap archived = info->propertyListRepresentation();
+    archived.insert(QStringLiteral("neatoSeparation"), -std::numeric_limits<double>::infinity());
+    archived.insert(QStringLiteral("dotRankSep"), std::numeric_limits<double>::quiet_NaN());
+    info->loadPropertyListRepresentation(archived);
+    EXPECT_FLOAT_EQ(info->valueForKey(QStringLiteral("neatoSeparation")).toFloat(), 0.1f);
+    EXPECT_FLOAT_EQ(info->valueForKey(QStringLiteral("dotRankSep")).toFloat(), 0.5f);
+    info->setValue(std::numeric_limits<double>::infinity(), QStringLiteral("dotNodeSep"));
+    EXPECT_FLOAT_EQ(info->valueForKey(QStringLiteral("dotNodeSep")).toFloat(), 0.25f);
 }
 
 TEST(GraphvizResults, ACancelledRunIsNeverAppliedAndLeavesNoProcess)

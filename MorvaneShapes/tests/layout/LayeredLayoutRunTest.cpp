@@ -3,6 +3,8 @@
 // back on and the change batch closed), and overlapping orthogonal bars are spread apart.
 #include "LineTestSupport.h"
 
+#include "layout/Edge.h"
+#include "layout/KMGraph.h"
 #include "layout/LMHierarchical.h"
 #include "layout/LayoutDisplay.h"
 #include "layout/LayoutInfo.h"
@@ -221,4 +223,66 @@ TEST(LayeredLayoutRun, OverlappingOrthogonalBarsAreSpreadApart)
     EXPECT_TRUE(LMHierarchical::boundsForLineSet(*empty).isNull());
     empty->addComponent(apart);
     EXPECT_EQ(LMHierarchical::boundsForLineSet(*empty), apart->frame().adjusted(-5, -5, 5, 5));
+}
+
+TEST(LayeredLayoutRun, EdgesWeighTheirLinesStrokeHalvedWhenDashed)
+{
+    struct Case {
+        float width;
+        qint32 pattern;
+        int weight;
+    };
+    for (const Case c : {Case{3, 0, 3}, Case{3, 2, 2}, Case{0.5f, 0, 1}, Case{7.25f, 0, 8}}) {
+        LayeredRunCanvas f;
+        OutlineGraphic* a = f.node({0, 0});
+        OutlineGraphic* b = f.node({0, 200});
+        LineGraphic* l = f.connect(a, b);
+        l->lineElement()->setLineWidth(c.width);
+        l->lineElement()->setLinePattern(c.pattern);
+        // The weight written for Graphviz is not the layered graph's.
+        l->setLineWeight(40);
+        const Ref<LMHierarchical> engine = makeRef<LMHierarchical>();
+        engine->setModel(f.canvas.get());
+        engine->setGraphics(LayoutManager::rawGraphics(f.canvas->graphics()));
+        const Ref<KMGraph> graph = makeRef<KMGraph>();
+        engine->convertToGraph(*graph, 2);
+        const auto* edge = dynamic_cast<const Edge*>(graph->edgeWithID(l->uniqueID()));
+        ASSERT_TRUE(edge) << c.width;
+        EXPECT_EQ(edge->weight(), c.weight) << c.width << " pattern " << c.pattern;
+    }
+}
+
+TEST(LayeredLayoutRun, RankGroupsTakePartWhateverTheyHoldAndWhoeverReachesThem)
+{
+    enum class Group { SameReachedOnlyFromItself, FirstHoldingAll, LastHoldingAll };
+    for (const Group kind : {Group::SameReachedOnlyFromItself, Group::FirstHoldingAll, Group::LastHoldingAll}) {
+        LayeredRunCanvas f;
+        OutlineGraphic* a = f.node({400, 400});
+        OutlineGraphic* b = f.node({10, 10});
+        OutlineGraphic* c = f.node({300, 50});
+        OutlineGraphic* d = f.node({20, 500});
+        f.connect(a, b);
+        f.connect(c, d);
+        QList<Graphic*> grouped = {c, d};
+        if (kind == Group::SameReachedOnlyFromItself) {
+            f.connect(d, c); // a cycle inside the group: nothing outside leads to it
+            f.canvas->layoutInfo()->makeGraphicsSameRank(grouped);
+        } else {
+            f.connect(b, c);
+            f.connect(d, a); // every node on a cycle: the group is reached only from itself
+            grouped = {a, b, c, d};
+            if (kind == Group::FirstHoldingAll)
+                f.canvas->layoutInfo()->makeGraphicsMinRank(grouped);
+            else
+                f.canvas->layoutInfo()->makeGraphicsMaxRank(grouped);
+        }
+        KMError error;
+        ASSERT_TRUE(f.layOut(&error)) << int(kind) << ": " << qPrintable(error.displayString());
+        // The grouped shapes share a row, side by side (they started in different rows).
+        for (Graphic* g : grouped) {
+            EXPECT_EQ(g->frame().top(), grouped.front()->frame().top()) << int(kind);
+            for (Graphic* other : grouped)
+                EXPECT_TRUE(other == g || !g->frame().intersects(other->frame())) << int(kind);
+        }
+    }
 }

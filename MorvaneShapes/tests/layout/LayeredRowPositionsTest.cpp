@@ -1,14 +1,19 @@
 // Positions within rows: sibling packing, the helper nodes' weights, the clamps that centre
-// parents over their children, the guard for an empty first row, and how a failure is reported.
+// parents over their children, neighbours that keep their spacing whatever their sizes, the guard
+// for an empty first row, and how a failure is reported.
 #include "LayeredGraphTestSupport.h"
 
 #include "LogCapture.h"
+#include "TestSupport.h"
 
 #include "layout/GraphLayoutFailure.h"
 
 #include "KytoBase/KBAssert.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string>
 
 TEST(LayeredRowPositions, LeafSiblingsArePackedAndStandSideBySide)
 {
@@ -147,4 +152,53 @@ TEST(LayeredRowPositions, LeftToRightLayoutsPlaceAlongTheVerticalAxis)
     EXPECT_EQ(f.at(1)->bounds().x(), 25 + 40 + 25);
     EXPECT_EQ(f.at(2)->bounds().y(), f.at(1)->bounds().bottom() + 15);
     EXPECT_EQ(f.at(1)->bounds().width(), 40);
+}
+
+namespace {
+
+// Every two neighbours of a row stand at least the spacing apart along it.
+void expectRowsKeepTheirSpacing(const LayeredGraphFixture& f, const std::string& context)
+{
+    const bool horizontal = f.graph->isHorizontal();
+    const qreal spacing = horizontal ? f.graph->verticalSpacing() : f.graph->horizontalSpacing();
+    const auto start = [horizontal](const Node* n) { return horizontal ? n->bounds().y() : n->bounds().x(); };
+    const auto end = [horizontal](const Node* n) { return horizontal ? n->bounds().bottom() : n->bounds().right(); };
+    for (const auto& row : f.graph->ranks())
+        for (size_t i = 1; i < row.size(); ++i)
+            ASSERT_GE(start(row[i]) - end(row[i - 1]), spacing - 1e-3)
+                << context << ": nodes " << row[i - 1]->uniqueID() << " and " << row[i]->uniqueID();
+}
+
+} // namespace
+
+TEST(LayeredRowPositions, NeighboursKeepTheSpacingWithFractionalSizesAndInVeryWideRows)
+{
+    // Very wide: a dozen children a million points wide each, under one parent.
+    {
+        LayeredGraphFixture f;
+        f.node(1);
+        for (int i = 0; i < 12; ++i) {
+            f.node(2 + i, QSizeF(1e6 + 0.5, 20));
+            f.edge(0, size_t(1 + i), 100 + i, 2); // weight 2: no sibling packing
+        }
+        f.graph->setHorizontalSpacing(10);
+        f.graph->layItOut();
+        expectRowsKeepTheirSpacing(f, "wide row");
+    }
+    std::mt19937 random(9413);
+    const auto real = [&random](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+    const int cases = TestSupport::randomCaseCount(300);
+    for (int c = 0; c < cases; ++c) {
+        LayeredGraphFixture f;
+        std::mt19937 shape(random());
+        fillRandomGraph(f, shape, 14);
+        for (const Ref<Node>& node : f.nodes)
+            node->setBounds(QRectF(QPointF(0, 0), QSizeF(real(0.5, 40), real(0.5, 30))));
+        f.graph->setHorizontalSpacing(float(real(0, 2)));
+        f.graph->setVerticalSpacing(float(real(0, 2)));
+        f.graph->layItOut();
+        expectRowsKeepTheirSpacing(f, "case " + std::to_string(c));
+        if (HasFatalFailure())
+            return;
+    }
 }

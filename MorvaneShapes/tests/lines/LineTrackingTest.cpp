@@ -6,6 +6,7 @@
 #include "styles/FillStyleElement.h"
 #include "text/TextArea.h"
 
+#include "AppKit/MenuItem.h"
 #include "Foundation/UserDefaults.h"
 
 #include "TestSupport.h"
@@ -369,6 +370,8 @@ TEST(LineTracking, FlipsAndTheContextMenu)
     QMenu nearTail;
     l->addContextualItemsToMenu(&nearTail, l->pointAtIndex(0) + QPointF(1, 1));
     EXPECT_EQ(titles(nearTail), (QStringList{"Tail Arrow", "Add Midpoint", "Remove Midpoints"}));
+    // Removing goes to the canvas, which removes the midpoints of every selected line.
+    EXPECT_EQ(MenuItem(nearTail.actions().last()).action(), QStringLiteral("removePointsAction:"));
     LineGraphic* straight = f.add(LineTest::line({{0, 300}, {200, 300}}));
     QMenu middle;
     straight->addContextualItemsToMenu(&middle, {100, 300});
