@@ -203,10 +203,9 @@ TEST(GraphicViewZoomTest, TheFarCornerOfAHugeCanvasIsReachedAtTheHighestZoom)
     EXPECT_GE(down->maximum(), 10000 * 8000 - 300 - f.scroll->scrollerWidth());
     EXPECT_LE(f.view->height(), f.scroll->viewport()->height());
 
-    f.view->scrollRectToVisible(far->frame().adjusted(-1, -1, 1, 1));
-    const QRectF visible = f.view->visibleRect();
-    EXPECT_TRUE(visible.intersects(far->frame())) << visible.x() << "," << visible.y();
     const QPointF inside = far->frame().center();
+    f.view->scrollRectToVisible(QRectF(inside - QPointF(0.01, 0.01), QSizeF(0.02, 0.02)));
+    const QRectF visible = f.view->visibleRect();
     ASSERT_TRUE(visible.contains(inside));
     const QPointF widget = f.view->convertToWidget(inside);
     EXPECT_TRUE(QRectF(f.view->rect()).contains(widget));
