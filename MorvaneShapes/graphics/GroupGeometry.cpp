@@ -238,21 +238,30 @@ void Group::saveBoundInfo()
         KMMagneticGraphic::saveBoundInfo();
 }
 
-void Group::resetPath()
+namespace {
+
+// The bounds turned by the rotation about their centre.
+BezierPath rotatedOutline(const QRectF& b, qreal rotation)
 {
-    const QRectF b = bounds();
     QTransform t;
     t.translate(b.center().x(), b.center().y());
-    t.rotate(rotation());
+    t.rotate(rotation);
     t.translate(-b.center().x(), -b.center().y());
-    KMMagneticGraphic::resetPath();
     BezierPath outline;
     outline.moveToPoint(t.map(b.topLeft()));
     outline.lineToPoint(t.map(b.bottomLeft()));
     outline.lineToPoint(t.map(b.bottomRight()));
     outline.lineToPoint(t.map(b.topRight()));
     outline.closePath();
-    m_solidPath = outline;
+    return outline;
+}
+
+} // namespace
+
+void Group::resetPath()
+{
+    KMMagneticGraphic::resetPath();
+    m_solidPath = rotatedOutline(bounds(), rotation());
     didChange(GraphicChangedAll);
 }
 
@@ -270,13 +279,15 @@ BezierPath Group::presentationHighlightBezierPath()
 
 BezierPath Group::selectionHighlightPath()
 {
-    // The members' outlines and the group's own frame around them.
+    // The members' outlines and the group's own frame around them, as the group stands now: a
+    // table whose cells were laid out again after it was made has not yet reset its path.
+    const BezierPath outline = rotatedOutline(bounds(), rotation());
     if (m_onlyConnectToTheGroup)
-        return m_solidPath;
+        return outline;
     BezierPath path = presentationHighlightBezierPath();
     if (path.isEmpty())
-        return m_solidPath;
-    path.appendBezierPath(m_solidPath);
+        return outline;
+    path.appendBezierPath(outline);
     return path;
 }
 

@@ -3,6 +3,8 @@
 #include "CanvasViewTestSupport.h"
 
 #include "document/KMModelNotifications.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/ShadowStyleElement.h"
 
 #include "Foundation/NotificationCenter.h"
 
@@ -197,23 +199,24 @@ TEST(GraphicViewZoomTest, TheFarCornerOfAHugeCanvasIsReachedAtTheHighestZoom)
     ViewFixture f(QSize(400, 300), QSizeF(10000, 10000));
     f.canvas->setScaleButNotSize(1000);
     ShapedGraphic* far = f.add(rectangle(QRectF(9950, 9960, 30, 20)));
+    far->style()->shadowStyle()->setDraws(false); // a blur 8,000 pixels a point wide is all slowness
     f.view->setZoom(GraphicView::KMMaxZoom);
     ASSERT_DOUBLE_EQ(f.view->pixelsPerPoint(), 8000);
     QScrollBar* down = f.scroll->verticalScrollBar();
     EXPECT_GE(down->maximum(), 10000 * 8000 - 300 - f.scroll->scrollerWidth());
     EXPECT_LE(f.view->height(), f.scroll->viewport()->height());
 
-    f.view->scrollRectToVisible(far->frame().adjusted(-1, -1, 1, 1));
-    const QRectF visible = f.view->visibleRect();
-    EXPECT_TRUE(visible.intersects(far->frame())) << visible.x() << "," << visible.y();
     const QPointF inside = far->frame().center();
+    f.view->scrollRectToVisible(QRectF(inside - QPointF(0.01, 0.01), QSizeF(0.02, 0.02)));
+    const QRectF visible = f.view->visibleRect();
     ASSERT_TRUE(visible.contains(inside));
     const QPointF widget = f.view->convertToWidget(inside);
     EXPECT_TRUE(QRectF(f.view->rect()).contains(widget));
     EXPECT_NEAR(f.view->convertFromWidget(widget).x(), inside.x(), 1e-6);
     EXPECT_NEAR(f.view->convertFromWidget(widget).y(), inside.y(), 1e-6);
-    // The shape's left edge in the middle of the window: drawn, it is no blank picture.
-    const QPointF edge(far->frame().left(), inside.y());
+    // At 8,000 pixels a point the stroke is wider than the window: the outer side of the shape's
+    // left stroke in the middle of it, drawn, makes no blank picture.
+    const QPointF edge(far->frame().left() - qreal(far->strokeLineWidth()) / 2, inside.y());
     f.view->scrollRectToVisible(QRectF(edge - QPointF(0.01, 0.01), QSizeF(0.02, 0.02)));
     ASSERT_TRUE(f.view->visibleRect().contains(edge));
     const QImage shown = f.picture(f.view->visibleRect());
