@@ -156,14 +156,10 @@ void LineGraphic::setTail(const Ref<Connection>& connection)
     willChange();
     if (!flags().isCreating)
         registerUndo([self = Ref<LineGraphic>(this), old = m_tail] { self->setTail(old); });
-    const Ref<Connection> old = std::exchange(m_tail, connection);
-    if (old)
-        old->disconnect();
+    const bool connected = Connection::replaceEnd(m_tail, connection, this);
     leaveLineSet();
-    if (m_tail) {
-        m_tail->connect(this);
+    if (connected)
         resetPath();
-    }
     if (!isManipulatingBounds() && !flags().isCreating)
         didChange(GraphicChangedAll | GraphicChangedStructure);
 }
@@ -175,13 +171,8 @@ void LineGraphic::setHead(const Ref<Connection>& connection)
     willChange();
     if (!flags().isCreating)
         registerUndo([self = Ref<LineGraphic>(this), old = m_head] { self->setHead(old); });
-    const Ref<Connection> old = std::exchange(m_head, connection);
-    if (old)
-        old->disconnect();
-    if (m_head) {
-        m_head->connect(this);
+    if (Connection::replaceEnd(m_head, connection, this))
         resetPath();
-    }
     const UndoManager* undo = undoManager();
     const bool undoing = undo && (undo->isUndoing() || undo->isRedoing());
     if (!isManipulatingBounds() && !flags().isCreating && !undoing)
