@@ -12,9 +12,6 @@
 #include <algorithm>
 #include <atomic>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <unistd.h>
 
 namespace {
@@ -90,9 +87,6 @@ qint64 KMCacheBudget::enforce(const std::vector<KMAbstractCacheManager*>& manage
         return 0;
     for (std::size_t k = 0; k < managers.size(); ++k)
         managers[k]->removeCaches(dropped[k]);
-    // The candidates held the dropped caches too: they go before the heap is trimmed.
-    candidates.clear();
-    returnFreedMemory();
     return freed;
 }
 
@@ -106,11 +100,4 @@ void KMCacheBudget::scheduleCheck()
         g_checkScheduled = false;
         enforce();
     });
-}
-
-void KMCacheBudget::returnFreedMemory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
 }
