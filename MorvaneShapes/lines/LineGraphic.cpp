@@ -156,10 +156,15 @@ void LineGraphic::setTail(const Ref<Connection>& connection)
     willChange();
     if (!flags().isCreating)
         registerUndo([self = Ref<LineGraphic>(this), old = m_tail] { self->setTail(old); });
-    const bool connected = Connection::replaceEnd(m_tail, connection, this);
+    // The line leaves its set between letting go of the old end and taking hold with the new one.
+    const Ref<Connection> old = std::exchange(m_tail, connection);
+    if (old)
+        old->disconnect();
     leaveLineSet();
-    if (connected)
+    if (m_tail) {
+        m_tail->connect(this);
         resetPath();
+    }
     if (!isManipulatingBounds() && !flags().isCreating)
         didChange(GraphicChangedAll | GraphicChangedStructure);
 }
