@@ -1,6 +1,5 @@
 #include "canvas/KMAbstractCacheManager.h"
 
-#include "canvas/KMCacheBudget.h"
 #include "canvas/KMCacheOperation.h"
 #include "KytoFoundation/KFPrefetch.h"
 
@@ -485,14 +484,11 @@ void KMAbstractCacheManager::removeCaches(const std::vector<const KMAbstractCach
 void KMAbstractCacheManager::removeOldCachesAndMerge()
 {
     const double cutoff = KMCacheClock::now() - kUnusedLifetimeSeconds;
-    const int before = cacheCount();
     removeOutdatedCaches(kExpiredPerTick, [cutoff](const KMAbstractCacheReference& r) { return cutoff > r.timeStamp(); });
     {
         std::lock_guard lock(m_mergeLock);
         mergeCaches();
     }
-    if (cacheCount() < before)
-        KMCacheBudget::returnFreedMemory();
 }
 
 namespace {

@@ -11,9 +11,6 @@
 #include <algorithm>
 #include <atomic>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <unistd.h>
 
 namespace {
@@ -98,9 +95,6 @@ qint64 KMCacheBudget::enforce(const std::vector<KMAbstractCacheManager*>& manage
         return 0;
     for (std::size_t k = 0; k < managers.size(); ++k)
         managers[k]->removeCaches(dropped[k]);
-    // The candidates held the dropped caches too: they go before the heap is trimmed.
-    candidates.clear();
-    returnFreedMemory();
     return freed;
 }
 
@@ -121,11 +115,4 @@ void KMCacheBudget::keepWithinBudget()
     // What is left is what shows, or bitmaps held beyond the caches' tables: until more comes,
     // another look would free nothing.
     g_recheckAt = countedBitmapBytes() + qint64(double(limit) * kRecheckGrowth);
-}
-
-void KMCacheBudget::returnFreedMemory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
 }

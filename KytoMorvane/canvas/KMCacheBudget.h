@@ -2,7 +2,7 @@
 // The byte budget of the canvas's image caches: the bitmaps of every kind together may take a
 // fixed share of the machine's memory. Past it, the bitmaps used least recently go first (those
 // of what shows now stay), down to a little under the budget so that the next pass does not start
-// over; the memory they held then goes back to the system, as it does after the caches' expiry.
+// over.
 #include <QtGlobal>
 
 #include <vector>
@@ -38,7 +38,4 @@ public:
     // Where bitmaps were just added: enforces the budget when the running total passes it. Does
     // nothing off the main thread (the main thread's next call sees the total).
     static void keepWithinBudget();
-    // Hands the heap's free pages back to the system: thousands of small bitmaps freed leave them
-    // with the process otherwise.
-    static void returnFreedMemory();
 };

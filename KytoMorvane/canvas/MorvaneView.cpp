@@ -18,7 +18,6 @@
 #include "Foundation/NSRange.h"
 #include "Foundation/Notification.h"
 #include "Foundation/NotificationCenter.h"
-#include "KytoFoundation/KFHeapReservation.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -26,7 +25,6 @@
 #include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -83,25 +81,6 @@ void MorvaneView::stopObservingModel()
     }
 }
 
-namespace {
-
-// A pass over a canvas of thousands of graphics (the canvas fitted in its window, the first time)
-// grows the heap by a few hundred bytes for each of them in one frame (its list of what it found
-// for each, the bitmaps it gathers, the graphics it met), and the fresh pages cost that frame
-// milliseconds of clearing: they are faulted in on the pool when the canvas is shown.
-constexpr qsizetype kHeapHeadroomLeastGraphics = 2000;
-constexpr std::size_t kHeapHeadroomPerGraphic = 640; // bytes
-
-void prepareHeapForPassesOver(qsizetype graphics)
-{
-    if (graphics < kHeapHeadroomLeastGraphics)
-        return;
-    const std::size_t bytes = std::size_t(graphics) * kHeapHeadroomPerGraphic;
-    QThreadPool::globalInstance()->start([bytes] { (void)KFPrefaultHeapHeadroom(bytes); });
-}
-
-} // namespace
-
 void MorvaneView::setGraphModel(KMModel* model)
 {
     if (model == m_graphModel.get())
@@ -121,7 +100,6 @@ void MorvaneView::setGraphModel(KMModel* model)
     if (!model)
         return;
     m_graphModel = Ref<KMModel>(model);
-    prepareHeapForPassesOver(model->graphicCount());
     createSelectionForModel(model);
     const void* selection = m_selection.get();
     center.addObserver(observer, KMGraphicSelectionDidChangeNotification, selection,

@@ -10,9 +10,7 @@ namespace KMCrashCatcher {
 // (appended to) at logPath. Safe to call once, early in main.
 void install(const QString& logPath);
 // Loads the unwinder that the handler's backtrace uses, so that a crash need not load it inside
-// the handler. It takes the dynamic loader's lock, which a library being opened on another thread
-// holds for a while: the launch calls this on its helper thread, not on the main one. Safe on any
-// thread, at any time.
+// the handler. Safe on any thread, at any time; the launch calls it right after install.
 void prepareBacktraces();
 // The crash log: crash.log in the application's support folder.
 QString defaultLogPath();

@@ -50,13 +50,6 @@ bool KMLaunchHold::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void KMLaunchHold::startPoolThread()
-{
-    // An idle pool thread waits for work for the pool's expiry time (half a minute) before it
-    // ends, longer than any launch takes to its first paint.
-    QThreadPool::globalInstance()->start([] {});
-}
-
 void KMLaunchHold::release()
 {
     if (!m_holding)

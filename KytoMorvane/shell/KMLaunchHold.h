@@ -26,12 +26,6 @@ public:
     // True until the pool and the defaults are given back.
     bool isHolding() const { return m_holding; }
 
-    // Starts the shared pool's one thread, idle, from whichever thread calls it: the first paint
-    // then hands its fills to a thread that is already waiting instead of making one, with its
-    // stack and its heap, while the painting thread waits. May be called before the application
-    // object exists.
-    static void startPoolThread();
-
     // However long the first paint takes to come, everything is given back after this.
     static constexpr std::chrono::milliseconds kLongestHold{3000};
 

@@ -11,28 +11,15 @@
 #include "shell/MorvaneAppDelegate.h"
 #include "tools/KMFontManager.h"
 
-#include "shapes/Shape.h"
-
-#include "AppKit/FontConfigurationPreload.h"
-#include "ColorSync/KAColorProfile.h"
 #include "Foundation/UserDefaults.h"
-#include "Foundation/XMLReaderPreparation.h"
 #include "KytoFoundation/KFHeapReservation.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QScopeGuard>
 
-#include <cstddef>
 #include <cstdio>
 #include <memory>
-
-namespace {
-// About what the launch allocates on the main thread up to its first window painted, that window's
-// backing store among it; a larger window takes the rest as it would have.
-constexpr std::size_t kLaunchHeapBytes = std::size_t(4) << 20;
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -42,42 +29,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "KytoMorvane: no display to show windows on (set DISPLAY, or QT_QPA_PLATFORM=offscreen for a run without one)\n");
         return 1;
     }
-    // The heap is reserved before any other thread runs: growing it takes the process's memory map
-    // for writing, which a thread opening libraries meanwhile would wait for, or make it wait.
+    // Before any other thread runs; why, and what it gains: README, "Performance".
     KFReserveHeapForDocuments();
-    // The font configuration loads beside the rest of the launch, ready for the first text; after
-    // it, on the same thread, the shared thread pool's thread is started, ready for the fills that
-    // the first paint hands to it (made there, it would keep the painting thread waiting), the
-    // shape library is read, ready for the tool row's shapes (a launch
-    // that needs them before this thread has begun reads them itself rather than wait), the start
-    // of the reserved heap is faulted in, which the main thread's first window will use for its
-    // backing store (clearing a huge page there would cost it a good part of a millisecond
-    // each), the working colour spaces are made, ready for the canvas's first paint, which
-    // compares the document's with the screen's (the CMYK one is a large file, read and digested
-    // whole), and last the crash handler's unwinder is loaded (on the main thread it would wait
-    // for the loader's lock behind the libraries this thread opens). Before all that, the thread
-    // opens the XML reader's library, which the user's defaults are read with right after the
-    // application object is made; nothing else comes before the font configuration, which the
-    // main thread's first window waits for.
-    FontConfigurationPreload fontConfiguration(
-        [readLibrary = Shape::readLibraryAhead()] {
-            KMLaunchHold::startPoolThread();
-            if (readLibrary)
-                readLibrary();
-            (void)KFPrefaultReservedHeap(kLaunchHeapBytes);
-            (void)KAColorProfile::defaultDocumentProfile();
-            KMCrashCatcher::prepareBacktraces();
-        },
-        [] { prepareXMLReading(); });
     KMCrashCatcher::install(KMCrashCatcher::defaultLogPath());
+    KMCrashCatcher::prepareBacktraces();
 
     // The shared font manager is the application's own from the first font shown.
     KMFontManager::install();
     KMApplication application(argc, argv);
-    // Qt's font database fills on that thread beside the building of the first window, and is
-    // done before the application goes.
-    fontConfiguration.fillFontDatabase();
-    const auto fontDatabaseFilled = qScopeGuard([&fontConfiguration] { fontConfiguration.waitForFontDatabase(); });
     QCoreApplication::setApplicationName(QStringLiteral("KytoMorvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("kytomorvane"));

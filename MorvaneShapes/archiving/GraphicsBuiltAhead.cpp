@@ -26,8 +26,8 @@ constexpr int kMaxWorkersAtTheEnd = 3;
 // single build would: on a busy machine the pool threads fall behind, and the end would then wait
 // for most of the graphics. Where no pool thread builds while the file is read, every batch.
 constexpr size_t kMaxWaitingBatches = 2;
-// What a pool thread's heap is grown by before its first batch: about a builder's share of the
-// graphics of a document of ten thousand shapes.
+// What a pool thread's heap is grown by before its first batch, about a builder's share of a
+// 10,000-shape document (why: README, "Performance").
 constexpr std::size_t kWorkerHeapBytes = std::size_t(16) << 20;
 
 // Pool threads free for building beside spare others: none where the process may use only two

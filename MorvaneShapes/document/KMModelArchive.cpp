@@ -64,9 +64,8 @@ const QString CanvasColorKey = QStringLiteral("CanvasColor");
 constexpr qreal kGuideLimitInCanvasSides = 10;
 // Archives of this format version and older wrote the drawing scale localized.
 constexpr int kLastVersionWithLocalizedScale = 5;
-// The graphics read were built on other threads: what placing reads of each is asked for a few
-// graphics ahead, in three steps (the class, the graphic's fields, the parts they point to), so
-// that the waits for memory overlap.
+// Asks for what placing reads of the graphics a few ahead, in three steps (class, fields, parts):
+// README, "Performance".
 void prefetchForPlacing(const std::vector<Ref<Graphic>>& loaded, size_t i)
 {
     constexpr size_t kAhead = 12;

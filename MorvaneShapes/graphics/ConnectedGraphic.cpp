@@ -85,13 +85,8 @@ void ConnectedGraphic::setTail(const Ref<Connection>& connection)
     willChange();
     if (!isCreating())
         registerUndo([self = Ref<ConnectedGraphic>(this), old = m_tail] { self->setTail(old); });
-    const Ref<Connection> old = std::exchange(m_tail, connection);
-    if (old)
-        old->disconnect();
-    if (m_tail) {
-        m_tail->connect(this);
+    if (Connection::replaceEnd(m_tail, connection, this))
         resetPath();
-    }
     didChange(GraphicChangedAll);
 }
 
@@ -102,13 +97,8 @@ void ConnectedGraphic::setHead(const Ref<Connection>& connection)
     willChange();
     if (!isCreating())
         registerUndo([self = Ref<ConnectedGraphic>(this), old = m_head] { self->setHead(old); });
-    const Ref<Connection> old = std::exchange(m_head, connection);
-    if (old)
-        old->disconnect();
-    if (m_head) {
-        m_head->connect(this);
+    if (Connection::replaceEnd(m_head, connection, this))
         resetPath();
-    }
     didChange(GraphicChangedAll);
 }
 

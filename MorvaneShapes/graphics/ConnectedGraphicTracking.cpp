@@ -3,7 +3,6 @@
 // to a click or to a release over a graphic.
 #include "graphics/ConnectedGraphic.h"
 
-#include "document/GraphDocument.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "geometry/KMPointArray.h"
@@ -16,7 +15,6 @@
 
 #include "AppKit/EventSource.h"
 #include "Graphics/Image.h"
-#include "KytoAppKit/KAMouseTipWindow.h"
 
 
 using namespace TrackingLoop;
@@ -24,11 +22,6 @@ using namespace TrackingLoop;
 namespace ConnectedGraphicTrackingDetail {
 
 constexpr qreal kHandleWhiteAlpha = 0.75;
-
-constexpr EventMask kCreationMask = EventMasks::LeftMouseDown | EventMasks::LeftMouseUp | EventMasks::LeftMouseDragged
-                                    | EventMasks::RightMouseDown | EventMasks::MouseMoved | EventMasks::KeyDown
-                                    | EventMasks::KeyUp | EventMasks::AppKitDefined | EventMasks::Periodic
-                                    | EventMasks::CursorUpdate;
 
 Ref<Image> endHandle(bool head, bool small, bool pressed)
 {
@@ -130,13 +123,8 @@ void ConnectedGraphic::trackConnectionKnob(int knob, const Event& event, KMAbstr
     const QPointF tailStart = tailPoint();
     const QPointF headStart = headPoint();
     const QList<Graphic*> graphics = canvasGraphics(view, *this);
-    if (!dragBegins(events)) {
-        KAMouseTipWindow::hideMouseTip();
+    if (!handleDragBegins(this, events))
         return;
-    }
-    if (GraphDocument* document = graphDocument())
-        document->prepareUndoToDisplayTheActiveDocument();
-    willChange();
     Graphic* const headBefore = headGraphic();
     Graphic* const tailBefore = tailGraphic();
     const bool tailEnd = knob == kTailKnob;
@@ -182,9 +170,7 @@ void ConnectedGraphic::trackConnectionKnob(int knob, const Event& event, KMAbstr
     resetPath();
     didChange(GraphicChangedAll);
     nameUndoAction(this, QStringLiteral("Reshape"));
-    if (headGraphic() != headBefore || tailGraphic() != tailBefore)
-        didChange(GraphicChangedStructure);
-    view->setTargetGraphic(nullptr, 0, 0);
+    endsDragEnded(this, view, headGraphic() != headBefore || tailGraphic() != tailBefore);
 }
 
 // ---- Creation ----------------------------------------------------------------------------------

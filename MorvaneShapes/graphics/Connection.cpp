@@ -47,6 +47,17 @@ void Connection::connect(Graphic* dependent)
     m_connected = true;
 }
 
+bool Connection::replaceEnd(Ref<Connection>& end, const Ref<Connection>& connection, Graphic* dependent)
+{
+    const Ref<Connection> old = std::exchange(end, connection);
+    if (old)
+        old->disconnect();
+    if (!end)
+        return false;
+    end->connect(dependent);
+    return true;
+}
+
 void Connection::disconnect()
 {
     // The target's list may hold the last other reference to this connection.

@@ -53,6 +53,9 @@ public:
     // Takes the connection off the target's list (when it was listed) and forgets the dependent;
     // the target stays.
     void disconnect();
+    // Puts connection at a line's end for dependent: the one there before lets go of its target
+    // and the new one, when there is one, takes hold. True when there is a new one.
+    static bool replaceEnd(Ref<Connection>& end, const Ref<Connection>& connection, Graphic* dependent);
 
     // Relays from the target to the dependent.
     virtual void targetMoved();

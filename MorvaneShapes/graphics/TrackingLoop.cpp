@@ -1,5 +1,6 @@
 #include "graphics/TrackingLoop.h"
 
+#include "document/GraphDocument.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
@@ -8,6 +9,7 @@
 #include "MorvaneShapes.h"
 #include "AppKit/EventSource.h"
 #include "Foundation/UndoManager.h"
+#include "KytoAppKit/KAMouseTipWindow.h"
 
 namespace TrackingLoop {
 
@@ -42,6 +44,25 @@ bool dragBegins(EventSource* events)
     const std::optional<Event> next = events->nextEventMatchingMask(
         EventMasks::LeftMouseDragged | EventMasks::LeftMouseUp, EventSource::distantFuture, false);
     return next && next->type == EventType::LeftMouseDragged;
+}
+
+bool handleDragBegins(Graphic* graphic, EventSource* events)
+{
+    if (!dragBegins(events)) {
+        KAMouseTipWindow::hideMouseTip();
+        return false;
+    }
+    if (GraphDocument* document = graphic->graphDocument())
+        document->prepareUndoToDisplayTheActiveDocument();
+    graphic->willChange();
+    return true;
+}
+
+void endsDragEnded(Graphic* line, KMAbstractDrawingView* view, bool endsMovedToOtherGraphics)
+{
+    if (endsMovedToOtherGraphics)
+        line->didChange(GraphicChangedStructure);
+    view->setTargetGraphic(nullptr, 0, 0);
 }
 
 KMModel* canvasFor(KMAbstractDrawingView* view, const Graphic* graphic)

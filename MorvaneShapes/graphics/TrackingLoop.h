@@ -25,6 +25,11 @@ constexpr qreal kAutoscrollSide = 10; // points
 
 constexpr EventMask kDragMask = EventMasks::LeftMouseDragged | EventMasks::LeftMouseUp | EventMasks::FlagsChanged
                                 | EventMasks::Periodic;
+// What the loop that makes a line from a press takes: an application event among them ends it.
+constexpr EventMask kCreationMask = EventMasks::LeftMouseDown | EventMasks::LeftMouseUp | EventMasks::LeftMouseDragged
+                                    | EventMasks::RightMouseDown | EventMasks::MouseMoved | EventMasks::KeyDown
+                                    | EventMasks::KeyUp | EventMasks::AppKitDefined | EventMasks::Periodic
+                                    | EventMasks::CursorUpdate;
 
 // Starts the loop's periodic events and stops them when the loop leaves, whatever way.
 class PeriodicEvents {
@@ -53,6 +58,13 @@ private:
 
 // Whether the press is followed by a drag (peeked, not taken): a release first is a click.
 bool dragBegins(EventSource* events);
+// Whether a press on a handle of graphic starts a drag of it, as dragBegins: a click takes the
+// mouse tip away; a drag makes the graphic's document the one the undo menu speaks for, and the
+// graphic is about to change.
+bool handleDragBegins(Graphic* graphic, EventSource* events);
+// Ends a drag of a line's ends: the canvas hears once that an end went onto another graphic (or
+// off one), and the target's highlight goes.
+void endsDragEnded(Graphic* line, KMAbstractDrawingView* view, bool endsMovedToOtherGraphics);
 // The canvas the loop snaps to: the view's, else the graphic's.
 KMModel* canvasFor(KMAbstractDrawingView* view, const Graphic* graphic);
 // The point moved onto the canvas's ruler guides, then onto its grid (unchanged without a canvas).

@@ -156,6 +156,7 @@ void LineGraphic::setTail(const Ref<Connection>& connection)
     willChange();
     if (!flags().isCreating)
         registerUndo([self = Ref<LineGraphic>(this), old = m_tail] { self->setTail(old); });
+    // The line leaves its set between letting go of the old end and taking hold with the new one.
     const Ref<Connection> old = std::exchange(m_tail, connection);
     if (old)
         old->disconnect();
@@ -175,13 +176,8 @@ void LineGraphic::setHead(const Ref<Connection>& connection)
     willChange();
     if (!flags().isCreating)
         registerUndo([self = Ref<LineGraphic>(this), old = m_head] { self->setHead(old); });
-    const Ref<Connection> old = std::exchange(m_head, connection);
-    if (old)
-        old->disconnect();
-    if (m_head) {
-        m_head->connect(this);
+    if (Connection::replaceEnd(m_head, connection, this))
         resetPath();
-    }
     const UndoManager* undo = undoManager();
     const bool undoing = undo && (undo->isUndoing() || undo->isRedoing());
     if (!isManipulatingBounds() && !flags().isCreating && !undoing)

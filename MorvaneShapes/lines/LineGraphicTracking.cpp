@@ -3,7 +3,6 @@
 // Bézier control points, and the point constraint they share.
 #include "lines/LineGraphic.h"
 
-#include "document/GraphDocument.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/Connection.h"
@@ -14,7 +13,6 @@
 
 #include "AppKit/EventSource.h"
 #include "Foundation/UserDefaults.h"
-#include "KytoAppKit/KAMouseTipWindow.h"
 #include "KytoFoundation/KFDictionary.h"
 
 #include <QLineF>
@@ -25,10 +23,6 @@ namespace LineGraphicTrackingDetail {
 
 const QString kDoubleClickEndsLineKey = QStringLiteral("DoubleClickEndsLine");
 
-constexpr EventMask kCreationMask = EventMasks::LeftMouseDown | EventMasks::LeftMouseUp | EventMasks::LeftMouseDragged
-                                    | EventMasks::RightMouseDown | EventMasks::MouseMoved | EventMasks::KeyDown
-                                    | EventMasks::KeyUp | EventMasks::AppKitDefined | EventMasks::Periodic
-                                    | EventMasks::CursorUpdate;
 constexpr EventMask kBezierFinishMask = EventMasks::LeftMouseUp | EventMasks::LeftMouseDragged | EventMasks::MouseMoved
                                         | EventMasks::AppKitDefined | EventMasks::Periodic;
 constexpr EventMask kControlMask = EventMasks::LeftMouseDragged | EventMasks::LeftMouseUp | EventMasks::FlagsChanged;
@@ -266,13 +260,8 @@ void LineGraphic::trackPointKnob(int knob, const Event& event, KMAbstractDrawing
     const int n = pointCount();
     if (!events || knob < 1 || knob > n)
         return;
-    if (!dragBegins(events)) {
-        KAMouseTipWindow::hideMouseTip();
+    if (!handleDragBegins(this, events))
         return;
-    }
-    if (GraphDocument* document = graphDocument())
-        document->prepareUndoToDisplayTheActiveDocument();
-    willChange();
     Graphic* const headBefore = headGraphic();
     Graphic* const tailBefore = tailGraphic();
     const bool isEnd = knob == 1 || knob == n;
@@ -352,9 +341,7 @@ void LineGraphic::trackPointKnob(int knob, const Event& event, KMAbstractDrawing
         didChange(GraphicChangedAll);
         nameUndoAction(this, QStringLiteral("Reshape"));
     }
-    if (headGraphic() != headBefore || tailGraphic() != tailBefore)
-        didChange(GraphicChangedStructure);
-    view->setTargetGraphic(nullptr, 0, 0);
+    endsDragEnded(this, view, headGraphic() != headBefore || tailGraphic() != tailBefore);
 }
 
 // ---- Control knobs -----------------------------------------------------------------------------

@@ -28,10 +28,8 @@
 #include <QPainter>
 #include <QTransform>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <typeinfo>
 
@@ -72,40 +70,10 @@ void loadEntries(const QVariantMap& root, const QString& key, const QString& pat
     }
 }
 
-// The library's shape files with what the property-list reader gave for each.
-using ReadLibrary = QList<std::pair<QString, QVariant>>;
-
-ReadLibrary readLibraryFiles(const QStringList& paths)
-{
-    ReadLibrary files;
-    for (const QString& path : paths)
-        files.append({path, PropertyList::readFile(path)});
-    return files;
-}
-
 QStringList libraryFilePaths()
 {
     const Bundle* bundle = Bundle::bundleWithIdentifier(MorvaneShapesBundleIdentifier);
     return bundle ? bundle->pathsForResourcesOfType(kShapeFileType) : QStringList();
-}
-
-// The read prepared by readLibraryAhead(), until initialize() takes it. Whichever of the two
-// claims it first does the reading: the prepared one when its thread gets there first, else
-// initialize() in place, which then neither waits for that thread nor lets it read again.
-struct PreparedRead {
-    std::atomic<bool> claimed{false};
-    std::promise<ReadLibrary> promise;
-};
-
-struct ReadAhead {
-    std::shared_ptr<PreparedRead> prepared;
-    std::future<ReadLibrary> read;
-};
-
-ReadAhead& readAhead()
-{
-    static ReadAhead ahead;
-    return ahead;
 }
 
 } // namespace ShapeDetail
@@ -291,39 +259,9 @@ void Shape::initialize()
     using namespace ShapeDetail;
     if (!ShapeRegistry::shared().beginInitialization())
         return;
-    ReadLibrary files;
-    bool read = false;
-    ReadAhead& ahead = readAhead();
-    if (ahead.prepared && ahead.prepared->claimed.exchange(true)) {
-        try {
-            files = ahead.read.get();
-            read = true;
-        } catch (const std::future_error&) {
-            // The reading prepared ahead was dropped unrun: read in place.
-        }
-    }
-    ahead = {};
-    if (!read)
-        files = readLibraryFiles(libraryFilePaths());
-    for (const auto& [path, contents] : files)
-        loadShapesFromContents(contents, path);
+    for (const QString& path : libraryFilePaths())
+        loadShapesFromContents(PropertyList::readFile(path), path);
     LibraryShapeClasses::registerAll();
-}
-
-std::function<void()> Shape::readLibraryAhead()
-{
-    using namespace ShapeDetail;
-    ReadAhead& ahead = readAhead();
-    if (ahead.prepared || ShapeRegistry::shared().isInitialized())
-        return {};
-    auto prepared = std::make_shared<PreparedRead>();
-    ahead = {prepared, prepared->promise.get_future()};
-    // The files are looked for on the reading's thread too: finding them scans the bundle's
-    // folders, which the caller (the launch, before its helper thread starts) should not wait for.
-    return [prepared] {
-        if (!prepared->claimed.exchange(true))
-            prepared->promise.set_value(readLibraryFiles(libraryFilePaths()));
-    };
 }
 
 bool Shape::loadShapesInFile(const QString& path)

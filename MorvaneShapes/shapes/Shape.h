@@ -129,12 +129,6 @@ public:
     // --- The registry
     // Loads the library's own shape-definition files, once per process.
     static void initialize();
-    // Prepares reading the library's own shape-definition files ahead, on another thread: returns
-    // the reading, which the caller must run once, on any thread. The first initialize() waits for
-    // it if it has begun and only registers what it read (on its own thread, as always); if it has
-    // not begun, initialize() reads the files itself and the prepared reading then does nothing.
-    // Empty once initialize() has run or a read is prepared.
-    static std::function<void()> readLibraryAhead();
     // Reads a shape-definition file (any property-list encoding) and registers its "shapes" and
     // "arrowheads"; a bad entry is logged and skipped. False when the file cannot be read as a
     // dictionary.

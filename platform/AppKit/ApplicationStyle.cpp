@@ -3,13 +3,10 @@
 #include <QApplication>
 #include <QIconEngine>
 #include <QPainter>
-#include <QPaintEngine>
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
 #include <QStyleOption>
-
-#include <cmath>
 
 namespace ApplicationStyleDetail {
 
@@ -68,44 +65,6 @@ private:
     Qt::Orientation m_orientation;
 };
 
-// Calls draw once for each tile of area (the painter's coordinates, which must be device pixels
-// moved by whole pixels), the painter clipped to the tile; the tiles at the edges reach out
-// without bound, so that whatever draw paints outside area is painted once too. Under any other
-// painter draw is called once.
-template <typename Draw>
-void drawInTiles(QPainter* painter, const QRect& area, Draw draw)
-{
-    constexpr int kSide = ApplicationStyle::kTileSide;
-    constexpr int kFar = 1 << 24; // device pixels: beyond any widget
-    QPaintEngine* engine = painter ? painter->paintEngine() : nullptr;
-    const QTransform toDevice = engine ? painter->deviceTransform() : QTransform();
-    const bool wholePixelMove = toDevice.type() <= QTransform::TxTranslate && toDevice.dx() == std::floor(toDevice.dx())
-                                && toDevice.dy() == std::floor(toDevice.dy());
-    if (!engine || engine->type() != QPaintEngine::Raster || !wholePixelMove || (area.width() <= kSide && area.height() <= kSide)) {
-        draw();
-        return;
-    }
-    // Cuts at every kSide pixels from the area's start, inside it only.
-    const auto cuts = [](int from, int length) {
-        QList<int> at{-kFar};
-        for (int cut = from + kSide; cut < from + length; cut += kSide)
-            at.append(cut);
-        at.append(kFar);
-        return at;
-    };
-    const QList<int> columns = cuts(area.x(), area.width());
-    const QList<int> rows = cuts(area.y(), area.height());
-    for (qsizetype row = 0; row + 1 < rows.size(); ++row) {
-        for (qsizetype column = 0; column + 1 < columns.size(); ++column) {
-            painter->save();
-            painter->setClipRect(QRect(QPoint(columns[column], rows[row]), QPoint(columns[column + 1] - 1, rows[row + 1] - 1)),
-                                 Qt::IntersectClip);
-            draw();
-            painter->restore();
-        }
-    }
-}
-
 } // namespace ApplicationStyleDetail
 
 ApplicationStyle::ApplicationStyle() = default;
@@ -117,34 +76,4 @@ QIcon ApplicationStyle::standardIcon(StandardPixmap standardIcon, const QStyleOp
     if (standardIcon == SP_ToolBarVerticalExtensionButton)
         return QIcon(new ApplicationStyleDetail::OverflowChevronEngine(Qt::Vertical));
     return QProxyStyle::standardIcon(standardIcon, option, widget);
-}
-
-void ApplicationStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                                   const QWidget* widget) const
-{
-    if (element != CE_ToolBar || !option) {
-        QProxyStyle::drawControl(element, option, painter, widget);
-        return;
-    }
-    ApplicationStyleDetail::drawInTiles(painter, option->rect,
-                                        [&] { QProxyStyle::drawControl(element, option, painter, widget); });
-}
-
-void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-                                          const QWidget* widget) const
-{
-    const auto* bar = control == CC_ScrollBar ? qstyleoption_cast<const QStyleOptionSlider*>(option) : nullptr;
-    if (!bar) {
-        QProxyStyle::drawComplexControl(control, option, painter, widget);
-        return;
-    }
-    QStyleOptionSlider groove(*bar);
-    groove.subControls &= SC_ScrollBarGroove;
-    if (groove.subControls)
-        QProxyStyle::drawComplexControl(control, &groove, painter, widget);
-    QStyleOptionSlider rest(*bar);
-    rest.subControls &= ~SC_ScrollBarGroove;
-    if (rest.subControls)
-        ApplicationStyleDetail::drawInTiles(painter, rest.rect,
-                                            [&] { QProxyStyle::drawComplexControl(control, &rest, painter, widget); });
 }

@@ -1,6 +1,5 @@
 #include "AppKit/WindowController.h"
 
-#include "AppKit/FontConfigurationPreload.h"
 #include "AppKit/Window.h"
 
 #include <QApplication>
@@ -41,9 +40,6 @@ Window* WindowController::window()
 
 void WindowController::loadWindow()
 {
-    // The window's first text needs the font configuration: one being loaded on the launch's
-    // thread is waited for rather than loaded a second time here.
-    FontConfigurationPreload::waitForConfiguration();
     m_loading = true;
     windowWillLoad();
     m_window = std::make_unique<Window>(this);

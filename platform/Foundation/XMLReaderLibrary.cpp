@@ -1,5 +1,4 @@
 #include "Foundation/XMLReaderLibrary.h"
-#include "Foundation/XMLReaderPreparation.h"
 
 #include "Foundation/SystemLibrary.h"
 
@@ -28,9 +27,4 @@ const XMLReaderFunctions* xmlReaderFunctions(QString* failure)
                 && library.resolve(f.freeEnumeration, "xmlFreeEnumeration");
         },
         failure);
-}
-
-void prepareXMLReading()
-{
-    (void)xmlReaderFunctions();
 }

@@ -2,8 +2,7 @@
 // libxml2's streaming reader, which the property-list and XML readers parse with, and its
 // event-driven (SAX2) parser, which a property list parsed on another thread uses, opened by
 // soname on first use instead of linked (see SystemLibrary), so that it is not loaded and bound
-// before main in every start. The launch opens it on its helper thread, ahead of the first
-// property list the main thread reads.
+// before main in every start.
 #include <QString>
 
 #include <libxml/xmlreader.h>

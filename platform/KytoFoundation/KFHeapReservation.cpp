@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <utility>
 #endif
 
 #if KF_RESERVES_HEAP
@@ -96,79 +95,6 @@ std::size_t KFReserveHeapForDocuments(std::size_t bytes)
     return 0;
 #endif
 }
-
-#if KF_RESERVES_HEAP && (defined(__x86_64__) || defined(MADV_POPULATE_WRITE))
-#define KF_PREFAULTS_HEAP 1
-#endif
-
-#if KF_PREFAULTS_HEAP
-namespace {
-
-// The reservation's stretch, [from, to); from is 0 before it is made.
-std::pair<std::uintptr_t, std::uintptr_t> reservation()
-{
-    const std::uintptr_t from = reservedSpan().from.load(std::memory_order_acquire);
-    const std::uintptr_t to = reservedSpan().to.load(std::memory_order_relaxed);
-    return to > from ? std::pair(from, to) : std::pair(std::uintptr_t(0), std::uintptr_t(0));
-}
-
-// Faults in [from, end) of the reservation (see KFPrefaultReservedHeap), keeping what other threads
-// store there meanwhile. Returns the bytes faulted in.
-std::size_t prefaultSpan(std::uintptr_t from, std::uintptr_t end)
-{
-    if (end <= from)
-        return 0;
-#if defined(__x86_64__)
-    // Write faults, the first in each huge page bringing the whole of it cleared (each further
-    // page costs a locked instruction then, and a fault of its own where the system gave small
-    // pages). A request to fill the stretch in (MADV_POPULATE_WRITE) would hold the process's
-    // memory map while the pages are cleared, and the main thread, mapping libraries and files
-    // meanwhile, waited for it, for milliseconds on a loaded machine; a fault holds only this
-    // stretch. Each write is a locked OR of zero: the main thread allocates from this stretch
-    // meanwhile, and whatever it stores in the byte, before or after, is what the byte keeps.
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    for (std::uintptr_t at = from; at < end; at += page)
-        __asm__ __volatile__("lock orb $0, %0" : "+m"(*reinterpret_cast<unsigned char*>(at)) : : "memory");
-#else
-    // Writes nothing: pages already there stay as they are, missing ones arrive cleared, as a first
-    // write would bring them. Kernels before 5.14 refuse the request, which changes only speed.
-    if (madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE) != 0)
-        return 0;
-#endif
-    return end - from;
-}
-
-} // namespace
-
-std::size_t KFPrefaultReservedHeap(std::size_t bytes)
-{
-    const auto [from, to] = reservation();
-    if (from == 0 || bytes == 0)
-        return 0;
-    return prefaultSpan(from, std::min<std::uintptr_t>(to, (from + bytes + kHugePage - 1) & ~(kHugePage - 1)));
-}
-
-std::size_t KFPrefaultHeapHeadroom(std::size_t bytes)
-{
-    const auto [from, to] = reservation();
-    if (from == 0 || bytes == 0)
-        return 0;
-    // The main heap's top block runs up to its end; the C library tells its size (and only the
-    // main heap's). Read under its lock, it may have moved by the time the pages are touched,
-    // which only shifts what is made ready.
-    const std::size_t topSize = mallinfo2().keepcost;
-    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    if (end == std::uintptr_t(-1) || topSize > end)
-        return 0;
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t top = std::max(from, (end - topSize) & ~(page - 1));
-    return prefaultSpan(top, std::min<std::uintptr_t>(to, top + bytes));
-}
-#else
-// Without a reservation nothing is faulted in ahead.
-std::size_t KFPrefaultReservedHeap(std::size_t) { return 0; }
-std::size_t KFPrefaultHeapHeadroom(std::size_t) { return 0; }
-#endif
 
 std::size_t KFPrepareThreadHeap(std::size_t bytes)
 {

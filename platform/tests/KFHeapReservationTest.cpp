@@ -8,10 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
-#include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -41,19 +38,6 @@ QStringList mappingFlags(const void* address)
     return {};
 }
 
-// How many of the pages of [first, first + bytes) are not in memory.
-std::size_t missingPages(std::uintptr_t first, std::size_t bytes)
-{
-    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
-    std::vector<unsigned char> resident(bytes / page);
-    if (mincore(reinterpret_cast<void*>(first), resident.size() * page, resident.data()) != 0)
-        return resident.size();
-    std::size_t missing = 0;
-    for (unsigned char flags : resident)
-        missing += (flags & 1) ? 0 : 1;
-    return missing;
-}
-
 } // namespace
 
 // What the program allocates right after the reservation (its first window's backing store
@@ -71,78 +55,6 @@ TEST(KFHeapReservation, NextAllocationsLieInMemoryMarkedForHugePages)
         EXPECT_TRUE(mappingFlags(block).contains(QStringLiteral("hg"))) << size << " bytes";
         std::free(block);
     }
-}
-
-// Memory the heap hands out next, after the start of the reservation was faulted in, is already
-// there before anything touches it: the thread that faulted it in paid for it. (The first huge
-// page is there anyway: the reservation itself writes into it.)
-TEST(KFHeapReservation, PrefaultedStartIsResidentBeforeItIsTouched)
-{
-    if (KFReserveHeapForDocuments(std::size_t(64) << 20) == 0)
-        GTEST_SKIP() << "no reservation in this build";
-    constexpr std::size_t kPrefaulted = std::size_t(4) << 20;
-    if (KFPrefaultReservedHeap(kPrefaulted) < kPrefaulted)
-        GTEST_SKIP() << "the system cannot fault memory in ahead";
-    auto* block = static_cast<char*>(std::malloc(kPrefaulted));
-    ASSERT_NE(block, nullptr);
-    // The second of its huge pages, which nothing but the prefault has touched.
-    constexpr std::size_t kHugePage = std::size_t(2) << 20;
-    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + kHugePage) & ~(page - 1);
-    EXPECT_EQ(missingPages(first, kHugePage / 2), 0u);
-    std::free(block);
-}
-
-// Memory the heap hands out next from its top, after the headroom above the top was faulted in
-// from another thread, is there before anything touches it, wherever the top has moved to.
-TEST(KFHeapReservation, HeadroomAboveTheTopIsResidentBeforeItIsTouched)
-{
-    if (KFReserveHeapForDocuments(std::size_t(64) << 20) == 0)
-        GTEST_SKIP() << "no reservation in this build";
-    // The top moved up past what the start's prefault covers, by blocks kept and touched.
-    constexpr std::size_t kMoved = std::size_t(12) << 20;
-    auto* below = static_cast<char*>(std::malloc(kMoved));
-    ASSERT_NE(below, nullptr);
-    for (std::size_t i = 0; i < kMoved; i += 4096)
-        below[i] = 1;
-    constexpr std::size_t kHeadroom = std::size_t(8) << 20;
-    std::size_t faulted = 0;
-    std::thread helper([&] { faulted = KFPrefaultHeapHeadroom(kHeadroom); });
-    helper.join();
-    if (faulted < kHeadroom)
-        GTEST_SKIP() << "the system cannot fault memory in ahead";
-    auto* block = static_cast<char*>(std::malloc(std::size_t(6) << 20));
-    ASSERT_NE(block, nullptr);
-    EXPECT_GT(block, below);
-    // Past the block's first huge page, which nothing but the prefault has touched.
-    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + (std::size_t(2) << 20)) & ~(page - 1);
-    EXPECT_EQ(missingPages(first, std::size_t(2) << 20), 0u);
-    std::free(block);
-    std::free(below);
-}
-
-// Faulting the start in from another thread leaves alone what the heap has already handed out
-// there: the main thread allocates from that stretch while the helper thread faults it in.
-TEST(KFHeapReservation, PrefaultKeepsWhatTheHeapAlreadyHolds)
-{
-    if (KFReserveHeapForDocuments(std::size_t(64) << 20) == 0)
-        GTEST_SKIP() << "no reservation in this build";
-    constexpr std::size_t kBytes = std::size_t(4) << 20;
-    auto* block = static_cast<unsigned char*>(std::malloc(kBytes));
-    ASSERT_NE(block, nullptr);
-    const auto pattern = [](std::size_t i) { return static_cast<unsigned char>(i * 131 + 7); };
-    for (std::size_t i = 0; i < kBytes; ++i)
-        block[i] = pattern(i);
-    if (KFPrefaultReservedHeap(kBytes) == 0) {
-        std::free(block);
-        GTEST_SKIP() << "the system cannot fault memory in ahead";
-    }
-    std::size_t changed = 0;
-    for (std::size_t i = 0; i < kBytes; ++i)
-        changed += block[i] == pattern(i) ? 0 : 1;
-    EXPECT_EQ(changed, 0u) << "of " << kBytes << " bytes";
-    std::free(block);
 }
 
 // A helper thread's heap is grown once, into memory marked for huge pages that later allocations

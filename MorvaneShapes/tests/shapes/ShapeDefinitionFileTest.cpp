@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace ShapeDefinitionFileTestDetail {
 
@@ -37,60 +36,6 @@ QString libraryFile()
 }
 
 } // namespace ShapeDefinitionFileTestDetail
-
-// The library's read ahead, prepared before anything reads the library. Each test runs in a process
-// of its own, so its initialize() is the process's first.
-class ShapeLibraryReadAhead : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // The read ahead is offered only before anything reads the library: when the whole binary
-        // runs in one process, an earlier test has read it.
-        if (ShapeRegistry::shared().isInitialized())
-            GTEST_SKIP() << "the library was read earlier in this process; run this test in a process of its own";
-        readAhead = Shape::readLibraryAhead();
-        ASSERT_TRUE(readAhead);
-    }
-
-    LogCapture log;
-    std::function<void()> readAhead;
-};
-
-TEST_F(ShapeLibraryReadAhead, OnAnotherThreadRegistersAsReadInPlace)
-{
-    using namespace ShapeDefinitionFileTestDetail;
-    EXPECT_FALSE(Shape::readLibraryAhead()); // one read per process
-    std::thread reader(readAhead);
-    Shape::initialize();
-    reader.join();
-    const QStringList listed = Shape::allShapeNames();
-    const QVariantMap root = readRoot(libraryFile());
-    EXPECT_GE(listed.size(), root.value("shapes").toList().size());
-    // Nothing of the file is missing: reading it again in place adds nothing.
-    EXPECT_TRUE(Shape::loadShapesInFile(libraryFile()));
-    EXPECT_EQ(Shape::allShapeNames(), listed);
-    const QVariantList arrowheads = root.value("arrowheads").toList();
-    ASSERT_GE(LineEnd::allLineEnds().size(), arrowheads.size());
-    for (qsizetype i = 0; i < arrowheads.size(); ++i)
-        EXPECT_EQ(LineEnd::allLineEnds()[i]->lineEndName(), arrowheads[i].toMap().value("Name").toString());
-    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
-}
-
-// The launch may need the shapes before the thread meant to read them has begun: it reads them
-// itself rather than wait for that thread, which then finds nothing left to do.
-TEST_F(ShapeLibraryReadAhead, NotYetBegunIsReadInPlaceAndThenDoesNothing)
-{
-    using namespace ShapeDefinitionFileTestDetail;
-    Shape::initialize(); // the read ahead has not run: this must not wait for it
-    const QStringList listed = Shape::allShapeNames();
-    const qsizetype lineEnds = LineEnd::allLineEnds().size();
-    EXPECT_GE(listed.size(), readRoot(libraryFile()).value("shapes").toList().size());
-    std::thread(readAhead).join(); // run late, on its thread, as the launch would
-    EXPECT_EQ(Shape::allShapeNames(), listed);
-    EXPECT_EQ(LineEnd::allLineEnds().size(), lineEnds);
-    EXPECT_FALSE(Shape::readLibraryAhead());
-    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
-}
 
 TEST(ShapeDefinitionFile, TheLibrarysOwnFileLoadsCleanlyAndRoundTrips)
 {
