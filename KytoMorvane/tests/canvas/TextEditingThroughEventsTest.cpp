@@ -273,3 +273,36 @@ TEST(TextEditingThroughEvents, EachActionOfASessionUndoesAsOneNamedStepInReverse
     }
     EXPECT_FALSE(window.undo()->canUndo());
 }
+
+TEST(TextEditingThroughEvents, ALabelTypedOntoALineUndoesInNamedStepsBackToTheBareLine)
+{
+    // The text tool's click on a line makes a label with its placeholder selected: what is typed
+    // replaces it, and every step back to the bare line has a name.
+    TrackingWindow window;
+    window.addLine(QPointF(100, 200), QPointF(400, 200));
+    window.settle();
+    const QVariantMap before = window.archive();
+    window.key(u'4'); // the text tool
+    // The pointer comes over the line before it presses there.
+    QTest::mouseMove(window.view, window.view->convertToWidget(QPointF(250, 200)).toPoint());
+    TrackingWindow::endOfEvent();
+    clickThroughTheWindowSystem(window, QPointF(250, 200));
+    ASSERT_NE(window.view->editingGraphic(), nullptr);
+    expectKeysGoWhereShown(window);
+    typeThroughTheFocus(QStringLiteral("Hi"));
+    auto* label = dynamic_cast<SolidGraphic*>(window.view->editingGraphic());
+    ASSERT_NE(label, nullptr);
+    clickThroughTheWindowSystem(window, QPointF(300, 400));
+    EXPECT_EQ(label->textArea()->contents()->string(), QStringLiteral("Hi"));
+
+    QStringList names;
+    while (window.undo()->canUndo() && names.size() < 10) {
+        names.append(window.undo()->undoActionName());
+        window.undo()->undo();
+        TrackingWindow::endOfEvent();
+    }
+    EXPECT_FALSE(names.contains(QString())) << names.join(u'|').toStdString();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.last(), MorvaneUndoActionName(QStringLiteral("Label"))) << names.join(u'|').toStdString();
+    EXPECT_EQ(window.archive(), before);
+}
