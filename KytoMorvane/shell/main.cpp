@@ -16,6 +16,7 @@
 #include "AppKit/FontConfigurationPreload.h"
 #include "ColorSync/KAColorProfile.h"
 #include "Foundation/UserDefaults.h"
+#include "KytoBase/KBDidLoad.h"
 #include "Foundation/XMLReaderPreparation.h"
 #include "KytoFoundation/KFHeapReservation.h"
 
@@ -99,6 +100,8 @@ int main(int argc, char** argv)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&application, &QGuiApplication::lastWindowClosed, &delegate,
                      [&delegate] { delegate.quitWhenNoWindowIsShown(); });
+    // The classes' start-up set-up (the inspectors' among them), once the application exists.
+    KBRunDidLoadHooks();
     delegate.applicationWillFinishLaunching();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     const bool filesNamed = delegate.openFilesNamedAtLaunch(arguments);
