@@ -321,7 +321,11 @@ void fillMenus(Window* window, const TopMenus& menus)
     KMMainMenu::setupInsertMenu(menuAt(TopMenu::Insert));
 
     QMenu* windows = menuAt(TopMenu::Window);
-    addItems(windows, {{"Minimize", "performMiniaturize:", "Ctrl+M"}, {"New Window on Document", "newEditorWindow:", ""}});
+    addItems(windows, {{"Minimize", "performMiniaturize:", "Ctrl+M"},
+                       {"New Window on Document", "newEditorWindow:", ""},
+                       {nullptr, nullptr, nullptr},
+                       {"Show Inspectors", "showHideInspectors:", "Ctrl+Shift+I"},
+                       {"Show All Inspectors", "showHideAllInspectors:", "Ctrl+Alt+I"}});
     addWindowList(windows, window);
 
     addItems(menuAt(TopMenu::Help), {{"About KytoMorvane", "orderFrontStandardAboutPanel:", ""}});

@@ -146,7 +146,8 @@ public:
     // "terminate:", "newMorvaneDocument:", "newFromTemplate:", "orderFrontStandardAboutPanel:", "forceAutosave:",
     // "copyMagnets:", "pasteMagnets:", "deleteMagnets:", "copyGraphicStyle:",
     // "pasteGraphicStyle:", "toggleGrammarChecking:", "toggleContinuousSpellChecking:",
-    // "showPreferencesPanelAction:", "launchColorSyncUtility:".
+    // "showPreferencesPanelAction:", "launchColorSyncUtility:", "showHideInspectors:",
+    // "showHideAllInspectors:".
     bool respondsToAction(const QString& action) const override;
     bool performAction(const QString& action, QObject* sender) override;
     bool validateMenuItem(MenuItem& item) override;

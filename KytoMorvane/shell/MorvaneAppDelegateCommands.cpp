@@ -1,5 +1,7 @@
 #include "shell/MorvaneAppDelegate.h"
 
+#include "inspectors/InspectorManager.h"
+
 #include "shell/KMAbstractDocument.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KMPreferenceWindow.h"
@@ -61,6 +63,8 @@ const ActionTable<MorvaneAppDelegate>& actions()
          [](MorvaneAppDelegate&, QObject*) { KMPreferences::setContinuallyCheckSpelling(!KMPreferences::continuallyCheckSpelling()); }},
         {"showPreferencesPanelAction:", [](MorvaneAppDelegate&, QObject*) { KMPreferenceWindow::showPreferencesPanel(); }},
         {"launchColorSyncUtility:", [](MorvaneAppDelegate& d, QObject*) { d.openColorProfileFolder(); }},
+        {"showHideInspectors:", [](MorvaneAppDelegate&, QObject* sender) { InspectorManager::showHideInspectors(sender); }},
+        {"showHideAllInspectors:", [](MorvaneAppDelegate&, QObject* sender) { InspectorManager::showHideAllInspectors(sender); }},
     };
     return table;
 }

@@ -12,6 +12,7 @@
 #include "tools/KMFontManager.h"
 
 #include "Foundation/UserDefaults.h"
+#include "KytoBase/KBDidLoad.h"
 #include "KytoFoundation/KFHeapReservation.h"
 
 #include <QDir>
@@ -58,6 +59,8 @@ int main(int argc, char** argv)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&application, &QGuiApplication::lastWindowClosed, &delegate,
                      [&delegate] { delegate.quitWhenNoWindowIsShown(); });
+    // The classes' start-up set-up (the inspectors' among them), once the application exists.
+    KBRunDidLoadHooks();
     delegate.applicationWillFinishLaunching();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     const bool filesNamed = delegate.openFilesNamedAtLaunch(arguments);

@@ -1,0 +1,300 @@
+#include "inspectors/InspectorPanel.h"
+
+#include "canvas/GraphTextView.h"
+
+#include "document/GraphDocument.h"
+#include "document/KMModel.h"
+#include "document/KMModelNotifications.h"
+#include "geometry/KMScale.h"
+#include "graphics/Graphic.h"
+
+#include "AppKit/ColorWell.h"
+#include "AppKit/Window.h"
+#include "Foundation/NotificationCenter.h"
+#include "KytoBase/KBAssert.h"
+#include "KytoFoundation/QueuedCalls.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+
+const QString kUpdateKey = QStringLiteral("update");
+
+bool isEditable(const Graphic* graphic)
+{
+    const GraphDocument* document = graphic->graphDocument();
+    return !document || !document->readOnly();
+}
+
+} // namespace
+
+InspectorPanel::InspectorPanel() = default;
+
+InspectorPanel::~InspectorPanel()
+{
+    cancelQueuedCalls(this);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    center.removeObserver(&m_everySenderGraphicsObserver);
+    center.removeObserver(&m_modelObserver);
+    // A view no window took is the pane's own.
+    if (m_inspectionView && !m_inspectionView->parentWidget())
+        delete m_inspectionView.data();
+}
+
+bool InspectorPanel::initWithDictionary(const QVariantMap& dictionary, const QString& bundleIdentifier)
+{
+    if (!KIInspector::initWithDictionary(dictionary, bundleIdentifier))
+        return false;
+    m_watchingGraphicsInModels.clear();
+    m_watchingModels = false;
+    return true;
+}
+
+QString InspectorPanel::nibName() const
+{
+    KBRequestConcreteImplementation("InspectorPanel", "nibName");
+}
+
+bool InspectorPanel::loadNib(const QString&)
+{
+    KBRequestConcreteImplementation("InspectorPanel", "loadNib");
+}
+
+void InspectorPanel::update()
+{
+    KBRequestConcreteImplementation("InspectorPanel", "update");
+}
+
+QString InspectorPanel::label() const
+{
+    KBRequestConcreteImplementation("InspectorPanel", "label");
+}
+
+KFPredicate InspectorPanel::inspectsClass() const
+{
+    return KFPredicate::isKindOfClassPredicate<Graphic>();
+}
+
+bool InspectorPanel::mayInspectObject(const KIInspectedObject& object) const
+{
+    const KFPredicate accepted = inspectsClass();
+    return object.object ? accepted.evaluate(object.object.get()) : accepted.evaluate(object.view.data());
+}
+
+void InspectorPanel::awakeFromNib()
+{
+    m_inspectorWantsModelUpdates = true;
+    m_inspectorWantsGraphicsUpdates = true;
+    NotificationCenter::defaultCenter().addObserver(this, UnitChangeNotification, nullptr,
+                                                    [this](const Notification& n) { unitsChanged(n); });
+}
+
+QWidget* InspectorPanel::inspectionView()
+{
+    if (!m_inspectionView) {
+        if (!loadNib(nibName()) || !m_inspectionView)
+            return nullptr;
+        awakeFromNib();
+        queueUpdate();
+    }
+    return m_inspectionView;
+}
+
+void InspectorPanel::setInspectionView(QWidget* view)
+{
+    m_inspectionView = view;
+}
+
+void InspectorPanel::queueUpdate()
+{
+    queueSelectorOnce(static_cast<const void*>(this), kUpdateKey, [this] { update(); });
+}
+
+void InspectorPanel::setNeedsUpdate()
+{
+    // A view in no window shows nothing to refresh; the next inspection or loading queues one.
+    if (m_inspectionView && m_inspectionView->window() != m_inspectionView)
+        queueUpdate();
+}
+
+void InspectorPanel::endInspecting()
+{
+    if (!m_inspectionView)
+        return;
+    QWidget* window = m_inspectionView->window();
+    if (QWidget* focus = window->focusWidget())
+        focus->clearFocus();
+}
+
+void InspectorPanel::inspectObjects(const KIInspectedObjects& objects)
+{
+    if (m_inspectionView)
+        queueUpdate();
+    if (objects.isEmpty())
+        endInspecting();
+    m_otherInspectedObjects.reset();
+    m_inspectingGraphics.reset();
+
+    bool sawGraphicWithoutModel = false;
+    bool sawModel = false;
+    if (!objects.isEmpty()) {
+        QList<Ref<Graphic>> graphics;
+        KIInspectedObjects others;
+        graphics.reserve(objects.size());
+        for (const KIInspectedObject& object : objects) {
+            if (auto* graphic = dynamic_cast<Graphic*>(object.object.get())) {
+                // Graphics of a read-only document (an opened stencil) are neither edited nor shown.
+                if (!isEditable(graphic))
+                    continue;
+                graphics.append(Ref<Graphic>(graphic));
+                if (!graphic->model())
+                    sawGraphicWithoutModel = true;
+                continue;
+            }
+            others.append(object);
+            if (!sawModel)
+                sawModel = object.as<KMModel>() != nullptr;
+        }
+        m_inspectingGraphics = std::move(graphics);
+        if (!others.isEmpty())
+            m_otherInspectedObjects = std::move(others);
+    }
+
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    if (m_inspectorWantsGraphicsUpdates) {
+        if (m_watchingNilModel) {
+            center.removeObserver(&m_everySenderGraphicsObserver);
+            m_watchingNilModel = false;
+        }
+        if (sawGraphicWithoutModel) {
+            // A tool's prototype graphic lies on no canvas: changes from any canvas may concern it.
+            center.addObserver(&m_everySenderGraphicsObserver, GraphicsDidChangeNotification, nullptr,
+                               [this](const Notification& n) { _graphicsChanged(n); });
+            m_watchingNilModel = true;
+        }
+    }
+
+    QSet<KMModel*> models;
+    if (m_inspectingGraphics)
+        for (const Ref<Graphic>& graphic : *m_inspectingGraphics)
+            if (KMModel* model = graphic->model())
+                models.insert(model);
+    if (models != m_watchingGraphicsInModels) {
+        if (m_inspectorWantsGraphicsUpdates) {
+            // Only the difference is registered again: most selection changes stay on one canvas.
+            for (KMModel* model : std::as_const(m_watchingGraphicsInModels))
+                if (!models.contains(model))
+                    center.removeObserver(this, GraphicsDidChangeNotification, model);
+            for (KMModel* model : std::as_const(models))
+                if (!m_watchingGraphicsInModels.contains(model))
+                    center.addObserver(this, GraphicsDidChangeNotification, model,
+                                       [this](const Notification& n) { _graphicsChanged(n); });
+        }
+        m_watchingGraphicsInModels = std::move(models);
+    }
+
+    if (m_inspectorWantsModelUpdates) {
+        if (sawModel) {
+            if (!m_watchingModels)
+                center.addObserver(&m_modelObserver, ModelDidChangeNotification, nullptr,
+                                   [this](const Notification& n) { _modelChanged(n); });
+            m_watchingModels = true;
+        } else if (m_watchingModels) {
+            center.removeObserver(&m_modelObserver);
+            m_watchingModels = false;
+        }
+    }
+}
+
+QList<Graphic*> InspectorPanel::selectedGraphics() const
+{
+    QList<Graphic*> graphics;
+    if (m_inspectingGraphics) {
+        graphics.reserve(m_inspectingGraphics->size());
+        for (const Ref<Graphic>& graphic : *m_inspectingGraphics)
+            graphics.append(graphic.get());
+    }
+    return graphics;
+}
+
+KMModel* InspectorPanel::graphModel() const
+{
+    if (m_otherInspectedObjects)
+        for (const KIInspectedObject& object : *m_otherInspectedObjects)
+            if (auto* model = object.as<KMModel>())
+                return model;
+    return nullptr;
+}
+
+GraphDocument* InspectorPanel::graphDocument() const
+{
+    KMModel* model = graphModel();
+    return model ? model->document() : nullptr;
+}
+
+QList<KMModel*> InspectorPanel::selectedModels() const
+{
+    QList<KMModel*> models;
+    if (m_otherInspectedObjects)
+        for (const KIInspectedObject& object : *m_otherInspectedObjects)
+            if (auto* model = object.as<KMModel>())
+                if (!model->document() || !model->document()->readOnly())
+                    models.append(model);
+    return models;
+}
+
+void InspectorPanel::updateKeyWindowAndFirstResponder(QWidget* control)
+{
+    if (!control)
+        return;
+    QWidget* window = control->window();
+    QWidget* key = QApplication::activeWindow();
+    // Panels (the floating inspector and colour windows) are no document windows.
+    if (key && !qobject_cast<Window*>(key) && key != window)
+        window->activateWindow();
+    if (QWidget* focus = window->focusWidget())
+        focus->clearFocus();
+}
+
+void InspectorPanel::setColorForWell(const Color& color, ColorWell* well)
+{
+    if (!well || well->color() == color)
+        return;
+    well->setEnabled(false);
+    // The editor in the canvas takes colour changes while it is the first responder: a colour
+    // shown here must not reach its text.
+    if (well->isActive() && dynamic_cast<GraphTextView*>(QApplication::focusWidget()))
+        well->deactivate();
+    well->setColor(color);
+}
+
+void InspectorPanel::_graphicsChanged(const Notification&)
+{
+    setNeedsUpdate();
+}
+
+void InspectorPanel::_modelChanged(const Notification& notification)
+{
+    if (!notification.sender) {
+        setNeedsUpdate();
+        return;
+    }
+    if (!m_otherInspectedObjects)
+        return;
+    for (const KIInspectedObject& object : *m_otherInspectedObjects) {
+        const KMModel* model = object.as<KMModel>();
+        if (model == notification.sender || object.object.get() == notification.sender || object.view.data() == notification.sender) {
+            setNeedsUpdate();
+            return;
+        }
+    }
+}
+
+void InspectorPanel::unitsChanged(const Notification&)
+{
+    setNeedsUpdate();
+}

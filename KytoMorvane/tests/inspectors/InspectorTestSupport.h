@@ -1,0 +1,71 @@
+#pragma once
+// Panes and a window controller of the tests' own: a probe pane that counts its updates and takes
+// a chosen class, a stylish probe of one element name, and a controller that hands the registry
+// a chosen list of objects.
+#include "inspectors/InspectorPanel.h"
+#include "inspectors/StylishInspectorPanel.h"
+
+#include "graphics/Graphic.h"
+
+#include "KytoInspector/KIInspectableController.h"
+
+#include <QWidget>
+
+namespace InspectorTestSupport {
+
+class ProbePane : public InspectorPanel {
+public:
+    explicit ProbePane(KFPredicate accepts = KFPredicate::isKindOfClassPredicate<Graphic>()) : m_accepts(std::move(accepts)) {}
+    QString nibName() const override { return QStringLiteral("Probe"); }
+    bool loadNib(const QString&) override
+    {
+        setInspectionView(new QWidget);
+        return true;
+    }
+    void update() override { ++updates; }
+    QString label() const override { return QStringLiteral("Probe"); }
+    KFPredicate inspectsClass() const override { return m_accepts; }
+    int updates = 0;
+
+private:
+    KFPredicate m_accepts;
+};
+
+class StylishProbe : public StylishInspectorPanel {
+public:
+    explicit StylishProbe(QString elementName) : m_elementName(std::move(elementName)) {}
+    QString nibName() const override { return QStringLiteral("StylishProbe"); }
+    bool loadNib(const QString&) override
+    {
+        setInspectionView(new QWidget);
+        return true;
+    }
+    void update() override { ++updates; }
+    QString label() const override { return m_elementName; }
+    QString styleElementName() const override { return m_elementName; }
+    int updates = 0;
+
+private:
+    QString m_elementName;
+};
+
+class ListController : public KIInspectableController {
+public:
+    void addInspectedObjects(KIInspectedObjects& objects) override { objects.append(list); }
+    KIInspectedObjects list;
+};
+
+inline KIInspectedObject inspected(KFObject* object)
+{
+    return KIInspectedObject{Ref<KFObject>(object), {}};
+}
+
+// A pane registered under identifier (the registration's only required entry).
+template <typename Pane>
+Ref<Pane> registered(Ref<Pane> pane, const QString& identifier)
+{
+    pane->initWithDictionary({{QStringLiteral("identifier"), identifier}}, QString());
+    return pane;
+}
+
+} // namespace InspectorTestSupport

@@ -1,0 +1,127 @@
+#include "AppKit/ColorPanel.h"
+
+#include "AppKit/ColorWell.h"
+#include "Foundation/GeometryStrings.h"
+#include "Foundation/UserDefaults.h"
+
+#include <QColorDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+const QString KMColorPanelFrameName = QStringLiteral("KMColorPanel");
+
+namespace {
+
+ColorPanel*& sharedSlot()
+{
+    static ColorPanel* panel = nullptr;
+    return panel;
+}
+
+// A saved frame is used only when some of it lies on a screen: a frame from another display
+// setup would leave the panel out of reach.
+bool isOnSomeScreen(const QRect& frame)
+{
+    const auto screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [&frame](const QScreen* screen) { return screen->availableGeometry().intersects(frame); });
+}
+
+} // namespace
+
+ColorPanel& ColorPanel::sharedColorPanel()
+{
+    ColorPanel*& panel = sharedSlot();
+    if (!panel)
+        panel = new ColorPanel; // lives as long as the process
+    return *panel;
+}
+
+bool ColorPanel::sharedColorPanelExists()
+{
+    return sharedSlot() != nullptr;
+}
+
+ColorPanel::ColorPanel() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(KMColorPanelFrameName);
+    setWindowTitle(tr("Colors"));
+    m_chooser = new QColorDialog(this);
+    m_chooser->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog | QColorDialog::ShowAlphaChannel);
+    m_chooser->setWindowFlags(Qt::Widget);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_chooser);
+    connect(m_chooser, &QColorDialog::currentColorChanged, this, &ColorPanel::chooserChanged);
+}
+
+Color ColorPanel::color() const
+{
+    return Color::fromQColor(m_chooser->currentColor());
+}
+
+void ColorPanel::setColor(const Color& color)
+{
+    m_settingColor = true;
+    m_chooser->setCurrentColor(color.toQColor());
+    m_settingColor = false;
+}
+
+void ColorPanel::chooserChanged(const QColor& qcolor)
+{
+    if (m_settingColor)
+        return;
+    const Color chosen = Color::fromQColor(qcolor);
+    if (m_targetWell)
+        m_targetWell->takeColorFromPanel(chosen);
+    emit colorChanged(chosen);
+}
+
+QString ColorPanel::frameDefaultsKey()
+{
+    return QStringLiteral("NSWindow Frame ") + KMColorPanelFrameName;
+}
+
+void ColorPanel::orderFront()
+{
+    if (!m_frameRestored) {
+        m_frameRestored = true;
+        const QString saved = UserDefaults::standardUserDefaults().objectForKey(frameDefaultsKey()).toString();
+        const QRect frame = rectFromString(saved).toAlignedRect();
+        if (!saved.isEmpty() && frame.width() > 0 && frame.height() > 0 && isOnSomeScreen(frame))
+            setGeometry(frame);
+    }
+    show();
+    raise();
+}
+
+void ColorPanel::saveFrame() const
+{
+    UserDefaults::standardUserDefaults().setObject(stringFromRect(QRectF(geometry())), frameDefaultsKey());
+}
+
+void ColorPanel::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (isVisible())
+        saveFrame();
+}
+
+void ColorPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        saveFrame();
+}
+
+void ColorPanel::hideEvent(QHideEvent* event)
+{
+    // Closing the panel ends its service to the active well.
+    if (ColorWell* well = m_targetWell)
+        well->deactivate();
+    QWidget::hideEvent(event);
+}
