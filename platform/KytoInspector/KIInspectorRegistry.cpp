@@ -430,8 +430,9 @@ QVariantMap KIInspectorRegistry::defaultConfiguration()
         layout.insert(kVisibleKey, isVisibleByDefault(group->identifier()));
         layout.insert(kExpandedKey, expanded);
         layouts.insert(group->identifier(), layout);
-        if (isVisibleByDefault(group->identifier()))
-            y += size.height() + kDefaultWindowGap;
+        // Every group gets a place of its own, shown by default or not: Show All must not pile
+        // the hidden ones onto the shown ones.
+        y += size.height() + kDefaultWindowGap;
     }
     QVariantMap configuration;
     configuration.insert(KIInspectorGroupLayoutsKey, layouts);

@@ -104,4 +104,19 @@ TEST(InspectorWorkspaces, TabHidesTheShownWindowsAndBringsBackThoseAndShowAllTog
     EXPECT_TRUE(style->isShown()) << "the group marked visible";
     EXPECT_FALSE(canvas->isShown());
     EXPECT_EQ(style->expandedIdentifiers(), QStringList{QStringLiteral("test.Fill")});
+
+}
+
+// Shown after the default layout, each group hidden by default has a place of its own.
+TEST(InspectorWorkspaces, TheDefaultLayoutGivesEveryGroupAPlaceOfItsOwn)
+{
+    RegisteredPanes panes;
+    panes.registry.addGroup(QStringLiteral("test.Extra"), QStringLiteral("Extra"));
+    panes.registry.switchToDefault();
+    QList<KIInspectorWindow*> windows{panes.window("test.Style"), panes.window("test.Canvas"), panes.window("test.Extra")};
+    for (KIInspectorWindow* window : windows)
+        window->orderFront();
+    for (qsizetype i = 0; i < windows.size(); ++i)
+        for (qsizetype j = i + 1; j < windows.size(); ++j)
+            EXPECT_FALSE(windows[i]->geometry().intersects(windows[j]->geometry())) << i << " and " << j;
 }
