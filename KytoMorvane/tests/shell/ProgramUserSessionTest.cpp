@@ -332,9 +332,16 @@ struct UserSessionDisplay {
     }
 
     // The first cursor other than plain that the pointer shows as it visits the points in turn,
-    // each for as long as the program may take to answer the move.
-    std::optional<XScreenCursor> cursorOtherThan(const XScreenCursor& plain, const QList<QPoint>& points) const
+    // each for as long as the program may take to answer the move. The pointer starts from rest,
+    // where the plain cursor shows: coming straight from another handle, the first read could
+    // still give that handle's cursor, before the program has answered the move.
+    std::optional<XScreenCursor> cursorOtherThan(const XScreenCursor& plain, QPoint rest, const QList<QPoint>& points) const
     {
+        if (!movePointer(rest))
+            return std::nullopt;
+        const QDeadlineTimer settling(kCursorMilliseconds);
+        while (cursor() != plain && !settling.hasExpired())
+            QThread::msleep(kPollMilliseconds);
         for (const QPoint& point : points) {
             if (!movePointer(point))
                 return std::nullopt;
@@ -495,7 +502,8 @@ TEST(ProgramUserSession, DrawsConnectsLabelsSavesAndQuitsWithRealInputInAnXServe
     // shows it: one resize cursor at the left and right handles, another at the top one, and the
     // plain pointer inside.
     ASSERT_TRUE(display.click(secondCentre + QPoint(0, 20)));
-    ASSERT_TRUE(display.movePointer(secondCentre + QPoint(10, 20)));
+    const QPoint inside = secondCentre + QPoint(10, 20);
+    ASSERT_TRUE(display.movePointer(inside));
     const std::optional<XScreenCursor> plain = display.settledCursor();
     ASSERT_TRUE(plain.has_value()) << "the X server shows no cursor image";
     const auto across = [](QPoint handle, QPoint step) {
@@ -504,15 +512,15 @@ TEST(ProgramUserSession, DrawsConnectsLabelsSavesAndQuitsWithRealInputInAnXServe
             points << handle + step * offset << handle - step * offset;
         return points;
     };
-    const std::optional<XScreenCursor> right = display.cursorOtherThan(*plain, across(QPoint(secondTo.x(), secondCentre.y()), {1, 0}));
-    const std::optional<XScreenCursor> left = display.cursorOtherThan(*plain, across(QPoint(secondFrom.x(), secondCentre.y()), {1, 0}));
-    const std::optional<XScreenCursor> top = display.cursorOtherThan(*plain, across(QPoint(secondCentre.x(), secondFrom.y()), {0, 1}));
+    const std::optional<XScreenCursor> right = display.cursorOtherThan(*plain, inside, across(QPoint(secondTo.x(), secondCentre.y()), {1, 0}));
+    const std::optional<XScreenCursor> left = display.cursorOtherThan(*plain, inside, across(QPoint(secondFrom.x(), secondCentre.y()), {1, 0}));
+    const std::optional<XScreenCursor> top = display.cursorOtherThan(*plain, inside, across(QPoint(secondCentre.x(), secondFrom.y()), {0, 1}));
     ASSERT_TRUE(right.has_value()) << "no cursor over the right handle";
     ASSERT_TRUE(left.has_value()) << "no cursor over the left handle";
     ASSERT_TRUE(top.has_value()) << "no cursor over the top handle";
     EXPECT_EQ(*left, *right) << left->name.toStdString() << " / " << right->name.toStdString();
     EXPECT_NE(*top, *right) << top->name.toStdString();
-    ASSERT_TRUE(display.movePointer(secondCentre + QPoint(10, 20)));
+    ASSERT_TRUE(display.movePointer(inside));
     EXPECT_EQ(display.settledCursor(), plain) << "the pointer inside the rectangle is the plain one again";
 
     const QString artefacts = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artefacts");
