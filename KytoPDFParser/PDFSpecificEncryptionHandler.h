@@ -1,6 +1,7 @@
 #pragma once
-// What decrypts the strings and streams of one object of an encrypted file. Decryptors come
-// from encryption bundles; the library itself delivers none.
+// The per-object decryptor of an encrypted file: it turns the stored bytes of one object's strings
+// and streams back into plain bytes. A file's security handler hands out one for each object it
+// reads. No security handler is built in, so an encrypted file opens only where one is registered.
 #include "KytoFoundation/KFObject.h"
 
 #include <QByteArray>
