@@ -120,43 +120,41 @@ public:
 
 using namespace PDFParserBenchDetail;
 
-static void BM_PDFDecodeExportStreams(benchmark::State& state)
+// Times decode (the decoded byte count of one stream) over every Flate stream of the export.
+template <typename Decode>
+static void decodeEveryFlateStream(benchmark::State& state, Decode decode)
 {
     const ExportedPDF& pdf = exported();
     qint64 bytes = 0;
     for (auto _ : state) {
         bytes = 0;
-        for (const RawStream& raw : pdf.streams) {
-            if (!raw.flate)
-                continue;
-            Ref<PDFStream> stream = makeRef<PDFStream>(raw.dictionary, raw.bytes);
-            bytes += stream->unpackedData().size();
-        }
+        for (const RawStream& raw : pdf.streams)
+            if (raw.flate)
+                bytes += decode(raw);
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["decoded_MB"] = double(bytes) / (1 << 20);
+}
+
+static void BM_PDFDecodeExportStreams(benchmark::State& state)
+{
+    decodeEveryFlateStream(state, [](const RawStream& raw) {
+        Ref<PDFStream> stream = makeRef<PDFStream>(raw.dictionary, raw.bytes);
+        return qint64(stream->unpackedData().size());
+    });
 }
 BENCHMARK(BM_PDFDecodeExportStreams)->Unit(benchmark::kMillisecond);
 
 // The floor: zlib alone, into buffers already of the decoded size.
 static void BM_PDFDecodeExportStreamsBareZlib(benchmark::State& state)
 {
-    const ExportedPDF& pdf = exported();
-    qint64 bytes = 0;
-    for (auto _ : state) {
-        bytes = 0;
-        for (const RawStream& raw : pdf.streams) {
-            if (!raw.flate)
-                continue;
-            QByteArray out(raw.decoded.size(), Qt::Uninitialized);
-            uLongf length = uLongf(out.size());
-            uncompress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(raw.bytes.constData()),
-                       uLong(raw.bytes.size()));
-            bytes += qint64(length);
-        }
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.counters["decoded_MB"] = double(bytes) / (1 << 20);
+    decodeEveryFlateStream(state, [](const RawStream& raw) {
+        QByteArray out(raw.decoded.size(), Qt::Uninitialized);
+        uLongf length = uLongf(out.size());
+        uncompress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(raw.bytes.constData()),
+                   uLong(raw.bytes.size()));
+        return qint64(length);
+    });
 }
 BENCHMARK(BM_PDFDecodeExportStreamsBareZlib)->Unit(benchmark::kMillisecond);
 
