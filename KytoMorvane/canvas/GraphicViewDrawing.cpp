@@ -4,11 +4,11 @@
 // and outside the canvas.
 #include "canvas/GraphicView.h"
 
-#include "canvas/FrameFill.h"
-#include "canvas/KMAbstractCache.h"
-#include "canvas/KMDevicePixelBatch.h"
-#include "canvas/KMImageCaches.h"
-#include "canvas/PaperShadow.h"
+#include "drawing/FrameFill.h"
+#include "drawing/KMAbstractCache.h"
+#include "drawing/KMDevicePixelBatch.h"
+#include "drawing/KMImageCaches.h"
+#include "drawing/PaperShadow.h"
 
 #include "document/GraphDocument.h"
 #include "document/GridInfo.h"

@@ -3,8 +3,8 @@
 // layers it drew then instead of drawing every graphic again.
 #include "canvas/GraphicView.h"
 
-#include "canvas/KMAbstractCacheManager.h"
-#include "canvas/KMImageCaches.h"
+#include "drawing/KMAbstractCacheManager.h"
+#include "drawing/KMImageCaches.h"
 
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"

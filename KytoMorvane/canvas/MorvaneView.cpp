@@ -1,6 +1,6 @@
 #include "canvas/MorvaneView.h"
 
-#include "canvas/KMImageCaches.h"
+#include "drawing/KMImageCaches.h"
 
 #include "document/GraphDocument.h"
 #include "document/KMLayer.h"

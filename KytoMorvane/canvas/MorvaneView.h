@@ -7,7 +7,7 @@
 // Geometry follows the platform's view model: the view is flipped (y grows downwards), its units
 // are canvas points, and its bounds (an origin in view units and a scale in widget pixels per
 // view unit) map them onto the widget. Widget pixels are the window units redisplay aligns to.
-#include "canvas/KMKeptFrames.h"
+#include "drawing/KMKeptFrames.h"
 #include "graphics/KMAbstractDrawingView.h"
 
 #include "KytoFoundation/Ref.h"

@@ -3,8 +3,8 @@
 // pointer.
 #include "canvas/MorvaneView.h"
 
-#include "canvas/KMClipboardRenderer.h"
-#include "canvas/KMGraphic2Image.h"
+#include "drawing/KMClipboardRenderer.h"
+#include "drawing/KMGraphic2Image.h"
 #include "tools/PasteboardHelper.h"
 
 #include "document/KMModel.h"

@@ -1,6 +1,6 @@
 #include "canvas/TableGroupCanvasHandles.h"
 
-#include "canvas/KMCanvasImages.h"
+#include "drawing/KMCanvasImages.h"
 #include "inspectors/KMStyleChitIcons.h"
 
 #include "geometry/KMGeometry.h"

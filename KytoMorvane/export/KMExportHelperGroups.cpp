@@ -1,7 +1,7 @@
 #include "export/KMExportHelper.h"
 #include "export/KMExportHelperSupport.h"
 
-#include "canvas/KMGraphic2Image.h"
+#include "drawing/KMGraphic2Image.h"
 #include "inspectors/UnitTextField.h"
 #include "shell/KMAbstractDocument.h"
 #include "shell/KMPreferences.h"

@@ -1,6 +1,6 @@
 #include "shell/KMAbstractDocument.h"
 
-#include "canvas/KMGraphic2Image.h"
+#include "drawing/KMGraphic2Image.h"
 #include "shell/KMExportWriters.h"
 #include "shell/KMPreferences.h"
 #include "shell/KytoMorvaneBundle.h"

@@ -1,6 +1,6 @@
 #include "shell/KMAbstractDocument.h"
 
-#include "canvas/KMGraphic2Image.h"
+#include "drawing/KMGraphic2Image.h"
 
 #include "AppKit/Pasteboard.h"
 #include "document/KMModel.h"

@@ -1,6 +1,6 @@
 #include "shell/KMAbstractDocument.h"
 
-#include "canvas/PrintingView.h"
+#include "drawing/PrintingView.h"
 #include "shell/KMAbstractWindowController.h"
 #include "shell/KytoMorvaneBundle.h"
 

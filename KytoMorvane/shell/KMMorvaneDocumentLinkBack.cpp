@@ -1,6 +1,6 @@
 #include "shell/KMMorvaneDocument.h"
 
-#include "canvas/KMGraphic2Image.h"
+#include "drawing/KMGraphic2Image.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KytoMorvaneBundle.h"
 

@@ -1,9 +1,9 @@
 #include "shell/MorvaneAppDelegate.h"
 
-#include "canvas/KMCanvasImages.h"
+#include "drawing/KMCanvasImages.h"
 #include "shell/KMApplication.h"
 
-#include "canvas/KMImageCaches.h"
+#include "drawing/KMImageCaches.h"
 #include "shell/KMDocumentControllerServices.h"
 #include "canvas/TableGroupCanvasHandles.h"
 

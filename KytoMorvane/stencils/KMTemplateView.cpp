@@ -1,7 +1,7 @@
 #include "stencils/KMTemplateView.h"
 
-#include "canvas/KMCanvasImages.h"
-#include "canvas/KMGraphic2Image.h"
+#include "drawing/KMCanvasImages.h"
+#include "drawing/KMGraphic2Image.h"
 
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"

@@ -4,11 +4,11 @@
 #include "PictureComparison.h"
 
 #include "canvas/GraphTextView.h"
-#include "canvas/KMAbstractCacheManager.h"
-#include "canvas/KMGraphicCache.h"
-#include "canvas/KMHighlightCache.h"
-#include "canvas/KMImageCaches.h"
-#include "canvas/KMShadowCache.h"
+#include "drawing/KMAbstractCacheManager.h"
+#include "drawing/KMGraphicCache.h"
+#include "drawing/KMHighlightCache.h"
+#include "drawing/KMImageCaches.h"
+#include "drawing/KMShadowCache.h"
 
 #include "styles/FillStyleElement.h"
 #include "styles/MorvaneStyle.h"

@@ -4,7 +4,7 @@
 #include "ShellTestSupport.h"
 #include "TestSupport.h"
 
-#include "canvas/KMGraphic2Image.h"
+#include "drawing/KMGraphic2Image.h"
 #include "export/KMPDFFixup.h"
 #include "shell/KMPreferences.h"
 
