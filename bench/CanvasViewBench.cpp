@@ -8,9 +8,9 @@
 
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
-#include "canvas/KMGraphicCache.h"
-#include "canvas/KMImageCaches.h"
-#include "canvas/KMShadowCache.h"
+#include "drawing/KMGraphicCache.h"
+#include "drawing/KMImageCaches.h"
+#include "drawing/KMShadowCache.h"
 #include "window/ZoomScrollView.h"
 
 #include "document/GraphDocument.h"

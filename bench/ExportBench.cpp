@@ -5,7 +5,7 @@
 #include "BenchDocuments.h"
 #include "ProgramHeap.h"
 
-#include "canvas/KMGraphic2Image.h"
+#include "drawing/KMGraphic2Image.h"
 
 #include "AppKit/Pasteboard.h"
 

@@ -11,10 +11,10 @@
 
 #include "canvas/GraphicView.h"
 
-#include "canvas/KMGraphicCache.h"
-#include "canvas/KMHighlightCache.h"
-#include "canvas/KMImageCaches.h"
-#include "canvas/KMShadowCache.h"
+#include "drawing/KMGraphicCache.h"
+#include "drawing/KMHighlightCache.h"
+#include "drawing/KMImageCaches.h"
+#include "drawing/KMShadowCache.h"
 
 #include "graphics/Group.h"
 #include "graphics/KMSelection.h"

@@ -5,7 +5,7 @@
 // content stream) in a child process.
 #include "BenchDocuments.h"
 
-#include "canvas/KMGraphic2Image.h"
+#include "drawing/KMGraphic2Image.h"
 
 #include "AppKit/Pasteboard.h"
 
