@@ -40,8 +40,7 @@ public:
         return slot >= 0 ? &m_values[size_t(slot)] : nullptr;
     }
     const Value* find(const Graphic* graphic) const { return const_cast<GraphicSlotMap*>(this)->find(graphic); }
-    // Asks the processor to bring graphic's value into its caches (every cache line of it): a loop
-    // over thousands of lookups asks a few lookups ahead. Reads the graphic's slot.
+    // Prefetch only (README, Performance): every cache line of graphic's value.
     void prefetch(const Graphic* graphic) const
     {
         if (const Value* value = find(graphic))

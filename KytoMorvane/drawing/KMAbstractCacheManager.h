@@ -66,11 +66,8 @@ public:
     private:
         std::unique_lock<std::mutex> m_lock;
     };
-    // Changes nothing: asks the processor to bring into its caches what the lookups of two
-    // graphics coming up will read (for far, whose own memory was asked for earlier, its resolved
-    // entries; for near, whose entries were asked for earlier, the cache and reference of its
-    // entry with nearKey, the hash its lookup will have). A pass over thousands of graphics
-    // otherwise waits for memory at each of them in turn.
+    // Prefetch only (README, Performance): far's resolved entries, and near's entry with nearKey,
+    // the hash its lookup will have.
     void prefetchLookups(const LookupRun& run, const Graphic* far, const Graphic* near, size_t nearKey) const;
     // Merges the caches of graphics with the caches made before them.
     void mergeCachesForGraphics(const QList<Graphic*>& graphics, KMAbstractDrawingView* view);

@@ -35,16 +35,11 @@ quint64 g_passesLookedUpAhead = 0; // main thread
 // How far past the cursor a drawn graphic is looked for among the pass's entries: the drawing
 // skips the graphics of the pass whose bounds miss the dirty area.
 constexpr size_t kPassLookahead = 8;
-// A frame at a zoom that shows thousands of graphics looks each up where it lies in memory (the
-// graphic, its resolved entries, the cache and reference they hold), and each read waits on the
-// last: what the graphics ahead will read is asked for meanwhile, each step of the chain from
-// what the one before brought (the graphic holds where its entries lie, the entries what they
-// hold).
+// Prefetch distances of the lookups, each step of the chain a little nearer (README, Performance).
 constexpr qsizetype kPrefetchGraphic = 8;
 constexpr qsizetype kPrefetchEntries = 4;
 constexpr qsizetype kPrefetchHeld = 2;
-// The drawing asks for the pass's entry it reaches this many ahead, and for the graphic it
-// reaches kPrefetchNear ahead (through the entry, there by then).
+// And of the drawing: the pass's entry, then its graphic nearer.
 constexpr qsizetype kPrefetchEntryAhead = 8;
 constexpr qsizetype kPrefetchNear = 4;
 // How many graphics are looked up under one hold of the graphic table.
@@ -369,9 +364,7 @@ const KMImageCaches::PassEntry* KMImageCaches::passEntry(const Graphic* graphic)
     for (size_t i = m_passCursor; i < end; ++i)
         if (m_pass[i].graphic == graphic) {
             m_passCursor = i + 1;
-            // The drawing reads the entries the lookups wrote, often on another processor, and
-            // the graphics they name, long since gone from this one's caches: both are asked for
-            // ahead. Not the stored references: drawing reads the entries' own references.
+            // Prefetch (README, Performance): entries and their graphics, not stored references.
             if (i + kPrefetchEntryAhead < m_pass.size())
                 prefetchBytes(&m_pass[i + kPrefetchEntryAhead], sizeof(PassEntry));
             if (i + kPrefetchNear < m_pass.size())

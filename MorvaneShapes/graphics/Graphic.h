@@ -217,28 +217,23 @@ public:
 
     // Drawing bounds (cached until the next change).
     QRectF drawingBounds();
-    // Changes nothing: asks the processor for what a drawing loop reads of the graphic first
-    // (its class, drawing bounds and flags), so that a loop over thousands of graphics can ask a
-    // few ahead instead of waiting for each in turn.
+    // Prefetch only (kept for its measured gain: README, Performance): what a drawing loop reads
+    // first of a graphic.
     void prefetchForDrawing() const
     {
         __builtin_prefetch(this);
         __builtin_prefetch(&m_drawingBounds);
         __builtin_prefetch(&m_flags);
     }
-    // Changes nothing either: asks for the graphic's head, what a pass over all of a canvas's
-    // graphics reads of each (class, style, bounds, drawing bounds, rotation, flags with the mark
-    // of a quiet text, change counts and cache slots), which lie together at its start. Asking
-    // for more of each crowds out what the pass waits for.
+    // Prefetch only (README, Performance): the head, from the start to the cache slots, which a
+    // pass over a whole canvas reads of each graphic.
     void prefetchHead() const
     {
         const auto* start = reinterpret_cast<const char*>(this);
         prefetchBytes(start, std::size_t(reinterpret_cast<const char*>(&m_drawingCacheSlots + 1) - start));
     }
-    // Changes nothing either: asks ahead for what placing the graphic on a layer reads, for a
-    // loop placing thousands of graphics that were built on other threads. First (parts false)
-    // the graphic's own fields, then, a few graphics later, the parts they point to, read through
-    // the fields the first call brought. The class must be at hand for either call.
+    // Prefetch only (README, Performance): what placing reads, the own fields first (parts
+    // false), then a few graphics later the parts they point to.
     virtual void prefetchForPlacing(bool parts) const;
     QRectF drawingBoundsWithoutShadow();
     virtual QRectF computeDrawingBounds();

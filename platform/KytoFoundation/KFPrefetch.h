@@ -1,6 +1,6 @@
 #pragma once
-// Asking the processor for memory a loop will read a few steps on: a pass over thousands of
-// graphics otherwise waits for each object in turn. Changes nothing.
+// Asks the processor for memory a loop reads a few steps on; kept only where it measurably pays
+// (README, Performance).
 #include <cstddef>
 #include <cstdint>
 
