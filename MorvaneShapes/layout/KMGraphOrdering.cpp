@@ -9,11 +9,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <random>
 
 namespace {
 // Node pairs over all rows of a part (the sum of each row's width squared) up to which the
 // rounds of median and barycentre sweeps run before the refinement.
 constexpr std::int64_t kMaximumRowPairsForRounds = 400'000;
+// Small parts try shuffled rows as further starts, as many as keep the extra refinement work
+// (nodes plus edges, times starts) within this: a part of a few hundred nodes gets a dozen, a
+// part of thousands none. The shuffles are seeded, so a layout comes out the same every time.
+constexpr std::int64_t kShuffledStartsWork = 20'000;
+constexpr int kMostShuffledStarts = 12;
 } // namespace
 
 void KMGraph::reduceCrossings()
@@ -146,19 +152,31 @@ void KMGraph::orderRowPart(std::vector<std::vector<Node*>>& rows)
     };
     std::int64_t best = -1;
     std::vector<std::vector<int>> bestRows;
-    for (const auto& start : starts) {
-        for (bool downwards : {true, false}) {
-            refinement.setRows(start);
-            const std::int64_t crossings = refinement.refine(shouldStop, downwards);
-            if (best < 0 || crossings < best) {
-                best = crossings;
-                bestRows = refinement.rows();
-            }
-            if (best == 0 || m_limits.isOver(LayoutPhase::Ordering))
-                break;
+    auto tryStart = [&](const std::vector<std::vector<int>>& start, bool downwards) {
+        refinement.setRows(start);
+        const std::int64_t crossings = refinement.refine(shouldStop, downwards);
+        if (best < 0 || crossings < best) {
+            best = crossings;
+            bestRows = refinement.rows();
         }
-        if (best == 0 || m_limits.isOver(LayoutPhase::Ordering))
+        return best == 0 || m_limits.isOver(LayoutPhase::Ordering);
+    };
+    bool done = false;
+    for (const auto& start : starts) {
+        for (bool downwards : {true, false})
+            if ((done = tryStart(start, downwards)))
+                break;
+        if (done)
             break;
+    }
+    const std::int64_t size = std::int64_t(count) + std::int64_t(edges.size());
+    const int shuffled = int(std::min<std::int64_t>(kMostShuffledStarts, kShuffledStartsWork / std::max<std::int64_t>(size, 1)));
+    std::mt19937 shuffler(std::uint32_t(count) * 2654435761u + std::uint32_t(edges.size()));
+    std::vector<std::vector<int>> start = numbered;
+    for (int i = 0; i < shuffled && !done; ++i) {
+        for (auto& row : start)
+            std::shuffle(row.begin(), row.end(), shuffler);
+        done = tryStart(start, i % 2 == 0);
     }
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t i = 0; i < bestRows[r].size(); ++i)
