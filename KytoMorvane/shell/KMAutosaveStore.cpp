@@ -75,8 +75,9 @@ KMAutosaveStore::~KMAutosaveStore()
 {
     waitForWrites();
     if (m_lock) {
-        removeFolderWhenEmpty(QDir(m_folder).filePath(m_runName));
+        // Let go of the lock before its file goes with an empty run folder.
         m_lock->unlock();
+        removeFolderWhenEmpty(QDir(m_folder).filePath(m_runName));
     }
 }
 

@@ -324,6 +324,13 @@ void KMDocumentController::removeDocument(KMAbstractDocument* document)
     m_documents.removeIf([document](const Ref<KMAbstractDocument>& open) { return open.get() == document; });
 }
 
+void KMDocumentController::removeWindowsOfOpenDocuments()
+{
+    for (const Ref<KMAbstractDocument>& document : QList<Ref<KMAbstractDocument>>(m_documents))
+        while (!document->windowControllers().isEmpty())
+            document->removeWindowController(document->windowControllers().last());
+}
+
 KMAbstractDocument* KMDocumentController::currentDocument() const
 {
     const auto* active = qobject_cast<const Window*>(QApplication::activeWindow());

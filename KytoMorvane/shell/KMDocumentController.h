@@ -80,6 +80,8 @@ public:
     const QList<Ref<KMAbstractDocument>>& documents() const { return m_documents; }
     void addDocument(const Ref<KMAbstractDocument>& document);
     void removeDocument(KMAbstractDocument* document);
+    // Takes every open document's windows away, touching neither the documents nor their files.
+    void removeWindowsOfOpenDocuments();
     // The document of the active window; null when no document window is active.
     KMAbstractDocument* currentDocument() const;
     // The document whose first window is front-most among the document windows on screen.

@@ -228,12 +228,21 @@ void MorvaneAppDelegate::openUntitledIfNoDocumentIsOpen()
 
 void MorvaneAppDelegate::quitWhenNoWindowIsShown()
 {
-    for (const QWidget* window : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = window->windowType();
-        if (window->isVisible() && type != Qt::Popup && type != Qt::ToolTip)
-            return;
-    }
-    terminate();
+    // Looked at once the event loop turns again: a window that closes just before another
+    // opens (the recovery panel before the documents it restores, the picker before the
+    // document it makes) leaves the program running.
+    if (m_quitCheckQueued)
+        return;
+    m_quitCheckQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_quitCheckQueued = false;
+        for (const QWidget* window : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = window->windowType();
+            if (window->isVisible() && type != Qt::Popup && type != Qt::ToolTip)
+                return;
+        }
+        terminate();
+    });
 }
 
 bool MorvaneAppDelegate::terminate()

@@ -77,7 +77,8 @@ public:
     // template when new documents use it, else the template picker asks.
     void openUntitledIfNoDocumentIsOpen();
     // Nothing stays on screen here without a window: when the last one has gone (the last
-    // document window closed, the template picker cancelled), the program quits as Quit does.
+    // document window closed, the template picker cancelled) and none has come by the next turn
+    // of the event loop, the program quits as Quit does.
     void quitWhenNoWindowIsShown();
     // An exception that escaped the event loop: logged and shown, and the program goes on.
     void handleRunException(const QString& reason);
@@ -186,4 +187,5 @@ private:
     int m_toolTipState = 1;
     bool m_isFinishingLaunch = false;
     bool m_terminating = false;
+    bool m_quitCheckQueued = false;
 };

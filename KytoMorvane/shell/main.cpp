@@ -69,5 +69,10 @@ int main(int argc, char** argv)
     for (const QString& argument : arguments)
         if (argument.startsWith(QLatin1Char('-')))
             delegate.performLauncherAction(argument);
-    return application.exec();
+    const int status = application.exec();
+    // Windows of documents still open when the loop ends other than through Quit go while the
+    // application exists (their autosaved copies stay for the next launch).
+    KMDocumentController::sharedDocumentController().removeWindowsOfOpenDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }

@@ -4,10 +4,14 @@
 // launch and come back as edited documents under their own names.
 #include "ShellTestSupport.h"
 
+#include "shell/KMAbstractWindowController.h"
 #include "shell/KMAutosaveRecoveryPanel.h"
 #include "shell/KMAutosaveStore.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KMSupportFolders.h"
+#include "shell/MorvaneAppDelegate.h"
+
+#include "AppKit/Window.h"
 
 #include "document/KMModel.h"
 #include "document/NativeFileData.h"
@@ -269,6 +273,42 @@ TEST(KMAutosave, CopiesOfAKilledRunAreOfferedAtTheNextLaunch)
     EXPECT_TRUE(controller.autosaveStore().leftCopies().isEmpty());
     EXPECT_EQ(allCopies(), QStringList());
     EXPECT_FALSE(QFileInfo::exists(QDir(autosaveFolder()).filePath(QStringLiteral("killed-run"))));
+}
+
+// At launch the panel is the only window: its closing must not end the program before the
+// documents it restores show theirs. Run in the application's own loop, where the last window's
+// closing is announced, wired as the program wires it.
+TEST(KMAutosave, TheProgramRunsOnWithTheDocumentsThePanelRestored)
+{
+    QTemporaryDir folder;
+    leaveCopiesOfAKilledRun(folder.filePath(QStringLiteral("Floor.morvane")));
+    KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+    MorvaneAppDelegate& delegate = MorvaneAppDelegate::sharedDelegate();
+    const bool quitsByItself = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    const QMetaObject::Connection wiring = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &delegate,
+                                                            [&delegate] { delegate.quitWhenNoWindowIsShown(); });
+    QStringList listed;
+    constexpr int kStillRunning = 7;
+    QTimer::singleShot(0, [&controller, &listed] {
+        answerRecoveryPanel({QStringLiteral("Untitled")}, KMAutosaveRecoveryPanel::Restore, &listed);
+        controller.offerAutosavedCopies();
+        // Two more turns of the loop, past any check the panel's closing queued.
+        QTimer::singleShot(0, [] { QTimer::singleShot(0, [] { QCoreApplication::exit(kStillRunning); }); });
+    });
+    const int status = QCoreApplication::exec();
+    QObject::disconnect(wiring);
+    QGuiApplication::setQuitOnLastWindowClosed(quitsByItself);
+
+    EXPECT_EQ(status, kStillRunning);
+    ASSERT_EQ(controller.documents().size(), 1);
+    KMAbstractDocument& floor = *controller.documents().first();
+    ASSERT_FALSE(floor.windowControllers().isEmpty());
+    EXPECT_TRUE(floor.windowControllers().first()->window()->isVisible());
+    floor.close();
+    controller.autosaveStore().waitForWrites();
+    for (const KMAutosaveStore::LeftCopy& copy : controller.autosaveStore().leftCopies())
+        controller.autosaveStore().discard(copy);
 }
 
 } // namespace KMAutosaveTests
