@@ -16,10 +16,12 @@ namespace {
 // rounds of median and barycentre sweeps run before the refinement.
 constexpr std::int64_t kMaximumRowPairsForRounds = 400'000;
 // Small parts try shuffled rows as further starts, as many as keep the extra refinement work
-// (nodes plus edges, times starts) within this: a part of a few hundred nodes gets a dozen, a
-// part of thousands none. The shuffles are seeded, so a layout comes out the same every time.
-constexpr std::int64_t kShuffledStartsWork = 20'000;
-constexpr int kMostShuffledStarts = 12;
+// (nodes plus edges, times starts) within this: a part of a few dozen nodes gets half a dozen, a
+// part of a few hundred two or three, larger ones none, so a small graph is still laid out in a
+// fraction of the time a layout program's own start takes. The shuffles are seeded, so a layout
+// comes out the same every time.
+constexpr std::int64_t kShuffledStartsWork = 5'000;
+constexpr int kMostShuffledStarts = 6;
 } // namespace
 
 void KMGraph::reduceCrossings()
