@@ -131,10 +131,11 @@ float FillInspector::wrappedAngle(double degrees)
 {
     if (!std::isfinite(degrees))
         return 0;
-    // fmod keeps the sign of its argument: a negative angle is brought up first.
-    if (degrees < 0)
-        degrees += kFillMaximumAngle * std::ceil(-degrees / kFillMaximumAngle);
-    const double wrapped = std::fmod(degrees, double(kFillMaximumAngle));
+    // The remainder is exact and keeps the angle's sign; a negative one is brought up by a
+    // turn. Adding turns until the angle is positive would never end for a huge negative angle.
+    double wrapped = std::fmod(degrees, double(kFillMaximumAngle));
+    if (wrapped < 0)
+        wrapped += kFillMaximumAngle;
     return float(wrapped) < float(kFillMaximumAngle) ? float(wrapped) : 0.0f;
 }
 

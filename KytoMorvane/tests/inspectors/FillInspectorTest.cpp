@@ -2,6 +2,7 @@
 // and centre each control writes to every inspected fill as one named undo step, how angles
 // wrap and snap, and that previews are redrawn only for the colours that changed.
 #include "InspectorTestSupport.h"
+#include "ShellTestSupport.h"
 
 #include "inspectors/FillInspector.h"
 #include "inspectors/KMSnappingSliderCell.h"
@@ -118,6 +119,12 @@ TEST(FillInspector, AnglesWrapIntoATurnAndShiftOnTheSliderSnapsTo15)
     } wraps[] = {{-30, 330}, {725, 5}, {360, 0}, {-720, 0}, {0, 0}, {359.5, 359.5f}};
     for (const auto& w : wraps)
         EXPECT_FLOAT_EQ(FillInspector::wrappedAngle(w.in), w.out) << w.in;
+    // Huge angles come back within a turn too, at once.
+    for (double huge : {-1e30, 1e30, -1e9 - 0.25}) {
+        const float wrapped = FillInspector::wrappedAngle(huge);
+        EXPECT_GE(wrapped, 0.0f) << huge;
+        EXPECT_LT(wrapped, 360.0f) << huge;
+    }
 
     FillFixture f{FillInspector::LinearBlend, FillInspector::LinearBlend};
     KMTextField* field = f.pane->rotationTextField();
@@ -153,6 +160,21 @@ TEST(FillInspector, AnglesWrapIntoATurnAndShiftOnTheSliderSnapsTo15)
     f.fill(1)->setGradientAngle(50);
     f.settle();
     EXPECT_EQ(f.pane->rotationTextField()->text(), QStringLiteral("0")) << "a mixed angle shows 0";
+}
+
+TEST(FillInspector, TheDialTurnsEveryBlendAndLeavesAnAngleBeingTypedInEditing)
+{
+    FillFixture f{FillInspector::LinearBlend, FillInspector::DoubleLinearBlend};
+    ShellTestSupport::activateWindow(&f.host);
+    KMTextField* field = f.pane->rotationTextField();
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(field, QStringLiteral("1"));
+    f.pane->rotateToDegrees(-90);
+    f.settle();
+    EXPECT_TRUE(field->hasFocus()) << "the angle field is still being edited";
+    EXPECT_FLOAT_EQ(f.fill(0)->gradientAngle(), 270);
+    EXPECT_FLOAT_EQ(f.fill(1)->gradientAngle(), 270);
+    f.expectOneStep("Set Blend Rotation");
 }
 
 TEST(FillInspector, ASolidAndARadialBlendShowTheSolidPreviewNoMarkedKindAndAnEnabledCentrePicker)

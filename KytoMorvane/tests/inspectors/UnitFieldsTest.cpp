@@ -5,6 +5,9 @@
 
 #include "inspectors/ButtonStateAdditions.h"
 #include "inspectors/ColorPanelAdditions.h"
+#include "inspectors/EditableTitlePopUpButton.h"
+#include "inspectors/KMUtilityWindowTableView.h"
+#include "inspectors/PreferenceCell.h"
 #include "inspectors/KMPageUnitTextField.h"
 #include "inspectors/KMPopUpButton.h"
 #include "inspectors/KMSnappingSliderCell.h"
@@ -21,6 +24,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -306,4 +310,42 @@ TEST(ColorPanelAdditions, ThePatternModeHidesOpacityOnTheNextPassAndOtherModesSh
     panel.setMode(0);
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel.showsAlpha());
+}
+
+TEST(EditableTitlePopUpButton, OptionOpensAnEditorOverTheTitleThatRenamesTheItemAndFitsTheButton)
+{
+    QWidget host;
+    host.resize(400, 60);
+    auto* button = new EditableTitlePopUpButton(&host);
+    button->addItems({QStringLiteral("Canvas 1"), QStringLiteral("Canvas 2")});
+    button->setGeometry(10, 10, 120, 26);
+    QSignalSpy renamed(button, &EditableTitlePopUpButton::popUpDidChangeTitle);
+    ShellTestSupport::activateWindow(&host);
+    QTest::mouseClick(button, Qt::LeftButton, Qt::AltModifier, button->rect().center());
+    QLineEdit* editor = button->fieldEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("Canvas 1"));
+    EXPECT_TRUE(editor->hasFocus());
+    EXPECT_LE(editor->geometry().right(), host.width()) << "it may grow only to the right edge";
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("A much longer title"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(renamed.count(), 1);
+    EXPECT_EQ(button->itemText(0), QStringLiteral("A much longer title"));
+    EXPECT_EQ(button->width(), button->fontMetrics().horizontalAdvance(button->currentText()) + EditableTitlePopUpButton::kTitleMargin);
+    EXPECT_EQ(button->pos(), QPoint(10, 10));
+    EXPECT_EQ(button->fieldEditor(), nullptr);
+}
+
+TEST(SmallControls, TypeAheadLabelsSkipRowsWithoutOneAndAPreferenceGraphicIsCentredOnHalfPoints)
+{
+    QStandardItemModel rows;
+    for (const char* label : {"Fill", "", "Stroke"})
+        rows.appendRow(new QStandardItem(QString::fromUtf8(label)));
+    KMUtilityWindowTableView table;
+    table.setModel(&rows);
+    EXPECT_EQ(table.typeAheadSelectionItems(), (QStringList{QStringLiteral("Fill"), QStringLiteral("Stroke")}));
+
+    EXPECT_EQ(PreferenceCell::centringTranslation(QRectF(0, 0, 40, 30), QRectF(5, 5, 10, 9)), QPointF(10.5, 5.5));
+    EXPECT_EQ(PreferenceCell::centringTranslation(QRectF(0, 0, 41, 41), QRectF(0, 0, 20, 20)), QPointF(10.5, 10.5));
 }
