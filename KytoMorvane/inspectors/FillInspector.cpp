@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -341,9 +342,16 @@ void FillInspector::menuForControl(QMenu* menu, QWidget*)
 QList<FillStyleElement*> FillInspector::fillElements() const
 {
     QList<FillStyleElement*> fills;
-    for (StyleElement* element : styleElements())
-        if (auto* fill = dynamic_cast<FillStyleElement*>(element))
+    const QList<StyleElement*> elements = styleElements();
+    fills.reserve(elements.size());
+    for (StyleElement* element : elements) {
+        // Fills are nearly always of the class itself, told by its type record without walking
+        // the class tree; anything else is cast.
+        if (typeid(*element) == typeid(FillStyleElement))
+            fills.append(static_cast<FillStyleElement*>(element));
+        else if (auto* fill = dynamic_cast<FillStyleElement*>(element))
             fills.append(fill);
+    }
     return fills;
 }
 
