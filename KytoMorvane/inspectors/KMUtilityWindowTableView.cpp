@@ -2,11 +2,7 @@
 
 #include <QAbstractItemModel>
 
-KMUtilityWindowTableView::KMUtilityWindowTableView(QWidget* parent) : QTableView(parent)
-{
-    // The first click in an inactive utility window is not spent on activating it.
-    setAttribute(Qt::WA_ShowWithoutActivating);
-}
+KMUtilityWindowTableView::KMUtilityWindowTableView(QWidget* parent) : QTableView(parent) {}
 
 QStringList KMUtilityWindowTableView::typeAheadSelectionItems() const
 {

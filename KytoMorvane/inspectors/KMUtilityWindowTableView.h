@@ -9,6 +9,7 @@ class KMUtilityWindowTableView : public QTableView {
 public:
     explicit KMUtilityWindowTableView(QWidget* parent = nullptr);
 
+    // Qt hands a click in an inactive window to the widget under it, so the first click acts.
     bool acceptsFirstMouse() const { return true; }
     // The type-to-select label of every row that has one, in row order.
     QStringList typeAheadSelectionItems() const;

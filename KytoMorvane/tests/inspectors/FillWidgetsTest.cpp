@@ -4,7 +4,10 @@
 #include "inspectors/KMCenterPointView.h"
 #include "inspectors/RotationView.h"
 
+#include "AppKit/Color.h"
 #include "AppKit/ScriptedEventSource.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +118,19 @@ TEST(RotationView, FourMarkersSitRightBelowLeftAndAboveAtAngleZeroAndFollowTheAn
     }
     dial.view.setFloatValue(90);
     EXPECT_LE(std::abs(dial.view.blipRects().first().center().x() - c.x()), 1.0) << "the first marker shows the angle";
+}
+
+TEST(RotationView, ADisabledDialDrawsItsDiscInLightGreyWhateverTheBlendsColours)
+{
+    Dial dial;
+    dial.view.setColor(Color::redColor());
+    dial.view.setGradientColor(Color::blueColor());
+    dial.view.setEnabled(false);
+    const QImage drawn = dial.view.grab().toImage();
+    const QColor middle = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+    EXPECT_NEAR(middle.red(), 230, 2);
+    EXPECT_NEAR(middle.green(), 230, 2);
+    EXPECT_NEAR(middle.blue(), 230, 2);
 }
 
 TEST(KMCenterPointView, TheMarkerSnapsToTheCentreLinesClampsAtTheEdgeAndThePaneGetsTheShapesFraction)
