@@ -21,7 +21,6 @@ namespace {
 
 constexpr EventMask kCenterTrackingMask = EventMasks::LeftMouseUp | EventMasks::LeftMouseDragged;
 
-QPointF asStoredCenter(QPointF p) { return QPointF(float(p.x()), float(p.y())); }
 
 // The colour of the grid lines and of a disabled picker's background.
 QColor centerPickerGridColor() { return QColor(204, 204, 204); }
@@ -57,16 +56,20 @@ void KMCenterPointView::redisplay()
 
 void KMCenterPointView::setCenterPoint(QPointF center)
 {
-    const QPointF stored = asStoredCenter(m_hasShapeRect ? center * kPublicToShapeRect : center);
-    if (stored == m_centerPoint)
+    const QPointF converted = m_hasShapeRect ? center * kPublicToShapeRect : center;
+    const float x = float(converted.x());
+    const float y = float(converted.y());
+    if (x == m_centerX && y == m_centerY)
         return;
-    m_centerPoint = stored;
+    m_centerX = x;
+    m_centerY = y;
     redisplay();
 }
 
 QPointF KMCenterPointView::centerPoint() const
 {
-    return m_hasShapeRect ? m_centerPoint * kShapeRectToPublic : m_centerPoint;
+    const QPointF stored = storedCenterPoint();
+    return m_hasShapeRect ? stored * kShapeRectToPublic : stored;
 }
 
 QRectF KMCenterPointView::innerRect() const
@@ -104,7 +107,8 @@ void KMCenterPointView::trackMouse(const Event& press, EventSource& source)
     const QPointF m = inner.center();
     if (!(w > 0) || !(h > 0))
         return;
-    QPointF last = m_centerPoint;
+    float lastX = m_centerX;
+    float lastY = m_centerY;
     std::optional<Event> event = press;
     while (event && event->type != EventType::LeftMouseUp) {
         redisplay();
@@ -115,12 +119,15 @@ void KMCenterPointView::trackMouse(const Event& press, EventSource& source)
             dx = 0;
         if (std::abs(dy) <= kCenterSnap)
             dy = 0;
-        const QPointF offset = asStoredCenter(QPointF(std::clamp(dx / w, -0.5, 0.5), std::clamp(dy / h, -0.5, 0.5)));
-        if (offset != last) {
-            m_centerPoint = offset;
+        const float x = float(std::clamp(dx / w, -0.5, 0.5));
+        const float y = float(std::clamp(dy / h, -0.5, 0.5));
+        if (x != lastX || y != lastY) {
+            m_centerX = x;
+            m_centerY = y;
             if (m_target)
                 m_target->setCenterPoint(centerPoint());
-            last = offset;
+            lastX = x;
+            lastY = y;
         }
         event = source.nextEventMatchingMask(kCenterTrackingMask);
     }
@@ -157,8 +164,8 @@ void KMCenterPointView::paintEvent(QPaintEvent* event)
     if (!enabled)
         return;
     const qreal s = scaling() * kInnerInset;
-    const qreal mx = std::floor(inner.x() + 0.5 * inner.width() + inner.width() * m_centerPoint.x()) + 0.5;
-    const qreal my = std::floor(inner.y() + 0.5 * inner.height() + inner.height() * m_centerPoint.y()) + 0.5;
+    const qreal mx = std::floor(inner.x() + 0.5 * inner.width() + inner.width() * m_centerX) + 0.5;
+    const qreal my = std::floor(inner.y() + 0.5 * inner.height() + inner.height() * m_centerY) + 0.5;
     QPainterPath marker;
     marker.moveTo(mx - s, my);
     marker.lineTo(mx + s, my);

@@ -40,7 +40,7 @@ public:
     void setCenterPoint(QPointF center);
     QPointF centerPoint() const;
     // The stored centre: the offset within the inner rectangle, in [-0.5, 0.5] after a drag.
-    QPointF storedCenterPoint() const { return m_centerPoint; }
+    QPointF storedCenterPoint() const { return QPointF(m_centerX, m_centerY); }
 
     // Enabled is the widget's own state: a disabled picker ignores the mouse, draws dimmed and
     // shows no marker.
@@ -75,7 +75,9 @@ private:
     void redisplay();
 
     KMCenterPointViewTarget* m_target = nullptr; // not owned
-    QPointF m_centerPoint; // 32-bit floats in the model: kept as such
+    // The stored centre, in 32-bit floats as the model keeps centres.
+    float m_centerX = 0;
+    float m_centerY = 0;
     bool m_hasShapeRect = false;
     int m_repaintRequests = 0;
 };
