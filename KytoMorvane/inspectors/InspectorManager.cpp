@@ -1,5 +1,8 @@
 #include "inspectors/InspectorManager.h"
 
+#include "inspectors/ColorPanelAdditions.h"
+#include "inspectors/FillInspector.h"
+
 #include "shell/KytoMorvaneBundle.h"
 #include "window/MorvaneWindowController.h"
 
@@ -42,6 +45,7 @@ const bool kSetUpAtLaunch = KBRegisterDidLoad("InspectorManager", [] {
     KIInspectorGroup::enableWorkspaces();
     KIInspectorGroup::useASeparateMenuForWorkspaces();
     announceMouseMoves();
+    installColorPanelOpacityRule();
     // The pane classes register themselves at start-up too: the list is read once all have.
     queueSelector(&InspectorManager::sharedInspectorManager(), [] { InspectorManager::loadInspectors(); });
 });
@@ -110,6 +114,8 @@ void InspectorManager::loadInspectors()
     if (loaded)
         return;
     loaded = true;
+    // The panes the list may name.
+    FillInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
     // The first run places the windows; none shows until the user asks.

@@ -45,13 +45,14 @@ void StylishInspectorPanel::_addStyles(const QString& name, QList<StyleElement*>
     for (Graphic* graphic : graphics) {
         if (graphic->isLocked())
             continue;
-        if (auto* subgraph = dynamic_cast<Subgraph*>(graphic)) {
-            if (Graphic* background = subgraph->backgroundGraphic())
-                if (StyleElement* element = background->style()->styleNamed(name))
-                    elements.append(element);
-            continue;
-        }
+        // Most graphics are not groups: the cheap question comes first, the cast only for groups.
         if (const Group* group = graphic->asGroup()) {
+            if (auto* subgraph = dynamic_cast<Subgraph*>(graphic)) {
+                if (Graphic* background = subgraph->backgroundGraphic())
+                    if (StyleElement* element = background->style()->styleNamed(name))
+                        elements.append(element);
+                continue;
+            }
             _addStyles(name, elements, group->memberGraphics());
             continue;
         }

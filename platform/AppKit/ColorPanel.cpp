@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 const QString KMColorPanelFrameName = QStringLiteral("KMColorPanel");
 
@@ -31,14 +32,51 @@ bool isOnSomeScreen(const QRect& frame)
                        [&frame](const QScreen* screen) { return screen->availableGeometry().intersects(frame); });
 }
 
+std::vector<std::function<void(ColorPanel&)>>& setUps()
+{
+    static std::vector<std::function<void(ColorPanel&)>> list;
+    return list;
+}
+
 } // namespace
 
 ColorPanel& ColorPanel::sharedColorPanel()
 {
     ColorPanel*& panel = sharedSlot();
-    if (!panel)
+    if (!panel) {
         panel = new ColorPanel; // lives as long as the process
+        for (const auto& setUp : setUps())
+            setUp(*panel);
+    }
     return *panel;
+}
+
+void ColorPanel::addSetUp(std::function<void(ColorPanel&)> setUp)
+{
+    if (ColorPanel* panel = sharedSlot())
+        setUp(*panel);
+    setUps().push_back(std::move(setUp));
+}
+
+bool ColorPanel::setFrameAutosaveName(const QString&)
+{
+    return true; // the frame always goes under KMColorPanelFrameName
+}
+
+void ColorPanel::setMode(int mode)
+{
+    m_mode = mode;
+    emit pickerViewProvided(mode);
+}
+
+bool ColorPanel::showsAlpha() const
+{
+    return m_chooser->testOption(QColorDialog::ShowAlphaChannel);
+}
+
+void ColorPanel::setShowsAlpha(bool shows)
+{
+    m_chooser->setOption(QColorDialog::ShowAlphaChannel, shows);
 }
 
 bool ColorPanel::sharedColorPanelExists()

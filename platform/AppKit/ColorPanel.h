@@ -6,6 +6,8 @@
 #include "AppKit/ColorWell.h"
 
 #include <QPointer>
+
+#include <functional>
 #include <QWidget>
 
 #include "AppKit/ColorWell.h"
@@ -27,6 +29,20 @@ public:
     ColorWell* targetWell() const { return m_targetWell; }
     void setTargetWell(ColorWell* well) { m_targetWell = well; }
 
+    // The panel keeps its frame under "KMColorPanel" whatever name is asked for; always true.
+    bool setFrameAutosaveName(const QString& name);
+
+    // The chooser mode shown (a colour picker's own code; 0 the built-in chooser). Setting a
+    // mode provides that picker's view and announces it (pickerViewProvided).
+    int currentMode() const { return m_mode; }
+    void setMode(int mode);
+    // Whether the opacity control is shown.
+    bool showsAlpha() const;
+    void setShowsAlpha(bool shows);
+    // Adds what each new panel does when it is made (higher layers' additions); runs at once on
+    // a panel that exists already.
+    static void addSetUp(std::function<void(ColorPanel&)> setUp);
+
     // Shows the panel at its saved frame the first time, and raises it.
     void orderFront();
     // The frame key in the user defaults.
@@ -35,6 +51,8 @@ public:
     void saveFrame() const;
 
 signals:
+    // A picker's view is now shown in the panel.
+    void pickerViewProvided(int mode);
     // A colour the user chose in the panel (also sent to the active well).
     void colorChanged(const Color& color);
 
@@ -51,4 +69,5 @@ private:
     QPointer<ColorWell> m_targetWell;
     bool m_settingColor = false;
     bool m_frameRestored = false;
+    int m_mode = 0;
 };
