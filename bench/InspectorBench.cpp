@@ -38,44 +38,76 @@ private:
     KFPredicate m_accepts;
 };
 
-void BM_SelectAllWithInspectorsShown(benchmark::State& state)
-{
-    Ref<KMMorvaneDocument> document = BenchDocuments::makeConnectedShapesDocument<KMMorvaneDocument>(kShapeCount, makeRef<KMMorvaneDocument>());
-    auto made = std::make_unique<MorvaneWindowController>();
-    MorvaneWindowController* controller = made.get();
-    document->addWindowController(std::move(made));
-    controller->showWindow();
-    QApplication::setActiveWindow(controller->window());
+// A window on the 10,000-shape document with three probe panes shown: all graphics, shaped
+// graphics only, and canvases.
+class InspectedWindow {
+public:
+    InspectedWindow()
+    {
+        m_document = BenchDocuments::makeConnectedShapesDocument<KMMorvaneDocument>(kShapeCount, makeRef<KMMorvaneDocument>());
+        auto made = std::make_unique<MorvaneWindowController>();
+        controller = made.get();
+        m_document->addWindowController(std::move(made));
+        controller->showWindow();
+        QApplication::setActiveWindow(controller->window());
+        const KFPredicate kinds[] = {KFPredicate::isKindOfClassPredicate<Graphic>(), KFPredicate::isKindOfClassPredicate<ShapedGraphic>(),
+                                     KFPredicate::isKindOfClassPredicate<KMModel>()};
+        int n = 0;
+        for (const KFPredicate& kind : kinds) {
+            Ref<ProbePane> pane = makeRef<ProbePane>(kind);
+            pane->initWithDictionary({{QStringLiteral("identifier"), QStringLiteral("bench.Probe%1").arg(++n)}}, QString());
+            registry.addInspector(pane);
+            pane->inspectionView()->setParent(&m_panel);
+        }
+        for (const Ref<Graphic>& g : controller->currentModel()->graphics())
+            graphics.append(g.get());
+    }
+    ~InspectedWindow()
+    {
+        registry.removeAllInspectors();
+        m_document->close();
+    }
+    double inspectedGraphics() const { return double(registry.inspectedObjectsOfClass<Graphic>().size()); }
 
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
-    QWidget panel;
-    const KFPredicate kinds[] = {KFPredicate::isKindOfClassPredicate<Graphic>(), KFPredicate::isKindOfClassPredicate<ShapedGraphic>(),
-                                 KFPredicate::isKindOfClassPredicate<KMModel>()};
-    int n = 0;
-    for (const KFPredicate& kind : kinds) {
-        Ref<ProbePane> pane = makeRef<ProbePane>(kind);
-        pane->initWithDictionary({{QStringLiteral("identifier"), QStringLiteral("bench.Probe%1").arg(++n)}}, QString());
-        registry.addInspector(pane);
-        pane->inspectionView()->setParent(&panel);
-    }
-    KMSelection* selection = controller->selection();
-    const QList<Ref<Graphic>> all = controller->currentModel()->graphics();
+    MorvaneWindowController* controller = nullptr;
     QList<Graphic*> graphics;
-    for (const Ref<Graphic>& g : all)
-        graphics.append(g.get());
 
+private:
+    Ref<KMMorvaneDocument> m_document;
+    QWidget m_panel;
+};
+
+void BM_SelectAllWithInspectorsShown(benchmark::State& state)
+{
+    InspectedWindow window;
+    KMSelection* selection = window.controller->selection();
     for (auto _ : state) {
         state.PauseTiming();
         selection->clearAndSelectGraphics({});
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        selection->clearAndSelectGraphics(graphics);
+        selection->clearAndSelectGraphics(window.graphics);
         QCoreApplication::processEvents();
     }
-    state.counters["graphics"] = double(registry.inspectedObjectsOfClass<Graphic>().size());
-    registry.removeAllInspectors();
-    document->close();
+    state.counters["graphics"] = window.inspectedGraphics();
 }
 BENCHMARK(BM_SelectAllWithInspectorsShown)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The inspectors' own share of Select All: with everything selected, the registry collects the
+// inspection again and every pane takes what it accepts and updates; the canvas has nothing to
+// redraw.
+void BM_InspectorsTakeSelectAll(benchmark::State& state)
+{
+    InspectedWindow window;
+    window.controller->selection()->clearAndSelectGraphics(window.graphics);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        window.registry.reload(window.controller);
+        QCoreApplication::processEvents();
+    }
+    state.counters["graphics"] = window.inspectedGraphics();
+}
+BENCHMARK(BM_InspectorsTakeSelectAll)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace

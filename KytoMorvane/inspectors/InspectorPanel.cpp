@@ -81,8 +81,12 @@ KFPredicate InspectorPanel::inspectsClass() const
 
 bool InspectorPanel::mayInspectObject(const KIInspectedObject& object) const
 {
-    const KFPredicate accepted = inspectsClass();
-    return object.object ? accepted.evaluate(object.object.get()) : accepted.evaluate(object.view.data());
+    // The registry asks for every object of an inspection in turn, before inspectObjects: the
+    // pane's class and the answers by class are taken once per inspection.
+    if (!m_mayInspectPredicate)
+        m_mayInspectPredicate = inspectsClass();
+    return object.object ? m_mayInspectPredicate->evaluate(object.object.get(), m_mayInspectAnswers, object.type)
+                         : m_mayInspectPredicate->evaluate(object.view.data(), m_mayInspectAnswers, object.type);
 }
 
 void InspectorPanel::awakeFromNib()
@@ -132,6 +136,8 @@ void InspectorPanel::endInspecting()
 
 void InspectorPanel::inspectObjects(const KIInspectedObjects& objects)
 {
+    m_mayInspectPredicate.reset();
+    m_mayInspectAnswers.clear();
     if (m_inspectionView)
         queueUpdate();
     if (objects.isEmpty())
@@ -141,18 +147,40 @@ void InspectorPanel::inspectObjects(const KIInspectedObjects& objects)
 
     bool sawGraphicWithoutModel = false;
     bool sawModel = false;
+    // The canvases of the inspected graphics, gathered in the same pass.
+    QSet<KMModel*> models;
     if (!objects.isEmpty()) {
         QList<Ref<Graphic>> graphics;
         KIInspectedObjects others;
         graphics.reserve(objects.size());
+        // A selection of thousands comes from a canvas or two, of a few classes: whether an
+        // object is a graphic is answered once per class and whether a canvas may be edited once
+        // per run of graphics on it.
+        static const KFPredicate isGraphic = KFPredicate::isKindOfClassPredicate<Graphic>();
+        KFClassAnswers graphicClasses;
+        const KMModel* lastModel = nullptr;
+        bool lastModelEditable = true;
         for (const KIInspectedObject& object : objects) {
-            if (auto* graphic = dynamic_cast<Graphic*>(object.object.get())) {
-                // Graphics of a read-only document (an opened stencil) are neither edited nor shown.
-                if (!isEditable(graphic))
-                    continue;
-                graphics.append(Ref<Graphic>(graphic));
-                if (!graphic->model())
+            if (isGraphic.evaluate(object.object.get(), graphicClasses, object.type)) {
+                auto* graphic = static_cast<Graphic*>(object.object.get());
+                KMModel* model = graphic->model();
+                if (!model) {
+                    // A graphic on no canvas (a tool's prototype) belongs to no document and may
+                    // be edited.
                     sawGraphicWithoutModel = true;
+                } else {
+                    if (model != lastModel) {
+                        lastModel = model;
+                        lastModelEditable = isEditable(graphic);
+                        if (lastModelEditable)
+                            models.insert(model);
+                    }
+                    // Graphics of a read-only document (an opened stencil) are neither edited
+                    // nor shown.
+                    if (!lastModelEditable)
+                        continue;
+                }
+                graphics.append(Ref<Graphic>(graphic));
                 continue;
             }
             others.append(object);
@@ -178,11 +206,6 @@ void InspectorPanel::inspectObjects(const KIInspectedObjects& objects)
         }
     }
 
-    QSet<KMModel*> models;
-    if (m_inspectingGraphics)
-        for (const Ref<Graphic>& graphic : *m_inspectingGraphics)
-            if (KMModel* model = graphic->model())
-                models.insert(model);
     if (models != m_watchingGraphicsInModels) {
         if (m_inspectorWantsGraphicsUpdates) {
             // Only the difference is registered again: most selection changes stay on one canvas.

@@ -112,4 +112,7 @@ private:
     // canvases, which are this pane's own.
     char m_everySenderGraphicsObserver = 0;
     char m_modelObserver = 0;
+    // inspectsClass and its answers by class, kept for the objects of one inspection.
+    mutable std::optional<KFPredicate> m_mayInspectPredicate;
+    mutable KFClassAnswers m_mayInspectAnswers;
 };

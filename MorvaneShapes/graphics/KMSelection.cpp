@@ -89,6 +89,8 @@ QList<Graphic*> KMSelection::selectedGraphics() const
 QList<Graphic*> KMSelection::orderedSelectedGraphics() const
 {
     purge();
+    if (!m_orderedSelectedGraphics && orderSelectionByWalkingTheCanvas())
+        return *m_orderedSelectedGraphics;
     if (!m_orderedSelectedGraphics) {
         KMModel* model = graphModel();
         QList<std::pair<qsizetype, Graphic*>> keyed;
@@ -104,6 +106,34 @@ QList<Graphic*> KMSelection::orderedSelectedGraphics() const
         m_orderedSelectedGraphics = ordered;
     }
     return *m_orderedSelectedGraphics;
+}
+
+bool KMSelection::orderSelectionByWalkingTheCanvas() const
+{
+    // Finding each selected graphic's index costs about the square root of the canvas's size;
+    // once the selection is a good part of the canvas (Select All), one walk of the canvas in
+    // order, picking the selected graphics, is cheaper and needs no sort.
+    constexpr qsizetype kWalkFraction = 8; // walk once the selection is an eighth of the canvas
+    const KMModel* model = graphModel();
+    if (!model || m_selectedGraphics.size() * kWalkFraction < model->graphicCount())
+        return false;
+    QList<Graphic*> onCanvas;
+    onCanvas.reserve(m_selectedGraphics.size());
+    model->forEachGraphic([this, &onCanvas](Graphic* graphic) {
+        if (graphicIsSelected(graphic))
+            onCanvas.append(graphic);
+    });
+    // Selected graphics that are not top-level graphics of the canvas (members of an open group)
+    // come first, in selection order, as they do when sorted by index.
+    QList<Graphic*> ordered;
+    ordered.reserve(m_selectedGraphics.size());
+    if (onCanvas.size() != m_selectedGraphics.size())
+        for (const KFWeakRef<Graphic>& g : m_selectedGraphics)
+            if (model->indexOfGraphic(g.get()) == NSNotFound)
+                ordered.append(g.get());
+    ordered.append(onCanvas);
+    m_orderedSelectedGraphics = std::move(ordered);
+    return true;
 }
 
 bool KMSelection::graphicIsSelected(const Graphic* graphic) const

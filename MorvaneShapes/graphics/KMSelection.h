@@ -68,6 +68,9 @@ public:
 
 private:
     void purge() const; // drops graphics that no longer exist
+    // Fills the ordered list by one walk of the canvas when that is cheaper than sorting; false
+    // when it is not.
+    bool orderSelectionByWalkingTheCanvas() const;
 
     mutable QList<KFWeakRef<Graphic>> m_selectedGraphics;
     // Membership by identity; an entry counts only while its weak reference still reads the

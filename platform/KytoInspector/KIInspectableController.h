@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <typeinfo>
+
 // Posted (object: whoever changed what is inspected, or none) to make the inspectors reload.
 extern const QString KIInspectorSelectionDidChangeNotification; // "KIInspectorSelectionDidChangeNotification"
 
@@ -15,6 +17,10 @@ extern const QString KIInspectorSelectionDidChangeNotification; // "KIInspectorS
 struct KIInspectedObject {
     Ref<KFObject> object;
     QPointer<QObject> view;
+    // The object's (or view's) class, when whoever handed it on has read it already: the
+    // registry notes it once, so that panes can test thousands of objects by class without
+    // reading each object again. Null when not known.
+    const std::type_info* type = nullptr;
 
     template <typename T>
     T* as() const

@@ -16,6 +16,7 @@
 #include <QScreen>
 
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 const QString KIInspectorSelectionDidChangeNotification = QStringLiteral("KIInspectorSelectionDidChangeNotification");
@@ -304,7 +305,11 @@ void KIInspectorRegistry::reload(KIInspectableController* controller)
     order.reserve(objects.size());
     m_inspected.clear();
     m_inspected.reserve(objects.size());
-    for (const KIInspectedObject& object : objects) {
+    for (KIInspectedObject& object : objects) {
+        // Each object's class, read in this one pass over the objects: the panes' kind-of-class
+        // tests then answer from it without reading thousands of objects again.
+        if (!object.type && (object.object || object.view))
+            object.type = object.object ? &typeid(*object.object) : &typeid(*object.view.data());
         m_inspected.append(Held{KFWeakRef<KFObject>(object.object.get()), object.view});
         const void* identity = object.object ? static_cast<const void*>(object.object.get())
                                              : static_cast<const void*>(object.view.data());
@@ -318,9 +323,13 @@ void KIInspectorRegistry::reload(KIInspectableController* controller)
         if (!concrete)
             continue;
         const KFPredicate predicate = concrete->inspectedObjectsPredicate();
+        // A kind-of-class predicate is tested once per class, not once per object of a large
+        // selection.
+        KFClassAnswers answers;
         KIInspectedObjects accepted;
-        for (const KIInspectedObject& object : objects) {
-            const bool matches = object.object ? predicate.evaluate(object.object.get()) : predicate.evaluate(object.view.data());
+        for (const KIInspectedObject& object : std::as_const(objects)) {
+            const bool matches = object.object ? predicate.evaluate(object.object.get(), answers, object.type)
+                                               : predicate.evaluate(object.view.data(), answers, object.type);
             if (matches || inspector->mayInspectObject(object))
                 accepted.append(object);
         }

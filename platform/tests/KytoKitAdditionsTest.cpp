@@ -45,6 +45,34 @@ TEST(KytoKitAdditions, AKindOfClassPredicateMatchesTheClassAndItsSubclassesAmong
         EXPECT_EQ(cases[i].got, cases[i].expected) << "case " << i;
 }
 
+TEST(KytoKitAdditions, AnswersRememberedByClassServeOnlyPredicatesThatDependOnTheClassAlone)
+{
+    // Two objects of one class: a kind-of-class predicate may answer the second from the first,
+    // a predicate on the object itself must look at each.
+    Ref<Base> first = makeRef<Base>();
+    Ref<Base> second = makeRef<Base>();
+    int evaluations = 0;
+    const KFPredicate onlyFirst([&](const KFObject* object) { ++evaluations; return object == first.get(); }, {});
+    const KFPredicate bases = KFPredicate::isKindOfClassPredicate<Base>();
+    EXPECT_TRUE(bases.dependsOnlyOnClass());
+    EXPECT_FALSE(onlyFirst.dependsOnlyOnClass());
+    KFClassAnswers byObject;
+    EXPECT_TRUE(onlyFirst.evaluate(first.get(), byObject));
+    EXPECT_FALSE(onlyFirst.evaluate(second.get(), byObject));
+    EXPECT_EQ(evaluations, 2);
+    KFClassAnswers byClass;
+    const Ref<Derived> derived = makeRef<Derived>();
+    const Ref<Other> other = makeRef<Other>();
+    const struct {
+        const KFObject* object;
+        bool expected;
+    } cases[] = {{first.get(), true}, {other.get(), false}, {second.get(), true}, {derived.get(), true}, {other.get(), false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(bases.evaluate(c.object, byClass), c.expected);
+    // A class the caller read before is taken as given.
+    EXPECT_TRUE(bases.evaluate(other.get(), byClass, &typeid(Base)));
+}
+
 TEST(KytoKitAdditions, ADictionaryCopySetsTheKeyOrRemovesItForNoObject)
 {
     const QVariantMap original{{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}};

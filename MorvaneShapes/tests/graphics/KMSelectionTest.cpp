@@ -116,6 +116,29 @@ TEST(KMSelection, OrderedSelectionFollowsTheCanvasAndIsRecomputedAfterChanges)
     EXPECT_EQ(f.selection->orderedSelectedGraphics(), QList<Graphic*>({f.b, f.a}));
 }
 
+TEST(KMSelection, FewAndManySelectedGraphicsAreOrderedAsTheCanvasHoldsThem)
+{
+    // A small selection is sorted by index, a large one found by walking the canvas: both must
+    // give canvas order, whatever order they were selected in.
+    SelectionFixture f;
+    QList<Ref<Graphic>> more;
+    for (int i = 0; i < 60; ++i)
+        more.append(box(QString::number(i)));
+    f.canvas->addGraphicsToLayerIndex(more, 0);
+    const qsizetype count = f.canvas->graphicCount();
+    for (const qsizetype step : {qsizetype(17), qsizetype(2), qsizetype(1)}) {
+        QList<Graphic*> picked;
+        for (qsizetype index = count - 1; index >= 0; index -= step)
+            picked.append(f.canvas->graphicAtIndex(index));
+        f.selection->clearAndSelectGraphics(picked);
+        QList<Graphic*> expected = picked;
+        std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(f.selection->orderedSelectedGraphics(), expected) << "every " << step << "th graphic";
+    }
+    f.selection->clearAndSelectGraphics({f.member.get()}); // in a group: not a canvas graphic
+    EXPECT_EQ(f.selection->orderedSelectedGraphics(), QList<Graphic*>({f.member.get()}));
+}
+
 TEST(KMSelection, AGraphicThatIsDestroyedLeavesTheSelection)
 {
     SelectionFixture f;
