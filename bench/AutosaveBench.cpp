@@ -1,6 +1,9 @@
 // The pause an autosave makes in the window: the time the autosave round of the document
 // controller keeps the main thread, with the 10,000-shape document edited and open. Whatever is
-// written off the main thread is waited for between rounds, outside the measured time.
+// written off the main thread is waited for between rounds, outside the measured time. Second
+// arg: shapes moved between rounds, as the user goes on editing (outside the measured time).
+// "first_ms" is the first round's pause, with nothing kept from an earlier autosave; "rest_ms" the
+// mean pause of the rounds after it.
 #include "BenchDocuments.h"
 
 #include "shell/KMDocumentController.h"
@@ -28,19 +31,34 @@ static void BM_AutosavePause(benchmark::State& state)
     document->markChangedByReadingOtherContents(); // edited: the autosave takes it
     KMDocumentController& controller = KMDocumentController::sharedDocumentController();
     controller.addDocument(document);
+    const QList<Ref<Graphic>> graphics = document->models().first()->allGraphics();
+    const int moved = int(state.range(1));
+    int round = 0;
+    double restSeconds = 0;
     for (auto _ : state) {
+        for (int i = 0; i < moved && round > 0; ++i) {
+            Graphic* graphic = graphics[(round * 7919 + i * 104729) % graphics.size()].get();
+            graphic->setBounds(graphic->bounds().translated(1, 0));
+        }
         QElapsedTimer timer;
         timer.start();
         if (controller.autosaveDocuments() != 1)
             state.SkipWithError("the document was not autosaved");
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        if (round++ == 0)
+            state.counters["first_ms"] = seconds * 1e3;
+        else
+            restSeconds += seconds;
 #ifdef MORVANE_AUTOSAVE_STORE
         controller.autosaveStore().waitForWrites();
 #endif
     }
+    if (round > 1)
+        state.counters["rest_ms"] = restSeconds / (round - 1) * 1e3;
     document->close();
 #ifdef MORVANE_AUTOSAVE_STORE
     controller.autosaveStore().waitForWrites();
 #endif
 }
-BENCHMARK(BM_AutosavePause)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_AutosavePause)->Args({10000, 0})->Args({10000, 10})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);

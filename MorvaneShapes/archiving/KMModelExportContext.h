@@ -9,4 +9,7 @@ class KMModelExportContext : public KMExportContext {
 public:
     virtual void beginModelExport(KMModel* model) = 0;
     virtual void finishModelExport(QVariantMap& modelDictionary) = 0;
+    // Whether the canvases hand their graphics' kept archives (Graphic::keptPropertyListRepresentation)
+    // and keep the ones they make: for a document written again and again, mostly unchanged.
+    virtual bool keepsGraphicArchives() const { return false; }
 };

@@ -35,6 +35,8 @@ public:
     void finishModelExport(QVariantMap& modelDictionary) override;
 
     bool includesLayers() const override { return m_includeLayerInfo; }
+    bool keepsGraphicArchives() const override { return m_keepsGraphicArchives; }
+    void setKeepsGraphicArchives(bool keeps) { m_keepsGraphicArchives = keeps; }
     // The image references met so far, each once (by equality); the document stores their data.
     const QList<Ref<ImageReference>>& imageReferences() const { return m_exportImages; }
 
@@ -65,4 +67,5 @@ private:
     bool m_includeLayerInfo = false;
     bool m_includeClones = false;
     bool m_isDocumentContext = false;
+    bool m_keepsGraphicArchives = false;
 };

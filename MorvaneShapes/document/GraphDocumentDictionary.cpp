@@ -57,6 +57,9 @@ QVariantMap GraphDocument::dictionaryForDocument()
 {
     using namespace GraphDocumentDictionaryDetail;
     const Ref<PropertyListExportContext> context = makeRef<PropertyListExportContext>(this);
+    // An autosave writes the document again every few minutes, mostly as it was: the graphics
+    // unchanged since the last one give the archives they kept then.
+    context->setKeepsGraphicArchives(m_isAutoSave);
 
     QVariantMap dictionary;
     if (m_models.size() == 1) {

@@ -175,10 +175,11 @@ void KMModel::addGraphicsToDictionary(QVariantMap& dictionary, KMModelExportCont
 {
     m_graphics.forEach([](Graphic* g) { g->getUID(); });
     const bool withLayers = m_layers.size() > 1 && context->includesLayers();
+    const bool keepArchives = context->keepsGraphicArchives();
     QVariantList list;
     list.reserve(m_graphics.count());
     m_graphics.forEach([&](Graphic* g) {
-        QVariantMap entry = g->propertyListRepresentation(context);
+        QVariantMap entry = keepArchives ? g->keptPropertyListRepresentation(context) : g->propertyListRepresentation(context);
         if (withLayers)
             if (const QVariant identifier = context->identifierForLayer(g->layer()); identifier.isValid())
                 entry.insert(LayerKey, identifier);

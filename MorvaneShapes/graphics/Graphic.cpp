@@ -1,5 +1,6 @@
 #include "graphics/Graphic.h"
 
+#include "archiving/KeptGraphicArchive.h"
 #include "document/GraphDocument.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
@@ -112,7 +113,15 @@ QString Graphic::shortDescription() const
 void Graphic::getUID()
 {
     KMModel* canvas = model();
-    m_uniqueID = canvas ? canvas->getUniqueIDForGraphic(this) : 0;
+    storeUniqueID(canvas ? canvas->getUniqueIDForGraphic(this) : 0);
+}
+
+void Graphic::storeUniqueID(qint32 uniqueID)
+{
+    if (uniqueID == m_uniqueID)
+        return;
+    m_uniqueID = uniqueID;
+    forgetKeptArchive();
 }
 
 KMModel* Graphic::model() const
@@ -142,7 +151,7 @@ void Graphic::setLayer(KMLayer* newLayer)
     if (oldCanvas && oldCanvas != newCanvas)
         oldCanvas->removeUniqueIDForGraphic(this);
     m_layer = newLayer;
-    m_uniqueID = newCanvas ? newCanvas->getUniqueIDForGraphic(this) : 0;
+    storeUniqueID(newCanvas ? newCanvas->getUniqueIDForGraphic(this) : 0);
 }
 
 void Graphic::prefetchForPlacing(bool parts) const
@@ -190,6 +199,7 @@ QRectF Graphic::frame() const
 
 void Graphic::willChange()
 {
+    forgetKeptArchive();
     if (KMModel* canvas = model())
         canvas->graphicWillChange(this);
     if (Graphic* enclosing = group())
@@ -198,6 +208,7 @@ void Graphic::willChange()
 
 void Graphic::bumpCounters(qint32 bits)
 {
+    forgetKeptArchive();
     if (bits & GraphicChangedAll) {
         ++m_drawingChangeCount;
         ++m_shadowChangeCount;

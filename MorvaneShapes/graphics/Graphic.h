@@ -49,6 +49,7 @@ class GraphDocument;
 class Group;
 class Image;
 class KMExportContext;
+class KeptGraphicArchive;
 class KMAngledPositionGuide;
 class KMGuide;
 class KMGuideCache;
@@ -95,7 +96,7 @@ public:
 
     // Identity.
     qint32 uniqueID() const { return m_uniqueID; }
-    void setUniqueID(qint32 uniqueID) { m_uniqueID = uniqueID; } // as given (loading)
+    void setUniqueID(qint32 uniqueID) { storeUniqueID(uniqueID); } // as given (loading)
     // Asks the canvas for an identifier (keeping this one when it is free) and stores it.
     virtual void getUID();
     virtual QString graphicType() const;
@@ -197,6 +198,7 @@ protected:
     {
         ++m_drawingChangeCount;
         ++m_pathChangeCount;
+        forgetKeptArchive();
     }
     bool isComputingBounds() const { return m_computingBounds != 0; }
     void beginComputingBounds() { ++m_computingBounds; }
@@ -630,6 +632,14 @@ public:
 
     // ---- Archive -------------------------------------------------------------------------------
     virtual QVariantMap propertyListRepresentation(KMExportContext* context) const;
+    // The archive, kept for the next write that asks for it this way: one kept from the last
+    // such write while nothing it rests on changed, else made (and kept) now. For writes made
+    // again and again of a document mostly unchanged (the autosave).
+    QVariantMap keptPropertyListRepresentation(KMExportContext* context);
+    // Drops the kept archive of the graphic and of the groups it lies in: their archives hold it.
+    // Every change the graphic is told of calls it; so do edits of its text while it is edited,
+    // which it is told of only when the editing ends.
+    void forgetKeptArchive();
     virtual void loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context);
     // The same reading from a reader of the dictionary that the caller made once and reads other
     // keys through too. A class whose reading takes a reader overrides it, and then so must every
@@ -719,6 +729,7 @@ private:
     static Ref<Graphic> graphicOfArchivedClass(const QString& name, const KFDictionaryReader& dictionary,
                                                KMImportContext* context);
     void bumpCounters(qint32 bits);
+    void storeUniqueID(qint32 uniqueID);
     void walkAlongLines(QList<Graphic*>& array, void (Graphic::*step)(QList<Graphic*>&),
                         Graphic* (LinelikeConnectingGraphic::*endOnThis)() const);
 
@@ -763,6 +774,7 @@ private:
     std::unique_ptr<AttributedString> m_notes; // null: no notes
     QVariant m_lineWeight;
     QVariant m_lineLength;
+    std::unique_ptr<KeptGraphicArchive> m_keptArchive; // null: none kept
 };
 
 Q_DECLARE_METATYPE(Graphic*)

@@ -5,6 +5,7 @@
 
 #include "archiving/KMExportContext.h"
 #include "archiving/KMImportContext.h"
+#include "archiving/KeptGraphicArchive.h"
 #include "archiving/NonFatalErrors.h"
 #include "graphics/GraphicClassRegistry.h"
 #include "graphics/Link.h"
@@ -99,6 +100,30 @@ QVariantMap Graphic::propertyListRepresentation(KMExportContext* context) const
     return dict;
 }
 
+QVariantMap Graphic::keptPropertyListRepresentation(KMExportContext* context)
+{
+    const auto stamp = [this] {
+        return KeptGraphicArchive::Stamp{m_uniqueID, m_offsetChangeCount, m_shadowOffsetChangeCount, m_drawingChangeCount,
+                                         m_shadowChangeCount, m_pathChangeCount};
+    };
+    if (m_keptArchive && context && m_keptArchive->stillHolds(stamp(), *context))
+        return m_keptArchive->archive();
+    m_keptArchive.reset();
+    if (!context)
+        return propertyListRepresentation(context);
+    KeptGraphicArchive::Recorder recorder(*context);
+    QVariantMap archive = propertyListRepresentation(&recorder);
+    // Taken after the archive: working out what it holds may count as a change.
+    m_keptArchive = recorder.keep(stamp(), archive);
+    return archive;
+}
+
+void Graphic::forgetKeptArchive()
+{
+    for (Graphic* graphic = this; graphic; graphic = graphic->group())
+        graphic->m_keptArchive.reset();
+}
+
 void Graphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMImportContext* context)
 {
     loadPropertyListFromReader(KFDictionaryReader(dictionary), context);
@@ -106,6 +131,7 @@ void Graphic::loadPropertyListRepresentation(const QVariantMap& dictionary, KMIm
 
 void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImportContext* context)
 {
+    forgetKeptArchive(); // what is read here is not announced as a change
     if (const QString* notes = stringInPlaceForKey(dict, NotesKey); notes && !notes->isEmpty())
         if (std::optional<AttributedString> text = attributedStringFromRTF(notes->toUtf8()))
             setNotes(*text);
@@ -136,7 +162,7 @@ void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImpor
         setLineLength(double(float(finiteRealForKey(dict, PreferredLengthKey, kLargestFloat).value_or(0))));
     if (const QVariant* archived = dict.find(GraphicIDKey)) {
         const std::optional<qint32> id = archivedID(*archived);
-        m_uniqueID = id.value_or(0);
+        storeUniqueID(id.value_or(0));
         if (id && context) {
             if (context->replaceGraphicForID(this, qint64(*id))) {
                 context->nonFatalError(NonFatalErrors::error(
@@ -144,7 +170,7 @@ void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImpor
                     QStringLiteral("More than one graphic in the saved document has an ID=%@. Changing the id of one of them."),
                     {QString::number(*id)}));
                 // The canvas issues a new identifier when the graphic is put on it.
-                m_uniqueID = 0;
+                storeUniqueID(0);
             }
         }
     }

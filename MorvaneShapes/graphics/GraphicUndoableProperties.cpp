@@ -20,6 +20,8 @@
 
 void Graphic::registerUndo(std::function<void()> inverse, bool displayHook)
 {
+    // Some settings (the grid edges) change with no other announcement than their undo.
+    forgetKeptArchive();
     UndoManager* undo = undoManager();
     if (!undo)
         return;

@@ -141,6 +141,8 @@ void KMTextStorage::processEditing()
         explicit Processing(bool& f) : flag(f), was(f) { flag = true; }
         ~Processing() { flag = was; }
     } processing(m_processingEditing);
+    if (m_fastDelegate)
+        m_fastDelegate->textStorageDidEdit(this);
     try {
         TextStorage::processEditing();
     } catch (const KBException& exception) {
@@ -167,8 +169,10 @@ void KMTextStorage::setAttributedString(const AttributedString& string)
 void KMTextStorage::charactersChanged()
 {
     m_tagScan = TagScan::NotScanned;
-    if (m_fastDelegate)
+    if (m_fastDelegate) {
         m_fastDelegate->charactersDidChange(this);
+        m_fastDelegate->textStorageDidEdit(this);
+    }
 }
 
 bool KMTextStorage::mayHoldTags() const

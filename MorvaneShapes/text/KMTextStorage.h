@@ -27,6 +27,9 @@ public:
     // The characters changed, however (typed, replaced, set whole); told before anything else
     // hears of it.
     virtual void charactersDidChange(KMTextStorage*) {}
+    // Any edit, of characters or attributes, in a group or not, told once its group ends (so
+    // also of edits that textStorageDidProcessEditing does not hear of).
+    virtual void textStorageDidEdit(KMTextStorage*) {}
 };
 
 class KMTextStorage : public TextStorage {

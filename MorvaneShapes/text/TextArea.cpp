@@ -275,6 +275,14 @@ void TextArea::adjustAlignment(KMTextStorage* storage)
         adjustAlignment(static_cast<TextStorage&>(*storage));
 }
 
+void TextArea::textStorageDidEdit(KMTextStorage*)
+{
+    // Edits made while the text is edited in place, or outside any editing group, reach the
+    // graphic's change announcements late or never; its kept archive holds the text before them.
+    if (Graphic* graphic = solidGraphic())
+        graphic->forgetKeptArchive();
+}
+
 void TextArea::charactersDidChange(KMTextStorage*)
 {
     if (Graphic* graphic = solidGraphic())

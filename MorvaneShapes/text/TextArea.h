@@ -135,6 +135,7 @@ public:
     // The storage asks for the stored alignment on text typed into it while empty.
     void adjustAlignment(KMTextStorage* storage) override;
     void charactersDidChange(KMTextStorage* storage) override;
+    void textStorageDidEdit(KMTextStorage* storage) override;
     void _contentsChanged();
     void _contentsChangedWhileUndoingOrRedoing();
     void _updateGroupBounds();

@@ -16,6 +16,8 @@
 #include "document/KMModel.h"
 #include "document/NativeFileData.h"
 
+#include "AppKit/Window.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
