@@ -25,6 +25,9 @@ namespace {
 const QSize kWindow(1600, 1000);    // pixels
 constexpr qreal kTextWidth = 700;   // points
 const QPointF kTextOrigin(40, 40);  // points
+// A text is measured no taller than its canvas: the canvas is this tall while the paragraph is
+// measured, then fitted to it.
+constexpr qreal kMeasuringCanvasHeight = 1'000'000; // points
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
@@ -65,6 +68,7 @@ void BM_TypingAtTheStartOfALongParagraph(benchmark::State& state)
     TextArea* text = shape->textArea();
     text->setContents(longParagraph(state.range(0)));
     // The shape holds all of its text.
+    canvas->setCanvasSize(QSizeF(kTextWidth + 2 * kTextOrigin.x(), kMeasuringCanvasHeight));
     const QSizeF needed = text->requiredSize(float(kTextWidth));
     canvas->setCanvasSize(QSizeF(kTextWidth + 2 * kTextOrigin.x(), needed.height() + 2 * kTextOrigin.y()));
     shape->reallySetBounds(QRectF(kTextOrigin, QSizeF(kTextWidth, needed.height())));

@@ -64,12 +64,11 @@ QSizeF TextArea::_requiredSize(float width)
     WidestLine widest;
     bool measured = false;
     if (TextLayoutManager* editing = editorLayoutForMeasuring(text, containerWidth, max.height())) {
-        // The open editor has laid the same text out at the same width: its layout is the
-        // measure, as long as all of it fits the measure's height as well.
-        TextContainer* container = editing->textContainers().first().get();
-        const NSRange glyphs = editing->glyphRangeForTextContainer(container);
-        used = editing->usedRectForTextContainer(container);
-        if (glyphs.length > 0 && used.bottom() <= max.height()) {
+        // The open editor has laid the same text out at the same width: the lines of it that fit
+        // the measure's height are the measure, without laying the text out again (a paragraph
+        // taller than the canvas would be laid out whole at every key).
+        const NSRange glyphs = editing->glyphRangeFittingHeight(max.height(), &used);
+        if (glyphs.length > 0) {
             widest = WidestLine::measure(*editing, *text, glyphs, max.width());
             measured = true;
         }

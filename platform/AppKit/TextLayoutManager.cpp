@@ -823,15 +823,7 @@ bool TextLayoutManager::relayoutEdit(Paragraph& p, qreal containerWidth, qreal p
 }
 void TextLayoutManager::stack(qreal containerHeight)
 {
-    using namespace LayoutManagerDetail;
-    // The unlimited height is a bound no text is measured against: text taller than it (huge
-    // spacing or raised runs) is still laid out whole.
-    const bool unlimited = containerHeight >= kTextContainerUnlimitedSize;
-    const auto fits = [&](qreal bottom) { return unlimited || bottom <= containerHeight + kShadowFitEpsilon; };
     qreal y = 0;
-    m_usedRect = QRectF();
-    m_containerEnd = 0;
-    bool full = false;
     const qreal width = m_containers.isEmpty() ? kTextContainerUnlimitedSize : m_containers.first()->containerSize().width();
     const auto changed = [&](qreal from, qreal to) {
         if (to > from)
@@ -846,43 +838,63 @@ void TextLayoutManager::stack(qreal containerHeight)
         p->changedTop = p->changedBottom = 0;
         p->top = y;
         y += p->height;
-        for (const Line& line : p->lines) {
-            if (full)
-                break;
-            if (!fits(p->top + line.usedTop + line.usedHeight)) {
-                full = true;
-                break;
-            }
-            const QRectF used(line.usedX, p->top + line.usedTop, line.usedWidth, line.usedHeight);
-            m_usedRect = m_usedRect.isNull() ? used : m_usedRect.united(used);
-            m_containerEnd = p->start + line.start + line.length;
-        }
     }
-    m_extraRect = m_extraUsedRect = QRectF();
-    const QString& text = m_storage->string();
-    if (!full && (text.isEmpty() || isParagraphSeparatorAt(text, text.size() - 1))) {
-        const TextAttributes attributes = text.isEmpty() ? TextAttributes() : m_storage->attributesAtIndex(text.size() - 1);
-        const Font font = fontAttribute(attributes);
-        const ParagraphStyle style = paragraphStyleAttribute(attributes);
-        qreal h = font.ascender() - font.descender() + font.leading();
-        if (style.lineHeightMultiple() > 0)
-            h *= style.lineHeightMultiple();
-        h = std::max(h, style.minimumLineHeight());
-        if (style.maximumLineHeight() > 0)
-            h = std::min(h, style.maximumLineHeight());
-        const qreal padding = m_containers.isEmpty() ? kDefaultLineFragmentPadding : m_containers.first()->lineFragmentPadding();
-        if (fits(y + h)) {
-            m_extraRect = QRectF(0, y, width, h);
-            m_extraUsedRect = QRectF(style.firstLineHeadIndent(), y, 2 * padding, h);
-            m_usedRect = m_usedRect.isNull() ? m_extraUsedRect : m_usedRect.united(m_extraUsedRect);
-        }
-    }
+    const Fitting fit = fitInto(containerHeight);
+    m_containerEnd = fit.end;
+    m_usedRect = fit.used;
+    m_extraRect = fit.extra;
+    m_extraUsedRect = fit.extraUsed;
     // The text grew or shrank at its end, and the fragment after a final separator may have
     // come, gone or moved.
     const qreal bottom = m_extraRect.isNull() ? y : m_extraRect.bottom();
     changed(std::min({y, bottom, m_stackedBottom}), std::max(bottom, m_stackedBottom));
     m_stackedBottom = bottom;
     m_needsStack = false;
+}
+
+TextLayoutManager::Fitting TextLayoutManager::fitInto(qreal containerHeight) const
+{
+    using namespace LayoutManagerDetail;
+    // The unlimited height is a bound no text is measured against: text taller than it (huge
+    // spacing or raised runs) is still laid out whole.
+    const bool unlimited = containerHeight >= kTextContainerUnlimitedSize;
+    const auto fits = [&](qreal bottom) { return unlimited || bottom <= containerHeight + kShadowFitEpsilon; };
+    Fitting fit;
+    bool full = false;
+    for (const auto& p : m_paragraphs) {
+        for (const Line& line : p->lines) {
+            if (!fits(p->top + line.usedTop + line.usedHeight)) {
+                full = true;
+                break;
+            }
+            const QRectF used(line.usedX, p->top + line.usedTop, line.usedWidth, line.usedHeight);
+            fit.used = fit.used.isNull() ? used : fit.used.united(used);
+            fit.end = p->start + line.start + line.length;
+        }
+        if (full)
+            return fit;
+    }
+    const QString& text = m_storage->string();
+    if (!text.isEmpty() && !isParagraphSeparatorAt(text, text.size() - 1))
+        return fit;
+    const qreal y = m_paragraphs.empty() ? 0 : m_paragraphs.back()->top + m_paragraphs.back()->height;
+    const TextAttributes attributes = text.isEmpty() ? TextAttributes() : m_storage->attributesAtIndex(text.size() - 1);
+    const Font font = fontAttribute(attributes);
+    const ParagraphStyle style = paragraphStyleAttribute(attributes);
+    qreal h = font.ascender() - font.descender() + font.leading();
+    if (style.lineHeightMultiple() > 0)
+        h *= style.lineHeightMultiple();
+    h = std::max(h, style.minimumLineHeight());
+    if (style.maximumLineHeight() > 0)
+        h = std::min(h, style.maximumLineHeight());
+    const qreal width = m_containers.isEmpty() ? kTextContainerUnlimitedSize : m_containers.first()->containerSize().width();
+    const qreal padding = m_containers.isEmpty() ? kDefaultLineFragmentPadding : m_containers.first()->lineFragmentPadding();
+    if (fits(y + h)) {
+        fit.extra = QRectF(0, y, width, h);
+        fit.extraUsed = QRectF(style.firstLineHeadIndent(), y, 2 * padding, h);
+        fit.used = fit.used.isNull() ? fit.extraUsed : fit.used.united(fit.extraUsed);
+    }
+    return fit;
 }
 
 QRectF TextLayoutManager::takeChangedRect()
@@ -938,6 +950,20 @@ QRectF TextLayoutManager::usedRectForTextContainer(TextContainer* container)
     if (m_containers.isEmpty() || container != m_containers.first().get())
         return {};
     return m_usedRect;
+}
+
+NSRange TextLayoutManager::glyphRangeFittingHeight(qreal height, QRectF* usedRect)
+{
+    ensureLayout();
+    if (m_containers.isEmpty()) {
+        if (usedRect)
+            *usedRect = QRectF();
+        return {numberOfGlyphs(), 0};
+    }
+    const Fitting fit = fitInto(height);
+    if (usedRect)
+        *usedRect = fit.used;
+    return {0, fit.end};
 }
 
 TextContainer* TextLayoutManager::textContainerForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange)

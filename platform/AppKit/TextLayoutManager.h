@@ -65,6 +65,10 @@ public:
     qsizetype numberOfGlyphs() const;
     NSRange glyphRangeForTextContainer(TextContainer* container);
     QRectF usedRectForTextContainer(TextContainer* container);
+    // What a container as wide as the first but of the given height would hold, from the lines
+    // laid out for the first (no layout of its own): the glyphs that fit and their used rectangle,
+    // as glyphRangeForTextContainer and usedRectForTextContainer would give for that container.
+    NSRange glyphRangeFittingHeight(qreal height, QRectF* usedRect);
     TextContainer* textContainerForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange = nullptr);
     virtual QRectF lineFragmentRectForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange = nullptr);
     QRectF lineFragmentUsedRectForGlyphAtIndex(qsizetype glyphIndex, NSRange* effectiveGlyphRange = nullptr);
@@ -137,6 +141,14 @@ private:
     // whole.
     bool relayoutEdit(Paragraph& paragraph, qreal containerWidth, qreal padding);
     void stack(qreal containerHeight);
+    // The lines that fit a container of the first one's width and the given height, stacked.
+    struct Fitting {
+        qsizetype end = 0; // characters that fit
+        QRectF used;
+        QRectF extra;      // the fragment after a final separator, when it fits
+        QRectF extraUsed;
+    };
+    Fitting fitInto(qreal containerHeight) const;
     const Line* lineForCharacter(qsizetype charIndex, const Paragraph** paragraph);
     const Line* lineNearestY(qreal y, const Paragraph** paragraph);
     qreal xForCharacter(const Paragraph& paragraph, qsizetype charIndex) const;

@@ -299,6 +299,30 @@ TEST(TextLayoutManager, ContainerHeightLimitsTheGlyphsLaidOut)
     EXPECT_EQ(layout.lines().size(), all);
 }
 
+// What the lines laid out for a tall container say a shorter one holds is what a container of that
+// height holds: at every height from none to all, with the fragment after a final break fitting
+// or not.
+TEST(TextLayoutManager, TheGlyphsFittingAHeightAreThoseAContainerOfThatHeightHolds)
+{
+    for (const QString& text : {kPangram + QStringLiteral("\n") + kPangram, kPangram + QStringLiteral("\n"), QString()}) {
+        SCOPED_TRACE(text.toStdString());
+        Layout tall(text, 80);
+        Layout shorter(text, 80);
+        const qreal lineHeight = tall.manager->defaultLineHeightForFont(Font::fontWithName(QStringLiteral("Helvetica"), 12));
+        const qreal all = tall.manager->usedRectForTextContainer(tall.container.get()).bottom();
+        for (qreal height = 0; height <= all + lineHeight; height += lineHeight / 4) {
+            SCOPED_TRACE(height);
+            QRectF used;
+            const NSRange fitting = tall.manager->glyphRangeFittingHeight(height, &used);
+            shorter.container->setContainerSize({80, height});
+            EXPECT_EQ(fitting, shorter.manager->glyphRangeForTextContainer(shorter.container.get()));
+            EXPECT_EQ(used, shorter.manager->usedRectForTextContainer(shorter.container.get()));
+        }
+        // Asking leaves the tall container's own layout as it was.
+        EXPECT_EQ(tall.manager->usedRectForTextContainer(tall.container.get()).bottom(), all);
+    }
+}
+
 TEST(TextLayoutManager, EmptyTextAndTrailingBreaksHaveAnExtraFragment)
 {
     Layout empty(QString(), 100);

@@ -215,6 +215,42 @@ TEST(TextEditingThroughEvents, ArrowsAndDeletionStepOverWholeCharacters)
     }
 }
 
+// While a text is typed into, its size is measured from the editor's lines: the same size and
+// used rectangle as a text laid out afresh gives, also when the text is taller than its canvas.
+TEST(TextEditingThroughEvents, TheEditedTextMeasuresAsATextLaidOutAfresh)
+{
+    QString tall;
+    for (int i = 0; i < 120; ++i)
+        tall += QStringLiteral("words upon words to fill a line ");
+    struct Case {
+        const char* name;
+        QString text;
+    } const cases[] = {
+        {"short", QStringLiteral("a few words")},
+        {"taller than the canvas", tall},
+        {"taller, ending with a line break", tall + QStringLiteral("\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackingWindow window;
+        ShapedGraphic* edited = window.addRectangle(QRectF(100, 100, 240, 120));
+        ShapedGraphic* fresh = window.addRectangle(QRectF(100, 100, 240, 120));
+        edited->textArea()->setContents(c.text);
+        window.canvas()->setCanvasSize(QSizeF(800, 600));
+        window.settle();
+        window.view->editTextArea(edited->textArea());
+        TrackingWindow::endOfEvent();
+        keyThroughTheFocus(Qt::Key_Home);
+        typeThroughTheFocus(QStringLiteral("x"));
+        ASSERT_EQ(window.view->editingGraphic(), edited);
+        fresh->textArea()->setContents(textOf(edited));
+        fresh->reallySetBounds(edited->bounds());
+        const auto width = float(edited->bounds().width());
+        EXPECT_EQ(edited->textArea()->requiredSize(width), fresh->textArea()->requiredSize(width));
+        EXPECT_EQ(edited->textArea()->textBounds(), fresh->textArea()->textBounds());
+    }
+}
+
 TEST(TextEditingThroughEvents, EachActionOfASessionUndoesAsOneNamedStepInReverseOrder)
 {
     // Text typed into two shapes, the two connected by the line tool, one moved, the other

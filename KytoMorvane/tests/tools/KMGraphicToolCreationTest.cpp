@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -391,6 +392,84 @@ TEST(KMGraphicToolCreationTest, AHeldHotKeyKeepsItsToolThroughTheKeysRepeats)
     }
     send(QEvent::KeyRelease, false);
     EXPECT_EQ(window.currentTool(), QStringLiteral("Selection"));
+}
+
+// After a click on the canvas (on a shape, beside it, or one that ends the editing of a text), the
+// tools' hot keys, the letters the Preferences list, reach the window as the window system hands
+// them over: each held key chooses its tool until it comes up, and the selection tool's key takes
+// over from a tool chosen by its digit.
+TEST(KMGraphicToolCreationTest, HotKeysChooseTheirToolsAfterAClickOnTheCanvas)
+{
+    struct Case {
+        const char* name;
+        bool editFirst;
+        QPointF click; // canvas point
+    } const cases[] = {
+        {"a click on a shape", false, {160, 140}},
+        {"a click beside it", false, {400, 300}},
+        {"a click beside the shape being edited", true, {400, 300}},
+        {"a click inside the shape being edited", true, {105, 105}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawingWindow window;
+        const ToolDefaultsScope letters{{ToolDefaultsKeys::ToolHotKeys,
+                                         QVariantMap{{QStringLiteral("Selection"), QStringLiteral("a")},
+                                                     {QStringLiteral("Shape"), QStringLiteral("s")},
+                                                     {QStringLiteral("Line"), QStringLiteral("l")},
+                                                     {QStringLiteral("Text"), QStringLiteral("t")}}}};
+        Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
+        shape->reallySetBounds(QRectF(100, 100, 120, 80));
+        window.canvas()->addGraphicToFirstVisibleUnlockedLayer(shape);
+        QWidget* top = window.controller->window();
+        top->activateWindow();
+        QApplication::processEvents();
+        ASSERT_TRUE(top->isActiveWindow());
+        WindowSystemInput input(top);
+        if (c.editFirst) {
+            window.view->editTextArea(shape->textArea());
+            input.type(QStringLiteral("go"));
+        }
+        input.click(window.view, window.view->convertToWidget(c.click));
+        input.deliver();
+        ASSERT_EQ(window.view->editingGraphic(), nullptr);
+        if (c.editFirst) {
+            EXPECT_EQ(shape->textArea()->contents()->string(), QStringLiteral("go"));
+        }
+
+        struct Held {
+            Qt::Key key;
+            const char* letter;
+            const char* tool;
+        } const held[] = {{Qt::Key_S, "s", "Shape"}, {Qt::Key_L, "l", "Line"}, {Qt::Key_T, "t", "Text"}};
+        for (const Held& h : held) {
+            for (const bool asTheButtonComesUp : {false, true}) {
+                SCOPED_TRACE(std::string(h.letter) + (asTheButtonComesUp ? " pressed as the button comes up" : " after the click"));
+                const QPoint at = window.view->convertToWidget(c.click).toPoint();
+                input.press(window.view, at);
+                input.release(window.view, at);
+                if (asTheButtonComesUp)
+                    input.together();
+                input.keyDown(h.key, QString::fromLatin1(h.letter));
+                // Its first repeat would choose the tool again: the key is looked at before.
+                if (!asTheButtonComesUp)
+                    input.repeats(h.key, QString::fromLatin1(h.letter), 2);
+                input.deliver();
+                EXPECT_EQ(window.currentTool(), QString::fromLatin1(h.tool));
+                input.keyUp(h.key, QString::fromLatin1(h.letter));
+                input.deliver();
+                EXPECT_EQ(window.currentTool(), QStringLiteral("Selection"));
+            }
+        }
+        input.type(QStringLiteral("2")); // the shape tool, for one use
+        input.keyDown(Qt::Key_A, QStringLiteral("a"));
+        input.deliver();
+        EXPECT_EQ(window.currentTool(), QStringLiteral("Selection"));
+        input.keyUp(Qt::Key_A, QStringLiteral("a"));
+        input.deliver();
+        EXPECT_EQ(window.currentTool(), QStringLiteral("Shape"));
+        EXPECT_EQ(window.graphics(), QList<Graphic*>{shape.get()});
+    }
 }
 
 TEST(KMGraphicToolCreationTest, DeleteRemovesTheSelectedPointsOfASingleLine)

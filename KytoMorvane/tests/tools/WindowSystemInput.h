@@ -2,16 +2,20 @@
 // Input delivered to a window as the window system delivers it: queued, one event at each pass of
 // whichever event loop runs (a tracking loop's as well), through the window, so that Qt routes
 // mouse events to the widget under the pointer, gives focus on a click and hands keys to the
-// focus widget. A held key repeats as X11 repeats it: a release and a press, both marked repeats.
+// focus widget. A held key repeats as X11 repeats it: a release and a press, both marked repeats,
+// with one timestamp, handed over together in one pass.
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <deque>
 #include <functional>
+#include <utility>
 
 class WindowSystemInput {
 public:
@@ -27,14 +31,20 @@ public:
     }
     void keyDown(Qt::Key key, const QString& text, bool repeat = false) { this->key(QEvent::KeyPress, key, text, repeat); }
     void keyUp(Qt::Key key, const QString& text, bool repeat = false) { this->key(QEvent::KeyRelease, key, text, repeat); }
-    // The repeats of a held key.
+    // The repeats of a held key: each a release and a press of one moment, read by the window
+    // system together, so that both arrive before the event loop turns again.
     void repeats(Qt::Key key, const QString& text, int count)
     {
-        for (int i = 0; i < count; ++i) {
-            keyUp(key, text, true);
-            keyDown(key, text, true);
-        }
+        for (int i = 0; i < count; ++i)
+            queue([this, key, text] {
+                const auto at = ulong(m_timestamp += kEventSpacing);
+                sendKey(QEvent::KeyRelease, key, text, true, at);
+                sendKey(QEvent::KeyPress, key, text, true, at);
+            });
     }
+    // The next event comes in the same read of the window system as the one queued before it, so
+    // that both arrive before the event loop turns again (a key pressed as the button comes up).
+    void together() { m_joinNext = true; }
     void type(const QString& text)
     {
         for (QChar c : text) {
@@ -55,10 +65,22 @@ public:
     }
 
 private:
+    void queue(std::function<void()> delivery)
+    {
+        if (std::exchange(m_joinNext, false) && !m_queue.empty()) {
+            std::function<void()> first = std::move(m_queue.back());
+            m_queue.back() = [first = std::move(first), delivery = std::move(delivery)] {
+                first();
+                delivery();
+            };
+            return;
+        }
+        m_queue.push_back(std::move(delivery));
+    }
     void mouse(QWidget* widget, QPointF at, QEvent::Type type)
     {
         const QPointer<QWidget> target(widget);
-        m_queue.push_back([this, target, at, type] {
+        queue([this, target, at, type] {
             if (!target || !m_window)
                 return;
             const QPointF local = m_window->mapFromGlobal(target->mapToGlobal(at.toPoint()));
@@ -70,10 +92,20 @@ private:
     }
     void key(QEvent::Type type, Qt::Key key, const QString& text, bool repeat)
     {
-        m_queue.push_back([this, type, key, text, repeat] {
-            if (m_window)
-                qt_handleKeyEvent(m_window, type, key, Qt::NoModifier, text, repeat);
-        });
+        queue([this, type, key, text, repeat] { sendKey(type, key, text, repeat, ulong(m_timestamp += kEventSpacing)); });
+    }
+    // As the window system's key events reach the program: a press may be a shortcut first, and
+    // what is left goes to the window, which hands it to its focus widget.
+    void sendKey(QEvent::Type type, Qt::Key key, const QString& text, bool repeat, ulong timestamp)
+    {
+        if (!m_window)
+            return;
+        if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(m_window, timestamp, key, Qt::NoModifier, text, repeat))
+            return;
+        QKeyEvent event(type, key, Qt::NoModifier, text, repeat);
+        event.setTimestamp(timestamp);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QCoreApplication::sendEvent(m_window, &event);
     }
     void deliverNextLater()
     {
@@ -99,4 +131,5 @@ private:
     Qt::MouseButtons m_buttons;
     int m_timestamp = 0;
     bool m_delivering = false;
+    bool m_joinNext = false;
 };
