@@ -88,7 +88,7 @@ struct Carried {
     bool line;
     QRectF drawing;       // drawing bounds before the step, with the shadow
     QRectF withoutShadow; // and without
-    QSizeF size;          // a shape's bounds before the step; a line's are not read, which would route it
+    QRectF bounds;        // a shape's before the step; a line's are not read, which would route it
 };
 
 QList<Carried> graphicsCarriedWhole(const QList<Graphic*>& movable)
@@ -389,13 +389,14 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
                     c.drawing = c.graphic->drawingBounds();
                     c.withoutShadow = c.graphic->drawingBoundsWithoutShadow();
                     if (!c.line)
-                        c.size = c.graphic->bounds().size();
+                        c.bounds = c.graphic->bounds();
                 }
                 for (Graphic* g : movable)
                     g->moveBy(s.x(), s.y());
-                // A shape that changed size on the way (held to a least size) is measured anew.
+                // A shape that did not simply move by the step (held to a least size, or kept
+                // within the canvas's reach) is measured anew.
                 for (const Carried& c : carried)
-                    if (c.line || c.graphic->bounds().size() == c.size)
+                    if (c.line || c.graphic->bounds() == c.bounds.translated(s))
                         c.graphic->takeDrawingBounds(c.drawing.translated(s), c.withoutShadow.translated(s));
                 m_virtualGroup->reallySetBounds(m_virtualGroup->bounds().translated(s));
                 for (Graphic* label : labels)
