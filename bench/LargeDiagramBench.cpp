@@ -2,9 +2,9 @@
 // of 1920 by 1080 on the offscreen platform, each timed apart from its undo: a nudge and a drag of
 // everything, a duplicate, a paste and an ungroup of 8,000 shapes. An undo should cost about what
 // its command cost. Each command and each undo ends with the event loop turning once, as after a
-// user's event (the undo step closes, what changed is painted). Then, drawn through the image
-// caches: each zoom-out step down to 5 % with its frame, and a walk over the whole diagram at seven
-// zooms with the memory it holds.
+// user's event (the undo step closes, what changed is painted). Then each zoom-out step down to
+// 5 % with its frame, and a walk over the whole diagram at seven zooms with the memory it holds.
+// All is drawn through the image caches, as the program draws.
 #include "BenchCanvasView.h"
 #include "BenchDocuments.h"
 #include "BenchDrag.h"
@@ -34,8 +34,15 @@ namespace {
 
 constexpr int kCopiedRows = 80; // 8,000 shapes duplicated, pasted or grouped
 
+// Drawn through the image caches, as the program draws: whichever benchmark ran before.
+Ref<GraphDocument> makeCachedLargeDiagram(int rows)
+{
+    KMImageCaches::install();
+    return BenchDocuments::makeLargeDiagram(rows);
+}
+
 struct LargeDiagram : BenchCanvasView::Shown {
-    explicit LargeDiagram(int rows) : Shown(BenchDocuments::makeLargeDiagram(rows))
+    explicit LargeDiagram(int rows) : Shown(makeCachedLargeDiagram(rows))
     {
         QApplication::processEvents();
         document->undoManager()->enableUndoRegistration();
@@ -156,7 +163,6 @@ void forgetBitmaps(LargeDiagram& diagram)
 // zoom it comes to has no bitmap yet, 0 when it was drawn there before.
 void BM_LargeDiagramZoomOutStep(benchmark::State& state)
 {
-    KMImageCaches::install();
     LargeDiagram diagram(int(state.range(0)));
     const std::size_t timed = std::size_t(state.range(1)) + 1;
     const bool first = state.range(2) != 0;
@@ -196,7 +202,6 @@ qint64 residentBytes()
 // (counter peak_resident_MB) and the bitmaps then held; the time is that of the whole walk.
 void BM_LargeDiagramZoomWalk(benchmark::State& state)
 {
-    KMImageCaches::install();
     LargeDiagram diagram(int(state.range(0)));
     const qint64 atStart = residentBytes();
     qint64 peak = atStart;

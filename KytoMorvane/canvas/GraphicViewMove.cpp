@@ -16,6 +16,7 @@
 #include "guides/KMGuideCache.h"
 #include "lines/KMLabelConnection.h"
 #include "lines/LineGraphic.h"
+#include "styles/LineStyleElement.h"
 #include "shell/KytoMorvaneBundle.h"
 
 #include "MorvaneShapes.h"
@@ -25,6 +26,7 @@
 #include "KytoAppKit/KAMouseTipWindow.h"
 
 #include <QLineF>
+#include <QSet>
 #include <QTimer>
 
 #include <cmath>
@@ -74,6 +76,42 @@ qreal edgeStep(qreal nearEdge, qreal farEdge, qreal snappedNear, qreal snappedFa
 bool isMouse(const Event& event)
 {
     return event.type == EventType::LeftMouseUp || event.type == EventType::LeftMouseDragged;
+}
+
+// The graphics a move carries whole, whose drawing bounds move along with them: shapes on no
+// group, not a line's label; lines on no group, with each attached end on such a shape that moves
+// with them, on no shared bar and making no hops, so that their route only moves along. Each step
+// moves their drawing bounds instead of measuring them again: a move of everything would route
+// thousands of lines per event that mostly do not even show.
+struct Carried {
+    Graphic* graphic;
+    bool line;
+    QRectF drawing;       // drawing bounds before the step, with the shadow
+    QRectF withoutShadow; // and without
+    QRectF bounds;        // a shape's before the step; a line's are not read, which would route it
+};
+
+QList<Carried> graphicsCarriedWhole(const QList<Graphic*>& movable)
+{
+    const auto plainShape = [](const Graphic* g) {
+        return dynamic_cast<const SolidGraphic*>(g) && !g->asGroup() && !g->group() && !g->isLineLabel();
+    };
+    const QSet<const Graphic*> moving(movable.cbegin(), movable.cend());
+    const auto carried = [&](const Graphic* end) { return !end || (moving.contains(end) && plainShape(end)); };
+    QList<Carried> graphics;
+    for (Graphic* graphic : movable) {
+        if (plainShape(graphic)) {
+            graphics.append({graphic, false, {}, {}, {}});
+            continue;
+        }
+        auto* line = dynamic_cast<LineGraphic*>(graphic);
+        if (!line || line->group() || line->lineSet())
+            continue;
+        const LineStyleElement* element = line->lineElementForReading();
+        if ((!element || !element->hopLines()) && carried(line->headGraphic()) && carried(line->tailGraphic()))
+            graphics.append({line, true, {}, {}, {}});
+    }
+    return graphics;
 }
 
 } // namespace
@@ -182,6 +220,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
     QPointF applied;
     Graphic* guided = selectedGraphics().size() < 2 ? shown.get() : m_virtualGroup.get();
     Ref<KMGuideCache> guideCache = makeRef<KMGuideCache>(applicableGraphicsForGuides(), model);
+    QList<Carried> carried = graphicsCarriedWhole(movable);
 
     const auto outsideMouse = [&](QPointF* point) {
         if (!events)
@@ -346,8 +385,19 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
                         g->startBoundsManipulation();
                     boundsEditsOpen = true;
                 }
+                for (Carried& c : carried) {
+                    c.drawing = c.graphic->drawingBounds();
+                    c.withoutShadow = c.graphic->drawingBoundsWithoutShadow();
+                    if (!c.line)
+                        c.bounds = c.graphic->bounds();
+                }
                 for (Graphic* g : movable)
                     g->moveBy(s.x(), s.y());
+                // A shape that did not simply move by the step (held to a least size, or kept
+                // within the canvas's reach) is measured anew.
+                for (const Carried& c : carried)
+                    if (c.line || c.graphic->bounds() == c.bounds.translated(s))
+                        c.graphic->takeDrawingBounds(c.drawing.translated(s), c.withoutShadow.translated(s));
                 m_virtualGroup->reallySetBounds(m_virtualGroup->bounds().translated(s));
                 for (Graphic* label : labels)
                     if (auto* solid = dynamic_cast<SolidGraphic*>(label))
@@ -399,6 +449,11 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const Event& currentEvent
     if (events)
         events->stopPeriodicEvents();
     KAMouseTipWindow::hideMouseTipForOwner(this);
+    // The carried lines take their routes before their moves close: a line's own bounds, which
+    // the close compares with where it started, follow from its route.
+    for (const Carried& c : carried)
+        if (c.line)
+            c.graphic->bounds();
     model->flushGraphicChanges();
     if (boundsEditsOpen) {
         // Outside a batch every closing edit of a selected graphic would redisplay the whole

@@ -113,7 +113,7 @@ void GraphicView::invalidateGraphic(Graphic* graphic)
     if (m_replayingUndo) {
         noteReplayTouching(virtualOne || (sel && sel->graphicIsSelected(graphic)));
     } else if (sel && !sel->doingSelectionChange()) {
-        const bool partOfMultiple = sel->graphicIsSelected(graphic) && sel->count() > 1;
+        const bool partOfMultiple = sel->graphicIsSelected(graphic) && sel->hasMultipleGraphics();
         if (partOfMultiple || virtualOne) {
             KMModel* model = graphModel();
             if (!model || !model->isAccumlatingGraphicChanges()) {

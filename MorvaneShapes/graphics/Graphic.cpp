@@ -268,6 +268,14 @@ QRectF Graphic::drawingBounds()
     return m_drawingBounds;
 }
 
+void Graphic::takeDrawingBounds(const QRectF& bounds, const QRectF& withoutShadow)
+{
+    invalidateDrawingBounds(); // the canvas's bounds index places the graphic again
+    m_drawingBounds = bounds;
+    m_drawingBoundsWithoutShadow = withoutShadow;
+    m_flags.drawingBoundsCached = true;
+}
+
 void Graphic::invalidateDrawingBounds()
 {
     m_flags.drawingBoundsCached = false;

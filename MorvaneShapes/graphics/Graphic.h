@@ -219,6 +219,10 @@ public:
 
     // Drawing bounds (cached until the next change).
     QRectF drawingBounds();
+    // Takes drawing bounds known without computing them (those of before a move that carried the
+    // graphic and all it depends on by one offset, moved by it), with and without the shadow:
+    // a line so carried is routed again only once it is drawn or measured.
+    void takeDrawingBounds(const QRectF& bounds, const QRectF& withoutShadow);
     // Prefetch only (kept for its measured gain: README, Performance): what a drawing loop reads
     // first of a graphic.
     void prefetchForDrawing() const

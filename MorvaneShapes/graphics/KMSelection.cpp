@@ -32,6 +32,7 @@ void KMSelection::setFontManagerUpdate(FontManagerUpdate update)
 
 void KMSelection::purge() const
 {
+    ++m_walks;
     if (std::all_of(m_selectedGraphics.cbegin(), m_selectedGraphics.cend(),
                     [](const KFWeakRef<Graphic>& g) { return g.get() != nullptr; }))
         return;
@@ -73,6 +74,21 @@ qsizetype KMSelection::count() const
 {
     purge();
     return m_selectedGraphics.size();
+}
+
+bool KMSelection::hasMultipleGraphics() const
+{
+    int live = 0;
+    for (const KFWeakRef<Graphic>& g : m_selectedGraphics) {
+        if (!g.get()) {
+            // One pass drops every graphic gone; later questions again read two members.
+            purge();
+            return m_selectedGraphics.size() > 1;
+        }
+        if (++live > 1)
+            return true;
+    }
+    return false;
 }
 
 QList<Graphic*> KMSelection::selectedGraphics() const

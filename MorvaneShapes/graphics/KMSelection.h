@@ -49,9 +49,15 @@ public:
         return m_selectedGraphics.size() == 1 && graphicIsSelected(graphic);
     }
     qsizetype count() const;
+    // count() > 1, told from the first two members read: views ask it for every graphic a
+    // change touches, and a count walks the whole selection.
+    bool hasMultipleGraphics() const;
     // How many times the selection was read as a list (selectedGraphics or an ordered copy made
     // afresh): edits of many graphics read it a fixed number of times, never once per graphic.
     quint64 listReadCount() const { return m_listReads; }
+    // How many times every member was visited, to count them, drop those gone or copy the
+    // list: per event, a fixed number of times whatever the selection's size.
+    quint64 walkCount() const { return m_walks; }
 
     void selectGraphics(const QList<Graphic*>& graphics);
     void selectGraphic(Graphic* graphic) { selectGraphics({graphic}); }
@@ -79,5 +85,6 @@ private:
     mutable std::optional<QList<Graphic*>> m_orderedSelectedGraphics;
     quint32 m_massSelectionDepth = 0;
     mutable quint64 m_listReads = 0;
+    mutable quint64 m_walks = 0;
     KFWeakRef<KMModel> m_graphModel;
 };

@@ -529,6 +529,12 @@ void TableGroup::applyStyle(const QVariantMap& styleDictionary)
     if (r < 1 || c < 1 || r * c > kMaxTableStylePositions || stylesValue.typeId() != QMetaType::QVariantList)
         return;
     const QVariantList styles = stylesValue.toList();
+    // Each cell's change is the table's change too: outside a batch the table would be measured
+    // and redisplayed whole once per cell.
+    KMModel* canvas = model();
+    const bool batch = canvas && !canvas->isAccumlatingGraphicChanges();
+    if (batch)
+        canvas->accumulateGraphicChanges();
     for (qint32 i = 0; i < numberOfRows(); ++i)
         for (qint32 j = 0; j < numberOfColumns(); ++j) {
             const qint64 index = c * std::min<qint64>(r - 1, i) + std::min<qint64>(c - 1, j);
@@ -536,6 +542,8 @@ void TableGroup::applyStyle(const QVariantMap& styleDictionary)
             if (g && index < styles.size() && styles.at(index).typeId() == QMetaType::QVariantMap)
                 g->applyStyle(styles.at(index).toMap());
         }
+    if (batch)
+        canvas->flushGraphicChanges();
 }
 
 bool TableGroup::isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const

@@ -510,3 +510,51 @@ TEST(GraphicViewTrackingTest, AGestureOfManyEventsIsOneUndoStep)
         EXPECT_EQ(window.archive(), before);
     }
 }
+
+// Each graphic a drag changes is redisplayed on its own as the move ends: asking the selection
+// whether it holds several graphics must not walk all of it each time, or the end of a drag of
+// thousands takes seconds. The whole drag walks it a fixed number of times, far below one per
+// graphic.
+TEST(GraphicViewTrackingTest, DraggingManySelectedGraphicsWalksTheSelectionAFixedNumberOfTimes)
+{
+    constexpr int kShapes = 160;
+    constexpr quint64 kMostWalks = 60;
+    TrackingWindow window;
+    QList<ShapedGraphic*> shapes;
+    for (int k = 0; k < kShapes; ++k)
+        shapes.append(window.addRectangle(QRectF(20 + (k % 16) * 45, 20 + (k / 16) * 45, 30, 20)));
+    QList<LineGraphic*> lines;
+    for (int k = 0; k + 1 < kShapes; k += 2) {
+        LineGraphic* line = window.addLine(shapes[k]->bounds().center(), shapes[k + 1]->bounds().center());
+        line->setTail(shapes[k]->newConnectionAtPoint(QPointF(), 0));
+        line->setHead(shapes[k + 1]->newConnectionAtPoint(QPointF(), 0));
+        lines.append(line);
+    }
+    window.view->selectAll();
+    window.settle();
+    ASSERT_EQ(window.selection()->count(), kShapes + kShapes / 2);
+    const QPointF press = shapes[17]->bounds().center();
+    const QPointF origin = shapes.first()->bounds().topLeft();
+    // The lines move along whole with their ends: routed at the end, as if routed at every step.
+    QList<QRectF> lineAreas;
+    for (LineGraphic* line : lines)
+        lineAreas.append(line->drawingBounds());
+
+    const quint64 before = window.selection()->walkCount();
+    window.gesture(press, {press + QPointF(5, 0), press + QPointF(10, 3), press + QPointF(12, 4)});
+    const quint64 walks = window.selection()->walkCount() - before;
+
+    // The start point closes in by a unit along x, where the first drag went.
+    const QPointF step = shapes.first()->bounds().topLeft() - origin;
+    EXPECT_EQ(step, QPointF(11, 4));
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const QRectF moved = lineAreas[k].translated(step);
+        const QRectF area = lines[k]->drawingBounds();
+        EXPECT_NEAR(area.left(), moved.left(), 1e-3) << k;
+        EXPECT_NEAR(area.top(), moved.top(), 1e-3) << k;
+        EXPECT_NEAR(area.width(), moved.width(), 1e-3) << k;
+        EXPECT_NEAR(area.height(), moved.height(), 1e-3) << k;
+    }
+    EXPECT_EQ(window.selection()->count(), kShapes + kShapes / 2);
+    EXPECT_LE(walks, kMostWalks);
+}

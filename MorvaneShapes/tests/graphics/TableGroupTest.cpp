@@ -366,3 +366,26 @@ TEST(TableGroup, FlipsMirrorSpansAndLines)
     EXPECT_EQ(linePositions(*f.table, TableGroup::kColumnAxis), QList<float>({0, 40, 60, 70}));
     expectTableIsSound(*f.table);
 }
+
+// Pasting a style onto a table changes every cell as one batch: the canvas announces one change
+// of the cells and the table, where it used to measure, redisplay and announce the whole table
+// once per cell (seconds for 10,000 cells). Undo takes every cell's style back.
+TEST(TableGroup, PastingAStyleChangesEveryCellAsOneAnnouncedChange)
+{
+    TableOnCanvas f = threeByFour();
+    const std::string before = f.archive();
+    QVariantMap style;
+    f.table->addStyleToDictionary(~0u, style);
+
+    CanvasTest::NotificationRecorder recorder({GraphicsDidChangeNotification});
+    f.undo()->beginUndoGrouping();
+    f.table->applyStyle(style);
+    f.undo()->endUndoGrouping();
+
+    ASSERT_EQ(recorder.count(GraphicsDidChangeNotification, f.canvas.get()), 1);
+    const QVariantMap info = recorder.posted.front().userInfo;
+    EXPECT_TRUE(info.contains(GraphicsNotificationKey));
+    EXPECT_TRUE(f.undo()->canUndo());
+    f.undo()->undo();
+    EXPECT_EQ(f.archive(), before);
+}
