@@ -2,6 +2,8 @@
 // registry handing every pane what it accepts, and each pane's one deferred update.
 #include "BenchDocuments.h"
 
+#include "canvas/GraphicView.h"
+#include "drawing/KMImageCaches.h"
 #include "inspectors/InspectorPanel.h"
 #include "shell/KMMorvaneDocument.h"
 #include "window/MorvaneWindowController.h"
@@ -12,6 +14,7 @@
 #include "KytoInspector/KIInspectorRegistry.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -44,6 +47,8 @@ class InspectedWindow {
 public:
     InspectedWindow()
     {
+        // The canvas draws through the bitmap caches, as in the program.
+        KMImageCaches::install();
         m_document = BenchDocuments::makeConnectedShapesDocument<KMMorvaneDocument>(kShapeCount, makeRef<KMMorvaneDocument>());
         auto made = std::make_unique<MorvaneWindowController>();
         controller = made.get();
@@ -66,6 +71,16 @@ public:
     {
         registry.removeAllInspectors();
         m_document->close();
+        KMImageCaches::uninstall();
+    }
+    // Runs the event loop until the canvas has painted what was asked and rendered the bitmaps
+    // it lacked.
+    void settle() const
+    {
+        QCoreApplication::processEvents();
+        while (controller->graphicView()->isRenderingLaterBitmaps())
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
     }
     double inspectedGraphics() const { return double(registry.inspectedObjectsOfClass<Graphic>().size()); }
 
@@ -78,21 +93,42 @@ private:
     QWidget m_panel;
 };
 
-void BM_SelectAllWithInspectorsShown(benchmark::State& state)
+// Select All as the program delivers it: the event (the selection change and the inspectors'
+// queued updates, which run before the event loop paints) and the frame painted after it, timed
+// together or each alone.
+enum class Timed { EventAndFrame, Event, Frame };
+
+void selectAll(benchmark::State& state, Timed timed)
 {
     InspectedWindow window;
     KMSelection* selection = window.controller->selection();
     for (auto _ : state) {
         state.PauseTiming();
         selection->clearAndSelectGraphics({});
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
+        window.settle();
+        if (timed != Timed::Frame)
+            state.ResumeTiming();
         selection->clearAndSelectGraphics(window.graphics);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        if (timed == Timed::Event)
+            state.PauseTiming();
+        else if (timed == Timed::Frame)
+            state.ResumeTiming();
         QCoreApplication::processEvents();
+        if (timed == Timed::Event) {
+            window.settle();
+            state.ResumeTiming();
+        }
     }
     state.counters["graphics"] = window.inspectedGraphics();
 }
+
+void BM_SelectAllWithInspectorsShown(benchmark::State& state) { selectAll(state, Timed::EventAndFrame); }
 BENCHMARK(BM_SelectAllWithInspectorsShown)->Unit(benchmark::kMillisecond)->MinTime(2);
+void BM_SelectAllEventAlone(benchmark::State& state) { selectAll(state, Timed::Event); }
+BENCHMARK(BM_SelectAllEventAlone)->Unit(benchmark::kMillisecond)->MinTime(2);
+void BM_SelectAllNextFrame(benchmark::State& state) { selectAll(state, Timed::Frame); }
+BENCHMARK(BM_SelectAllNextFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The inspectors' own share of Select All: with everything selected, the registry collects the
 // inspection again and every pane takes what it accepts and updates; the canvas has nothing to
@@ -101,7 +137,7 @@ void BM_InspectorsTakeSelectAll(benchmark::State& state)
 {
     InspectedWindow window;
     window.controller->selection()->clearAndSelectGraphics(window.graphics);
-    QCoreApplication::processEvents();
+    window.settle();
     for (auto _ : state) {
         window.registry.reload(window.controller);
         QCoreApplication::processEvents();

@@ -122,6 +122,9 @@ public:
     void invalidateGraphic(Graphic* graphic) override;
     void invalidateGraphics(const QList<Graphic*>& graphics) override;
     void invalidateVirtualGroup();
+    // The highlights, handles and multiple-selection frame of selected (the selection), before
+    // and after a change.
+    void invalidateSelectionShown(const QList<Graphic*>& selected);
     // The multiple-selection frame of the canvas view of every window of the document, after a
     // move that those windows show too.
     void invalidateVirtualGroups();
@@ -583,6 +586,10 @@ private:
     // copies them when a frame at this geometry is kept, else draws and, for a frame of the whole
     // visible area worth keeping, keeps what it drew.
     void drawLowerPassesThroughKeptFrames(const QRectF& rect);
+    // The multiple-selection frame around the groupable selected graphics.
+    void fitVirtualGroup(const QList<Graphic*>& graphics);
+    // area (view units) grown by a few window pixels, on whole window pixels.
+    void setNeedsDisplayInWholePixelsAround(const QRectF& area);
     void setGraphicsLocked(const QList<Graphic*>& graphics, bool locked);
     void updateRulerlines();
     void applyRulerUnits();

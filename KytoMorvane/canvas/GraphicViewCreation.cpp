@@ -65,19 +65,19 @@ void GraphicView::drawSelectionHandles(bool rubberBandDrawn)
                 graphic->drawHandlesInView(this);
         return;
     }
-    QList<Ref<Graphic>> members;
+    bool hasMembers = false;
     if (Group* action = m_temporaryActionGroup.get()) {
         // The whole selection's handles are being dragged: they follow the tracked group.
         m_virtualGroup->setRotation(action->rotation());
         m_virtualGroup->reallySetBounds(action->bounds());
         m_virtualGroup->pressKnob(action->pressedKnob(), this, false);
-        members = action->graphics();
+        hasMembers = !action->graphics().isEmpty();
     } else {
-        for (Graphic* graphic : groupableSelectedGraphics())
-            members.append(Ref<Graphic>(graphic));
-        if (!m_disableVirtualGroup && !members.isEmpty())
-            m_virtualGroup->reallySetBounds(m_virtualGroup->computeBoundsWithGraphics(members));
+        const QList<Graphic*> groupable = groupableSelectedGraphics();
+        hasMembers = !groupable.isEmpty();
+        if (hasMembers)
+            fitVirtualGroup(groupable);
     }
-    if (!members.isEmpty())
+    if (hasMembers)
         m_virtualGroup->drawHandlesInView(this);
 }

@@ -211,8 +211,9 @@ void GraphicView::selectionWillChange(const Notification& notification)
     KMModel* model = graphModel();
     const float spacing = model && model->gridInfo() ? model->gridInfo()->gridSpacing() : 0.0f;
     m_pasteCascadeDelta = QPointF(spacing, spacing);
-    invalidateVirtualGroup();
-    MorvaneView::selectionWillChange(notification);
+    // In place of the base view's redisplay of the highlights: one area for them and the frame.
+    Q_UNUSED(notification);
+    invalidateSelectionShown(selectedGraphics());
 }
 
 void GraphicView::selectionDidChange(const Notification& notification)
@@ -228,8 +229,10 @@ void GraphicView::selectionDidChange(const Notification& notification)
     if (!selected.isEmpty())
         resetOpenGroups(selected.first());
     m_updateGroupableSelectedGraphics = true;
-    invalidateVirtualGroup();
+    // In place of the base view's redisplay of the highlights: one area for them and the frame.
+    // (Read again: ending the editing may have taken a graphic away.)
+    Q_UNUSED(notification);
+    invalidateSelectionShown(selectedGraphics());
     clearArrowKeyGuides();
     updateRulers();
-    MorvaneView::selectionDidChange(notification);
 }

@@ -177,15 +177,40 @@ void GraphicView::invalidateVirtualGroup()
     const QList<Graphic*> graphics = groupableSelectedGraphics();
     if (graphics.isEmpty())
         return;
+    fitVirtualGroup(graphics);
+    setNeedsDisplayInWholePixelsAround(KMModel::drawingBoundsForGraphics(graphics).united(m_virtualGroup->frame()));
+}
+
+void GraphicView::invalidateSelectionShown(const QList<Graphic*>& selected)
+{
+    // The highlights' area holds the groupable graphics' drawing bounds (they are selected too):
+    // one walk of the selection for it and one of the groupable graphics for the frame.
+    const QRectF highlights = selectedDrawingBoundsForGraphics(selected);
+    const QList<Graphic*> graphics = groupableSelectedGraphics();
+    if (graphics.isEmpty()) {
+        setNeedsDisplayInRect(highlights);
+        return;
+    }
+    fitVirtualGroup(graphics);
+    setNeedsDisplayInWholePixelsAround(highlights.united(m_virtualGroup->frame()));
+}
+
+void GraphicView::fitVirtualGroup(const QList<Graphic*>& graphics)
+{
     if (Group* action = m_temporaryActionGroup.get())
         m_virtualGroup->setRotation(action->rotation());
-    if (!m_disableVirtualGroup) {
-        QList<Ref<Graphic>> members;
-        for (Graphic* g : graphics)
-            members.append(Ref<Graphic>(g));
-        m_virtualGroup->reallySetBounds(m_virtualGroup->computeBoundsWithGraphics(members));
-    }
-    const QRectF area = KMModel::drawingBoundsForGraphics(graphics).united(m_virtualGroup->frame());
+    if (m_disableVirtualGroup)
+        return;
+    QList<Ref<Graphic>> members;
+    members.reserve(graphics.size());
+    for (Graphic* g : graphics)
+        members.append(Ref<Graphic>(g));
+    m_virtualGroup->reallySetBounds(m_virtualGroup->computeBoundsWithGraphics(members));
+}
+
+void GraphicView::setNeedsDisplayInWholePixelsAround(const QRectF& area)
+{
+    // Handles reach beyond the graphics by a few window pixels.
     const QTransform toWindow = viewToWindowTransform();
     const QRectF w = toWindow.mapRect(area).adjusted(-kInvalidationOutset, -kInvalidationOutset,
                                                     kInvalidationOutset, kInvalidationOutset);

@@ -11,7 +11,10 @@
 #include "Foundation/UndoManager.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPaintEvent>
+#include <QRegion>
 
 #include <gtest/gtest.h>
 
@@ -207,4 +210,50 @@ TEST(GraphicViewSelectionStateTest, AGraphicThatLeavesTheCanvasLeavesTheSelectio
         EXPECT_FALSE(f.selection()->graphicIsSelected(leaving));
         EXPECT_EQ(f.selection()->graphicIsSelected(stays), !c.alone);
     }
+}
+
+namespace {
+
+// What the view is asked to paint, frame after frame.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+    QRegion painted;
+};
+
+} // namespace
+
+// The highlights and the multiple-selection frame a selection change leaves are painted over, and
+// those it shows are painted, the gap between two selected graphics under the frame included.
+TEST(GraphicViewSelectionStateTest, ASelectionChangePaintsTheHighlightsAndFrameItLeavesAndShows)
+{
+    ViewFixture f(QSize(640, 520));
+    Graphic* a = f.add(rectangle(QRectF(20, 20, 40, 30)));
+    Graphic* b = f.add(rectangle(QRectF(300, 200, 40, 30)));
+    Graphic* c = f.add(rectangle(QRectF(150, 380, 40, 30)));
+    QCoreApplication::processEvents();
+    PaintedRegion region(f.view);
+    const auto uncovered = [&](const QRectF& area) {
+        return !(QRegion(f.view->convertRectToWidget(area).toAlignedRect()) - region.painted).isEmpty();
+    };
+
+    f.selection()->clearAndSelectGraphics({a, b});
+    QCoreApplication::processEvents();
+    const QRectF frame = f.view->virtualGroup()->frame();
+    ASSERT_TRUE(frame.contains(QRectF(20, 20, 320, 210)));
+    for (const QRectF& shown : {a->drawingBounds(), b->drawingBounds(), frame})
+        EXPECT_FALSE(uncovered(shown)) << "not painted where the selection now shows";
+    EXPECT_TRUE(uncovered(c->drawingBounds())) << "painted where nothing changed";
+
+    region.painted = {};
+    f.selection()->clearAndSelectGraphics({c});
+    QCoreApplication::processEvents();
+    for (const QRectF& left : {frame, c->drawingBounds()})
+        EXPECT_FALSE(uncovered(left)) << "not painted where the selection showed or now shows";
 }
