@@ -97,6 +97,7 @@ KMDocumentController::KMDocumentController()
 KMDocumentController::~KMDocumentController()
 {
     delete m_autosaveTimer;
+    delete m_archiveKeepingTimer;
 }
 
 void KMDocumentController::registerItemName(const QString& itemName, const Ref<KFPluginBundle>& bundle, const QVariantMap& description)

@@ -122,6 +122,11 @@ public:
     // Queues a copy of every edited document (never over its own file); the number queued. The
     // copies are written off the main thread.
     int autosaveDocuments();
+    // While autosaving is on, the edited documents' graphics are archived in short turns of the
+    // event loop, so that the autosave, the first one included, archives only what changed since
+    // (GraphDocument::keepGraphicArchives). True while a turn is due at once: some edited document
+    // still has graphics to go; false once every one was walked, until the next look.
+    bool isKeepingGraphicArchives() const;
     // Forgets the document's copy: it was saved, or closed with or without saving.
     void removeAutosavedCopy(const KMAbstractDocument& document);
     // The copies of this run and of the runs before it, made on first use.
@@ -160,6 +165,8 @@ private:
     QList<QUrl> m_openingURLs;
     QList<QUrl> m_recentURLs;
     QTimer* m_autosaveTimer = nullptr;
+    QTimer* m_archiveKeepingTimer = nullptr;
+    void keepGraphicArchivesForAutosave();
     std::unique_ptr<KMAutosaveStore> m_autosaveStore;
     double m_autosavingDelay = 0;
     bool m_doNotAddToRecent = false;

@@ -8,12 +8,23 @@
 #include "shell/KytoMorvaneBundle.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QTimer>
 
 namespace KMDocumentControllerAutosaveDetail {
 
 constexpr int kMillisecondsPerSecond = 1000;
+// One turn of archiving for the autosave: short enough that typing and dragging never wait on it.
+constexpr int kArchiveKeepingTurnMilliseconds = 4;
+// How often the edited documents are looked over again for graphics changed since their walk.
+constexpr int kArchiveKeepingLookMilliseconds = 1000;
+
+// Whether the autosave writes a copy of the document.
+bool isAutosaved(const KMAbstractDocument& document)
+{
+    return document.isDocumentEdited() && !document.readOnly() && GraphDocument::isNativeType(document.fileType());
+}
 
 } // namespace KMDocumentControllerAutosaveDetail
 
@@ -23,6 +34,8 @@ void KMDocumentController::setAutosavingDelay(double seconds)
     if (m_autosavingDelay == 0) {
         delete m_autosaveTimer;
         m_autosaveTimer = nullptr;
+        delete m_archiveKeepingTimer;
+        m_archiveKeepingTimer = nullptr;
         return;
     }
     if (!m_autosaveTimer) {
@@ -30,6 +43,34 @@ void KMDocumentController::setAutosavingDelay(double seconds)
         QObject::connect(m_autosaveTimer, &QTimer::timeout, [this] { autosaveDocuments(); });
     }
     m_autosaveTimer->start(int(m_autosavingDelay * KMDocumentControllerAutosaveDetail::kMillisecondsPerSecond));
+    if (!m_archiveKeepingTimer) {
+        m_archiveKeepingTimer = new QTimer;
+        m_archiveKeepingTimer->setSingleShot(true);
+        QObject::connect(m_archiveKeepingTimer, &QTimer::timeout, [this] { keepGraphicArchivesForAutosave(); });
+    }
+    m_archiveKeepingTimer->start(0);
+}
+
+bool KMDocumentController::isKeepingGraphicArchives() const
+{
+    return m_archiveKeepingTimer && m_archiveKeepingTimer->isActive() && m_archiveKeepingTimer->interval() == 0;
+}
+
+void KMDocumentController::keepGraphicArchivesForAutosave()
+{
+    using namespace KMDocumentControllerAutosaveDetail;
+    const QDeadlineTimer deadline(kArchiveKeepingTurnMilliseconds);
+    bool unfinished = false;
+    // A document closed meanwhile has left the list; its walk ends with it.
+    for (const Ref<KMAbstractDocument>& document : QList<Ref<KMAbstractDocument>>(m_documents)) {
+        if (!isAutosaved(*document))
+            continue;
+        if (deadline.hasExpired() || !document->keepGraphicArchives(deadline)) {
+            unfinished = true;
+            break;
+        }
+    }
+    m_archiveKeepingTimer->start(unfinished ? 0 : kArchiveKeepingLookMilliseconds);
 }
 
 KMAutosaveStore& KMDocumentController::autosaveStore()
@@ -43,7 +84,7 @@ int KMDocumentController::autosaveDocuments()
 {
     int queued = 0;
     for (const Ref<KMAbstractDocument>& document : QList<Ref<KMAbstractDocument>>(m_documents)) {
-        if (!document->isDocumentEdited() || document->readOnly() || !GraphDocument::isNativeType(document->fileType()))
+        if (!KMDocumentControllerAutosaveDetail::isAutosaved(*document))
             continue;
         KMError error;
         if (autosaveStore().autosave(*document, &error))

@@ -31,6 +31,7 @@ class KAColorProfile;
 class KMModel;
 class NativeFileSnapshot;
 class PrintInfo;
+class QDeadlineTimer;
 class PropertyListImportContext;
 struct TakenSheetTitles;
 class ResourceReference;
@@ -319,6 +320,12 @@ public:
     // export context. The document's images become those the written graphics show, in ID
     // order, so unused images are dropped from the document here.
     QVariantMap dictionaryForDocument();
+    // Makes, a few graphics at a time, the archives the next autosave gives back unchanged, so
+    // that even the first autosave archives only what changed since: archives the graphics with
+    // none kept until deadline has passed (at least one per call), resuming where the last call
+    // stopped. True once a walk over every canvas the autosave writes has ended; the next call
+    // starts a new walk.
+    bool keepGraphicArchives(const QDeadlineTimer& deadline);
     // The whole document as a file (flat) or folder (package) for a native type; KMErrorDomain 2
     // for another type.
     std::shared_ptr<FileWrapper> fileWrapperOfType(const QString& type, KMError* error);
@@ -525,6 +532,10 @@ private:
     bool m_isCopyingLinkedImages = false;
     bool m_isPalette = false;
     bool m_isAutoSave = false;
+    // Where keepGraphicArchives goes on: the canvas (the canvases, then the master canvases
+    // written) and the graphic on it.
+    qsizetype m_keepingCanvas = 0;
+    qsizetype m_keepingGraphic = 0;
     bool m_loadWasFromAppWrapper = false;
     bool m_loadWasFromDirectory = false;
     WrapperLists m_cvsFileWrappers;

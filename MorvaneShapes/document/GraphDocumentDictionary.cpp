@@ -12,12 +12,15 @@
 #include "MorvaneShapes.h"
 #include "archiving/PropertyListExportContext.h"
 #include "geometry/PrintInfoArchive.h"
+#include "graphics/Graphic.h"
 #include "images/ImageReference.h"
 
 #include "ColorSync/KAColorProfile.h"
 #include "Foundation/FileWrapper.h"
 #include "Foundation/KMError.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
+
+#include <QDeadlineTimer>
 
 #include <algorithm>
 
@@ -150,6 +153,37 @@ QVariantMap GraphDocument::dictionaryForDocument()
             dictionary.insert(QStringLiteral("QuickLookThumbnail"), thumbnail);
     }
     return dictionary;
+}
+
+bool GraphDocument::keepGraphicArchives(const QDeadlineTimer& deadline)
+{
+    // The canvases in the order a document write takes them: the canvases, then the master
+    // canvases some canvas uses. Read afresh each call: canvases come and go between calls.
+    QList<KMModel*> canvases;
+    for (const Ref<KMModel>& model : std::as_const(m_models))
+        canvases.append(model.get());
+    for (const Ref<KMModel>& master : std::as_const(m_masterModels))
+        if (!master->dependentModels().isEmpty())
+            canvases.append(master.get());
+    for (; m_keepingCanvas < canvases.size(); ++m_keepingCanvas, m_keepingGraphic = 0) {
+        KMModel* canvas = canvases[m_keepingCanvas];
+        // The context a document write gives this canvas: each answer the archives record is the
+        // one the autosave gets, or the autosave archives the graphic again.
+        const Ref<PropertyListExportContext> context = makeRef<PropertyListExportContext>(this);
+        context->beginModelExport(canvas);
+        while (m_keepingGraphic < canvas->graphicCount()) {
+            Graphic* graphic = canvas->graphicAtIndex(m_keepingGraphic++);
+            if (graphic->hasKeptArchive())
+                continue;
+            graphic->getUID(); // as the write does first, so the kept stamp holds the identifier
+            graphic->keptPropertyListRepresentation(context.get());
+            if (deadline.hasExpired())
+                return false;
+        }
+    }
+    m_keepingCanvas = 0;
+    m_keepingGraphic = 0;
+    return true;
 }
 
 std::shared_ptr<FileWrapper> GraphDocument::fileWrapperOfType(const QString& type, KMError* error)

@@ -640,6 +640,8 @@ public:
     // such write while nothing it rests on changed, else made (and kept) now. For writes made
     // again and again of a document mostly unchanged (the autosave).
     QVariantMap keptPropertyListRepresentation(KMExportContext* context);
+    // Whether an archive is kept (it may still turn out stale when the next write checks it).
+    bool hasKeptArchive() const { return m_keptArchive != nullptr; }
     // Drops the kept archive of the graphic and of the groups it lies in: their archives hold it.
     // Every change the graphic is told of calls it; so do edits of its text while it is edited,
     // which it is told of only when the editing ends.

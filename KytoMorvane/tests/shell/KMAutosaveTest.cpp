@@ -14,12 +14,14 @@
 #include "AppKit/Window.h"
 
 #include "document/KMModel.h"
+#include "graphics/ShapedGraphic.h"
 #include "document/NativeFileData.h"
 
 #include "AppKit/Window.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -31,6 +33,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 using namespace ShellTestSupport;
 
@@ -167,6 +173,108 @@ TEST(KMAutosave, SavingOrClosingTakesTheCopyAway)
         EXPECT_FALSE(QFileInfo::exists(copy));
         EXPECT_EQ(allCopies(), QStringList());
     }
+}
+
+// A shape that counts how often it is archived.
+class CountedShape : public ShapedGraphic {
+public:
+    QVariantMap propertyListRepresentation(KMExportContext* context) const override
+    {
+        ++archived;
+        return ShapedGraphic::propertyListRepresentation(context);
+    }
+    mutable int archived = 0;
+};
+
+QList<CountedShape*> addCountedShapes(KMModel* canvas, int count)
+{
+    QList<CountedShape*> shapes;
+    for (int i = 0; i < count; ++i) {
+        Ref<CountedShape> shape = Graphic::create<CountedShape>();
+        shape->setBounds(QRectF(60 * (i % 40), 60 * (i / 40), 40, 40));
+        canvas->insertGraphic(shape, 0, nullptr);
+        shapes << shape.get();
+    }
+    return shapes;
+}
+
+// Spins the event loop as the program's would until the turns archiving for the autosave have
+// walked every edited document.
+void runArchivingTurns()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (KMDocumentController::sharedDocumentController().isKeepingGraphicArchives() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents();
+}
+
+// With autosaving on, the edited documents' graphics are archived in short turns of the event
+// loop; the first autosave then archives only the graphics changed since, even when graphics came,
+// went and changed, and documents closed, while the turns went on. The copy is what a save writes.
+TEST(KMAutosave, TheFirstAutosaveArchivesOnlyWhatChangedAfterTheIdleTurns)
+{
+    KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+    constexpr int kShapes = 1000;
+    OpenDocument open; // walked first: added first
+    KMModel* canvas = open.document->models().first().get();
+    const QList<CountedShape*> shapes = addCountedShapes(canvas, kShapes);
+    auto closing = std::make_unique<OpenDocument>();
+    const QList<CountedShape*> closingShapes = addCountedShapes(closing->document->models().first().get(), kShapes);
+    const auto archived = [](const QList<CountedShape*>& list) {
+        return std::count_if(list.begin(), list.end(), [](const CountedShape* shape) { return shape->archived > 0; });
+    };
+
+    struct AutosavingOn {
+        AutosavingOn() { KMDocumentController::sharedDocumentController().setAutosavingDelay(3600); } // no autosave but the test's
+        ~AutosavingOn() { KMDocumentController::sharedDocumentController().setAutosavingDelay(0); }
+    };
+    std::optional<AutosavingOn> autosaving(std::in_place);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(controller.isKeepingGraphicArchives());
+    EXPECT_LT(archived(shapes), kShapes) << "in turns, not all at once";
+    // Meanwhile a shape walked already moves, one comes, one not walked yet goes.
+    CountedShape* moved = shapes[kShapes - 1]; // inserted last, at the back: walked first
+    ASSERT_EQ(moved->archived, 1);
+    moved->setBounds(moved->bounds().translated(5, 5));
+    Ref<CountedShape> added = Graphic::create<CountedShape>();
+    added->setBounds(QRectF(-100, -100, 30, 30));
+    canvas->insertGraphic(added, 0, nullptr);
+    const Ref<Graphic> removed(shapes[kShapes / 2]);
+    ASSERT_EQ(shapes[kShapes / 2]->archived, 0);
+    canvas->removeGraphic(removed.get());
+    // The other document closes halfway through its walk.
+    while (archived(closingShapes) == 0 && controller.isKeepingGraphicArchives())
+        QCoreApplication::processEvents();
+    EXPECT_LT(archived(closingShapes), kShapes);
+    closing.reset();
+    runArchivingTurns();
+    ASSERT_FALSE(controller.isKeepingGraphicArchives());
+    autosaving.reset();
+    CountedShape* late = shapes[3];
+    late->setBounds(late->bounds().translated(0, 7));
+
+    QHash<const CountedShape*, int> before;
+    for (CountedShape* shape : shapes)
+        before.insert(shape, shape->archived);
+    autosaveNow();
+    for (CountedShape* shape : shapes) {
+        if (shape == removed.get() || shape == moved)
+            continue;
+        SCOPED_TRACE(canvas->indexOfGraphic(shape));
+        EXPECT_EQ(before.value(shape), 1) << "walked once";
+        EXPECT_EQ(shape->archived - before.value(shape), shape == late ? 1 : 0) << "the autosave archives what changed after the walk";
+    }
+    EXPECT_EQ(moved->archived, 2) << "again after it moved: by a later walk or by the autosave";
+
+    QTemporaryDir folder;
+    const QString saved = folder.filePath(QStringLiteral("Saved.morvane"));
+    KMError error;
+    ASSERT_TRUE(open.document->saveToURL(QUrl::fromLocalFile(saved), GraphDocument::FormatTypeName, KMAbstractDocument::SaveToOperation, &error))
+        << error.displayString().toStdString();
+    const QString copy = controller.autosaveStore().copyPath(*open.document);
+    const QVariantList autosavedGraphics = copyDictionary(copy).value(QStringLiteral("GraphicsList")).toList();
+    EXPECT_EQ(autosavedGraphics.size(), canvas->graphicCount());
+    EXPECT_EQ(autosavedGraphics, copyDictionary(saved).value(QStringLiteral("GraphicsList")).toList());
 }
 
 // A run killed while it held its lock: a child process takes a run's lock and ends without

@@ -13,6 +13,8 @@
 #include "AppKit/TextAttributeNames.h"
 #include "Foundation/AttributedString.h"
 
+#include <QDeadlineTimer>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -147,4 +149,22 @@ TEST(KeptGraphicArchive, OnlyChangedGraphicsAreArchivedAgainAndOnlyByAutosaves)
 
     d.document->dictionaryForDocument();
     EXPECT_EQ(d.right->archived, 2) << "a save archives every graphic";
+}
+
+TEST(KeptGraphicArchive, ArchivesMadeAheadInStepsAreTheOnesTheAutosaveGivesBack)
+{
+    KeptGraphicArchiveTest::Diagram d;
+    int steps = 0;
+    // A deadline passed already: one graphic a call, resuming where the last one stopped.
+    while (!d.document->keepGraphicArchives(QDeadlineTimer(0)) && steps < 100)
+        ++steps;
+    EXPECT_EQ(steps, 6) << "each graphic on the canvas, a group with its members, once";
+    for (const KeptGraphicArchiveTest::CountedShape* shape : {d.custom, d.left, d.right, d.member, d.texted})
+        EXPECT_EQ(shape->archived, 1);
+
+    const QVariantMap autosaved = d.autosaved();
+    for (const KeptGraphicArchiveTest::CountedShape* shape : {d.custom, d.left, d.right, d.member, d.texted})
+        EXPECT_EQ(shape->archived, 1) << "the autosave gives back what was made ahead";
+    EXPECT_EQ(KeptGraphicArchiveTest::canvasPart(autosaved), KeptGraphicArchiveTest::canvasPart(d.document->dictionaryForDocument()));
+    EXPECT_TRUE(d.document->keepGraphicArchives(QDeadlineTimer(0))) << "nothing left to make";
 }
