@@ -175,12 +175,17 @@ TEST(KMAutosave, SavingOrClosingTakesTheCopyAway)
     }
 }
 
-// A shape that counts how often it is archived.
+// A shape that counts how often it is archived. Each archive takes at least 20 microseconds, so
+// that a turn of a few milliseconds cannot walk a thousand of them however fast the build is.
 class CountedShape : public ShapedGraphic {
 public:
     QVariantMap propertyListRepresentation(KMExportContext* context) const override
     {
         ++archived;
+        QElapsedTimer slow;
+        slow.start();
+        while (slow.nsecsElapsed() < 20'000) {
+        }
         return ShapedGraphic::propertyListRepresentation(context);
     }
     mutable int archived = 0;
