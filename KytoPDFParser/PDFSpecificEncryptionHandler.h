@@ -1,13 +1,14 @@
 #pragma once
-// The per-object decryptor of an encrypted file: it turns the stored bytes of one object's strings
-// and streams back into plain bytes. A file's security handler hands out one for each object it
-// reads. No security handler is built in, so an encrypted file opens only where one is registered.
+// Decrypts the strings and streams of one object. An encrypted file's key depends on the object
+// number and generation, so whoever opens such a file gives the parser one decryptor per object it
+// reads, and the parser passes it to each string and stream of that object. Without a decryptor,
+// the bytes are read as stored.
 #include "KytoFoundation/KFObject.h"
 
 #include <QByteArray>
 
 class PDFSpecificEncryptionHandler : public KFObject {
 public:
-    // Decrypts the bytes in place.
+    // Replaces the bytes with their decrypted form.
     virtual void decryptMutableData(QByteArray& data) = 0;
 };
