@@ -6,11 +6,13 @@
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
+#include "graphics/ShapedGraphic.h"
 #include "lines/KMLabelConnection.h"
 #include "images/ImageReference.h"
 
 #include "AppKit/BezierPath.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -84,6 +86,23 @@ struct ArchivingCanvas {
         master->addGraphicToLayerIndex(onMasterLayer, 0);
     }
     KMLayer* masterLayer() const { return master->layers().first().get(); }
+};
+
+// A shaped graphic that counts how often it is archived. A least archiving time keeps a fast
+// build from walking thousands of them within a test's time slice.
+class CountedShape : public ShapedGraphic {
+public:
+    QVariantMap propertyListRepresentation(KMExportContext* context) const override
+    {
+        ++archived;
+        QElapsedTimer slow;
+        slow.start();
+        while (slow.nsecsElapsed() < leastArchivingNanoseconds) {
+        }
+        return ShapedGraphic::propertyListRepresentation(context);
+    }
+    mutable int archived = 0;
+    qint64 leastArchivingNanoseconds = 0;
 };
 
 } // namespace ArchivingTestSupport

@@ -2,6 +2,7 @@
 // thread; Save, Save As and closing (with or without saving) take the copy away; copies a run
 // left when it ended without closing its documents (killed, crashed) are offered at the next
 // launch and come back as edited documents under their own names.
+#include "ArchivingTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include "shell/KMAbstractWindowController.h"
@@ -175,27 +176,16 @@ TEST(KMAutosave, SavingOrClosingTakesTheCopyAway)
     }
 }
 
-// A shape that counts how often it is archived. Each archive takes at least 20 microseconds, so
-// that a turn of a few milliseconds cannot walk a thousand of them however fast the build is.
-class CountedShape : public ShapedGraphic {
-public:
-    QVariantMap propertyListRepresentation(KMExportContext* context) const override
-    {
-        ++archived;
-        QElapsedTimer slow;
-        slow.start();
-        while (slow.nsecsElapsed() < 20'000) {
-        }
-        return ShapedGraphic::propertyListRepresentation(context);
-    }
-    mutable int archived = 0;
-};
+using ArchivingTestSupport::CountedShape;
 
 QList<CountedShape*> addCountedShapes(KMModel* canvas, int count)
 {
     QList<CountedShape*> shapes;
     for (int i = 0; i < count; ++i) {
         Ref<CountedShape> shape = Graphic::create<CountedShape>();
+        // At least 20 microseconds each, so that a turn of a few milliseconds cannot walk a
+        // thousand of them however fast the build is.
+        shape->leastArchivingNanoseconds = 20'000;
         shape->setBounds(QRectF(60 * (i % 40), 60 * (i / 40), 40, 40));
         canvas->insertGraphic(shape, 0, nullptr);
         shapes << shape.get();

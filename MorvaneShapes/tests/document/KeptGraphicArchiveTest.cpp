@@ -21,16 +21,7 @@
 
 namespace KeptGraphicArchiveTest {
 
-// A shaped graphic that counts how often it is archived.
-class CountedShape : public ShapedGraphic {
-public:
-    QVariantMap propertyListRepresentation(KMExportContext* context) const override
-    {
-        ++archived;
-        return ShapedGraphic::propertyListRepresentation(context);
-    }
-    mutable int archived = 0;
-};
+using ArchivingTestSupport::CountedShape;
 
 // A canvas with a custom shape, two shapes joined by a line with a custom head, a group and a
 // shape with text: what graphics refer to that the document must carry.

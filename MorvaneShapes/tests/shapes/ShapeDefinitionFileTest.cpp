@@ -70,12 +70,17 @@ TEST(ShapeDefinitionFile, TheLibrarysOwnFileLoadsCleanlyAndRoundTrips)
         EXPECT_EQ(back->shapeName(), name);
         EXPECT_NE(Shape::shortHumanReadableDescriptionForShapeName(name), QString()) << "no display name";
     }
-    for (const Ref<LineEnd>& end : LineEnd::allLineEnds()) {
-        SCOPED_TRACE(end->lineEndName().toStdString());
+    // Only the library's own arrowheads: other tests in this process register line ends of their own.
+    for (const QVariant& entry : arrowheads) {
+        const QString name = entry.toMap().value("Name").toString();
+        SCOPED_TRACE(name.toStdString());
+        const Ref<LineEnd> end = LineEnd::lineEndWithName(name);
         const auto* loadable = dynamic_cast<const LoadableLineEnd*>(end.get());
         ASSERT_NE(loadable, nullptr);
+        ASSERT_TRUE(loadable->lineEndPath()) << "an arrowhead of the library without a path";
         Ref<LoadableLineEnd> back = makeRef<LoadableLineEnd>();
         back->loadPropertyListRepresentation(loadable->propertyListRepresentation());
+        ASSERT_TRUE(back->lineEndPath());
         EXPECT_EQ(*back->lineEndPath(), *loadable->lineEndPath());
         EXPECT_EQ(back->lineEndName(), loadable->lineEndName());
         EXPECT_EQ(back->gap(), loadable->gap());
