@@ -8,10 +8,14 @@
 #include "geometry/KMScale.h"
 #include "graphics/Graphic.h"
 
+#include "MorvaneShapes.h"
+
 #include "AppKit/ColorWell.h"
 #include "AppKit/Window.h"
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/UndoManager.h"
 #include "KytoBase/KBAssert.h"
+#include "KytoFoundation/KFCollectionAdditions.h"
 #include "KytoFoundation/QueuedCalls.h"
 
 #include <QApplication>
@@ -293,6 +297,27 @@ void InspectorPanel::setColorForWell(const Color& color, ColorWell* well)
     if (well->isActive() && dynamic_cast<GraphTextView*>(QApplication::focusWidget()))
         well->deactivate();
     well->setColor(color);
+}
+
+int InspectorPanel::changeInBatches(const QList<KMModel*>& models, const QString& undoKey, bool nameWhenNone,
+                                    const std::function<int()>& change)
+{
+    for (KMModel* model : models)
+        if (model)
+            model->accumulateGraphicChanges();
+    const int changed = change();
+    for (KMModel* model : models)
+        if (model)
+            model->flushGraphicChanges();
+    if (!changed && !nameWhenNone)
+        return changed;
+    const QString undoName = MorvaneUndoActionName(undoKey);
+    const QList<UndoManager*> undoManagers =
+        setByPerformingSelector(models, [](KMModel* model) { return model ? model->undoManager() : nullptr; });
+    for (UndoManager* undo : undoManagers)
+        if (undo)
+            undo->setActionName(undoName);
+    return changed;
 }
 
 void InspectorPanel::_graphicsChanged(const Notification&)

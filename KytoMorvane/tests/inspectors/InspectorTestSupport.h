@@ -5,11 +5,17 @@
 #include "inspectors/InspectorPanel.h"
 #include "inspectors/StylishInspectorPanel.h"
 
+#include "MorvaneShapes.h"
 #include "graphics/Graphic.h"
+
+#include "Foundation/UndoManager.h"
 
 #include "KytoInspector/KIInspectableController.h"
 
+#include <QCoreApplication>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 namespace InspectorTestSupport {
 
@@ -66,6 +72,19 @@ Ref<Pane> registered(Ref<Pane> pane, const QString& identifier)
 {
     pane->initWithDictionary({{QStringLiteral("identifier"), identifier}}, QString());
     return pane;
+}
+
+// The last action (its event ended now) is one undo step named undoKey: it comes off whole and
+// goes back on, and nothing is left to undo after it for the next action's check.
+inline void expectOneUndoStep(UndoManager* undo, const char* undoKey)
+{
+    QCoreApplication::processEvents();
+    EXPECT_EQ(undo->undoActionName(), MorvaneUndoActionName(QString::fromUtf8(undoKey)));
+    undo->undo();
+    EXPECT_FALSE(undo->canUndo()) << undoKey << " is one step";
+    undo->redo();
+    QCoreApplication::processEvents();
+    undo->removeAllActions();
 }
 
 } // namespace InspectorTestSupport
