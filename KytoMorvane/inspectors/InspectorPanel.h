@@ -107,6 +107,7 @@ public:
 
 private:
     void queueUpdate();
+    void observeWhatWasInspected();
 
     QPointer<QWidget> m_inspectionView; // owned: deleted with the pane unless a window took it
     std::optional<QList<Ref<Graphic>>> m_inspectingGraphics;

@@ -118,8 +118,14 @@ void KMShapeWindowButton::showPanel()
 
 void KMShapeWindowButton::hidePanel()
 {
-    if (m_popupPanel)
-        m_popupPanel->hide();
+    if (!m_popupPanel)
+        return;
+    const bool wasKey = m_popupPanel->isActiveWindow();
+    m_popupPanel->hide();
+    // The window the palette opened from becomes key again, as it was: without it the
+    // application may be left with no active window, and its panels step aside.
+    if (wasKey && window())
+        window()->activateWindow();
 }
 
 void KMShapeWindowButton::mouseDownEvent(const Event& press)

@@ -255,6 +255,7 @@ void StrokeLineInspector::buildView()
     m_cornerRadiusStepper = new KMStepper(view);
     m_cornerRadiusStepper->setToolTip(strokeLocalized("Corner Radius"));
 
+    // Narrow enough for the inspector window the other panes share.
     auto* layout = new QVBoxLayout(view);
     auto* top = new QHBoxLayout;
     top->addWidget(m_lineCheckbox);
@@ -267,12 +268,13 @@ void StrokeLineInspector::buildView()
     width->addWidget(m_lineWidthTitle);
     width->addWidget(m_lineWidthTextField);
     width->addWidget(m_lineWidthSlider);
-    width->addLayout(widthButtons);
     width->addStretch();
     layout->addLayout(width);
+    widthButtons->addStretch();
+    layout->addLayout(widthButtons);
     layout->addWidget(m_neverDrawThinnerThanOnePointCheckbox);
+    layout->addWidget(m_linePatternPopUpButton);
     auto* looks = new QHBoxLayout;
-    looks->addWidget(m_linePatternPopUpButton);
     looks->addWidget(m_lineJoinPopUpButton);
     looks->addWidget(m_lineCapPopUpButton);
     looks->addStretch();

@@ -44,7 +44,7 @@ constexpr HopItem kHopItems[] = {
     {0, "No Hops"},          {1, "Round"},           {2, "Square"},        {3, "Triangle"},
     {4, "Trapezoid"},        {-1, "Under Crossings"}, {103, "Round Under"}, {104, "Square Under"},
     {105, "Triangle Under"}, {106, "Trapezoid Under"}, {101, "Gap"},         {102, "Gap with Bars"},
-    {100, "Never Hop Nor Be Hopped"},
+    {100, "Not Hopping Nor Hopped"},
 };
 
 // The pictures of the four line types: the same two points joined each type's way.
@@ -128,10 +128,11 @@ void StrokeLineInspector::buildLineTab(QWidget* page)
     layout->addWidget(m_headPopUp, 2, 0);
     layout->addWidget(m_headScaleField, 2, 1);
     layout->addWidget(m_headScaleStepper, 2, 2);
-    layout->addWidget(m_hopLinesTitle, 3, 0);
-    layout->addWidget(m_hopTypePopUp, 3, 1, 1, 2);
-    layout->addWidget(m_reverseButton, 4, 0);
-    layout->addWidget(m_removeMidpointsButton, 4, 1, 1, 2);
+    layout->addWidget(m_hopLinesTitle, 3, 0, 1, 3);
+    layout->addWidget(m_hopTypePopUp, 4, 0, 1, 3);
+    layout->addWidget(m_reverseButton, 5, 0);
+    layout->addWidget(m_removeMidpointsButton, 5, 1, 1, 2);
+    layout->setContentsMargins(0, 4, 0, 0);
     layout->setColumnStretch(3, 1);
 }
 

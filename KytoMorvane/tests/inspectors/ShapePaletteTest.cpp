@@ -4,6 +4,7 @@
 // through from the button, a click that leaves it open with the pointer, arrow keys, Return and
 // Escape, all through a scripted event source.
 #include "InspectorTestSupport.h"
+#include "ShellTestSupport.h"
 
 #include "inspectors/KMShapeMatrix.h"
 #include "inspectors/KMShapeWindowButton.h"
@@ -319,6 +320,7 @@ TEST(ShapePalette, AClickLeavesThePaletteOpenToPointArrowsReturnAndEscape)
     PaletteFixture f;
     ShapedGraphic* shape = f.shape(QStringLiteral("Rectangle"));
     f.inspect();
+    ShellTestSupport::activateWindow(&f.host);
     const int circle = Shape::indexForShapeName(QStringLiteral("Circle"));
     const QPointF overCircle = f.cellCentre(QStringLiteral("Circle"));
     ScriptedEventSource script;
@@ -356,6 +358,7 @@ TEST(ShapePalette, AClickLeavesThePaletteOpenToPointArrowsReturnAndEscape)
     EXPECT_EQ(shape->shape()->shapeName(), Shape::shapeNameAtIndex(7));
     EXPECT_FALSE(f.document->undoManager()->canUndo());
     EXPECT_FALSE(f.button()->popupPanel()->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), f.button()->window()) << "the pane's window is key again";
 
     // A click on a cell ends the choice too.
     addSpaced(script, {Event::mouse(EventType::LeftMouseUp, QPointF(5, 5)), Event::mouse(EventType::MouseMoved, overCircle),
