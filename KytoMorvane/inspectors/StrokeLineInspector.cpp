@@ -556,6 +556,12 @@ void StrokeLineInspector::update()
     }
 }
 
+void StrokeLineInspector::inspectObjects(const KIInspectedObjects& objects)
+{
+    StylishInspectorPanel::inspectObjects(objects);
+    m_inspectedDocumentsStale = true;
+}
+
 void StrokeLineInspector::showNoStroke()
 {
     m_lineColorWell->setEnabled(false);
@@ -601,6 +607,7 @@ void StrokeLineInspector::strokeUpdate()
         changeColorAsIfEnabledStateWas(m_cornerTitle, false);
         return;
     }
+    // (The corner refresh below reads the same elements.)
 
     bool draws = false, isDouble = false, onePixel = false;
     Color color;
@@ -681,12 +688,13 @@ void StrokeLineInspector::strokeUpdate()
     morvaneSetState(m_neverDrawThinnerThanOnePointCheckbox, onePixelMixed ? -1 : onePixel ? 1 : 0);
     // A line's stroke always draws: the box is for shapes.
     m_lineCheckbox->setEnabled(m_hasAtLeastOneShapeSelected);
-    cornerUpdate();
+    cornerUpdate(elements);
 }
 
-void StrokeLineInspector::cornerUpdate()
+void StrokeLineInspector::cornerUpdate() { cornerUpdate(styleElements()); }
+
+void StrokeLineInspector::cornerUpdate(const QList<StyleElement*>& elements)
 {
-    const QList<StyleElement*> elements = styleElements();
     float radius = 0;
     bool mixed = false;
     bool first = true;

@@ -53,6 +53,7 @@ public:
     bool loadNib(const QString& nibName) override;
     void awakeFromNib() override;
     void update() override;
+    void inspectObjects(const KIInspectedObjects& objects) override;
     void strokeUpdate();
     void cornerUpdate();
 
@@ -161,6 +162,7 @@ private:
     void setLinePopUpImages();
     void setUpHopPopUp();
     void showNoStroke();
+    void cornerUpdate(const QList<StyleElement*>& elements);
     void documentsMayHaveChanged() { m_documentShapesStale = true; }
     void scanDocumentShapes();
 
@@ -203,6 +205,7 @@ private:
     QList<Ref<Shape>> m_documentShapes;
     QList<Ref<Shape>> m_documentBeziers;
     bool m_documentShapesStale = true;
+    bool m_inspectedDocumentsStale = true; // the selection changed since its documents were found
     int m_documentScans = 0;
     char m_documentObserver = 0;
 };

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -142,26 +143,36 @@ QList<QList<Ref<Graphic>>> StrokeLineInspector::documentGraphicsLists() const
 
 void StrokeLineInspector::scanDocumentShapes()
 {
-    QList<GraphDocument*> documents;
-    // A selection of thousands has few documents: most graphics share the last one seen.
-    GraphDocument* last = nullptr;
-    for (Graphic* graphic : selectedGraphics()) {
-        GraphDocument* document = graphic->graphDocument();
-        if (!document || document == last)
-            continue;
-        last = document;
-        if (!documents.contains(document))
-            documents.append(document);
+    // The selection's documents are found again only when the selection changed or one of them
+    // went away; other documents than those the shapes were found in mean a new walk.
+    const bool allAlive = std::all_of(m_scannedDocuments.cbegin(), m_scannedDocuments.cend(),
+                                      [](const KFWeakRef<GraphDocument>& document) { return document.get() != nullptr; });
+    if (m_inspectedDocumentsStale || !allAlive) {
+        m_inspectedDocumentsStale = false;
+        QList<GraphDocument*> documents;
+        // A selection of thousands has few documents: most graphics share the last one seen.
+        GraphDocument* last = nullptr;
+        for (Graphic* graphic : selectedGraphics()) {
+            GraphDocument* document = graphic->graphDocument();
+            if (!document || document == last)
+                continue;
+            last = document;
+            if (!documents.contains(document))
+                documents.append(document);
+        }
+        bool same = documents.size() == m_scannedDocuments.size();
+        for (qsizetype i = 0; same && i < documents.size(); ++i)
+            same = m_scannedDocuments[i].get() == documents[i];
+        if (!same) {
+            m_scannedDocuments.clear();
+            for (GraphDocument* document : documents)
+                m_scannedDocuments.append(KFWeakRef<GraphDocument>(document));
+            m_documentShapesStale = true;
+        }
     }
-    bool same = !m_documentShapesStale && documents.size() == m_scannedDocuments.size();
-    for (qsizetype i = 0; same && i < documents.size(); ++i)
-        same = m_scannedDocuments[i].get() == documents[i];
-    if (same)
+    if (!m_documentShapesStale)
         return;
     ++m_documentScans;
-    m_scannedDocuments.clear();
-    for (GraphDocument* document : documents)
-        m_scannedDocuments.append(KFWeakRef<GraphDocument>(document));
     m_documentShapes.clear();
     m_documentBeziers.clear();
     for (const QList<Ref<Graphic>>& graphics : documentGraphicsLists())

@@ -3,6 +3,7 @@
 // typed, a dash chosen from the pop-up and a new outline picked from the shape palette with the
 // mouse and the keyboard (through the program's own event collection); the document is saved and
 // opened again with the same strokes and shapes, and each action was one undo step.
+#include "InspectorTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include "inspectors/InspectorManager.h"
@@ -57,16 +58,10 @@ QList<Graphic*> shapesOf(KMModel* canvas)
 TEST(StrokeLineInspectorUser, TwoShapesGetAWidthADashAndAnOutlineFromThePaneAndKeepThemThroughSaving)
 {
     ShellTestSupport::ShownDocument shown;
-    InspectorManager::loadInspectors();
+    auto* pane = InspectorTestSupport::showPaneFromInspectorList<StrokeLineInspector>(kStrokePane);
+    ASSERT_NE(pane, nullptr) << "the Stroke pane is in the application's list and shows";
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
-    // Another test of this process may have emptied the registry the list was read into.
-    if (!registry.inspectorWithIdentifier(kStrokePane))
-        registry.loadRegistrationsFromFile(InspectorManager::inspectorListPath(), KytoMorvaneBundleIdentifier);
-    auto* pane = dynamic_cast<StrokeLineInspector*>(registry.inspectorWithIdentifier(kStrokePane));
-    ASSERT_NE(pane, nullptr) << "the Stroke pane is in the application's list";
-    registry.forceInspectorsVisible({kStrokePane});
     KIInspectorWindow* window = registry.groupOfInspector(pane)->window();
-    ASSERT_TRUE(window && window->isShown());
     ASSERT_TRUE(pane->lineWidthTextField()->isVisible());
 
     KMModel* canvas = shown.controller->currentModel();
