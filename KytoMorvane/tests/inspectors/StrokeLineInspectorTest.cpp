@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -622,4 +623,38 @@ TEST(StrokeLineInspector, UndoingAnyActionGivesTheArchiveBackByteForByte)
         f.settle();
         EXPECT_EQ(f.archive(), before);
     }
+}
+
+TEST(StrokeLineInspector, LineTypeEndsScalesAndHopsSetInThePaneAreSavedAndReadBack)
+{
+    StrokeFixture f;
+    f.line({QPointF(0, 0), QPointF(100, 40)});
+    f.inspect();
+    f.choose(f.pane->linePopUp(), LineStyleElement::CurvedLine);
+    f.choose(f.pane->headPopUp(), 2);
+    f.choose(f.pane->tailPopUp(), 1);
+    f.type(f.pane->headScaleField(), QStringLiteral("250"));
+    f.choose(f.pane->hopTypePopUp(), f.pane->hopTypePopUp()->findData(102));
+    f.click(f.pane->lineWidthButtons().last());
+
+    QTemporaryDir folder;
+    const QUrl url = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Lines.morvane")));
+    KMError error;
+    ASSERT_TRUE(f.document->writeToURL(url, GraphDocument::FormatTypeName, &error));
+    const Ref<GraphDocument> reopened = makeRef<GraphDocument>();
+    ASSERT_TRUE(reopened->readFromURL(url, GraphDocument::FormatTypeName, &error));
+    LineGraphic* line = nullptr;
+    for (const Ref<Graphic>& graphic : reopened->models().first()->graphics())
+        if ((line = dynamic_cast<LineGraphic*>(graphic.get())))
+            break;
+    ASSERT_NE(line, nullptr);
+    const LineStyleElement* style = line->style()->lineStyle();
+    EXPECT_EQ(style->lineType(), LineStyleElement::CurvedLine);
+    ASSERT_NE(style->headArrow(), nullptr);
+    ASSERT_NE(style->tailArrow(), nullptr);
+    EXPECT_EQ(style->headArrow()->lineEndName(), LineEnd::allLineEnds()[1]->lineEndName());
+    EXPECT_EQ(style->tailArrow()->lineEndName(), LineEnd::allLineEnds()[0]->lineEndName());
+    EXPECT_EQ(style->headScale(), 2.5f);
+    EXPECT_EQ(style->hopType(), 102);
+    EXPECT_EQ(style->lineWidth(), 8);
 }
