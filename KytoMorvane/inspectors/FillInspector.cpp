@@ -363,22 +363,12 @@ bool FillInspector::changeFills(QWidget* committing, const QString& undoKey, Cha
     const QList<FillStyleElement*> fills = fillElements();
     if (fills.isEmpty())
         return false;
-    // One announcement per canvas for the whole change.
     const QList<KMModel*> models = setByPerformingSelector(selectedGraphics(), [](Graphic* graphic) { return graphic->model(); });
-    for (KMModel* model : models)
-        if (model)
-            model->accumulateGraphicChanges();
-    for (FillStyleElement* fill : fills)
-        change(fill);
-    for (KMModel* model : models)
-        if (model)
-            model->flushGraphicChanges();
-    const QString undoName = MorvaneUndoActionName(undoKey);
-    const QList<UndoManager*> undoManagers =
-        setByPerformingSelector(models, [](KMModel* model) { return model ? model->undoManager() : nullptr; });
-    for (UndoManager* undo : undoManagers)
-        if (undo)
-            undo->setActionName(undoName);
+    changeInBatches(models, undoKey, true, [&] {
+        for (FillStyleElement* fill : fills)
+            change(fill);
+        return int(fills.size());
+    });
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "inspectors/ColorPanelAdditions.h"
 #include "inspectors/FillInspector.h"
+#include "inspectors/StrokeLineInspector.h"
 
 #include "shell/KytoMorvaneBundle.h"
 #include "window/MorvaneWindowController.h"
@@ -116,6 +117,7 @@ void InspectorManager::loadInspectors()
     loaded = true;
     // The panes the list may name.
     FillInspector::registerInspectorClass();
+    StrokeLineInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
     // The first run places the windows; none shows until the user asks.

@@ -8,15 +8,20 @@
 #include "geometry/KMScale.h"
 #include "graphics/Graphic.h"
 
+#include "MorvaneShapes.h"
+
 #include "AppKit/ColorWell.h"
 #include "AppKit/Window.h"
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/UndoManager.h"
 #include "KytoBase/KBAssert.h"
+#include "KytoFoundation/KFCollectionAdditions.h"
 #include "KytoFoundation/QueuedCalls.h"
 
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -103,9 +108,35 @@ QWidget* InspectorPanel::inspectionView()
         if (!loadNib(nibName()) || !m_inspectionView)
             return nullptr;
         awakeFromNib();
+        observeWhatWasInspected();
         queueUpdate();
     }
     return m_inspectionView;
+}
+
+void InspectorPanel::observeWhatWasInspected()
+{
+    // Objects handed over before the view was made were recorded, but their changes were not
+    // observed: the pane wanted no updates yet. Without this a pane opened after the selection
+    // was made would show stale values until the selection moved to another canvas.
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    if (m_inspectorWantsGraphicsUpdates) {
+        for (KMModel* model : std::as_const(m_watchingGraphicsInModels))
+            center.addObserver(this, GraphicsDidChangeNotification, model, [this](const Notification& n) { _graphicsChanged(n); });
+        const bool graphicWithoutModel = m_inspectingGraphics && std::any_of(m_inspectingGraphics->cbegin(), m_inspectingGraphics->cend(),
+                                                                             [](const Ref<Graphic>& graphic) { return !graphic->model(); });
+        if (graphicWithoutModel && !m_watchingNilModel) {
+            center.addObserver(&m_everySenderGraphicsObserver, GraphicsDidChangeNotification, nullptr,
+                               [this](const Notification& n) { _graphicsChanged(n); });
+            m_watchingNilModel = true;
+        }
+    }
+    if (m_inspectorWantsModelUpdates && !m_watchingModels && m_otherInspectedObjects &&
+        std::any_of(m_otherInspectedObjects->cbegin(), m_otherInspectedObjects->cend(),
+                    [](const KIInspectedObject& object) { return object.as<KMModel>() != nullptr; })) {
+        center.addObserver(&m_modelObserver, ModelDidChangeNotification, nullptr, [this](const Notification& n) { _modelChanged(n); });
+        m_watchingModels = true;
+    }
 }
 
 void InspectorPanel::setInspectionView(QWidget* view)
@@ -293,6 +324,27 @@ void InspectorPanel::setColorForWell(const Color& color, ColorWell* well)
     if (well->isActive() && dynamic_cast<GraphTextView*>(QApplication::focusWidget()))
         well->deactivate();
     well->setColor(color);
+}
+
+int InspectorPanel::changeInBatches(const QList<KMModel*>& models, const QString& undoKey, bool nameWhenNone,
+                                    const std::function<int()>& change)
+{
+    for (KMModel* model : models)
+        if (model)
+            model->accumulateGraphicChanges();
+    const int changed = change();
+    for (KMModel* model : models)
+        if (model)
+            model->flushGraphicChanges();
+    if (!changed && !nameWhenNone)
+        return changed;
+    const QString undoName = MorvaneUndoActionName(undoKey);
+    const QList<UndoManager*> undoManagers =
+        setByPerformingSelector(models, [](KMModel* model) { return model ? model->undoManager() : nullptr; });
+    for (UndoManager* undo : undoManagers)
+        if (undo)
+            undo->setActionName(undoName);
+    return changed;
 }
 
 void InspectorPanel::_graphicsChanged(const Notification&)

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class Color;
@@ -82,6 +83,13 @@ public:
     // want) and, while it is active and the in-place text editor takes colour changes, it is
     // deactivated first so the editor's text keeps its colour.
     static void setColorForWell(const Color& color, ColorWell* well);
+    // A pane's edit of many graphics: change runs between one change batch on each canvas (null
+    // entries skipped), which announces the whole edit once per canvas, and answers how many
+    // objects it changed. The undo step is then named undoKey (from the model library's table)
+    // on each distinct undo manager of those canvases, unless nothing changed and nameWhenNone
+    // is false. Returns what change returned.
+    static int changeInBatches(const QList<KMModel*>& models, const QString& undoKey, bool nameWhenNone,
+                               const std::function<int()>& change);
 
     // Change observers, each asking for an update.
     void _graphicsChanged(const Notification& notification);
@@ -99,6 +107,7 @@ public:
 
 private:
     void queueUpdate();
+    void observeWhatWasInspected();
 
     QPointer<QWidget> m_inspectionView; // owned: deleted with the pane unless a window took it
     std::optional<QList<Ref<Graphic>>> m_inspectingGraphics;

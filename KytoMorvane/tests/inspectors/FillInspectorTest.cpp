@@ -65,17 +65,7 @@ struct FillFixture {
     UndoManager* undo() const { return document->undoManager(); }
     // The event ends: its undo group closes and the pane's refresh runs.
     static void settle() { QCoreApplication::processEvents(); }
-    // One action as one undo step of the given name.
-    void expectOneStep(const char* undoKey)
-    {
-        settle();
-        EXPECT_EQ(undo()->undoActionName(), MorvaneUndoActionName(QString::fromUtf8(undoKey)));
-        undo()->undo();
-        EXPECT_FALSE(undo()->canUndo()) << undoKey << " is one step";
-        undo()->redo();
-        settle();
-        undo()->removeAllActions(); // the next action's step is then the only one
-    }
+    void expectOneStep(const char* undoKey) { expectOneUndoStep(undo(), undoKey); }
     void choose(ColorWell* well, const Color& color)
     {
         well->activate();

@@ -2,6 +2,7 @@
 // Window menu opens it, two shapes are selected on the canvas, their kind and colours are changed
 // with the pane's own controls, the document is saved and opened again with the same fills, and
 // every action was one undo step.
+#include "InspectorTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include "inspectors/FillInspector.h"
@@ -90,13 +91,9 @@ void chooseColour(ColorWell* well, const QColor& colour)
 TEST(FillInspectorUser, TwoShapesGetTheirKindAndColoursFromThePaneKeepThemThroughSavingAndUndoInOneStepPerAction)
 {
     ShellTestSupport::ShownDocument shown;
-    InspectorManager::loadInspectors();
+    auto* pane = InspectorTestSupport::showPaneFromInspectorList<FillInspector>(kFillPane);
+    ASSERT_NE(pane, nullptr) << "the Fill pane is in the application's list and shows";
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
-    auto* pane = dynamic_cast<FillInspector*>(registry.inspectorWithIdentifier(kFillPane));
-    ASSERT_NE(pane, nullptr) << "the Fill pane is in the application's list";
-    registry.forceInspectorsVisible({kFillPane});
-    KIInspectorWindow* window = registry.groupOfInspector(pane)->window();
-    ASSERT_TRUE(window && window->isShown());
     ASSERT_TRUE(pane->fillTypePopUp()->isVisible());
 
     KMModel* canvas = shown.controller->currentModel();

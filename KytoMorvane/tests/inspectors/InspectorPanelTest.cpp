@@ -199,3 +199,27 @@ TEST(InspectorPanel, AWellShowingTheColourAlreadyIsLeftAloneAndAnotherColourDisa
     EXPECT_FALSE(well.isEnabled()) << "the caller enables it as it wants";
     EXPECT_EQ(well.color(), blue);
 }
+
+TEST(InspectorPanel, APaneWhoseViewIsMadeAfterItWasHandedTheSelectionFollowsThatSelectionsChanges)
+{
+    // A collapsed pane gets the selection before its view exists; opening it later must not leave
+    // it blind to the canvases of that selection.
+    PaneFixture f;
+    ProbePane pane;
+    pane.inspectObjects({inspected(f.shapes[0].get()), inspected(f.canvas(1))});
+    f.show(pane);
+    const int before = pane.updates;
+    f.changed(f.canvas(0));
+    f.settle();
+    EXPECT_EQ(pane.updates, before + 1) << "a change of the inspected graphic's canvas";
+    NotificationCenter::defaultCenter().post(ModelDidChangeNotification, f.canvas(1));
+    f.settle();
+    EXPECT_EQ(pane.updates, before + 2) << "a change of the inspected canvas";
+    // The same selection handed over again is observed once, not twice.
+    pane.inspectObjects({inspected(f.shapes[0].get()), inspected(f.canvas(1))});
+    f.settle();
+    const int again = pane.updates;
+    f.changed(f.canvas(0));
+    f.settle();
+    EXPECT_EQ(pane.updates, again + 1);
+}

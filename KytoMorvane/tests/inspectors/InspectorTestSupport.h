@@ -2,14 +2,26 @@
 // Panes and a window controller of the tests' own: a probe pane that counts its updates and takes
 // a chosen class, a stylish probe of one element name, and a controller that hands the registry
 // a chosen list of objects.
+#include "inspectors/InspectorManager.h"
 #include "inspectors/InspectorPanel.h"
 #include "inspectors/StylishInspectorPanel.h"
 
+#include "MorvaneShapes.h"
 #include "graphics/Graphic.h"
 
-#include "KytoInspector/KIInspectableController.h"
+#include "Foundation/UndoManager.h"
 
+#include "shell/KytoMorvaneBundle.h"
+
+#include "KytoInspector/KIInspectableController.h"
+#include "KytoInspector/KIInspectorGroup.h"
+#include "KytoInspector/KIInspectorRegistry.h"
+#include "KytoInspector/KIInspectorWindow.h"
+
+#include <QCoreApplication>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 namespace InspectorTestSupport {
 
@@ -66,6 +78,37 @@ Ref<Pane> registered(Ref<Pane> pane, const QString& identifier)
 {
     pane->initWithDictionary({{QStringLiteral("identifier"), identifier}}, QString());
     return pane;
+}
+
+// The pane of the application's inspector list under identifier, shown in its inspector window
+// as the Window menu shows it; null when the list has no such pane or its window stays hidden.
+template <typename Pane>
+Pane* showPaneFromInspectorList(const QString& identifier)
+{
+    InspectorManager::loadInspectors();
+    KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
+    // Another test of this process may have emptied the registry the list was read into.
+    if (!registry.inspectorWithIdentifier(identifier))
+        registry.loadRegistrationsFromFile(InspectorManager::inspectorListPath(), KytoMorvaneBundleIdentifier);
+    auto* pane = dynamic_cast<Pane*>(registry.inspectorWithIdentifier(identifier));
+    if (!pane)
+        return nullptr;
+    registry.forceInspectorsVisible({identifier});
+    KIInspectorWindow* window = registry.groupOfInspector(pane)->window();
+    return window && window->isShown() ? pane : nullptr;
+}
+
+// The last action (its event ended now) is one undo step named undoKey: it comes off whole and
+// goes back on, and nothing is left to undo after it for the next action's check.
+inline void expectOneUndoStep(UndoManager* undo, const char* undoKey)
+{
+    QCoreApplication::processEvents();
+    EXPECT_EQ(undo->undoActionName(), MorvaneUndoActionName(QString::fromUtf8(undoKey)));
+    undo->undo();
+    EXPECT_FALSE(undo->canUndo()) << undoKey << " is one step";
+    undo->redo();
+    QCoreApplication::processEvents();
+    undo->removeAllActions();
 }
 
 } // namespace InspectorTestSupport
