@@ -330,10 +330,13 @@ TEST(MorvaneWindowCanvasCommands, TheMenusListCanvasesAndLayersOnceEachWithTheCu
     canvas->setActiveLayer(canvas->layers().first().get());
     QMenu* layerMenu = MenuItem(shown.item(QStringLiteral("newLayer:"))).menu();
     QMenu* canvasMenu = MenuItem(shown.item(QStringLiteral("previousWorksheet:"))).menu();
-    for (int round = 0; round < 2; ++round) {
-        ResponderChain::validateItem(shown.item(QStringLiteral("newLayer:")));
-        ResponderChain::validateItem(shown.item(QStringLiteral("previousWorksheet:")));
-    }
+    // Each menu opened twice, as a user opens it: its list is rebuilt each time.
+    for (int round = 0; round < 2; ++round)
+        for (QMenu* menu : {canvasMenu, layerMenu}) {
+            menu->popup(shown.window->mapToGlobal(QPoint(10, 10)));
+            QCoreApplication::processEvents();
+            menu->hide();
+        }
     QStringList layers;
     QStringList checked;
     for (QAction* action : layerMenu->actions())
