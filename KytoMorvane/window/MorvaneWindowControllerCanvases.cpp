@@ -555,7 +555,10 @@ void MorvaneWindowController::newSharedLayer(QObject* sender)
     } else {
         const MenuItem carrier = MenuItem::fromSender(sender);
         const bool carriesList = !carrier.isNull() && carrier.representedObject().typeId() == QMetaType::QVariantList;
-        const QList<KMModel*> canvases = carriesList ? representedCanvases(sender) : selectedOutlineCanvases();
+        QList<KMModel*> canvases = carriesList ? representedCanvases(sender) : selectedOutlineCanvases();
+        // From the main menu with no canvas chosen in the sidebar: the canvas the user looks at.
+        if (!carriesList && canvases.isEmpty())
+            canvases.append(current);
         for (KMModel* canvas : canvases) {
             if (canvas->isMasterModel())
                 continue;

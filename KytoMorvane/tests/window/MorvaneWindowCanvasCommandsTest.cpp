@@ -360,3 +360,22 @@ TEST(MorvaneWindowCanvasCommands, TheMenusListCanvasesAndLayersOnceEachWithTheCu
             action->trigger();
     EXPECT_EQ(shown.controller->currentModel(), shown.canvas(1));
 }
+
+TEST(MorvaneWindowCanvasCommands, ANewSharedLayerShowsOnTheCurrentCanvasAsItsActiveLayerInOneUndoStep)
+{
+    Canvases shown(2);
+    KMModel* canvas = shown.canvas(0);
+    const QByteArray before = archiveOf(shown.document.get());
+    shown.choose("newSharedLayer:");
+    ASSERT_EQ(shown.document->masterModels().size(), 1);
+    KMModel* master = shown.document->masterModels().first().get();
+    ASSERT_EQ(canvas->layerClones().size(), 1);
+    EXPECT_EQ(shown.controller->graphicView()->activeLayer(), canvas->layerClones().first().get());
+    EXPECT_EQ(master->dependentModels(), QList<KMModel*>{canvas});
+    EXPECT_TRUE(shown.canvas(1)->layerClones().isEmpty());
+    EXPECT_EQ(shown.document->undoManager()->undoActionName(), QStringLiteral("Add Shared Layer"));
+    shown.document->documentUndo();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.document->masterModels().isEmpty());
+    EXPECT_EQ(archiveOf(shown.document.get()), before);
+}
