@@ -50,12 +50,11 @@ struct LargeTextDocument {
         document->clearUndo();
         document->makeWindowControllers();
         controller = qobject_cast<MorvaneWindowController*>(document->windowControllers().first());
-        (void)controller->window();
+        controller->showWindow();
         QCoreApplication::processEvents();
         for (TextArea* text : texts)
             strings.append(text->contents()->string());
     }
-    ~LargeTextDocument() { document->close(); }
     void restoreTexts()
     {
         document->undoManager()->disableUndoRegistration();
@@ -70,10 +69,11 @@ struct LargeTextDocument {
     QStringList strings;
 };
 
+// Made once and kept to the end of the process: its window must not outlive the application.
 LargeTextDocument& largeDocument()
 {
-    static LargeTextDocument made;
-    return made;
+    static LargeTextDocument* made = new LargeTextDocument;
+    return *made;
 }
 
 void BM_FindNextOnlyMatchInLastText(benchmark::State& state)

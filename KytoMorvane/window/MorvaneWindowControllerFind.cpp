@@ -188,6 +188,13 @@ void MorvaneWindowController::replaceAllOfPattern(const KAFindPattern& given, co
     // The text being edited is changed in its storage, not under its editor.
     if (TextArea* edited = editedText(); edited && texts.contains(edited))
         m_graphicView->endEditing();
+    // One change announcement per canvas for the whole command, not one per text.
+    QList<KMModel*> canvases;
+    for (TextArea* text : texts)
+        if (Graphic* owner = text->solidGraphic(); owner && owner->model() && !canvases.contains(owner->model()))
+            canvases.append(owner->model());
+    for (KMModel* canvas : canvases)
+        canvas->accumulateGraphicChanges();
     for (TextArea* text : texts) {
         KMTextStorage* storage = text->contents();
         NSRange range{0, storage->length()};
@@ -210,6 +217,8 @@ void MorvaneWindowController::replaceAllOfPattern(const KAFindPattern& given, co
         if (editing)
             storage->endEditing();
     }
+    for (KMModel* canvas : canvases)
+        canvas->flushGraphicChanges();
     if (UndoManager* undo = undoManager())
         undo->setActionName(MorvaneUndoActionName(QStringLiteral("Replace All")));
 }

@@ -26,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QMenu>
 #include <QMessageBox>
@@ -66,6 +67,9 @@ struct HeldKeys {
 struct Canvases : ShownDocument {
     explicit Canvases(int count)
     {
+        // The archive says when it was written: one moment for the whole test.
+        const QDateTime moment = QDateTime::currentDateTimeUtc();
+        document->setClock([moment] { return moment; });
         document->undoManager()->disableUndoRegistration();
         while (document->models().size() < count)
             document->addModel()->setCanvasSize(QSizeF(400, 300));

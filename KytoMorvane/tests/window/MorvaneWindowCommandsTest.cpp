@@ -26,6 +26,7 @@
 #include "Foundation/UndoManager.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QFile>
 #include <QMenu>
@@ -242,6 +243,9 @@ TEST(MorvaneWindowCommands, MailingAScrambledCopyLeavesTheOpenDocumentAsItWas)
     qputenv("PATH", bin.path().toUtf8() + ':' + path);
 
     ShownDocument shown;
+    // The archive says when it was written: one moment for the whole test.
+    const QDateTime moment = QDateTime::currentDateTimeUtc();
+    shown.document->setClock([moment] { return moment; });
     KMModel* canvas = shown.document->models().first().get();
     auto* shape = dynamic_cast<ShapedGraphic*>(canvas->graphics().first().get());
     shape->textArea()->setContents(QStringLiteral("Secret plans"));
