@@ -168,16 +168,21 @@ TEST(MorvaneWindowCommands, AnUndoPostsOneSelectionChangePerWindow)
     ShownDocument shown;
     KMModel* canvas = shown.document->models().first().get();
     KMSelection* selection = shown.controller->graphicView()->selection();
-    Graphic* shape = canvas->graphics().first().get();
-    selection->clearAndSelectGraphic(shape);
-    shown.item(QStringLiteral("delete:"))->trigger();
+    QList<Graphic*> both;
+    for (const Ref<Graphic>& graphic : canvas->graphics())
+        both.append(graphic.get());
+    selection->clearAndSelectGraphics(both);
+    // The copies are selected; undoing takes both off the canvas and out of the selection.
+    shown.item(QStringLiteral("duplicate:"))->trigger();
     QCoreApplication::processEvents();
     int posts = 0;
     NotificationCenter::defaultCenter().addObserver(&posts, KMGraphicSelectionDidChangeNotification, selection,
                                                     [&posts](const Notification&) { ++posts; });
+    ASSERT_EQ(selection->orderedSelectedGraphics().size(), 2);
     shown.document->documentUndo();
     NotificationCenter::defaultCenter().removeObserver(&posts);
-    EXPECT_LE(posts, 1);
+    EXPECT_EQ(posts, 1);
+    EXPECT_TRUE(selection->orderedSelectedGraphics().isEmpty());
 }
 
 TEST(MorvaneWindowCommands, ClosingOneOfTwoWindowsKeepsTheDocument)
