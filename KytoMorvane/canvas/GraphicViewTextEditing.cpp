@@ -6,6 +6,7 @@
 
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
+#include "document/KMModelTexts.h"
 #include "graphics/Graphic.h"
 #include "graphics/KMSelection.h"
 #include "graphics/SolidGraphic.h"
@@ -105,23 +106,8 @@ void GraphicView::selectCurrentText()
 
 QList<TextArea*> GraphicView::allEditableTextInGraphics(const QList<Ref<Graphic>>& graphics)
 {
-    QList<Graphic*> ordered;
-    for (const Ref<Graphic>& graphic : graphics) {
-        const KMLayer* layer = graphic->layer();
-        if (!layer || (layer->isVisible() && layer->isEditable()))
-            ordered.append(graphic.get());
-    }
-    // Reading order: by the top edge, then by the left edge.
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Graphic* a, const Graphic* b) {
-        const QRectF ra = a->bounds();
-        const QRectF rb = b->bounds();
-        if (ra.top() != rb.top())
-            return ra.top() < rb.top();
-        return ra.left() < rb.left();
-    });
     QList<TextArea*> texts;
-    for (Graphic* graphic : ordered)
-        graphic->addEditableText(texts);
+    addTextInGraphics(graphics, texts, true);
     return texts;
 }
 

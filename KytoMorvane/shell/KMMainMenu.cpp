@@ -12,6 +12,7 @@
 #include "AppKit/ResponderChain.h"
 #include "AppKit/Window.h"
 #include "ColorSync/KAColorProfile.h"
+#include "KytoAppKit/KAFindPanel.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 
 #include <QApplication>
@@ -156,8 +157,68 @@ void fillFormatMenu(QMenu* format)
     }
 }
 
+// Edit ▸ Find: the find panel's commands, each with its action as the item's tag, put before
+// the spelling items.
+void addFindMenu(QMenu* edit)
+{
+    auto* find = new QMenu(KMLocalizedString(QStringLiteral("Find")), edit);
+    const QList<QAction*> items = edit->actions();
+    QAction* before = nullptr;
+    for (QAction* item : items)
+        if (MenuItem(item).action() == QLatin1String("showGuessPanel:"))
+            before = item;
+    edit->insertMenu(before, find);
+    edit->insertSeparator(before);
+    ResponderChain::validateBeforeShowing(find);
+    const struct {
+        const char* title;
+        int tag;
+        const char* key;
+    } entries[] = {
+        {"Find\u2026", KAFindPanelActionShowFindPanel, "Ctrl+F"},
+        {"Find Next", KAFindPanelActionNext, "F3"},
+        {"Find Previous", KAFindPanelActionPrevious, "Shift+F3"},
+        {"Use Selection for Find", KAFindPanelActionSetFindString, "Ctrl+E"},
+        {"Replace All in Selection", KAFindPanelActionReplaceAllInSelection, ""},
+    };
+    for (const auto& entry : entries) {
+        MenuItem item = MenuItem::add(find, KMLocalizedString(QString::fromUtf8(entry.title)), QStringLiteral("performFindPanelAction:"),
+                                      QKeySequence(QString::fromLatin1(entry.key)));
+        item.setTag(entry.tag);
+    }
+}
+
+// The canvas commands, the canvas list (made as the menu opens) and the Layers submenu with the
+// layer commands and the list of the current canvas's layers.
+void fillCanvasMenu(QMenu* canvas)
+{
+    addItems(canvas, {
+                         {"New Canvas", "newWorksheet:", "Ctrl+Alt+N"},
+                         {"Duplicate Canvas", "duplicateWorksheet:", ""},
+                         {"Delete Canvas", "deleteWorksheet:", ""},
+                         {nullptr, nullptr, nullptr},
+                         {"Previous Canvas", "previousWorksheet:", "Ctrl+PgUp"},
+                         {"Next Canvas", "nextWorksheet:", "Ctrl+PgDown"},
+                         {"Show Canvas Using Shared Layer", "displayDependentCanvas:", ""},
+                     });
+    auto* layers = new QMenu(KMLocalizedString(QStringLiteral("Layers")), canvas);
+    canvas->insertMenu(canvas->actions().at(4), layers);
+    canvas->insertSeparator(canvas->actions().at(5));
+    ResponderChain::validateBeforeShowing(layers);
+    addItems(layers, {
+                         {"New Layer", "newLayer:", "Ctrl+Alt+L"},
+                         {"Duplicate Layer", "duplicateLayer:", ""},
+                         {"New Shared Layer", "newSharedLayer:", ""},
+                         {"Merge Layer Down", "mergeLayerDown:", ""},
+                         {"Delete Layer", "deleteLayer:", ""},
+                         {"Delete All Copies", "deleteAllClones:", ""},
+                         {nullptr, nullptr, nullptr},
+                         {"Select All in Layer", "selectAllInLayer:", ""},
+                     });
+}
+
 // The menus of the bar, in their order.
-enum class TopMenu { File, Edit, View, Arrange, Format, Layout, Insert, Window, Help, Diagnostics, Count };
+enum class TopMenu { File, Edit, View, Arrange, Canvas, Format, Layout, Insert, Window, Help, Diagnostics, Count };
 using TopMenus = std::array<QMenu*, std::size_t(TopMenu::Count)>;
 
 void fillMenus(Window* window, const TopMenus& menus)
@@ -210,12 +271,16 @@ void fillMenus(Window* window, const TopMenus& menus)
                  {"Paste Magnets", "pasteMagnets:", ""},
                  {"Delete Magnets", "deleteMagnets:", ""},
                  {nullptr, nullptr, nullptr},
+                 {"Show Spelling", "showGuessPanel:", "Ctrl+:"},
                  {"Check Spelling", "checkSpelling:", "Ctrl+;"},
                  {"Check Spelling While Typing", "toggleContinuousSpellChecking:", ""},
                  {"Check Grammar With Spelling", "toggleGrammarChecking:", ""},
                  {nullptr, nullptr, nullptr},
                  {"Preferences\u2026", "showPreferencesPanelAction:", "Ctrl+,"},
              });
+
+    addFindMenu(menuAt(TopMenu::Edit));
+    fillCanvasMenu(menuAt(TopMenu::Canvas));
 
     QMenu* view = menuAt(TopMenu::View);
     addItems(view,
@@ -328,7 +393,8 @@ void fillMenus(Window* window, const TopMenus& menus)
                        {"Show All Inspectors", "showHideAllInspectors:", "Ctrl+Alt+I"}});
     addWindowList(windows, window);
 
-    addItems(menuAt(TopMenu::Help), {{"About KytoMorvane", "orderFrontStandardAboutPanel:", ""}});
+    addItems(menuAt(TopMenu::Help), {{"About KytoMorvane", "orderFrontStandardAboutPanel:", ""},
+                                     {"Send Feedback\u2026", "sendFeedback:", ""}});
 
     MenuItem::add(menuAt(TopMenu::Diagnostics), QStringLiteral("Force Autosave"), QStringLiteral("forceAutosave:"), {});
 }
@@ -395,7 +461,7 @@ void KMMainMenu::install(Window* window)
     window->setProperty("mainMenuInstalled", true);
 
     // Each with its letter: Alt and the letter open the menu from the keyboard.
-    static constexpr const char* kTitles[] = {"&File", "&Edit", "&View", "&Arrange", "F&ormat", "&Layout", "&Insert", "&Window", "&Help"};
+    static constexpr const char* kTitles[] = {"&File", "&Edit", "&View", "&Arrange", "&Canvas", "F&ormat", "&Layout", "&Insert", "&Window", "&Help"};
     static_assert(std::size(kTitles) + 1 == std::size_t(TopMenu::Count));
     TopMenus menus{};
     for (std::size_t index = 0; index < std::size(kTitles); ++index)

@@ -14,6 +14,7 @@
 #include "document/KMModel.h"
 #include "document/KMModelNotifications.h"
 #include "graphics/KMSelection.h"
+#include "layout/LayoutManager.h"
 
 #include "KytoInspector/KIInspectorRegistry.h"
 

@@ -8,6 +8,9 @@
 #include "tools/KMModeControllerHost.h"
 
 #include "KytoInspector/KIInspectableController.h"
+#include "KytoAppKit/KAFindControllerTarget.h"
+
+#include "Foundation/NSRange.h"
 
 #include "KytoFoundation/KFWeakRef.h"
 #include "KytoFoundation/Ref.h"
@@ -23,7 +26,16 @@
 #include <memory>
 #include <optional>
 
+template <class Target>
+class ActionTable;
 class Graphic;
+class KAFindPattern;
+class KMError;
+class KMLayer;
+class LayoutManager;
+class QCheckBox;
+class QDialog;
+class QMenu;
 class GraphicView;
 class KMModeController;
 class KMModel;
@@ -42,7 +54,8 @@ extern const QString KMMouseMovedNotfication; // "KMMouseMovedNotification"
 
 class MorvaneWindowController : public KMAbstractWindowController,
                                 public KMModeControllerHost,
-                                public KIInspectableController {
+                                public KIInspectableController,
+                                public KAFindControllerTarget {
     Q_OBJECT
 public:
     MorvaneWindowController();
@@ -97,9 +110,26 @@ public:
     // Shows or hides the rulers of the canvas view (View ▸ Show Rulers, "toggleRulers:").
     void setRulersShouldBeVisible(bool visible);
 
-    // --- Spelling (MorvaneWindowControllerSpelling.cpp).
-    // The editable texts of the document's canvases, each canvas's in reading order.
+    // --- Find and replace (MorvaneWindowControllerFind.cpp). The texts of the document's
+    // canvases (master canvases are not searched), each canvas's in reading order: all texts on
+    // visible layers, or only those that may be edited.
+    QList<TextArea*> allText() const;
     QList<TextArea*> allEditableText() const;
+    bool findPattern(const KAFindPattern& pattern, bool backwards, bool wrap) override;
+    QString selectedString() const override;
+    void replaceSelectionWithString(const QString& string) override;
+    void replaceAllOfPattern(const KAFindPattern& pattern) override;
+    void replaceAllOfPatternInCurrentSelection(const KAFindPattern& pattern) override;
+    // Replaces every match in the texts, each text in one undoable change; a match of no
+    // characters is none.
+    void replaceAllOfPattern(const KAFindPattern& pattern, const QList<TextArea*>& texts);
+    bool isSelectedTextEditable() const override;
+    KAFindControllerTarget* kytoFindControllerTarget() { return this; }
+    // A find item of the menus, by its tag (KAFindPanelAction).
+    bool performFindPanelAction(int tag);
+    void showGuessPanel();
+
+    // --- Spelling (MorvaneWindowControllerSpelling.cpp).
     // "checkSpelling:": selects the next misspelled word in the document, from the text being
     // edited on, once around; true when one was found. Otherwise says that none was (or that
     // there is no dictionary).
@@ -152,6 +182,85 @@ public:
     // could not be made.
     MorvaneWindowController* newEditorWindow();
 
+    // --- Canvases and layers (MorvaneWindowControllerCanvases.cpp).
+    // The canvases, layers and graphics chosen in the canvas sidebar, in row order: what its
+    // commands work on. Set by the sidebar as its selection changes; empty while it has none.
+    void setCanvasOutlineSelection(const QList<KFObject*>& items);
+    QList<KFObject*> canvasOutlineSelection() const;
+    QList<KMModel*> selectedOutlineCanvases() const;
+    QList<KMLayer*> selectedOutlineLayers() const;
+    // A menu item may carry the
+    // canvas, layer or list the command is about as its represented object.
+    KMModel* modelForAction(QObject* sender) const;
+    // The item's represented object when it has one (no layer when it is not one), else the
+    // canvas view's active layer.
+    KMLayer* layerForAction(QObject* sender) const;
+    bool actionAppliesToMaster(QObject* sender) const;
+    QList<KMLayer*> targetLayers() const;
+    bool hasWorksheetsBeforeCurrentOne() const;
+    bool hasWorksheetsAfterCurrentOne() const;
+    bool isAnyGraphicSelectedOnLayer(KMLayer* layer);
+    // A canvas (or master canvas) right after near, else at the end of its list.
+    Ref<KMModel> newWorksheet(bool master, KMModel* near);
+    // A copy right after canvas, or at the end of its list; displayed.
+    Ref<KMModel> duplicateWorksheet(KMModel* canvas, bool atEnd);
+    // A layer right above near when near is one of canvas's own layers, else at the bottom.
+    Ref<KMLayer> createNewLayerIn(KMModel* canvas, KMLayer* near);
+    Ref<KMLayer> duplicateLayer(KMLayer* layer, bool atEnd);
+    void setupCanvasListInMenu(QMenu* menu);
+    void setupLayerListInMenu(QMenu* menu);
+    void newCanvas();
+    // The Delete key in the canvas sidebar: its selected canvases, else layers, else graphics.
+    void removeCanvasOrLayer();
+    void newWorksheetAction(QObject* sender);
+    void duplicateWorksheetAction(QObject* sender);
+    void deleteWorksheet();
+    void removeCanvases(const QList<KMModel*>& canvases);
+    void previousWorksheet();
+    void nextWorksheet();
+    void displayDependentCanvas();
+    void newLayerAction(QObject* sender);
+    void newLayerOrSharedLayer();
+    void newSharedLayer(QObject* sender);
+    void mergeLayerDown(KMLayer* layer);
+    // Removes the layers in order; a shared layer that is the only copy of its master canvas, on
+    // a document of several canvases, is removed only when the user confirms (the rest follow
+    // whatever the answer).
+    void removeLayers(QList<KMLayer*> layers);
+    void forceRemoveLayer(KMLayer* layer);
+    void deleteLayer();
+    void deleteAllClones(KMLayer* layer);
+    void removeSpecificMasterDependency(const QList<KMModel*>& canvases);
+    enum class LayerFlag { Visible, Printable, Unlocked };
+    void setLayerFlag(QObject* sender, LayerFlag flag);
+    void selectLayer(KMLayer* layer);
+    void selectGraphicsOfLayer(KMLayer* layer);
+    void moveSelectionToLayer(KMLayer* layer);
+    void removeGraphics(const QList<Graphic*>& graphics);
+    // Where Shift and Alt are read from as a command runs: the keyboard, tests choose.
+    using ModifierSource = std::function<Qt::KeyboardModifiers()>;
+    static void setModifierSource(ModifierSource source);
+
+    // --- Window commands (MorvaneWindowControllerFeedback.cpp).
+    void beginUndo() override;
+    void endUndo() override;
+    // Whether closing this window closes the document: not while another document window shows it.
+    bool shouldCloseDocument();
+    bool beginModalLayout(LayoutManager* layout);
+    void updateModalLayout(float fraction);
+    void endModalLayout();
+    void cancelModalLayout();
+    bool isShowingLayoutProgress() const { return m_layoutSheetVisible; }
+    // Milliseconds since the epoch: the system clock, tests choose.
+    using Clock = std::function<qint64()>;
+    static void setClock(Clock source);
+    void sendFeedback();
+    void cancelFeedback();
+    void emailFeedback();
+    // Mails a copy of the document (scrambled when the sheet asks) from the scratch folder.
+    void emailDocument();
+    QDialog* feedbackSheet() const;
+
     // The nearest remaining neighbour of object in current, given the list before a change.
     static KMModel* nearestRemainingNeighbour(KMModel* object, const QList<KMModel*>& current,
                                               const std::optional<QList<KMModel*>>& previous);
@@ -163,6 +272,29 @@ protected:
     bool mayLoadWindow() const override { return !m_isClosing; }
 
 private:
+    static const ActionTable<MorvaneWindowController>& canvasCommands();
+    static const ActionTable<MorvaneWindowController>& findCommands();
+    static const ActionTable<MorvaneWindowController>& feedbackCommands();
+    static ModifierSource& modifierSource();
+    static Qt::KeyboardModifiers currentModifiers();
+    static Clock& clock();
+    static qint64 nowInMilliseconds();
+    // The canvas list a canvas belongs to: master canvases for a master canvas.
+    QList<KMModel*> listOfModel(KMModel* canvas) const;
+    void displayNeighbourInList(qsizetype step);
+    void setZoomForModel(double zoom, KMModel* model);
+    void showNewLayer(KMLayer* layer);
+    void askBeforeRemovingOnlyCopy(const Ref<KMLayer>& clone, const QString& title, const QList<KMLayer*>& rest);
+    QList<TextArea*> documentTexts(bool onlyEditable) const;
+    TextArea* editedText() const;
+    // Where a walk over texts starts: the edited text (cleared when the list lacks it), else the
+    // first text on the current canvas, else the first.
+    qsizetype walkStart(const QList<TextArea*>& texts, TextArea** edited) const;
+    // Selects range of text in the in-place editor, showing the text's canvas first.
+    void showTextRange(TextArea* text, NSRange range, bool scroll);
+    void closeFeedbackSheet();
+    QString writeFeedbackCopy(const QString& path, bool scramble, KMError* error);
+
     // The window state to apply: the one given, else the document's.
     QVariantMap initialState() const;
     // The canvas the state's "CurrentSheet" names; past the end, the last one.
@@ -203,6 +335,13 @@ private:
     KMZoomControl* m_zoomControl = nullptr;     // owned by the window
     QProgressBar* m_layoutProgressView = nullptr; // owned by the window; made on first need
     bool m_rulersShouldBeVisible = false;
+    Ref<LayoutManager> m_layoutManager; // the layout whose progress the status bar shows
+    std::optional<qint64> m_layoutStartTime;
+    bool m_layoutSheetVisible = false;
+    static constexpr int kProgressSteps = 1000; // of the progress bar, for a fraction done
+    QList<KFWeakRef<KFObject>> m_canvasOutlineSelection;
+    QPointer<QDialog> m_feedbackSheet;
+    QPointer<QCheckBox> m_feedbackScrambleButton;
     static SpellingAlertPresenter& spellingAlertPresenter();
     QVariantMap m_initialState;
     std::optional<QRectF> m_savedVisibleRegion; // noted at load, scrolled to once the window is built

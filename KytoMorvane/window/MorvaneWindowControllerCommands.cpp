@@ -12,6 +12,15 @@
 #include "AppKit/MenuItem.h"
 #include "AppKit/ToolbarItem.h"
 #include "AppKit/Window.h"
+#include "document/KMLayer.h"
+#include "document/KMLayerClone.h"
+#include "document/KMModel.h"
+#include "graphics/Graphic.h"
+#include "graphics/KMSelection.h"
+#include "document/ColorSyncPanels.h"
+#include "KytoFoundation/KFPreferenceWrapper.h"
+
+#include <algorithm>
 
 #include <QSet>
 
@@ -124,7 +133,8 @@ bool MorvaneWindowController::isForwardedAction(const QString& action)
 bool MorvaneWindowController::respondsToAction(const QString& action) const
 {
     using namespace MorvaneWindowControllerCommandsDetail;
-    if (actions().contains(action))
+    if (actions().contains(action) || canvasCommands().contains(action) || findCommands().contains(action)
+        || feedbackCommands().contains(action))
         return true;
     if (!isForwardedAction(action))
         return false;
@@ -136,7 +146,9 @@ bool MorvaneWindowController::respondsToAction(const QString& action) const
 
 bool MorvaneWindowController::performAction(const QString& action, QObject* sender)
 {
-    if (MorvaneWindowControllerCommandsDetail::actions().perform(*this, action, sender))
+    if (MorvaneWindowControllerCommandsDetail::actions().perform(*this, action, sender)
+        || canvasCommands().perform(*this, action, sender) || findCommands().perform(*this, action, sender)
+        || feedbackCommands().perform(*this, action, sender))
         return true;
     if (!isForwardedAction(action))
         return false;
@@ -166,35 +178,186 @@ bool MorvaneWindowController::validateMenuItem(MenuItem& item)
     const QString action = item.action();
     if (isDocumentReadOnly() && refusedWhenReadOnly(action))
         return false;
+    if (action == QLatin1String("showGuessPanel:") || action == QLatin1String("checkSpelling:"))
+        return document() != nullptr;
     if (isForwardedAction(action)) {
         if (m_graphicView && m_graphicView->respondsToAction(action))
             return m_graphicView->validateMenuItem(item);
         if (ZoomScrollView* scroll = scrollViewOf(m_graphicView); scroll && scroll->respondsToAction(action))
             return scroll->validateMenuItem(item);
     }
-    if (action == QLatin1String("previousZoom:"))
-        return true;
-    if (action == QLatin1String("checkSpelling:"))
-        return document() != nullptr;
-    if (action == QLatin1String("toggleRulers:")) {
-        item.setState(m_rulersShouldBeVisible);
+    const auto is = [&action](const char* name) { return action == QLatin1String(name); };
+    KMAbstractDocument* doc = document();
+    if (!doc)
+        return false;
+    const auto readOnlyDocumentOf = [](KMModel* canvas) { return !canvas || !canvas->document() || canvas->document()->readOnly(); };
+    QObject* sender = item.qAction();
+    if (is("viewSharedLayersAction:")) {
+        item.setState(MenuItem::OffState); // the canvas sidebar shows canvases until it can show shared layers
         return true;
     }
-    if (action == QLatin1String("assignColorProfile:") || action == QLatin1String("convertToColorProfile:"))
-        return document() && !isDocumentReadOnly();
-    if (action == QLatin1String("toggleSoftProofing:")) {
-        item.setState(document() && document()->softProofColors());
-        return document() != nullptr;
+    if (is("previousZoom:") || is("newSharedLayer:") || is("pickDiagramStyle:"))
+        return true;
+    if (is("newLayer:") || is("duplicateLayer:")) {
+        if (is("newLayer:"))
+            setupLayerListInMenu(item.menu());
+        KMLayer* layer = layerForAction(sender);
+        KMModel* canvas = layer ? layer->model() : nullptr;
+        return layer && canvas && !canvas->isMasterModel() && !readOnlyDocumentOf(canvas);
     }
-    if (action == QLatin1String("chooseProofingDevice:")) {
+    if (is("newWorksheet:")) {
+        item.setTitle(KMLocalizedString(actionAppliesToMaster(sender) ? QStringLiteral("New Shared Layer") : QStringLiteral("New Canvas")));
+        return true;
+    }
+    if (is("duplicateWorksheet:")) {
+        item.setTitle(KMLocalizedString(actionAppliesToMaster(sender) ? QStringLiteral("Duplicate Master Canvas")
+                                                                      : QStringLiteral("Duplicate Canvas")));
+        return true;
+    }
+    if (is("deleteWorksheet:")) {
+        const bool master = m_currentModel && m_currentModel->isMasterModel();
+        item.setTitle(KMLocalizedString(master ? QStringLiteral("Delete Master Canvas") : QStringLiteral("Delete Canvas")));
+        return listOfModel(m_currentModel.get()).size() > 1;
+    }
+    if (is("selectLayerAction:")) {
+        KMLayer* layer = layerForAction(sender);
+        return layer && !layer->isLocked() && layer->isVisible() && layer->graphicCount() > 0;
+    }
+    if (is("moveToLayerAction:")) {
+        KMLayer* layer = layerForAction(sender);
+        KMModel* canvas = layer ? layer->model() : nullptr;
+        if (!layer || layer->isLocked() || readOnlyDocumentOf(canvas) || canvas->isMasterModel() || !m_graphicView)
+            return false;
+        for (Graphic* graphic : m_graphicView->selection()->orderedSelectedGraphics())
+            if (!graphic->isLocked() && graphic->layer() != layer && !graphic->group())
+                return true;
+        return false;
+    }
+    if (is("toggleSoftProofing:")) {
+        item.setState(doc->softProofColors());
+        return true;
+    }
+    if (is("convertToColorProfile:"))
+        return doc->colorProfile() != nullptr;
+    if (is("assignColorProfile:"))
+        return KFPreferenceWrapper::sharedPreferenceWrapper().boolForKey(ColorSyncPanels::kColorSyncEnabledKey);
+    if (is("chooseProofingDevice:")) {
         const Ref<KAColorProfile> profile = proofProfileOfItem(item);
-        item.setState(document() && profile && document()->proofingProfile()->isEqualToProfile(profile.get()));
-        return document() != nullptr && profile;
+        item.setState(profile && doc->proofingProfile()->isEqualToProfile(profile.get()));
+        return profile != nullptr;
     }
-    if (action == QLatin1String("newEditorWindow:")) {
-        item.setTitle(KMLocalizedString(QStringLiteral("New Window on \u201c%1\u201d")).arg(document() ? document()->displayName() : QString()));
-        return document() != nullptr;
+    if (is("toggleRulers:")) {
+        item.setState(m_rulersShouldBeVisible);
+        item.setIndentationLevel(2);
+        return true;
     }
+    if (is("toggleMagnetsVisible:") || is("toggleLinksVisible:") || is("toggleNotesVisible:") || is("toggleOriginVisible:")) {
+        item.setState(is("toggleMagnetsVisible:") ? doc->magnetsVisible()
+                      : is("toggleLinksVisible:") ? doc->linksVisible()
+                      : is("toggleNotesVisible:") ? doc->notesVisible()
+                                                  : doc->originVisible());
+        item.setIndentationLevel(2);
+        return true;
+    }
+    if (is("nextWorksheet:"))
+        return hasWorksheetsAfterCurrentOne();
+    if (is("moveToCanvas:")) {
+        item.setState(item.representedObject().value<KMModel*>() == m_currentModel.get());
+        return true;
+    }
+    if (is("displayDependentCanvas:"))
+        return m_currentModel && !m_currentModel->dependentModels().isEmpty();
+    if (is("previousWorksheet:")) {
+        setupCanvasListInMenu(item.menu());
+        return hasWorksheetsBeforeCurrentOne();
+    }
+    if (is("mergeLayerDown:")) {
+        KMLayer* layer = layerForAction(sender);
+        KMModel* canvas = layer ? layer->model() : nullptr;
+        if (!canvas || dynamic_cast<KMLayerClone*>(layer))
+            return false;
+        const QList<Ref<KMLayer>>& combined = canvas->combinedLayers();
+        const qsizetype at = combined.indexOf(Ref<KMLayer>(layer));
+        return at >= 0 && at + 1 < combined.size() && !dynamic_cast<KMLayerClone*>(combined.at(at + 1).get());
+    }
+    if (is("deleteLayer:")) {
+        const QList<KMLayer*> layers = targetLayers();
+        const auto real = std::count_if(layers.begin(), layers.end(), [](KMLayer* l) { return !dynamic_cast<KMLayerClone*>(l); });
+        return !layers.isEmpty() && m_currentModel && real < m_currentModel->layers().size();
+    }
+    if (is("deleteAllClones:")) {
+        auto* clone = dynamic_cast<KMLayerClone*>(layerForAction(sender));
+        KMModel* master = clone && clone->masterLayer() ? clone->masterLayer()->model() : nullptr;
+        item.setTitle(master ? KMLocalizedString(QStringLiteral("Delete All Copies of %1")).arg(master->sheetTitle())
+                             : KMLocalizedString(QStringLiteral("Delete All Copies")));
+        return master != nullptr;
+    }
+    if (is("selectAllInLayer:")) {
+        KMLayer* layer = m_graphicView ? m_graphicView->activeLayer() : nullptr;
+        return layer && !layer->isLocked() && layer->graphicCount() > 0;
+    }
+    if (is("removeCanvasesAction:")) {
+        const QVariant object = item.representedObject();
+        if (object.typeId() != QMetaType::QVariantList || object.toList().isEmpty())
+            return false;
+        const bool master = actionAppliesToMaster(sender);
+        item.setTitle(KMLocalizedString(master ? QStringLiteral("Delete Master Canvas") : QStringLiteral("Delete Canvas")));
+        for (const QVariant& entry : object.toList())
+            if (!entry.value<KMModel*>())
+                return false;
+        return object.toList().size() < (master ? doc->masterModels() : doc->models()).size();
+    }
+    if (is("removeLayersAction:")) {
+        const QVariant object = item.representedObject();
+        if (object.typeId() != QMetaType::QVariantList)
+            return false;
+        for (const QVariant& entry : object.toList()) {
+            KMLayer* layer = entry.value<KMLayer*>();
+            KMModel* canvas = layer ? layer->model() : nullptr;
+            if (canvas && !readOnlyDocumentOf(canvas) && (dynamic_cast<KMLayerClone*>(layer) || canvas->layers().size() > 1))
+                return true;
+        }
+        return false;
+    }
+    if (is("setLayerVisible:") || is("setLayerPrintable:") || is("setLayerUnlocked:")) {
+        const QList<KMLayer*> layers = selectedOutlineLayers();
+        QVariantList chosen;
+        const auto flagOf = [&action](const KMLayer* layer) {
+            return action == QLatin1String("setLayerVisible:")     ? layer->isVisible()
+                   : action == QLatin1String("setLayerPrintable:") ? layer->isPrintable()
+                                                                   : !layer->isLocked();
+        };
+        int state = layers.isEmpty() ? int(MenuItem::OffState) : int(flagOf(layers.first()));
+        for (KMLayer* layer : layers) {
+            chosen.append(QVariant::fromValue(layer));
+            if (int(flagOf(layer)) != state && state != MenuItem::MixedState)
+                state = MenuItem::MixedState;
+        }
+        item.setRepresentedObject(chosen);
+        item.setState(state);
+        return true;
+    }
+    if (is("selectLayer:")) {
+        item.setState(m_currentModel && item.representedObject().value<KMLayer*>() == m_currentModel->activeLayer());
+        return true;
+    }
+    if (is("toggleSidebar:") || is("toggleOutline:") || is("toggleList:")) {
+        item.setState(MenuItem::OffState); // no sidebars yet
+        item.setIndentationLevel(2);
+        return true;
+    }
+    if (is("newEditorWindow:")) {
+        item.setTitle(KMLocalizedString(QStringLiteral("New Window on \u201c%1\u201d")).arg(doc->displayName()));
+        return true;
+    }
+    if (is("performFindPanelAction:"))
+        return true;
+    if (is("cancelModalLayout:"))
+        return m_layoutManager != nullptr;
+    if (is("sendFeedback:") || is("emailDocument:") || is("emailFeedback:") || is("cancelFeedback:"))
+        return true;
+    if (is("newCanvas:") || is("newLayerOrSharedLayer:") || is("removeCanvasOrLayer:"))
+        return true;
     return false;
 }
 

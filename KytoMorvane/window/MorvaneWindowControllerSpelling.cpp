@@ -10,6 +10,7 @@
 #include "shell/KytoMorvaneBundle.h"
 
 #include "AppKit/SpellChecker.h"
+#include "AppKit/SpellingPanel.h"
 #include "AppKit/Window.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
@@ -50,15 +51,6 @@ void MorvaneWindowController::setSpellingAlertPresenter(SpellingAlertPresenter p
     spellingAlertPresenter() = std::move(presenter);
 }
 
-QList<TextArea*> MorvaneWindowController::allEditableText() const
-{
-    QList<TextArea*> texts;
-    if (KMAbstractDocument* shown = document())
-        for (const Ref<KMModel>& canvas : shown->models())
-            texts.append(GraphicView::allEditableTextInGraphics(canvas->graphics()));
-    return texts;
-}
-
 bool MorvaneWindowController::checkSpelling()
 {
     using namespace MorvaneWindowControllerSpellingDetail;
@@ -76,33 +68,13 @@ bool MorvaneWindowController::checkSpelling()
     }
     const QList<TextArea*> texts = allEditableText();
     auto* editor = dynamic_cast<GraphTextView*>(m_graphicView->editorView());
-    TextArea* edited = editor ? dynamic_cast<TextArea*>(editor->delegate()) : nullptr;
-    qsizetype first = edited ? texts.indexOf(edited) : -1;
-    const qsizetype editedFrom = first >= 0 ? qsizetype(editor->selectedRange().end()) : 0;
-    if (first < 0) {
-        // Not editing (or editing a text the list does not hold): from the current canvas's first text.
-        edited = nullptr;
-        first = 0;
-        for (qsizetype i = 0; i < texts.size(); ++i)
-            if (Graphic* owner = texts[i]->solidGraphic(); owner && owner->model() == currentModel()) {
-                first = i;
-                break;
-            }
-    }
-    const auto showWord = [this, edited, editor](TextArea* text, NSRange word) {
-        if (text == edited && editor) {
-            editor->setSelectedRange(word);
-            editor->scrollRangeToVisible(word);
-            return;
-        }
-        m_graphicView->endEditing();
-        if (Graphic* owner = text->solidGraphic(); owner && owner->model() && owner->model() != currentModel())
-            displayModel(owner->model());
-        m_graphicView->editTextArea(text);
-        if (auto* shownEditor = dynamic_cast<GraphTextView*>(m_graphicView->editorView())) {
-            shownEditor->setSelectedRange(word);
-            shownEditor->scrollRangeToVisible(word);
-        }
+    TextArea* edited = editor ? editedText() : nullptr;
+    const qsizetype first = texts.isEmpty() ? 0 : walkStart(texts, &edited);
+    const qsizetype editedFrom = edited ? qsizetype(editor->selectedRange().end()) : 0;
+    const auto showWord = [this](TextArea* text, NSRange word) {
+        showTextRange(text, word, true);
+        SpellingPanel::sharedSpellingPanel().updateSpellingPanelWithMisspelledWord(
+            text->contents()->string().mid(word.location, word.length));
     };
     for (qsizetype step = 0; step < texts.size(); ++step) {
         TextArea* text = texts[(first + step) % texts.size()];
@@ -120,6 +92,10 @@ bool MorvaneWindowController::checkSpelling()
             return true;
         }
     }
-    tell(KMLocalizedString(QStringLiteral("No misspelled words were found.")));
+    // The panel says so when it shows; otherwise the user is told.
+    const bool panelShown = SpellingPanel::exists() && SpellingPanel::sharedSpellingPanel().isVisible();
+    SpellingPanel::sharedSpellingPanel().updateSpellingPanelWithMisspelledWord(QString());
+    if (!panelShown)
+        tell(KMLocalizedString(QStringLiteral("No misspelled words were found.")));
     return false;
 }

@@ -115,9 +115,3 @@ void MorvaneWindowController::close()
     m_isClosing = true;
     KMAbstractWindowController::close();
 }
-
-void MorvaneWindowController::windowWillClose()
-{
-    m_isClosing = true;
-    KMAbstractWindowController::windowWillClose();
-}

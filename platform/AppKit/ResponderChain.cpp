@@ -139,7 +139,13 @@ void validateBeforeShowing(QMenu* menu)
         return;
     menu->setProperty("menuValidated", true);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
-        for (QAction* action : menu->actions()) {
+        // Validating an item may rebuild the menu (lists of canvases or layers): items gone
+        // meanwhile are passed over.
+        const QList<QAction*> items = menu->actions();
+        const QList<QPointer<QAction>> guarded(items.cbegin(), items.cend());
+        for (QAction* action : guarded) {
+            if (!action)
+                continue;
             if (QMenu* submenu = action->menu())
                 validateBeforeShowing(submenu);
             else if (!action->isSeparator())

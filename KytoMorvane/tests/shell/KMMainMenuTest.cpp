@@ -45,7 +45,7 @@ TEST(KMMainMenu, DocumentWindowsCarryTheStandardMenusAndKeyEquivalents)
     for (QAction* menu : shown.window->menuBar()->actions())
         titles.append(QString(menu->text()).remove(QLatin1Char('&'))); // the letters Alt opens them with
     EXPECT_EQ(titles, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"), QStringLiteral("Arrange"),
-                                   QStringLiteral("Format"), QStringLiteral("Layout"), QStringLiteral("Insert"), QStringLiteral("Window"), QStringLiteral("Help"),
+                                   QStringLiteral("Canvas"), QStringLiteral("Format"), QStringLiteral("Layout"), QStringLiteral("Insert"), QStringLiteral("Window"), QStringLiteral("Help"),
                                    QStringLiteral("Diagnostics")}));
 
     const struct {
