@@ -2,6 +2,9 @@
 
 #include "inspectors/ColorPanelAdditions.h"
 #include "inspectors/FillInspector.h"
+#include "inspectors/PositionInspector.h"
+#include "inspectors/ShadowInspector.h"
+#include "inspectors/TextPositionInspector.h"
 
 #include "shell/KytoMorvaneBundle.h"
 #include "window/MorvaneWindowController.h"
@@ -116,6 +119,9 @@ void InspectorManager::loadInspectors()
     loaded = true;
     // The panes the list may name.
     FillInspector::registerInspectorClass();
+    ShadowInspector::registerInspectorClass();
+    PositionInspector::registerInspectorClass();
+    TextPositionInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
     // The first run places the windows; none shows until the user asks.

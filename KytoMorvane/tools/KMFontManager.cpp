@@ -1,5 +1,7 @@
 #include "tools/KMFontManager.h"
 
+#include "inspectors/TextPositionInspector.h"
+
 #include "Foundation/NotificationCenter.h"
 
 #include <QDebug>
@@ -60,4 +62,10 @@ void KMFontManager::setAlignment(unsigned alignment, bool isMultiple)
     m_alignment = alignment;
     m_isAlignmentMultiple = isMultiple;
     NotificationCenter::defaultCenter().postNotificationName(KMAlignmentDidChangeNotification, this);
+}
+
+void KMFontManager::setFontColor(const std::optional<Color>& color)
+{
+    m_fontColor = color;
+    TextPositionInspector::updateFontColor(color);
 }

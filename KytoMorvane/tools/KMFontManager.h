@@ -31,8 +31,8 @@ public:
     void setSelectedFont(const Font& font, bool isMultiple) override;
 
     std::optional<Color> fontColor() const { return m_fontColor; }
-    // Stored without comparing.
-    void setFontColor(const std::optional<Color>& color) { m_fontColor = color; }
+    // Stored without comparing; the text position pane shows it.
+    void setFontColor(const std::optional<Color>& color);
     // Posts "InterLineSpacingDidChange" when the spacing or the flag changes.
     void setInterLineSpacing(qreal spacing, bool isMultiple);
     qreal interLineSpacing() const { return m_interLineSpacing; }
