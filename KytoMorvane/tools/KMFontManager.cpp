@@ -2,6 +2,8 @@
 
 #include "inspectors/TextPositionInspector.h"
 
+#include "AppKit/TextAttributeNames.h"
+#include "AppKit/TextStorage.h"
 #include "Foundation/NotificationCenter.h"
 
 #include <QDebug>
@@ -68,4 +70,11 @@ void KMFontManager::setFontColor(const std::optional<Color>& color)
 {
     m_fontColor = color;
     TextPositionInspector::updateFontColor(color);
+}
+
+void KMFontManager::addKerningStates(const TextStorage& text, NSRange range, KerningStates& states)
+{
+    text.enumerateAttribute(NSKernAttributeName, range, [&states](const QVariant& kern, NSRange, bool*) {
+        states.insert(kern.isNull() ? std::nullopt : std::optional<qreal>(kern.toDouble()));
+    });
 }

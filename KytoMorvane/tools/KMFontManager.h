@@ -5,10 +5,13 @@
 #include "text/FontChangeSender.h"
 
 #include "AppKit/Color.h"
+#include "Foundation/NSRange.h"
 #include "AppKit/FontManager.h"
 #include "AppKit/ParagraphStyle.h"
 
 #include <QString>
+
+class TextStorage;
 
 #include <optional>
 #include <set>
@@ -39,6 +42,9 @@ public:
     bool isInterLineSpacingMultiple() const { return m_isInterLineSpacingMultiple; }
     // Posts "KerningDidChange" when the set changes.
     void setKerningStates(const KerningStates& states);
+    // Adds the kerning values of a range of text to states: none for a stretch without a
+    // kerning attribute (standard kerning), which the text position pane shows as such.
+    static void addKerningStates(const TextStorage& text, NSRange range, KerningStates& states);
     const KerningStates& kerningStates() const { return m_kerning; }
     // Posts "AlignmentDidChange" when the alignment or the flag changes.
     void setAlignment(unsigned alignment, bool isMultiple);

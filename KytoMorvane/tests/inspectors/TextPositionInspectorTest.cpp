@@ -183,6 +183,9 @@ TEST(TextPositionInspector, CharacterSpacingIsWrittenOnlyWhereItDiffersAndAMixed
     f.undo()->enableUndoRegistration();
     f.inspectShapes();
     TextPositionInspector& pane = *f.pane;
+    // Text without a kerning attribute has standard kerning: beside spacing 3 the box is mixed.
+    EXPECT_EQ(pane.characterKerningCheckbox()->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(pane.characterSpacingTextField()->text(), QStringLiteral("--"));
     ASSERT_TRUE(pane.characterSpacingTextField()->isEnabled());
 
     const QByteArray before = f.archive();
@@ -191,6 +194,8 @@ TEST(TextPositionInspector, CharacterSpacingIsWrittenOnlyWhereItDiffersAndAMixed
     EXPECT_EQ(f.shape(0)->textArea()->kerning(), std::optional<qreal>(3));
     EXPECT_EQ(f.shape(1)->textArea()->kerning(), std::optional<qreal>(3));
     f.expectOneStep("Set Character Spacing", before);
+    EXPECT_EQ(pane.characterKerningCheckbox()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(pane.characterSpacingTextField()->text(), QStringLiteral("3"));
 
     // Both hold it already: nothing is written and no step is named.
     pane.characterSpacingAction(pane.characterSpacingTextField());
