@@ -1,6 +1,8 @@
 #include "inspectors/TextPositionInspector.h"
 
 #include "canvas/GraphTextView.h"
+#include "shell/KMAbstractWindowController.h"
+#include "shell/KMDocumentController.h"
 #include "inspectors/ButtonStateAdditions.h"
 #include "inspectors/InspectorBatch.h"
 #include "inspectors/KMSnappingSliderCell.h"
@@ -18,6 +20,7 @@
 #include "text/TextArea.h"
 
 #include "AppKit/ColorWell.h"
+#include "AppKit/Window.h"
 #include "AppKit/TextAttributeNames.h"
 #include "Foundation/NotificationCenter.h"
 #include "KytoAppKit/KAControlAdditions.h"
@@ -40,6 +43,18 @@ constexpr double kTextFullTurn = 360;  // degrees
 constexpr double kTextPercent = 100;   // the rectangle fields show fractions in percent
 const QString kTextMixedMarker = QStringLiteral("--");
 TextPositionInspector* gSharedInstance = nullptr;
+
+// The in-place editor that is the document window's first responder: it stays so while the
+// user types into the pane, whose window then has the keyboard.
+GraphTextView* mainWindowEditor()
+{
+    if (auto* editor = dynamic_cast<GraphTextView*>(QApplication::focusWidget()))
+        return editor;
+    if (KMAbstractWindowController* controller = KMDocumentController::mainWindowController())
+        if (QWidget* window = controller->window())
+            return dynamic_cast<GraphTextView*>(window->focusWidget());
+    return nullptr;
+}
 
 QString textPositionLocalized(const char* text) { return QCoreApplication::translate("TextPositionInspector", text); }
 
@@ -140,12 +155,12 @@ void TextPositionInspector::inspectObjects(const KIInspectedObjects& objects)
 
 bool TextPositionInspector::isEditingText()
 {
-    return dynamic_cast<GraphTextView*>(QApplication::focusWidget()) != nullptr;
+    return mainWindowEditor() != nullptr;
 }
 
 QList<TextArea*> TextPositionInspector::_selectedTextAreas() const
 {
-    if (auto* editor = dynamic_cast<GraphTextView*>(QApplication::focusWidget()))
+    if (GraphTextView* editor = mainWindowEditor())
         if (auto* edited = dynamic_cast<TextArea*>(editor->delegate()))
             return {edited};
     QList<TextArea*> texts;
