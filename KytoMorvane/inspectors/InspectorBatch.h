@@ -23,3 +23,14 @@ bool isCanvasBackgroundGraphic(const Graphic* graphic);
 // The objects without any canvas's background graphic: the registry hands every graphic to a
 // pane that takes graphics, and such a pane then leaves the background out itself.
 KIInspectedObjects withoutCanvasBackgroundGraphics(const KIInspectedObjects& objects);
+
+// A control's action that runs only while the pane is not refreshing its controls: their setters
+// send the same signals a user's change does.
+template <typename Action>
+auto unlessUpdating(const bool& updating, Action action)
+{
+    return [&updating, action] {
+        if (!updating)
+            action();
+    };
+}

@@ -218,21 +218,15 @@ bool PositionInspector::loadNib(const QString&)
 {
     buildView();
     QObject* context = inspectionView();
-    auto unlessUpdating = [this](auto action) {
-        return [this, action] {
-            if (!m_updating)
-                action();
-        };
-    };
     for (UnitTextField* field : {m_xTextField.data(), m_yTextField.data(), m_widthTextField.data(), m_heightTextField.data()})
-        QObject::connect(field, &UnitTextField::action, context, unlessUpdating([this, field] { dimensionTextFieldAction(field); }));
-    QObject::connect(m_flipHorizontallyButton, &QPushButton::clicked, context, unlessUpdating([this] { flipHorizontally(); }));
-    QObject::connect(m_flipVerticallyButton, &QPushButton::clicked, context, unlessUpdating([this] { flipVertically(); }));
-    QObject::connect(m_rotationSlider, &QSlider::valueChanged, context, unlessUpdating([this] { rotationAction(m_rotationSlider); }));
-    QObject::connect(m_rotationTextField, &KMTextField::action, context, unlessUpdating([this] { rotationAction(m_rotationTextField); }));
-    QObject::connect(m_labelPositionSlider, &QSlider::valueChanged, context, unlessUpdating([this] { labelPositionSliderAction(); }));
-    QObject::connect(m_labelOffsetSlider, &QSlider::valueChanged, context, unlessUpdating([this] { labelOffsetSliderAction(); }));
-    QObject::connect(m_orientationPopUp, &QComboBox::activated, context, unlessUpdating([this] { orientationPopUpAction(); }));
+        QObject::connect(field, &UnitTextField::action, context, unlessUpdating(m_updating, [this, field] { dimensionTextFieldAction(field); }));
+    QObject::connect(m_flipHorizontallyButton, &QPushButton::clicked, context, unlessUpdating(m_updating, [this] { flipHorizontally(); }));
+    QObject::connect(m_flipVerticallyButton, &QPushButton::clicked, context, unlessUpdating(m_updating, [this] { flipVertically(); }));
+    QObject::connect(m_rotationSlider, &QSlider::valueChanged, context, unlessUpdating(m_updating, [this] { rotationAction(m_rotationSlider); }));
+    QObject::connect(m_rotationTextField, &KMTextField::action, context, unlessUpdating(m_updating, [this] { rotationAction(m_rotationTextField); }));
+    QObject::connect(m_labelPositionSlider, &QSlider::valueChanged, context, unlessUpdating(m_updating, [this] { labelPositionSliderAction(); }));
+    QObject::connect(m_labelOffsetSlider, &QSlider::valueChanged, context, unlessUpdating(m_updating, [this] { labelOffsetSliderAction(); }));
+    QObject::connect(m_orientationPopUp, &QComboBox::activated, context, unlessUpdating(m_updating, [this] { orientationPopUpAction(); }));
     return true;
 }
 

@@ -136,19 +136,13 @@ bool ShadowInspector::loadNib(const QString&)
 {
     buildView();
     QObject* context = inspectionView();
-    auto unlessUpdating = [this](auto action) {
-        return [this, action] {
-            if (!m_updating)
-                action();
-        };
-    };
-    QObject::connect(m_shadowCheckbox, &QCheckBox::clicked, context, unlessUpdating([this] { shadowCheckboxAction(); }));
-    QObject::connect(m_shadowColorWell, &ColorWell::colorChosen, context, unlessUpdating([this] { shadowColorWellAction(); }));
+    QObject::connect(m_shadowCheckbox, &QCheckBox::clicked, context, unlessUpdating(m_updating, [this] { shadowCheckboxAction(); }));
+    QObject::connect(m_shadowColorWell, &ColorWell::colorChosen, context, unlessUpdating(m_updating, [this] { shadowColorWellAction(); }));
     QObject::connect(m_shadowRadiusSlider, &QSlider::valueChanged, context,
-                     unlessUpdating([this] { shadowRadiusSliderAction(m_shadowRadiusSlider); }));
-    QObject::connect(m_sharpShadow, &QPushButton::clicked, context, unlessUpdating([this] { shadowRadiusSliderAction(m_sharpShadow); }));
-    QObject::connect(m_fuzzyShadow, &QPushButton::clicked, context, unlessUpdating([this] { shadowRadiusSliderAction(m_fuzzyShadow); }));
-    QObject::connect(m_shadowMatrix, &KIMatrix::action, context, unlessUpdating([this] { shadowMatrixAction(); }));
+                     unlessUpdating(m_updating, [this] { shadowRadiusSliderAction(m_shadowRadiusSlider); }));
+    QObject::connect(m_sharpShadow, &QPushButton::clicked, context, unlessUpdating(m_updating, [this] { shadowRadiusSliderAction(m_sharpShadow); }));
+    QObject::connect(m_fuzzyShadow, &QPushButton::clicked, context, unlessUpdating(m_updating, [this] { shadowRadiusSliderAction(m_fuzzyShadow); }));
+    QObject::connect(m_shadowMatrix, &KIMatrix::action, context, unlessUpdating(m_updating, [this] { shadowMatrixAction(); }));
     return true;
 }
 

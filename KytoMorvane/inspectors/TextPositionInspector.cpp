@@ -301,15 +301,9 @@ void TextPositionInspector::buildView()
 void TextPositionInspector::connectControls()
 {
     QObject* context = inspectionView();
-    auto unlessUpdating = [this](auto action) {
-        return [this, action] {
-            if (!m_updating)
-                action();
-        };
-    };
     auto fieldAndStepper = [&](KMTextField* field, KMStepper* stepper, void (TextPositionInspector::*action)(QWidget*)) {
-        QObject::connect(field, &KMTextField::action, context, unlessUpdating([this, field, action] { (this->*action)(field); }));
-        QObject::connect(stepper, &KMStepper::action, context, unlessUpdating([this, stepper, action] { (this->*action)(stepper); }));
+        QObject::connect(field, &KMTextField::action, context, unlessUpdating(m_updating, [this, field, action] { (this->*action)(field); }));
+        QObject::connect(stepper, &KMStepper::action, context, unlessUpdating(m_updating, [this, stepper, action] { (this->*action)(stepper); }));
     };
     fieldAndStepper(m_horizontalPaddingTextField, m_horizontalPaddingStepper, &TextPositionInspector::horizontalPaddingAction);
     fieldAndStepper(m_verticalPaddingTextField, m_verticalPaddingStepper, &TextPositionInspector::verticalPaddingAction);
@@ -319,17 +313,17 @@ void TextPositionInspector::connectControls()
     fieldAndStepper(m_yTextField, m_yStepper, &TextPositionInspector::yTextFieldAction);
     fieldAndStepper(m_widthTextField, m_widthStepper, &TextPositionInspector::widthTextFieldAction);
     fieldAndStepper(m_heightTextField, m_heightStepper, &TextPositionInspector::heightTextFieldAction);
-    QObject::connect(m_textAlignmentMatrix, &KIMatrix::action, context, unlessUpdating([this] { setTextAlignmentAction(); }));
-    QObject::connect(m_textPlacementMatrix, &KIMatrix::action, context, unlessUpdating([this] { setTextPlacementAction(); }));
-    QObject::connect(m_textFlowMatrix, &KIMatrix::action, context, unlessUpdating([this] { autosizingAction(); }));
-    QObject::connect(m_rotationTypeMatrix, &KIMatrix::action, context, unlessUpdating([this] { rotationTypeMatrixAction(); }));
-    QObject::connect(m_characterKerningCheckbox, &QCheckBox::clicked, context, unlessUpdating([this] { characterKerningAction(); }));
-    QObject::connect(m_textWrapButton, &QCheckBox::clicked, context, unlessUpdating([this] { wrapAction(); }));
+    QObject::connect(m_textAlignmentMatrix, &KIMatrix::action, context, unlessUpdating(m_updating, [this] { setTextAlignmentAction(); }));
+    QObject::connect(m_textPlacementMatrix, &KIMatrix::action, context, unlessUpdating(m_updating, [this] { setTextPlacementAction(); }));
+    QObject::connect(m_textFlowMatrix, &KIMatrix::action, context, unlessUpdating(m_updating, [this] { autosizingAction(); }));
+    QObject::connect(m_rotationTypeMatrix, &KIMatrix::action, context, unlessUpdating(m_updating, [this] { rotationTypeMatrixAction(); }));
+    QObject::connect(m_characterKerningCheckbox, &QCheckBox::clicked, context, unlessUpdating(m_updating, [this] { characterKerningAction(); }));
+    QObject::connect(m_textWrapButton, &QCheckBox::clicked, context, unlessUpdating(m_updating, [this] { wrapAction(); }));
     QObject::connect(m_useDefaultsButton, &QCheckBox::clicked, context,
-                     unlessUpdating([this] { useDefaultsButtonAction(m_useDefaultsShown == Qt::PartiallyChecked); }));
-    QObject::connect(m_rotationSlider, &QSlider::valueChanged, context, unlessUpdating([this] { rotationAction(m_rotationSlider); }));
-    QObject::connect(m_rotationTextField, &KMTextField::action, context, unlessUpdating([this] { rotationAction(m_rotationTextField); }));
-    QObject::connect(m_fontColorWell, &ColorWell::colorChosen, context, unlessUpdating([this] { fontColorWellAction(); }));
+                     unlessUpdating(m_updating, [this] { useDefaultsButtonAction(m_useDefaultsShown == Qt::PartiallyChecked); }));
+    QObject::connect(m_rotationSlider, &QSlider::valueChanged, context, unlessUpdating(m_updating, [this] { rotationAction(m_rotationSlider); }));
+    QObject::connect(m_rotationTextField, &KMTextField::action, context, unlessUpdating(m_updating, [this] { rotationAction(m_rotationTextField); }));
+    QObject::connect(m_fontColorWell, &ColorWell::colorChosen, context, unlessUpdating(m_updating, [this] { fontColorWellAction(); }));
 }
 
 bool TextPositionInspector::loadNib(const QString&)

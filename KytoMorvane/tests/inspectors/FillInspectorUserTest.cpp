@@ -2,6 +2,7 @@
 // Window menu opens it, two shapes are selected on the canvas, their kind and colours are changed
 // with the pane's own controls, the document is saved and opened again with the same fills, and
 // every action was one undo step.
+#include "InspectorTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include "inspectors/FillInspector.h"
@@ -33,24 +34,13 @@
 
 #include <gtest/gtest.h>
 
+using InspectorTestSupport::activate;
+
 namespace {
 
 const QString kFillPane = QStringLiteral("com.morvane.KytoMorvane.FillInspector");
 
 FillStyleElement* fillOf(Graphic* graphic) { return graphic->style()->fillStyle(); }
-
-// The user's click into the pane's window makes it the active window. The offscreen platform
-// also leaves no window active once a menu closes, where a window system gives activation back
-// to the menu's window: that too is done here.
-void activate(QWidget* window)
-{
-    if (QApplication::activeWindow() == window)
-        return;
-    ShellTestSupport::activateWindow(window);
-    // The application's activation, which the offscreen platform does not announce.
-    InspectorManager::sharedInspectorManager().didBecomeActive();
-    QCoreApplication::processEvents();
-}
 
 // Picks the item titled title from the menu the button opens, with the keyboard.
 void chooseFromMenu(QWidget* button, const QString& title)

@@ -3,6 +3,7 @@
 // changed through the panes' own controls, the document is saved and opened again with the
 // changes, and each action was one undo step. While a shape's text is edited in place, the text
 // settings reach only that text.
+#include "InspectorTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include "inspectors/InspectorManager.h"
@@ -39,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+using InspectorTestSupport::activate;
+
 namespace {
 
 const QString kPositionPane = QStringLiteral("com.morvane.KytoMorvane.PositionInspector");
@@ -48,15 +51,6 @@ const QString kShadowPane = QStringLiteral("com.morvane.KytoMorvane.ShadowInspec
 ShadowStyleElement* shadowOf(Graphic* graphic)
 {
     return dynamic_cast<ShadowStyleElement*>(graphic->style()->styleNamed(ShadowElementName));
-}
-
-void activate(QWidget* window)
-{
-    if (QApplication::activeWindow() == window)
-        return;
-    ShellTestSupport::activateWindow(window);
-    InspectorManager::sharedInspectorManager().didBecomeActive();
-    QCoreApplication::processEvents();
 }
 
 // Types text into the field and enters it, in the field's window.

@@ -2,6 +2,9 @@
 // Panes and a window controller of the tests' own: a probe pane that counts its updates and takes
 // a chosen class, a stylish probe of one element name, and a controller that hands the registry
 // a chosen list of objects.
+#include "ShellTestSupport.h"
+
+#include "inspectors/InspectorManager.h"
 #include "inspectors/InspectorPanel.h"
 #include "inspectors/StylishInspectorPanel.h"
 
@@ -9,6 +12,7 @@
 
 #include "KytoInspector/KIInspectableController.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace InspectorTestSupport {
@@ -66,6 +70,19 @@ Ref<Pane> registered(Ref<Pane> pane, const QString& identifier)
 {
     pane->initWithDictionary({{QStringLiteral("identifier"), identifier}}, QString());
     return pane;
+}
+
+// The user's click into a pane's window makes it the active window. The offscreen platform
+// also leaves no window active once a menu closes, where a window system gives activation back
+// to the menu's window: that too is done here.
+inline void activate(QWidget* window)
+{
+    if (QApplication::activeWindow() == window)
+        return;
+    ShellTestSupport::activateWindow(window);
+    // The application's activation, which the offscreen platform does not announce.
+    InspectorManager::sharedInspectorManager().didBecomeActive();
+    QCoreApplication::processEvents();
 }
 
 } // namespace InspectorTestSupport
