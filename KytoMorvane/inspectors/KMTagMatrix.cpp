@@ -16,6 +16,8 @@ KMTagMatrix::KMTagMatrix(int rows, int columns, QList<Cell> cells, QWidget* pare
         width = std::max(width, metrics.horizontalAdvance(cell.title));
     setCellSize(QSize(width + 2 * kTagMatrixPadding, metrics.height() + kTagMatrixPadding));
     renewRows(rows, columns);
+    // Titles cut short would hide the choices: the matrix keeps its full size in any layout.
+    setMinimumSize(sizeHint());
 }
 
 int KMTagMatrix::tagOfCell(int row, int column) const

@@ -196,6 +196,7 @@ void PositionInspector::buildView()
     layout->addLayout(bounds);
     layout->addWidget(m_aspectRatioSwitch);
     auto* rotation = new QHBoxLayout;
+    rotation->addWidget(new QLabel(positionLocalized("Rotation:"), view));
     rotation->addWidget(m_rotationSlider, 1);
     rotation->addWidget(m_rotationTextField);
     layout->addLayout(rotation);

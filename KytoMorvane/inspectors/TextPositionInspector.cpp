@@ -324,6 +324,7 @@ void TextPositionInspector::connectControls()
     QObject::connect(m_rotationSlider, &QSlider::valueChanged, context, unlessUpdating(m_updating, [this] { rotationAction(m_rotationSlider); }));
     QObject::connect(m_rotationTextField, &KMTextField::action, context, unlessUpdating(m_updating, [this] { rotationAction(m_rotationTextField); }));
     QObject::connect(m_fontColorWell, &ColorWell::colorChosen, context, unlessUpdating(m_updating, [this] { fontColorWellAction(); }));
+    QObject::connect(m_fontButton, &QPushButton::clicked, context, unlessUpdating(m_updating, [this] { toggleFontPanel(); }));
 }
 
 bool TextPositionInspector::loadNib(const QString&)
@@ -869,4 +870,10 @@ void TextPositionInspector::fontColorWellAction()
     for (const Ref<SolidGraphic>& solid : std::as_const(m_inspectingSolidGraphics))
         solid->changeTextColor(colour.toQColor());
     KMFontManager::sharedFontManager().setFontColor(colour);
+}
+
+void TextPositionInspector::toggleFontPanel()
+{
+    updateKeyWindowAndFirstResponder(m_fontButton);
+    KIInspectorRegistry::orderFrontFontPanel()();
 }

@@ -92,6 +92,8 @@ public:
     void rotationAction(QWidget* sender);
     void rotationTypeMatrixAction();
     void fontColorWellAction();
+    // Brings up the application's font panel (the platform has no way to ask whether it shows).
+    void toggleFontPanel();
 
     // ---- The pane's controls (made with the view) ----
     KMTagMatrix* textAlignmentMatrix() const { return m_textAlignmentMatrix; }
