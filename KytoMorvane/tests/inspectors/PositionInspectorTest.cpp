@@ -159,6 +159,16 @@ TEST(PositionInspector, RotationsWrapIntoATurnSnapWithShiftAndMixedOnesLeaveTheS
     EXPECT_EQ(pane.rotationSlider()->value(), 270);
     f.expectOneStep("Rotation", before);
 
+    // Shift on the slider snaps to 15 degrees, up to a full turn.
+    pane.rotationSlider()->setValue(352);
+    f.settle();
+    QTest::keyClick(pane.rotationSlider(), Qt::Key_Right, Qt::ShiftModifier);
+    f.settle();
+    // 353 snaps to 360, a full turn: the shapes stand as at 0.
+    EXPECT_EQ(f.shapes[0]->rotation(), Graphic::normalizedRotation(360));
+    EXPECT_EQ(f.shapes[1]->rotation(), Graphic::normalizedRotation(360));
+    f.undo()->removeAllActions();
+
     f.shapes[1]->setRotation(10);
     f.settle();
     f.undo()->removeAllActions();
