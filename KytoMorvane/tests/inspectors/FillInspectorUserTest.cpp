@@ -128,15 +128,8 @@ TEST(FillInspectorUser, TwoShapesGetTheirKindAndColoursFromThePaneKeepThemThroug
     }
 
     QTemporaryDir folder;
-    const QUrl url = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Fills.morvane")));
-    KMError error;
-    ASSERT_TRUE(shown.document->saveToURL(url, GraphDocument::FormatTypeName, KMAbstractDocument::SaveAsOperation, &error));
-    const Ref<GraphDocument> reopened = makeRef<GraphDocument>();
-    ASSERT_TRUE(reopened->readFromURL(url, GraphDocument::FormatTypeName, &error));
-    QList<Graphic*> reread;
-    for (const Ref<Graphic>& graphic : reopened->models().first()->graphics())
-        if (dynamic_cast<ShapedGraphic*>(graphic.get()))
-            reread.append(graphic.get());
+    Ref<GraphDocument> reopened;
+    const QList<Graphic*> reread = InspectorTestSupport::savedAndReopenedShapes(shown.document.get(), folder, QStringLiteral("Fills.morvane"), reopened);
     ASSERT_EQ(reread.size(), 2);
     for (Graphic* shape : reread) {
         const FillStyleElement* fill = fillOf(shape);

@@ -149,15 +149,8 @@ TEST(GeometryPanesUser, TwoShapesArePlacedTurnedGivenTextPlacesAndShadowsThatSur
     check(QList<Graphic*>(s.shapes.begin(), s.shapes.end()));
 
     QTemporaryDir folder;
-    const QUrl url = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Placed.morvane")));
-    KMError error;
-    ASSERT_TRUE(s.shown.document->saveToURL(url, GraphDocument::FormatTypeName, KMAbstractDocument::SaveAsOperation, &error));
-    const Ref<GraphDocument> reopened = makeRef<GraphDocument>();
-    ASSERT_TRUE(reopened->readFromURL(url, GraphDocument::FormatTypeName, &error));
-    QList<Graphic*> reread;
-    for (const Ref<Graphic>& graphic : reopened->models().first()->graphics())
-        if (dynamic_cast<ShapedGraphic*>(graphic.get()))
-            reread.append(graphic.get());
+    Ref<GraphDocument> reopened;
+    const QList<Graphic*> reread = InspectorTestSupport::savedAndReopenedShapes(s.shown.document.get(), folder, QStringLiteral("Placed.morvane"), reopened);
     ASSERT_EQ(reread.size(), 2);
     check(reread);
 

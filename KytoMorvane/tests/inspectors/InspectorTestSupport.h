@@ -8,11 +8,16 @@
 #include "inspectors/InspectorPanel.h"
 #include "inspectors/StylishInspectorPanel.h"
 
+#include "document/GraphDocument.h"
+#include "document/KMModel.h"
 #include "graphics/Graphic.h"
+#include "graphics/ShapedGraphic.h"
 
 #include "KytoInspector/KIInspectableController.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QWidget>
 
 namespace InspectorTestSupport {
@@ -83,6 +88,24 @@ inline void activate(QWidget* window)
     // The application's activation, which the offscreen platform does not announce.
     InspectorManager::sharedInspectorManager().didBecomeActive();
     QCoreApplication::processEvents();
+}
+
+// The shaped graphics of a document saved into folder under name and read back into reopened
+// (which holds them); none when saving or reading fails.
+inline QList<Graphic*> savedAndReopenedShapes(KMAbstractDocument* document, const QTemporaryDir& folder, const QString& name,
+                                              Ref<GraphDocument>& reopened)
+{
+    const QUrl url = QUrl::fromLocalFile(folder.filePath(name));
+    KMError error;
+    reopened = makeRef<GraphDocument>();
+    if (!document->saveToURL(url, GraphDocument::FormatTypeName, KMAbstractDocument::SaveAsOperation, &error)
+        || !reopened->readFromURL(url, GraphDocument::FormatTypeName, &error))
+        return {};
+    QList<Graphic*> shapes;
+    for (const Ref<Graphic>& graphic : reopened->models().first()->graphics())
+        if (dynamic_cast<ShapedGraphic*>(graphic.get()))
+            shapes.append(graphic.get());
+    return shapes;
 }
 
 } // namespace InspectorTestSupport

@@ -26,6 +26,15 @@ namespace {
 struct Fixture : PaneFixture<PositionInspector> {
     explicit Fixture(int count = 2) : PaneFixture<PositionInspector>(count, QStringLiteral("test.Position")) {}
     QRectF bounds(int i) const { return shapes[i]->bounds(); }
+    // A straight line on the canvas between the two points, attached to nothing.
+    LineGraphic* addLine(QPointF from, QPointF to)
+    {
+        Ref<LineGraphic> line = Graphic::create<LineGraphic>();
+        line->addPoint(from);
+        line->addPoint(to);
+        canvas()->insertGraphic(line, 0, nullptr);
+        return line.get();
+    }
     void setBounds(int i, const QRectF& r)
     {
         shapes[i]->setBounds(r);
@@ -90,11 +99,8 @@ TEST(PositionInspector, PercentagesScaleEachShapesOwnSizeAndTheLockKeepsItsPropo
 TEST(PositionInspector, AFlatLineKeepsItsOtherDimensionUnderTheLockAndNoBoundIsEverNotANumber)
 {
     Fixture f(0);
-    Ref<LineGraphic> line = Graphic::create<LineGraphic>();
-    line->addPoint(QPointF(10, 50));
-    line->addPoint(QPointF(110, 50));
-    f.canvas()->insertGraphic(line, 0, nullptr);
-    f.inspect({line.get()});
+    LineGraphic* line = f.addLine(QPointF(10, 50), QPointF(110, 50));
+    f.inspect({line});
     PositionInspector& pane = *f.pane;
     ASSERT_TRUE(pane.widthTextField()->isEnabled());
     pane.aspectRatioSwitch()->setChecked(true);
@@ -196,10 +202,7 @@ TEST(PositionInspector, MixedFlipsShowOffAndAClickFlipsEachShapeItsOwnWay)
 TEST(PositionInspector, LabelsOnlyKeepTheirPlaceOnTheLineAndTurnedByHandKeepTheirRotation)
 {
     Fixture f(1);
-    Ref<LineGraphic> line = Graphic::create<LineGraphic>();
-    line->addPoint(QPointF(0, 200));
-    line->addPoint(QPointF(200, 200));
-    f.canvas()->insertGraphic(line, 0, nullptr);
+    LineGraphic* line = f.addLine(QPointF(0, 200), QPointF(200, 200));
     Ref<KMLabelConnection> connection = line->newLabelConnectionAtPosition(0.5f);
     f.shapes[0]->setLabelConnection(connection);
     connection->connect(f.shapes[0].get());
