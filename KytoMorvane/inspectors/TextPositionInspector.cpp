@@ -257,10 +257,13 @@ void TextPositionInspector::buildView()
         pair->addStretch();
         grid->addLayout(pair, row++, 1);
     };
-    grid->addWidget(m_textAlignmentLabelTextField, row, 0);
-    grid->addWidget(m_textAlignmentMatrix, row++, 1);
-    grid->addWidget(m_textPlacementLabelTextField, row, 0);
-    grid->addWidget(m_textPlacementMatrix, row++, 1);
+    // A matrix takes the pane's width below its title: its cells are as wide as the longest one.
+    auto matrixRows = [&](QLabel* label, KMTagMatrix* matrix) {
+        grid->addWidget(label, row++, 0, 1, 2);
+        grid->addWidget(matrix, row++, 0, 1, 2);
+    };
+    matrixRows(m_textAlignmentLabelTextField, m_textAlignmentMatrix);
+    matrixRows(m_textPlacementLabelTextField, m_textPlacementMatrix);
     fieldRow(m_horizontalPaddingTitle, m_horizontalPaddingTextField, m_horizontalPaddingStepper);
     fieldRow(m_verticalPaddingTitle, m_verticalPaddingTextField, m_verticalPaddingStepper);
     auto* kerning = new QHBoxLayout;
@@ -270,8 +273,7 @@ void TextPositionInspector::buildView()
     grid->addLayout(kerning, row++, 1);
     fieldRow(m_characterSpacingTitle, m_characterSpacingTextField, m_characterSpacingStepper);
     fieldRow(m_interLineSpacingTitle, m_interLineSpacingTextField, m_interLineSpacingStepper);
-    grid->addWidget(m_autosizingLabelTextField, row, 0);
-    grid->addWidget(m_textFlowMatrix, row++, 1);
+    matrixRows(m_autosizingLabelTextField, m_textFlowMatrix);
     grid->addWidget(m_textWrapButton, row++, 1);
     grid->addWidget(m_relativePositionTextField, row++, 0, 1, 2);
     fieldRow(m_xTitleTextField, m_xTextField, m_xStepper);
