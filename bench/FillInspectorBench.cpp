@@ -1,7 +1,7 @@
 // Setting the fill colour of 10,000 selected shapes: through the fill pane (its write-back, one
 // change batch and undo step, and the refresh that follows) beside the bare model loop that sets
 // each element's colour in one change batch, and the pane's refresh alone.
-#include "BenchDocuments.h"
+#include "InspectedShapesBench.h"
 
 #include "inspectors/FillInspector.h"
 
@@ -23,36 +23,10 @@ namespace {
 
 constexpr int kSelectedShapes = 10000;
 
-struct FillBenchFixture {
-    explicit FillBenchFixture(bool withPane)
-    {
-        document = makeRef<GraphDocument>();
-        canvas = document->models().first().get();
-        shapes = BenchDocuments::insertConnectedShapes(canvas, kSelectedShapes);
-        if (!withPane)
-            return;
-        pane = makeRef<FillInspector>();
-        pane->initWithDictionary({{QStringLiteral("identifier"), QStringLiteral("bench.Fill")}}, QString());
-        pane->inspectionView()->setParent(&host);
-        KIInspectedObjects objects;
-        for (ShapedGraphic* shape : shapes)
-            objects.append(KIInspectedObject{Ref<KFObject>(shape), {}});
-        pane->inspectObjects(objects);
-        QCoreApplication::processEvents();
-    }
-    ~FillBenchFixture()
-    {
-        if (pane)
-            pane->inspectionView()->setParent(nullptr);
-    }
+struct FillBenchFixture : InspectedShapesBench<FillInspector> {
+    explicit FillBenchFixture(bool withPane) : InspectedShapesBench(kSelectedShapes, withPane, QStringLiteral("bench.Fill")) {}
     // Alternating colours, so that every round changes every element.
     static Color colour(int round) { return Color::colorWithCalibratedRed(round % 2, 0.5, 1 - round % 2); }
-
-    Ref<GraphDocument> document;
-    KMModel* canvas = nullptr;
-    QList<ShapedGraphic*> shapes;
-    QWidget host;
-    Ref<FillInspector> pane;
 };
 
 void BM_FillColourThroughThePane(benchmark::State& state)

@@ -284,8 +284,7 @@ void GraphTextView::updateFontPanel()
             }
             index = std::max(run.end(), index + 1);
         }
-        for (const QVariant& value : text->valuesOfAttribute(NSKernAttributeName, selected))
-            kerning.insert(value.toDouble());
+        KMFontManager::addKerningStates(*text, selected, kerning);
         NSRange longest;
         colour = colorAttribute(text->attributeAtIndexLongestEffectiveRange(NSForegroundColorAttributeName, selected.location, &longest, selected));
         font = fontAttribute({{NSFontAttributeName, text->attributeAtIndexLongestEffectiveRange(NSFontAttributeName, selected.location, &longest, selected)}});

@@ -3,6 +3,9 @@
 #include "inspectors/ColorPanelAdditions.h"
 #include "inspectors/FillInspector.h"
 #include "inspectors/StrokeLineInspector.h"
+#include "inspectors/PositionInspector.h"
+#include "inspectors/ShadowInspector.h"
+#include "inspectors/TextPositionInspector.h"
 
 #include "shell/KytoMorvaneBundle.h"
 #include "window/MorvaneWindowController.h"
@@ -118,6 +121,9 @@ void InspectorManager::loadInspectors()
     // The panes the list may name.
     FillInspector::registerInspectorClass();
     StrokeLineInspector::registerInspectorClass();
+    ShadowInspector::registerInspectorClass();
+    PositionInspector::registerInspectorClass();
+    TextPositionInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
     // The first run places the windows; none shows until the user asks.

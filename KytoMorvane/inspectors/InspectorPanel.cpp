@@ -329,21 +329,20 @@ void InspectorPanel::setColorForWell(const Color& color, ColorWell* well)
 int InspectorPanel::changeInBatches(const QList<KMModel*>& models, const QString& undoKey, bool nameWhenNone,
                                     const std::function<int()>& change)
 {
-    for (KMModel* model : models)
-        if (model)
-            model->accumulateGraphicChanges();
+    // Each canvas once: a repeated canvas would announce the edit again at its second flush.
+    const QList<KMModel*> canvases = setByPerformingSelector(models, [](KMModel* model) { return model; });
+    for (KMModel* model : canvases)
+        model->accumulateGraphicChanges();
     const int changed = change();
-    for (KMModel* model : models)
-        if (model)
-            model->flushGraphicChanges();
+    for (KMModel* model : canvases)
+        model->flushGraphicChanges();
     if (!changed && !nameWhenNone)
         return changed;
     const QString undoName = MorvaneUndoActionName(undoKey);
     const QList<UndoManager*> undoManagers =
-        setByPerformingSelector(models, [](KMModel* model) { return model ? model->undoManager() : nullptr; });
+        setByPerformingSelector(canvases, [](KMModel* model) { return model->undoManager(); });
     for (UndoManager* undo : undoManagers)
-        if (undo)
-            undo->setActionName(undoName);
+        undo->setActionName(undoName);
     return changed;
 }
 

@@ -237,8 +237,7 @@ void FontHelper::updateFontManagerForGraphics(const QList<Graphic*>& graphics)
                                                 meetAlignment(int(style.alignment()));
                                             });
             }
-            for (const QVariant& value : storage->valuesOfAttribute(NSKernAttributeName, text->trackingAndKerningRange()))
-                kerning.insert(value.toDouble());
+            KMFontManager::addKerningStates(*storage, text->trackingAndKerningRange(), kerning);
         }
         if (!fontsDiffer && !hadText) {
             const QVariantMap& info = graphic->defaultFontInfo();

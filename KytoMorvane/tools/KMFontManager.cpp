@@ -1,5 +1,9 @@
 #include "tools/KMFontManager.h"
 
+#include "inspectors/TextPositionInspector.h"
+
+#include "AppKit/TextAttributeNames.h"
+#include "AppKit/TextStorage.h"
 #include "Foundation/NotificationCenter.h"
 
 #include <QDebug>
@@ -60,4 +64,17 @@ void KMFontManager::setAlignment(unsigned alignment, bool isMultiple)
     m_alignment = alignment;
     m_isAlignmentMultiple = isMultiple;
     NotificationCenter::defaultCenter().postNotificationName(KMAlignmentDidChangeNotification, this);
+}
+
+void KMFontManager::setFontColor(const std::optional<Color>& color)
+{
+    m_fontColor = color;
+    TextPositionInspector::updateFontColor(color);
+}
+
+void KMFontManager::addKerningStates(const TextStorage& text, NSRange range, KerningStates& states)
+{
+    text.enumerateAttribute(NSKernAttributeName, range, [&states](const QVariant& kern, NSRange, bool*) {
+        states.insert(kern.isNull() ? std::nullopt : std::optional<qreal>(kern.toDouble()));
+    });
 }

@@ -5,10 +5,13 @@
 #include "text/FontChangeSender.h"
 
 #include "AppKit/Color.h"
+#include "Foundation/NSRange.h"
 #include "AppKit/FontManager.h"
 #include "AppKit/ParagraphStyle.h"
 
 #include <QString>
+
+class TextStorage;
 
 #include <optional>
 #include <set>
@@ -31,14 +34,17 @@ public:
     void setSelectedFont(const Font& font, bool isMultiple) override;
 
     std::optional<Color> fontColor() const { return m_fontColor; }
-    // Stored without comparing.
-    void setFontColor(const std::optional<Color>& color) { m_fontColor = color; }
+    // Stored without comparing; the text position pane shows it.
+    void setFontColor(const std::optional<Color>& color);
     // Posts "InterLineSpacingDidChange" when the spacing or the flag changes.
     void setInterLineSpacing(qreal spacing, bool isMultiple);
     qreal interLineSpacing() const { return m_interLineSpacing; }
     bool isInterLineSpacingMultiple() const { return m_isInterLineSpacingMultiple; }
     // Posts "KerningDidChange" when the set changes.
     void setKerningStates(const KerningStates& states);
+    // Adds the kerning values of a range of text to states: none for a stretch without a
+    // kerning attribute (standard kerning), which the text position pane shows as such.
+    static void addKerningStates(const TextStorage& text, NSRange range, KerningStates& states);
     const KerningStates& kerningStates() const { return m_kerning; }
     // Posts "AlignmentDidChange" when the alignment or the flag changes.
     void setAlignment(unsigned alignment, bool isMultiple);

@@ -34,24 +34,13 @@
 
 #include <gtest/gtest.h>
 
+using InspectorTestSupport::activate;
+
 namespace {
 
 const QString kFillPane = QStringLiteral("com.morvane.KytoMorvane.FillInspector");
 
 FillStyleElement* fillOf(Graphic* graphic) { return graphic->style()->fillStyle(); }
-
-// The user's click into the pane's window makes it the active window. The offscreen platform
-// also leaves no window active once a menu closes, where a window system gives activation back
-// to the menu's window: that too is done here.
-void activate(QWidget* window)
-{
-    if (QApplication::activeWindow() == window)
-        return;
-    ShellTestSupport::activateWindow(window);
-    // The application's activation, which the offscreen platform does not announce.
-    InspectorManager::sharedInspectorManager().didBecomeActive();
-    QCoreApplication::processEvents();
-}
 
 // Picks the item titled title from the menu the button opens, with the keyboard.
 void chooseFromMenu(QWidget* button, const QString& title)
@@ -135,15 +124,8 @@ TEST(FillInspectorUser, TwoShapesGetTheirKindAndColoursFromThePaneKeepThemThroug
     }
 
     QTemporaryDir folder;
-    const QUrl url = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Fills.morvane")));
-    KMError error;
-    ASSERT_TRUE(shown.document->saveToURL(url, GraphDocument::FormatTypeName, KMAbstractDocument::SaveAsOperation, &error));
-    const Ref<GraphDocument> reopened = makeRef<GraphDocument>();
-    ASSERT_TRUE(reopened->readFromURL(url, GraphDocument::FormatTypeName, &error));
-    QList<Graphic*> reread;
-    for (const Ref<Graphic>& graphic : reopened->models().first()->graphics())
-        if (dynamic_cast<ShapedGraphic*>(graphic.get()))
-            reread.append(graphic.get());
+    Ref<GraphDocument> reopened;
+    const QList<Graphic*> reread = InspectorTestSupport::savedAndReopenedShapes(shown.document.get(), folder, QStringLiteral("Fills.morvane"), reopened);
     ASSERT_EQ(reread.size(), 2);
     for (Graphic* shape : reread) {
         const FillStyleElement* fill = fillOf(shape);

@@ -2,12 +2,17 @@
 // Panes and a window controller of the tests' own: a probe pane that counts its updates and takes
 // a chosen class, a stylish probe of one element name, and a controller that hands the registry
 // a chosen list of objects.
+#include "ShellTestSupport.h"
+
 #include "inspectors/InspectorManager.h"
 #include "inspectors/InspectorPanel.h"
 #include "inspectors/StylishInspectorPanel.h"
 
 #include "MorvaneShapes.h"
+#include "document/GraphDocument.h"
+#include "document/KMModel.h"
 #include "graphics/Graphic.h"
+#include "graphics/ShapedGraphic.h"
 
 #include "Foundation/UndoManager.h"
 
@@ -18,7 +23,10 @@
 #include "KytoInspector/KIInspectorRegistry.h"
 #include "KytoInspector/KIInspectorWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -109,6 +117,37 @@ inline void expectOneUndoStep(UndoManager* undo, const char* undoKey)
     undo->redo();
     QCoreApplication::processEvents();
     undo->removeAllActions();
+}
+
+// The user's click into a pane's window makes it the active window. The offscreen platform
+// also leaves no window active once a menu closes, where a window system gives activation back
+// to the menu's window: that too is done here.
+inline void activate(QWidget* window)
+{
+    if (QApplication::activeWindow() == window)
+        return;
+    ShellTestSupport::activateWindow(window);
+    // The application's activation, which the offscreen platform does not announce.
+    InspectorManager::sharedInspectorManager().didBecomeActive();
+    QCoreApplication::processEvents();
+}
+
+// The shaped graphics of a document saved into folder under name and read back into reopened
+// (which holds them); none when saving or reading fails.
+inline QList<Graphic*> savedAndReopenedShapes(KMAbstractDocument* document, const QTemporaryDir& folder, const QString& name,
+                                              Ref<GraphDocument>& reopened)
+{
+    const QUrl url = QUrl::fromLocalFile(folder.filePath(name));
+    KMError error;
+    reopened = makeRef<GraphDocument>();
+    if (!document->saveToURL(url, GraphDocument::FormatTypeName, KMAbstractDocument::SaveAsOperation, &error)
+        || !reopened->readFromURL(url, GraphDocument::FormatTypeName, &error))
+        return {};
+    QList<Graphic*> shapes;
+    for (const Ref<Graphic>& graphic : reopened->models().first()->graphics())
+        if (dynamic_cast<ShapedGraphic*>(graphic.get()))
+            shapes.append(graphic.get());
+    return shapes;
 }
 
 } // namespace InspectorTestSupport
