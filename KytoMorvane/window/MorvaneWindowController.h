@@ -31,6 +31,7 @@ class KMSelection;
 class KMZoomControl;
 class QProgressBar;
 class QStackedWidget;
+class RulerAccessoryView;
 class TextArea;
 class ZoomScrollView;
 struct Event;
@@ -119,6 +120,9 @@ public:
     // inspected) the canvas view and the selected graphics, else the canvas's background graphic.
     void addInspectedObjects(KIInspectedObjects& objects) override;
 
+    // The style bar, shown in the horizontal ruler of the canvas shown; made with the first canvas.
+    RulerAccessoryView* rulerAccessoryView() const;
+
     // --- Status bar: the zoom control of the shown canvas and the progress of a running layout.
     KMZoomControl* zoomControl() const { return m_zoomControl; }
     // The busy indicator of a running layout, made the first time it is asked for.
@@ -201,6 +205,7 @@ private:
     bool m_dontRecursivelyDisplayModels = false;
     bool m_isClosing = false;
     KMZoomControl* m_zoomControl = nullptr;     // owned by the window
+    QPointer<RulerAccessoryView> m_rulerAccessoryView; // owned by the ruler showing it
     QProgressBar* m_layoutProgressView = nullptr; // owned by the window; made on first need
     bool m_rulersShouldBeVisible = false;
     static SpellingAlertPresenter& spellingAlertPresenter();
