@@ -54,6 +54,9 @@ MorvaneWindowController::MorvaneWindowController() = default;
 MorvaneWindowController::~MorvaneWindowController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // The style bar may outlive this controller in the window's widgets: it lets go of it first.
+    if (m_rulerAccessoryView)
+        m_rulerAccessoryView->invalidate();
     if (m_modeController)
         m_modeController->setController(nullptr);
     // The canvas views let go of their canvases before the selections and canvases go.

@@ -209,6 +209,7 @@ void RulerAccessoryView::invalidate()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     cancelQueuedCalls(this);
+    m_controller = nullptr;
 }
 
 // ---- Set-up ----------------------------------------------------------------------------------
@@ -364,6 +365,10 @@ void RulerAccessoryView::buildStrokeGroup()
     m_strokeThicknessStepper->setRange(kStepperMinimum, kStepperMaximum);
     m_strokeThicknessStepper->setFocusPolicy(Qt::NoFocus);
     m_strokeThicknessStepper->setFixedWidth(m_strokeThicknessStepper->sizeHint().height());
+    // A stepper shows its arrows only: the field beside it shows the width.
+    QPalette quiet = m_strokeThicknessStepper->palette();
+    quiet.setColor(QPalette::Text, Qt::transparent);
+    m_strokeThicknessStepper->setPalette(quiet);
     connect(m_strokeThicknessStepper, &QSpinBox::valueChanged, this, [this](int step) {
         if (!m_updating)
             strokeThicknessChangedFromStepper(step);
@@ -424,7 +429,7 @@ KMModel* RulerAccessoryView::currentModel() const { return m_controller ? m_cont
 
 void RulerAccessoryView::setNeedsUpdate()
 {
-    if (!parentWidget())
+    if (!parentWidget() || !m_controller)
         return;
     queueSelectorOnce(this, kUpdateKey, [this] { updateControls(); });
 }
@@ -692,6 +697,9 @@ void RulerAccessoryView::geometryChangedAction(int tag)
         if (graphic->model() && graphic->canSetBounds() && !graphic->isLocked())
             movable.append(graphic);
     _setBoundsAttribute(tag, *points, movable);
+    // The selection's handles are drawn around the old places too: the whole view is redrawn.
+    if (auto* view = m_controller ? dynamic_cast<GraphicView*>(m_controller->morvaneView()) : nullptr)
+        view->setNeedsDisplay();
     setNeedsUpdate();
 }
 
