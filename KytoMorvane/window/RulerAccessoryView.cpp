@@ -458,9 +458,10 @@ void RulerAccessoryView::updateControls()
         if (m_inspectingLines && m_inspectingShapes)
             break;
     }
+    // The inspected graphics are unlocked already.
     QList<Graphic*> movable;
     for (Graphic* graphic : graphics)
-        if (graphic->model() && graphic->canSetBounds() && !graphic->isLocked())
+        if (graphic->model() && graphic->canSetBounds())
             movable.append(graphic);
     m_updating = true;
     updateGeometry(movable);

@@ -10,6 +10,8 @@
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
+#include "graphics/Group.h"
+#include "graphics/Subgraph.h"
 #include "lines/LineGraphic.h"
 #include "shapes/LineEnd.h"
 #include "styles/FillStyleElement.h"
@@ -36,16 +38,57 @@ constexpr float kDoubleStrokeGap = 0.5f;
 constexpr double kAngleAlternateIncrement = 15; // degrees
 constexpr double kFullTurn = 360;               // degrees
 
-const LineGraphic* asLine(const Graphic* graphic) { return dynamic_cast<const LineGraphic*>(graphic); }
-LineGraphic* asLine(Graphic* graphic) { return dynamic_cast<LineGraphic*>(graphic); }
+// Only lines have a line element in their style: the cheap test comes first, so that the cast
+// is paid for lines alone (the bar reads every selected graphic several times per update).
+const LineGraphic* asLine(const Graphic* graphic)
+{
+    const MorvaneStyle* style = graphic ? graphic->styleForReading() : nullptr;
+    return style && style->lineStyle() ? dynamic_cast<const LineGraphic*>(graphic) : nullptr;
+}
+LineGraphic* asLine(Graphic* graphic) { return const_cast<LineGraphic*>(asLine(static_cast<const Graphic*>(graphic))); }
 
 template <typename Element>
-QList<Element*> elementsNamed(const QString& name, const QList<Graphic*>& graphics)
+Element* elementOf(const MorvaneStyle* style);
+template <>
+FillStyleElement* elementOf<FillStyleElement>(const MorvaneStyle* style) { return style->fillStyle(); }
+template <>
+StrokeStyleElement* elementOf<StrokeStyleElement>(const MorvaneStyle* style) { return style->strokeStyle(); }
+template <>
+ShadowStyleElement* elementOf<ShadowStyleElement>(const MorvaneStyle* style) { return style->shadowStyle(); }
+
+// The elements of one kind of the graphics, depth first, as the inspectors gather them: locked
+// members are skipped, a subgraph gives its background graphic's, any other group its members'.
+// The graphics given are the inspected ones, which have no locked graphic among them already
+// (asking again costs a walk up to a line for every label, on every read of every graphic).
+// Reading takes a graphic's style as it reads (a style not made yet is its class's default);
+// writing makes the graphic's own.
+template <typename Element>
+void addElements(QList<Element*>& elements, const QList<Graphic*>& graphics, bool forWriting, bool members = false)
+{
+    for (Graphic* graphic : graphics) {
+        if (!graphic || (members && graphic->isLocked()))
+            continue;
+        if (const Group* group = graphic->asGroup()) {
+            if (auto* subgraph = dynamic_cast<Subgraph*>(graphic)) {
+                if (Graphic* background = subgraph->backgroundGraphic())
+                    if (Element* element = elementOf<Element>(forWriting ? background->style() : background->styleForReading()))
+                        elements.append(element);
+                continue;
+            }
+            addElements(elements, group->memberGraphics(), forWriting, true);
+            continue;
+        }
+        if (const MorvaneStyle* style = forWriting ? graphic->style() : graphic->styleForReading())
+            if (Element* element = elementOf<Element>(style))
+                elements.append(element);
+    }
+}
+
+template <typename Element>
+QList<Element*> elementsOf(const QList<Graphic*>& graphics, bool forWriting = false)
 {
     QList<Element*> elements;
-    for (StyleElement* element : StylishInspectorPanel::styleElementsNamed(name, graphics))
-        if (auto* typed = dynamic_cast<Element*>(element))
-            elements.append(typed);
+    addElements(elements, graphics, forWriting);
     return elements;
 }
 
@@ -90,10 +133,9 @@ QList<KMModel*> canvasesOfElements(const QList<Element*>& elements)
 }
 
 template <typename Element>
-void changeElements(const QString& name, const QList<Graphic*>& graphics, const QString& undoName,
-                    const std::function<void(Element&)>& change)
+void changeElements(const QList<Graphic*>& graphics, const QString& undoName, const std::function<void(Element&)>& change)
 {
-    const QList<Element*> elements = elementsNamed<Element>(name, graphics);
+    const QList<Element*> elements = elementsOf<Element>(graphics, true);
     if (elements.isEmpty())
         return;
     bracket(canvasesOfElements(elements), undoName, [&] {
@@ -183,13 +225,18 @@ int RulerAccessoryView::_fillTypeTagForStyle(const FillStyleElement* fill)
 
 Ref<FillStyleElement> RulerAccessoryView::_fillStyleForGraphics(const QList<Graphic*>& graphics, MixedAttributes* mixed)
 {
-    const QList<FillStyleElement*> fills = elementsNamed<FillStyleElement>(FillElementName, graphics);
+    // The fill elements as the inspector panes find them.
+    QList<FillStyleElement*> fills;
+    for (StyleElement* element : StylishInspectorPanel::styleElementsNamed(FillElementName, graphics))
+        if (auto* fill = dynamic_cast<FillStyleElement*>(element))
+            fills.append(fill);
     if (fills.isEmpty())
         return {};
     Ref<StyleElement> copied = fills.first()->copy();
     Ref<FillStyleElement> combined(static_cast<FillStyleElement*>(copied.get()));
     int maxColors = _numColorsForFillStyle(fills.first());
     MixedAttributes found;
+    bool colourMixed = false, middleMixed = false, gradientMixed = false, angleMixed = false, tripleMixed = false;
     for (qsizetype i = 1; i < fills.size(); ++i) {
         const FillStyleElement* fill = fills[i];
         const int n = _numColorsForFillStyle(fill);
@@ -209,18 +256,25 @@ Ref<FillStyleElement> RulerAccessoryView::_fillStyleForGraphics(const QList<Grap
             else
                 combined->setMiddleColor(fill->middleColor());
         }
-        if (!(fill->color() == combined->color()))
-            found.insert(QStringLiteral("color"));
-        if (!(fill->middleColor() == combined->middleColor()))
-            found.insert(QStringLiteral("middleColor"));
-        if (!(fill->gradientColor() == combined->gradientColor()))
-            found.insert(QStringLiteral("gradientColor"));
-        if (fill->gradientAngle() != combined->gradientAngle())
-            found.insert(QStringLiteral("gradientAngle"));
-        if (fill->tripleBlend() != combined->tripleBlend())
-            found.insert(QStringLiteral("tripleBlend"));
+        // Each comparison stops once its attribute is known to be mixed.
+        if (!colourMixed && !(fill->color() == combined->color()))
+            colourMixed = true;
+        if (!middleMixed && !(fill->middleColor() == combined->middleColor()))
+            middleMixed = true;
+        if (!gradientMixed && !(fill->gradientColor() == combined->gradientColor()))
+            gradientMixed = true;
+        angleMixed = angleMixed || fill->gradientAngle() != combined->gradientAngle();
+        tripleMixed = tripleMixed || fill->tripleBlend() != combined->tripleBlend();
         maxColors = std::max(maxColors, n);
     }
+    const std::pair<bool, const char*> flags[] = {{colourMixed, "color"},
+                                                  {middleMixed, "middleColor"},
+                                                  {gradientMixed, "gradientColor"},
+                                                  {angleMixed, "gradientAngle"},
+                                                  {tripleMixed, "tripleBlend"}};
+    for (const auto& [isMixed, name] : flags)
+        if (isMixed)
+            found.insert(QString::fromLatin1(name));
     if (mixed)
         mixed->unite(found);
     return combined;
@@ -238,35 +292,40 @@ Ref<StrokeStyleElement> RulerAccessoryView::_strokeForGraphics(const QList<Graph
         if (numShapes)
             *numShapes = int(graphics.size()) - lines;
     }
-    const QList<StrokeStyleElement*> strokes = elementsNamed<StrokeStyleElement>(StrokeElementName, graphics);
+    const QList<StrokeStyleElement*> strokes = elementsOf<StrokeStyleElement>(graphics);
     if (strokes.isEmpty())
         return {};
     Ref<StyleElement> copied = strokes.first()->copy();
     Ref<StrokeStyleElement> combined(static_cast<StrokeStyleElement*>(copied.get()));
-    MixedAttributes found;
-    const auto differs = [&found](bool differ, const char* name) {
-        const QString key = QString::fromLatin1(name);
-        if (!differ || found.contains(key))
-            return false;
-        found.insert(key);
-        return true;
-    };
+    // Each attribute is compared until the first difference marks it mixed.
+    enum { Colour, Draws, Gap, Width, Thin, Pattern, Join, Cap, Count };
+    static const char* const names[Count] = {"strokeColor", "draws", "gapWidth", "lineWidth",
+                                             "neverDrawThinnerThanOnePoint", "linePattern", "lineJoin", "lineCap"};
+    bool isMixed[Count] = {};
     for (qsizetype i = 1; i < strokes.size(); ++i) {
         const StrokeStyleElement* stroke = strokes[i];
-        if (differs(!(stroke->color() == combined->color()), "strokeColor"))
+        if (!isMixed[Colour] && !(stroke->color() == combined->color())) {
+            isMixed[Colour] = true;
             combined->setColor(Color::whiteColor());
-        if (differs(stroke->draws() != combined->draws(), "draws"))
+        }
+        if (!isMixed[Draws] && stroke->draws() != combined->draws()) {
+            isMixed[Draws] = true;
             combined->setDraws(true);
-        differs(stroke->gapWidth() != combined->gapWidth(), "gapWidth");
-        differs(stroke->lineWidth() != combined->lineWidth(), "lineWidth");
-        differs(stroke->neverDrawThinnerThanOnePoint() != combined->neverDrawThinnerThanOnePoint(), "neverDrawThinnerThanOnePoint");
-        differs(stroke->linePattern() != combined->linePattern(), "linePattern");
-        differs(stroke->lineJoin() != combined->lineJoin(), "lineJoin");
-        if (differs(stroke->lineCap() != combined->lineCap(), "lineCap"))
+        }
+        isMixed[Gap] = isMixed[Gap] || stroke->gapWidth() != combined->gapWidth();
+        isMixed[Width] = isMixed[Width] || stroke->lineWidth() != combined->lineWidth();
+        isMixed[Thin] = isMixed[Thin] || stroke->neverDrawThinnerThanOnePoint() != combined->neverDrawThinnerThanOnePoint();
+        isMixed[Pattern] = isMixed[Pattern] || stroke->linePattern() != combined->linePattern();
+        isMixed[Join] = isMixed[Join] || stroke->lineJoin() != combined->lineJoin();
+        if (!isMixed[Cap] && stroke->lineCap() != combined->lineCap()) {
+            isMixed[Cap] = true;
             combined->setLineCap(0);
+        }
     }
     if (mixed)
-        mixed->unite(found);
+        for (int k = 0; k < Count; ++k)
+            if (isMixed[k])
+                mixed->insert(QString::fromLatin1(names[k]));
     return combined;
 }
 
@@ -283,7 +342,7 @@ int RulerAccessoryView::_lineTypeTagForGraphics(const QList<Graphic*>& graphics)
 int RulerAccessoryView::_strokeCornerTypeTagForGraphics(const QList<Graphic*>& graphics)
 {
     int tag = CornerHeading;
-    for (const StrokeStyleElement* stroke : elementsNamed<StrokeStyleElement>(StrokeElementName, graphics))
+    for (const StrokeStyleElement* stroke : elementsOf<StrokeStyleElement>(graphics))
         tag |= _tagForLineJoinStyle(int(stroke->lineJoin()));
     return tag;
 }
@@ -307,7 +366,7 @@ bool RulerAccessoryView::_shadowabilityAppliesToAnyGraphicsInArray(const QList<G
     *state = StateOn;
     if (graphics.isEmpty())
         return false;
-    const QList<ShadowStyleElement*> shadows = elementsNamed<ShadowStyleElement>(ShadowElementName, graphics);
+    const QList<ShadowStyleElement*> shadows = elementsOf<ShadowStyleElement>(graphics);
     for (qsizetype i = 0; i < shadows.size(); ++i) {
         const int drawn = shadows[i]->draws() ? StateOn : StateOff;
         if (i == 0) {
@@ -462,7 +521,7 @@ void RulerAccessoryView::_setFillTypeTag(int tag, const QList<Graphic*>& graphic
 {
     if (tag < FillNone || tag > FillTripleRadial)
         return;
-    changeElements<FillStyleElement>(FillElementName, graphics, QStringLiteral("Set Fill Type"), [tag](FillStyleElement& fill) {
+    changeElements<FillStyleElement>(graphics, QStringLiteral("Set Fill Type"), [tag](FillStyleElement& fill) {
         if (tag == FillNone) {
             fill.setDraws(false);
             return;
@@ -483,7 +542,7 @@ void RulerAccessoryView::_setFillColorAtPosition(int position, const Color& colo
     static const char* const undoNames[3] = {"Set Fill Color", "Set Middle Blend Color", "Set Blend Color"};
     if (position < 0 || position > 2)
         return;
-    changeElements<FillStyleElement>(FillElementName, graphics, QString::fromLatin1(undoNames[position]),
+    changeElements<FillStyleElement>(graphics, QString::fromLatin1(undoNames[position]),
                                      [&](FillStyleElement& fill) {
                                          if (position == 0)
                                              fill.setColor(color);
@@ -504,19 +563,19 @@ double RulerAccessoryView::fillAngleForValue(double value, bool shift)
 
 void RulerAccessoryView::_setFillAngle(double degrees, const QList<Graphic*>& graphics)
 {
-    changeElements<FillStyleElement>(FillElementName, graphics, QStringLiteral("Set Blend Rotation"),
+    changeElements<FillStyleElement>(graphics, QStringLiteral("Set Blend Rotation"),
                                      [degrees](FillStyleElement& fill) { fill.setGradientAngle(float(degrees)); });
 }
 
 void RulerAccessoryView::_setShadowed(bool shadowed, const QList<Graphic*>& graphics)
 {
-    changeElements<ShadowStyleElement>(ShadowElementName, graphics, QStringLiteral("Shadow"),
+    changeElements<ShadowStyleElement>(graphics, QStringLiteral("Shadow"),
                                        [shadowed](ShadowStyleElement& shadow) { shadow.setDraws(shadowed); });
 }
 
 void RulerAccessoryView::_setStrokeColor(const Color& color, const QList<Graphic*>& graphics)
 {
-    changeElements<StrokeStyleElement>(StrokeElementName, graphics, QStringLiteral("Set Stroke Color"),
+    changeElements<StrokeStyleElement>(graphics, QStringLiteral("Set Stroke Color"),
                                        [&color](StrokeStyleElement& stroke) { stroke.setColor(color); });
 }
 
@@ -528,7 +587,7 @@ bool RulerAccessoryView::_setStrokeThickness(double width, const QList<Graphic*>
     const bool inRange = clamped == width;
     if (!inRange)
         Workspace::sharedWorkspace().beep();
-    changeElements<StrokeStyleElement>(StrokeElementName, graphics, QStringLiteral("Set Line Width"),
+    changeElements<StrokeStyleElement>(graphics, QStringLiteral("Set Line Width"),
                                        [clamped](StrokeStyleElement& stroke) { stroke.setLineWidth(float(clamped)); });
     return inRange;
 }
@@ -537,7 +596,7 @@ void RulerAccessoryView::_setStrokeTypeFromTag(int tag, const QList<Graphic*>& g
 {
     if (tag < StrokeNone || tag > StrokeDouble)
         return;
-    changeElements<StrokeStyleElement>(StrokeElementName, graphics, QStringLiteral("Stroke"), [tag](StrokeStyleElement& stroke) {
+    changeElements<StrokeStyleElement>(graphics, QStringLiteral("Stroke"), [tag](StrokeStyleElement& stroke) {
         if (tag == StrokeNone) {
             stroke.setDraws(false);
             return;
@@ -569,7 +628,7 @@ void RulerAccessoryView::_setStrokeCornerTypeFromTag(int tag, const QList<Graphi
     const int join = _lineJoinStyleForTag(tag);
     if (join < 0)
         return;
-    changeElements<StrokeStyleElement>(StrokeElementName, graphics, QStringLiteral("Set Stroke Corner Style"),
+    changeElements<StrokeStyleElement>(graphics, QStringLiteral("Set Stroke Corner Style"),
                                        [join](StrokeStyleElement& stroke) { stroke.setLineJoin(quint32(join)); });
 }
 
