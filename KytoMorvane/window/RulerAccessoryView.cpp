@@ -198,7 +198,6 @@ RulerAccessoryView::RulerAccessoryView(MorvaneWindowController* controller, QWid
     buildButtonGroups();
     // Given up in this order when the strip is too narrow.
     setOptionalSubviews({m_connectabilityView, m_shadowView, m_strokeView, m_fillView, m_geometryView});
-    m_isAwake = true;
     setNeedsUpdate();
     observeNotifications();
 }

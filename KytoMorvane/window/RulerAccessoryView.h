@@ -195,7 +195,6 @@ private:
     void endEditing();
 
     QPointer<MorvaneWindowController> m_controller;
-    bool m_isAwake = false;
     bool m_inspectingLines = false;
     bool m_inspectingShapes = false;
     bool m_updating = false; // controls are being set, not used
