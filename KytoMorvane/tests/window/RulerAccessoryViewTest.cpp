@@ -413,6 +413,6 @@ TEST(RulerAccessoryView, RulersAndStyleBarMatchTheirReferencePicture)
     auto* scroll = dynamic_cast<ZoomScrollView*>(w.controller->graphicView()->enclosingScrollView());
     ASSERT_NE(scroll, nullptr);
     const int top = int(scroll->horizontalRuler()->requiredThickness());
-    const QImage picture = scroll->grab(QRect(0, 0, scroll->width(), top + 40)).toImage();
+    const QImage picture = scroll->grab(QRect(0, 0, scroll->width(), top + 140)).toImage();
     EXPECT_TRUE(TestSupport::matchesReferenceImage(picture, TestSupport::dataPath(MORVANE_TEST_DATA, "rulers-style-bar.png"), 0.03));
 }
