@@ -17,6 +17,7 @@
 #include "Foundation/UndoManager.h"
 #include "KytoAppKit/KAColor.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace FontHelperDetail {
@@ -27,9 +28,24 @@ const QString kInfoColorKey = QStringLiteral("Color");
 const QString kInfoFontKey = QStringLiteral("Font");
 const QString kInfoSizeKey = QStringLiteral("Size");
 
-void nameUndo(UndoManager* undo, const QString& name)
+// Runs a command's change and names its undo step only when something changed: the graphics
+// have text with characters for it, or a graphic's default font information moved (the
+// graphic-level commands keep it in step). A command that changes nothing must not relabel the
+// user's last step.
+void namedChange(UndoManager* undo, const QString& name, const QList<Graphic*>& graphics,
+                 const std::function<void()>& change)
 {
-    if (undo)
+    const QList<TextArea*> texts = FontHelper::_textArrayForGraphics(graphics);
+    const bool hasText = std::any_of(texts.begin(), texts.end(), [](TextArea* text) { return text->contentsLength() > 0; });
+    QList<QVariantMap> defaults;
+    if (!hasText)
+        for (Graphic* graphic : graphics)
+            defaults.append(graphic ? graphic->defaultFontInfo() : QVariantMap());
+    change();
+    bool changed = hasText;
+    for (qsizetype i = 0; !changed && i < graphics.size(); ++i)
+        changed = graphics[i] && graphics[i]->defaultFontInfo() != defaults[i];
+    if (undo && changed)
         undo->setActionName(MorvaneUndoActionName(name));
 }
 
@@ -113,8 +129,8 @@ bool FontHelper::pasteFontToGraphics(const QList<Graphic*>& graphics, UndoManage
     const Font font = FontPasteboard::readFont(FontPasteboard::fontPasteboard());
     if (font.isNull())
         return false;
-    forEachText(graphics, [&](TextArea& text) { text.setFont(font, {0, text.contentsLength()}); });
-    nameUndo(undo, QStringLiteral("Paste Font"));
+    namedChange(undo, QStringLiteral("Paste Font"), graphics,
+                [&] { forEachText(graphics, [&](TextArea& text) { text.setFont(font, {0, text.contentsLength()}); }); });
     return true;
 }
 
@@ -122,56 +138,56 @@ bool FontHelper::pasteFontToGraphics(const QList<Graphic*>& graphics, UndoManage
 
 void FontHelper::changeColor(const QColor& color, const QList<Graphic*>& graphics, UndoManager* undo)
 {
-    forEachGraphic(graphics, [&](Graphic& graphic) { graphic.changeTextColor(color); });
-    nameUndo(undo, QStringLiteral("Set Text Color"));
+    namedChange(undo, QStringLiteral("Set Text Color"), graphics,
+                [&] { forEachGraphic(graphics, [&](Graphic& graphic) { graphic.changeTextColor(color); }); });
 }
 
 void FontHelper::underline(FontChangeSender& sender, const QList<Graphic*>& graphics, UndoManager* undo)
 {
-    forEachGraphic(graphics, [&](Graphic& graphic) { graphic.underline(sender); });
-    nameUndo(undo, QStringLiteral("Set Underline"));
+    namedChange(undo, QStringLiteral("Set Underline"), graphics,
+                [&] { forEachGraphic(graphics, [&](Graphic& graphic) { graphic.underline(sender); }); });
 }
 
 void FontHelper::outline(FontChangeSender& sender, const QList<Graphic*>& graphics, UndoManager* undo)
 {
-    forEachGraphic(graphics, [&](Graphic& graphic) { graphic.outline(sender); });
-    nameUndo(undo, QStringLiteral("Set Outline"));
+    namedChange(undo, QStringLiteral("Set Outline"), graphics,
+                [&] { forEachGraphic(graphics, [&](Graphic& graphic) { graphic.outline(sender); }); });
 }
 
 void FontHelper::changeFont(FontChangeSender& sender, const QList<Graphic*>& graphics, UndoManager* undo)
 {
-    forEachGraphic(graphics, [&](Graphic& graphic) { graphic.changeFont(sender); });
-    nameUndo(undo, QStringLiteral("Set Font"));
+    namedChange(undo, QStringLiteral("Set Font"), graphics,
+                [&] { forEachGraphic(graphics, [&](Graphic& graphic) { graphic.changeFont(sender); }); });
 }
 
 void FontHelper::changeAttributes(FontChangeSender& sender, const QList<Graphic*>& graphics, UndoManager* undo)
 {
-    forEachGraphic(graphics, [&](Graphic& graphic) { graphic.changeAttributes(sender); });
-    nameUndo(undo, QStringLiteral("Set Font"));
+    namedChange(undo, QStringLiteral("Set Font"), graphics,
+                [&] { forEachGraphic(graphics, [&](Graphic& graphic) { graphic.changeAttributes(sender); }); });
 }
 
 void FontHelper::turnOffKerning(const QList<Graphic*>& graphics, UndoManager* undo)
 {
-    forEachText(graphics, [](TextArea& text) { text.setTrackingForKernedSpans(0.0); });
-    nameUndo(undo, QStringLiteral("Turn Off Kerning"));
+    namedChange(undo, QStringLiteral("Turn Off Kerning"), graphics,
+                [&] { forEachText(graphics, [](TextArea& text) { text.setTrackingForKernedSpans(0.0); }); });
 }
 
 void FontHelper::useStandardKerning(const QList<Graphic*>& graphics, UndoManager* undo)
 {
-    forEachText(graphics, [](TextArea& text) { text.useStandardKerning(); });
-    nameUndo(undo, QStringLiteral("Use Standard Kerning"));
+    namedChange(undo, QStringLiteral("Use Standard Kerning"), graphics,
+                [&] { forEachText(graphics, [](TextArea& text) { text.useStandardKerning(); }); });
 }
 
 void FontHelper::tightenKerning(const QList<Graphic*>& graphics, UndoManager* undo)
 {
-    forEachText(graphics, [](TextArea& text) { text.tightenKerning(); });
-    nameUndo(undo, QStringLiteral("Tighten Kerning"));
+    namedChange(undo, QStringLiteral("Tighten Kerning"), graphics,
+                [&] { forEachText(graphics, [](TextArea& text) { text.tightenKerning(); }); });
 }
 
 void FontHelper::loosenKerning(const QList<Graphic*>& graphics, UndoManager* undo)
 {
-    forEachText(graphics, [](TextArea& text) { text.loosenKerning(); });
-    nameUndo(undo, QStringLiteral("Loosen Kerning"));
+    namedChange(undo, QStringLiteral("Loosen Kerning"), graphics,
+                [&] { forEachText(graphics, [](TextArea& text) { text.loosenKerning(); }); });
 }
 
 // ---- The font manager's state ----------------------------------------------------------------

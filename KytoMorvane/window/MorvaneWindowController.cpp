@@ -9,6 +9,7 @@
 #include "tools/KMModeController.h"
 #include "tools/StickyMatrix.h"
 #include "window/KMZoomControl.h"
+#include "window/RulerAccessoryView.h"
 #include "window/ZoomScrollView.h"
 
 #include "document/KMModel.h"
@@ -19,6 +20,7 @@
 #include "KytoInspector/KIInspectorRegistry.h"
 
 #include "AppKit/Cursor.h"
+#include "AppKit/RulerView.h"
 #include "AppKit/Window.h"
 #include "Foundation/NotificationCenter.h"
 
@@ -53,6 +55,9 @@ MorvaneWindowController::MorvaneWindowController() = default;
 MorvaneWindowController::~MorvaneWindowController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // The style bar may outlive this controller in the window's widgets: it lets go of it first.
+    if (m_rulerAccessoryView)
+        m_rulerAccessoryView->invalidate();
     if (m_modeController)
         m_modeController->setController(nullptr);
     // The canvas views let go of their canvases before the selections and canvases go.
@@ -230,6 +235,11 @@ void MorvaneWindowController::displayModelUsingScrollView(KMModel* model, ZoomSc
     setUpGraphicView();
     if (KMSelection* selection = m_graphicView->selection())
         selection->resetSelectionDepth();
+    // The style bar moves to the shown canvas's ruler.
+    if (!m_rulerAccessoryView)
+        m_rulerAccessoryView = new RulerAccessoryView(this, window());
+    scrollView->horizontalRuler()->setAccessoryView(m_rulerAccessoryView);
+    m_rulerAccessoryView->setNeedsUpdate();
     m_graphicView->setRulersVisible(m_rulersShouldBeVisible);
     m_graphicView->setNeedsDisplay();
     m_graphicView->checkCanvasSize();
@@ -299,7 +309,7 @@ void MorvaneWindowController::zoomChanged(KMModel* model)
         m_zoomControl->updateZoomValue();
     ZoomRecord* record = zoomRecordForModel(model);
     if (!record) {
-        m_modelZooms.append(ZoomRecord{model, zoom, zoom});
+        m_modelZooms.append(ZoomRecord{model, zoom, 1.0});
         return;
     }
     if (record->zoom != zoom) {
@@ -326,6 +336,8 @@ double MorvaneWindowController::zoomToShowRect(const QRectF& rect, QSizeF visibl
 }
 
 // ---- Accessors ------------------------------------------------------------------------------
+
+RulerAccessoryView* MorvaneWindowController::rulerAccessoryView() const { return m_rulerAccessoryView; }
 
 GraphicView* MorvaneWindowController::graphicView() const
 {

@@ -43,6 +43,7 @@ class KMSelection;
 class KMZoomControl;
 class QProgressBar;
 class QStackedWidget;
+class RulerAccessoryView;
 class TextArea;
 class ZoomScrollView;
 struct Event;
@@ -148,6 +149,9 @@ public:
     // --- Inspector feed: the document, the current canvas, then (unless the current tool is
     // inspected) the canvas view and the selected graphics, else the canvas's background graphic.
     void addInspectedObjects(KIInspectedObjects& objects) override;
+
+    // The style bar, shown in the horizontal ruler of the canvas shown; made with the first canvas.
+    RulerAccessoryView* rulerAccessoryView() const;
 
     // --- Status bar: the zoom control of the shown canvas and the progress of a running layout.
     KMZoomControl* zoomControl() const { return m_zoomControl; }
@@ -333,6 +337,7 @@ private:
     bool m_dontRecursivelyDisplayModels = false;
     bool m_isClosing = false;
     KMZoomControl* m_zoomControl = nullptr;     // owned by the window
+    QPointer<RulerAccessoryView> m_rulerAccessoryView; // owned by the ruler showing it
     QProgressBar* m_layoutProgressView = nullptr; // owned by the window; made on first need
     bool m_rulersShouldBeVisible = false;
     Ref<LayoutManager> m_layoutManager; // the layout whose progress the status bar shows

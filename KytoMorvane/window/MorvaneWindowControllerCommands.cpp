@@ -5,6 +5,7 @@
 #include "shell/ColorSyncConvertHelper.h"
 #include "shell/KMAbstractDocument.h"
 #include "ColorSync/KAColorProfile.h"
+#include "window/RulerAccessoryView.h"
 #include "window/ZoomScrollView.h"
 #include "shell/KytoMorvaneBundle.h"
 
@@ -398,6 +399,8 @@ void MorvaneWindowController::setRulersShouldBeVisible(bool visible)
     if (!m_graphicView)
         return;
     m_graphicView->setRulersVisible(visible);
+    if (visible && m_rulerAccessoryView)
+        m_rulerAccessoryView->setNeedsUpdate();
     // The rulers take room from the canvas: a canvas fitted to the window is fitted again.
     if (ZoomScrollView* scroll = MorvaneWindowControllerCommandsDetail::scrollViewOf(m_graphicView); scroll && scroll->fitInWindow())
         scroll->setFitInWindow(true);

@@ -2,6 +2,7 @@
 // whether closing the window closes the document, the progress of a layout in the status bar,
 // and the feedback sheet with the mailing of a copy of the document.
 #include "window/MorvaneWindowController.h"
+#include "window/RulerAccessoryView.h"
 
 #include "canvas/GraphicView.h"
 #include "shell/KMAbstractDocument.h"
@@ -90,6 +91,9 @@ bool MorvaneWindowController::shouldCloseDocument()
 void MorvaneWindowController::windowWillClose()
 {
     m_isClosing = true;
+    // The style bar must not read this controller while it goes.
+    if (m_rulerAccessoryView)
+        m_rulerAccessoryView->invalidate();
     KMAbstractDocument* doc = document();
     if (doc && !shouldCloseDocument()) {
         doc->removeWindowController(this);

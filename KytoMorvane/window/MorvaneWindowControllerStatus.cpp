@@ -7,6 +7,7 @@
 #include "tools/KMModeController.h"
 #include "tools/KMTool.h"
 #include "window/KMZoomControl.h"
+#include "window/RulerAccessoryView.h"
 #include "window/ZoomScrollView.h"
 
 #include "document/KMModel.h"
@@ -33,6 +34,7 @@ void MorvaneWindowController::buildStatusBar()
     QStatusBar* bar = window()->statusBar();
     bar->setSizeGripEnabled(false);
     m_zoomControl = new KMZoomControl(bar);
+    m_zoomControl->setPreviousZoomAction([this] { previousZoom(); });
     bar->addPermanentWidget(m_zoomControl);
     NotificationCenter::defaultCenter().addObserver(this, KMModelLayoutStatusChangeNotification, nullptr,
                                                     [this](const Notification& n) { layoutStatusChanged(n); });

@@ -2,9 +2,10 @@
 
 #include "canvas/GraphicView.h"
 
-#include "AppKit/RulerView.h"
+#include "window/KMRulerView.h"
+#include "window/KMZoomCornerView.h"
 
-#include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <QScrollBar>
 #include <QStyle>
@@ -14,48 +15,39 @@
 
 namespace {
 
-// The square where the rulers meet: a press there goes to the scroll view's corner action.
-class RulerCorner : public QWidget {
-public:
-    RulerCorner(QWidget* parent, const std::function<void(QPointF, int)>* action) : QWidget(parent), m_action(action)
-    {
-        setAutoFillBackground(true);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (*m_action)
-            (*m_action)(event->position(), 1);
-    }
-    void mouseDoubleClickEvent(QMouseEvent* event) override
-    {
-        if (*m_action)
-            (*m_action)(event->position(), 2);
-    }
-
-private:
-    const std::function<void(QPointF, int)>* m_action;
-};
-
 // What an arrow of a scroller moves, in pixels.
 constexpr int kScrollerStep = 20;
+// Command-wheel zoom: the zoom doubles for this many degrees of wheel turn.
+constexpr double kWheelDegreesPerDoubling = 30;
+// Zooming out by wheel keeps this fraction of the drawing's size as margin on every side.
+constexpr double kWheelMarginFraction = 0.1;
 
 } // namespace
 
 ZoomScrollView::ZoomScrollView(QWidget* parent) : QScrollArea(parent)
 {
-    m_horizontalRuler = new RulerView(RulerView::Horizontal, this);
-    m_verticalRuler = new RulerView(RulerView::Vertical, this);
-    m_corner = new RulerCorner(this, &m_cornerAction);
+    m_horizontalRuler = new KMRulerView(RulerView::Horizontal, this);
+    m_verticalRuler = new KMRulerView(RulerView::Vertical, this);
     m_horizontalRuler->hide();
     m_verticalRuler->hide();
-    m_corner->hide();
     setWidgetResizable(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
+}
+
+RulerView* ZoomScrollView::horizontalRuler() const { return m_horizontalRuler; }
+
+RulerView* ZoomScrollView::verticalRuler() const { return m_verticalRuler; }
+
+QWidget* ZoomScrollView::cornerView() const { return m_corner; }
+
+void ZoomScrollView::setCornerAction(std::function<void(QPointF, int)> action)
+{
+    m_cornerAction = std::move(action);
+    if (m_corner)
+        m_corner->setClientAction(m_cornerAction);
 }
 
 GraphicView* ZoomScrollView::graphicView() const { return dynamic_cast<GraphicView*>(widget()); }
@@ -116,6 +108,8 @@ void ZoomScrollView::scrollContentsBy(int dx, int dy)
     if (m_rulersVisible) {
         m_horizontalRuler->update();
         m_verticalRuler->update();
+        if (m_corner)
+            m_corner->update();
     }
 }
 
@@ -162,9 +156,47 @@ void ZoomScrollView::setZoom(double zoom)
     GraphicView* view = graphicView();
     if (!view || !(zoom > 0))
         return;
-    if (m_fitInWindow && zoom != view->zoomLevelToFit())
+    bool leftFit = false;
+    if (m_fitInWindow && zoom != view->zoomLevelToFit()) {
         m_fitInWindow = false;
+        leftFit = true;
+    }
     view->setZoom(std::clamp(zoom, GraphicView::KMMinZoom, GraphicView::KMMaxZoom));
+    if (leftFit)
+        view->checkCanvasSize();
+}
+
+std::optional<double> ZoomScrollView::zoomForWheel(double delta, double zoom, const QRectF& drawingBounds,
+                                                   const QRectF& visibleRect)
+{
+    if (!(zoom > 0) || delta == 0)
+        return std::nullopt;
+    double wanted = std::exp2(delta / kWheelDegreesPerDoubling + std::log2(zoom));
+    if (delta < 0 && drawingBounds.width() > 0 && drawingBounds.height() > 0) {
+        const QRectF grown = drawingBounds.adjusted(-drawingBounds.width() * kWheelMarginFraction,
+                                                    -drawingBounds.height() * kWheelMarginFraction,
+                                                    drawingBounds.width() * kWheelMarginFraction,
+                                                    drawingBounds.height() * kWheelMarginFraction);
+        if (visibleRect.width() > grown.width() && visibleRect.height() > grown.height())
+            return std::nullopt;
+        const double floor = std::min(visibleRect.width() * zoom / grown.width(), visibleRect.height() * zoom / grown.height());
+        wanted = std::max(wanted, floor);
+    }
+    return wanted;
+}
+
+void ZoomScrollView::wheelEvent(QWheelEvent* event)
+{
+    GraphicView* view = graphicView();
+    // Command is the Ctrl key here.
+    if (!view || !(event->modifiers() & Qt::ControlModifier)) {
+        QScrollArea::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    const double degrees = event->angleDelta().y() / 8.0;
+    if (const std::optional<double> zoom = zoomForWheel(degrees, currentZoom(), view->drawingBounds(), view->visibleRect()))
+        setZoom(*zoom);
 }
 
 void ZoomScrollView::setRulersVisible(bool visible)
@@ -182,13 +214,26 @@ void ZoomScrollView::tileRulers()
     setViewportMargins(left, top, 0, 0);
     m_horizontalRuler->setVisible(m_rulersVisible);
     m_verticalRuler->setVisible(m_rulersVisible);
-    m_corner->setVisible(m_rulersVisible);
-    if (!m_rulersVisible)
+    if (!m_rulersVisible) {
+        delete m_corner;
+        m_corner = nullptr;
         return;
+    }
     const QRect area = viewport()->geometry();
-    m_horizontalRuler->setGeometry(area.left(), area.top() - top, area.width(), top);
+    // The horizontal ruler runs over the corner too, so that the style bar in its band starts at
+    // the left edge; the corner covers its rule band there.
+    m_horizontalRuler->setGeometry(area.left() - left, area.top() - top, area.width() + left, top);
     m_verticalRuler->setGeometry(area.left() - left, area.top(), left, area.height());
-    m_corner->setGeometry(area.left() - left, area.top() - top, left, top);
+    // The corner is the square where the two rule bands meet, under the style bar's band; the
+    // vertical ruler is all rule, and both rules are equally thick.
+    const int rule = left;
+    if (!m_corner) {
+        m_corner = new KMZoomCornerView(this);
+        m_corner->setClientAction(m_cornerAction);
+    }
+    m_corner->setGeometry(area.left() - left, area.top() - rule, left, rule);
+    m_corner->show();
+    m_corner->raise();
 }
 
 void ZoomScrollView::resizeEvent(QResizeEvent* event)

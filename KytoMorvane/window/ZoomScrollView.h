@@ -6,11 +6,15 @@
 
 #include <QScrollArea>
 
+#include <QRectF>
 #include <QSize>
 
 #include <functional>
+#include <optional>
 
 class GraphicView;
+class KMRulerView;
+class KMZoomCornerView;
 class RulerView;
 
 class ZoomScrollView : public QScrollArea, public Responder {
@@ -46,15 +50,23 @@ public:
     void setDocumentSize(QSize pixels);
 
     // Rulers along the top and the left of the canvas, with the corner square between them.
-    RulerView* horizontalRuler() const { return m_horizontalRuler; }
-    RulerView* verticalRuler() const { return m_verticalRuler; }
+    RulerView* horizontalRuler() const;
+    RulerView* verticalRuler() const;
     bool rulersVisible() const { return m_rulersVisible; }
     void setRulersVisible(bool visible);
     // Lays the rulers out again after their thickness changed.
     void tileRulers();
     // Presses in the corner square: the point in the corner and the click count.
-    void setCornerAction(std::function<void(QPointF, int)> action) { m_cornerAction = std::move(action); }
-    QWidget* cornerView() const { return m_corner; }
+    void setCornerAction(std::function<void(QPointF, int)> action);
+    // The corner square; it is made with the first rulers shown and is in the scroll view only
+    // while they are (null otherwise).
+    QWidget* cornerView() const;
+
+    // Command-scroll-wheel: the zoom a vertical delta d (wheel degrees, positive away from the
+    // user) asks for from zoom, z × 2^(d/30). Zooming out stops where the drawing shows with a
+    // tenth of its size as margin on every side, and asks for nothing once it is shown so.
+    static std::optional<double> zoomForWheel(double delta, double zoom, const QRectF& drawingBounds,
+                                              const QRectF& visibleRect);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -64,6 +76,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // The scrollers' ranges over the document, the view's widget over the viewport and what it
@@ -72,8 +85,8 @@ private:
 
     bool m_fitInWindow = false;
     bool m_rulersVisible = false;
-    RulerView* m_horizontalRuler = nullptr; // children of the scroll view
-    RulerView* m_verticalRuler = nullptr;
-    QWidget* m_corner = nullptr;
+    KMRulerView* m_horizontalRuler = nullptr; // children of the scroll view
+    KMRulerView* m_verticalRuler = nullptr;
+    KMZoomCornerView* m_corner = nullptr; // a child while the rulers show
     std::function<void(QPointF, int)> m_cornerAction;
 };

@@ -5,6 +5,9 @@
 #include "AppKit/ActionTable.h"
 #include "AppKit/MenuItem.h"
 
+#include <QAction>
+#include <QKeySequence>
+
 namespace ZoomScrollViewActionsDetail {
 
 const ActionTable<ZoomScrollView>& actions()
@@ -60,10 +63,24 @@ bool ZoomScrollView::validateMenuItem(MenuItem& item)
     if (!graphicView())
         return false;
     const double zoom = currentZoom();
-    if (action == QLatin1String("zoomOut:"))
+    // The zoom steps also answer to Command-Option-Shift with their keys, beside the menu's own.
+    const auto giveKey = [&item](Qt::Key key) {
+        QAction* shown = item.qAction();
+        const QKeySequence equivalent(Qt::CTRL | Qt::ALT | Qt::SHIFT | key);
+        if (!shown || shown->shortcuts().contains(equivalent))
+            return;
+        QList<QKeySequence> keys = shown->shortcuts();
+        keys.append(equivalent);
+        shown->setShortcuts(keys);
+    };
+    if (action == QLatin1String("zoomOut:")) {
+        giveKey(Qt::Key_Minus);
         return zoom > GraphicView::KMMinZoom;
-    if (action == QLatin1String("zoomIn:"))
+    }
+    if (action == QLatin1String("zoomIn:")) {
+        giveKey(Qt::Key_Equal);
         return zoom < GraphicView::KMMaxZoom;
+    }
     if (action == QLatin1String("zoomTo100Percent:"))
         return zoom != 1.0;
     return true;

@@ -184,10 +184,18 @@ void RulerView::paintEvent(QPaintEvent* event)
             p.drawLine(QPointF(base, std::floor(at) + 0.5), QPointF(base - tick, std::floor(at) + 0.5));
         if (labelled) {
             const QString label = QString::number(std::round(u * 1e6) / 1e6);
-            if (horizontal)
+            if (horizontal) {
                 p.drawText(QPointF(at + 2, base - m_ruleThickness * 0.35), label);
-            else
-                p.drawText(QPointF(1, at - 2), label);
+            } else {
+                // Along the ruler, reading upwards and ending just past the tick: a narrow
+                // vertical ruler has no room for numbers written across it.
+                const qreal labelWidth = p.fontMetrics().horizontalAdvance(label);
+                p.save();
+                p.translate(base - m_ruleThickness * 0.35, at + 2);
+                p.rotate(-90);
+                p.drawText(QPointF(-labelWidth, 0), label);
+                p.restore();
+            }
         }
     }
     p.setPen(palette().color(QPalette::Highlight));

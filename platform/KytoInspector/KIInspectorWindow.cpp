@@ -7,8 +7,11 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -129,6 +132,8 @@ void KIInspectorWindow::setExpanded(const QString& identifier, bool expanded)
     PaneSection* pane = section(identifier);
     if (!pane)
         return;
+    const bool outer = std::exchange(m_settingExpansion, true);
+    const auto restore = qScopeGuard([this, outer] { m_settingExpansion = outer; });
     if (expanded)
         placeView(*pane);
     pane->content->setVisible(expanded);
@@ -183,12 +188,17 @@ void KIInspectorWindow::orderFront()
     raise();
 }
 
-void KIInspectorWindow::orderOut()
+KBReplaceableMethod<void(KIInspectorWindow*)>& KIInspectorWindow::orderOutMethod()
 {
-    m_shown = false;
-    m_steppedAside = false;
-    hide();
+    static KBReplaceableMethod<void(KIInspectorWindow*)> method([](KIInspectorWindow* window) {
+        window->m_shown = false;
+        window->m_steppedAside = false;
+        window->hide();
+    });
+    return method;
 }
+
+void KIInspectorWindow::orderOut() { orderOutMethod()(this); }
 
 void KIInspectorWindow::closeEvent(QCloseEvent* event)
 {

@@ -37,7 +37,12 @@ public:
     // application.
     bool isShown() const { return m_shown; }
     void orderFront();
+    // Goes through orderOutMethod, which the application may extend at start-up (and then calls
+    // the implementation it replaced).
     void orderOut();
+    static KBReplaceableMethod<void(KIInspectorWindow*)>& orderOutMethod();
+    // True while the window opens or closes a pane's section.
+    bool isSettingExpansion() const { return m_settingExpansion; }
 
     // Pointer movements without a button pressed reach mouseMoved.
     void setAcceptsMouseMovedEvents(bool accepts);
@@ -82,4 +87,5 @@ private:
     bool m_shown = false;
     bool m_steppedAside = false;
     bool m_acceptsMouseMoved = false;
+    bool m_settingExpansion = false;
 };

@@ -171,8 +171,11 @@ TEST(FontHelper, UnderlineAndOutlineMarksFollowTheFirstTextAndCommandsNameTheirU
     helper.outline(off, {plain}, undo);
     EXPECT_TRUE(helper.isTextOutlinedForGraphics({plain}));
 
+    // A command that changes nothing (no graphic has text) leaves the previous step's name.
     helper.turnOffKerning({empty}, undo);
-    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Turn Off Kerning")) << "named also when no graphic has text";
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Set Outline"));
+    helper.underline(off, {empty}, undo);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Set Outline"));
 
     // Bold through the font manager's command, as the Format menu sends it.
     KMFontManager& fonts = KMFontManager::sharedFontManager();
