@@ -65,6 +65,9 @@ private:
     const double* m_outer;
     double m_time;
 };
+// When the latest outermost pass began (a PassTime made without a time), on any thread; minus
+// infinity before the first. The byte budget keeps what it used.
+double latestPassTime();
 } // namespace KMCacheClock
 
 class KMAbstractCacheReference {

@@ -24,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QScrollBar>
 #include <QThreadPool>
 
 #include <cmath>
@@ -904,3 +905,46 @@ TEST(KMImageCaches, BitmapsPastTheByteBudgetGoLeastRecentlyUsedFirst)
     KMCacheBudget::setBudget(0);
 }
 
+// A quick walk over a document a screen at a time at several zooms (a screen a tenth of a
+// second), with a byte budget of a few screens: after each frame (and what it left to render
+// after it) the bitmaps of every kind together, counted in their bytes as they are rendered and
+// dropped, stay within the budget (only the latest screen's are kept whatever it says, not all
+// those of the last seconds), and the running count is what the bitmaps held take.
+TEST(KMImageCaches, AZoomWalkKeepsTheBitmapsWithinTheByteBudget)
+{
+    ViewFixture f(QSize(300, 200), QSizeF(1600, 1200));
+    for (int row = 0; row < 12; ++row)
+        for (int column = 0; column < 16; ++column) // no two alike: no merging
+            f.add(rectangle(QRectF(column * 100 + 10.3, row * 100 + 20.6, 50 + column, 40 + row)));
+    CachesInstalled caches;
+    CountingClock clock(1000);
+    constexpr qint64 kBudget = qint64(3) << 20; // bytes
+    KMCacheBudget::setBudget(kBudget);
+    qint64 most = 0;
+    for (const double zoom : {0.5, 1.0, 2.0, 3.0, 1.5}) {
+        f.view->setZoom(zoom);
+        QScrollBar* across = f.scroll->horizontalScrollBar();
+        QScrollBar* down = f.scroll->verticalScrollBar();
+        for (int y = 0;; y = std::min(y + down->pageStep(), down->maximum())) {
+            down->setValue(y);
+            for (int x = 0;; x = std::min(x + across->pageStep(), across->maximum())) {
+                across->setValue(x);
+                clock.now += KMCacheBudget::kRecentUseSeconds / 20;
+                f.picture(f.view->visibleRect());
+                while (f.view->isRenderingLaterBitmaps())
+                    QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                const qint64 counted = KMCacheBudget::countedBitmapBytes();
+                EXPECT_LE(counted, kBudget) << "zoom " << zoom << " at " << x << ", " << y;
+                EXPECT_EQ(counted, KMCacheBudget::bitmapBytes()) << "zoom " << zoom << " at " << x << ", " << y;
+                most = std::max(most, counted);
+                if (x == across->maximum())
+                    break;
+            }
+            if (y == down->maximum())
+                break;
+        }
+    }
+    EXPECT_GT(most, kBudget / 2) << "the walk never came near the budget";
+    KMCacheBudget::setBudget(0);
+}
