@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 #include <exception>
+#include <limits>
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "drawing/KMDevicePixelBatch.h"
 
+#include "geometry/RoundedCorners.h"
 #include "graphics/Graphic.h"
 #include "graphics/KMAbstractDrawingView.h"
 #include "graphics/OffscreenDrawingView.h"
-#include "geometry/RoundedCorners.h"
 #include "lines/LineGraphic.h"
 #include "styles/LineStyleElement.h"
 #include "styles/MorvaneStyle.h"

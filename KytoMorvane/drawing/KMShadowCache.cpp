@@ -93,7 +93,8 @@ void KMShadowCache::drawGraphicWithStoredReference(const KMAbstractCacheReferenc
 
 bool KMShadowCache::gatherOneToOne(const ShadowStyleElement& shadow, KMAbstractDrawingView* view)
 {
-    if (!(view->pixelsPerPoint() < kCacheHalfScale))
+    // A view that keeps the shadows for later paints nothing now.
+    if (!(view->pixelsPerPoint() < kCacheHalfScale) || dynamic_cast<ShadowImageSink*>(view))
         return false;
     QPainter* painter = view->painter();
     KMDevicePixelBatch* batch = painter ? KMDevicePixelBatch::activeFor(painter) : nullptr;
