@@ -11,6 +11,7 @@
 
 #include "canvas/GraphicView.h"
 
+#include "drawing/KMCacheBudget.h"
 #include "drawing/KMGraphicCache.h"
 #include "drawing/KMHighlightCache.h"
 #include "drawing/KMImageCaches.h"
@@ -199,12 +200,14 @@ qint64 residentBytes()
 
 // The whole diagram walked a screen at a time, row by row, at seven zooms, each frame's bitmaps
 // made before the next as they are while the user looks: the most memory resident after any frame
-// (counter peak_resident_MB) and the bitmaps then held; the time is that of the whole walk.
+// (counter peak_resident_MB), the most bytes of bitmaps counted then against the budget
+// (peak_bitmap_MB, budget_MB) and the bitmaps held at the end; the time is that of the whole walk.
 void BM_LargeDiagramZoomWalk(benchmark::State& state)
 {
     LargeDiagram diagram(int(state.range(0)));
     const qint64 atStart = residentBytes();
     qint64 peak = atStart;
+    qint64 peakBitmaps = 0;
     for (auto _ : state)
         for (const double zoom : {0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0}) {
             diagram.scroll->setZoom(zoom);
@@ -217,6 +220,7 @@ void BM_LargeDiagramZoomWalk(benchmark::State& state)
                     diagram.paintFrame();
                     diagram.settle();
                     peak = std::max(peak, residentBytes());
+                    peakBitmaps = std::max(peakBitmaps, KMCacheBudget::countedBitmapBytes());
                     if (x == across->maximum())
                         break;
                 }
@@ -226,6 +230,8 @@ void BM_LargeDiagramZoomWalk(benchmark::State& state)
         }
     state.counters["start_resident_MB"] = double(atStart) / (1 << 20);
     state.counters["peak_resident_MB"] = double(peak) / (1 << 20);
+    state.counters["peak_bitmap_MB"] = double(peakBitmaps) / (1 << 20);
+    state.counters["budget_MB"] = double(KMCacheBudget::budget()) / (1 << 20);
     state.counters["bitmaps"] = double(KMGraphicCacheManager::sharedGraphicCacheManager().cacheCount());
 }
 

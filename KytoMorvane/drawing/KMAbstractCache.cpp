@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -22,6 +23,7 @@ std::function<double()> g_clock; // guarded by g_clockLock; empty: the wall cloc
 std::atomic<bool> g_clockSet{false};
 // The time of the innermost PassTime of this thread; null outside one.
 thread_local const double* t_passTime = nullptr;
+std::atomic<double> g_latestPassTime{-std::numeric_limits<double>::infinity()};
 
 } // namespace
 
@@ -42,9 +44,18 @@ void KMCacheClock::setClock(std::function<double()> clock)
     std::lock_guard lock(g_clockLock);
     g_clock = std::move(clock);
     g_clockSet.store(bool(g_clock), std::memory_order_release);
+    // A pass's time read from another clock says nothing in this one.
+    g_latestPassTime.store(-std::numeric_limits<double>::infinity(), std::memory_order_relaxed);
 }
 
-KMCacheClock::PassTime::PassTime() : m_outer(t_passTime), m_time(now()) { t_passTime = &m_time; }
+KMCacheClock::PassTime::PassTime() : m_outer(t_passTime), m_time(now())
+{
+    if (!m_outer)
+        g_latestPassTime.store(m_time, std::memory_order_relaxed);
+    t_passTime = &m_time;
+}
+
+double KMCacheClock::latestPassTime() { return g_latestPassTime.load(std::memory_order_relaxed); }
 
 KMCacheClock::PassTime::PassTime(double time) : m_outer(t_passTime), m_time(time) { t_passTime = &m_time; }
 

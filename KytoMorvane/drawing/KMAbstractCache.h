@@ -39,6 +39,10 @@ class QRectF;
 // Below this scale bitmaps are coarse enough that sub-pixel phases stop mattering and shadows are
 // not drawn at all.
 constexpr float kCacheQuarterScale = 0.25f;
+// Below this scale (zooms under 50 %) a frame shows thousands of graphics a few pixels across:
+// shadows land on whole pixels and plain lines are drawn as one batch, where the pixel phases
+// and the stroking of each cost more than the frame may take and show nothing more.
+constexpr float kCacheHalfScale = 0.5f;
 
 // The time references are stamped with, in seconds: the wall clock, or what a test sets.
 namespace KMCacheClock {
@@ -61,6 +65,9 @@ private:
     const double* m_outer;
     double m_time;
 };
+// When the latest outermost pass began (a PassTime made without a time), on any thread; minus
+// infinity before the first. The byte budget keeps what it used.
+double latestPassTime();
 } // namespace KMCacheClock
 
 class KMAbstractCacheReference {

@@ -38,7 +38,7 @@ qint64 KMCacheBudget::budget()
 {
     if (const qint64 set = g_budget.load(std::memory_order_relaxed); set > 0)
         return set;
-    return std::max(kLeastBudget, qint64(double(physicalMemory()) * kFractionOfPhysicalMemory));
+    return std::clamp(qint64(double(physicalMemory()) * kFractionOfPhysicalMemory), kLeastBudget, kMostBudget);
 }
 
 void KMCacheBudget::setBudget(qint64 bytes)
@@ -80,7 +80,7 @@ qint64 KMCacheBudget::enforce(const std::vector<KMAbstractCacheManager*>& manage
         return 0;
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate& a, const Candidate& b) { return a.use.lastUse < b.use.lastUse; });
-    const double recent = KMCacheClock::now() - kRecentUseSeconds;
+    const double recent = std::max(KMCacheClock::now() - kRecentUseSeconds, KMCacheClock::latestPassTime());
     const qint64 target = qint64(double(limit) * kLowWater);
     std::vector<std::vector<const KMAbstractCache*>> dropped(managers.size());
     qint64 freed = 0;

@@ -11,12 +11,19 @@ class KMAbstractCacheManager;
 
 class KMCacheBudget {
 public:
-    // A thirty-second of physical memory, never under the floor.
+    // A thirty-second of physical memory, between the floor and the ceiling. The ceiling holds
+    // dozens of screens of bitmaps at any zoom; past it, a walk over a large diagram at several
+    // zooms kept most of a gigabyte of bitmaps of what had scrolled away, and the heap they were
+    // freed into stays with the process.
     static constexpr double kFractionOfPhysicalMemory = 1.0 / 32;
     static constexpr qint64 kLeastBudget = qint64(64) << 20; // bytes
+    static constexpr qint64 kMostBudget = qint64(256) << 20; // bytes
     // Eviction goes down to this share of the budget.
     static constexpr double kLowWater = 0.75;
-    // Bitmaps used this recently belong to what is on screen: they stay whatever the budget.
+    // Bitmaps used this recently by the latest drawing pass (or by any drawing, before the
+    // first pass) belong to what is on screen: they stay whatever the budget. Those of the
+    // passes before it go like any other: a quick walk over a large diagram draws dozens of
+    // screens in that time.
     static constexpr double kRecentUseSeconds = 2;
     // Past the budget with only what shows left, the budget is looked at again once the bitmaps
     // have grown by this share of it, not at every bitmap added.

@@ -3,6 +3,7 @@
 #include "Graphics/RowBands.h"
 
 #include <QHash>
+#include <QLineF>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -72,6 +73,10 @@ constexpr int kMostBandedRows = 8 * kRowsPerBand; // device pixels
 // in a canvas fitted in its window, and a frame draws thousands. Larger ones go to the engine,
 // whose blending of long rows is faster.
 constexpr int kMostDirectBlendPixels = 400;
+// Nor are rows this short: a narrow bitmap (a small shape whose text runs out below it) is
+// blended a row of a few dozen pixels at a time however tall it is, where the engine's set-up
+// for it costs more.
+constexpr int kMostDirectBlendRowPixels = 32;
 
 // x * a / 255 for each 8-bit channel of x, rounded as the raster engine rounds it.
 inline quint32 byteMul(quint32 x, quint32 a)
@@ -308,6 +313,44 @@ void KMDevicePixelBatch::addBitmap(const QImage& bitmap, QPoint topLeft, const Q
     m_items.push_back(Item{Kind::Bitmap, keptBitmap(bitmap), QRectF(topLeft, bitmap.size()), {}, part});
 }
 
+void KMDevicePixelBatch::addPolyline(const QPointF* points, qsizetype count, const QPen& pen)
+{
+    if (count < 2)
+        return;
+    Item item{Kind::Polyline, -1, {}, pen.color(), {}};
+    item.firstPoint = qsizetype(m_points.size());
+    item.pointCount = count;
+    item.width = pen.widthF();
+    item.cap = pen.capStyle();
+    item.join = pen.joinStyle();
+    m_points.insert(m_points.end(), points, points + count);
+    m_items.push_back(item);
+}
+
+std::vector<KMDevicePixelBatch::Item>::const_iterator
+KMDevicePixelBatch::strokeRun(std::vector<Item>::const_iterator first, std::vector<Item>::const_iterator end,
+                              const std::vector<QPointF>& points)
+{
+    m_painter->setPen(QPen(first->color, first->width, Qt::SolidLine, first->cap, first->join));
+    // Lines of one solid colour blend over each other to the same pixels in any order: the
+    // single segments of the run go together in one call, after the polylines with corners
+    // (whose joins a stroke of their segments apart would not draw).
+    thread_local std::vector<QLineF> segments;
+    segments.clear();
+    auto it = first;
+    for (; it != end && it->kind == Kind::Polyline && it->color == first->color && it->width == first->width
+         && it->cap == first->cap && it->join == first->join;
+         ++it) {
+        const QPointF* from = points.data() + it->firstPoint;
+        if (it->pointCount == 2)
+            segments.emplace_back(from[0], from[1]);
+        else
+            m_painter->drawPolyline(from, int(it->pointCount));
+    }
+    m_painter->drawLines(segments.data(), int(segments.size()));
+    return it;
+}
+
 void KMDevicePixelBatch::addScaledBitmap(const QImage& bitmap, const QRectF& target)
 {
     m_items.push_back(Item{Kind::ScaledBitmap, keptBitmap(bitmap), target, {}, {}});
@@ -405,6 +448,8 @@ void KMDevicePixelBatch::flush()
     items.swap(m_items);
     std::vector<QImage> bitmaps;
     bitmaps.swap(m_bitmaps);
+    std::vector<QPointF> points;
+    points.swap(m_points);
     if (m_keptCount > 0) {
         m_keptSlots.fill({});
         m_keptCount = 0;
@@ -422,6 +467,8 @@ void KMDevicePixelBatch::flush()
     // Looked for at the first run of boxes, for the whole flush: the painter's clip, device and
     // transform stay as they are until its end.
     std::optional<std::optional<DirectFill>> direct;
+    QPen savedPen;
+    bool penSaved = false;
     inDevicePixels(painter, [&] {
         for (auto it = items.cbegin(); it != items.cend();) {
             const Item& item = *it;
@@ -432,19 +479,29 @@ void KMDevicePixelBatch::flush()
                 it = fillRun(it, items.cend(), *direct ? &**direct : nullptr);
                 continue;
             }
+            if (item.kind == Kind::Polyline) {
+                setAntialiasing(true);
+                if (!penSaved) {
+                    savedPen = painter->pen();
+                    penSaved = true;
+                }
+                it = strokeRun(it, items.cend(), points);
+                continue;
+            }
             ++it;
             switch (item.kind) {
             case Kind::Bitmap: {
                 setAntialiasing(false);
                 const QImage& bitmap = bitmaps[size_t(item.bitmap)];
-                if (item.part.width() * item.part.height() <= kMostDirectBlendPixels
+                if ((item.part.width() * item.part.height() <= kMostDirectBlendPixels
+                     || item.part.width() <= kMostDirectBlendRowPixels)
                     && bitmap.format() == QImage::Format_ARGB32_Premultiplied) {
                     if (!direct)
                         direct = directFillFor(painter);
                     if (*direct && blendDirectly(**direct, bitmap, item.target.topLeft().toPoint(), item.part))
                         break;
                 }
-                if (item.part == bitmap.rect())
+                                if (item.part == bitmap.rect())
                     painter->drawImage(item.target.topLeft(), bitmap);
                 else
                     painter->drawImage(item.target.topLeft() + item.part.topLeft(), bitmap, item.part);
@@ -456,11 +513,15 @@ void KMDevicePixelBatch::flush()
                 break;
             }
             case Kind::Fill:
+            case Kind::Polyline:
                 break;
             }
         }
     });
     setAntialiasing(antialiased);
+    if (penSaved)
+        painter->setPen(savedPen);
+
     // The vectors' room is kept for the pass's next run.
     items.clear();
     if (m_items.empty())
@@ -468,4 +529,7 @@ void KMDevicePixelBatch::flush()
     bitmaps.clear();
     if (m_bitmaps.empty())
         m_bitmaps.swap(bitmaps);
+    points.clear();
+    if (m_points.empty())
+        m_points.swap(points);
 }

@@ -8,6 +8,7 @@
 // it first (flushActive), so that the order of what is drawn stays the order it was asked in.
 #include <QColor>
 #include <QImage>
+#include <QPointF>
 #include <QPainter>
 #include <QRect>
 #include <QRectF>
@@ -36,6 +37,10 @@ public:
     void addBitmap(const QImage& bitmap, QPoint topLeft, const QRect& part);
     void addScaledBitmap(const QImage& bitmap, const QRectF& target);
     void addFill(const QRect& rect, const QColor& color);
+    // A polyline of count points (at least two) stroked antialiased with a solid pen (its width
+    // in device pixels), all in device pixels: a line of a zoomed-out frame, only a few pixels
+    // long. Runs of one pen are stroked together, the two-point ones with one call.
+    void addPolyline(const QPointF* points, qsizetype count, const QPen& pen);
     void flush();
 
     // Draws bitmap scaled smoothly into target, with painter's world transform already in device
@@ -61,7 +66,7 @@ public:
     static void inDevicePixels(QPainter* painter, const Draw& draw);
 
 private:
-    enum class Kind { Bitmap, ScaledBitmap, Fill };
+    enum class Kind { Bitmap, ScaledBitmap, Fill, Polyline };
     // Plain values: a pass gathers thousands, mostly boxes, and a bitmap held in each item would
     // be made and released with every one of them.
     struct Item {
@@ -70,7 +75,18 @@ private:
         QRectF target; // device pixels: where the bitmap lands, or the filled rectangle
         QColor color;
         QRect part; // of a one-to-one bitmap: what of it is copied
+        // Of a polyline: where its points start in m_points, how many, and the pen's width and
+        // ends.
+        qsizetype firstPoint = 0;
+        qsizetype pointCount = 0;
+        qreal width = 0;
+        Qt::PenCapStyle cap = Qt::FlatCap;
+        Qt::PenJoinStyle join = Qt::MiterJoin;
     };
+    // Strokes the run of polylines of one pen that starts at first; returns the end.
+    std::vector<Item>::const_iterator strokeRun(std::vector<Item>::const_iterator first,
+                                                std::vector<Item>::const_iterator end,
+                                                const std::vector<QPointF>& points);
     struct DirectFill;
     // The painter's image, where pixels written straight into it (inside the interior) are what
     // its own drawing at full opacity, source over, would lay; none where they would not be. Its
@@ -92,6 +108,7 @@ private:
     KMDevicePixelBatch* m_outer; // the batch active before this one on the thread
     std::vector<Item> m_items;
     std::vector<QImage> m_bitmaps;
+    std::vector<QPointF> m_points;
     // Where each bitmap of m_bitmaps lies there, by cache key: graphics at a small scale land on
     // a few pixel phases, so a frame of thousands of them cycles through a few dozen bitmaps, and
     // a copy of one kept for each item would count its pixels' owner up and down each time. Open

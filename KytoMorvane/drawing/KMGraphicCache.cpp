@@ -2,9 +2,15 @@
 
 #include "drawing/KMDevicePixelBatch.h"
 
+#include "geometry/RoundedCorners.h"
 #include "graphics/Graphic.h"
 #include "graphics/KMAbstractDrawingView.h"
 #include "graphics/OffscreenDrawingView.h"
+#include "lines/LineGraphic.h"
+#include "styles/LineStyleElement.h"
+#include "styles/MorvaneStyle.h"
+
+#include "AppKit/BezierPath.h"
 
 #include <QDebug>
 #include <QHashFunctions>
@@ -240,6 +246,68 @@ bool KMGraphicCacheManager::shouldCacheGraphic(Graphic* graphic, KMAbstractDrawi
     return visibleArea <= 0 || bounds.width() * bounds.height() <= 2 * visibleArea;
 }
 
+bool KMGraphicCacheManager::gatherPlainLine(Graphic* graphic, KMAbstractDrawingView* view)
+{
+    if (!view || !graphic || !(view->pixelsPerPoint() < kCacheHalfScale) || view->isPrinting()
+        || view->isRenderingVectorGraphics())
+        return false;
+    QPainter* painter = view->painter();
+    KMDevicePixelBatch* batch = painter ? KMDevicePixelBatch::activeFor(painter) : nullptr;
+    // A line draws its stroke and nothing else (its ends are its stroke element's).
+    if (!batch || typeid(*graphic) != typeid(LineGraphic))
+        return false;
+    const QTransform toDevice = painter->deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != toDevice.m22())
+        return false;
+    const MorvaneStyle* style = graphic->style();
+    const StrokeStyleElement* stroke = style ? style->strokeStyle() : nullptr;
+    if (!stroke || !stroke->draws() || stroke->linePattern() != 0 || stroke->gapWidth() != 0)
+        return false;
+    if (const auto* ends = dynamic_cast<const LineStyleElement*>(stroke); ends && (ends->headArrow() || ends->tailArrow()))
+        return false;
+    const float lineWidth = stroke->drawnLineWidth(view);
+    const qreal width = qreal(lineWidth) * toDevice.m11();
+    const BezierPath* source = graphic->pathForStroke();
+    if (!(width > 0) || !source)
+        return false;
+    // On the pixels the stroke of the line alone would light.
+    const BezierPath nonFuzzy = pathWithNonFuzzyLines(*source, float(view->pixelsPerPoint()), lineWidth);
+    const BezierPath* path = &nonFuzzy;
+    QPen pen = path->pen(stroke->color().toQColor());
+    pen.setWidthF(width);
+    // Only straight runs: a curve is stroked as it always is. Each run is checked whole before
+    // any is gathered.
+    thread_local std::vector<QPointF> points;
+    thread_local std::vector<qsizetype> starts;
+    points.clear();
+    starts.clear();
+    for (int i = 0; i < path->elementCount(); ++i) {
+        QPointF associated[3];
+        switch (path->elementAtIndex(i, associated)) {
+        case NSMoveToBezierPathElement:
+            starts.push_back(qsizetype(points.size()));
+            points.push_back(toDevice.map(associated[0]));
+            break;
+        case NSLineToBezierPathElement:
+            if (starts.empty())
+                return false;
+            points.push_back(toDevice.map(associated[0]));
+            break;
+        case NSClosePathBezierPathElement:
+            if (starts.empty())
+                return false;
+            points.push_back(points[size_t(starts.back())]);
+            break;
+        default:
+            return false;
+        }
+    }
+    starts.push_back(qsizetype(points.size()));
+    for (size_t k = 0; k + 1 < starts.size(); ++k)
+        batch->addPolyline(points.data() + starts[k], starts[k + 1] - starts[k], pen);
+    return true;
+}
+
 void KMGraphicCacheManager::drawGraphic(Graphic* graphic, KMAbstractDrawingView* view)
 {
     if (view && shouldCacheGraphic(graphic, view)) {
@@ -253,6 +321,8 @@ void KMGraphicCacheManager::drawGraphic(Graphic* graphic, KMAbstractDrawingView*
         KMAbstractCacheManager::drawGraphic(graphic, view);
         return;
     }
+    if (gatherPlainLine(graphic, view))
+        return;
     drawGraphicDirectly(graphic, view);
 }
 

@@ -121,6 +121,11 @@ protected:
     KMCacheRef makeCache(const KMCacheReferenceRef& reference) const override;
 
 private:
+    // Below half scale, a plain line (solid, one stroke, no ends, straight runs) is gathered as
+    // segments into the pass's batch of device pixels, in its colour and width, instead of being
+    // stroked on its own: a zoomed-out frame of thousands of lines strokes them in one call.
+    // False when it is not (the caller draws it directly).
+    static bool gatherPlainLine(Graphic* graphic, KMAbstractDrawingView* view);
     // Whether the bitmap stored under other (another scale) may stand in for fresh.
     static bool standsIn(const KMAbstractCacheReference& other, const KMAbstractCacheReference& fresh);
 };

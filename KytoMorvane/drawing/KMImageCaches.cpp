@@ -401,8 +401,8 @@ void KMImageCaches::drawGraphic(Graphic* graphic, KMAbstractDrawingView* view)
 
 void KMImageCaches::drawShadow(Graphic* graphic, KMAbstractDrawingView* view)
 {
-    // Shadows and highlights may draw straight into the painter: what is gathered goes first.
-    KMDevicePixelBatch::flushActive();
+    // A shadow drawn straight into the painter flushes what is gathered first; one copied one to
+    // one joins it.
     KMShadowCacheManager& manager = KMShadowCacheManager::sharedShadowCacheManager();
     // Rendering the shadows here would hold the frame for all those new at this scale.
     if (m_shadowsDeferred && view == m_passView)

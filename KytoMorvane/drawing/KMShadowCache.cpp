@@ -1,5 +1,6 @@
 #include "drawing/KMShadowCache.h"
 
+#include "drawing/KMDevicePixelBatch.h"
 #include "drawing/ScaledShadowStandIn.h"
 
 #include "graphics/Graphic.h"
@@ -81,9 +82,33 @@ void KMShadowCache::drawGraphicWithStoredReference(const KMAbstractCacheReferenc
     // grid, the shadow's on its own, and sharing one would render it again for each in turn.
     if (needsToRedraw())
         shadow->drawWithoutVectorIntoImage(image(), stored.pixelsPerPoint(), view, nullptr);
+    if (force || !view)
+        return;
+    if (!view->isPrinting() && gatherOneToOne(*shadow, view))
+        return;
     // The painter scales the bitmap into the shadow's frame; a printer gets a copy of its own.
-    if (!force && view)
-        shadow->drawShadowImage(view->isPrinting() ? image().copy() : image(), view);
+    KMDevicePixelBatch::flushActive();
+    shadow->drawShadowImage(view->isPrinting() ? image().copy() : image(), view);
+}
+
+bool KMShadowCache::gatherOneToOne(const ShadowStyleElement& shadow, KMAbstractDrawingView* view)
+{
+    // A view that keeps the shadows for later paints nothing now.
+    if (!(view->pixelsPerPoint() < kCacheHalfScale) || dynamic_cast<ShadowImageSink*>(view))
+        return false;
+    QPainter* painter = view->painter();
+    KMDevicePixelBatch* batch = painter ? KMDevicePixelBatch::activeFor(painter) : nullptr;
+    const QImage& bitmap = image();
+    if (!batch || bitmap.isNull() || painter->deviceTransform().type() > QTransform::TxScale)
+        return false;
+    const QRectF device =
+        painter->deviceTransform().mapRect(shadow.shadowFrameWithoutVector().translated(shadow.shadowVector()));
+    // The bitmap was rendered at the view's scale: it covers the frame's device pixels give or
+    // take the one its size was rounded up by. Else (a shadow capped in size) it is scaled.
+    if (std::abs(device.width() - bitmap.width()) > 1 || std::abs(device.height() - bitmap.height()) > 1)
+        return false;
+    batch->addBitmap(bitmap, QPoint(int(std::lround(device.x())), int(std::lround(device.y()))));
+    return true;
 }
 
 // ---- Manager --------------------------------------------------------------------------------
@@ -115,8 +140,10 @@ void KMShadowCacheManager::drawShadowForGraphic(Graphic* graphic, KMAbstractDraw
     if (!shadow)
         return;
     if (view && !view->isPrinting() && !view->allowCachingForGraphic(graphic)) {
-        if (!cacheOnly)
+        if (!cacheOnly) {
+            KMDevicePixelBatch::flushActive();
             shadow->drawInView(view);
+        }
         return;
     }
     if (cacheOnly)
@@ -157,6 +184,7 @@ void KMShadowCacheManager::drawShadowOrStandInForGraphic(Graphic* graphic, KMAbs
     const QImage standIn = found.standIn ? found.standIn->renderedBitmap() : QImage();
     if (standIn.isNull())
         return;
+    KMDevicePixelBatch::flushActive();
     QPainter* painter = view->painter();
     if (!painter || dynamic_cast<ShadowImageSink*>(view)) {
         shadow->drawShadowImage(standIn, view);

@@ -5,6 +5,8 @@
 // shadow's offset only moves where it is drawn.
 #include "drawing/KMAbstractCacheManager.h"
 
+class ShadowStyleElement;
+
 class KMShadowCacheReference : public KMAbstractCacheReference {
 public:
     static constexpr double kMaxShadowPixels = 1000000;
@@ -24,6 +26,13 @@ public:
 protected:
     void drawGraphicWithStoredReference(const KMAbstractCacheReference& stored, KMAbstractDrawingView* view,
                                         bool force) override;
+
+private:
+    // Below half scale, a bitmap the size of the shadow's device frame is copied one to one with
+    // the graphics' bitmaps, to the nearest whole pixel, instead of being drawn through the
+    // painter's transform: a zoomed-out frame draws thousands. False when it is not (the caller
+    // draws it as usual).
+    bool gatherOneToOne(const ShadowStyleElement& shadow, KMAbstractDrawingView* view);
 };
 
 class KMShadowCacheManager : public KMAbstractCacheManager {

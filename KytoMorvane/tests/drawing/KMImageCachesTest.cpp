@@ -13,6 +13,8 @@
 #include "document/KMModelNotifications.h"
 #include "graphics/Group.h"
 #include "graphics/OffscreenDrawingView.h"
+#include "shapes/LineEnd.h"
+#include "styles/LineStyleElement.h"
 #include "text/TextArea.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/ShadowStyleElement.h"
@@ -22,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QScrollBar>
 #include <QThreadPool>
 
 #include <cmath>
@@ -106,7 +109,7 @@ TEST(KMImageCaches, PicturesThroughTheCachesEqualDirectDrawingAtEveryZoom)
     f.add(rectangle(QRectF(220, 90, 100, 100)));
     f.add(line(QPointF(160, 90), QPointF(220, 140)));
     f.selection()->selectGraphic(a.get());
-    for (const double zoom : {1.0, 1.5, 2.0, 0.5}) {
+    for (const double zoom : {1.0, 1.5, 2.0, 0.5, 0.4, 0.3}) {
         f.view->setZoom(zoom);
         const QRectF area(0, 0, 340, 220);
         KMImageCaches::uninstall();
@@ -115,8 +118,9 @@ TEST(KMImageCaches, PicturesThroughTheCachesEqualDirectDrawingAtEveryZoom)
         const QImage cold = f.picture(area); // renders the bitmaps
         const QImage warm = f.picture(area); // draws them again
         // Below 100 % a cached shadow is blurred at the view's scale, a direct one at a pixel a
-        // point and then scaled down: the two blurs differ slightly; everything else is exact.
-        const int tolerance = zoom < 1 ? 24 : 3;
+        // point and then scaled down: the two blurs differ slightly; below half the cached one
+        // also lands on the nearest whole pixel. Everything else is exact.
+        const int tolerance = zoom < kCacheHalfScale ? 40 : zoom < 1 ? 24 : 3;
         EXPECT_LE(largestChannelDifference(direct, cold), tolerance) << zoom;
         EXPECT_LE(largestChannelDifference(direct, warm), tolerance) << zoom;
         EXPECT_GT(KMGraphicCacheManager::sharedGraphicCacheManager().cacheCount(), 0) << zoom;
@@ -510,25 +514,82 @@ TEST(KMImageCaches, AGraphicChangedAfterItsPassFoundItsBitmapIsDrawnAsItIsNow)
 // The view copies the graphics' bitmaps to the screen in runs; what is drawn without a bitmap in
 // between (a line is never cached) still lands in its place, over what is behind it and under
 // what is in front.
+namespace {
+
+// With every shadow off, the largest channel difference between area drawn directly at zoom and
+// drawn through the caches once their bitmaps are rendered.
+int differenceFromDirectDrawing(ViewFixture& f, double zoom, const QRectF& area)
+{
+    for (const Ref<Graphic>& graphic : f.canvas->graphics())
+        if (graphic->style() && graphic->style()->shadowStyle())
+            graphic->style()->shadowStyle()->setDraws(false);
+    f.view->setZoom(zoom);
+    KMImageCaches::uninstall();
+    f.picture(area); // the first paint at a new zoom settles the canvas's edges
+    const QImage direct = f.picture(area);
+    CachesInstalled caches;
+    f.picture(area); // renders the bitmaps
+    return largestChannelDifference(direct, f.picture(area));
+}
+
+} // namespace
+
 TEST(KMImageCaches, BitmapsAndGraphicsDrawnWithoutOneKeepTheirOrderFromBackToFront)
 {
     ViewFixture f(QSize(700, 500));
     f.add(rectangle(QRectF(20, 20, 200, 150)));
     f.add(line(QPointF(0, 95.5), QPointF(400, 95.5)));
     f.add(rectangle(QRectF(250, 60, 120, 80)));
-    for (const Ref<Graphic>& graphic : f.canvas->graphics())
-        if (graphic->style() && graphic->style()->shadowStyle())
-            graphic->style()->shadowStyle()->setDraws(false);
-    for (const double zoom : {1.0, 0.2}) {
-        f.view->setZoom(zoom);
-        const QRectF area(0, 0, 400, 200);
-        KMImageCaches::uninstall();
-        f.picture(area); // the first paint at a new zoom settles the canvas's edges
-        const QImage direct = f.picture(area);
-        CachesInstalled caches;
-        f.picture(area); // renders the bitmaps
-        EXPECT_LE(largestChannelDifference(direct, f.picture(area)), 8) << zoom;
+    for (const double zoom : {1.0, 0.2})
+        EXPECT_LE(differenceFromDirectDrawing(f, zoom, QRectF(0, 0, 400, 200)), 8) << zoom;
+}
+
+// Zoomed out below half, plain lines are gathered with the graphics' bitmaps and stroked
+// together: each looks as it does drawn on its own, over what is behind it and under what is in
+// front; lines that are not plain (dashed, with an end, a double stroke) are drawn on their own as
+// before, in their places in the order.
+TEST(KMImageCaches, ZoomedOutLinesLookAsTheyDoDrawnOnTheirOwn)
+{
+    ViewFixture f(QSize(700, 500), QSizeF(900, 700));
+    f.add(rectangle(QRectF(20, 20, 300, 500))); // behind the lines
+    struct Case {
+        const char* name;
+        std::function<void(LineStyleElement&)> style;
+        QList<QPointF> points;
+    };
+    const Case cases[] = {
+        {"plain diagonal", [](LineStyleElement&) {}, {{10.3, 10.7}, {400.2, 90.9}}},
+        {"plain horizontal", [](LineStyleElement&) {}, {{0, 95.5}, {500, 95.5}}},
+        {"plain with corners", [](LineStyleElement&) {}, {{30, 120}, {200, 120}, {200, 220}, {420, 260}}},
+        {"thick and red",
+         [](LineStyleElement& s) {
+             s.setLineWidth(6);
+             s.setColor(Color::colorWithCalibratedRed(0.8, 0.1, 0.1));
+         },
+         {{40, 300}, {500, 330}}},
+        {"dashed", [](LineStyleElement& s) { s.setLinePattern(1); }, {{40, 360}, {500, 380}}},
+        {"with a head",
+         [](LineStyleElement& s) { s.setHeadArrow(LineEnd::lineEndWithName(QStringLiteral("FilledBall"))); },
+         {{40, 420}, {500, 420}}},
+        {"double",
+         [](LineStyleElement& s) {
+             s.setLineWidth(8);
+             s.setGapWidth(0.5f);
+         },
+         {{40, 480}, {500, 500}}},
+    };
+    for (const Case& c : cases) {
+        Ref<LineGraphic> l = Graphic::create<LineGraphic>();
+        for (const QPointF& point : c.points)
+            l->addPoint(point);
+        c.style(*l->lineElement());
+        f.add(l);
     }
+    f.add(rectangle(QRectF(250, 50, 80, 600))); // in front of them
+    // Stroked with the other segments in one call, a thick line's end pixel may round a shade
+    // apart.
+    for (const double zoom : {0.45, 0.3, 0.2, 0.1})
+        EXPECT_LE(differenceFromDirectDrawing(f, zoom, QRectF(0, 0, 900, 700)), 16) << zoom;
 }
 
 TEST(KMImageCaches, GraphicBitmapsGoStaleByHalfPixelMovesNotByWholeOrSmallOnes)
@@ -841,5 +902,49 @@ TEST(KMImageCaches, BitmapsPastTheByteBudgetGoLeastRecentlyUsedFirst)
         EXPECT_FALSE(manager.graphicNeedsToBeRecached(shape.get(), views.back()->view.get()));
         EXPECT_TRUE(manager.graphicNeedsToBeRecached(shape.get(), views[2]->view.get()));
     }
+    KMCacheBudget::setBudget(0);
+}
+
+// A quick walk over a document a screen at a time at several zooms (a screen a tenth of a
+// second), with a byte budget of a few screens: after each frame (and what it left to render
+// after it) the bitmaps of every kind together, counted in their bytes as they are rendered and
+// dropped, stay within the budget (only the latest screen's are kept whatever it says, not all
+// those of the last seconds), and the running count is what the bitmaps held take.
+TEST(KMImageCaches, AZoomWalkKeepsTheBitmapsWithinTheByteBudget)
+{
+    ViewFixture f(QSize(300, 200), QSizeF(1600, 1200));
+    for (int row = 0; row < 12; ++row)
+        for (int column = 0; column < 16; ++column) // no two alike: no merging
+            f.add(rectangle(QRectF(column * 100 + 10.3, row * 100 + 20.6, 50 + column, 40 + row)));
+    CachesInstalled caches;
+    CountingClock clock(1000);
+    constexpr qint64 kBudget = qint64(3) << 20; // bytes
+    KMCacheBudget::setBudget(kBudget);
+    qint64 most = 0;
+    for (const double zoom : {0.5, 1.0, 2.0, 3.0, 1.5}) {
+        f.view->setZoom(zoom);
+        QScrollBar* across = f.scroll->horizontalScrollBar();
+        QScrollBar* down = f.scroll->verticalScrollBar();
+        for (int y = 0;; y = std::min(y + down->pageStep(), down->maximum())) {
+            down->setValue(y);
+            for (int x = 0;; x = std::min(x + across->pageStep(), across->maximum())) {
+                across->setValue(x);
+                clock.now += KMCacheBudget::kRecentUseSeconds / 20;
+                f.picture(f.view->visibleRect());
+                while (f.view->isRenderingLaterBitmaps())
+                    QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                const qint64 counted = KMCacheBudget::countedBitmapBytes();
+                EXPECT_LE(counted, kBudget) << "zoom " << zoom << " at " << x << ", " << y;
+                EXPECT_EQ(counted, KMCacheBudget::bitmapBytes()) << "zoom " << zoom << " at " << x << ", " << y;
+                most = std::max(most, counted);
+                if (x == across->maximum())
+                    break;
+            }
+            if (y == down->maximum())
+                break;
+        }
+    }
+    EXPECT_GT(most, kBudget / 2) << "the walk never came near the budget";
     KMCacheBudget::setBudget(0);
 }
