@@ -75,7 +75,7 @@ TEST_F(KMStencilListFileTest, NestedFavouritesWithBothAliasKindsSurviveARestart)
     EXPECT_TRUE(text.contains(QStringLiteral("<category-ref path=\"FAVORITES/Network/Routers\"/>"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("alias=\"YES\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("xmlns:xlink=\"http://www.w3.org/1999/xlink\"")));
-    expectWellFormed(listFile(userFolder));
+    expectWellFormed(stencilListFile(userFolder));
 
     KMStencilManager& library = startManager();
     EXPECT_EQ(tree(library.favoriteStencilList()), QStringLiteral("Network[Routers[A, B], Routers], Net"));
@@ -281,21 +281,21 @@ TEST_F(KMStencilListFileTest, HostileListFilesGiveTheDefaultsAndReadNothingElse)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         presented.clear();
-        writeFile(listFile(userFolder), c.text);
+        writeFile(stencilListFile(userFolder), c.text);
         OpenWatch watch(secret);
         KMStencilManager& library = startManager();
         QCoreApplication::processEvents();
         EXPECT_FALSE(watch.opened());
         EXPECT_FALSE(server.connected());
         ASSERT_EQ(presented.size(), 1);
-        EXPECT_EQ(presented.first(), QStringLiteral("Error reading stencil config file \"%1\".").arg(listFile(userFolder).replace(QDir::homePath(), QStringLiteral("~"))));
+        EXPECT_EQ(presented.first(), QStringLiteral("Error reading stencil config file \"%1\".").arg(stencilListFile(userFolder).replace(QDir::homePath(), QStringLiteral("~"))));
         EXPECT_EQ(tree(library.favoriteStencilList()), QStringLiteral("Shapes"));
         EXPECT_TRUE(library.isDefaultSetup());
         // The next change replaces the file with a sound one.
         library.clearRecents();
         library.revertToDefaultFavorites();
         EXPECT_FALSE(listFileText().contains(QStringLiteral("SECRET")));
-        expectWellFormed(listFile(userFolder));
+        expectWellFormed(stencilListFile(userFolder));
     }
 }
 

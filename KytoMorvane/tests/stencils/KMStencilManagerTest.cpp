@@ -25,7 +25,7 @@ using KMStencilManagerTest = StencilLibraryTest;
 void writeListFile(const QString& userFolder, const QByteArray& text)
 {
     QDir().mkpath(userFolder);
-    QFile file(listFile(userFolder));
+    QFile file(stencilListFile(userFolder));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text);
 }
@@ -57,7 +57,7 @@ TEST_F(KMStencilManagerTest, StartsFromTheListFileOrTheBuiltInTree)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(listFile(userFolder));
+        QFile::remove(stencilListFile(userFolder));
         if (c.file)
             writeListFile(userFolder, *c.file);
         KMStencilManager& library = startManager();
@@ -67,7 +67,7 @@ TEST_F(KMStencilManagerTest, StartsFromTheListFileOrTheBuiltInTree)
         EXPECT_EQ(tree(favourites), c.favourites);
         EXPECT_EQ(library.isDefaultSetup(), c.isDefault);
         EXPECT_TRUE(library.recentStencilList().isEmpty());
-        EXPECT_EQ(QFileInfo::exists(listFile(userFolder)), c.file.has_value()) << "nothing is written at start";
+        EXPECT_EQ(QFileInfo::exists(stencilListFile(userFolder)), c.file.has_value()) << "nothing is written at start";
         EXPECT_TRUE(presented.isEmpty());
     }
 }
@@ -106,15 +106,15 @@ TEST_F(KMStencilManagerTest, RecentsKeepTheFiveNewestAndAreWrittenOnlyWhenTheyCh
     }
     EXPECT_EQ(titles(library.recentStencilList()), QStringList({"F", "E", "D", "C", "B"}));
 
-    QFile::remove(listFile(userFolder));
+    QFile::remove(stencilListFile(userFolder));
     EXPECT_TRUE(library.addRecent(stencils.value(QStringLiteral("D"))));
     EXPECT_EQ(titles(library.recentStencilList()), QStringList({"D", "F", "E", "C", "B"}));
-    EXPECT_TRUE(QFileInfo::exists(listFile(userFolder)));
+    EXPECT_TRUE(QFileInfo::exists(stencilListFile(userFolder)));
 
-    QFile::remove(listFile(userFolder));
+    QFile::remove(stencilListFile(userFolder));
     // The same stencil again, as a library row this time: nothing changes, nothing is written.
     EXPECT_FALSE(library.addRecent(makeRef<KMStencilCategoryStencilReference>(stencils.value(QStringLiteral("D")))));
-    EXPECT_FALSE(QFileInfo::exists(listFile(userFolder)));
+    EXPECT_FALSE(QFileInfo::exists(stencilListFile(userFolder)));
 
     // An alias is not added again, a folder becomes a folder alias.
     EXPECT_FALSE(library.addRecent(library.recentStencilList().at(2)));
@@ -291,7 +291,7 @@ TEST_F(KMStencilManagerTest, InstalledMeansBelowASearchFolderByWholeComponents)
 TEST_F(KMStencilManagerTest, AFailedListFileWriteIsShownOnceAndTheListFileStays)
 {
     // A folder where the list file belongs: nothing can replace it, not even for root.
-    QDir().mkpath(QDir(listFile(userFolder)).filePath(QStringLiteral("inside")));
+    QDir().mkpath(QDir(stencilListFile(userFolder)).filePath(QStringLiteral("inside")));
     KMStencilManager& library = startManager();
     ASSERT_EQ(presented.size(), 1);
     EXPECT_TRUE(presented.first().startsWith(QStringLiteral("Error reading stencil config file")));
@@ -301,7 +301,7 @@ TEST_F(KMStencilManagerTest, AFailedListFileWriteIsShownOnceAndTheListFileStays)
     EXPECT_TRUE(library.addRecent(stencilAt(b)));
     ASSERT_EQ(presented.size(), 2) << "one report for two failed writes";
     EXPECT_TRUE(presented.last().startsWith(QStringLiteral("The stencil list")));
-    EXPECT_TRUE(QFileInfo(listFile(userFolder)).isDir());
+    EXPECT_TRUE(QFileInfo(stencilListFile(userFolder)).isDir());
 }
 
 } // namespace

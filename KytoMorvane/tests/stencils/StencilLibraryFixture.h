@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+// The list file of a user's stencil folder.
+inline QString stencilListFile(const QString& userFolder)
+{
+    return userFolder + QStringLiteral("/stencils.xml");
+}
+
 class StencilLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -18,7 +24,6 @@ protected:
     // The manager, made as the program makes it at start.
     KMStencilManager& startManager();
     QString listFileText() const;
-    static QString listFile(const QString& userFolder) { return userFolder + QStringLiteral("/stencils.xml"); }
     QStringList titles(const KMResourceItemList& items) const;
     // The titles of the items, folders followed by their children in brackets: "X[Y[a, b]], c".
     QString tree(const KMResourceItemList& items) const;
