@@ -153,52 +153,56 @@ void KMStencilManager::readStencilListFile(const KMResourceItemList& defaults)
 {
     const RegularFileRead::Result read = RegularFileRead::read(m_listPath, kMaxListFileBytes);
     KMError error;
-    Ref<KFXMLDocument> document;
+    StencilListContents contents;
     if (!read.bytes) {
         error = KMError(NSCocoaErrorDomain, NSFileReadNoPermissionError, QStringLiteral("The file could not be read."),
                         read.reason, {{NSFilePathErrorKey, m_listPath}});
     } else {
-        KFXMLWhitespaceBehavior behavior;
-        document = KFXMLDocument::createFromData(*read.bytes, behavior, &error);
+        contents = parseStencilListData(*read.bytes, &error);
     }
-    if (!document) {
+    if (!contents.document)
         presentErrorToUser(error, KMLocalizedString(QStringLiteral("Error reading stencil config file \"%1\"."))
                                       .arg(abbreviatedPath(m_listPath)));
-    }
-
-    QList<const KFXMLElement*> favoriteLists, recentLists;
-    const KFXMLElement* root = document ? document->rootElement() : nullptr;
-    if (root && root->name() == QLatin1String("stencils")) {
-        for (const KFXMLNode& node : root->children()) {
-            if (!node.isElement() || node.element->name() != QLatin1String("stencil-list"))
-                continue;
-            const QString type = node.element->attributeNamed(QStringLiteral("type"));
-            if (type == QLatin1String("FAVORITES"))
-                favoriteLists << node.element.get();
-            else if (type == QLatin1String("RECENT"))
-                recentLists << node.element.get();
-        }
-    }
-    const auto itemsOf = [](const QList<const KFXMLElement*>& lists) {
-        QList<const KFXMLElement*> elements;
-        for (const KFXMLElement* list : lists)
-            for (const KFXMLNode& node : list->children())
-                if (node.isElement()
-                    && (node.element->name() == QLatin1String("category") || node.element->name() == QLatin1String("category-ref")
-                        || node.element->name() == QLatin1String("stencil-ref")))
-                    elements << node.element.get();
-        return elements;
-    };
-    if (favoriteLists.isEmpty() || favoriteLists.first()->attributeNamed(QStringLiteral("default")) == QLatin1String("YES")) {
+    if (contents.favoritesAreDefault) {
         m_favorites->replaceChildren(defaults);
         m_isDefaultSetup = true;
     } else {
-        populateSourceList(m_favorites.get(), itemsOf(favoriteLists));
+        populateSourceList(m_favorites.get(), contents.favorites);
         m_isDefaultSetup = false;
         validateStencilsList(defaults);
     }
-    populateSourceList(m_recents.get(), itemsOf(recentLists));
+    populateSourceList(m_recents.get(), contents.recents);
     validateRecentList(defaults);
+}
+
+KMStencilManager::StencilListContents KMStencilManager::parseStencilListData(const QByteArray& data, KMError* error)
+{
+    StencilListContents contents;
+    contents.document = KFXMLDocument::createFromData(data, KFXMLWhitespaceBehavior(), error);
+    const KFXMLElement* root = contents.document ? contents.document->rootElement() : nullptr;
+    if (!root || root->name() != QLatin1String("stencils"))
+        return contents;
+    bool sawFavorites = false;
+    for (const KFXMLNode& node : root->children()) {
+        if (!node.isElement() || node.element->name() != QLatin1String("stencil-list"))
+            continue;
+        const QString type = node.element->attributeNamed(QStringLiteral("type"));
+        QList<const KFXMLElement*>* items = type == QLatin1String("FAVORITES") ? &contents.favorites
+                                            : type == QLatin1String("RECENT")  ? &contents.recents
+                                                                               : nullptr;
+        if (!items)
+            continue;
+        if (items == &contents.favorites && !sawFavorites) {
+            sawFavorites = true;
+            contents.favoritesAreDefault = node.element->attributeNamed(QStringLiteral("default")) == QLatin1String("YES");
+        }
+        for (const KFXMLNode& child : node.element->children()) {
+            const QString& name = child.isElement() ? child.element->name() : QString();
+            if (name == QLatin1String("category") || name == QLatin1String("category-ref") || name == QLatin1String("stencil-ref"))
+                *items << child.element.get();
+        }
+    }
+    return contents;
 }
 
 void KMStencilManager::populateSourceList(KMStencilCategory* list, const QList<const KFXMLElement*>& elements)

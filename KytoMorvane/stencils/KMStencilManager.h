@@ -6,6 +6,7 @@
 #include "stencils/KMStencilSourceList.h"
 
 #include "Foundation/KMError.h"
+#include "KytoFoundation/KFXMLDocument.h"
 
 #include <QUrl>
 
@@ -112,6 +113,17 @@ public:
     // Writes the list file; a failure is shown once, until a write succeeds again.
     bool serializeStencilList();
     void populateSourceList(KMStencilCategory* list, const QList<const KFXMLElement*>& elements);
+
+    // What a list file holds: the item elements of its favourites and its recents, in document
+    // order, and whether the favourites are the built-in tree. Null document (with error) for data
+    // that is not XML; data without lists gives no items and the built-in favourites.
+    struct StencilListContents {
+        Ref<KFXMLDocument> document; // owns the elements
+        QList<const KFXMLElement*> favorites;
+        QList<const KFXMLElement*> recents;
+        bool favoritesAreDefault = true;
+    };
+    static StencilListContents parseStencilListData(const QByteArray& data, KMError* error);
 
     // The search folders ("StencilSearchPaths", "APPWRAPPER" standing for the application's
     // resources), "~" expanded.
