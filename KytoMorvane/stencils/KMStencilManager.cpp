@@ -2,6 +2,7 @@
 
 #include "stencils/KMStencilCategoryAlias.h"
 #include "stencils/KMStencilCategoryStencilReference.h"
+#include "stencils/KMStencilDescription.h"
 #include "stencils/KMStencilReferenceAlias.h"
 
 #include "shell/KMAbstractDocument.h"
@@ -178,7 +179,7 @@ void KMStencilManager::readStencilListFile(const KMResourceItemList& defaults)
 KMStencilManager::StencilListContents KMStencilManager::parseStencilListData(const QByteArray& data, KMError* error)
 {
     StencilListContents contents;
-    contents.document = KFXMLDocument::createFromData(data, KFXMLWhitespaceBehavior(), error);
+    contents.document = KFXMLDocument::createFromData(data, KMStencilDescription::whitespaceBehavior(), error);
     const KFXMLElement* root = contents.document ? contents.document->rootElement() : nullptr;
     if (!root || root->name() != QLatin1String("stencils"))
         return contents;
@@ -762,7 +763,7 @@ Ref<KFXMLDocument> parseElementText(const QString& xml)
     const QByteArray bytes = xml.toUtf8();
     if (bytes.size() > KMStencilManager::kMaxListFileBytes)
         return {};
-    return KFXMLDocument::createFromData(bytes, KFXMLWhitespaceBehavior(), nullptr);
+    return KFXMLDocument::createFromData(bytes, KMStencilDescription::whitespaceBehavior(), nullptr);
 }
 
 } // namespace
