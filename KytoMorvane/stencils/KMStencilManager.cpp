@@ -369,8 +369,9 @@ void KMStencilManager::clearRecents()
 void KMStencilManager::removeItemsFromSourceList(const KMResourceItemList& items, KMStencilCategory* list)
 {
     for (const Ref<KMResourceItem>& item : items) {
-        // A row found by identity goes from the folder that holds it; others by equality.
-        if (KMStencilCategory* holder = item->parent(); holder && holder->children().contains(item)) {
+        // A row of this tree goes from the folder that holds it; others by equality.
+        KMStencilCategory* holder = item->parent();
+        if (holder && (holder == list || list->isChildCategory(holder)) && holder->children().contains(item)) {
             KMResourceItemList kept = holder->children();
             kept.removeAll(item);
             holder->replaceChildren(kept);

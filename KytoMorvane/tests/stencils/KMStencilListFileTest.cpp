@@ -89,6 +89,11 @@ TEST_F(KMStencilListFileTest, NestedFavouritesWithBothAliasKindsSurviveARestart)
     ASSERT_TRUE(folderAlias);
     EXPECT_EQ(folderAlias->stencilCategory(), routers);
     EXPECT_EQ(routers->children().at(1)->locationAsString(), b);
+
+    // Removing a favourite deep in the tree takes that row only, and is stored.
+    library.removeItems({routers->children().at(1)});
+    EXPECT_EQ(tree(library.favoriteStencilList()), QStringLiteral("Network[Routers[A], Routers], Net"));
+    EXPECT_FALSE(listFileText().contains(QStringLiteral("alias=\"YES\"")));
 }
 
 TEST_F(KMStencilListFileTest, AFlatElementFindsItsFavouriteAgainAfterAReorder)
