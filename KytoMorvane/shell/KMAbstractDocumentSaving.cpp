@@ -36,7 +36,6 @@
 const QString KMAbstractDocument::PNGDataType = QStringLiteral("PNG");
 const QString KMAbstractDocument::PDFDataType = QStringLiteral("PDF");
 const QString NSPOSIXErrorDomain = QStringLiteral("NSPOSIXErrorDomain");
-const QString NSLocalizedRecoverySuggestionErrorKey = QStringLiteral("NSLocalizedRecoverySuggestion");
 const QString DocumentRevertedNotification = QStringLiteral("DocumentReverted");
 
 namespace KMAbstractDocumentSavingDetail {

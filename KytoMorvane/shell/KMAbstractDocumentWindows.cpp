@@ -225,7 +225,10 @@ void KMAbstractDocument::presentError(const KMError& error)
         return;
     }
     QMessageBox box(QMessageBox::Warning, QString(), error.localizedDescription());
-    box.setInformativeText(error.localizedFailureReason());
+    // The reason, then what the user may do about it, each when there is one.
+    QStringList details{error.localizedFailureReason(), error.userInfo().value(NSLocalizedRecoverySuggestionErrorKey).toString()};
+    details.removeAll(QString());
+    box.setInformativeText(details.join(QLatin1Char('\n')));
     box.exec();
 }
 

@@ -3,6 +3,7 @@
 const QString KMErrorDomain = QStringLiteral("com.morvane.ErrorDomain");
 const QString NSLocalizedDescriptionKey = QStringLiteral("NSLocalizedDescription");
 const QString NSLocalizedFailureReasonErrorKey = QStringLiteral("NSLocalizedFailureReason");
+const QString NSLocalizedRecoverySuggestionErrorKey = QStringLiteral("NSLocalizedRecoverySuggestion");
 const QString NSURLErrorKey = QStringLiteral("NSURL");
 const QString NSFilePathErrorKey = QStringLiteral("NSFilePath");
 const QString NSCocoaErrorDomain = QStringLiteral("NSCocoaErrorDomain");

@@ -10,6 +10,8 @@ extern const QString KMErrorDomain;
 // User-info keys of an error's texts, under the platform's own key strings.
 extern const QString NSLocalizedDescriptionKey;
 extern const QString NSLocalizedFailureReasonErrorKey;
+// What the user may do about the failure, shown below it.
+extern const QString NSLocalizedRecoverySuggestionErrorKey;
 // User-info keys naming the location an error is about.
 extern const QString NSURLErrorKey;
 extern const QString NSFilePathErrorKey;
