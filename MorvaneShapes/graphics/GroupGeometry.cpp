@@ -30,18 +30,29 @@ QTransform groupTurnAboutOrigin(qreal degrees)
 
 // ---- Bounds ------------------------------------------------------------------------------------
 
-QRectF Group::computeBoundsWithGraphics(const QList<Ref<Graphic>>& graphics) const
+namespace {
+
+Graphic* memberPointer(Graphic* member) { return member; }
+Graphic* memberPointer(const Ref<Graphic>& member) { return member.get(); }
+
+} // namespace
+
+template <typename Members>
+QRectF Group::boundsOfMembers(const Members& graphics) const
 {
     const float r = rotation();
     QRectF united;
     if (r == 0) {
-        for (const Ref<Graphic>& member : graphics)
+        for (const auto& held : graphics) {
+            Graphic* member = memberPointer(held);
             if (!member->isLineLabel())
                 united = united.united(member->groupBounds(this));
+        }
         return united;
     }
     const QTransform back = groupTurnAboutOrigin(-r);
-    for (const Ref<Graphic>& member : graphics) {
+    for (const auto& held : graphics) {
+        Graphic* member = memberPointer(held);
         if (member->isLineLabel())
             continue;
         const QRectF b = member->groupBounds(this);
@@ -55,6 +66,10 @@ QRectF Group::computeBoundsWithGraphics(const QList<Ref<Graphic>>& graphics) con
     united.moveCenter(groupTurnAboutOrigin(r).map(united.center()));
     return united;
 }
+
+QRectF Group::computeBoundsWithGraphics(const QList<Ref<Graphic>>& graphics) const { return boundsOfMembers(graphics); }
+
+QRectF Group::computeBoundsWithMembers(const QList<Graphic*>& graphics) const { return boundsOfMembers(graphics); }
 
 void Group::forceRecomputeBounds()
 {
