@@ -16,8 +16,12 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
+
+// Groups of more members than this draw only those reaching the painter's clip.
+constexpr qsizetype kLeastCulledMembers = 64;
 
 QTransform groupTurnAboutOrigin(qreal degrees)
 {
@@ -342,7 +346,14 @@ void Group::drawInView(KMAbstractDrawingView* view)
     QPainter* painter = view->painter();
     const bool isolate = painter && (view->isPrinting() || view->isRenderingVectorGraphics());
     const QList<Ref<Graphic>> members = graphics();
+    // A large group drawn where the painter is clipped (a frame of the canvas showing a corner of
+    // it) passes over the members that lay nothing inside the clip.
+    std::optional<QRectF> reach;
+    if (painter && members.size() > kLeastCulledMembers && painter->hasClipping())
+        reach = painter->clipBoundingRect();
     for (auto it = members.crbegin(); it != members.crend(); ++it) {
+        if (reach && !(*it)->drawingBounds().intersects(*reach))
+            continue;
         if (isolate)
             painter->save();
         (*it)->drawInView(view);
