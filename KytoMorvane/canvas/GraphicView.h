@@ -190,6 +190,9 @@ public:
     QList<Group*> openGroups() const;
     // The selection without the graphics that cannot be grouped with the others.
     virtual QList<Graphic*> groupableSelectedGraphics();
+    // How many times that list was built from the selection: once per selection change at most,
+    // and only when asked.
+    quint64 groupableListBuilds() const { return m_groupableListBuilds; }
     QPointF pasteCascadeDelta() const { return m_pasteCascadeDelta; }
     QPointF lastPasteLocation() const { return m_lastPasteLocation; }
 
@@ -603,6 +606,7 @@ private:
     QList<KFWeakRef<Group>> m_openGroups;
     KFWeakRef<Group> m_innermostOpenGroup;
     bool m_updateGroupableSelectedGraphics = true;
+    quint64 m_groupableListBuilds = 0;
     KFWeakRef<Graphic> m_creatingGraphic;
     qint64 m_pasteboardChangeCount = -1;
     int m_pasteCascadeNumber = 0;

@@ -187,6 +187,7 @@ QList<Graphic*> GraphicView::groupableSelectedGraphics()
         for (Graphic* graphic : groupable)
             m_groupableSelectedGraphics.append(KFWeakRef<Graphic>(graphic));
         m_updateGroupableSelectedGraphics = false;
+        ++m_groupableListBuilds;
         // The frame of a multiple selection turns with its graphics only when they all share
         // one rotation (NaN never matches).
         float rotation = groupable.isEmpty() ? 0.0f : groupable.first()->rotation();

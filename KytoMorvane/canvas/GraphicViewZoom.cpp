@@ -3,6 +3,7 @@
 #include "canvas/GraphicView.h"
 #include "shell/KMAbstractDocument.h"
 
+#include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "geometry/KMPointArray.h"
 #include "graphics/Graphic.h"
@@ -183,9 +184,23 @@ void GraphicView::invalidateVirtualGroup()
 
 void GraphicView::invalidateSelectionShown(const QList<Graphic*>& selected)
 {
-    // The highlights' area holds the groupable graphics' drawing bounds (they are selected too):
-    // one walk of the selection for it and one of the groupable graphics for the frame.
+    // The highlights' area holds the groupable graphics' drawing bounds (they are selected too),
+    // and so the frame round them while it stands square to the canvas: their frames lie inside
+    // their drawing bounds. Only a turned frame, one round graphics of hidden layers (whose
+    // bounds the highlights' area leaves out) or one following a tracked group is fitted here;
+    // otherwise the frame is fitted when it is next drawn, and Select All on thousands of
+    // graphics builds no groupable list in the event.
     const QRectF highlights = selectedDrawingBoundsForGraphics(selected);
+    if (selected.isEmpty())
+        return;
+    const bool frameMayReachOut = m_temporaryActionGroup || std::any_of(selected.cbegin(), selected.cend(), [](Graphic* g) {
+        const KMLayer* layer = g->layer();
+        return g->rotation() != 0 || (layer && !layer->isVisible());
+    });
+    if (!frameMayReachOut) {
+        setNeedsDisplayInWholePixelsAround(highlights);
+        return;
+    }
     const QList<Graphic*> graphics = groupableSelectedGraphics();
     if (graphics.isEmpty()) {
         setNeedsDisplayInRect(highlights);
@@ -201,11 +216,7 @@ void GraphicView::fitVirtualGroup(const QList<Graphic*>& graphics)
         m_virtualGroup->setRotation(action->rotation());
     if (m_disableVirtualGroup)
         return;
-    QList<Ref<Graphic>> members;
-    members.reserve(graphics.size());
-    for (Graphic* g : graphics)
-        members.append(Ref<Graphic>(g));
-    m_virtualGroup->reallySetBounds(m_virtualGroup->computeBoundsWithGraphics(members));
+    m_virtualGroup->reallySetBounds(m_virtualGroup->computeBoundsWithMembers(graphics));
 }
 
 void GraphicView::setNeedsDisplayInWholePixelsAround(const QRectF& area)

@@ -413,6 +413,10 @@ void KMImageCaches::drawShadow(Graphic* graphic, KMAbstractDrawingView* view)
 
 void KMImageCaches::drawHighlight(Graphic* graphic, KMAbstractDrawingView* view)
 {
-    KMDevicePixelBatch::flushActive();
-    KMHighlightCacheManager::sharedHighlightCacheManager().drawHighlightForGraphic(graphic, view);
+    KMHighlightCacheManager& manager = KMHighlightCacheManager::sharedHighlightCacheManager();
+    // A highlight from its bitmap joins the pass's batch in order; one stroked straight into the
+    // painter goes after what is gathered.
+    if (!manager.shouldCacheGraphic(graphic, view))
+        KMDevicePixelBatch::flushActive();
+    manager.drawHighlightForGraphic(graphic, view);
 }

@@ -45,6 +45,54 @@ QRectF squareCentredOn(QPointF centre, qreal side)
     return {centre.x() - side / 2, centre.y() - side / 2, side, side};
 }
 
+// Paths longer than this are stroked only where they reach the painter's clip.
+constexpr int kLeastCulledElements = 256;
+
+// The subpaths of path whose stroke of width reaches clip (both in the painter's units): a
+// group's highlight round thousands of members lays most of them far outside the area being
+// drawn, and stroking them costs as much as stroking everything. A subpath's stroke lies within
+// its points' bounds grown by the width (round joins; a square cap reaches half the width times
+// the square root of two), so what is left out lays no pixel inside clip.
+QPainterPath subpathsReaching(const QPainterPath& path, const QRectF& clip, qreal width)
+{
+    QPainterPath kept;
+    kept.setFillRule(path.fillRule());
+    const int count = path.elementCount();
+    int start = 0;
+    while (start < count) {
+        int end = start + 1;
+        qreal left = path.elementAt(start).x;
+        qreal right = left;
+        qreal top = path.elementAt(start).y;
+        qreal bottom = top;
+        for (; end < count && !path.elementAt(end).isMoveTo(); ++end) {
+            const QPainterPath::Element& e = path.elementAt(end);
+            left = std::min(left, e.x);
+            right = std::max(right, e.x);
+            top = std::min(top, e.y);
+            bottom = std::max(bottom, e.y);
+        }
+        // Grown by the width, the box of a straight line along an axis is no empty rectangle.
+        if (QRectF(QPointF(left - width, top - width), QPointF(right + width, bottom + width)).intersects(clip)) {
+            for (int i = start; i < end; ++i) {
+                const QPainterPath::Element& e = path.elementAt(i);
+                if (e.isMoveTo()) {
+                    kept.moveTo(e.x, e.y);
+                } else if (e.isLineTo()) {
+                    kept.lineTo(e.x, e.y);
+                } else if (e.isCurveTo() && i + 2 < end) {
+                    const QPainterPath::Element& c2 = path.elementAt(i + 1);
+                    const QPainterPath::Element& to = path.elementAt(i + 2);
+                    kept.cubicTo(QPointF(e.x, e.y), QPointF(c2.x, c2.y), QPointF(to.x, to.y));
+                    i += 2;
+                }
+            }
+        }
+        start = end;
+    }
+    return kept;
+}
+
 } // namespace GraphicAdornmentsDetail
 
 using namespace GraphicAdornmentsDetail;
@@ -93,8 +141,11 @@ void Graphic::drawSelectionHighlightInView(KMAbstractDrawingView* view)
     pen.setJoinStyle(Qt::RoundJoin);
     pen.setCapStyle(path.lineCapStyle() == NSRoundLineCapStyle ? Qt::RoundCap
                     : path.lineCapStyle() == NSSquareLineCapStyle ? Qt::SquareCap : Qt::FlatCap);
+    QPainterPath stroked = path.toQPainterPath();
+    if (stroked.elementCount() > kLeastCulledElements && painter->hasClipping())
+        stroked = subpathsReaching(stroked, painter->clipBoundingRect(), width);
     painter->save();
-    painter->strokePath(path.toQPainterPath(), pen);
+    painter->strokePath(stroked, pen);
     painter->restore();
 }
 

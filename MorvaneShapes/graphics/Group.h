@@ -118,6 +118,9 @@ public:
     bool isBoundsComputed() const override { return true; }
     // The bounds, in the group's own axes, that the given members give; zero for none.
     QRectF computeBoundsWithGraphics(const QList<Ref<Graphic>>& graphics) const;
+    // The same over graphics the caller holds: a frame fitted round thousands of graphics then
+    // counts no reference up and down on each.
+    QRectF computeBoundsWithMembers(const QList<Graphic*>& graphics) const;
     void forceRecomputeBounds() override;
     QSizeF naturalSizeIfFree() const override;
     // Stores new bounds and moves and scales every member along the group's axes; a size below
@@ -170,6 +173,8 @@ private:
     static void groupInto(const QList<Graphic*>& graphics, const std::function<Ref<Group>()>& make);
     void setMembersDirectly(const QList<Ref<Graphic>>& graphics);
     void flip(bool horizontal);
+    template <typename Members>
+    QRectF boundsOfMembers(const Members& graphics) const;
 
     QList<Ref<Graphic>> m_graphics;
     BezierPath m_solidPath;

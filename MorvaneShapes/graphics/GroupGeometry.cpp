@@ -16,8 +16,12 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
+
+// Groups of more members than this draw only those reaching the painter's clip.
+constexpr qsizetype kLeastCulledMembers = 64;
 
 QTransform groupTurnAboutOrigin(qreal degrees)
 {
@@ -30,18 +34,29 @@ QTransform groupTurnAboutOrigin(qreal degrees)
 
 // ---- Bounds ------------------------------------------------------------------------------------
 
-QRectF Group::computeBoundsWithGraphics(const QList<Ref<Graphic>>& graphics) const
+namespace {
+
+Graphic* memberPointer(Graphic* member) { return member; }
+Graphic* memberPointer(const Ref<Graphic>& member) { return member.get(); }
+
+} // namespace
+
+template <typename Members>
+QRectF Group::boundsOfMembers(const Members& graphics) const
 {
     const float r = rotation();
     QRectF united;
     if (r == 0) {
-        for (const Ref<Graphic>& member : graphics)
+        for (const auto& held : graphics) {
+            Graphic* member = memberPointer(held);
             if (!member->isLineLabel())
                 united = united.united(member->groupBounds(this));
+        }
         return united;
     }
     const QTransform back = groupTurnAboutOrigin(-r);
-    for (const Ref<Graphic>& member : graphics) {
+    for (const auto& held : graphics) {
+        Graphic* member = memberPointer(held);
         if (member->isLineLabel())
             continue;
         const QRectF b = member->groupBounds(this);
@@ -55,6 +70,10 @@ QRectF Group::computeBoundsWithGraphics(const QList<Ref<Graphic>>& graphics) con
     united.moveCenter(groupTurnAboutOrigin(r).map(united.center()));
     return united;
 }
+
+QRectF Group::computeBoundsWithGraphics(const QList<Ref<Graphic>>& graphics) const { return boundsOfMembers(graphics); }
+
+QRectF Group::computeBoundsWithMembers(const QList<Graphic*>& graphics) const { return boundsOfMembers(graphics); }
 
 void Group::forceRecomputeBounds()
 {
@@ -327,7 +346,14 @@ void Group::drawInView(KMAbstractDrawingView* view)
     QPainter* painter = view->painter();
     const bool isolate = painter && (view->isPrinting() || view->isRenderingVectorGraphics());
     const QList<Ref<Graphic>> members = graphics();
+    // A large group drawn where the painter is clipped (a frame of the canvas showing a corner of
+    // it) passes over the members that lay nothing inside the clip.
+    std::optional<QRectF> reach;
+    if (painter && members.size() > kLeastCulledMembers && painter->hasClipping())
+        reach = painter->clipBoundingRect();
     for (auto it = members.crbegin(); it != members.crend(); ++it) {
+        if (reach && !(*it)->drawingBounds().intersects(*reach))
+            continue;
         if (isolate)
             painter->save();
         (*it)->drawInView(view);

@@ -188,12 +188,14 @@ void eachReaching(const Graphics& graphics, const QRectF& rect, KMAbstractDrawin
 
 void KMAbstractDrawingView::drawShadows(const QList<Ref<Graphic>>& graphics, const QRectF& rect, GraphicRange range)
 {
-    eachReaching(graphics, rect, range, [this](Graphic* graphic) { drawShadowForGraphicImmediatelyBeneath(graphic, false); });
+    eachReaching(graphics, rect, range,
+                 [this, &rect](Graphic* graphic) { drawShadowForGraphicImmediatelyBeneath(graphic, false, &rect); });
 }
 
 void KMAbstractDrawingView::drawShadows(const QList<Graphic*>& graphics, const QRectF& rect, GraphicRange range)
 {
-    eachReaching(graphics, rect, range, [this](Graphic* graphic) { drawShadowForGraphicImmediatelyBeneath(graphic, false); });
+    eachReaching(graphics, rect, range,
+                 [this, &rect](Graphic* graphic) { drawShadowForGraphicImmediatelyBeneath(graphic, false, &rect); });
 }
 
 void KMAbstractDrawingView::drawGraphics(const QList<Ref<Graphic>>& graphics, const QRectF& rect, GraphicRange range)
@@ -206,12 +208,14 @@ void KMAbstractDrawingView::drawGraphics(const QList<Graphic*>& graphics, const 
     eachReaching(graphics, rect, range, [this](Graphic* graphic) { drawGraphicWithAdornments(graphic); });
 }
 
-void KMAbstractDrawingView::drawShadowForGraphicImmediatelyBeneath(Graphic* graphic, bool immediatelyBeneath)
+void KMAbstractDrawingView::drawShadowForGraphicImmediatelyBeneath(Graphic* graphic, bool immediatelyBeneath,
+                                                                 const QRectF* reach)
 {
     if (auto* group = graphic->asGroup()) {
         const QList<Ref<Graphic>> members = group->graphics();
         for (auto it = members.crbegin(); it != members.crend(); ++it)
-            drawShadowForGraphicImmediatelyBeneath(it->get(), immediatelyBeneath);
+            if (!reach || (*it)->drawingBounds().intersects(*reach))
+                drawShadowForGraphicImmediatelyBeneath(it->get(), immediatelyBeneath, reach);
         return;
     }
     ShadowStyleElement* shadow = shadowOf(graphic);

@@ -240,8 +240,9 @@ public:
     // A graphic with its immediately-beneath shadow and selection highlight.
     virtual void drawGraphicWithAdornments(Graphic* graphic);
     // Draws the shadows of graphic (a group: of its members) whose immediately-beneath setting
-    // equals the flag.
-    void drawShadowForGraphicImmediatelyBeneath(Graphic* graphic, bool immediatelyBeneath);
+    // equals the flag. With reach, a group's members that do not reach into it are passed over:
+    // their shadows lay no pixel there, and a group of thousands would render every one.
+    void drawShadowForGraphicImmediatelyBeneath(Graphic* graphic, bool immediatelyBeneath, const QRectF* reach = nullptr);
     // The graphic's shadow, whatever its settings say.
     virtual void drawShadowForGraphic(Graphic* graphic);
     // Whether a shadow can show in what this view draws now: where none can (a view's scale

@@ -281,8 +281,10 @@ KIInspectableController* KIInspectorRegistry::keyWindowController()
 {
     QWidget* active = QApplication::activeWindow();
     auto* window = qobject_cast<Window*>(active);
-    if (!window && active) {
-        // A floating panel is active: the document window it serves is the one active last.
+    if (!window) {
+        // A floating panel is active, or no window is (the application is behind another, a
+        // popup menu has just gone): the document window active last is the one the panes
+        // serve. Answering none would empty every pane until a window is activated again.
         KIInspectorRegistry& registry = sharedInspector();
         window = qobject_cast<Window*>(registry.m_mainWindow.data());
         if (window && !window->isVisible())

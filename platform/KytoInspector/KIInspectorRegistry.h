@@ -84,8 +84,8 @@ public:
     // those it accepts.
     void reload(KIInspectableController* controller = nullptr);
     // The controller of the key window when it is a source of inspected objects. While a floating
-    // panel (an inspector, the colour panel) is the active window, the document window that was
-    // active last stands in.
+    // panel (an inspector, the colour panel) or no window at all is active, the document window
+    // that was active last stands in while it is shown.
     static KIInspectableController* keyWindowController();
     // The inspected objects still there, in order.
     KIInspectedObjects inspectedObjects() const;

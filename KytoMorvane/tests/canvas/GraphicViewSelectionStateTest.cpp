@@ -217,7 +217,12 @@ namespace {
 // What the view is asked to paint, frame after frame.
 class PaintedRegion : public QObject {
 public:
-    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    explicit PaintedRegion(GraphicView* view) : m_view(view) { view->installEventFilter(this); }
+    // Whether some of area (canvas units) was not painted.
+    bool leaves(const QRectF& area) const
+    {
+        return !(QRegion(m_view->convertRectToWidget(area).toAlignedRect()) - painted).isEmpty();
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
@@ -225,6 +230,9 @@ public:
         return QObject::eventFilter(watched, event);
     }
     QRegion painted;
+
+private:
+    GraphicView* m_view;
 };
 
 } // namespace
@@ -239,9 +247,7 @@ TEST(GraphicViewSelectionStateTest, ASelectionChangePaintsTheHighlightsAndFrameI
     Graphic* c = f.add(rectangle(QRectF(150, 380, 40, 30)));
     QCoreApplication::processEvents();
     PaintedRegion region(f.view);
-    const auto uncovered = [&](const QRectF& area) {
-        return !(QRegion(f.view->convertRectToWidget(area).toAlignedRect()) - region.painted).isEmpty();
-    };
+    const auto uncovered = [&](const QRectF& area) { return region.leaves(area); };
 
     f.selection()->clearAndSelectGraphics({a, b});
     QCoreApplication::processEvents();
@@ -256,4 +262,47 @@ TEST(GraphicViewSelectionStateTest, ASelectionChangePaintsTheHighlightsAndFrameI
     QCoreApplication::processEvents();
     for (const QRectF& left : {frame, c->drawingBounds()})
         EXPECT_FALSE(uncovered(left)) << "not painted where the selection showed or now shows";
+}
+
+// A frame turned with its graphics reaches beyond their drawing bounds: the selection change
+// still paints all of it, and over it again when the selection leaves.
+TEST(GraphicViewSelectionStateTest, ATurnedSelectionPaintsTheTurnedFrameItShowsAndLeaves)
+{
+    ViewFixture f(QSize(640, 520));
+    Graphic* a = f.add(rectangle(QRectF(40, 40, 120, 20)));
+    Graphic* b = f.add(rectangle(QRectF(300, 300, 120, 20)));
+    for (Graphic* g : {a, b})
+        g->setRotation(30);
+    QCoreApplication::processEvents();
+    PaintedRegion region(f.view);
+    QRectF frame;
+    for (const bool selected : {true, false}) {
+        region.painted = {};
+        f.selection()->clearAndSelectGraphics(selected ? QList<Graphic*>{a, b} : QList<Graphic*>{});
+        QCoreApplication::processEvents();
+        if (selected)
+            frame = f.view->virtualGroup()->frame();
+        ASSERT_FALSE(KMModel::drawingBoundsForGraphics({a, b}).contains(frame)) << "the frame reaches no further";
+        EXPECT_FALSE(region.leaves(frame)) << selected;
+    }
+}
+
+// Select All on many graphics builds no list of the groupable ones in its event: the frame's
+// first drawing builds it, once.
+TEST(GraphicViewSelectionStateTest, TheGroupableListIsBuiltWhenTheFrameIsFirstDrawn)
+{
+    ViewFixture f(QSize(640, 520));
+    QList<Graphic*> all;
+    for (int i = 0; i < 20; ++i)
+        all.append(f.add(rectangle(QRectF(20 + 30 * (i % 10), 20 + 40 * (i / 10), 20, 20))));
+    QCoreApplication::processEvents();
+    const quint64 before = f.view->groupableListBuilds();
+    f.selection()->clearAndSelectGraphics(all);
+    EXPECT_EQ(f.view->groupableListBuilds(), before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view->groupableListBuilds(), before + 1);
+    f.view->setNeedsDisplay();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view->groupableListBuilds(), before + 1) << "built again for a frame drawn again";
+    EXPECT_EQ(f.view->virtualGroup()->frame(), QRectF(20, 20, 290, 60));
 }

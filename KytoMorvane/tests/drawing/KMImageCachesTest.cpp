@@ -832,10 +832,15 @@ TEST(KMImageCaches, WhatIsNeverCached)
     ImageView view(1.0);
     EXPECT_FALSE(manager.shouldCacheGraphic(wide.get(), view.view.get()));
     EXPECT_FALSE(manager.shouldCacheGraphic(connector.get(), view.view.get()));
-    // A plain shape's highlight is cheap to stroke: only groups and complex outlines are kept.
+    // Highlights are kept for plain shapes and lines too, but not past their pixel limit.
+    KMHighlightCacheManager& highlights = KMHighlightCacheManager::sharedHighlightCacheManager();
     Ref<ShapedGraphic> plain = rectangle(QRectF(0, 0, 40, 30));
+    Ref<ShapedGraphic> large = rectangle(QRectF(0, 0, 400, 300));
     f.add(plain);
-    EXPECT_FALSE(KMHighlightCacheManager::sharedHighlightCacheManager().shouldCacheGraphic(plain.get(), view.view.get()));
+    f.add(large);
+    EXPECT_TRUE(highlights.shouldCacheGraphic(plain.get(), view.view.get()));
+    EXPECT_TRUE(highlights.shouldCacheGraphic(connector.get(), view.view.get()));
+    EXPECT_FALSE(highlights.shouldCacheGraphic(large.get(), view.view.get()));
 }
 
 // The bitmaps of every kind together stay within the byte budget: past it the least recently used

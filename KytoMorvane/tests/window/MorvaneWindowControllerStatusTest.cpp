@@ -166,6 +166,20 @@ TEST(MorvaneWindowControllerStatusTest, TheInspectorsGetTheDocumentCanvasViewAnd
     ASSERT_EQ(graphics.size(), 1);
     EXPECT_EQ(graphics.first(), shape.get());
     EXPECT_EQ(registry.inspectedObjectsOfClass<KMModel>(), QList<KMModel*>{model});
+
+    // No window active (the application behind another, a popup menu just gone): the document
+    // window active last still answers, and the panes keep what it shows.
+    Ref<ShapedGraphic> other = CanvasViewTest::rectangle(QRectF(120, 20, 60, 40));
+    model->addGraphicToFirstVisibleUnlockedLayer(other);
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    f.controller->graphicView()->selection()->selectGraphic(other.get());
+    EXPECT_EQ(registry.inspectedObjectsOfClass<Graphic>().size(), 2);
+    EXPECT_EQ(registry.inspectedObjectsOfClass<KMModel>(), QList<KMModel*>{model});
+    // Once that window is gone from the screen, nothing stands in.
+    f.controller->window()->hide();
+    registry.reload();
+    EXPECT_TRUE(registry.inspectedObjects().isEmpty());
 }
 
 TEST(MorvaneWindowControllerStatusTest, PointerMovementIsAnnouncedAndAClosingWindowIgnoresLateNotices)
