@@ -61,7 +61,7 @@ void Graphic::finishInit()
     if (m_flags.awaitingArchive && defaultStyle())
         m_styleState.store(StyleDeferred, std::memory_order_relaxed);
     else
-        setStyle(createDefaultStyle());
+        setStyle(defaultStyleSharingLook());
     didFinishInit();
 }
 
@@ -71,7 +71,7 @@ MorvaneStyle* Graphic::makeDeferredStyle() const
                   && int(StyleMaking) == int(DeferredBuild::Building));
     DeferredBuild::buildOnce(m_styleState, [this] {
         auto* self = const_cast<Graphic*>(this);
-        Ref<MorvaneStyle> style = self->createDefaultStyle();
+        Ref<MorvaneStyle> style = self->defaultStyleSharingLook();
         if (style) {
             prepareDeferredStyle(*style);
             style->setGraphic(self);
@@ -79,6 +79,15 @@ MorvaneStyle* Graphic::makeDeferredStyle() const
         m_style = std::move(style);
     });
     return m_style.get();
+}
+
+Ref<MorvaneStyle> Graphic::defaultStyleSharingLook()
+{
+    // The class's shared default is alike the style createDefaultStyle makes (see defaultStyle).
+    Ref<MorvaneStyle> style = createDefaultStyle();
+    if (const MorvaneStyle* shared = style ? defaultStyle() : nullptr)
+        style->shareLookOf(*shared);
+    return style;
 }
 
 bool Graphic::isLocked() const
