@@ -325,6 +325,16 @@ TEST(TableGroup, DraggingTheTableEdgeAddsParksAndBringsBackWholeRows)
     ASSERT_TRUE(f.table->extendAxisToApproximateBounds(TableGroup::kRowAxis, float(b.y()), float(b.bottom() + 30), &origin));
     EXPECT_EQ(f.table->numberOfRows(), 3);
     EXPECT_EQ(f.table->graphics().size(), 6);
+    // Each copy is a copy of the cell above it in its column, with an identifier of its own.
+    QSet<qint32> ids;
+    for (qint32 r = 0; r < 3; ++r)
+        for (qint32 c = 0; c < 2; ++c) {
+            const Graphic* cell = f.table->graphicAtRow(r, c);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->userData().value("name").toString(), c == 0 ? "a" : "b") << r << ", " << c;
+            ids.insert(cell->uniqueID());
+        }
+    EXPECT_EQ(ids.size(), 6);
     const QList<Ref<Graphic>> grown = f.table->graphics();
     // Back up: the copies are parked, not deleted.
     ASSERT_TRUE(f.table->extendAxisToApproximateBounds(TableGroup::kRowAxis, float(b.y()), float(b.bottom()), &origin));
@@ -344,6 +354,42 @@ TEST(TableGroup, DraggingTheTableEdgeAddsParksAndBringsBackWholeRows)
     f.table->pressKnob(0, nullptr, false);
     EXPECT_FALSE(f.table->hasReplacementCellsStack());
     EXPECT_EQ(f.table->graphics().size(), 4);
+}
+
+// One step of a drag of an edge adds whole rows at either end, copies of the row there, and is
+// undone to the very archive it started from.
+TEST(TableGroup, EdgeDragStepsAreUndoneToTheArchive)
+{
+    const struct {
+        const char* what;
+        qreal above, below; // points the edge moves out
+        qint32 rows;
+    } cases[] = {
+        {"the bottom edge two rows of 40 down", 0, 80, 5},
+        {"the top edge three rows of 20 up", 60, 0, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableOnCanvas f = threeByFour();
+        const std::string before = f.archive();
+        const QRectF b = f.table->bounds();
+        float origin = float(b.y());
+        {
+            CanvasTest::UndoStep step(f.document.get());
+            ASSERT_TRUE(f.table->extendAxisToApproximateBounds(TableGroup::kRowAxis, float(b.top() - c.above),
+                                                               float(b.bottom() + c.below), &origin));
+        }
+        EXPECT_EQ(f.table->numberOfRows(), c.rows);
+        EXPECT_EQ(f.table->graphics().size(), 11 + 4 * (c.rows - 3) - (c.above > 0 ? c.rows - 3 : 0));
+        // The copies read their source's style once and look alike, as the cells they copy do:
+        // the whole table's style is written for two looks at most.
+        const quint64 written = MorvaneStyle::archivesWritten();
+        QVariantMap copied;
+        f.table->addStyleToDictionary(~0u, copied);
+        EXPECT_LE(MorvaneStyle::archivesWritten() - written, 2u);
+        f.undo()->undo();
+        EXPECT_EQ(f.archive(), before);
+    }
 }
 
 TEST(TableGroup, ResizingTheTableScalesColumnsAndDraggingACellPushesItsLines)
