@@ -743,8 +743,6 @@ private:
     // on the pool can be the first to ask for a style, so the making is claimed by one thread.
     enum StyleState : quint8 { StyleReady, StyleDeferred, StyleMaking };
     MorvaneStyle* makeDeferredStyle() const;
-    // A new default style that shares the look of the class's shared default.
-    Ref<MorvaneStyle> defaultStyleSharingLook();
 
     mutable Ref<MorvaneStyle> m_style;
     mutable std::atomic<quint8> m_styleState = StyleReady;
