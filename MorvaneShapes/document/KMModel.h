@@ -159,6 +159,12 @@ public:
     // connections among them point at the copies; copy k takes the layer of graphic k but is not
     // inserted. In the given order; a graphic the archive cannot make again is left out.
     QList<Ref<Graphic>> duplicatedGraphics(const QList<Graphic*>& graphics);
+    // The same in two steps, for copies of the same graphics made again and again (the rows a
+    // drag of a table's edge adds): the archives, written once, and each set of copies read from
+    // them through a context of its own. Copy k takes the layer of source k.
+    QList<QVariantMap> duplicationArchives(const QList<Graphic*>& graphics);
+    QList<Ref<Graphic>> graphicsFromDuplicationArchives(const QList<QVariantMap>& archives,
+                                                        const QList<Graphic*>& sources);
     // Runs work once the graphics being put on the canvas (an insertion or a load) are all in
     // place and counted in their layers, at once when none are being put: for graphics that put
     // graphics of their own beside themselves as they arrive (a line its waiting labels).

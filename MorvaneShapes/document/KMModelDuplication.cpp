@@ -8,6 +8,13 @@
 
 QList<Ref<Graphic>> KMModel::duplicatedGraphics(const QList<Graphic*>& graphics)
 {
+    return graphicsFromDuplicationArchives(duplicationArchives(graphics), graphics);
+}
+
+QList<QVariantMap> KMModel::duplicationArchives(const QList<Graphic*>& graphics)
+{
+    // A duplication context names shared objects by themselves and graphics by their
+    // identifiers, so what it writes reads the same through any other.
     const Ref<DuplicationContext> context = makeRef<DuplicationContext>(this);
     QList<QVariantMap> archives;
     archives.reserve(graphics.size());
@@ -16,9 +23,16 @@ QList<Ref<Graphic>> KMModel::duplicatedGraphics(const QList<Graphic*>& graphics)
         graphic->getUID();
         archives.append(graphic->propertyListRepresentation(context.get()));
     }
+    return archives;
+}
+
+QList<Ref<Graphic>> KMModel::graphicsFromDuplicationArchives(const QList<QVariantMap>& archives,
+                                                             const QList<Graphic*>& graphics)
+{
+    const Ref<DuplicationContext> context = makeRef<DuplicationContext>(this);
     context->beginImportForModel(this);
     QList<std::pair<Ref<Graphic>, KMLayer*>> copies;
-    for (qsizetype k = 0; k < graphics.size(); ++k)
+    for (qsizetype k = 0; k < graphics.size() && k < archives.size(); ++k)
         if (Ref<Graphic> copy = Graphic::graphicWithPropertyListRepresentation(archives.at(k), context.get()))
             copies.append({copy, graphics.at(k)->layer()});
     QList<Ref<Graphic>> result;

@@ -28,6 +28,18 @@ constexpr qreal kMiterGrowthPerLineWidth = 2.8;
 
 using namespace GraphicDetail;
 
+namespace {
+// A new default style for graphic that shares the look of its class's shared default, which is
+// alike the style createDefaultStyle makes (see defaultStyle).
+Ref<MorvaneStyle> defaultStyleSharingLook(Graphic& graphic)
+{
+    Ref<MorvaneStyle> style = graphic.createDefaultStyle();
+    if (const MorvaneStyle* shared = style ? graphic.defaultStyle() : nullptr)
+        style->shareLookOf(*shared);
+    return style;
+}
+} // namespace
+
 Graphic::Graphic()
 {
     // The first bounds count as a change like any other; nothing is announced because the
@@ -61,7 +73,7 @@ void Graphic::finishInit()
     if (m_flags.awaitingArchive && defaultStyle())
         m_styleState.store(StyleDeferred, std::memory_order_relaxed);
     else
-        setStyle(createDefaultStyle());
+        setStyle(defaultStyleSharingLook(*this));
     didFinishInit();
 }
 
@@ -71,7 +83,7 @@ MorvaneStyle* Graphic::makeDeferredStyle() const
                   && int(StyleMaking) == int(DeferredBuild::Building));
     DeferredBuild::buildOnce(m_styleState, [this] {
         auto* self = const_cast<Graphic*>(this);
-        Ref<MorvaneStyle> style = self->createDefaultStyle();
+        Ref<MorvaneStyle> style = defaultStyleSharingLook(*self);
         if (style) {
             prepareDeferredStyle(*style);
             style->setGraphic(self);

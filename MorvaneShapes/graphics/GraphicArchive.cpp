@@ -3,6 +3,7 @@
 // the context and the caller skips a null graphic.
 #include "graphics/Graphic.h"
 
+#include "archiving/DuplicationContext.h"
 #include "archiving/KMExportContext.h"
 #include "archiving/KMImportContext.h"
 #include "archiving/KeptGraphicArchive.h"
@@ -152,8 +153,17 @@ void Graphic::loadPropertyListFromReader(const KFDictionaryReader& dict, KMImpor
         const MorvaneStyle* unmade = hasOwnStyle() ? nullptr : defaultStyle();
         const bool current = !context || context->loadingVersion() >= KMImportContext::kCurrentLoadingVersion;
         if (!unmade || !current || !unmade->readingLeavesUnchanged(archived))
-            if (MorvaneStyle* style = this->style())
-                style->loadPropertyListRepresentation(archived, context);
+            if (MorvaneStyle* style = this->style()) {
+                // A copy made in the program names shared objects by themselves, so the same
+                // archive read from the same look makes the same settings: the copies of one
+                // graphic (a table's new rows) read it once and share the look.
+                if (dynamic_cast<DuplicationContext*>(context))
+                    style->readOnce(archived, [style, &archived, context] {
+                        style->loadPropertyListRepresentation(archived, context);
+                    });
+                else
+                    style->loadPropertyListRepresentation(archived, context);
+            }
     }
     // A stored length or rotation counts only where it is finite and a float can hold it; a
     // damaged length reads as 0.

@@ -40,20 +40,32 @@ bool Graphic::canApplyStyle(const QVariantMap& styleDictionary) const
 
 void Graphic::applyStyle(const QVariantMap& styleDictionary)
 {
-    if (!style() || isLocked() || styleDictionary.isEmpty())
+    MorvaneStyle* own = style();
+    if (!own || isLocked() || styleDictionary.isEmpty())
         return;
     if (undoManager()) {
         // Every element is written (no default), so the inverse restores those the dictionary
-        // leaves alone; the helper embeds the shared resources the elements refer to.
-        StyleDictionaryHelper writer{withRoomForLineEnds({})};
-        const QVariantMap style = this->style()->propertyListRepresentation(&writer, nullptr);
-        QVariantMap inverse = writer.styleDictionary();
-        dropUnusedRoomForLineEnds(inverse);
-        inverse.insert(kStyleKey, style);
+        // leaves alone; the helper embeds the shared resources the elements refer to. Written
+        // once for every graphic whose style looks alike.
+        const QVariantMap inverse = own->archiveOnce(MorvaneStyle::kUndoRecordArchive, [own] {
+            StyleDictionaryHelper writer{withRoomForLineEnds({})};
+            const QVariantMap style = own->propertyListRepresentation(&writer, nullptr);
+            QVariantMap record = writer.styleDictionary();
+            dropUnusedRoomForLineEnds(record);
+            record.insert(kStyleKey, style);
+            return record;
+        });
         registerUndo([self = Ref<Graphic>(this), inverse] { self->applyStyle(inverse); });
     }
-    StyleDictionaryHelper reader(styleDictionary);
-    style()->loadPropertyListRepresentation(styleDictionary.value(kStyleKey).toMap(), &reader);
+    // Only what the reader reads is compared when the outcome of an earlier reading is reused:
+    // the style entry and the line ends the helper finds beside it.
+    QVariantMap read{{kStyleKey, styleDictionary.value(kStyleKey)}};
+    if (const auto ends = styleDictionary.constFind(ExportLineEndsKey); ends != styleDictionary.cend())
+        read.insert(ExportLineEndsKey, *ends);
+    own->readOnce(read, [own, &styleDictionary] {
+        StyleDictionaryHelper reader(styleDictionary);
+        own->loadPropertyListRepresentation(styleDictionary.value(kStyleKey).toMap(), &reader);
+    });
     didChange(GraphicChangedAll);
 }
 

@@ -92,7 +92,13 @@ MorvaneStyle* SolidGraphic::defaultStyle() const
 {
     // One instance for the process, shared by every solid graphic class (none overrides
     // createDefaultStyle); files keep only what differs from it.
-    static const Ref<MorvaneStyle> shared = const_cast<SolidGraphic*>(this)->SolidGraphic::createDefaultStyle();
+    // Its look is made here, once, so that graphics made on any thread can share it: nothing
+    // changes the shared default afterwards.
+    static const Ref<MorvaneStyle> shared = [this] {
+        Ref<MorvaneStyle> style = const_cast<SolidGraphic*>(this)->SolidGraphic::createDefaultStyle();
+        style->makeLookShareable();
+        return style;
+    }();
     return shared.get();
 }
 

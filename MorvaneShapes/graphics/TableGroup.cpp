@@ -4,6 +4,7 @@
 #include "graphics/TableGroup.h"
 
 #include "document/KMModel.h"
+#include "styles/MorvaneStyle.h"
 #include "text/TextArea.h"
 
 #include "KytoFoundation/KFDictionary.h"
@@ -529,6 +530,8 @@ void TableGroup::applyStyle(const QVariantMap& styleDictionary)
     if (r < 1 || c < 1 || r * c > kMaxTableStylePositions || stylesValue.typeId() != QMetaType::QVariantList)
         return;
     const QVariantList styles = stylesValue.toList();
+    // Cells alike take the style alike: the first one's steps are kept for the others to follow.
+    const MorvaneStyle::LookKeeping keeping;
     // Each cell's change is the table's change too: outside a batch the table would be measured
     // and redisplayed whole once per cell.
     KMModel* canvas = model();

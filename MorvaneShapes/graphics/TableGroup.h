@@ -209,9 +209,19 @@ private:
     // Grid algebra
     qint32 insertBoundaryOnAxis(int axis, qint32 after);
     void setWidthOfSpan(float width, qint32 a, qint32 b, int axis);
+    // What the spans one drag step adds share: the graphics that can touch the line copied next
+    // (all members when not known), and for each copy the graphic it was first copied from,
+    // whose archive is written once and read for every copy of it.
+    struct SpanCopying {
+        bool candidatesKnown = false;
+        QList<Graphic*> candidates;
+        QList<Ref<Graphic>> pending; // copies not yet members
+        QHash<const Graphic*, Graphic*> sourceOf;
+        QHash<const Graphic*, QVariantMap> archives;
+    };
     // Copies the cells along line n into the new span there; answers the copies (with their cells
-    // recorded) for adoptCells to make members. pending: copies not yet members, scanned too.
-    QList<Ref<Graphic>> duplicateVectorOnAxis(int axis, qint32 n, bool fromLeft, const QList<Ref<Graphic>>& pending = {});
+    // recorded) for adoptCells to make members.
+    QList<Ref<Graphic>> duplicateVectorOnAxis(int axis, qint32 n, bool fromLeft, SpanCopying* copying = nullptr);
     void adoptCells(const QList<Ref<Graphic>>& added);
     void deleteToRight(bool toRight, qint32 k, int axis);
     void duplicateSpan(int axis, qint32 index);

@@ -91,17 +91,25 @@ void TableGroup::setWidthOfSpan(float width, qint32 a, qint32 b, int axis)
     invalidateDrawingBounds();
 }
 
-QList<Ref<Graphic>> TableGroup::duplicateVectorOnAxis(int axis, qint32 n, bool fromLeft, const QList<Ref<Graphic>>& pending)
+QList<Ref<Graphic>> TableGroup::duplicateVectorOnAxis(int axis, qint32 n, bool fromLeft, SpanCopying* copying)
 {
     struct Listed {
         Graphic* graphic;
         TableGroupCellEntry entry;
     };
     QList<Listed> listed;
-    const QList<Ref<Graphic>> members = allHiddenAndUnhiddenGraphics();
-    for (qsizetype k = 0; k < members.size() + pending.size(); ++k) {
-        const Ref<Graphic>& member = k < members.size() ? members.at(k) : pending.at(k - members.size());
-        TableGroupCellEntry* entry = mutableEntryFor(member.get());
+    QList<Graphic*> scanned;
+    if (copying && copying->candidatesKnown) {
+        scanned = copying->candidates;
+    } else {
+        for (const Ref<Graphic>& member : allHiddenAndUnhiddenGraphics())
+            scanned.append(member.get());
+        if (copying)
+            for (const Ref<Graphic>& copy : std::as_const(copying->pending))
+                scanned.append(copy.get());
+    }
+    for (Graphic* graphic : std::as_const(scanned)) {
+        TableGroupCellEntry* entry = mutableEntryFor(graphic);
         if (!entry)
             continue;
         CellDimensionInfo& e = entry->edge[axis];
@@ -112,12 +120,12 @@ QList<Ref<Graphic>> TableGroup::duplicateVectorOnAxis(int axis, qint32 n, bool f
                 e.begin = n + 1;
             } else if (e.end == n) {
                 if (e.begin + 1 >= n)
-                    listed.append({member.get(), copy});
+                    listed.append({graphic, copy});
                 else
                     e.end = n + 1;
             }
         } else if (e.begin == n && e.end <= n + 2) {
-            listed.append({member.get(), copy});
+            listed.append({graphic, copy});
             e.begin = n + 1;
         }
     }
@@ -141,13 +149,26 @@ QList<Ref<Graphic>> TableGroup::duplicateVectorOnAxis(int axis, qint32 n, bool f
             }
         }
         if (!returned) {
-            toCopy.append(l.graphic);
+            // A copy of a copy made in this step is a copy of its source: the source's archive,
+            // written once, serves them all.
+            toCopy.append(copying ? copying->sourceOf.value(l.graphic, l.graphic) : l.graphic);
             copyEntries.append(l.entry);
         }
     }
     QList<Ref<Graphic>> copies;
     if (KMModel* canvas = model()) {
-        copies = canvas->duplicatedGraphics(toCopy);
+        if (copying) {
+            QList<QVariantMap> archives;
+            for (Graphic* source : std::as_const(toCopy)) {
+                auto known = copying->archives.constFind(source);
+                if (known == copying->archives.cend())
+                    known = copying->archives.insert(source, canvas->duplicationArchives({source}).first());
+                archives.append(*known);
+            }
+            copies = canvas->graphicsFromDuplicationArchives(archives, toCopy);
+        } else {
+            copies = canvas->duplicatedGraphics(toCopy);
+        }
     } else {
         for (Graphic* g : std::as_const(toCopy))
             if (Ref<Graphic> c = g->copy())
@@ -157,6 +178,8 @@ QList<Ref<Graphic>> TableGroup::duplicateVectorOnAxis(int axis, qint32 n, bool f
     // the uncovered spans collapse.
     for (qsizetype i = 0; i < copies.size() && i < copyEntries.size(); ++i) {
         mutableCells().insert(copies.at(i).get(), CellRecord{copies.at(i), copyEntries.at(i)});
+        if (copying)
+            copying->sourceOf.insert(copies.at(i).get(), toCopy.at(i));
         added.append(copies.at(i));
     }
     return added;
@@ -565,21 +588,40 @@ bool TableGroup::extendAxisToApproximateBounds(int axis, float start, float end,
     // The snapshot above undoes the whole step; the cells added join the members at once, not
     // one span at a time.
     const TrackingLoop::UndoRegistrationOff quiet(undoManager());
-    QList<Ref<Graphic>> added;
+    SpanCopying copying;
+    if (atEnd > 0) {
+        // Only the cells ending on the last line can touch it; after each new span, those that
+        // stretched over it and the copies in it.
+        copying.candidatesKnown = true;
+        const qint32 former = m_grid[axis].lastLineIndex;
+        for (const Ref<Graphic>& member : allHiddenAndUnhiddenGraphics())
+            if (const TableGroupCellEntry* e = entryFor(member.get()); e && e->edge[axis].end == former)
+                copying.candidates.append(member.get());
+    }
     for (qint32 i = 0; i < atEnd; ++i) {
         const qint32 former = m_grid[axis].lastLineIndex;
         const float w = widthOfSpan(former - 1, former, axis);
         const qint32 m = insertBoundaryOnAxis(axis, former);
         setWidthOfSpan(w, m - 1, m, axis);
-        added += duplicateVectorOnAxis(axis, former, true, added);
+        const QList<Ref<Graphic>> copies = duplicateVectorOnAxis(axis, former, true, &copying);
+        QList<Graphic*> next;
+        for (Graphic* candidate : std::as_const(copying.candidates))
+            if (const TableGroupCellEntry* e = entryFor(candidate); e && e->edge[axis].end == m)
+                next.append(candidate);
+        for (const Ref<Graphic>& copy : copies)
+            next.append(copy.get());
+        copying.candidates = next;
+        copying.pending += copies;
     }
+    copying.candidatesKnown = false;
     for (qint32 i = 0; i < atStart; ++i) {
         const float w = widthOfSpan(0, 1, axis);
         insertBoundaryOnAxis(axis, 0);
         setWidthOfSpan(w, 0, 1, axis);
-        added += duplicateVectorOnAxis(axis, 0, false, added);
+        copying.pending += duplicateVectorOnAxis(axis, 0, false, &copying);
         o -= gridLine(1, axis).position;
     }
+    const QList<Ref<Graphic>> added = copying.pending;
     adoptCells(added);
     qint32 lastNow = m_grid[axis].lastLineIndex;
     for (qint32 left = -atEnd; left > 0 && lastNow > 1; --left) {

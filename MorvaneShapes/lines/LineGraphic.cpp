@@ -54,7 +54,13 @@ Ref<MorvaneStyle> LineGraphic::makeDefaultStyle()
 
 MorvaneStyle* LineGraphic::sharedDefaultStyle()
 {
-    static const Ref<MorvaneStyle> shared = makeDefaultStyle();
+    // Its look is made here, once, so that lines made on any thread can share it: nothing
+    // changes the shared default afterwards.
+    static const Ref<MorvaneStyle> shared = [] {
+        Ref<MorvaneStyle> style = makeDefaultStyle();
+        style->makeLookShareable();
+        return style;
+    }();
     return shared.get();
 }
 

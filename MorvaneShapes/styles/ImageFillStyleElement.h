@@ -28,14 +28,17 @@ public:
     static float defaultImageScale() { return 1.0f; }
 
     float imageScale() const { return m_imageScale; }
-    void setImageScale(float scale) { m_imageScale = scale; }
+    void setImageScale(float scale) { storeSetting(m_imageScale, scale, "setImageScale"); }
     // Per axis, a fraction of the room between the image and the bounds (see ImageFill).
     QPointF imageOffset() const { return m_imageOffset; }
-    void setImageOffset(QPointF offset) { m_imageOffset = QPointF(float(offset.x()), float(offset.y())); }
+    void setImageOffset(QPointF offset)
+    {
+        storeSetting(m_imageOffset, QPointF(float(offset.x()), float(offset.y())), "setImageOffset");
+    }
     qint32 imageSizing() const { return m_imageSizing; }
-    void setImageSizing(qint32 sizing) { m_imageSizing = sizing; }
+    void setImageSizing(qint32 sizing) { storeSetting(m_imageSizing, sizing, "setImageSizing"); }
     float imageOpacity() const { return m_imageOpacity; }
-    void setImageOpacity(float opacity) { m_imageOpacity = opacity; }
+    void setImageOpacity(float opacity) { storeSetting(m_imageOpacity, opacity, "setImageOpacity"); }
 
     QString shortHumanReadableDescription(quint32 filterMask) const override;
     void loadPropertyListRepresentation(const QVariantMap& dictionary, KMStyleImportContext* context) override;

@@ -13,12 +13,14 @@
 #include "styles/StrokeStyleElement.h"
 #include "styles/TextPositionStyleElement.h"
 
+#include "AppKit/Color.h"
 #include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
 #include "KytoFoundation/KFDictionaryReader.h"
 
 #include <QStringList>
 
+#include <atomic>
 #include <typeinfo>
 
 const QString FillElementName = QStringLiteral("fill");
@@ -27,6 +29,48 @@ const QString ShadowElementName = QStringLiteral("shadow");
 const QString ImageFillElementName = QStringLiteral("image fill");
 const QString TextPositionElementName = QStringLiteral("text position");
 
+namespace {
+// A look remembers this many dictionaries read from it: pasting a table's styles reads a few
+// distinct ones, each into thousands of cells of the same look.
+constexpr qsizetype kRememberedReadings = 4;
+// And this many changes of single settings: an edit of many graphics alike makes a few.
+constexpr qsizetype kRememberedTransitions = 8;
+std::atomic<quint64> g_archivesWritten = 0;
+std::atomic<quint64> g_readingsRead = 0;
+thread_local MorvaneStyle::LookKeeping* t_lookKeeping = nullptr;
+} // namespace
+
+// What styles of one look have in common: the archives written of it and the outcomes of the
+// dictionaries read into it and of single settings changed. An outcome holds the look it forms
+// weakly: once no style has that look it is formed afresh. A default style made on a drawing
+// thread can change a shared look's memory there, hence the lock; nothing is called while it is
+// held that could take another.
+struct MorvaneStyle::Look {
+    struct Reading {
+        QVariantMap dictionary;
+        const void* document = nullptr; // reading may adopt shared resources into it
+        Ref<MorvaneStyle> settings;
+        std::weak_ptr<Look> result;
+    };
+    struct Transition {
+        qsizetype element; // index among the style's elements
+        QString setting;
+        QVariant value;
+        std::weak_ptr<Look> result;
+    };
+    std::mutex mutex;
+    QHash<quint64, QVariantMap> archives;
+    QList<Reading> readings;
+    QList<Transition> transitions;
+};
+
+struct MorvaneStyle::Change {
+    std::shared_ptr<Look> before;
+    const StyleElement* element;
+    QString setting;
+    QVariant value;
+};
+
 MorvaneStyle::MorvaneStyle() = default;
 MorvaneStyle::~MorvaneStyle() = default;
 
@@ -34,6 +78,7 @@ void MorvaneStyle::addStyleElement(const Ref<StyleElement>& element, const QStri
 {
     if (!element)
         return;
+    forgetLook();
     // Every graphic's style holds a handful of elements; room for them at once spares the list
     // growing step by step for each of the thousands of styles a document reads.
     if (m_styles.capacity() == 0)
@@ -189,6 +234,19 @@ bool MorvaneStyle::isSimilarToStyle(const MorvaneStyle* other, quint32 filterMas
 
 void MorvaneStyle::addStyle(quint32 filterMask, QVariantMap& dictionary) const
 {
+    if (dictionary.isEmpty()) {
+        dictionary = archiveOnce(filterMask, [this, filterMask] {
+            QVariantMap fresh;
+            addStyleElementByElement(filterMask, fresh);
+            return fresh;
+        });
+        return;
+    }
+    addStyleElementByElement(filterMask, dictionary);
+}
+
+void MorvaneStyle::addStyleElementByElement(quint32 filterMask, QVariantMap& dictionary) const
+{
     for (const auto& [name, element] : m_styles) {
         QVariantMap fresh;
         element->addStyle(filterMask, fresh);
@@ -222,9 +280,223 @@ void MorvaneStyle::loadPropertyListRepresentation(const QVariantMap& dictionary,
     const auto elements = m_styles;
     for (const auto& [name, element] : elements) {
         const auto entry = dictionary.constFind(name);
-        if (entry != dictionary.cend() && entry->typeId() == QMetaType::QVariantMap)
+        if (entry != dictionary.cend() && entry->typeId() == QMetaType::QVariantMap) {
+            // Some elements store what they read without their setters.
+            forgetLook();
             element->loadPropertyListRepresentation(entry->toMap(), context);
+        }
     }
+}
+
+// ---- Looks -------------------------------------------------------------------------------------
+
+void MorvaneStyle::makeLookShareable() const
+{
+    if (m_look)
+        return;
+    m_look = std::make_shared<Look>();
+    if (t_lookKeeping)
+        t_lookKeeping->m_kept.append(m_look);
+}
+
+MorvaneStyle::LookKeeping::LookKeeping() : m_outer(t_lookKeeping)
+{
+    t_lookKeeping = this;
+}
+
+MorvaneStyle::LookKeeping::~LookKeeping()
+{
+    t_lookKeeping = m_outer;
+    if (m_outer)
+        m_outer->m_kept += m_kept;
+}
+
+void MorvaneStyle::shareLookOf(const MorvaneStyle& other)
+{
+    if (&other != this && other.m_look)
+        m_look = other.m_look;
+}
+
+QVariantMap MorvaneStyle::archiveOnce(quint64 kind, const std::function<QVariantMap()>& make) const
+{
+    makeLookShareable();
+    // Held: writing must not change the style, but the look is kept whatever make does.
+    const std::shared_ptr<Look> look = m_look;
+    {
+        const std::lock_guard<std::mutex> lock(look->mutex);
+        if (const auto known = look->archives.constFind(kind); known != look->archives.cend())
+            return *known;
+    }
+    ++g_archivesWritten;
+    QVariantMap archive = make();
+    if (m_look == look) {
+        const std::lock_guard<std::mutex> lock(look->mutex);
+        look->archives.insert(kind, archive);
+    }
+    return archive;
+}
+
+void MorvaneStyle::readOnce(const QVariantMap& dictionary, const std::function<void()>& read)
+{
+    const void* document = graphDocument();
+    const std::shared_ptr<Look> before = m_look;
+    if (before) {
+        Ref<MorvaneStyle> settings;
+        {
+            const std::lock_guard<std::mutex> lock(before->mutex);
+            for (const Look::Reading& reading : std::as_const(before->readings))
+                if (reading.document == document && reading.dictionary == dictionary) {
+                    settings = reading.settings;
+                    break;
+                }
+        }
+        if (settings && hasElementsOf(*settings)) {
+            // Outside the lock: the setters remember their own changes from this look.
+            takeSettingsOf(*settings);
+            const std::lock_guard<std::mutex> lock(before->mutex);
+            for (Look::Reading& reading : before->readings)
+                if (reading.settings == settings) {
+                    takeOutcome(reading.result);
+                    return;
+                }
+            forgetLook();
+            makeLookShareable();
+            return;
+        }
+    }
+    ++g_readingsRead;
+    // Held: reading may make the style's graphic let go of it.
+    const Ref<MorvaneStyle> self(this);
+    read();
+    if (!before)
+        return;
+    makeLookShareable();
+    Ref<MorvaneStyle> settings = copy();
+    const std::lock_guard<std::mutex> lock(before->mutex);
+    if (before->readings.size() >= kRememberedReadings)
+        before->readings.removeFirst();
+    before->readings.append({dictionary, document, std::move(settings), m_look});
+}
+
+namespace {
+// Values as setters take them: plain values compare as such, colours by their components and
+// line ends by identity (two ends of one name can differ in their definitions).
+bool sameSettingValue(const QVariant& a, const QVariant& b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    if (a.metaType() == QMetaType::fromType<Color>())
+        return a.value<Color>() == b.value<Color>();
+    if (a.metaType() == QMetaType::fromType<Ref<LineEnd>>())
+        return a.value<Ref<LineEnd>>().get() == b.value<Ref<LineEnd>>().get();
+    switch (a.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QPointF:
+    case QMetaType::QRectF:
+    case QMetaType::QSizeF:
+        return a == b;
+    default:
+        return false; // not known to compare by value: never taken for the same change
+    }
+}
+} // namespace
+
+void MorvaneStyle::forgetLook()
+{
+    m_look.reset();
+    m_change.reset();
+}
+
+void MorvaneStyle::settingsMayChange(const StyleElement* element)
+{
+    if (!m_change || m_change->element != element)
+        forgetLook();
+}
+
+void MorvaneStyle::settingWillChange(const StyleElement* element, const QString& setting, const QVariant& value)
+{
+    // A setter that named its change before its undo step (which names none) goes on with it.
+    if (setting.isNull() && m_change && m_change->element == element)
+        return;
+    std::shared_ptr<Look> before = std::exchange(m_look, {});
+    m_change.reset();
+    if (before && !setting.isNull() && value.isValid())
+        m_change = std::make_unique<Change>(Change{std::move(before), element, setting, value});
+}
+
+void MorvaneStyle::settingDidChange(const StyleElement* element)
+{
+    const std::unique_ptr<Change> change = std::move(m_change);
+    if (!change || change->element != element || m_look) {
+        forgetLook();
+        return;
+    }
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < m_styles.size() && index < 0; ++i)
+        if (m_styles.at(i).second.get() == element)
+            index = i;
+    if (index < 0)
+        return;
+    const std::lock_guard<std::mutex> lock(change->before->mutex);
+    QList<Look::Transition>& known = change->before->transitions;
+    for (Look::Transition& transition : known) {
+        if (transition.element != index || transition.setting != change->setting
+            || !sameSettingValue(transition.value, change->value))
+            continue;
+        takeOutcome(transition.result);
+        return;
+    }
+    makeLookShareable();
+    if (known.size() >= kRememberedTransitions)
+        known.removeFirst();
+    known.append({index, change->setting, change->value, m_look});
+}
+
+bool MorvaneStyle::hasElementsOf(const MorvaneStyle& other) const
+{
+    if (other.m_styles.size() != m_styles.size())
+        return false;
+    for (qsizetype i = 0; i < m_styles.size(); ++i) {
+        const StyleElement* mine = m_styles.at(i).second.get();
+        const StyleElement* theirs = other.m_styles.at(i).second.get();
+        if (m_styles.at(i).first != other.m_styles.at(i).first || !mine || !theirs || typeid(*mine) != typeid(*theirs))
+            return false;
+    }
+    return true;
+}
+
+void MorvaneStyle::takeOutcome(std::weak_ptr<Look>& outcome)
+{
+    if (std::shared_ptr<Look> result = outcome.lock()) {
+        m_look = std::move(result);
+    } else {
+        makeLookShareable();
+        outcome = m_look;
+    }
+}
+
+void MorvaneStyle::takeSettingsOf(const MorvaneStyle& other)
+{
+    const Ref<MorvaneStyle> self(this);
+    const auto elements = m_styles;
+    for (const auto& [name, element] : elements)
+        if (const StyleElement* theirs = other.styleNamed(name))
+            element->takeSettingsFrom(*theirs);
+}
+
+quint64 MorvaneStyle::archivesWritten()
+{
+    return g_archivesWritten.load();
+}
+
+quint64 MorvaneStyle::readingsRead()
+{
+    return g_readingsRead.load();
 }
 
 bool MorvaneStyle::readingLeavesUnchanged(const QVariantMap& dictionary) const

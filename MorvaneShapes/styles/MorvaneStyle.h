@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -93,7 +95,70 @@ public:
     QString shortHumanReadableDescription() const;
     void convertFromColorProfile(const KAColorProfile* from, const KAColorProfile* to);
 
+    struct Look;
+
+    // ---- Looks shared by styles alike ----------------------------------------------------------
+    // Styles alike in every setting can share a look: copies of a style, the fresh default styles
+    // of a class, and styles of one look that read the same dictionary. What is written of a look
+    // is written once for all of them (a table of 10,000 cells alike archives one style, not
+    // 10,000), and what a look made of a dictionary is copied rather than read again. Any change
+    // to an element drops the style's look, so a look never stands for settings a style has left.
+    // Archives and readings are asked for on the main thread; a default style made on a drawing
+    // thread may change settings there, and the looks' memory is locked for it.
+    //
+    // The archive make writes of this style, written once for the look; kind tells the archives
+    // of one look apart (a style-transfer mask, or kUndoRecordArchive).
+    static constexpr quint64 kUndoRecordArchive = quint64(1) << 32;
+    QVariantMap archiveOnce(quint64 kind, const std::function<QVariantMap()>& make) const;
+    // Does what read does to this style (read a dictionary into it). Where a style of this look
+    // read an equal dictionary in the same document before, its outcome is copied instead.
+    void readOnce(const QVariantMap& dictionary, const std::function<void()>& read);
+    // Shares other's look when other has one; the caller vouches that the settings are alike.
+    void shareLookOf(const MorvaneStyle& other);
+    // Gives the style a look of its own to share (a class's default does this once, before any
+    // thread can read it).
+    void makeLookShareable() const;
+    // Drops the look: an element's setting changes. Elements call it; so does reading.
+    void forgetLook();
+    // An element's setter is about to store value (its argument) for setting, and reports when
+    // it has. The same change from the same look gives the same settings: styles alike that
+    // take it stay alike (every cell of a table given one colour). A null setting names nothing
+    // and drops the look.
+    void settingWillChange(const StyleElement* element, const QString& setting, const QVariant& value);
+    void settingDidChange(const StyleElement* element);
+    // The element announces a change to its graphic: within the change it began, or else one
+    // of its own, which drops the look.
+    void settingsMayChange(const StyleElement* element);
+    // While one exists on the thread, the looks styles take are kept as well: a command that
+    // changes many graphics alike step by step (a table style pasted onto every cell) keeps the
+    // looks the first graphic passed through, for the others to follow to the same end. Nested
+    // keepers hand their looks to the outer one.
+    class LookKeeping {
+    public:
+        LookKeeping();
+        ~LookKeeping();
+        LookKeeping(const LookKeeping&) = delete;
+        LookKeeping& operator=(const LookKeeping&) = delete;
+
+    private:
+        friend class MorvaneStyle;
+        LookKeeping* m_outer;
+        QList<std::shared_ptr<Look>> m_kept;
+    };
+    // How many archives this process wrote through archiveOnce and how many readings readOnce
+    // did read (counters for tests of the sharing).
+    static quint64 archivesWritten();
+    static quint64 readingsRead();
+
 private:
+    // Copies other's settings into the elements of the same names, through their setters.
+    void takeSettingsOf(const MorvaneStyle& other);
+    void addStyleElementByElement(quint32 filterMask, QVariantMap& dictionary) const;
+    // Takes the look a remembered change or reading formed, or forms it afresh where no style
+    // has it any more.
+    void takeOutcome(std::weak_ptr<Look>& outcome);
+    // The same element names in the same order, each of the same class.
+    bool hasElementsOf(const MorvaneStyle& other) const;
     void updateShortcuts();
     void noteShortcut(StyleElement* element);
 
@@ -110,4 +175,7 @@ private:
     // each element dictionary by key: a document asks it once for every graphic it reads.
     mutable std::once_flag m_fullArchiveOnce;
     mutable QHash<QString, QHash<QString, QVariant>> m_fullArchive;
+    mutable std::shared_ptr<Look> m_look;
+    struct Change;
+    std::unique_ptr<Change> m_change; // begun by settingWillChange, not yet reported done
 };

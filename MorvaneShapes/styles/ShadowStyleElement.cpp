@@ -53,10 +53,12 @@ ShadowStyleElement::ShadowStyleElement()
 ShadowStyleElement::~ShadowStyleElement() = default;
 
 template <typename Value>
-void ShadowStyleElement::changeAnnounced(Value& field, Value value, void (ShadowStyleElement::*setter)(Value), qint32 bits)
+void ShadowStyleElement::changeAnnounced(Value& field, Value value, void (ShadowStyleElement::*setter)(Value), qint32 bits,
+                                         const char* setting)
 {
     if (value == field)
         return;
+    settingWillChange(setting, QVariant::fromValue(value));
     graphicWillChange();
     prepareUndoableChange(QString(), QVariant(), setter, field);
     field = value;
@@ -65,17 +67,18 @@ void ShadowStyleElement::changeAnnounced(Value& field, Value value, void (Shadow
 
 void ShadowStyleElement::setShadowVector(QPointF vector)
 {
-    changeAnnounced(m_vector, clampedVector(vector), &ShadowStyleElement::setShadowVector, 0x8);
+    changeAnnounced(m_vector, clampedVector(vector), &ShadowStyleElement::setShadowVector, 0x8, "setShadowVector");
 }
 
 void ShadowStyleElement::setFuzziness(float fuzziness)
 {
-    changeAnnounced(m_fuzziness, clampedFuzziness(fuzziness), &ShadowStyleElement::setFuzziness, 0x4);
+    changeAnnounced(m_fuzziness, clampedFuzziness(fuzziness), &ShadowStyleElement::setFuzziness, 0x4, "setFuzziness");
 }
 
 void ShadowStyleElement::setDrawImmediatelyBeneath(bool beneath)
 {
-    changeAnnounced(m_beneath, beneath, &ShadowStyleElement::setDrawImmediatelyBeneath, 0x4);
+    changeAnnounced(m_beneath, beneath, &ShadowStyleElement::setDrawImmediatelyBeneath, 0x4,
+                    "setDrawImmediatelyBeneath");
 }
 
 void ShadowStyleElement::setDraws(bool draws)

@@ -84,7 +84,8 @@ protected:
 private:
     // The steps of the undoable setters: announce, register the inverse, store, report bits.
     template <typename Value>
-    void changeAnnounced(Value& field, Value value, void (ShadowStyleElement::*setter)(Value), qint32 bits);
+    void changeAnnounced(Value& field, Value value, void (ShadowStyleElement::*setter)(Value), qint32 bits,
+                         const char* setting);
 
     // The shadow of the frame rendered at pixelsPerPoint (or less, within the image limits): its
     // blurred coverage, or the unblurred silhouette tinted where the blur fails; none when empty.

@@ -15,6 +15,8 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <typeinfo>
+
 StyleElement::StyleElement() = default;
 StyleElement::~StyleElement() = default;
 
@@ -54,6 +56,12 @@ Ref<StyleElement> StyleElement::copy() const
     Ref<StyleElement> element = makeElement();
     copySettingsTo(*element);
     return element;
+}
+
+void StyleElement::takeSettingsFrom(const StyleElement& other)
+{
+    if (&other != this && typeid(other) == typeid(*this))
+        other.copySettingsTo(*this);
 }
 
 void StyleElement::copySettingsTo(StyleElement& copy) const
@@ -185,8 +193,28 @@ void StyleElement::propagateMasterAttribute(const QString& key, const QVariant& 
             element->setValueForKey(key, value);
 }
 
+void StyleElement::settingsChange() const
+{
+    if (MorvaneStyle* owner = style())
+        owner->forgetLook();
+}
+
+void StyleElement::settingWillChange(const char* setting, const QVariant& value)
+{
+    if (MorvaneStyle* owner = style())
+        owner->settingWillChange(this, QLatin1String(setting), value);
+}
+
+void StyleElement::settingDidChange()
+{
+    if (MorvaneStyle* owner = style())
+        owner->settingDidChange(this);
+}
+
 void StyleElement::prepareChange(const QString& key, const QVariant& newValue)
 {
+    if (MorvaneStyle* owner = style())
+        owner->settingWillChange(this, key, newValue);
     if (!key.isNull())
         propagateMasterAttribute(key, newValue);
     if (GraphDocument* document = graphDocument())
@@ -195,12 +223,17 @@ void StyleElement::prepareChange(const QString& key, const QVariant& newValue)
 
 void StyleElement::graphicWillChange() const
 {
+    if (MorvaneStyle* owner = style())
+        owner->settingsMayChange(this);
     if (Graphic* g = graphic())
         g->willChange();
 }
 
 void StyleElement::graphicDidChange(qint32 bits) const
 {
+    // The setters report after storing: the change they began is done.
+    if (MorvaneStyle* owner = style())
+        owner->settingDidChange(this);
     if (Graphic* g = graphic())
         g->didChange(bits);
 }

@@ -52,6 +52,9 @@ public:
 
     // A new element of the same class with every setting of this one, in no style.
     Ref<StyleElement> copy() const;
+    // Takes every setting of other, an element of the same class, through this one's setters
+    // (undo and change reports as for any edit). Nothing for an element of another class.
+    void takeSettingsFrom(const StyleElement& other);
 
     virtual void convertFromColorProfile(const KAColorProfile* from, const KAColorProfile* to);
     // Null when the element does not describe itself under the mask.
@@ -106,6 +109,21 @@ protected:
     static bool isLoadingVersionAtMost(KMStyleImportContext* context, qint32 version);
     void graphicWillChange() const;
     void graphicDidChange(qint32 bits) const;
+    // A setting is about to change or has changed: the style no longer has the look it shared.
+    void settingsChange() const;
+    // A plain store of a setting (no undo, no report) that keeps the style's look up to date;
+    // setting names the setting among this class's.
+    template <typename Value>
+    void storeSetting(Value& field, const Value& value, const char* setting)
+    {
+        if (field == value)
+            return;
+        settingWillChange(setting, QVariant::fromValue(value));
+        field = value;
+        settingDidChange();
+    }
+    void settingWillChange(const char* setting, const QVariant& value);
+    void settingDidChange();
 
 private:
     KFWeakRef<MorvaneStyle> m_style;

@@ -48,6 +48,7 @@ TextPositionStyleElement::~TextPositionStyleElement() = default;
 
 void TextPositionStyleElement::setHorizontalAlignment(qint32 alignment)
 {
+    settingWillChange("setHorizontalAlignment", QVariant(alignment));
     m_horizontalAlignment = alignment;
     graphicDidChange(0x1);
 }

@@ -40,21 +40,21 @@ public:
     virtual qint32 defaultHorizontalAlignment() const { return 1; }
 
     qint32 textFlow() const { return m_textFlow; }
-    void setTextFlow(qint32 flow) { m_textFlow = flow; }
+    void setTextFlow(qint32 flow) { storeSetting(m_textFlow, flow, "setTextFlow"); }
     qint32 verticalPlacement() const { return m_verticalPlacement; }
-    void setVerticalPlacement(qint32 placement) { m_verticalPlacement = placement; }
+    void setVerticalPlacement(qint32 placement) { storeSetting(m_verticalPlacement, placement, "setVerticalPlacement"); }
     float rotation() const { return m_rotation; }
-    void setRotation(float rotation) { m_rotation = rotation; }
+    void setRotation(float rotation) { storeSetting(m_rotation, rotation, "setRotation"); }
     bool useAbsoluteRotation() const { return m_useAbsoluteRotation; }
-    void setUseAbsoluteRotation(bool flag) { m_useAbsoluteRotation = flag; }
+    void setUseAbsoluteRotation(bool flag) { storeSetting(m_useAbsoluteRotation, flag, "setUseAbsoluteRotation"); }
     QRectF textScale() const { return m_textScale; }
-    void setTextScale(const QRectF& area) { m_textScale = area; }
+    void setTextScale(const QRectF& area) { storeSetting(m_textScale, area, "setTextScale"); }
     bool autoWrap() const { return m_autoWrap; }
-    void setAutoWrap(bool flag) { m_autoWrap = flag; }
+    void setAutoWrap(bool flag) { storeSetting(m_autoWrap, flag, "setAutoWrap"); }
     qint32 verticalPadding() const { return m_verticalPadding; }
-    void setVerticalPadding(qint32 padding) { m_verticalPadding = padding; }
+    void setVerticalPadding(qint32 padding) { storeSetting(m_verticalPadding, padding, "setVerticalPadding"); }
     qint32 paddingAroundTextInPixels() const { return m_padding; }
-    void setPaddingAroundTextInPixels(qint32 padding) { m_padding = padding; }
+    void setPaddingAroundTextInPixels(qint32 padding) { storeSetting(m_padding, padding, "setPaddingAroundTextInPixels"); }
     qint32 horizontalAlignment() const { return m_horizontalAlignment; }
     // Stores and reports a change to the graphic, even when the value is unchanged.
     void setHorizontalAlignment(qint32 alignment);

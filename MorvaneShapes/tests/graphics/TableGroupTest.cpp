@@ -6,10 +6,19 @@
 #include "archiving/PropertyListImportContext.h"
 #include "graphics/ShapedGraphic.h"
 #include "graphics/TableGroup.h"
+#include "styles/FillStyleElement.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/ShadowStyleElement.h"
+#include "styles/StrokeStyleElement.h"
+#include "styles/TextPositionStyleElement.h"
+
+#include "AppKit/Color.h"
 
 #include "Foundation/KMError.h"
 
 #include <QJsonDocument>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -316,6 +325,16 @@ TEST(TableGroup, DraggingTheTableEdgeAddsParksAndBringsBackWholeRows)
     ASSERT_TRUE(f.table->extendAxisToApproximateBounds(TableGroup::kRowAxis, float(b.y()), float(b.bottom() + 30), &origin));
     EXPECT_EQ(f.table->numberOfRows(), 3);
     EXPECT_EQ(f.table->graphics().size(), 6);
+    // Each copy is a copy of the cell above it in its column, with an identifier of its own.
+    QSet<qint32> ids;
+    for (qint32 r = 0; r < 3; ++r)
+        for (qint32 c = 0; c < 2; ++c) {
+            const Graphic* cell = f.table->graphicAtRow(r, c);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->userData().value("name").toString(), c == 0 ? "a" : "b") << r << ", " << c;
+            ids.insert(cell->uniqueID());
+        }
+    EXPECT_EQ(ids.size(), 6);
     const QList<Ref<Graphic>> grown = f.table->graphics();
     // Back up: the copies are parked, not deleted.
     ASSERT_TRUE(f.table->extendAxisToApproximateBounds(TableGroup::kRowAxis, float(b.y()), float(b.bottom()), &origin));
@@ -335,6 +354,42 @@ TEST(TableGroup, DraggingTheTableEdgeAddsParksAndBringsBackWholeRows)
     f.table->pressKnob(0, nullptr, false);
     EXPECT_FALSE(f.table->hasReplacementCellsStack());
     EXPECT_EQ(f.table->graphics().size(), 4);
+}
+
+// One step of a drag of an edge adds whole rows at either end, copies of the row there, and is
+// undone to the very archive it started from.
+TEST(TableGroup, EdgeDragStepsAreUndoneToTheArchive)
+{
+    const struct {
+        const char* what;
+        qreal above, below; // points the edge moves out
+        qint32 rows;
+    } cases[] = {
+        {"the bottom edge two rows of 40 down", 0, 80, 5},
+        {"the top edge three rows of 20 up", 60, 0, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableOnCanvas f = threeByFour();
+        const std::string before = f.archive();
+        const QRectF b = f.table->bounds();
+        float origin = float(b.y());
+        {
+            CanvasTest::UndoStep step(f.document.get());
+            ASSERT_TRUE(f.table->extendAxisToApproximateBounds(TableGroup::kRowAxis, float(b.top() - c.above),
+                                                               float(b.bottom() + c.below), &origin));
+        }
+        EXPECT_EQ(f.table->numberOfRows(), c.rows);
+        EXPECT_EQ(f.table->graphics().size(), 11 + 4 * (c.rows - 3) - (c.above > 0 ? c.rows - 3 : 0));
+        // The copies read their source's style once and look alike, as the cells they copy do:
+        // the whole table's style is written for two looks at most.
+        const quint64 written = MorvaneStyle::archivesWritten();
+        QVariantMap copied;
+        f.table->addStyleToDictionary(~0u, copied);
+        EXPECT_LE(MorvaneStyle::archivesWritten() - written, 2u);
+        f.undo()->undo();
+        EXPECT_EQ(f.archive(), before);
+    }
 }
 
 TEST(TableGroup, ResizingTheTableScalesColumnsAndDraggingACellPushesItsLines)
@@ -388,4 +443,58 @@ TEST(TableGroup, PastingAStyleChangesEveryCellAsOneAnnouncedChange)
     EXPECT_TRUE(f.undo()->canUndo());
     f.undo()->undo();
     EXPECT_EQ(f.archive(), before);
+}
+
+// Cells that look alike share what is written of their style and what a pasted style makes of
+// it: a table's style is written once for all its cells alike, pasted by reading it once, and
+// each cell still ends with the very settings it would have read itself; undo restores the
+// archive byte for byte.
+TEST(TableGroup, CellsAlikeWriteAndReadTheirStyleOnce)
+{
+    TableOnCanvas f = threeByFour();
+    const QList<Ref<Graphic>> cells = f.table->graphics();
+    // Every cell given one look through the elements' own setters, as an inspector gives it:
+    // one setting to all of them, then the next.
+    const auto forEachCell = [&cells](const std::function<void(MorvaneStyle*)>& edit) {
+        for (const Ref<Graphic>& cell : cells)
+            edit(cell->style());
+    };
+    forEachCell([](MorvaneStyle* s) { s->fillStyle()->setFillType(FillStyleElement::LinearFill); });
+    forEachCell([](MorvaneStyle* s) { s->fillStyle()->setGradientColor(Color::colorWithDeviceRed(0.2, 0.4, 0.6)); });
+    forEachCell([](MorvaneStyle* s) { s->strokeStyle()->setLinePattern(3); });
+    forEachCell([](MorvaneStyle* s) { s->strokeStyle()->setLineWidth(2.5f); });
+    forEachCell([](MorvaneStyle* s) { s->shadowStyle()->setShadowVector(QPointF(4, -2)); });
+    forEachCell([](MorvaneStyle* s) { s->textPositionStyle()->setTextFlow(2); });
+    const auto styleArchive = [](const Graphic* g) {
+        return TableOnCanvas::archiveText(g->style()->propertyListRepresentation(nullptr, nullptr));
+    };
+    const std::string look = styleArchive(cells.first().get());
+
+    quint64 written = MorvaneStyle::archivesWritten();
+    QVariantMap copied;
+    f.table->addStyleToDictionary(~0u, copied);
+    EXPECT_EQ(MorvaneStyle::archivesWritten() - written, 1u);
+
+    // Another look on every cell, then the copied one pasted back.
+    forEachCell([](MorvaneStyle* s) { s->fillStyle()->setColor(Color::colorWithDeviceRed(1, 0, 0)); });
+    forEachCell([](MorvaneStyle* s) { s->strokeStyle()->setLineWidth(7); });
+    f.undo()->removeAllActions();
+    const std::string before = f.archive();
+    written = MorvaneStyle::archivesWritten();
+    const quint64 read = MorvaneStyle::readingsRead();
+    f.undo()->beginUndoGrouping();
+    f.table->applyStyle(copied);
+    f.undo()->endUndoGrouping();
+    // Once for the eleven cells alike, and once more for the cell over two positions, which
+    // takes the style a second time from the look the first gave it; an undo record for each.
+    EXPECT_EQ(MorvaneStyle::readingsRead() - read, 2u);
+    EXPECT_EQ(MorvaneStyle::archivesWritten() - written, 2u);
+    for (const Ref<Graphic>& cell : cells)
+        EXPECT_EQ(styleArchive(cell.get()), look);
+
+    f.undo()->undo();
+    EXPECT_EQ(f.archive(), before);
+    f.undo()->redo();
+    for (const Ref<Graphic>& cell : cells)
+        EXPECT_EQ(styleArchive(cell.get()), look);
 }
