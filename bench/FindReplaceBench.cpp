@@ -120,6 +120,24 @@ void BM_ReplaceAllOfTenThousandMatches(benchmark::State& state)
 }
 BENCHMARK(BM_ReplaceAllOfTenThousandMatches)->Unit(benchmark::kMillisecond);
 
+// Replace All and the repaint of the canvas it changed, as the user waits for them: work that
+// Replace All leaves for later (a text laid out when it is next drawn or measured) shows here,
+// where the canvas's bounds index asks every changed graphic for its drawing bounds.
+void BM_ReplaceAllThenRepaint(benchmark::State& state)
+{
+    LargeTextDocument& large = largeDocument();
+    const KAFindPattern pattern(QStringLiteral("hello"), QStringLiteral("goodbye"));
+    for (auto _ : state) {
+        large.controller->replaceAllOfPattern(pattern);
+        large.controller->graphicView()->repaint();
+        state.PauseTiming();
+        large.restoreTexts();
+        large.controller->graphicView()->repaint();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReplaceAllThenRepaint)->Unit(benchmark::kMillisecond);
+
 void BM_BareReplaceOverTheSameTexts(benchmark::State& state)
 {
     const QStringList& strings = largeDocument().strings;
