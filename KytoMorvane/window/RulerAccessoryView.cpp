@@ -39,6 +39,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <utility>
 
 namespace RulerAccessoryViewDetail {
 
@@ -430,7 +431,19 @@ void RulerAccessoryView::setNeedsUpdate()
 {
     if (!parentWidget() || !m_controller)
         return;
+    // A hidden bar reads nothing: reading a selection of everything costs a frame's time.
+    if (!isVisible()) {
+        m_needsUpdateWhenShown = true;
+        return;
+    }
     queueSelectorOnce(this, kUpdateKey, [this] { updateControls(); });
+}
+
+void RulerAccessoryView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_needsUpdateWhenShown, false))
+        setNeedsUpdate();
 }
 
 QList<Graphic*> RulerAccessoryView::_selectedGraphics() const

@@ -64,7 +64,8 @@ public:
 
     // Stops observing; the window controller calls it when its window goes.
     void invalidate();
-    // One update after the current event, however often asked, while the bar is in a window.
+    // One update after the current event, however often asked, while the bar is in a window;
+    // while it is hidden (the rulers are off) the update waits until it shows.
     void setNeedsUpdate();
     // Reads the inspected graphics and refreshes every control (the style bar's update).
     void updateControls();
@@ -177,6 +178,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildGeometryGroup();
@@ -198,6 +200,7 @@ private:
     bool m_inspectingLines = false;
     bool m_inspectingShapes = false;
     bool m_updating = false; // controls are being set, not used
+    bool m_needsUpdateWhenShown = false;
     int m_updateCount = 0;
     int m_cachedCurrentStrokeTypeTag = 0;
     int m_cachedCurrentLineTypeTag = LineTypeHeading;

@@ -372,6 +372,25 @@ TEST(RulerAccessoryView, ManyNotificationsInOneEventLeadToOneUpdate)
     EXPECT_EQ(bar->fillColorWell(0)->color(), Color::greenColor());
 }
 
+TEST(RulerAccessoryView, AHiddenBarReadsNothingAndCatchesUpWhenItShows)
+{
+    StyleBarWindow w;
+    ShapedGraphic* a = w.shape(10);
+    RulerAccessoryView* bar = w.bar();
+    w.controller->setRulersShouldBeVisible(false);
+    w.endEvent();
+    const int before = bar->updateCount();
+    w.controller->selectionForModel(w.canvas)->selectGraphic(a);
+    w.quietly([&] { fillOf(a)->setColor(Color::greenColor()); });
+    bar->setNeedsUpdate();
+    w.endEvent();
+    EXPECT_EQ(bar->updateCount(), before) << "no reading while the rulers are off";
+    w.controller->setRulersShouldBeVisible(true);
+    w.endEvent();
+    EXPECT_EQ(bar->updateCount(), before + 1);
+    EXPECT_EQ(bar->fillColorWell(0)->color(), Color::greenColor());
+}
+
 TEST(RulerAccessoryView, GroupsGiveWayInOrderWhenTheWindowNarrowsAndComeBack)
 {
     StyleBarWindow w;
