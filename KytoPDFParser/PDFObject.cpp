@@ -20,7 +20,7 @@ Ref<PDFObject> PDFObject::objectAtIndex(uint32_t index)
     return {};
 }
 
-void PDFObject::setDecryptor(PDFSpecificEncryptionHandler* decryptor) { Q_UNUSED(decryptor); }
+void PDFObject::setDecryptor(PDFObjectDecryptor* decryptor) { Q_UNUSED(decryptor); }
 
 bool PDFObject::isOneOf(int after, const char* set)
 {

@@ -12,7 +12,7 @@
 
 class PDFArray;
 class PDFDictionary;
-class PDFSpecificEncryptionHandler;
+class PDFObjectDecryptor;
 
 class PDFObject : public KFObject {
 public:
@@ -52,7 +52,7 @@ public:
     virtual PDFObject* realObject() { return this; }
     virtual uint32_t objectNumber() const { return kDirectObjectNumber; }
     virtual uint32_t generationNumber() const { return kDirectObjectNumber; }
-    virtual void setDecryptor(PDFSpecificEncryptionHandler* decryptor);
+    virtual void setDecryptor(PDFObjectDecryptor* decryptor);
     virtual int32_t objectType() const { return OtherKind; }
 
     // Appends the PDF text of the value; `after` is the last character already written (a

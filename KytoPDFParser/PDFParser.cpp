@@ -9,7 +9,7 @@
 #include "PDFNumber.h"
 #include "PDFParserDispatchTable.h"
 #include "PDFParserDrawer.h"
-#include "PDFSpecificEncryptionHandler.h"
+#include "PDFObjectDecryptor.h"
 #include "PDFString.h"
 #include "PDFXref.h"
 
@@ -31,7 +31,7 @@ PDFParser::PDFParser(const QByteArray& data, uint32_t offset, std::shared_ptr<co
 
 PDFParser::~PDFParser() = default;
 
-void PDFParser::setDecryptor(PDFSpecificEncryptionHandler* decryptor) { m_cryptor = Ref<PDFSpecificEncryptionHandler>(decryptor); }
+void PDFParser::setDecryptor(PDFObjectDecryptor* decryptor) { m_cryptor = Ref<PDFObjectDecryptor>(decryptor); }
 
 void PDFParser::openNesting()
 {

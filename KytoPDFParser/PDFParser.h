@@ -19,7 +19,7 @@ class PDFCrossReferenceTable;
 class PDFInlineImageStream;
 class PDFParserDispatchTable;
 class PDFParserDrawer;
-class PDFSpecificEncryptionHandler;
+class PDFObjectDecryptor;
 
 class PDFParser : public KFObject {
 public:
@@ -35,7 +35,7 @@ public:
     }
 
     // Strings and streams read afterwards are decrypted with it.
-    void setDecryptor(PDFSpecificEncryptionHandler* decryptor);
+    void setDecryptor(PDFObjectDecryptor* decryptor);
     // While set (not empty), every name read that it holds is replaced by its translation.
     void setNameTranslationDictionary(const QHash<QString, QString>& dictionary) { m_translation = dictionary; }
 
@@ -71,6 +71,6 @@ private:
     Ref<PDFArray> m_stack;
     std::shared_ptr<const PDFCrossReferenceTable> m_xrefs;
     QHash<QString, QString> m_translation;
-    Ref<PDFSpecificEncryptionHandler> m_cryptor;
+    Ref<PDFObjectDecryptor> m_cryptor;
     int m_nesting = 0;
 };

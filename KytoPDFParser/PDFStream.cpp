@@ -7,7 +7,7 @@
 #include "PDFLZWDecoder.h"
 #include "PDFName.h"
 #include "PDFNumber.h"
-#include "PDFSpecificEncryptionHandler.h"
+#include "PDFObjectDecryptor.h"
 #include "PDFString.h"
 
 #include <QDebug>
@@ -100,13 +100,13 @@ PDFObject* PDFStream::objectForKey(const QString& key) const { return m_dictiona
 QByteArray PDFStream::data()
 {
     if (m_decryptor) {
-        const Ref<PDFSpecificEncryptionHandler> decryptor = std::move(m_decryptor);
+        const Ref<PDFObjectDecryptor> decryptor = std::move(m_decryptor);
         decryptor->decryptMutableData(m_data);
     }
     return m_data;
 }
 
-void PDFStream::setDecryptor(PDFSpecificEncryptionHandler* decryptor) { m_decryptor = Ref<PDFSpecificEncryptionHandler>(decryptor); }
+void PDFStream::setDecryptor(PDFObjectDecryptor* decryptor) { m_decryptor = Ref<PDFObjectDecryptor>(decryptor); }
 
 std::optional<QByteArray> PDFStream::retainedUnpackedData(const QByteArray& bytes, const QString& filter, PDFDictionary* parameters)
 {

@@ -37,7 +37,7 @@ public:
     // ASCIIHex data (logged) stops it like a filter it cannot undo.
     bool unpack();
     bool isPacked() const { return m_packed; }
-    void setDecryptor(PDFSpecificEncryptionHandler* decryptor) override;
+    void setDecryptor(PDFObjectDecryptor* decryptor) override;
     // The filters not yet undone.
     const QStringList& filterArray() const { return m_filters; }
     qsizetype streamDataLength() const { return m_data.size(); }
@@ -62,5 +62,5 @@ private:
     // Parameters in step with the filters; an entry holds no object where a filter has none.
     QList<Ref<PDFObject>> m_parameters;
     bool m_packed = false;
-    Ref<PDFSpecificEncryptionHandler> m_decryptor;
+    Ref<PDFObjectDecryptor> m_decryptor;
 };

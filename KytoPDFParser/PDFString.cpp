@@ -1,7 +1,7 @@
 #include "PDFString.h"
 
 #include "PDFException.h"
-#include "PDFSpecificEncryptionHandler.h"
+#include "PDFObjectDecryptor.h"
 
 #include <QStringDecoder>
 
@@ -204,7 +204,7 @@ QString PDFString::stringValue() const
     return QString::fromLatin1(m_bytes);
 }
 
-void PDFString::setDecryptor(PDFSpecificEncryptionHandler* decryptor)
+void PDFString::setDecryptor(PDFObjectDecryptor* decryptor)
 {
     if (decryptor)
         decryptor->decryptMutableData(m_bytes);

@@ -23,7 +23,7 @@ public:
     const QByteArray& bytes() const { return m_bytes; }
     // The text, read as UTF-16 when it starts with the byte-order mark, else as Latin-1.
     QString stringValue() const override;
-    void setDecryptor(PDFSpecificEncryptionHandler* decryptor) override;
+    void setDecryptor(PDFObjectDecryptor* decryptor) override;
     // Byte order with bytes taken as signed (so 128 and above sort first), shorter first on a
     // common prefix: -1, 0 or 1.
     int compare(const PDFString& other) const;

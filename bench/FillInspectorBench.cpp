@@ -1,7 +1,7 @@
 // Setting the fill colour of 10,000 selected shapes: through the fill pane (its write-back, one
 // change batch and undo step, and the refresh that follows) beside the bare model loop that sets
 // each element's colour in one change batch, and the pane's refresh alone.
-#include "InspectedShapesBench.h"
+#include "ShapesUnderPane.h"
 
 #include "inspectors/FillInspector.h"
 
@@ -23,8 +23,8 @@ namespace {
 
 constexpr int kSelectedShapes = 10000;
 
-struct FillBenchFixture : InspectedShapesBench<FillInspector> {
-    explicit FillBenchFixture(bool withPane) : InspectedShapesBench(kSelectedShapes, withPane, QStringLiteral("bench.Fill")) {}
+struct FillBenchFixture : ShapesUnderPane<FillInspector> {
+    explicit FillBenchFixture(bool withPane) : ShapesUnderPane(kSelectedShapes, withPane, QStringLiteral("bench.Fill")) {}
     // Alternating colours, so that every round changes every element.
     static Color colour(int round) { return Color::colorWithCalibratedRed(round % 2, 0.5, 1 - round % 2); }
 };

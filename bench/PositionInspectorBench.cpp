@@ -1,7 +1,7 @@
 // Typing a new x for 10,000 selected shapes: through the geometry pane (its write-back, one
 // change batch and undo step, and the refresh that follows) beside the bare model loop that sets
 // the same bounds in one change batch.
-#include "InspectedShapesBench.h"
+#include "ShapesUnderPane.h"
 
 #include "inspectors/PositionInspector.h"
 #include "inspectors/UnitTextField.h"
@@ -22,8 +22,8 @@ namespace {
 
 constexpr int kPlacedShapes = 10000;
 
-struct PositionBenchFixture : InspectedShapesBench<PositionInspector> {
-    explicit PositionBenchFixture(bool withPane) : InspectedShapesBench(kPlacedShapes, withPane, QStringLiteral("bench.Position")) {}
+struct PositionBenchFixture : ShapesUnderPane<PositionInspector> {
+    explicit PositionBenchFixture(bool withPane) : ShapesUnderPane(kPlacedShapes, withPane, QStringLiteral("bench.Position")) {}
     // Alternating places, so that every round moves every shape.
     static int x(int round) { return 100 + 50 * (round % 2); }
 };

@@ -14,8 +14,8 @@
 #include <QWidget>
 
 template <typename Pane>
-struct InspectedShapesBench {
-    InspectedShapesBench(int shapeCount, bool withPane, const QString& identifier)
+struct ShapesUnderPane {
+    ShapesUnderPane(int shapeCount, bool withPane, const QString& identifier)
     {
         document = makeRef<GraphDocument>();
         canvas = document->models().first().get();
@@ -31,13 +31,13 @@ struct InspectedShapesBench {
         pane->inspectObjects(objects);
         QCoreApplication::processEvents();
     }
-    ~InspectedShapesBench()
+    ~ShapesUnderPane()
     {
         if (pane)
             pane->inspectionView()->setParent(nullptr);
     }
-    InspectedShapesBench(const InspectedShapesBench&) = delete;
-    InspectedShapesBench& operator=(const InspectedShapesBench&) = delete;
+    ShapesUnderPane(const ShapesUnderPane&) = delete;
+    ShapesUnderPane& operator=(const ShapesUnderPane&) = delete;
 
     Ref<GraphDocument> document;
     KMModel* canvas = nullptr;

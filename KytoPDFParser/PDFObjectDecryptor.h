@@ -7,7 +7,7 @@
 
 #include <QByteArray>
 
-class PDFSpecificEncryptionHandler : public KFObject {
+class PDFObjectDecryptor : public KFObject {
 public:
     // Replaces the bytes with their decrypted form.
     virtual void decryptMutableData(QByteArray& data) = 0;
