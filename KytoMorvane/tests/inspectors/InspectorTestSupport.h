@@ -132,6 +132,16 @@ inline void activate(QWidget* window)
     QCoreApplication::processEvents();
 }
 
+// The shaped graphics of canvas, in its order.
+inline QList<Graphic*> shapesOf(KMModel* canvas)
+{
+    QList<Graphic*> shapes;
+    for (const Ref<Graphic>& graphic : canvas->graphics())
+        if (dynamic_cast<ShapedGraphic*>(graphic.get()))
+            shapes.append(graphic.get());
+    return shapes;
+}
+
 // The shaped graphics of a document saved into folder under name and read back into reopened
 // (which holds them); none when saving or reading fails.
 inline QList<Graphic*> savedAndReopenedShapes(KMAbstractDocument* document, const QTemporaryDir& folder, const QString& name,
@@ -143,11 +153,7 @@ inline QList<Graphic*> savedAndReopenedShapes(KMAbstractDocument* document, cons
     if (!document->saveToURL(url, GraphDocument::FormatTypeName, KMAbstractDocument::SaveAsOperation, &error)
         || !reopened->readFromURL(url, GraphDocument::FormatTypeName, &error))
         return {};
-    QList<Graphic*> shapes;
-    for (const Ref<Graphic>& graphic : reopened->models().first()->graphics())
-        if (dynamic_cast<ShapedGraphic*>(graphic.get()))
-            shapes.append(graphic.get());
-    return shapes;
+    return shapesOf(reopened->models().first().get());
 }
 
 } // namespace InspectorTestSupport

@@ -44,14 +44,7 @@ const QString kChosen = QStringLiteral("Diamond");
 
 StrokeStyleElement* strokeOf(Graphic* graphic) { return graphic->style()->strokeStyle(); }
 
-QList<Graphic*> shapesOf(KMModel* canvas)
-{
-    QList<Graphic*> shapes;
-    for (const Ref<Graphic>& graphic : canvas->graphics())
-        if (dynamic_cast<ShapedGraphic*>(graphic.get()))
-            shapes.append(graphic.get());
-    return shapes;
-}
+using InspectorTestSupport::shapesOf;
 
 } // namespace
 
@@ -126,12 +119,9 @@ TEST(StrokeLineInspectorUser, TwoShapesGetAWidthADashAndAnOutlineFromThePaneAndK
     }
 
     QTemporaryDir folder;
-    const QUrl url = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Strokes.morvane")));
-    KMError error;
-    ASSERT_TRUE(shown.document->saveToURL(url, GraphDocument::FormatTypeName, KMAbstractDocument::SaveAsOperation, &error));
-    const Ref<GraphDocument> reopened = makeRef<GraphDocument>();
-    ASSERT_TRUE(reopened->readFromURL(url, GraphDocument::FormatTypeName, &error));
-    const QList<Graphic*> reread = shapesOf(reopened->models().first().get());
+    Ref<GraphDocument> reopened;
+    const QList<Graphic*> reread =
+        InspectorTestSupport::savedAndReopenedShapes(shown.document.get(), folder, QStringLiteral("Strokes.morvane"), reopened);
     ASSERT_EQ(reread.size(), 2);
     for (Graphic* shape : reread) {
         EXPECT_EQ(strokeOf(shape)->lineWidth(), 4);
