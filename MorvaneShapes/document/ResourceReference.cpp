@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <utility>
+
 const QString ResourceReference::DefaultInternalStencilKey = QStringLiteral("APPWRAPPER");
 
 namespace {
@@ -41,6 +43,44 @@ void sortByTitle(QList<Ref<ResourceReference>>& list)
     });
 }
 
+// The file a walk is placing and what its one look at the disk found: the reference made for it
+// (its alias, its missing-file check) takes that rather than asking the disk again.
+struct PlacedFile {
+    QString path;
+    KFAlias::FileState state;
+};
+const PlacedFile* placing = nullptr;
+
+class PlacingScope {
+public:
+    explicit PlacingScope(const PlacedFile& file) : m_previous(std::exchange(placing, &file)) {}
+    ~PlacingScope() { placing = m_previous; }
+    PlacingScope(const PlacingScope&) = delete;
+    PlacingScope& operator=(const PlacingScope&) = delete;
+
+private:
+    const PlacedFile* m_previous;
+};
+
+KFAlias::FileState fileStateOf(const QString& path)
+{
+    return placing && placing->path == path ? placing->state : KFAlias::fileStateAtPath(path);
+}
+
+// The file's name without its last extension, as a QFileInfo gives it, from the text alone: a
+// walk names thousands of files and needs no file-system object for each.
+QString completeBaseNameOf(const QString& path)
+{
+    const QStringView name = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? name : name.left(dot)).toString();
+}
+
+QString joinedPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 bool isInside(const QString& path, const QString& folder)
 {
     if (folder.isEmpty())
@@ -63,12 +103,14 @@ struct Walk {
     QSet<QString> visited;
     int entries = 0;
 
-    void folder(const QString& path, const QString& category, int depth,
+    // knownCanonical: the folder's real path when the caller knows it (a plain folder inside a
+    // folder whose real path is known), sparing a resolution of every component of the path.
+    void folder(const QString& path, const QString& knownCanonical, const QString& category, int depth,
                 const std::function<void(const QString&, const QString&)>& add)
     {
         if (depth > ResourceReference::kMaxWalkDepth)
             return;
-        const QString canonical = QFileInfo(path).canonicalFilePath();
+        const QString canonical = knownCanonical.isEmpty() ? QFileInfo(path).canonicalFilePath() : knownCanonical;
         if (canonical.isEmpty() || visited.contains(canonical))
             return;
         visited.insert(canonical);
@@ -85,13 +127,14 @@ struct Walk {
                 continue;
             if (child.isSymLink() && !isInside(child.canonicalFilePath(), canonicalRoot))
                 continue;
+            const QString childPath = joinedPath(path, name);
             if (extensions.contains(child.suffix().toLower())) {
-                add(child.absoluteFilePath(), category); // a package document is not descended into
+                add(childPath, category); // a package document is not descended into
                 continue;
             }
             if (child.isDir())
-                folder(child.absoluteFilePath(), category.isEmpty() ? name : category + QLatin1Char('/') + name,
-                       depth + 1, add);
+                folder(childPath, child.isSymLink() ? QString() : joinedPath(canonical, name),
+                       category.isEmpty() ? name : category + QLatin1Char('/') + name, depth + 1, add);
         }
     }
 };
@@ -152,13 +195,13 @@ ResourceReference::ResourceReference(const QString& path, const QString& categor
     if (standardized.startsWith(QLatin1String("/automount/")))
         standardized = standardized.mid(int(qstrlen("/automount")));
     m_location = QUrl::fromLocalFile(standardized);
-    m_title = QFileInfo(standardized).completeBaseName();
+    m_title = completeBaseNameOf(standardized);
     if (!category.isEmpty()) {
         m_category = category;
         m_rawCategory = category;
     }
-    if (QFileInfo(standardized).isFile())
-        m_alias = KFAlias::aliasWithPath(standardized);
+    if (const KFAlias::FileState state = fileStateOf(standardized); state.regular)
+        m_alias = KFAlias::aliasWithFileState(standardized, state);
 }
 
 ResourceReference::~ResourceReference() = default;
@@ -235,7 +278,7 @@ Ref<ResourceReference> ResourceReference::referenceWithPath(const ResourceRefere
 bool ResourceReference::isFileMissing(const ResourceReference* reference)
 {
     const QUrl location = reference->localLocation();
-    if (!location.isLocalFile() || QFileInfo::exists(location.toLocalFile()))
+    if (!location.isLocalFile() || fileStateOf(location.toLocalFile()).exists)
         return false;
     return const_cast<ResourceReference*>(reference)->resolveAlias() ? false : true;
 }
@@ -298,7 +341,7 @@ void ResourceReference::addReferencesFromPaths(const ResourceReferenceKind& kind
         if (!info.isDir())
             continue;
         Walk walk{kind, extensions, info.absoluteFilePath(), info.canonicalFilePath(), internal, stamp, {}};
-        walk.folder(info.absoluteFilePath(), {}, 0, [&](const QString& file, const QString& category) {
+        walk.folder(info.absoluteFilePath(), {}, {}, 0, [&](const QString& file, const QString& category) {
             addWithPath(kind, index, file, category, internal);
         });
     }
@@ -309,8 +352,12 @@ void ResourceReference::addWithPath(const ResourceReferenceKind& kind, ResourceR
 {
     QList<Ref<ResourceReference>>& list = listOf(kind);
     const QString cleaned = QDir::cleanPath(path);
-    if (index.containsPath(cleaned) || !QFileInfo::exists(cleaned))
+    if (index.containsPath(cleaned))
         return;
+    const PlacedFile found{cleaned, KFAlias::fileStateAtPath(cleaned)};
+    if (!found.state.exists)
+        return;
+    const PlacingScope scope(found);
     Ref<ResourceReference> reference = kind.make(cleaned, category, internal);
     if (!reference)
         return;
