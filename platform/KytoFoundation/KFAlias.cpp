@@ -79,10 +79,15 @@ private:
 
 KFAlias::FileState KFAlias::fileStateAtPath(const QString& path)
 {
-    FileState state;
     struct stat st {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return state;
+        return {};
+    return fileStateFromStat(st);
+}
+
+KFAlias::FileState KFAlias::fileStateFromStat(const struct stat& st)
+{
+    FileState state;
     state.exists = true;
     state.regular = S_ISREG(st.st_mode);
     if (state.regular)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <cstdint>
 
+struct stat;
+
 class KFAlias : public KFObject {
 public:
     // Limits of the folder-tree search: folders below the root, and directory entries looked at.
@@ -36,6 +38,8 @@ public:
         Fingerprint fingerprint; // set when regular
     };
     static FileState fileStateAtPath(const QString& path);
+    // The same from a stat the caller already made.
+    static FileState fileStateFromStat(const struct stat& st);
 
     // An alias of the existing regular file at path (made absolute); empty with error set when
     // there is no such file.
