@@ -43,8 +43,8 @@
 
 namespace {
 
-constexpr int kImageWellSide = 120;   // points
-constexpr int kPercentFieldWidth = 56; // points
+constexpr int kImageWellSide = 104;   // points
+constexpr int kPercentFieldWidth = 48; // points
 constexpr int kOpacitySteps = 100;     // the slider shows percent
 
 QString imageLocalized(const char* text) { return QCoreApplication::translate("ImageInspector", text); }
@@ -161,13 +161,13 @@ void ImageInspector::buildView()
     for (KMTextField* field : {xField, yField})
         field->setMaximumWidth(kPercentFieldWidth);
     m_offsetImageView->setFields(xField, yField);
-    m_xOffsetButton = new QPushButton(imageLocalized("Center X"), view);
-    m_yOffsetButton = new QPushButton(imageLocalized("Center Y"), view);
+    m_xOffsetButton = new QPushButton(QStringLiteral("↔"), view);
+    m_yOffsetButton = new QPushButton(QStringLiteral("↕"), view);
 
     m_imageSizingMatrix = new KMTagMatrix(1, 3,
-                                          {{imageLocalized("Natural Size"), ManualSize},
-                                           {imageLocalized("Stretched"), Stretched},
-                                           {imageLocalized("Tiled"), Tiled}},
+                                          {{imageLocalized("Natural"), ManualSize},
+                                           {imageLocalized("Stretch"), Stretched},
+                                           {imageLocalized("Tile"), Tiled}},
                                           view);
 
     m_opacityTitleTextField = new QLabel(imageLocalized("Opacity:"), view);
@@ -177,8 +177,8 @@ void ImageInspector::buildView()
     m_opacityTextField->setMaximumValue(kOpacitySteps);
     m_imageOpacitySlider = new QSlider(Qt::Horizontal, view);
     m_imageOpacitySlider->setRange(0, kOpacitySteps);
-    m_opaqueButton = new QPushButton(imageLocalized("Opaque"), view);
-    m_transparentButton = new QPushButton(imageLocalized("Clear"), view);
+    m_opaqueButton = new QPushButton(QStringLiteral("●"), view);
+    m_transparentButton = new QPushButton(QStringLiteral("○"), view);
 
     m_scaleTitleTextField = new QLabel(imageLocalized("Scale:"), view);
     m_scaleTextField = new KMTextField(view);
@@ -186,8 +186,20 @@ void ImageInspector::buildView()
     m_imageScaleSlider = new QSlider(Qt::Horizontal, view);
     m_imageScaleSlider->setRange(kScaleSliderMinimum * kScaleStepsPerUnit, kScaleSliderMaximum * kScaleStepsPerUnit);
     m_imageScaleSlider->setPageStep(kScaleStepsPerUnit / 2);
-    m_smallButton = new QPushButton(imageLocalized("Smaller"), view);
-    m_largeButton = new QPushButton(imageLocalized("Larger"), view);
+    m_smallButton = new QPushButton(QStringLiteral("−"), view);
+    m_largeButton = new QPushButton(QStringLiteral("+"), view);
+
+    // Small symbol buttons keep the pane as narrow as the other style panes; tool tips name them.
+    const struct {
+        QPushButton* button;
+        const char* tip;
+    } symbols[] = {{m_xOffsetButton, "Center Horizontally"}, {m_yOffsetButton, "Center Vertically"},
+                   {m_opaqueButton, "Opaque"},               {m_transparentButton, "Transparent"},
+                   {m_smallButton, "Smaller"},               {m_largeButton, "Larger"}};
+    for (const auto& symbol : symbols) {
+        symbol.button->setToolTip(imageLocalized(symbol.tip));
+        symbol.button->setFixedWidth(symbol.button->sizeHint().height() + 4);
+    }
 
     auto* layout = new QVBoxLayout(view);
     auto* top = new QHBoxLayout;

@@ -30,6 +30,12 @@ namespace {
 constexpr EventMask kOffsetTrackingMask = EventMasks::LeftMouseUp | EventMasks::LeftMouseDragged;
 const QString kOffsetMixedMarker = QStringLiteral("--");
 
+// Percent shown to a tenth: the fields are narrow, and a dragged offset is no rounder than that.
+QString percentText(double percent)
+{
+    return QString::number(std::round(percent * 10) / 10 + 0.0); // + 0.0: no "-0"
+}
+
 float clampedUnit(double value)
 {
     return float(std::clamp(value, -1.0, 1.0));
@@ -157,8 +163,8 @@ void KMOffsetImageView::updateTextFields()
         m_xField->setStringValue(kOffsetMixedMarker);
         m_yField->setStringValue(kOffsetMixedMarker);
     } else {
-        m_xField->setDoubleValue(100.0 * m_imageOffsetX);
-        m_yField->setDoubleValue(-100.0 * m_imageOffsetY);
+        m_xField->setStringValue(percentText(100.0 * m_imageOffsetX));
+        m_yField->setStringValue(percentText(-100.0 * m_imageOffsetY));
     }
 }
 
@@ -284,8 +290,8 @@ void KMOffsetImageView::trackMouse(const Event& press, EventSource& source)
             m_imageOffsetY = y;
             last = QPointF(x, y);
             if (m_xField && m_yField) {
-                m_xField->setDoubleValue(100.0 * x);
-                m_yField->setDoubleValue(-100.0 * y);
+                m_xField->setStringValue(percentText(100.0 * x));
+                m_yField->setStringValue(percentText(-100.0 * y));
             }
         }
         event = source.nextEventMatchingMask(kOffsetTrackingMask);

@@ -396,3 +396,11 @@ TEST(ImageInspector, SetImageRunsTheOpenPanelAndItsChoiceStoresOrLinks)
     EXPECT_EQ(f.shapes[0]->image()->size(), QSizeF(12, 6));
     ImageInspector::setOpenPanel({});
 }
+
+TEST(ImageInspector, ThePaneIsInTheApplicationsListAndShowsInTheStyleWindow)
+{
+    auto* pane = InspectorTestSupport::showPaneFromInspectorList<ImageInspector>(QStringLiteral("com.morvane.KytoMorvane.ImageInspector"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(KIInspectorRegistry::sharedInspector().groupOfInspector(pane)->identifier(), QStringLiteral("com.morvane.KytoMorvane.Style"));
+    EXPECT_TRUE(pane->offsetImageView()->isVisible());
+}
