@@ -13,7 +13,10 @@
 #include "images/ImageFill.h"
 #include "images/ImageReference.h"
 
+#include "AppKit/Cursor.h"
 #include "AppKit/ScriptedEventSource.h"
+#include "Foundation/NotificationCenter.h"
+#include "window/MorvaneWindowController.h"
 #include "AppKit/Workspace.h"
 #include "Graphics/Image.h"
 
@@ -182,6 +185,41 @@ TEST(KMOffsetImageView, WithoutScaleOrWithoutSizesTheImageIsFittedAndDragsReport
     EXPECT_TRUE(w.drag({{40, 10}, {-300, 0}}).isEmpty());
     const QImage drawn = w.well->grab().toImage();
     EXPECT_FALSE(drawn.isNull()) << "drawing with no sizes";
+}
+
+TEST(KMOffsetImageView, OutsideTheShapeTheWellIsVeiledAndTheOpenHandFollowsThePointer)
+{
+    WellFixture w;
+    w.well->setImage({});
+    w.well->setImageSize(QSizeF(20, 20), QSizeF(100, 50)); // the miniature: 100 × 50, centred
+    ASSERT_EQ(w.well->shapeRect(), QRectF(10, 35, 100, 50));
+    const QImage shown = w.well->grab().toImage();
+    const QColor outside = shown.pixelColor(60, 20), inside = shown.pixelColor(60, 60), corner = shown.pixelColor(6, 6);
+    EXPECT_NE(outside, inside) << "veiled outside the shape";
+    EXPECT_EQ(outside, corner) << "one veil over the whole clip outside the shape";
+    w.well->setIsMultiple(true);
+    EXPECT_EQ(w.well->grab().toImage().pixelColor(60, 20), inside) << "no veil while offsets differ";
+    w.well->setIsMultiple(false);
+
+    // The inspector windows announce pointer moves; the hand shows over a draggable image only.
+    const int depth = Cursor::stackDepth();
+    const auto moveTo = [&w](QPoint inWell) {
+        QCursor::setPos(w.well->mapToGlobal(inWell));
+        NotificationCenter::defaultCenter().post(KMMouseMovedNotfication, nullptr);
+    };
+    moveTo(QPoint(60, 60));
+    EXPECT_TRUE(w.well->isHandCursor());
+    EXPECT_EQ(Cursor::stackDepth(), depth + 1);
+    moveTo(QPoint(70, 60));
+    EXPECT_EQ(Cursor::stackDepth(), depth + 1) << "pushed once";
+    w.well->setOffsetEnabled(false);
+    moveTo(QPoint(60, 60));
+    EXPECT_FALSE(w.well->isHandCursor());
+    w.well->setOffsetEnabled(true);
+    moveTo(QPoint(60, 60));
+    moveTo(QPoint(300, 300));
+    EXPECT_FALSE(w.well->isHandCursor());
+    EXPECT_EQ(Cursor::stackDepth(), depth);
 }
 
 TEST(ImageInspector, ADropStoresTheImageAndAControlDropLinksTheFile)
