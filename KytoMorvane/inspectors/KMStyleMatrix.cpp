@@ -5,6 +5,7 @@
 #include "AppKit/QtEventSource.h"
 #include "KytoInspector/KIInspectorRegistry.h"
 
+#include <QDropEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -253,6 +254,16 @@ bool KMStyleMatrix::dragCellAtRow(int row, int column, const Event& event, QPoin
     pasteboard.setPropertyList(style, StylePboardType);
     const QPointF hotSpot = (event.locationInView - QPointF(origin) - offset) * image.devicePixelRatio();
     return source.dragImage(image, hotSpot.toPoint(), pasteboard);
+}
+
+void KMStyleMatrix::answerStyleDrag(QDropEvent& event, bool accepted)
+{
+    if (accepted) {
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
+    } else {
+        event.ignore();
+    }
 }
 
 QString KMStyleMatrix::toolTipAtPoint(QPoint point) const

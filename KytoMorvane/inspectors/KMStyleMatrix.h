@@ -14,6 +14,7 @@
 #include <vector>
 
 class EventSource;
+class QDropEvent;
 struct Event;
 
 class KMStyleMatrix : public KIMatrix {
@@ -56,6 +57,9 @@ public:
     void showPreferredInspectors(const KMStyleCell* cell);
     // Tests and the event loop hand the matrix their own source.
     void setEventSource(EventSource* source) { m_eventSource = source; }
+
+    // Answers a drag or drop over a view that takes styles: copy when accepted, else refused.
+    static void answerStyleDrag(QDropEvent& event, bool accepted);
 
     // The tooltip for the cell under a point: its title lines; empty over no swatch.
     QString toolTipAtPoint(QPoint point) const;

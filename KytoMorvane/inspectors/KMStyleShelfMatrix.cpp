@@ -124,30 +124,15 @@ bool KMStyleShelfMatrix::concludeDragOperation(const Pasteboard& pasteboard, QPo
 
 void KMStyleShelfMatrix::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (acceptsDrag(Pasteboard::pasteboardForMimeData(event->mimeData()))) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answerStyleDrag(*event, acceptsDrag(Pasteboard::pasteboardForMimeData(event->mimeData())));
 }
 
 void KMStyleShelfMatrix::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (acceptsDrag(Pasteboard::pasteboardForMimeData(event->mimeData()))) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answerStyleDrag(*event, acceptsDrag(Pasteboard::pasteboardForMimeData(event->mimeData())));
 }
 
 void KMStyleShelfMatrix::dropEvent(QDropEvent* event)
 {
-    if (concludeDragOperation(Pasteboard::pasteboardForMimeData(event->mimeData()), event->position())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answerStyleDrag(*event, concludeDragOperation(Pasteboard::pasteboardForMimeData(event->mimeData()), event->position()));
 }
