@@ -4,6 +4,7 @@
 #include "inspectors/FillInspector.h"
 #include "inspectors/StrokeLineInspector.h"
 #include "inspectors/PositionInspector.h"
+#include "inspectors/SelectionInspector.h"
 #include "inspectors/ShadowInspector.h"
 #include "inspectors/TextPositionInspector.h"
 
@@ -124,6 +125,7 @@ void InspectorManager::loadInspectors()
     ShadowInspector::registerInspectorClass();
     PositionInspector::registerInspectorClass();
     TextPositionInspector::registerInspectorClass();
+    SelectionInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
     // The first run places the windows; none shows until the user asks.
