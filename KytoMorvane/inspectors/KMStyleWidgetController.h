@@ -3,6 +3,7 @@
 // and one swatch for each kind of style they all share. The document window and the stencil
 // browser hand it their graphics; it lays its swatches into two matrices they place.
 #include "inspectors/KMStyleCell.h"
+#include "inspectors/KMStyleMatrix.h"
 
 #include "KytoFoundation/Ref.h"
 
@@ -14,7 +15,6 @@
 #include <vector>
 
 class Graphic;
-class KMStyleMatrix;
 class QWidget;
 
 class KMStyleWidgetController : public QObject {

@@ -24,6 +24,7 @@
 #include "KytoInspector/KIInspectorRegistry.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +56,24 @@ bool layerHides(const Graphic* graphic)
     const KMLayer* layer = graphic->layer();
     return layer && (!layer->isVisible() || layer->isLocked());
 }
+
+// Calls back whenever the watched widget is resized.
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QWidget* watched, std::function<void()> resized) : QObject(watched), m_resized(std::move(resized))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_resized();
+        return false;
+    }
+
+private:
+    std::function<void()> m_resized;
+};
 
 bool textHolds(Graphic* graphic, const QString& text)
 {
@@ -179,11 +198,17 @@ void SelectionInspector::awakeFromNib()
     white.setColor(QPalette::Window, Qt::white);
     m_selectionMatrix->setPalette(white);
     m_selectionMatrix->setCellSize(GraphicCell::cellSize());
-    const int visible = std::max(m_scrollView->viewport()->width(), GraphicCell::kCellWidth);
-    const int columns = std::max(visible / GraphicCell::kCellWidth, 1);
-    const int width = GraphicCell::kCellWidth + (visible - GraphicCell::kCellWidth * columns) / columns;
-    m_selectionMatrix->setCellSize(QSize(width, GraphicCell::kCellHeight));
+    new ResizeWatcher(m_scrollView->viewport(), [this] { updateSelectionMatrixSize(); });
     updateSelectionMatrixSize();
+}
+
+// Whole cells fill the visible width: as many columns of the class's width as fit, each widened
+// by an equal share of what is left. Done at every resize, as the pane's window can be resized.
+static int widenedCellWidth(int visibleWidth)
+{
+    const int visible = std::max(visibleWidth, GraphicCell::kCellWidth);
+    const int columns = std::max(visible / GraphicCell::kCellWidth, 1);
+    return GraphicCell::kCellWidth + (visible - GraphicCell::kCellWidth * columns) / columns;
 }
 
 // ---- Listing -------------------------------------------------------------------------------
@@ -263,6 +288,7 @@ void SelectionInspector::updateSelectionMatrixSize()
         return;
     const int n = numberOfKinds();
     const QSize visible = m_scrollView->viewport()->size();
+    m_selectionMatrix->setCellSize(QSize(widenedCellWidth(visible.width()), GraphicCell::kCellHeight));
     const int columns = std::max(visible.width() / GraphicCell::kCellWidth, 1);
     const int rows = (n + columns - 1) / columns;
     m_selectionMatrix->renewCellRows(rows, columns);
