@@ -5,6 +5,7 @@
 #include "inspectors/ImageInspector.h"
 #include "inspectors/StrokeLineInspector.h"
 #include "inspectors/PositionInspector.h"
+#include "inspectors/SelectionInspector.h"
 #include "inspectors/ShadowInspector.h"
 #include "inspectors/TextPositionInspector.h"
 
@@ -126,6 +127,7 @@ void InspectorManager::loadInspectors()
     PositionInspector::registerInspectorClass();
     TextPositionInspector::registerInspectorClass();
     ImageInspector::registerInspectorClass();
+    SelectionInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
     // The first run places the windows; none shows until the user asks.
