@@ -11,6 +11,7 @@
 #include "stencils/KMMissingStencilView.h"
 #include "stencils/KMMultipleResourceView.h"
 #include "stencils/KMOutlineStyleView.h"
+#include "stencils/KMResourceReferenceCell.h"
 #include "stencils/KMStencilView.h"
 #include "stencils/KMStencilWellView.h"
 #include "stencils/KMTemplateView.h"
@@ -544,4 +545,60 @@ TEST(StencilTilesTest, TheTitleIconDragsTheStencilFileOut)
             files.stencil(QStringLiteral("Dragged.mvstencil"), 1);
         tile->setEventSource(nullptr);
     }
+}
+
+namespace {
+
+// A source-list row with an icon or a spinner.
+struct IconItem : KMResourceItem {
+    QImage icon() const override { return withIcon ? QImage(16, 16, QImage::Format_ARGB32) : QImage(); }
+    bool withIcon = true;
+};
+
+} // namespace
+
+TEST(StencilTilesTest, ASourceListRowPlacesItsIconAndTitle)
+{
+    Ref<IconItem> item = makeRef<IconItem>();
+    item->setTitle(QStringLiteral("Network"));
+    Ref<IconItem> spinning = makeRef<IconItem>();
+    spinning->withIcon = false;
+    spinning->setWantsProgressIndicator(true);
+    Ref<IconItem> bare = makeRef<IconItem>();
+    bare->withIcon = false;
+    struct Case {
+        const char* name;
+        KMResourceItem* item;
+        int type;
+        bool sourceList;
+        QRectF image;
+        QRectF text;
+    } const cases[] = {
+        // A 20-point row: an 18-point icon 2 points in, the text 24 points in and 2 points lower.
+        {"icon", item.get(), 0, false, {2, 1, 18, 18}, {24, 2, 76, 20}},
+        {"icon in a source list", item.get(), 0, true, {2, 1, 18, 18}, {24, -2, 76, 20}},
+        {"spinner", spinning.get(), 0, false, {2, 2, 16, 16}, {22, 2, 78, 20}},
+        {"no icon", bare.get(), 0, false, {}, {0, 2, 100, 20}},
+        {"text row", item.get(), 1, false, {}, {0, 2, 100, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KMResourceReferenceCell cell(c.type);
+        cell.setItem(Ref<KMResourceItem>(c.item));
+        QRectF image;
+        QRectF text;
+        cell.calculateImageRect(&image, &text, QRectF(0, 0, 100, 20), c.sourceList);
+        EXPECT_EQ(image, c.image);
+        EXPECT_EQ(text, c.text);
+    }
+    KMResourceReferenceCell cell;
+    cell.setItem(Ref<KMResourceItem>(item.get()));
+    EXPECT_EQ(cell.title(), QStringLiteral("Network"));
+    EXPECT_TRUE(cell.titleFont({false, false, false}).bold() == false);
+    EXPECT_TRUE(cell.titleFont({false, true, true}).bold());
+    EXPECT_EQ(cell.titleColor({false, true, true}), QColor(Qt::white));
+    cell.setString(QStringLiteral("plain"));
+    EXPECT_EQ(cell.representedObject(), nullptr);
+    KMResourceReferenceCell description(1);
+    EXPECT_TRUE(description.titleFont({}).italic());
 }
