@@ -602,3 +602,47 @@ TEST(StencilTilesTest, ASourceListRowPlacesItsIconAndTitle)
     KMResourceReferenceCell description(1);
     EXPECT_TRUE(description.titleFont({}).italic());
 }
+
+TEST(StencilTilesTest, APressOnALiveTilesCanvasSelectsInItsStencilView)
+{
+    WellFixture source(3);
+    QWidget host;
+    host.resize(400, 400);
+    auto* tile = new KMStencilView(&host);
+    tile->setResourceReference(Ref<ResourceReference>(source.reference.get()), 0);
+    tile->resize(400, int(tile->heightForWidth(400.0)));
+    ShellTestSupport::activateWindow(&host);
+    ScriptedEventSource events;
+    tile->setEventSource(&events);
+    // The first rectangle lies at (20, 20) on the canvas, 28 points below the title bar's top.
+    const QPointF onFirst(40, 28 + 35);
+    events.addEvent(Event::mouse(EventType::LeftMouseUp, onFirst));
+    tile->mouseDown(Event::mouse(EventType::LeftMouseDown, onFirst));
+    EXPECT_EQ(tile->selectedGraphics(), QList<Graphic*>{source.shapes.last()});
+    tile->setSelectedGraphics({});
+    EXPECT_TRUE(tile->selectedGraphics().isEmpty());
+    tile->setEventSource(nullptr);
+}
+
+TEST(StencilTilesTest, TheTileAreaAsksForTheWidthOfItsWidestCanvas)
+{
+    LibraryFiles files;
+    WellsDefault wells(false);
+    const QString path = files.stencil(QStringLiteral("Two.mvstencil"), 2);
+    Ref<KMStencilReference> reference(new KMStencilReference(path, QString(), false));
+    QWidget window;
+    auto* area = new KMMultipleResourceView(&window);
+    area->resize(200, 300);
+    area->setResources({Ref<KFObject>(reference.get())});
+    ASSERT_EQ(area->tiles().size(), 2);
+    qreal widest = 0;
+    qreal total = 0;
+    for (KMAbstractReferenceView* tile : area->tiles())
+        widest = std::max(widest, dynamic_cast<KMAbstractStencilView*>(tile)->idealSize().width());
+    for (KMAbstractReferenceView* tile : area->tiles())
+        total += tile->heightForWidth(widest);
+    EXPECT_GT(widest, 200);
+    EXPECT_EQ(area->idealSizeForSubviews(), QSizeF(widest + (window.width() - 200), total));
+    WellsDefault::set(true);
+    EXPECT_EQ(area->idealSizeForSubviews(), QSizeF(window.width(), area->height()));
+}
