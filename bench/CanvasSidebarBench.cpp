@@ -2,6 +2,7 @@
 // rows): reloading the list as the window does after a change of the document and repainting it,
 // rebuilding every row as when the canvases themselves change, and one pointer move from one
 // layer row onto another with the repaint it causes. Each must fit in a 16 ms frame.
+#include "drawing/KMCanvasImages.h"
 #include "shell/KMMorvaneDocument.h"
 #include "window/KMCanvasController.h"
 #include "window/KMCanvasOutlineModel.h"
@@ -11,6 +12,7 @@
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 
+#include "AppKit/Window.h"
 #include "Foundation/UndoManager.h"
 
 #include <QApplication>
@@ -28,6 +30,7 @@ class SidebarWindow {
 public:
     SidebarWindow()
     {
+        KMCanvasImages::install(); // the program's thumbnails
         m_document = makeRef<KMMorvaneDocument>();
         m_document->undoManager()->disableUndoRegistration();
         while (m_document->models().size() < kCanvasCount)
@@ -46,6 +49,11 @@ public:
         sidebar = controller->canvasController();
         outline = sidebar->canvasOutlineView();
         outline->expandAll();
+        // The rows on screen ask for their thumbnails, which are drawn while the program is idle:
+        // the measured frames draw them from the cache.
+        repaint();
+        for (int round = 0; round < 10; ++round)
+            QCoreApplication::processEvents();
         repaint();
     }
     ~SidebarWindow() { m_document->close(); }
