@@ -225,6 +225,12 @@ TEST(CanvasSidebar, ClicksChooseOneKindOfRowAndTheCanvasAndActiveLayerShown)
     QTest::mouseDClick(shown.outline->viewport(), Qt::LeftButton, Qt::NoModifier, shown.iconPoint(upper));
     QCoreApplication::processEvents();
     EXPECT_EQ(shown.controller->graphicView()->activeLayer(), upper);
+    // On a layer of another canvas, that canvas shows first: the one shown keeps its own layer.
+    QTest::mouseDClick(shown.outline->viewport(), Qt::LeftButton, Qt::NoModifier, shown.iconPoint(firstLayer));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.controller->currentModel(), first);
+    EXPECT_EQ(first->activeLayer(), firstLayer);
+    EXPECT_EQ(second->activeLayer(), upper);
 }
 
 TEST(CanvasSidebar, TitlesEditedInPlaceRenameOnceEachAndRefuseEmptyTitles)
