@@ -231,15 +231,7 @@ void ActionInspector::awakeFromNib()
     m_dropView->setDropDelegate(this);
     m_sourceTextView->textStorage()->setDelegate(this);
     m_sourceTextView->setEditingCallbacks({}, [this] { scriptTextDidEndEditing(); });
-    struct ScriptChanges : TextViewDelegate {
-        explicit ScriptChanges(ActionInspector* pane) : pane(pane) {}
-        void textDidChange(TextView*) override { pane->scriptTextDidChange(); }
-        ActionInspector* pane;
-    };
-    // The view keeps a plain pointer to its delegate: the pane's own, alive as long as the view.
-    auto* delegate = new ScriptChanges(this);
-    m_sourceTextView->setDelegate(delegate);
-    QObject::connect(m_sourceTextView, &QObject::destroyed, [delegate] { delete delegate; });
+    m_sourceTextView->setTextDidChange([this] { scriptTextDidChange(); });
     InspectorPanel::awakeFromNib();
     // Shown afresh only when the inspection is renewed: a change of the graphics themselves
     // never alters which action they share.

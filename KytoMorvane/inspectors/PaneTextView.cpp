@@ -80,3 +80,9 @@ void PaneTextView::focusOutEvent(QFocusEvent* event)
     if (std::exchange(m_editing, false) && m_didEndEditing)
         m_didEndEditing();
 }
+
+void PaneTextView::setTextDidChange(std::function<void()> didChange)
+{
+    m_changeRelay.didChange = std::move(didChange);
+    setDelegate(&m_changeRelay);
+}

@@ -36,6 +36,8 @@ public:
     // control; a menu opening or the window going to the background ends nothing.
     void setEditingCallbacks(std::function<void()> didBegin, std::function<void()> didEnd);
     bool isEditing() const { return m_editing; }
+    // Called after every change the user makes to the text (the view's delegate is then its own).
+    void setTextDidChange(std::function<void()> didChange);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +46,16 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    struct ChangeRelay : TextViewDelegate {
+        void textDidChange(TextView*) override
+        {
+            if (didChange)
+                didChange();
+        }
+        std::function<void()> didChange;
+    };
+
+    ChangeRelay m_changeRelay;
     std::function<void()> m_didBeginEditing;
     std::function<void()> m_didEndEditing;
     bool m_editing = false;
