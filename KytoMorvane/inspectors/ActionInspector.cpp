@@ -47,6 +47,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 // The address field: it may refuse to stop editing while its text makes no address.
@@ -79,6 +81,12 @@ bool isStaleJump(const Link* link)
 {
     return link && link->linkType() == Link::DocumentJumpType && !link->documentJump();
 }
+
+// The miniature canvas at the slider's -100, in pixels, and the slider's range (a negative
+// percentage: -25 shows the canvas four times as large).
+const QSize kMiniatureSize(220, 160);
+constexpr int kZoomSliderMinimum = -100;
+constexpr int kZoomSliderMaximum = -25;
 
 // The column of the layers table that shows each layer's action.
 constexpr int kLayerActionColumn = 1;
@@ -185,6 +193,16 @@ void ActionInspector::buildView()
     jumpLayout->addWidget(m_jumpTypePopUp, 0, 1);
     jumpLayout->addWidget(m_pageTextField, 1, 0);
     jumpLayout->addWidget(m_modelPopUp, 1, 1);
+    m_miniatureScrollView = new QScrollArea(jump);
+    m_miniatureScrollView->setWidgetResizable(false);
+    m_miniatureScrollView->setMinimumSize(kMiniatureSize);
+    m_canvasSelectionView = new CanvasSelectionView(QRectF(QPointF(0, 0), QSizeF(kMiniatureSize)));
+    m_miniatureScrollView->setWidget(m_canvasSelectionView);
+    m_zoomSlider = new QSlider(Qt::Horizontal, jump);
+    m_zoomSlider->setRange(kZoomSliderMinimum, kZoomSliderMaximum);
+    m_zoomSlider->setValue(kZoomSliderMinimum);
+    jumpLayout->addWidget(m_miniatureScrollView, 2, 0, 1, 2);
+    jumpLayout->addWidget(m_zoomSlider, 3, 0, 1, 2);
     jumpLayout->setRowStretch(2, 1);
 
     auto* layers = new QWidget;
@@ -223,11 +241,13 @@ bool ActionInspector::loadNib(const QString&)
     QObject::connect(m_scriptCheckButton, &QPushButton::clicked, context, [this] { checkScript(m_scriptCheckButton); });
     QObject::connect(m_modelPopUp, &QComboBox::activated, context, [this] { selectModel(); });
     QObject::connect(m_jumpTypePopUp, &QComboBox::activated, context, [this] { setJumpType(); });
+    QObject::connect(m_zoomSlider, &QSlider::valueChanged, context, [this] { changeZoom(); });
     return true;
 }
 
 void ActionInspector::awakeFromNib()
 {
+    m_canvasSelectionView->setCanvasDelegate(this);
     m_dropView->setDropDelegate(this);
     m_sourceTextView->textStorage()->setDelegate(this);
     m_sourceTextView->setEditingCallbacks({}, [this] { scriptTextDidEndEditing(); });
@@ -716,35 +736,45 @@ void ActionInspector::textStorageWillProcessEditing(TextStorage* storage)
 
 // ---- Jumps ----------------------------------------------------------------------------------
 
+KMModel* ActionInspector::jumpModel() const
+{
+    return m_canvasSelectionView ? m_canvasSelectionView->graphModel() : nullptr;
+}
+
 void ActionInspector::setJumpModel(KMModel* model)
 {
-    m_jumpModel = model;
-    if (!model) {
-        m_selectedGraphic.reset();
-        m_selectedPoint = {};
-        m_selectedRect = {};
-    }
+    m_canvasSelectionView->setGraphModel(model);
+    m_canvasSelectionView->updateSize();
 }
 
-void ActionInspector::setSelectedPoint(QPointF point)
+void ActionInspector::setSelectedPoint(QPointF point) { m_canvasSelectionView->setSelectedPoint(point); }
+
+void ActionInspector::setSelectedRect(const QRectF& rect) { m_canvasSelectionView->setSelectedRect(rect); }
+
+void ActionInspector::setSelectedGraphic(Graphic* graphic) { m_canvasSelectionView->setSelectedGraphic(graphic); }
+
+QPointF ActionInspector::selectedPoint() const { return m_canvasSelectionView->selectedPoint(); }
+
+QRectF ActionInspector::selectedRect() const { return m_canvasSelectionView->selectedRect(); }
+
+Graphic* ActionInspector::selectedGraphic() const
 {
-    m_selectedPoint = point;
-    m_selectedRect = {};
-    m_selectedGraphic.reset();
+    return m_canvasSelectionView->inGraphicMode() ? m_canvasSelectionView->selectedGraphic() : nullptr;
 }
 
-void ActionInspector::setSelectedRect(const QRectF& rect)
+void ActionInspector::changeZoom()
 {
-    m_selectedRect = rect;
-    m_selectedPoint = {};
-    m_selectedGraphic.reset();
-}
-
-void ActionInspector::setSelectedGraphic(Graphic* graphic)
-{
-    m_selectedGraphic = graphic;
-    m_selectedPoint = {};
-    m_selectedRect = {};
+    const double factor = m_zoomSlider->value() / -100.0;
+    if (factor <= 0)
+        return;
+    const QPointF centre = m_canvasSelectionView->centerPointOfSelection();
+    const QSize content = m_miniatureScrollView->viewport()->size();
+    m_canvasSelectionView->resize(QSize(int(std::lround(content.width() / factor)), int(std::lround(content.height() / factor))));
+    m_canvasSelectionView->updateSize();
+    // The pick's middle stays in the middle of what shows.
+    const QPointF widget = m_canvasSelectionView->convertToWidget(centre);
+    m_miniatureScrollView->ensureVisible(int(std::lround(widget.x())), int(std::lround(widget.y())), content.width() / 2,
+                                         content.height() / 2);
 }
 
 void ActionInspector::setModelPopupForModel(KMModel* model)
@@ -770,7 +800,7 @@ void ActionInspector::setModelPopupForModel(KMModel* model)
                 m_modelPopUp->setCurrentIndex(int(i));
     }
     m_modelPopUp->setEnabled(model != nullptr);
-    if (m_jumpModel.get() != model)
+    if (jumpModel() != model)
         setJumpModel(model);
     changeColorAsIfEnabledStateWas(m_pageTextField, model != nullptr);
 }
@@ -841,7 +871,7 @@ void ActionInspector::setDocumentJumpLink()
     setLink(Link::createWithDocumentJump(jump), MorvaneUndoActionName(QStringLiteral("Set Jump")));
 }
 
-void ActionInspector::canvasSelectionDidChange()
+void ActionInspector::canvasSelectionDidChange(CanvasSelectionView*)
 {
     setDocumentJumpLink();
 }

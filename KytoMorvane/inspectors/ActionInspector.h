@@ -8,6 +8,7 @@
 #include "inspectors/InspectorPanel.h"
 #include "inspectors/KMActionInspectorDropView.h"
 #include "inspectors/KMActionTextView.h"
+#include "window/CanvasSelectionView.h"
 
 #include "AppKit/TextStorage.h"
 #include "KytoFoundation/KFWeakRef.h"
@@ -19,6 +20,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QPointF>
@@ -33,7 +36,8 @@ class Link;
 class ActionInspector : public InspectorPanel,
                         public KMActionTextViewTarget,
                         public KMActionInspectorDropDelegate,
-                        public TextStorageDelegate {
+                        public TextStorageDelegate,
+                        public CanvasSelectionViewDelegate {
 public:
     // The action-type pop-up's tags.
     enum ActionTag { NoActionTag = 0, URLTag = 1, ScriptTag = 2, JumpTag = 3, LayersTag = 4, FileTag = 5 };
@@ -75,7 +79,9 @@ public:
     void setJumpType();
     void selectLayerActionItemType(int row, int type);
     // The user picked a jump target on the miniature canvas.
-    void canvasSelectionDidChange();
+    void canvasSelectionDidChange(CanvasSelectionView* view) override;
+    // The zoom slider: a negative percentage, -100 showing the canvas at the scroll view's size.
+    void changeZoom();
     // A script error dictionary of the engine, shown on a sheet of the pane's window.
     void displayError(const QVariantMap& error);
     // Whether the address field may stop editing; the normalised text replaces what was typed.
@@ -92,14 +98,14 @@ public:
     LinkWindowController* linkController() const;
 
     // ---- The miniature canvas's pick ----
-    KMModel* jumpModel() const { return m_jumpModel.get(); }
+    KMModel* jumpModel() const;
     void setJumpModel(KMModel* model);
     void setSelectedPoint(QPointF point);
     void setSelectedRect(const QRectF& rect);
     void setSelectedGraphic(Graphic* graphic);
-    QPointF selectedPoint() const { return m_selectedPoint; }
-    QRectF selectedRect() const { return m_selectedRect; }
-    Graphic* selectedGraphic() const { return m_selectedGraphic.get(); }
+    QPointF selectedPoint() const;
+    QRectF selectedRect() const;
+    Graphic* selectedGraphic() const;
 
     // ---- The pane's controls (made with the view) ----
     QLabel* clickOnTextField() const { return m_clickOnTextField; }
@@ -115,6 +121,9 @@ public:
     KMPopUpButton* modelPopUp() const { return m_modelPopUp; }
     KMPopUpButton* jumpTypePopUp() const { return m_jumpTypePopUp; }
     QTableWidget* layersTable() const { return m_layersTable; }
+    CanvasSelectionView* canvasSelectionView() const { return m_canvasSelectionView; }
+    QScrollArea* miniatureScrollView() const { return m_miniatureScrollView; }
+    QSlider* zoomSlider() const { return m_zoomSlider; }
     KMActionInspectorDropView* dropView() const { return m_dropView; }
     QMessageBox* errorSheet() const { return m_errorSheet; }
     // The tag the pop-up shows; -1 when it shows none.
@@ -164,13 +173,11 @@ private:
     QPointer<KMPopUpButton> m_modelPopUp;
     QPointer<KMPopUpButton> m_jumpTypePopUp;
     QPointer<QTableWidget> m_layersTable;
+    QPointer<CanvasSelectionView> m_canvasSelectionView;
+    QPointer<QScrollArea> m_miniatureScrollView;
+    QPointer<QSlider> m_zoomSlider;
     QPointer<QMessageBox> m_errorSheet;
     Ref<LayersActionLink> m_layersLink;
     bool m_currentlyInsertingCompiledText = false;
     bool m_currentlySwappingTabs = false;
-    // The canvas and the pick the miniature canvas shows.
-    KFWeakRef<KMModel> m_jumpModel;
-    QPointF m_selectedPoint;
-    QRectF m_selectedRect;
-    KFWeakRef<Graphic> m_selectedGraphic;
 };
