@@ -744,7 +744,8 @@ KMModel* ActionInspector::jumpModel() const
 void ActionInspector::setJumpModel(KMModel* model)
 {
     m_canvasSelectionView->setGraphModel(model);
-    m_canvasSelectionView->updateSize();
+    // Sized for the slider's zoom (the scroll view's size at -100), and fitted.
+    changeZoom();
 }
 
 void ActionInspector::setSelectedPoint(QPointF point) { m_canvasSelectionView->setSelectedPoint(point); }
@@ -768,7 +769,9 @@ void ActionInspector::changeZoom()
     if (factor <= 0)
         return;
     const QPointF centre = m_canvasSelectionView->centerPointOfSelection();
-    const QSize content = m_miniatureScrollView->viewport()->size();
+    // Before the pane is first laid out the scroll view has no size of its own yet.
+    const QSize viewport = m_miniatureScrollView->viewport()->size();
+    const QSize content = viewport.isEmpty() ? kMiniatureSize : viewport;
     m_canvasSelectionView->resize(QSize(int(std::lround(content.width() / factor)), int(std::lround(content.height() / factor))));
     m_canvasSelectionView->updateSize();
     // The pick's middle stays in the middle of what shows.
