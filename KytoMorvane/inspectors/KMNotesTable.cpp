@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 namespace {
 
@@ -196,6 +197,10 @@ void KMNotesTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
 {
     QTableView::closeEditor(editor, hint);
     // Return after typing a key or a value goes on to a new key.
+    // After what was typed is stored (which the pane does once the editor is gone).
     if (hint == QAbstractItemDelegate::SubmitModelCache && m_notesDelegate)
-        m_notesDelegate->addButtonAction(nullptr);
+        QTimer::singleShot(0, this, [this] {
+            if (m_notesDelegate)
+                m_notesDelegate->addButtonAction(nullptr);
+        });
 }

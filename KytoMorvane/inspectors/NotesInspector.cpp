@@ -1,5 +1,7 @@
 #include "inspectors/NotesInspector.h"
 
+#include "inspectors/KMNotesAddButtonCell.h"
+
 #include "shell/KytoMorvaneBundle.h"
 
 #include "MorvaneShapes.h"
@@ -144,7 +146,7 @@ void NotesInspector::buildView()
     m_model = new NotesTableModel(this, m_metaTable);
     m_metaTable->setModel(m_model);
     m_metaTable->setNotesDelegate(this);
-    m_addButton = new QPushButton(QStringLiteral("+"), dataPart);
+    m_addButton = new KMNotesAddButtonCell(QStringLiteral("+"), dataPart);
     m_addButton->setToolTip(KMLocalizedString(QStringLiteral("Add a key")));
     auto* dataLayout = new QVBoxLayout(dataPart);
     dataLayout->setContentsMargins(0, 0, 0, 0);

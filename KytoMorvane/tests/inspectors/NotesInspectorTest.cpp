@@ -264,6 +264,17 @@ TEST(NotesInspector, DeleteAndReturnKeysRemoveAndAddAndTheDividerStaysInItsRange
     QTest::keyClick(table, Qt::Key_Return);
     f.settle();
     EXPECT_TRUE(f.shape(0)->userData().contains(QStringLiteral("key 1")));
+    // Return after typing a value stores it and goes on to a new key.
+    ASSERT_TRUE(table->isEditingCell());
+    auto* editor = table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("renamed"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor closes, the text is stored and the next key is added, each a turn of the loop.
+    QTest::qWait(50);
+    EXPECT_TRUE(f.shape(1)->userData().contains(QStringLiteral("renamed")));
+    EXPECT_TRUE(f.shape(1)->userData().contains(QStringLiteral("key 1"))) << "the next new key is numbered from 1 again";
+    EXPECT_TRUE(table->isEditingCell());
 
     QSplitter* split = f.p().splitView();
     split->resize(300, 400);
