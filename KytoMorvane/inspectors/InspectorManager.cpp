@@ -1,8 +1,10 @@
 #include "inspectors/InspectorManager.h"
 
+#include "inspectors/ActionInspector.h"
 #include "inspectors/ColorPanelAdditions.h"
 #include "inspectors/FillInspector.h"
 #include "inspectors/ImageInspector.h"
+#include "inspectors/NotesInspector.h"
 #include "inspectors/StrokeLineInspector.h"
 #include "inspectors/PositionInspector.h"
 #include "inspectors/SelectionInspector.h"
@@ -128,6 +130,8 @@ void InspectorManager::loadInspectors()
     TextPositionInspector::registerInspectorClass();
     ImageInspector::registerInspectorClass();
     SelectionInspector::registerInspectorClass();
+    ActionInspector::registerInspectorClass();
+    NotesInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
     // The first run places the windows; none shows until the user asks.
