@@ -2,6 +2,7 @@
 
 #include "inspectors/ColorPanelAdditions.h"
 #include "inspectors/FillInspector.h"
+#include "inspectors/MagnetInspector.h"
 #include "inspectors/StrokeLineInspector.h"
 #include "inspectors/PositionInspector.h"
 #include "inspectors/ShadowInspector.h"
@@ -124,6 +125,7 @@ void InspectorManager::loadInspectors()
     ShadowInspector::registerInspectorClass();
     PositionInspector::registerInspectorClass();
     TextPositionInspector::registerInspectorClass();
+    MagnetInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
     // The first run places the windows; none shows until the user asks.
