@@ -1,5 +1,6 @@
 #include "inspectors/InspectorManager.h"
 
+#include "inspectors/AlignInspector.h"
 #include "inspectors/ColorPanelAdditions.h"
 #include "inspectors/FillInspector.h"
 #include "inspectors/MagnetInspector.h"
@@ -126,6 +127,7 @@ void InspectorManager::loadInspectors()
     PositionInspector::registerInspectorClass();
     TextPositionInspector::registerInspectorClass();
     MagnetInspector::registerInspectorClass();
+    AlignInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
     // The first run places the windows; none shows until the user asks.
