@@ -3,6 +3,7 @@
 #include "inspectors/AlignInspector.h"
 #include "inspectors/ColorPanelAdditions.h"
 #include "inspectors/FillInspector.h"
+#include "inspectors/LayoutInspector.h"
 #include "inspectors/MagnetInspector.h"
 #include "inspectors/StrokeLineInspector.h"
 #include "inspectors/PositionInspector.h"
@@ -128,6 +129,7 @@ void InspectorManager::loadInspectors()
     TextPositionInspector::registerInspectorClass();
     MagnetInspector::registerInspectorClass();
     AlignInspector::registerInspectorClass();
+    LayoutInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
     // The first run places the windows; none shows until the user asks.
