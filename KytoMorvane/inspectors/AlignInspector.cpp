@@ -28,6 +28,7 @@ QString alignLocalized(const char* text) { return QCoreApplication::translate("A
 
 const char* const kImageNameProperty = "imageName";
 constexpr int kButtonImageSide = 24; // points
+constexpr int kSpacingFieldWidth = 90; // points
 constexpr int kNoAlignment = -1;
 
 // A button's picture, drawn from its image name: bars lined up along an edge or a centre (the
@@ -134,6 +135,9 @@ void AlignInspector::buildView()
     m_alignmentView->setToolTip(alignLocalized("Choose the edges or centres to line up"));
     m_columnSpacingField = new UnitTextField(view);
     m_rowSpacingField = new UnitTextField(view);
+    // The pane shares its window with narrower panes: the fields need only a few digits.
+    for (UnitTextField* field : {m_columnSpacingField.data(), m_rowSpacingField.data()})
+        field->setMaximumWidth(kSpacingFieldWidth);
     m_columnSpacingField->setToolTip(alignLocalized("Horizontal space between graphics in a row"));
     m_rowSpacingField->setToolTip(alignLocalized("Vertical space between graphics in a column"));
     const auto button = [view] {

@@ -40,6 +40,7 @@ constexpr int kLineLengthRange = 432;   // points on the length sliders
 constexpr int kRankSeparationRange = 288; // points, the radial engine's slider
 constexpr int kLineWeightRange = 100;
 constexpr double kDefaultLineWeight = 1;
+constexpr int kSeparationFieldWidth = 90; // points
 
 int sliderValue(double value)
 {
@@ -161,6 +162,8 @@ void LayoutInspector::buildView()
         dot);
     m_dotRankSep = new UnitTextField(dot);
     m_dotNodeSep = new UnitTextField(dot);
+    for (UnitTextField* field : {m_dotRankSep.data(), m_dotNodeSep.data()})
+        field->setMaximumWidth(kSeparationFieldWidth);
     auto* dotLayout = new QGridLayout(dot);
     dotLayout->addWidget(m_graphvizOrientationMatrix, 0, 0, 1, 2);
     dotLayout->addWidget(new QLabel(layoutLocalized("Rank separation:"), dot), 1, 0);
@@ -201,7 +204,7 @@ void LayoutInspector::buildView()
     m_rankMatrixLabel = new QLabel(layoutLocalized("Rank of the selected objects:"), view);
     m_rankMatrix = new KMTagMatrix(2, 2, {{layoutLocalized("Any"), 0}, {layoutLocalized("First"), 1}, {layoutLocalized("Last"), 2}, {layoutLocalized("Same"), 3}}, view);
     m_neatoDefaultLineLengthCheckbox = new QCheckBox(view);
-    m_neatoDefaultLineLengthLabel = new QLabel(layoutLocalized("Own length for the selected lines"), view);
+    m_neatoDefaultLineLengthLabel = new QLabel(layoutLocalized("Own length"), view);
     m_neatoIndividualLineLength = makeSlider(view, kLineLengthRange);
     m_neatoLineWeightSlider = makeSlider(view, kLineWeightRange, 1);
 

@@ -146,7 +146,13 @@ bool MagnetInspector::mayInspectObject(const KIInspectedObject& object) const
 
 void MagnetInspector::inspectObjects(const KIInspectedObjects& objects)
 {
-    InspectorPanel::inspectObjects(withoutCanvasBackgroundGraphics(objects));
+    // The registry also hands over every graphic the base's class takes: only magnetic graphics
+    // and lines are this pane's.
+    KIInspectedObjects kept;
+    for (const KIInspectedObject& object : objects)
+        if (!object.as<Graphic>() || mayInspectObject(object))
+            kept.append(object);
+    InspectorPanel::inspectObjects(kept);
 }
 
 // ---- Magnet patterns ------------------------------------------------------------------------

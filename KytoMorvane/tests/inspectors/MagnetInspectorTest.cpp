@@ -212,3 +212,13 @@ TEST(MagnetInspector, TheBoxesAreEnabledByWhatIsSelectedAndChangeOnlyWhatDiffers
     f.pane->connectionsCheckboxAction();
     EXPECT_FALSE(f.undo()->canUndo());
 }
+
+TEST(MagnetInspector, OnlyMagneticGraphicsAndLinesAreInspectedAndNeverTheCanvasBackground)
+{
+    Fixture f;
+    Graphic* background = f.canvas()->backgroundGraphic();
+    f.inspect({background});
+    EXPECT_TRUE(f.pane->selectedGraphics().isEmpty());
+    EXPECT_FALSE(f.pane->connectionsCheckbox()->isEnabled());
+    EXPECT_FALSE(f.pane->magnetPopUpButton()->isEnabled());
+}
