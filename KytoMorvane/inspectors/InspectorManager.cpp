@@ -5,6 +5,11 @@
 #include "inspectors/FillInspector.h"
 #include "inspectors/ImageInspector.h"
 #include "inspectors/NotesInspector.h"
+#include "inspectors/AlignInspector.h"
+#include "inspectors/ColorPanelAdditions.h"
+#include "inspectors/FillInspector.h"
+#include "inspectors/LayoutInspector.h"
+#include "inspectors/MagnetInspector.h"
 #include "inspectors/StrokeLineInspector.h"
 #include "inspectors/PositionInspector.h"
 #include "inspectors/SelectionInspector.h"
@@ -132,6 +137,9 @@ void InspectorManager::loadInspectors()
     SelectionInspector::registerInspectorClass();
     ActionInspector::registerInspectorClass();
     NotesInspector::registerInspectorClass();
+    MagnetInspector::registerInspectorClass();
+    AlignInspector::registerInspectorClass();
+    LayoutInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
     // The first run places the windows; none shows until the user asks.
