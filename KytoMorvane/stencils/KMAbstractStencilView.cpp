@@ -14,6 +14,7 @@
 #include "styles/MorvaneStyle.h"
 
 #include "AppKit/EventSource.h"
+#include "Foundation/AttributedString.h"
 #include "AppKit/Pasteboard.h"
 #include "AppKit/QtEventSource.h"
 
