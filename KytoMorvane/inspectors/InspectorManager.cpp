@@ -1,5 +1,6 @@
 #include "inspectors/InspectorManager.h"
 
+#include "inspectors/CanvasSizeInspector.h"
 #include "inspectors/ColorPanelAdditions.h"
 #include "inspectors/FillInspector.h"
 #include "inspectors/StrokeLineInspector.h"
@@ -124,6 +125,7 @@ void InspectorManager::loadInspectors()
     ShadowInspector::registerInspectorClass();
     PositionInspector::registerInspectorClass();
     TextPositionInspector::registerInspectorClass();
+    CanvasSizeInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
     // The first run places the windows; none shows until the user asks.
