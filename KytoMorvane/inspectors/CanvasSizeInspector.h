@@ -4,15 +4,14 @@
 // scale controller) the drawing scale and ruler units. Only canvases of editable documents change.
 #include "inspectors/InspectorPanel.h"
 
-#include <QPointer>
+#include "inspectors/KMLabelButton.h"
+#include "inspectors/KMPageUnitTextField.h"
+#include "inspectors/KMScaleUIController.h"
 
-class KMLabelButton;
-class KMPageUnitTextField;
-class KMScaleUIController;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class UnitTextField;
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
 
 class CanvasSizeInspector : public InspectorPanel {
 public:

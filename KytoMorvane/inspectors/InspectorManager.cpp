@@ -3,6 +3,7 @@
 #include "inspectors/CanvasSizeInspector.h"
 #include "inspectors/ColorPanelAdditions.h"
 #include "inspectors/FillInspector.h"
+#include "inspectors/GridInspector.h"
 #include "inspectors/StrokeLineInspector.h"
 #include "inspectors/PositionInspector.h"
 #include "inspectors/ShadowInspector.h"
@@ -126,6 +127,7 @@ void InspectorManager::loadInspectors()
     PositionInspector::registerInspectorClass();
     TextPositionInspector::registerInspectorClass();
     CanvasSizeInspector::registerInspectorClass();
+    GridInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
     // The first run places the windows; none shows until the user asks.
