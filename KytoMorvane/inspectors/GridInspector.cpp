@@ -255,60 +255,53 @@ void GridInspector::update()
 
 // ---- Write-back -----------------------------------------------------------------------------
 
+void GridInspector::changeGrids(QWidget* sender, const std::function<void(GridInfo*)>& change)
+{
+    updateKeyWindowAndFirstResponder(sender);
+    for (KMModel* model : editableOf(inspectedCanvases()))
+        change(model->gridInfo());
+}
+
 void GridInspector::showsGridCheckboxAction()
 {
-    updateKeyWindowAndFirstResponder(m_showsGridCheckbox);
     const bool on = gridBoxIsOn(m_showsGridCheckbox);
-    for (KMModel* model : editableOf(inspectedCanvases()))
-        model->gridInfo()->setShowsGrid(on);
+    changeGrids(m_showsGridCheckbox, [on](GridInfo* grid) { grid->setShowsGrid(on); });
 }
 
 void GridInspector::snapsToGridCheckboxAction()
 {
-    updateKeyWindowAndFirstResponder(m_snapsToGridCheckbox);
     const bool on = gridBoxIsOn(m_snapsToGridCheckbox);
-    for (KMModel* model : editableOf(inspectedCanvases()))
-        model->gridInfo()->setSnapsToGrid(on);
+    changeGrids(m_snapsToGridCheckbox, [on](GridInfo* grid) { grid->setSnapsToGrid(on); });
 }
 
 void GridInspector::gridInFrontAction()
 {
-    updateKeyWindowAndFirstResponder(m_gridInFrontCheckbox);
     const bool on = gridBoxIsOn(m_gridInFrontCheckbox);
-    for (KMModel* model : editableOf(inspectedCanvases()))
-        model->gridInfo()->setGridInFront(on);
+    changeGrids(m_gridInFrontCheckbox, [on](GridInfo* grid) { grid->setGridInFront(on); });
 }
 
 void GridInspector::drawMajorGridCheckboxAction()
 {
-    updateKeyWindowAndFirstResponder(m_drawMajorGridCheckbox);
     const bool on = gridBoxIsOn(m_drawMajorGridCheckbox);
-    for (KMModel* model : editableOf(inspectedCanvases()))
-        model->gridInfo()->setDrawMajorGrid(on);
+    changeGrids(m_drawMajorGridCheckbox, [on](GridInfo* grid) { grid->setDrawMajorGrid(on); });
 }
 
 void GridInspector::printsGridCheckboxAction()
 {
-    updateKeyWindowAndFirstResponder(m_printGridCheckbox);
     const bool on = gridBoxIsOn(m_printGridCheckbox);
-    for (KMModel* model : editableOf(inspectedCanvases()))
-        model->gridInfo()->setPrintsGrid(on);
+    changeGrids(m_printGridCheckbox, [on](GridInfo* grid) { grid->setPrintsGrid(on); });
 }
 
 void GridInspector::gridColorWellAction()
 {
-    updateKeyWindowAndFirstResponder(m_gridColorWell);
     const Color color = m_gridColorWell->color();
-    for (KMModel* model : editableOf(inspectedCanvases()))
-        model->gridInfo()->setGridColor(color);
+    changeGrids(m_gridColorWell, [&color](GridInfo* grid) { grid->setGridColor(color); });
 }
 
 void GridInspector::majorGridColorWellAction()
 {
-    updateKeyWindowAndFirstResponder(m_majorGridColorWell);
     const Color color = m_majorGridColorWell->color();
-    for (KMModel* model : editableOf(inspectedCanvases()))
-        model->gridInfo()->setMajorGridColor(color);
+    changeGrids(m_majorGridColorWell, [&color](GridInfo* grid) { grid->setMajorGridColor(color); });
 }
 
 void GridInspector::gridSpacingFieldAction()

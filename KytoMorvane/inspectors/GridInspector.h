@@ -17,6 +17,10 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <functional>
+
+class GridInfo;
+
 class GridInspector : public InspectorPanel {
 public:
     static constexpr int kMinimumSteps = 1;
@@ -72,6 +76,8 @@ private:
     void buildView();
     // Every inspected canvas, editable or not: what the pane shows.
     QList<KMModel*> inspectedCanvases() const;
+    // Ends editing (sender's window), then changes the grid of every editable inspected canvas.
+    void changeGrids(QWidget* sender, const std::function<void(GridInfo*)>& change);
     // The graphics on the first inspected graphic's canvas, for the grid commands.
     bool adjustToGrid(bool position, bool size, const char* undoKey);
 
