@@ -65,7 +65,15 @@ bool GridInspector::mayInspectObject(const KIInspectedObject& object) const
 {
     if (object.as<KMModel>())
         return true;
+    // The canvas's background is no graphic to place on the grid.
+    if (isCanvasBackgroundGraphic(dynamic_cast<const Graphic*>(object.object.get())))
+        return false;
     return InspectorPanel::mayInspectObject(object);
+}
+
+void GridInspector::inspectObjects(const KIInspectedObjects& objects)
+{
+    InspectorPanel::inspectObjects(withoutCanvasBackgroundGraphics(objects));
 }
 
 QList<KMModel*> GridInspector::inspectedCanvases() const

@@ -37,6 +37,7 @@ public:
     QString nibName() const override { return QStringLiteral("Grid"); }
     QString label() const override;
     bool mayInspectObject(const KIInspectedObject& object) const override;
+    void inspectObjects(const KIInspectedObjects& objects) override;
     std::optional<bool> shouldBeDimmed() const override;
     bool loadNib(const QString& nibName) override;
     void awakeFromNib() override;

@@ -2,6 +2,8 @@
 
 #include "inspectors/CanvasSizeInspector.h"
 #include "inspectors/ColorPanelAdditions.h"
+#include "inspectors/DocumentInspector.h"
+#include "inspectors/DocumentMetadataInspector.h"
 #include "inspectors/FillInspector.h"
 #include "inspectors/GridInspector.h"
 #include "inspectors/StrokeLineInspector.h"
@@ -128,6 +130,8 @@ void InspectorManager::loadInspectors()
     TextPositionInspector::registerInspectorClass();
     CanvasSizeInspector::registerInspectorClass();
     GridInspector::registerInspectorClass();
+    DocumentInspector::registerInspectorClass();
+    DocumentMetadataInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
     // The first run places the windows; none shows until the user asks.

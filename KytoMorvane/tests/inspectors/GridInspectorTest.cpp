@@ -174,4 +174,9 @@ TEST(GridInspector, GraphicsSnapByCentreOrEdgesAndLockedOnesOnlyShowTheirs)
     EXPECT_FALSE(pane.gridEdgesMatrix()->isEnabled());
     EXPECT_FALSE(pane.alignToGridButton()->isEnabled());
     EXPECT_EQ(pane.gridEdgesMatrix()->selectedTag(), int(GridInspector::CentreRow));
+
+    // The canvas's background, inspected when nothing is selected, is no graphic to align.
+    f.inspect({f.canvas()->backgroundGraphic(), f.canvas()});
+    EXPECT_FALSE(pane.alignToGridButton()->isEnabled());
+    EXPECT_EQ(pane.gridEdgesMatrix()->selectedTag(), -1);
 }
