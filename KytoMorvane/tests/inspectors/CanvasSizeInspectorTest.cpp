@@ -13,8 +13,14 @@
 #include "geometry/KMScale.h"
 #include "graphics/ShapedGraphic.h"
 
+#include "shell/KMMorvaneDocument.h"
+#include "shell/KMPreferences.h"
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -347,4 +353,40 @@ TEST(KMScaleUIController, ChoosingPicasSetsTheRulerUnitsOfEveryCanvas)
         EXPECT_EQ(f.canvas(i)->displayScale()->displayUnits(), int(KMScale::Picas));
     EXPECT_EQ(units->currentIndex(), picas);
     f.expectOneStep("Ruler Units");
+}
+
+TEST(CanvasSizeInspector, ACanvasSizedInThePaneExportsAPDFPageOfThatSize)
+{
+    const Ref<KMMorvaneDocument> document = ShellTestSupport::documentWithCanvases(1);
+    KMModel* canvas = document->models().first().get();
+    canvas->displayScale()->setDisplay(1, KMScale::Inches, 1, KMScale::Inches);
+    canvas->setAutoAdjustCanvasSize(true);
+    QWidget host;
+    const Ref<CanvasSizeInspector> pane = InspectorTestSupport::registered(makeRef<CanvasSizeInspector>(), QStringLiteral("test.CanvasSize"));
+    pane->inspectionView()->setParent(&host);
+    host.show();
+    pane->inspectObjects({InspectorTestSupport::inspected(canvas)});
+    QCoreApplication::processEvents();
+    Fixture::type(pane->widthField(), QStringLiteral("10 in"));
+    Fixture::type(pane->heightField(), QStringLiteral("5 in"));
+    EXPECT_EQ(canvas->canvasSize(), QSizeF(720, 360));
+
+    // The whole canvas, as chosen in the export panel.
+    const int area = KMPreferences::exportAreaType();
+    KMPreferences::setExportAreaType(KMPreferences::ExportWholeCanvas);
+    KMError error;
+    const QByteArray pdf = document->dataOfType(KMAbstractDocument::PDFDataType, &error);
+    KMPreferences::setExportAreaType(area);
+    ASSERT_FALSE(pdf.isEmpty()) << error.localizedDescription().toStdString();
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("canvas.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+    file.close();
+    QProcess pdfinfo;
+    pdfinfo.start(QStringLiteral("pdfinfo"), {file.fileName()});
+    ASSERT_TRUE(pdfinfo.waitForFinished(30000));
+    const QString info = QString::fromUtf8(pdfinfo.readAllStandardOutput());
+    EXPECT_TRUE(info.contains(QStringLiteral("Page size:       720 x 360 pts"))) << info.toStdString();
+    pane->inspectionView()->setParent(nullptr);
 }
