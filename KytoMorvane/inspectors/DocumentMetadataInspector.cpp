@@ -215,6 +215,13 @@ void DocumentMetadataInspector::reloadTable()
 {
     QScopedValueRollback<bool> updating(m_updating, true);
     const QStringList list = currentList();
+    // A refresh that finds the rows as they are keeps the row being edited and the selection:
+    // the refresh that follows adding a row would otherwise close the editor it opened.
+    bool same = m_stringTable->rowCount() == list.size();
+    for (int row = 0; same && row < list.size(); ++row)
+        same = m_stringTable->item(row, 0) && m_stringTable->item(row, 0)->text() == list[row];
+    if (same)
+        return;
     m_stringTable->clearContents();
     m_stringTable->setRowCount(int(list.size()));
     for (int row = 0; row < list.size(); ++row)
