@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 using InspectorTestSupport::activate;
+using InspectorTestSupport::typeIntoField;
 
 namespace {
 
@@ -41,15 +42,6 @@ const QString kGridPane = QStringLiteral("com.morvane.KytoMorvane.GridInspector"
 const QString kDocumentPane = QStringLiteral("com.morvane.KytoMorvane.DocumentInspector");
 const QString kDocumentDataPane = QStringLiteral("com.morvane.KytoMorvane.DocumentMetadataInspector");
 
-void type(QLineEdit* field, const QString& text)
-{
-    activate(field->window());
-    QTest::mouseClick(field, Qt::LeftButton);
-    field->selectAll();
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
-    QCoreApplication::processEvents();
-}
 
 struct Session {
     Session()
@@ -99,19 +91,19 @@ TEST(CanvasPanesUser, ACanvasIsSizedGivenAGridMarginsAndASubjectThatSurviveSavin
         steps.append(MorvaneUndoActionName(QString::fromUtf8(undoKey)));
         EXPECT_EQ(s.undo()->undoActionName(), steps.last());
     };
-    type(s.canvasSize->widthField(), QStringLiteral("10 in"));
+    typeIntoField(s.canvasSize->widthField(), QStringLiteral("10 in"));
     settled("Resize Canvas");
-    type(s.canvasSize->heightField(), QStringLiteral("5 in"));
+    typeIntoField(s.canvasSize->heightField(), QStringLiteral("5 in"));
     settled("Resize Canvas");
     activate(s.grid->showsGridCheckbox()->window());
     // On the box itself, at the start of the row.
     QTest::mouseClick(s.grid->showsGridCheckbox(), Qt::LeftButton, {}, QPoint(8, s.grid->showsGridCheckbox()->height() / 2));
     settled("Show Grid Change");
-    type(s.grid->gridIntervalField(), QStringLiteral("4"));
+    typeIntoField(s.grid->gridIntervalField(), QStringLiteral("4"));
     settled("Major Grid Spacing");
-    type(s.properties->marginField(DocumentInspector::Left), QStringLiteral("0.5 in"));
+    typeIntoField(s.properties->marginField(DocumentInspector::Left), QStringLiteral("0.5 in"));
     settled("Margin Change");
-    type(s.data->subjectField(), QStringLiteral("Garden plan"));
+    typeIntoField(s.data->subjectField(), QStringLiteral("Garden plan"));
     QCoreApplication::processEvents();
     steps.append(s.undo()->undoActionName());
     // An author added is named at once, through the refresh the new row brings.
