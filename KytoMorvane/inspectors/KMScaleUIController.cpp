@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -58,6 +59,27 @@ private:
     KMScaleUIController* m_controller;
 };
 
+// Draws the scale menu's items indented by their level, as the sections' items are.
+class KMScaleMenuDelegate : public QStyledItemDelegate {
+public:
+    static constexpr int kIndentWidth = 14; // pixels per level
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem indented(option);
+        indented.rect.adjust(indentOf(index), 0, 0, 0);
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(indentOf(index), 0);
+    }
+
+private:
+    static int indentOf(const QModelIndex& index) { return index.data(KMScaleUIController::kIndentRole).toInt() * kIndentWidth; }
+};
+
 } // namespace
 
 KMScaleUIController::KMScaleUIController(QObject* parent) : QObject(parent)
@@ -67,6 +89,7 @@ KMScaleUIController::KMScaleUIController(QObject* parent) : QObject(parent)
     m_fractionUnitsPopUp->setToolTip(KMLocalizedString(QStringLiteral("Ruler units")));
     m_scalePopUp = new KMPopUpButton(m_controlView);
     m_scalePopUp->setToolTip(KMLocalizedString(QStringLiteral("Drawing scale; Alt-click to type one")));
+    m_scalePopUp->setItemDelegate(new KMScaleMenuDelegate(m_scalePopUp));
     m_scaleTextField = new KMScaleEntryField(this, m_controlView);
     m_scaleTextField->hide();
     auto* layout = new QHBoxLayout(m_controlView);

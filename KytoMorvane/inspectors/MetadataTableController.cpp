@@ -213,9 +213,8 @@ void MetadataTableController::setSubject(KFObject* subject)
 {
     if (subject == m_subject.get())
         return;
-    if (QWidget* editor = m_mdataTable->indexWidget(m_mdataTable->currentIndex()))
-        editor->clearFocus();
-    m_mdataTable->closePersistentEditor(m_mdataTable->currentIndex());
+    // The refresh below resets the table, which abandons an open edit without storing it: it
+    // belongs to the old subject.
     NotificationCenter::defaultCenter().removeObserver(&m_observer);
     m_justAddedItem.clear();
     m_subject = Ref<KFObject>(subject);

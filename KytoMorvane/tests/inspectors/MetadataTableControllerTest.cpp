@@ -202,3 +202,23 @@ TEST(MetadataTableController, ARefreshKeepsTheSelectedKeysSelectedAtTheirNewRows
     f.setKeys({QStringLiteral("a"), QStringLiteral("b")});
     EXPECT_EQ(f.selected(), QList<int>{1});
 }
+
+TEST(MetadataTableController, AnEditOpenWhenTheSubjectChangesIsAbandonedNotStoredInEither)
+{
+    Fixture f;
+    f.table.setSubject(f.document.get());
+    f.setKeys({QStringLiteral("k")});
+    Ref<GraphDocument> other = makeRef<GraphDocument>();
+    other->setUserData({{QStringLiteral("k"), QStringLiteral("theirs")}});
+    const QModelIndex value = f.table.mdataTable()->model()->index(2, C::ValueColumn);
+    f.table.mdataTable()->setCurrentIndex(value);
+    f.table.mdataTable()->edit(value);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("half typed"));
+    f.table.setSubject(other.get());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.document->userData().value(QStringLiteral("k")).toString(), QStringLiteral("v k"));
+    EXPECT_EQ(other->userData().value(QStringLiteral("k")).toString(), QStringLiteral("theirs"));
+    EXPECT_EQ(f.table.objectValue(C::ValueColumn, 2).toString(), QStringLiteral("theirs"));
+}
