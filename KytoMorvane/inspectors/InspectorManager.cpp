@@ -6,6 +6,7 @@
 #include "inspectors/DocumentMetadataInspector.h"
 #include "inspectors/FillInspector.h"
 #include "inspectors/GridInspector.h"
+#include "inspectors/ImageInspector.h"
 #include "inspectors/StrokeLineInspector.h"
 #include "inspectors/PositionInspector.h"
 #include "inspectors/ShadowInspector.h"
@@ -132,6 +133,7 @@ void InspectorManager::loadInspectors()
     GridInspector::registerInspectorClass();
     DocumentInspector::registerInspectorClass();
     DocumentMetadataInspector::registerInspectorClass();
+    ImageInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
     // The first run places the windows; none shows until the user asks.

@@ -7,6 +7,8 @@
 #include "document/KMStencilPathTransformer.h"
 #include "document/ResourceReference.h"
 
+#include "archiving/ContextIdentifiers.h"
+
 #include "KytoFoundation/KFXMLElement.h"
 
 #include <QApplication>
@@ -33,6 +35,14 @@ KMStencilCategory::KMStencilCategory(const QString& path, const QString& title)
     KMResourceItem::setTitle(title);
     QSet<QString> visited;
     scan(path, 0, visited);
+}
+
+KMStencilCategory::KMStencilCategory(const QVariantMap& dictionary)
+{
+    KMResourceItem::setTitle(dictionary.value(QStringLiteral("category")).toString());
+    for (const QVariant& child : dictionary.value(QStringLiteral("children")).toList())
+        if (auto item = dynamicRefCast<KMResourceItem>(child.value<Ref<KFObject>>()))
+            m_children.append(item);
 }
 
 KMStencilCategory::~KMStencilCategory()

@@ -5,6 +5,7 @@
 #include "stencils/KMXMLStencilItem.h"
 
 #include <QSet>
+#include <QVariantMap>
 
 class KMStencilCategory : public KMResourceItem, public KMXMLStencilItem {
 public:
@@ -16,6 +17,10 @@ public:
     explicit KMStencilCategory(const KFXMLElement& element);
     // A folder scanned from the folder at path: subfolders become folders, stencil files stencils.
     KMStencilCategory(const QString& path, const QString& title);
+    // A folder titled by the entry "category" holding, in order, the library items of the list
+    // under "children" (objects, as Ref<KFObject>; anything else is left out). The children keep
+    // the folder they had: a folder made this way is a view on items that live elsewhere.
+    explicit KMStencilCategory(const QVariantMap& dictionary);
     ~KMStencilCategory() override;
 
     // A new row read from one element of the list file ("category", "category-ref" or

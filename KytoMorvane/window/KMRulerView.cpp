@@ -2,6 +2,7 @@
 
 namespace {
 constexpr qreal kBackgroundWhite = 0.9; // device grey of the ground
+constexpr qreal kBaselineInset = 15;     // points the markers' baseline lies into the scale
 } // namespace
 
 KMRulerView::KMRulerView(Orientation orientation, QWidget* parent) : RulerView(orientation, parent)
@@ -17,4 +18,14 @@ KMRulerView::KMRulerView(Orientation orientation, QWidget* parent) : RulerView(o
 QColor KMRulerView::rulerViewBackgroundColor()
 {
     return QColor::fromRgbF(kBackgroundWhite, kBackgroundWhite, kBackgroundWhite, 1.0);
+}
+
+qreal KMRulerView::baselineLocation() const { return RulerView::baselineLocation() + kBaselineInset; }
+
+qreal KMRulerView::thicknessRequiredByMarker(const RulerMarker&) const { return 0; }
+
+void KMRulerView::setMarkers(const QList<RulerMarker>& markers)
+{
+    update();
+    RulerView::setMarkers(markers);
 }

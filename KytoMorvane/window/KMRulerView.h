@@ -11,4 +11,11 @@ public:
 
     // The ground of the rulers, the corner view and the style bar.
     static QColor rulerViewBackgroundColor();
+
+    // Markers stand 15 points into the scale and take no room of their own: the rulers keep the
+    // thickness they were given whatever markers a client shows.
+    qreal baselineLocation() const override;
+    qreal thicknessRequiredByMarker(const RulerMarker& marker) const override;
+    // The whole ruler is redrawn first: markers that lay over the scale leave no trace.
+    void setMarkers(const QList<RulerMarker>& markers) override;
 };

@@ -12,6 +12,14 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
 const QString ResourceReference::DefaultInternalStencilKey = QStringLiteral("APPWRAPPER");
 
 namespace {
@@ -41,6 +49,44 @@ void sortByTitle(QList<Ref<ResourceReference>>& list)
     });
 }
 
+// The file a walk is placing and what its one look at the disk found: the reference made for it
+// (its alias, its missing-file check) takes that rather than asking the disk again.
+struct PlacedFile {
+    QString path;
+    KFAlias::FileState state;
+};
+thread_local const PlacedFile* placing = nullptr;
+
+class PlacingScope {
+public:
+    explicit PlacingScope(const PlacedFile& file) : m_previous(std::exchange(placing, &file)) {}
+    ~PlacingScope() { placing = m_previous; }
+    PlacingScope(const PlacingScope&) = delete;
+    PlacingScope& operator=(const PlacingScope&) = delete;
+
+private:
+    const PlacedFile* m_previous;
+};
+
+KFAlias::FileState fileStateOf(const QString& path)
+{
+    return placing && placing->path == path ? placing->state : KFAlias::fileStateAtPath(path);
+}
+
+// The file's name without its last extension, as a QFileInfo gives it, from the text alone: a
+// walk names thousands of files and needs no file-system object for each.
+QString completeBaseNameOf(const QString& path)
+{
+    const QStringView name = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? name : name.left(dot)).toString();
+}
+
+QString joinedPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 bool isInside(const QString& path, const QString& folder)
 {
     if (folder.isEmpty())
@@ -63,36 +109,77 @@ struct Walk {
     QSet<QString> visited;
     int entries = 0;
 
-    void folder(const QString& path, const QString& category, int depth,
-                const std::function<void(const QString&, const QString&)>& add)
+    // knownCanonical: the folder's real path when the caller knows it (a plain folder inside a
+    // folder whose real path is known), sparing a resolution of every component of the path.
+    // Each entry is looked at once (a stat, following links); what it found goes with the file to
+    // add, so placing a file costs no further look at the disk.
+    void folder(const QString& path, const QString& knownCanonical, const QString& category, int depth,
+                const std::function<void(const QString&, const QString&, const KFAlias::FileState&)>& add)
     {
         if (depth > ResourceReference::kMaxWalkDepth)
             return;
-        const QString canonical = QFileInfo(path).canonicalFilePath();
+        const QString canonical = knownCanonical.isEmpty() ? QFileInfo(path).canonicalFilePath() : knownCanonical;
         if (canonical.isEmpty() || visited.contains(canonical))
             return;
         visited.insert(canonical);
         if (stamp)
             stamp->noteFolder(canonical);
-        const QFileInfoList children =
-            QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                     QDir::Name);
-        for (const QFileInfo& child : children) {
+        for (const Entry& child : sortedEntries(path)) {
             if (++entries > ResourceReference::kMaxWalkEntries)
                 return;
-            const QString name = child.fileName();
-            if (name.startsWith(QLatin1Char('.')))
+            if (child.name.startsWith(QLatin1Char('.')))
                 continue;
-            if (child.isSymLink() && !isInside(child.canonicalFilePath(), canonicalRoot))
+            const QString childPath = joinedPath(path, child.name);
+            const QByteArray encoded = QFile::encodeName(childPath);
+            bool isLink = child.type == DT_LNK;
+            if (child.type == DT_UNKNOWN) {
+                struct stat own {};
+                isLink = ::lstat(encoded.constData(), &own) == 0 && S_ISLNK(own.st_mode);
+            }
+            if (isLink && !isInside(QFileInfo(childPath).canonicalFilePath(), canonicalRoot))
                 continue;
-            if (extensions.contains(child.suffix().toLower())) {
-                add(child.absoluteFilePath(), category); // a package document is not descended into
+            struct stat st {};
+            if (::stat(encoded.constData(), &st) != 0)
+                continue; // gone since the listing, or a link to nothing
+            if (extensions.contains(suffixOf(child.name).toString().toLower())) {
+                add(childPath, category, KFAlias::fileStateFromStat(st)); // a package document is not descended into
                 continue;
             }
-            if (child.isDir())
-                folder(child.absoluteFilePath(), category.isEmpty() ? name : category + QLatin1Char('/') + name,
-                       depth + 1, add);
+            if (S_ISDIR(st.st_mode))
+                folder(childPath, isLink ? QString() : joinedPath(canonical, child.name),
+                       category.isEmpty() ? child.name : category + QLatin1Char('/') + child.name, depth + 1, add);
         }
+    }
+
+private:
+    struct Entry {
+        QString name;
+        unsigned char type;
+    };
+
+    // The folder's entries but "." and "..", by name (a plain comparison of the names, so the
+    // order is the same on every machine); none when the folder cannot be read.
+    static std::vector<Entry> sortedEntries(const QString& path)
+    {
+        std::vector<Entry> entries;
+        DIR* dir = ::opendir(QFile::encodeName(path).constData());
+        if (!dir)
+            return entries;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            entries.push_back({QFile::decodeName(entry->d_name), entry->d_type});
+        }
+        ::closedir(dir);
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        return entries;
+    }
+
+    // What follows the name's last dot, as a file name's suffix is read everywhere else.
+    static QStringView suffixOf(const QString& name)
+    {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        return dot < 0 ? QStringView() : QStringView(name).mid(dot + 1);
     }
 };
 
@@ -152,13 +239,13 @@ ResourceReference::ResourceReference(const QString& path, const QString& categor
     if (standardized.startsWith(QLatin1String("/automount/")))
         standardized = standardized.mid(int(qstrlen("/automount")));
     m_location = QUrl::fromLocalFile(standardized);
-    m_title = QFileInfo(standardized).completeBaseName();
+    m_title = completeBaseNameOf(standardized);
     if (!category.isEmpty()) {
         m_category = category;
         m_rawCategory = category;
     }
-    if (QFileInfo(standardized).isFile())
-        m_alias = KFAlias::aliasWithPath(standardized);
+    if (const KFAlias::FileState state = fileStateOf(standardized); state.regular)
+        m_alias = KFAlias::aliasWithFileState(standardized, state);
 }
 
 ResourceReference::~ResourceReference() = default;
@@ -235,7 +322,7 @@ Ref<ResourceReference> ResourceReference::referenceWithPath(const ResourceRefere
 bool ResourceReference::isFileMissing(const ResourceReference* reference)
 {
     const QUrl location = reference->localLocation();
-    if (!location.isLocalFile() || QFileInfo::exists(location.toLocalFile()))
+    if (!location.isLocalFile() || fileStateOf(location.toLocalFile()).exists)
         return false;
     return const_cast<ResourceReference*>(reference)->resolveAlias() ? false : true;
 }
@@ -298,19 +385,25 @@ void ResourceReference::addReferencesFromPaths(const ResourceReferenceKind& kind
         if (!info.isDir())
             continue;
         Walk walk{kind, extensions, info.absoluteFilePath(), info.canonicalFilePath(), internal, stamp, {}};
-        walk.folder(info.absoluteFilePath(), {}, 0, [&](const QString& file, const QString& category) {
-            addWithPath(kind, index, file, category, internal);
-        });
+        walk.folder(info.absoluteFilePath(), {}, {}, 0,
+                    [&](const QString& file, const QString& category, const KFAlias::FileState& state) {
+                        addWithPath(kind, index, file, category, internal, &state);
+                    });
     }
 }
 
 void ResourceReference::addWithPath(const ResourceReferenceKind& kind, ResourceReferenceDetail::ListIndex& index,
-                                    const QString& path, const QString& category, bool internal)
+                                    const QString& path, const QString& category, bool internal,
+                                    const KFAlias::FileState* state)
 {
     QList<Ref<ResourceReference>>& list = listOf(kind);
     const QString cleaned = QDir::cleanPath(path);
-    if (index.containsPath(cleaned) || !QFileInfo::exists(cleaned))
+    if (index.containsPath(cleaned))
         return;
+    const PlacedFile found{cleaned, state ? *state : KFAlias::fileStateAtPath(cleaned)};
+    if (!found.state.exists)
+        return;
+    const PlacingScope scope(found);
     Ref<ResourceReference> reference = kind.make(cleaned, category, internal);
     if (!reference)
         return;

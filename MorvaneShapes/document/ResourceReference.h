@@ -3,6 +3,7 @@
 // location, display title, category (the sub-folder it was found in), whether it belongs to the
 // application's own resources, and how to open it on demand. Each kind keeps one process-wide
 // list, built by walking the folders named in the user defaults.
+#include "KytoFoundation/KFAlias.h"
 #include "KytoFoundation/KFObject.h"
 #include "KytoFoundation/Ref.h"
 
@@ -110,7 +111,7 @@ private:
     static void addReferencesFromPaths(const ResourceReferenceKind& kind, const QStringList& paths,
                                        const QSet<QString>& extensions, ResourceFolderStamp* stamp);
     static void addWithPath(const ResourceReferenceKind& kind, ResourceReferenceDetail::ListIndex& index, const QString& path,
-                            const QString& category, bool internal);
+                            const QString& category, bool internal, const KFAlias::FileState* state = nullptr);
 
     QString m_category;
     QString m_rawCategory;

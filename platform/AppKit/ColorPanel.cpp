@@ -5,6 +5,9 @@
 #include "Foundation/UserDefaults.h"
 
 #include <QColorDialog>
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -63,10 +66,57 @@ bool ColorPanel::setFrameAutosaveName(const QString&)
     return true; // the frame always goes under KMColorPanelFrameName
 }
 
+void ColorPanel::addPicker(std::unique_ptr<ColorPicker> picker)
+{
+    const int mode = picker->currentMode();
+    m_modes->addItem(picker->title(), mode);
+    m_pickers.push_back(std::move(picker));
+    m_pickerViewRequested.push_back(false);
+}
+
+ColorPicker* ColorPanel::currentPicker() const
+{
+    for (const auto& picker : m_pickers)
+        if (m_mode != 0 && picker->supportsMode(m_mode))
+            return picker.get();
+    return nullptr;
+}
+
 void ColorPanel::setMode(int mode)
 {
     m_mode = mode;
+    QWidget* page = m_chooser;
+    for (std::size_t i = 0; i < m_pickers.size(); ++i) {
+        if (mode == 0 || !m_pickers[i]->supportsMode(mode))
+            continue;
+        const bool firstRequest = !m_pickerViewRequested[i];
+        m_pickerViewRequested[i] = true;
+        page = m_pickers[i]->provideNewView(firstRequest);
+        if (m_pages->indexOf(page) < 0)
+            m_pages->addWidget(page);
+        page->setMinimumSize(m_pickers[i]->minPickerContentSize());
+        m_pickers[i]->setColor(m_color);
+        break;
+    }
+    m_pages->setCurrentWidget(page);
+    {
+        const QSignalBlocker quiet(m_modes);
+        m_modes->setCurrentIndex(std::max(0, m_modes->findData(mode)));
+    }
     emit pickerViewProvided(mode);
+}
+
+void ColorPanel::takeColorFromPicker(const Color& color)
+{
+    m_color = color;
+    m_settingColor = true;
+    m_chooser->setCurrentColor(color.toQColor());
+    m_settingColor = false;
+    if (m_targetWell)
+        m_targetWell->takeColorFromPanel(color);
+    emit colorChanged(color);
+    if (ColorPicker* picker = currentPicker())
+        picker->setColor(color);
 }
 
 bool ColorPanel::showsAlpha() const
@@ -91,22 +141,32 @@ ColorPanel::ColorPanel() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint)
     m_chooser = new QColorDialog(this);
     m_chooser->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog | QColorDialog::ShowAlphaChannel);
     m_chooser->setWindowFlags(Qt::Widget);
+    m_modes = new QComboBox(this);
+    m_modes->addItem(tr("Colours"), 0);
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(m_chooser);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chooser);
+    layout->addWidget(m_modes);
+    layout->addWidget(m_pages);
+    connect(m_modes, &QComboBox::activated, this, [this](int index) { setMode(m_modes->itemData(index).toInt()); });
     connect(m_chooser, &QColorDialog::currentColorChanged, this, &ColorPanel::chooserChanged);
+    m_color = Color::fromQColor(m_chooser->currentColor());
 }
 
 Color ColorPanel::color() const
 {
-    return Color::fromQColor(m_chooser->currentColor());
+    return m_color;
 }
 
 void ColorPanel::setColor(const Color& color)
 {
+    m_color = color;
     m_settingColor = true;
     m_chooser->setCurrentColor(color.toQColor());
     m_settingColor = false;
+    if (ColorPicker* picker = currentPicker())
+        picker->setColor(color);
 }
 
 void ColorPanel::chooserChanged(const QColor& qcolor)
@@ -114,6 +174,7 @@ void ColorPanel::chooserChanged(const QColor& qcolor)
     if (m_settingColor)
         return;
     const Color chosen = Color::fromQColor(qcolor);
+    m_color = chosen;
     if (m_targetWell)
         m_targetWell->takeColorFromPanel(chosen);
     emit colorChanged(chosen);

@@ -8,10 +8,30 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
+#include <vector>
 #include <QWidget>
 
 #include "AppKit/ColorWell.h"
 class QColorDialog;
+class QComboBox;
+class QStackedWidget;
+
+// A mode of the colour panel supplied by a higher layer: it gives the panel a view of its own,
+// is told the panel's colour, and sets the panel's colour with ColorPanel::takeColorFromPicker.
+class ColorPicker {
+public:
+    virtual ~ColorPicker() = default;
+    // The picker's view; firstRequest on the first call for this picker.
+    virtual QWidget* provideNewView(bool firstRequest) = 0;
+    virtual QSize minPickerContentSize() const = 0;
+    virtual bool supportsMode(int mode) const = 0;
+    virtual int currentMode() const = 0;
+    // The panel's colour changed (also when the picker set it itself).
+    virtual void setColor(const Color& color) = 0;
+    // The name the panel's mode chooser shows.
+    virtual QString title() const = 0;
+};
 
 extern const QString KMColorPanelFrameName; // "KMColorPanel"
 
@@ -42,6 +62,13 @@ public:
     // Adds what each new panel does when it is made (higher layers' additions); runs at once on
     // a panel that exists already.
     static void addSetUp(std::function<void(ColorPanel&)> setUp);
+    // Adds a picker (owned by the panel) whose modes the panel then offers.
+    void addPicker(std::unique_ptr<ColorPicker> picker);
+    // The picker of the current mode; null for the built-in chooser.
+    ColorPicker* currentPicker() const;
+    // A picker's colour: shown, given to the active well (which sends its action), announced,
+    // and told back to the current picker as every colour of the panel is.
+    void takeColorFromPicker(const Color& color);
 
     // Shows the panel at its saved frame the first time, and raises it.
     void orderFront();
@@ -66,6 +93,11 @@ private:
     void chooserChanged(const QColor& color);
 
     QColorDialog* m_chooser = nullptr; // owned through Qt's parent
+    QComboBox* m_modes = nullptr;      // owned through Qt's parent
+    QStackedWidget* m_pages = nullptr; // owned through Qt's parent
+    std::vector<std::unique_ptr<ColorPicker>> m_pickers;
+    std::vector<bool> m_pickerViewRequested;
+    Color m_color; // the panel's colour; a picker's may be a pattern, which the chooser cannot show
     QPointer<ColorWell> m_targetWell;
     bool m_settingColor = false;
     bool m_frameRestored = false;

@@ -67,7 +67,61 @@ void RulerView::setReservedThicknessForAccessoryView(qreal thickness)
     layoutAccessory();
 }
 
-qreal RulerView::requiredThickness() const { return m_ruleThickness + m_markerThickness + m_accessoryThickness; }
+qreal RulerView::markerThickness() const
+{
+    qreal thickness = m_markerThickness;
+    for (const RulerMarker& marker : m_markers)
+        thickness = std::max(thickness, thicknessRequiredByMarker(marker));
+    return thickness;
+}
+
+qreal RulerView::requiredThickness() const { return m_ruleThickness + markerThickness() + m_accessoryThickness; }
+
+void RulerView::setMarkers(const QList<RulerMarker>& markers)
+{
+    if (markers == m_markers)
+        return;
+    const qreal before = markerThickness();
+    for (const RulerMarker& marker : m_markers)
+        redrawMarker(marker);
+    m_markers = markers;
+    m_trackedMarker = -1;
+    for (const RulerMarker& marker : m_markers)
+        redrawMarker(marker);
+    if (markerThickness() != before) {
+        updateGeometry();
+        layoutAccessory();
+    }
+}
+
+qreal RulerView::baselineLocation() const { return m_accessoryThickness + markerThickness(); }
+
+qreal RulerView::thicknessRequiredByMarker(const RulerMarker& marker) const
+{
+    const qreal extent = m_orientation == Horizontal ? marker.image.height() : marker.image.width();
+    const qreal origin = m_orientation == Horizontal ? marker.imageOrigin.y() : marker.imageOrigin.x();
+    return std::max<qreal>(0, extent - origin);
+}
+
+QRectF RulerView::imageRectOfMarker(const RulerMarker& marker) const
+{
+    if (!m_client)
+        return {};
+    const qreal along = m_client->rulerLocationForViewCoordinate(this, marker.location);
+    const qreal across = baselineLocation();
+    const QSizeF size = marker.image.size();
+    // The image's origin point sits on the location along the ruler and on the baseline across.
+    return m_orientation == Horizontal
+               ? QRectF(QPointF(along - marker.imageOrigin.x(), across - marker.imageOrigin.y()), size)
+               : QRectF(QPointF(across - marker.imageOrigin.x(), along - marker.imageOrigin.y()), size);
+}
+
+void RulerView::redrawMarker(const RulerMarker& marker)
+{
+    const QRectF at = imageRectOfMarker(marker);
+    if (!at.isEmpty())
+        update(at.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
 
 void RulerView::setAccessoryView(QWidget* view)
 {
@@ -198,6 +252,8 @@ void RulerView::paintEvent(QPaintEvent* event)
             }
         }
     }
+    for (const RulerMarker& marker : m_markers)
+        p.drawImage(imageRectOfMarker(marker).topLeft(), marker.image);
     p.setPen(palette().color(QPalette::Highlight));
     for (qreal line : m_rulerlines) {
         if (horizontal)
@@ -209,8 +265,50 @@ void RulerView::paintEvent(QPaintEvent* event)
 
 void RulerView::mousePressEvent(QMouseEvent* event)
 {
+    // A press on a marker drags it; otherwise the client may take the press (for a new guide).
+    for (qsizetype i = m_markers.size() - 1; m_client && i >= 0; --i) {
+        if (!imageRectOfMarker(m_markers.at(i)).contains(event->position()))
+            continue;
+        if (m_markers.at(i).movable && event->button() == Qt::LeftButton
+            && m_client->rulerShouldMoveMarker(this, m_markers.at(i)))
+            m_trackedMarker = i;
+        event->accept();
+        return;
+    }
     if (m_client && m_client->rulerUsurpMouseDown(this, event))
         event->accept();
     else
         QWidget::mousePressEvent(event);
+}
+
+void RulerView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_trackedMarker < 0 || !m_client) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    // The view coordinate under the pointer: the ruler maps view coordinates linearly.
+    const qreal along = m_orientation == Horizontal ? event->position().x() : event->position().y();
+    const qreal zero = m_client->rulerLocationForViewCoordinate(this, 0);
+    const qreal location = (along - zero) * m_client->viewUnitsPerRulerPixel(this);
+    RulerMarker& marker = m_markers[m_trackedMarker];
+    const qreal chosen = m_client->rulerWillMoveMarker(this, marker, location);
+    if (chosen != marker.location) {
+        redrawMarker(marker);
+        marker.location = chosen;
+        redrawMarker(marker);
+    }
+    event->accept();
+}
+
+void RulerView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_trackedMarker < 0 || !m_client) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const RulerMarker moved = m_markers.at(m_trackedMarker);
+    m_trackedMarker = -1;
+    m_client->rulerDidMoveMarker(this, moved);
+    event->accept();
 }

@@ -3,7 +3,9 @@
 // from an origin offset, for the document view it serves (its client), an optional accessory
 // view laid into its thickness, and the marker lines that echo a rectangle being moved. Clicks
 // on the ruler are first offered to the client, which may take them (for a new guide).
+#include <QImage>
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -12,6 +14,17 @@
 #include <functional>
 
 class RulerView;
+
+// A mark on a ruler at a location of the client view (x for a horizontal ruler, y for a vertical
+// one): its image is drawn with imageOrigin (a point of the image) at that location on the
+// ruler's baseline.
+struct RulerMarker {
+    qreal location = 0;
+    QImage image;
+    QPointF imageOrigin;
+    bool movable = false;
+    bool operator==(const RulerMarker&) const = default;
+};
 
 // What a ruler asks of the view it measures.
 class RulerClient {
@@ -23,7 +36,16 @@ public:
     virtual qreal viewUnitsPerRulerPixel(const RulerView* ruler) const = 0;
     // A press on the ruler; answering true means the client handled it.
     virtual bool rulerUsurpMouseDown(RulerView* ruler, QMouseEvent* event) = 0;
+    // A marker the user drags: whether it may move, where it goes (the client may change the
+    // location, in view coordinates), and that it has moved.
+    virtual bool rulerShouldMoveMarker(RulerView* ruler, const RulerMarker& marker) { return true; }
+    virtual qreal rulerWillMoveMarker(RulerView* ruler, const RulerMarker& marker, qreal location)
+    {
+        return location;
+    }
+    virtual void rulerDidMoveMarker(RulerView* ruler, const RulerMarker& marker) {}
 };
+
 
 // A measurement unit: its name and abbreviation, its size in points, and the fractions at which
 // smaller ticks appear (each step divides the previous spacing) and the multiples at which
@@ -62,8 +84,18 @@ public:
     void setAccessoryView(QWidget* view);
     QWidget* accessoryView() const { return m_accessory; }
 
-    // Markers are not drawn by this ruler: removing them has nothing to remove.
-    void removeMarkers() {}
+    // The markers, drawn on the baseline over the scale.
+    virtual void setMarkers(const QList<RulerMarker>& markers);
+    const QList<RulerMarker>& markers() const { return m_markers; }
+    void removeMarkers() { setMarkers({}); }
+    // Where markers stand, across the ruler from its outer edge (pixels): the edge of the band
+    // kept for them, next to the scale.
+    virtual qreal baselineLocation() const;
+    // The room a marker needs in the ruler beyond the baseline; the ruler keeps at least the
+    // largest of them for markers.
+    virtual qreal thicknessRequiredByMarker(const RulerMarker& marker) const;
+    // A marker's image on the ruler, in ruler pixels; empty without a client.
+    QRectF imageRectOfMarker(const RulerMarker& marker) const;
 
     // Echo lines: a line at a ruler location (pixels), moved from one location to another;
     // -1 stands for no line on either side.
@@ -76,10 +108,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void layoutAccessory();
+    qreal markerThickness() const;
+    void redrawMarker(const RulerMarker& marker);
 
     Orientation m_orientation;
     RulerClient* m_client = nullptr;
@@ -90,4 +126,6 @@ private:
     qreal m_accessoryThickness = 0;
     QPointer<QWidget> m_accessory;
     QList<qreal> m_rulerlines;
+    QList<RulerMarker> m_markers;
+    qsizetype m_trackedMarker = -1; // the marker being dragged
 };

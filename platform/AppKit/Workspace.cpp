@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QProcess>
 #include <QStringList>
 #include <QUrl>
 
@@ -27,6 +28,9 @@ const QStringList kDocumentTypePrefixes = {
     QStringLiteral("application/vnd.oasis.opendocument."),
     QStringLiteral("application/vnd.openxmlformats-officedocument."),
 };
+
+// How long the desktop may take to name a file's application.
+constexpr int kApplicationQueryTimeout = 3000; // milliseconds
 
 } // namespace WorkspaceDetail
 
@@ -82,6 +86,21 @@ bool Workspace::selectFile(const QString& path)
     if (m_reveal)
         return m_reveal(path);
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+QString Workspace::applicationForFile(const QString& path) const
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    if (m_applicationLookup)
+        return m_applicationLookup(path);
+    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+    // The type goes to the desktop's helper as one argument; no shell ever sees it.
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!query.waitForFinished(kApplicationQueryTimeout) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(query.readAllStandardOutput()).trimmed();
 }
 
 bool Workspace::isWebOrMailURL(const QUrl& url)

@@ -18,6 +18,8 @@ public:
     // of another scheme, or running a script a document carries. Given what is to be opened or
     // run, as the user should see it.
     using Confirmation = std::function<bool(const QString& subject)>;
+    // The default application of a file, as applicationForFile answers.
+    using ApplicationLookup = std::function<QString(const QString& path)>;
 
     static Workspace& sharedWorkspace();
 
@@ -38,6 +40,9 @@ public:
     // diagram documents) by their content and name; executables, scripts, launchers and
     // unknown data are not.
     static bool isImageOrDocument(const QString& path);
+    // The desktop file (its name, e.g. "org.example.viewer.desktop") of the application that
+    // opens path by default; empty when the file is missing or no application is known.
+    QString applicationForFile(const QString& path) const;
 
     // Replace what the desktop does (tests and headless runs); null restores the desktop's own.
     void setOpenHandler(Handler handler) { m_open = std::move(handler); }
@@ -46,6 +51,7 @@ public:
     // Hands addresses that are not files over (tests and headless runs); null: the desktop's own.
     void setURLHandler(std::function<bool(const QUrl&)> handler) { m_openURL = std::move(handler); }
     void setBeepHandler(std::function<void()> handler) { m_beep = std::move(handler); }
+    void setApplicationLookup(ApplicationLookup lookup) { m_applicationLookup = std::move(lookup); }
 
 private:
     Workspace() = default;
@@ -54,4 +60,5 @@ private:
     Confirmation m_confirm;
     std::function<bool(const QUrl&)> m_openURL;
     std::function<void()> m_beep;
+    ApplicationLookup m_applicationLookup;
 };

@@ -4,8 +4,10 @@
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: objects with static lifetime made after the first call (a library kept for
+    // the whole process) unregister in their destructors, which run after a local static's.
+    static NotificationCenter* center = new NotificationCenter;
+    return *center;
 }
 
 void NotificationCenter::addObserver(const void* observer, const QString& name,

@@ -24,6 +24,12 @@ KMError aliasError(int code, const QString& reason)
                    reason);
 }
 
+KFAlias::Fingerprint fingerprintFromStat(const struct stat& st)
+{
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+            int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 bool fingerprintOf(const QString& path, bool followLinks, KFAlias::Fingerprint* out, bool* isDirectory = nullptr)
 {
     struct stat st {};
@@ -34,10 +40,7 @@ bool fingerprintOf(const QString& path, bool followLinks, KFAlias::Fingerprint* 
         *isDirectory = S_ISDIR(st.st_mode);
     if (!S_ISREG(st.st_mode))
         return false;
-    out->device = uint64_t(st.st_dev);
-    out->inode = uint64_t(st.st_ino);
-    out->size = int64_t(st.st_size);
-    out->modificationNanoseconds = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    *out = fingerprintFromStat(st);
     return true;
 }
 
@@ -74,19 +77,42 @@ private:
 
 } // namespace
 
+KFAlias::FileState KFAlias::fileStateAtPath(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return fileStateFromStat(st);
+}
+
+KFAlias::FileState KFAlias::fileStateFromStat(const struct stat& st)
+{
+    FileState state;
+    state.exists = true;
+    state.regular = S_ISREG(st.st_mode);
+    if (state.regular)
+        state.fingerprint = fingerprintFromStat(st);
+    return state;
+}
+
 Ref<KFAlias> KFAlias::aliasWithPath(const QString& path, KMError* error)
 {
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    Fingerprint fingerprint;
-    if (path.isEmpty() || !fingerprintOf(absolute, true, &fingerprint)) {
+    return aliasWithFileState(path, fileStateAtPath(QDir::cleanPath(QFileInfo(path).absoluteFilePath())), error);
+}
+
+Ref<KFAlias> KFAlias::aliasWithFileState(const QString& path, const FileState& state, KMError* error)
+{
+    if (path.isEmpty() || !state.regular) {
         setError(error, aliasError(kAliasNoSuchFile, QStringLiteral("No regular file at \"%1\".").arg(path)));
         return {};
     }
-    if (absolute.toUtf8().size() > kMaxPathBytes) {
+    const QString absolute = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QFileInfo(path).absoluteFilePath());
+    // A UTF-8 character takes at most three bytes per UTF-16 unit: short paths need no encoding.
+    if (absolute.size() * 3 > kMaxPathBytes && absolute.toUtf8().size() > kMaxPathBytes) {
         setError(error, aliasError(kAliasNoSuchFile, QStringLiteral("The path is too long.")));
         return {};
     }
-    return Ref<KFAlias>(new KFAlias(absolute, fingerprint));
+    return Ref<KFAlias>(new KFAlias(absolute, state.fingerprint));
 }
 
 Ref<KFAlias> KFAlias::aliasWithData(const QByteArray& data, KMError* error)

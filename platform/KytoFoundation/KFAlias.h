@@ -11,6 +11,8 @@
 #include <QString>
 #include <cstdint>
 
+struct stat;
+
 class KFAlias : public KFObject {
 public:
     // Limits of the folder-tree search: folders below the root, and directory entries looked at.
@@ -27,9 +29,23 @@ public:
         bool operator==(const Fingerprint&) const = default;
     };
 
+    // What one stat of a path (links followed) tells: whether anything is there, and the
+    // fingerprint when it is a regular file. Callers that already looked make their alias from it
+    // rather than asking the disk again.
+    struct FileState {
+        bool exists = false;
+        bool regular = false;
+        Fingerprint fingerprint; // set when regular
+    };
+    static FileState fileStateAtPath(const QString& path);
+    // The same from a stat the caller already made.
+    static FileState fileStateFromStat(const struct stat& st);
+
     // An alias of the existing regular file at path (made absolute); empty with error set when
     // there is no such file.
     static Ref<KFAlias> aliasWithPath(const QString& path, KMError* error = nullptr);
+    // The same, from what a look at the (absolute) path found: no disk access.
+    static Ref<KFAlias> aliasWithFileState(const QString& path, const FileState& state, KMError* error = nullptr);
     // An alias read back from data(); empty with error set when the bytes are not a valid alias.
     static Ref<KFAlias> aliasWithData(const QByteArray& data, KMError* error = nullptr);
 

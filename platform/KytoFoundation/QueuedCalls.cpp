@@ -28,8 +28,10 @@ class Queue {
 public:
     static Queue& instance()
     {
-        static Queue queue;
-        return queue;
+        // Never destroyed: objects that live until exit (function-local statics made before the
+        // queue) cancel their calls in their destructors, after a destroyed queue would be gone.
+        static Queue* queue = new Queue;
+        return *queue;
     }
 
     void add(Pending pending)

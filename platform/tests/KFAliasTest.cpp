@@ -49,6 +49,41 @@ TEST(KFAlias, DataRoundTripsAndResolvesByStoredPath)
     EXPECT_FALSE(KFAlias::aliasWithPath(root.path())); // a folder is not a file
 }
 
+// One look at a path tells what is there; an alias made from that look is the one made by path.
+TEST(KFAlias, FileStateTellsWhatIsThereAndMakesTheSameAlias)
+{
+    QTemporaryDir root;
+    const QString file = writeAliasTestFile(root.filePath("x.png"));
+    ASSERT_TRUE(QFile::link(file, root.filePath("link.png")));
+    ASSERT_TRUE(QFile::link(root.filePath("gone.png"), root.filePath("dangling.png")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root.filePath("pipe")).constData(), 0600), 0);
+    const struct {
+        const char* name;
+        bool exists;
+        bool regular;
+    } cases[] = {
+        {"x.png", true, true},          {"link.png", true, true}, // links are followed
+        {"dangling.png", false, false}, {"missing.png", false, false},
+        {"pipe", true, false},          {"", true, false}, // the folder itself
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QDir::cleanPath(root.filePath(c.name));
+        const KFAlias::FileState state = KFAlias::fileStateAtPath(path);
+        EXPECT_EQ(state.exists, c.exists);
+        EXPECT_EQ(state.regular, c.regular);
+        Ref<KFAlias> fromState = KFAlias::aliasWithFileState(path, state);
+        Ref<KFAlias> fromPath = KFAlias::aliasWithPath(path);
+        ASSERT_EQ(bool(fromState), c.regular);
+        ASSERT_EQ(bool(fromPath), c.regular);
+        if (c.regular) {
+            EXPECT_EQ(fromState->storedPath(), fromPath->storedPath());
+            EXPECT_EQ(fromState->fingerprint(), fromPath->fingerprint());
+        }
+    }
+    EXPECT_FALSE(KFAlias::fileStateAtPath(QString()).exists);
+}
+
 // The search finds the same file (same inode) when it moved inside the tree, never leaves the
 // tree through a symbolic link, and stops at the depth limit.
 TEST(KFAlias, SearchFindsTheMovedFileInsideTheTreeOnly)

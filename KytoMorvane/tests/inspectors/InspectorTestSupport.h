@@ -16,6 +16,8 @@
 
 #include "Foundation/UndoManager.h"
 
+#include "AppKit/ScriptedEventSource.h"
+
 #include "shell/KytoMorvaneBundle.h"
 
 #include "KytoInspector/KIInspectableController.h"
@@ -144,6 +146,21 @@ inline void typeIntoField(QLineEdit* field, const QString& text)
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Return);
     QCoreApplication::processEvents();
+}
+
+// A drag on view's own tracking loop (trackMouse): pressed at start, moved to start plus each
+// offset in turn, released at the last place.
+template <typename View>
+void dragFrom(View* view, QPointF start, std::initializer_list<QPointF> offsets)
+{
+    ScriptedEventSource source;
+    QPointF last = start;
+    for (QPointF offset : offsets) {
+        last = start + offset;
+        source.addEvent(Event::mouse(EventType::LeftMouseDragged, last));
+    }
+    source.addEvent(Event::mouse(EventType::LeftMouseUp, last));
+    view->trackMouse(Event::mouse(EventType::LeftMouseDown, start), source);
 }
 
 // The shaped graphics of canvas, in its order.

@@ -41,15 +41,7 @@ struct Fixture : ShadowFixture {
 // The drag from the pad's centre moved by each offset in turn, then released.
 void dragFromCentre(KMShadowVectorView* pad, std::initializer_list<QPointF> offsets)
 {
-    ScriptedEventSource source;
-    const QPointF c = pad->centre();
-    QPointF last = c;
-    for (QPointF offset : offsets) {
-        last = c + offset;
-        source.addEvent(Event::mouse(EventType::LeftMouseDragged, last));
-    }
-    source.addEvent(Event::mouse(EventType::LeftMouseUp, last));
-    pad->trackMouse(Event::mouse(EventType::LeftMouseDown, c), source);
+    InspectorTestSupport::dragFrom(pad, pad->centre(), offsets);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "stencils/KMStencilCategoryStencilReference.h"
 #include "stencils/KMStencilReferenceAlias.h"
 
+#include "archiving/ContextIdentifiers.h"
 #include "document/KMStencilReference.h"
 
 #include "Foundation/NotificationCenter.h"
@@ -195,6 +196,28 @@ TEST_F(KMStencilListFileTest, AScannedFolderHoldsOnlyStencilsAndFolders)
     ASSERT_TRUE(shapes);
     EXPECT_TRUE(shapes->isInternal());
     EXPECT_EQ(shapes->xmlElement()->attributeNamed(QStringLiteral("path")), QStringLiteral("APPWRAPPER/Basic/Shapes.mvstencil"));
+}
+
+// A folder made from a dictionary shows the items it was given, in order, and leaves them in the
+// folder they belong to.
+TEST_F(KMStencilListFileTest, AFolderFromADictionaryListsItsItemsWithoutTakingThem)
+{
+    writeStencil(otherFolder, QStringLiteral("Held/A.mvstencil"));
+    writeStencil(otherFolder, QStringLiteral("Held/B.mvstencil"));
+    auto owner = makeRef<KMStencilCategory>(QDir(otherFolder).filePath(QStringLiteral("Held")), QStringLiteral("Held"));
+    KMResourceItemList items = owner->children();
+    std::sort(items.begin(), items.end(), [](auto& x, auto& y) { return x->title() > y->title(); });
+    const QVariantMap dictionary{{QStringLiteral("category"), QStringLiteral("Found")},
+                                 {QStringLiteral("children"),
+                                  QVariantList{QVariant::fromValue(Ref<KFObject>(items.at(0))), QStringLiteral("not an item"),
+                                               QVariant::fromValue(Ref<KFObject>()),
+                                               QVariant::fromValue(Ref<KFObject>(items.at(1)))}}};
+    auto found = makeRef<KMStencilCategory>(dictionary);
+    EXPECT_EQ(found->title(), QStringLiteral("Found"));
+    EXPECT_EQ(tree(found->children()), QStringLiteral("B, A"));
+    for (const Ref<KMResourceItem>& item : found->children())
+        EXPECT_EQ(item->parent(), owner.get());
+    EXPECT_TRUE(makeRef<KMStencilCategory>(QVariantMap())->children().isEmpty());
 }
 
 // Watches a file for any opening, from this process or another.

@@ -6,6 +6,7 @@
 #include "canvas/GraphicView.h"
 #include "shell/KMMorvaneDocument.h"
 #include "AppKit/Window.h"
+#include "window/KMRulerView.h"
 #include "window/KMZoomControl.h"
 #include "window/MorvaneWindowController.h"
 #include "window/ZoomScrollView.h"
@@ -14,6 +15,7 @@
 
 #include "KytoFoundation/KFPreferenceWrapper.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QTest>
 
@@ -158,4 +160,82 @@ TEST(RulersAndZoom, TheCornerViewIsInTheScrollViewOnlyWithRulers)
     EXPECT_EQ(corner->toolTip(), QStringLiteral("Move Canvas Origin"));
     w.controller->setRulersShouldBeVisible(false);
     EXPECT_EQ(w.scroll()->cornerView(), nullptr);
+}
+
+namespace {
+
+// A client at zoom 2 whose view coordinate 0 lies 10 pixels along the ruler; it keeps markers
+// from going left of view coordinate 5 and records the moves it is told of.
+struct DoubledClient : RulerClient {
+    qreal rulerLocationForViewCoordinate(const RulerView*, qreal c) const override { return 10 + c * 2; }
+    qreal viewUnitsPerRulerPixel(const RulerView*) const override { return 0.5; }
+    bool rulerUsurpMouseDown(RulerView*, QMouseEvent*) override { return ++usurped, true; }
+    qreal rulerWillMoveMarker(RulerView*, const RulerMarker&, qreal location) override { return std::max<qreal>(5, location); }
+    void rulerDidMoveMarker(RulerView*, const RulerMarker& marker) override { moved << marker.location; }
+    int usurped = 0;
+    QList<qreal> moved;
+};
+
+} // namespace
+
+// Markers stand 15 points into the scale, take no room however tall, and are dragged along the
+// ruler through the client; a press beside them goes to the client as before.
+TEST(RulersAndZoom, MarkersStandInTheScaleTakeNoRoomAndAreDraggedThroughTheClient)
+{
+    DoubledClient client;
+    KMRulerView ruler(RulerView::Horizontal);
+    ruler.setClient(&client);
+    ruler.setReservedThicknessForAccessoryView(28);
+    ruler.setReservedThicknessForMarkers(2);
+    ruler.resize(400, int(ruler.requiredThickness()));
+    ruler.show();
+    const qreal thickness = ruler.requiredThickness();
+    QImage image(9, 40, QImage::Format_ARGB32_Premultiplied); // far taller than the ruler
+    image.fill(Qt::red);
+    ruler.setMarkers({RulerMarker{20, image, QPointF(4, 0), true}});
+    EXPECT_EQ(ruler.requiredThickness(), thickness);
+    EXPECT_EQ(ruler.baselineLocation(), 28 + 2 + 15);
+    EXPECT_EQ(ruler.imageRectOfMarker(ruler.markers().first()), QRectF(10 + 40 - 4, 45, 9, 40));
+
+    QTest::mousePress(&ruler, Qt::LeftButton, {}, QPoint(50, 46));
+    QTest::mouseMove(&ruler, QPoint(110, 46));
+    EXPECT_EQ(ruler.markers().first().location, 50); // (110 - 10) / 2
+    QTest::mouseMove(&ruler, QPoint(0, 46));
+    EXPECT_EQ(ruler.markers().first().location, 5); // the client's limit
+    QTest::mouseRelease(&ruler, Qt::LeftButton, {}, QPoint(0, 46));
+    EXPECT_EQ(client.moved, QList<qreal>{5});
+    EXPECT_EQ(client.usurped, 0);
+
+    QTest::mousePress(&ruler, Qt::LeftButton, {}, QPoint(300, 46));
+    QTest::mouseRelease(&ruler, Qt::LeftButton, {}, QPoint(300, 46));
+    EXPECT_EQ(client.usurped, 1);
+    ruler.removeMarkers();
+    EXPECT_TRUE(ruler.markers().isEmpty());
+}
+
+// Choosing "Fit in Window" from the open list as a user does: the list closes on the fitted zoom's
+// percentage, and opens again with the fit item marked.
+TEST(RulersAndZoom, TheClosedPopUpShowsTheFittedZoomAndTheOpenOneMarksTheFitItem)
+{
+    ZoomWindow w;
+    w.scroll()->setZoom(3.0);
+    KMZoomControl* zoom = w.zoom();
+    static_cast<QComboBox*>(zoom)->showPopup(); // as a click opens it
+    QAbstractItemView* list = zoom->view();
+    ASSERT_TRUE(list->isVisible());
+    const int fit = zoom->count() - 1;
+    list->setCurrentIndex(zoom->model()->index(fit, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.scroll()->fitInWindow());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(zoom->currentText(), KMZoomControl::stringForZoom(w.shown()));
+    EXPECT_NE(w.shown(), 3.0);
+
+    static_cast<QComboBox*>(zoom)->showPopup(); // as a click opens it
+    EXPECT_TRUE(zoom->itemText(zoom->count() - 1).endsWith(kFit));
+    EXPECT_NE(zoom->itemText(zoom->count() - 1), kFit) << "the fit item is marked while fitting";
+    zoom->hidePopup();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(zoom->currentText(), KMZoomControl::stringForZoom(w.shown()));
 }
