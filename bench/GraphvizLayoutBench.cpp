@@ -4,6 +4,8 @@
 // counters for our share alone ("ours_ms": writing the DOT text, parsing the answer and applying
 // it) and for the engine program alone on the same DOT text ("engine_ms"). Goal: ours under 20 %
 // of the total.
+#include "ThousandNodeGraph.h"
+
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
 #include "graphics/Connection.h"
@@ -21,47 +23,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <random>
-
 namespace GraphvizLayoutBench {
 
-constexpr int kShapes = 1000;
-constexpr int kExtraLines = 300;
 constexpr int kEngineTimeoutMs = 600000;
 const char* const kEngines[] = {"dot", "neato", "twopi", "circo", "fdp"};
 
 struct Canvas {
     Ref<GraphDocument> document = makeRef<GraphDocument>();
     KMModel* canvas = document->models().first().get();
-    QList<Graphic*> all;
-
-    Canvas()
-    {
-        canvas->setCanvasSize(QSizeF(4000, 4000));
-        std::mt19937 random(1000);
-        QList<Graphic*> shapes;
-        for (int i = 0; i < kShapes; ++i) {
-            Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
-            shape->reallySetBounds(QRectF((i % 40) * 90, (i / 40) * 60, 72, 36));
-            canvas->addGraphicToFirstVisibleUnlockedLayer(shape);
-            shapes.append(shape.get());
-        }
-        const auto connect = [this](Graphic* tail, Graphic* head) {
-            Ref<LineGraphic> line = Graphic::create<LineGraphic>();
-            line->addPoint(tail->bounds().center());
-            line->addPoint(head->bounds().center());
-            canvas->addGraphicToFirstVisibleUnlockedLayer(line);
-            line->setTail(tail->newConnectionAtPoint(tail->bounds().center(), 0));
-            line->setHead(head->newConnectionAtPoint(head->bounds().center(), 0));
-        };
-        for (int i = 1; i < kShapes; ++i)
-            connect(shapes[std::uniform_int_distribution<int>(0, i - 1)(random)], shapes[i]);
-        for (int e = 0; e < kExtraLines; ++e)
-            connect(shapes[std::uniform_int_distribution<int>(0, kShapes - 1)(random)],
-                    shapes[std::uniform_int_distribution<int>(0, kShapes - 1)(random)]);
-        for (const Ref<Graphic>& g : canvas->graphics())
-            all.append(g.get());
-    }
+    QList<Graphic*> all = ThousandNodeGraph::insertInto(canvas);
 };
 
 // The engine program alone on a DOT text: the whole process, input to answer.

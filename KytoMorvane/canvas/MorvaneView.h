@@ -67,13 +67,14 @@ public:
         HitLockedGraphics = 4,
         HitLinesOnly = 8,
     };
-    Graphic* graphicUnderPoint(QPointF point, unsigned options = HitLockedGraphics) const;
+    virtual Graphic* graphicUnderPoint(QPointF point, unsigned options = HitLockedGraphics) const;
     // The graphic whose action badge holds the point, searching into groups, skipping hidden
     // layers; null while the document hides badges.
     Graphic* graphicWithLinkUnderPoint(QPointF point, const QList<Ref<Graphic>>& graphics);
     Graphic* graphicWithLinkUnderPoint(QPointF point);
-    QSet<Graphic*> graphicsEnclosedByRect(const QRectF& rect) const;
-    QSet<Graphic*> graphicsIntersectingRect(const QRectF& rect) const;
+    // Virtual: a stencil view hits only what its tile's search lets through.
+    virtual QSet<Graphic*> graphicsEnclosedByRect(const QRectF& rect) const;
+    virtual QSet<Graphic*> graphicsIntersectingRect(const QRectF& rect) const;
     // The graphics of the visible layers whose drawing bounds meet rect, layer by layer front to
     // back, each layer's run front to back.
     QList<Graphic*> visibleGraphics(const QRectF& rect, bool includeMasters) const;

@@ -10,6 +10,15 @@ bool changeInBatch(const QList<KMModel*>& models, const QString& undoKey, const 
     return InspectorPanel::changeInBatches(models, undoKey, false, [&change] { return change() ? 1 : 0; }) != 0;
 }
 
+QList<KMModel*> canvasesOfGraphics(const QList<Graphic*>& graphics)
+{
+    QList<KMModel*> models;
+    for (Graphic* graphic : graphics)
+        if (KMModel* model = graphic->model(); model && !models.contains(model))
+            models.append(model);
+    return models;
+}
+
 bool isCanvasBackgroundGraphic(const Graphic* graphic)
 {
     return graphic && graphic->model() && graphic->model()->backgroundGraphic() == graphic;

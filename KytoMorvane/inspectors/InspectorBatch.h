@@ -18,6 +18,9 @@ class KMModel;
 // answer.
 bool changeInBatch(const QList<KMModel*>& models, const QString& undoKey, const std::function<bool()>& change);
 
+// The canvases of the graphics, each once, in the order met (graphics on none are skipped).
+QList<KMModel*> canvasesOfGraphics(const QList<Graphic*>& graphics);
+
 // Whether graphic is its canvas's background graphic, which no geometry or style pane inspects.
 bool isCanvasBackgroundGraphic(const Graphic* graphic);
 // The objects without any canvas's background graphic: the registry hands every graphic to a

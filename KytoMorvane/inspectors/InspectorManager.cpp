@@ -1,5 +1,7 @@
 #include "inspectors/InspectorManager.h"
 
+#include "inspectors/ActionInspector.h"
+#include "inspectors/AlignInspector.h"
 #include "inspectors/CanvasSizeInspector.h"
 #include "inspectors/ColorPanelAdditions.h"
 #include "inspectors/DocumentInspector.h"
@@ -7,9 +9,13 @@
 #include "inspectors/FillInspector.h"
 #include "inspectors/GridInspector.h"
 #include "inspectors/ImageInspector.h"
-#include "inspectors/StrokeLineInspector.h"
+#include "inspectors/LayoutInspector.h"
+#include "inspectors/MagnetInspector.h"
+#include "inspectors/NotesInspector.h"
 #include "inspectors/PositionInspector.h"
+#include "inspectors/SelectionInspector.h"
 #include "inspectors/ShadowInspector.h"
+#include "inspectors/StrokeLineInspector.h"
 #include "inspectors/TextPositionInspector.h"
 
 #include "shell/KytoMorvaneBundle.h"
@@ -134,6 +140,12 @@ void InspectorManager::loadInspectors()
     DocumentInspector::registerInspectorClass();
     DocumentMetadataInspector::registerInspectorClass();
     ImageInspector::registerInspectorClass();
+    SelectionInspector::registerInspectorClass();
+    ActionInspector::registerInspectorClass();
+    NotesInspector::registerInspectorClass();
+    MagnetInspector::registerInspectorClass();
+    AlignInspector::registerInspectorClass();
+    LayoutInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
     // The first run places the windows; none shows until the user asks.

@@ -3,6 +3,7 @@
 #include "inspectors/KMStyleChitIcons.h"
 
 #include "graphics/RenderingView.h"
+#include "graphics/TableGroup.h"
 #include "graphics/ShapedGraphic.h"
 #include "images/ImageFill.h"
 #include "lines/LineGraphic.h"
@@ -21,8 +22,10 @@
 #include "AppKit/TextAttributeNames.h"
 #include "AppKit/TextAttributeValues.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPalette>
 
 #include <cmath>
 
@@ -35,6 +38,37 @@ constexpr float kShapeChitMaxStroke = 6;
 constexpr float kShapeChitMaxCornerRadius = 16;
 constexpr double kLetterSize = 24;
 constexpr double kLetterSquare = 22;
+constexpr double kTitleFontSize = 11;   // points
+constexpr int kChitMargin = 4;          // points between the frame, the swatch and the title
+// A swatch of a table shows its look, not its size: larger grids in a dropped style are refused.
+constexpr qint64 kMaxSwatchTableSide = 100;
+constexpr qint64 kMaxSwatchTableCells = 1000;
+const QString kStyleEntryKey = QStringLiteral("Style");
+const QString kTableStyleKey = QStringLiteral("TableStyle");
+const QString kRowCountKey = QStringLiteral("RowCount");
+const QString kColumnCountKey = QStringLiteral("ColumnCount");
+const QString kTableStylesKey = QStringLiteral("Styles");
+
+QString cellLocalized(const char* text) { return QCoreApplication::translate("KMStyleCell", text); }
+
+bool isInteger(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isAbsentOr(const QVariantMap& dictionary, const QString& key, QMetaType::Type type)
+{
+    const auto it = dictionary.constFind(key);
+    return it == dictionary.cend() || it->typeId() == type;
+}
 
 Ref<LineGraphic> lineThrough(std::initializer_list<QPointF> points, qint32 lineType = LineStyleElement::StraightLine)
 {
@@ -382,4 +416,211 @@ void KMStyleCell::drawStyleChit(QImage& chit) const
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRectF(2, 2, 14, 14));
     }
+}
+
+const QString KMStyleCell::GraphicTypeKey = QStringLiteral("GraphicType");
+const QString KMStyleCell::StyleTypeKey = QStringLiteral("StyleType");
+
+void KMStyleCell::addPropertyListRepresentation(QVariantMap& dictionary) const
+{
+    if (!m_graphic)
+        return;
+    m_graphic->addStyleToDictionary(m_cellStyle, dictionary);
+    if (!dictionary.contains(GraphicTypeKey))
+        dictionary.insert(GraphicTypeKey, m_graphic->graphicType());
+    const quint32 kinds = quint32(dictionary.value(StyleTypeKey).toLongLong()) | m_cellStyle;
+    dictionary.insert(StyleTypeKey, qint64(kinds));
+}
+
+bool KMStyleCell::isReadableStyleDictionary(const QVariantMap& dictionary)
+{
+    if (!isAbsentOr(dictionary, GraphicTypeKey, QMetaType::QString) || !isAbsentOr(dictionary, kStyleEntryKey, QMetaType::QVariantMap))
+        return false;
+    if (const auto kinds = dictionary.constFind(StyleTypeKey); kinds != dictionary.cend()) {
+        if (!isInteger(*kinds) || kinds->toLongLong() < 0 || kinds->toLongLong() > qint64(kUnassignedStyle))
+            return false;
+    }
+    if (dictionary.value(GraphicTypeKey).toString() != QLatin1String("TableGroup"))
+        return true;
+    const QVariant table = dictionary.value(kTableStyleKey);
+    if (table.typeId() != QMetaType::QVariantMap)
+        return false;
+    const QVariantMap grid = table.toMap();
+    const QVariant rows = grid.value(kRowCountKey);
+    const QVariant columns = grid.value(kColumnCountKey);
+    if (!isInteger(rows) || !isInteger(columns) || !isAbsentOr(grid, kTableStylesKey, QMetaType::QVariantList))
+        return false;
+    const qint64 r = rows.toLongLong();
+    const qint64 c = columns.toLongLong();
+    return r >= 1 && c >= 1 && r <= kMaxSwatchTableSide && c <= kMaxSwatchTableSide && r * c <= kMaxSwatchTableCells;
+}
+
+bool KMStyleCell::setPropertyListRepresentation(const QVariantMap& dictionary)
+{
+    if (!isReadableStyleDictionary(dictionary))
+        return false;
+    const QString type = dictionary.value(GraphicTypeKey, QStringLiteral("ShapedGraphic")).toString();
+    const quint32 kinds = dictionary.contains(StyleTypeKey) ? quint32(dictionary.value(StyleTypeKey).toLongLong()) : AllStyles;
+    Ref<Graphic> graphic;
+    if (type == QLatin1String("TableGroup")) {
+        const QVariantMap grid = dictionary.value(kTableStyleKey).toMap();
+        const qint32 rows = qint32(grid.value(kRowCountKey).toLongLong());
+        const qint32 columns = qint32(grid.value(kColumnCountKey).toLongLong());
+        QList<Ref<ShapedGraphic>> members;
+        QList<Graphic*> plain;
+        for (qint32 i = 0; i < rows * columns; ++i) {
+            members.append(protoShape());
+            plain.append(members.last().get());
+        }
+        graphic = TableGroup::tableWithGraphics(plain, rows, columns);
+    } else if (type == QLatin1String("LineGraphic")) {
+        graphic = protoLine();
+    } else {
+        graphic = protoShape();
+    }
+    graphic->disallowNotifications();
+    graphic->applyStyle(dictionary);
+    setCellStyle(kinds, graphic);
+    return true;
+}
+
+QString KMStyleCell::shortHumanReadableTextDescription(const Graphic* graphic)
+{
+    const auto* solid = dynamic_cast<const SolidGraphic*>(graphic);
+    if (!solid)
+        return {};
+    QString text;
+    const qint32 placement = solid->textPlacement();
+    const qint32 alignment = solid->horizontalAlignment();
+    if (solid->textFlow() == 2) {
+        text = cellLocalized("Autosizing");
+    } else if (!solid->textUseDefaultScale()) {
+        text = cellLocalized("Offset");
+    } else if (placement == 1 && alignment == 1) {
+        text = cellLocalized("Centered");
+    } else {
+        if (placement == 0)
+            text += cellLocalized("Top");
+        else if (placement == 2)
+            text += cellLocalized("Bottom");
+        if (placement != 1 && alignment != 1)
+            text += QStringLiteral("-");
+        if (alignment == 0)
+            text += cellLocalized("Left");
+        else if (alignment == 2)
+            text += cellLocalized("Right");
+        else if (alignment == 3)
+            text += cellLocalized("Justified");
+    }
+    if (solid->textRotation() != 0)
+        text += cellLocalized(", Rotated");
+    return text;
+}
+
+QString KMStyleCell::titleForStyle(quint32 kind) const
+{
+    const Graphic* graphic = m_graphic.get();
+    if (!graphic)
+        return {};
+    if (dynamic_cast<const TableGroup*>(graphic))
+        return cellLocalized("Table style");
+    const MorvaneStyle* style = graphic->style();
+    const auto* solid = dynamic_cast<const SolidGraphic*>(graphic);
+    const auto described = [&](const StyleElement* element) { return element ? element->shortHumanReadableDescription(kind) : QString(); };
+    switch (kind) {
+    case FillStyle:
+        return described(style ? style->fillStyle() : nullptr);
+    case StrokeStyle:
+    case LineTypeStyle:
+    case LineEndsStyle:
+        return described(style ? style->strokeStyle() : nullptr);
+    case ShadowStyle:
+        return described(style ? style->shadowStyle() : nullptr);
+    case FontStyle: {
+        Font font;
+        if (TextArea* text = nonEmptyText(graphic))
+            if (const QVariant value = text->startingFontAttributes().value(NSFontAttributeName); value.canConvert<Font>())
+                font = value.value<Font>();
+        const QVariantMap& info = const_cast<Graphic*>(graphic)->defaultFontInfo();
+        if (font.isNull() && info.value(QStringLiteral("Font")).typeId() == QMetaType::QString)
+            font = Font::fontWithName(info.value(QStringLiteral("Font")).toString(), info.value(QStringLiteral("Size")).toDouble());
+        if (font.isNull())
+            return {};
+        return cellLocalized("%1 pt. %2").arg(int(font.pointSize())).arg(font.displayName());
+    }
+    case ImageStyle:
+        if (!solid)
+            return {};
+        return solid->imageFill() && solid->imageFill()->imageReference() ? cellLocalized("Image") : cellLocalized("No Image");
+    case ShapeStyle: {
+        const auto* shaped = dynamic_cast<const ShapedGraphic*>(graphic);
+        if (!shaped || !shaped->shape())
+            return QStringLiteral(" ");
+        return cellLocalized("Shape:%1").arg(shaped->shape()->shortHumanReadableDescription());
+    }
+    case TextPositionStyle:
+        return solid ? cellLocalized("Text:") + shortHumanReadableTextDescription(solid) : QString();
+    default:
+        return cellLocalized("All Styles");
+    }
+}
+
+QString KMStyleCell::toolTipString() const
+{
+    QStringList titles;
+    for (quint32 kind = FillStyle; kind <= TextPositionStyle; kind <<= 1)
+        if (m_cellStyle & kind)
+            // A table names every kind alike: one line says it.
+            if (const QString title = titleForStyle(kind); !title.trimmed().isEmpty() && !titles.contains(title))
+                titles.append(title);
+    return titles.isEmpty() ? QString() : titles.join(QLatin1Char('\n'));
+}
+
+QString KMStyleCell::title() const
+{
+    if (m_cellStyle == AllStyles)
+        return titleForStyle(AllStyles);
+    return toolTipString().replace(QLatin1Char('\n'), QStringLiteral(", "));
+}
+
+const QImage& KMStyleCell::chitImage()
+{
+    if (m_chit.isNull()) {
+        m_chit = QImage(kChitSide * 2, kChitSide * 2, QImage::Format_ARGB32_Premultiplied);
+        m_chit.setDevicePixelRatio(2);
+        m_styleChitIsDirty = true;
+    }
+    if (m_styleChitIsDirty) {
+        drawStyleChit(m_chit);
+        m_styleChitIsDirty = false;
+    }
+    return m_chit;
+}
+
+void KMStyleCell::drawWithFrame(QPainter& painter, const QRect& frame, const QPalette& palette)
+{
+    if (m_transparent)
+        return;
+    if (m_state)
+        painter.fillRect(frame, palette.color(QPalette::Inactive, QPalette::Highlight));
+    drawInteriorWithFrame(painter, frame, palette);
+}
+
+void KMStyleCell::drawInteriorWithFrame(QPainter& painter, const QRect& frame, const QPalette& palette)
+{
+    const QImage& chit = chitImage();
+    const double top = frame.y() + std::ceil(frame.height() / 2.0 + kChitSide / 2.0) - kChitSide;
+    const double left = m_titleAsTooltip ? frame.x() + (frame.width() - kChitSide) / 2.0 : frame.x() + kChitMargin;
+    painter.drawImage(QRectF(left, top, kChitSide, kChitSide), chit);
+    if (m_titleAsTooltip)
+        return;
+    QFont font = painter.font();
+    font.setPointSizeF(kTitleFontSize);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(palette.color(QPalette::WindowText));
+    const QRectF titleRect(frame.x() + kChitMargin + kChitSide + kChitMargin, frame.y() + frame.height() / 2.0 - 6 - 2,
+                           frame.width() - 2 * kChitMargin - kChitSide, QFontMetricsF(font).height());
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title());
+    painter.restore();
 }

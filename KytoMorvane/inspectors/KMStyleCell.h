@@ -5,15 +5,23 @@
 #include "KytoFoundation/Ref.h"
 
 #include <QImage>
+#include <QVariantMap>
 
 class Graphic;
 class LineGraphic;
 class QPainter;
+class QPalette;
+class QRect;
 class RenderingView;
 class ShapedGraphic;
 
 class KMStyleCell {
 public:
+    KMStyleCell() = default;
+    KMStyleCell(const KMStyleCell&) = default;
+    KMStyleCell& operator=(const KMStyleCell&) = default;
+    virtual ~KMStyleCell() = default;
+
     // The kinds: bits of a mask shared with the graphics' style copying.
     enum StyleKind : quint32 {
         FillStyle = 0x1,
@@ -38,6 +46,42 @@ public:
     void setStyleChitIsDirty(bool dirty) { m_styleChitIsDirty = dirty; }
     bool titleAsTooltip() const { return m_titleAsTooltip; }
     void setTitleAsTooltip(bool flag) { m_titleAsTooltip = flag; }
+
+    // ---- The swatch as a style dictionary (what "KytoMorvane Style Format" carries) ----
+    static const QString GraphicTypeKey; // "GraphicType": the source graphic's class name
+    static const QString StyleTypeKey;   // "StyleType": the union of the written kinds
+    // Adds the graphic's style of the cell's kinds, its class name (unless one is there) and the
+    // kinds (or-ed into those there); nothing without a graphic.
+    void addPropertyListRepresentation(QVariantMap& dictionary) const;
+    // Rebuilds the cell from a style dictionary on a new prototype graphic. A dictionary whose
+    // entries have the wrong types (or name a class no swatch is made of) leaves the cell
+    // unchanged and answers false.
+    bool setPropertyListRepresentation(const QVariantMap& dictionary);
+    // Whether setPropertyListRepresentation would take the dictionary.
+    static bool isReadableStyleDictionary(const QVariantMap& dictionary);
+
+    // ---- Titles ----
+    // The title of one kind for the cell's graphic; empty when it has none.
+    QString titleForStyle(quint32 kind) const;
+    // The titles of the cell's kinds, lowest bit first, one a line; null when none.
+    QString toolTipString() const;
+    // The words for where a graphic's text sits ("Centered", "Top-Left", "Autosizing", ...).
+    static QString shortHumanReadableTextDescription(const Graphic* graphic);
+    // The cell's title: the titles of its kinds on one line.
+    QString title() const;
+
+    // ---- The cell as a matrix shows it ----
+    bool state() const { return m_state; }
+    void setState(bool on) { m_state = on; }
+    // A transparent cell is neither drawn nor clicked.
+    bool isTransparent() const { return m_transparent; }
+    void setTransparent(bool flag) { m_transparent = flag; }
+    // The secondary selection colour behind a cell that is on, then the swatch (centred when the
+    // title is only a tooltip, else at the left with the title beside it).
+    virtual void drawWithFrame(QPainter& painter, const QRect& frame, const QPalette& palette);
+    void drawInteriorWithFrame(QPainter& painter, const QRect& frame, const QPalette& palette);
+    // The 18-point swatch image, drawn again when dirty.
+    const QImage& chitImage();
 
     // Draws the swatch of the cell's kinds for its graphic into the 18-point image (cleared
     // first); nothing without a graphic.
@@ -69,7 +113,10 @@ private:
     void drawLetter(QPainter& painter) const;
 
     Ref<Graphic> m_graphic;
+    QImage m_chit;
     quint32 m_cellStyle = kUnassignedStyle;
+    bool m_state = false;
+    bool m_transparent = false;
     bool m_styleChitIsDirty = true;
     bool m_titleAsTooltip = false;
 };

@@ -1,5 +1,6 @@
 #include "inspectors/KMTagMatrix.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -48,6 +49,25 @@ QRect KMTagMatrix::cellFrameWithTag(int tag) const
     return {};
 }
 
+void KMTagMatrix::setCellEnabled(int tag, bool enabled)
+{
+    if (enabled == isCellEnabled(tag))
+        return;
+    if (enabled)
+        m_disabledTags.remove(tag);
+    else
+        m_disabledTags.insert(tag);
+    update();
+}
+
+void KMTagMatrix::mousePressEvent(QMouseEvent* event)
+{
+    int row = -1, column = -1;
+    if (getRowColumnForPoint(event->position().toPoint(), &row, &column) && !isCellEnabled(tagOfCell(row, column)))
+        return;
+    KIMatrix::mousePressEvent(event);
+}
+
 void KMTagMatrix::drawCell(QPainter& painter, int row, int column, const QRect& frame, bool selected)
 {
     if (selected)
@@ -56,6 +76,7 @@ void KMTagMatrix::drawCell(QPainter& painter, int row, int column, const QRect& 
     const qsizetype index = qsizetype(row) * numberOfColumns() + column;
     if (index >= m_cells.size())
         return;
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    const bool cellEnabled = isEnabled() && isCellEnabled(m_cells[index].tag);
+    painter.setPen(palette().color(cellEnabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(frame, Qt::AlignCenter, m_cells[index].title);
 }

@@ -4,6 +4,7 @@
 #include "KytoInspector/KIMatrix.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class KMTagMatrix : public KIMatrix {
@@ -25,10 +26,15 @@ public:
     void selectCellWithTag(int tag);
     // The frame of the cell of the tag (empty when no cell has it): where a click chooses it.
     QRect cellFrameWithTag(int tag) const;
+    // A disabled cell is drawn dimmed and a click on it chooses nothing.
+    void setCellEnabled(int tag, bool enabled);
+    bool isCellEnabled(int tag) const { return !m_disabledTags.contains(tag); }
 
 protected:
     void drawCell(QPainter& painter, int row, int column, const QRect& frame, bool selected) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QList<Cell> m_cells;
+    QSet<int> m_disabledTags;
 };

@@ -133,11 +133,7 @@ double PositionInspector::rotationForEntry(double degrees, bool snap)
 
 QList<KMModel*> PositionInspector::modelsOf(const QList<Graphic*>& graphics)
 {
-    QList<KMModel*> models;
-    for (Graphic* graphic : graphics)
-        if (KMModel* model = graphic->model(); model && !models.contains(model))
-            models.append(model);
-    return models;
+    return canvasesOfGraphics(graphics);
 }
 
 // ---- The view -------------------------------------------------------------------------------

@@ -17,9 +17,20 @@ KMAbstractReferenceView::~KMAbstractReferenceView() = default;
 
 void KMAbstractReferenceView::setResourceReference(const Ref<ResourceReference>& reference, unsigned modelIndex)
 {
-    if (m_reference.get() != reference.get())
+    if (m_reference.get() != reference.get()) {
         m_reference = reference;
+        m_documentFailed = false;
+    }
     m_modelIndex = modelIndex;
+}
+
+GraphDocument* KMAbstractReferenceView::openedDocument(const std::function<GraphDocument*()>& open) const
+{
+    if (m_documentFailed)
+        return nullptr;
+    GraphDocument* opened = open();
+    m_documentFailed = opened == nullptr;
+    return opened;
 }
 
 KMModel* KMAbstractReferenceView::model() const

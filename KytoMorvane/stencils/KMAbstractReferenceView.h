@@ -9,6 +9,8 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include <functional>
+
 class GraphDocument;
 class KMModel;
 class QPainter;
@@ -32,7 +34,7 @@ public:
     ~KMAbstractReferenceView() override;
 
     // The preview stays: only a size change drops it.
-    void setResourceReference(const Ref<ResourceReference>& reference, unsigned modelIndex = 0);
+    virtual void setResourceReference(const Ref<ResourceReference>& reference, unsigned modelIndex = 0);
     ResourceReference* reference() const { return m_reference.get(); }
     unsigned modelIndex() const { return m_modelIndex; }
     bool forUseInPicker() const { return m_forUseInPicker; }
@@ -53,7 +55,7 @@ public:
     QRectF imageBorder() const;
     // The title: the reference's, with " : " and the canvas title when the document has more
     // than one canvas.
-    QString titleText() const;
+    virtual QString titleText() const;
 
 protected:
     void setForUseInPicker(bool picker) { m_forUseInPicker = picker; }
@@ -61,6 +63,9 @@ protected:
     void drawTitle(QPainter& painter) const;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The document open gives, asked once: a document that cannot be opened is not asked for
+    // (and its error not shown) again until the tile shows another reference.
+    GraphDocument* openedDocument(const std::function<GraphDocument*()>& open) const;
     // Subclasses draw their image here before the title.
     virtual void drawContents(QPainter&) {}
     // Points of the image rectangle less the title's; a tile without an image still has a place
@@ -72,4 +77,5 @@ private:
     QImage m_image;
     unsigned m_modelIndex = 0;
     bool m_forUseInPicker = false;
+    mutable bool m_documentFailed = false;
 };

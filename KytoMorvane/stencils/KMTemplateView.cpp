@@ -20,7 +20,9 @@
 GraphDocument* KMTemplateView::document() const
 {
     auto* templateReference = dynamic_cast<KMTemplateReference*>(reference());
-    return templateReference ? templateReference->templateDocument() : nullptr;
+    if (!templateReference)
+        return nullptr;
+    return openedDocument([templateReference] { return templateReference->templateDocument(); });
 }
 
 QSizeF KMTemplateView::fullImageSize() const

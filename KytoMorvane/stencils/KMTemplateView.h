@@ -11,7 +11,7 @@ public:
     static constexpr QPointF kShadowOffset{0, 2};   // points, downwards in the flipped tile
 
     using KMAbstractReferenceView::KMAbstractReferenceView;
-    using QWidget::heightForWidth;
+    using KMAbstractReferenceView::heightForWidth;
 
     // The template's document; null when it cannot be opened.
     GraphDocument* document() const override;

@@ -8,6 +8,7 @@
 #include "shell/KytoMorvaneBundle.h"
 #include "tools/KMModeController.h"
 #include "tools/StickyMatrix.h"
+#include "window/KMCanvasController.h"
 #include "window/KMZoomControl.h"
 #include "window/RulerAccessoryView.h"
 #include "window/ZoomScrollView.h"
@@ -24,6 +25,7 @@
 #include "AppKit/Window.h"
 #include "Foundation/NotificationCenter.h"
 
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QTimer>
@@ -55,6 +57,8 @@ MorvaneWindowController::MorvaneWindowController() = default;
 MorvaneWindowController::~MorvaneWindowController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_canvasController)
+        m_canvasController->invalidate();
     // The style bar may outlive this controller in the window's widgets: it lets go of it first.
     if (m_rulerAccessoryView)
         m_rulerAccessoryView->invalidate();
@@ -103,8 +107,17 @@ void MorvaneWindowController::windowWillLoad()
 void MorvaneWindowController::windowDidLoad()
 {
     Window* shown = window();
-    m_stack = new QStackedWidget(shown);
-    shown->setCentralWidget(m_stack);
+    // The canvas sidebar at the left, the canvas shown beside it.
+    auto* content = new QWidget(shown);
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_stack = new QStackedWidget(content);
+    m_canvasController = std::make_unique<KMCanvasController>(this, content);
+    m_canvasController->sidebarView()->setFixedWidth(kCanvasSidebarWidth);
+    row->addWidget(m_canvasController->sidebarView());
+    row->addWidget(m_stack, 1);
+    shown->setCentralWidget(content);
     buildStatusBar();
     // The inspectors ask the key window for what they show from now on.
     (void)KIInspectorRegistry::sharedInspector();
@@ -112,6 +125,12 @@ void MorvaneWindowController::windowDidLoad()
     applyStateBeforeFirstCanvas(state);
     KMAbstractDocument* doc = document();
     displayModel(currentSheetOf(state));
+    m_canvasController->reloadOutlineViews(true);
+    m_canvasController->setExpandedItems(state.value(QStringLiteral("ExpandedCanvases")).toList());
+    if (state.value(QStringLiteral("SmallIcons")).toBool())
+        m_canvasController->setUseSmallIcons(true);
+    m_canvasController->updateOutlineSelection();
+    m_canvasController->updateAddAndRemoveButtons();
     m_modeController = std::make_unique<KMModeController>(this);
     // A hidden window keeps no focus: the canvas takes it when the window first shows.
     connect(shown, &Window::shown, this, [this] {
@@ -248,6 +267,8 @@ void MorvaneWindowController::displayModelUsingScrollView(KMModel* model, ZoomSc
     if (hadFocus || !window()->focusWidget())
         m_graphicView->setFocus();
     NotificationCenter::defaultCenter().post(KMGraphicSelectionDidChangeNotification, m_graphicView->selection());
+    if (m_canvasController)
+        m_canvasController->updateOutlineSelection();
     if (m_modeController)
         m_modeController->setCurrentCursor();
     synchronizeWindowTitleWithDocumentName();
@@ -414,7 +435,11 @@ void MorvaneWindowController::documentChanged(const Notification& notification)
                                            previousModels(notification.userInfo, GraphDocument::PreviousModelsKey));
     if (!chosen)
         chosen = doc->models().first().get();
+    if (m_canvasController)
+        m_canvasController->reloadOutlineViews(true);
     if (chosen != current)
         displayModel(chosen);
+    if (m_canvasController)
+        m_canvasController->updateOutlineSelection();
     synchronizeWindowTitleWithDocumentName();
 }

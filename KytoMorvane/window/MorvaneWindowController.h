@@ -30,6 +30,7 @@ template <class Target>
 class ActionTable;
 class Graphic;
 class KAFindPattern;
+class KMCanvasController;
 class KMError;
 class KMLayer;
 class LayoutManager;
@@ -149,6 +150,10 @@ public:
     // --- Inspector feed: the document, the current canvas, then (unless the current tool is
     // inspected) the canvas view and the selected graphics, else the canvas's background graphic.
     void addInspectedObjects(KIInspectedObjects& objects) override;
+
+    // The canvas and layer sidebar at the window's left; null before the window loads.
+    KMCanvasController* canvasController() const { return m_canvasController.get(); }
+    static constexpr int kCanvasSidebarWidth = 190; // points, until the sidebar sits in a split view
 
     // The style bar, shown in the horizontal ruler of the canvas shown; made with the first canvas.
     RulerAccessoryView* rulerAccessoryView() const;
@@ -329,6 +334,7 @@ private:
     QPointer<GraphicView> m_graphicView;
     QList<QPointer<ZoomScrollView>> m_editedWorksheets; // owned through m_stack
     QStackedWidget* m_stack = nullptr; // the main content area, owned by the window
+    std::unique_ptr<KMCanvasController> m_canvasController; // its widgets are the window's
     std::unique_ptr<KMModeController> m_modeController;
     Ref<KMModel> m_currentModel;
     QList<Ref<KMSelection>> m_modelSelections;

@@ -7,6 +7,7 @@
 #include "shell/KMAbstractDocument.h"
 #include "shell/KytoMorvaneBundle.h"
 #include "tools/PasteboardHelper.h"
+#include "window/KMCanvasController.h"
 
 #include "MorvaneShapes.h"
 #include "document/KMLayer.h"
@@ -509,6 +510,9 @@ void MorvaneWindowController::showNewLayer(KMLayer* layer)
     displayModel(layer->model());
     if (m_graphicView && m_graphicView->graphModel() == layer->model())
         m_graphicView->setActiveLayer(layer);
+    // The new layer's title is ready to be typed over in the sidebar.
+    if (m_canvasController)
+        m_canvasController->selectAndEditItem(layer);
 }
 
 void MorvaneWindowController::newLayerAction(QObject* sender)
@@ -570,6 +574,8 @@ void MorvaneWindowController::newSharedLayer(QObject* sender)
     if (cloneOnCurrent && m_graphicView)
         m_graphicView->setActiveLayer(cloneOnCurrent);
     nameUndo(master.get(), "Add Shared Layer");
+    if (cloneOnCurrent && m_canvasController)
+        m_canvasController->selectAndEditItem(cloneOnCurrent);
 }
 
 void MorvaneWindowController::mergeLayerDown(KMLayer* layer)

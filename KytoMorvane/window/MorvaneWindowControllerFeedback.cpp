@@ -2,6 +2,8 @@
 // whether closing the window closes the document, the progress of a layout in the status bar,
 // and the feedback sheet with the mailing of a copy of the document.
 #include "window/MorvaneWindowController.h"
+
+#include "window/KMCanvasController.h"
 #include "window/RulerAccessoryView.h"
 
 #include "canvas/GraphicView.h"
@@ -94,6 +96,8 @@ void MorvaneWindowController::windowWillClose()
     // The style bar must not read this controller while it goes.
     if (m_rulerAccessoryView)
         m_rulerAccessoryView->invalidate();
+    if (m_canvasController)
+        m_canvasController->invalidate();
     KMAbstractDocument* doc = document();
     if (doc && !shouldCloseDocument()) {
         doc->removeWindowController(this);

@@ -5,6 +5,7 @@
 
 #include "canvas/GraphicView.h"
 #include "shell/KMAbstractDocument.h"
+#include "window/KMCanvasController.h"
 #include "window/ZoomScrollView.h"
 
 #include "document/KMModel.h"
@@ -27,6 +28,8 @@ const QString kFitInWindowKey = QStringLiteral("FitInWindow");
 const QString kCurrentSheetKey = QStringLiteral("CurrentSheet");
 const QString kVisibleRegionKey = QStringLiteral("VisibleRegion");
 const QString kShowRulerKey = QStringLiteral("ShowRuler");
+const QString kExpandedCanvasesKey = QStringLiteral("ExpandedCanvases");
+const QString kSmallIconsKey = QStringLiteral("SmallIcons");
 
 // Whether the point lies on the usable area of any screen.
 bool isOnAScreen(QPoint point)
@@ -128,6 +131,10 @@ QVariantMap MorvaneWindowController::propertyListRepresentation() const
     if (view && !(doc && doc->isPalette()))
         state.insert(WindowStateKeys::kVisibleRegionKey, stringFromRect(view->visibleRect()));
     state.insert(WindowStateKeys::kShowRulerKey, m_rulersShouldBeVisible);
+    if (m_canvasController) {
+        state.insert(WindowStateKeys::kExpandedCanvasesKey, m_canvasController->expandedItems());
+        state.insert(WindowStateKeys::kSmallIconsKey, m_canvasController->useSmallIcons());
+    }
     return state;
 }
 

@@ -70,6 +70,7 @@ void KMGraphicBoundsIndex::rebuild(const KMGraphicList& list)
     m_oversized.clear();
     m_pending.clear();
     m_entries.assign(std::size_t(list.count()), Entry());
+    m_loose.clear();
     m_seen.assign(std::size_t(list.count()), 0);
     m_query = 0;
     m_owner.store(QThread::currentThreadId());
@@ -80,15 +81,27 @@ void KMGraphicBoundsIndex::rebuild(const KMGraphicList& list)
     m_built = true;
     ++m_layout;
     qsizetype position = 0;
-    list.forEach([&](Graphic* graphic) { m_entries[std::size_t(position++)].bounds = graphic->drawingBounds(); });
+    list.forEach([&](Graphic* graphic) { reachOf(graphic, position++); });
     for (qsizetype i = 0; i < qsizetype(m_entries.size()); ++i)
         place(i);
+}
+
+void KMGraphicBoundsIndex::reachOf(Graphic* graphic, qsizetype position)
+{
+    const QRectF reach = graphic->drawingReach();
+    Entry& entry = m_entries[std::size_t(position)];
+    entry.bounds = reach;
+    entry.loose = !graphic->hasDrawingBounds();
 }
 
 void KMGraphicBoundsIndex::place(qsizetype position)
 {
     ++m_layout;
     Entry& entry = m_entries[std::size_t(position)];
+    if (entry.loose) {
+        m_loose.push_back(position);
+        return;
+    }
     const CellSpan span = spanOf(entry.bounds);
     entry.oversized = span.count() > kMostCellsPerGraphic;
     if (entry.oversized) {
@@ -103,6 +116,8 @@ void KMGraphicBoundsIndex::place(qsizetype position)
 void KMGraphicBoundsIndex::unplace(qsizetype position)
 {
     const Entry& entry = m_entries[std::size_t(position)];
+    if (entry.loose)
+        return; // dropped from m_loose when it is next walked
     const auto drop = [position](std::vector<qsizetype>& positions) {
         const auto it = std::find(positions.begin(), positions.end(), position);
         if (it != positions.end()) {
@@ -139,29 +154,69 @@ void KMGraphicBoundsIndex::placePending(const KMGraphicList& list)
             const qsizetype position = list.indexOf(graphic->greatestAncestor());
             if (position < 0)
                 continue;
-            const QRectF bounds = list.at(position)->drawingBounds();
+            Graphic* top = list.at(position);
+            const QRectF bounds = top->drawingReach();
             if (!isCurrentFor(list))
                 return; // the array changed meanwhile: rebuilt by the caller
+            const bool loose = !top->hasDrawingBounds();
             Entry& entry = m_entries[std::size_t(position)];
-            if (bounds == entry.bounds)
+            if (bounds == entry.bounds && loose == entry.loose)
                 continue;
             unplace(position);
             entry.bounds = bounds;
+            entry.loose = loose;
             place(position);
         }
     }
+}
+
+bool KMGraphicBoundsIndex::settleLooseMeeting(const KMGraphicList& list, const QRectF& rect)
+{
+    // The list kept to the loose entries, each once; those whose reach meets rect taken out.
+    std::sort(m_loose.begin(), m_loose.end());
+    m_loose.erase(std::unique(m_loose.begin(), m_loose.end()), m_loose.end());
+    std::vector<qsizetype> meeting;
+    std::erase_if(m_loose, [&](qsizetype position) {
+        const Entry& entry = m_entries[std::size_t(position)];
+        if (!entry.loose)
+            return true;
+        if (!entry.bounds.intersects(rect))
+            return false;
+        meeting.push_back(position);
+        return true;
+    });
+    for (std::size_t k = 0; k < meeting.size(); ++k) {
+        const qsizetype position = meeting[k];
+        const QRectF bounds = list.at(position)->drawingBounds();
+        if (!isCurrentFor(list)) {
+            // The array changed meanwhile (rebuilt by the caller): the rest stay loose.
+            m_loose.insert(m_loose.end(), meeting.begin() + qsizetype(k), meeting.end());
+            return false;
+        }
+        Entry& entry = m_entries[std::size_t(position)];
+        if (!entry.loose)
+            continue;
+        entry.bounds = bounds;
+        entry.loose = false;
+        place(position);
+    }
+    return meeting.empty();
 }
 
 std::vector<qsizetype> KMGraphicBoundsIndex::indexesIntersecting(const KMGraphicList& list, const QRectF& rect)
 {
     if (m_droppedElsewhere.exchange(false))
         m_built = false;
-    for (int attempt = 0; attempt < 2 && !(isCurrentFor(list) && m_pending.empty()); ++attempt) {
+    // Measuring one graphic may drop the bounds of others (a line follows its shapes): a few
+    // rounds settle what the rectangle meets, or the answer comes from the bounds themselves.
+    bool settled = false;
+    for (int attempt = 0; attempt < 3 && !settled; ++attempt) {
         if (!isCurrentFor(list))
             rebuild(list);
         placePending(list);
+        settled = isCurrentFor(list) && m_pending.empty() && (m_loose.empty() || settleLooseMeeting(list, rect));
     }
-    if (!isCurrentFor(list)) {
+    if (!settled) {
         // Reading bounds keeps editing the array: answer from the bounds themselves.
         m_built = false;
         std::vector<qsizetype> found;

@@ -9,6 +9,11 @@
 // reorder), and a graphic whose drawing bounds are dropped (Graphic::invalidateDrawingBounds) is
 // placed again at the next query. Queries are for the main thread; bounds dropped on another
 // thread (a cache being rendered) have the whole index rebuilt.
+//
+// A graphic whose drawing bounds would cost a measure (a changed text) is kept loose, with its
+// drawing reach (which holds the bounds), outside the grid: a query measures and places the
+// loose graphics whose reach meets its rectangle. After a Replace All over thousands of texts,
+// a repaint lays out the texts it may show, not all of them.
 #include "KytoFoundation/KFWeakRef.h"
 
 #include <QHash>
@@ -62,11 +67,17 @@ private:
     void placePending(const KMGraphicList& list);
     void place(qsizetype position);
     void unplace(qsizetype position);
+    void reachOf(Graphic* graphic, qsizetype position);
+    // Measures the loose graphics whose reach meets rect; true when there were none.
+    bool settleLooseMeeting(const KMGraphicList& list, const QRectF& rect);
 
     struct Entry {
-        QRectF bounds;
+        QRectF bounds; // the drawing reach while loose
         bool oversized = false;
+        bool loose = false; // the drawing bounds are not measured yet: listed in m_loose
     };
+    // Positions of loose entries; one no longer loose, or listed twice, is dropped when walked.
+    std::vector<qsizetype> m_loose;
     std::vector<Entry> m_entries; // by position in the list
     QHash<Cell, std::vector<qsizetype>> m_cells;
     std::vector<qsizetype> m_oversized;

@@ -13,18 +13,27 @@
 
 namespace KMModelChangesDetail {
 
-// The union of the graphics' drawing areas, empty ones skipped.
+// The union of the graphics' drawing reaches, empty ones skipped: many changed texts are not
+// laid out to say where to redraw (a reach holds what each will draw once measured).
 template <typename Collection>
 QRectF unionOfDrawingBounds(const Collection& graphics)
 {
     QRectF area;
     for (Graphic* g : graphics) {
-        const QRectF r = g->drawingBounds();
+        const QRectF r = g->drawingReach();
         if (r.isEmpty())
             continue;
         area = area.isEmpty() ? r : area.united(r);
     }
     return area;
+}
+
+void postGraphicInvalidation(KMModel* canvas, Graphic* graphic, const QRectF& area)
+{
+    QVariantMap info{{GraphicNotificationKey, QVariant::fromValue(graphic)}};
+    if (!area.isEmpty())
+        info.insert(DrawingBoundsNotificationKey, area);
+    NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, canvas, info);
 }
 
 } // namespace
@@ -33,12 +42,13 @@ using namespace KMModelChangesDetail;
 
 void KMModel::invalidateGraphic(Graphic* graphic)
 {
-    if (!graphic)
-        return;
-    QVariantMap info{{GraphicNotificationKey, QVariant::fromValue(graphic)}};
-    if (const QRectF area = graphic->drawingBounds(); !area.isEmpty())
-        info.insert(DrawingBoundsNotificationKey, area);
-    NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, this, info);
+    if (graphic)
+        postGraphicInvalidation(this, graphic, graphic->drawingBounds());
+}
+
+void KMModel::invalidateGraphicReach(Graphic* graphic)
+{
+    postGraphicInvalidation(this, graphic, graphic->drawingReach());
 }
 
 void KMModel::invalidateGraphics(const QList<Graphic*>& graphics)
@@ -92,8 +102,11 @@ void KMModel::graphicWillChange(Graphic* graphic)
         invalidateGraphic(graphic);
         return;
     }
-    if (m_isAccumulatingGraphicChanges && !accumulate(graphic))
+    if (m_isAccumulatingGraphicChanges) {
+        if (accumulate(graphic))
+            invalidateGraphicReach(graphic);
         return;
+    }
     invalidateGraphic(graphic);
 }
 
@@ -127,7 +140,7 @@ void KMModel::graphicDidChange(Graphic* graphic)
     discardGraphicIcons(graphic);
     if (m_isAccumulatingGraphicChanges) {
         if (accumulate(graphic))
-            invalidateGraphic(graphic);
+            invalidateGraphicReach(graphic);
         return;
     }
     invalidateGraphic(graphic);

@@ -323,17 +323,27 @@ QRectF Graphic::computeDrawingBounds()
 {
     ++m_computingBounds;
     m_drawingBoundsWithoutShadow = computeDrawingBoundsWithoutShadow();
-    QRectF r = m_drawingBoundsWithoutShadow;
-    const MorvaneStyle* style = styleForReading();
-    const ShadowStyleElement* shadow = style ? style->shadowStyle() : nullptr;
-    if (shadow && shadow->draws()) {
-        const qreal blur = shadow->fuzziness() + 1.0;
-        const QRectF cast = m_drawingBoundsWithoutShadow.translated(shadow->shadowVector())
-                                .adjusted(-blur, -blur, blur, blur);
-        r = r.united(cast);
-    }
+    const QRectF r = unitedWithShadow(m_drawingBoundsWithoutShadow);
     --m_computingBounds;
     return r;
+}
+
+QRectF Graphic::unitedWithShadow(const QRectF& rect)
+{
+    const MorvaneStyle* style = styleForReading();
+    const ShadowStyleElement* shadow = style ? style->shadowStyle() : nullptr;
+    if (!shadow || !shadow->draws())
+        return rect;
+    const qreal blur = shadow->fuzziness() + 1.0;
+    return rect.united(rect.translated(shadow->shadowVector()).adjusted(-blur, -blur, blur, blur));
+}
+
+QRectF Graphic::drawingReach()
+{
+    QRectF reach;
+    if (m_flags.drawingBoundsCached || !computeDrawingReachWithoutShadow(&reach))
+        return drawingBounds();
+    return unitedWithShadow(reach);
 }
 
 void Graphic::applyFunctionToGraphics(GraphicFunction function, void* context)

@@ -244,6 +244,13 @@ public:
     QRectF drawingBoundsWithoutShadow();
     virtual QRectF computeDrawingBounds();
     virtual QRectF computeDrawingBoundsWithoutShadow();
+    // A rectangle holding the drawing bounds, had without a measure a change left owing (a
+    // changed text is laid out when it is drawn or measured, not when it changes): the drawing
+    // bounds themselves when they are known or as cheap. Thousands of graphics changed at once
+    // announce their area so without laying out texts that may never be shown.
+    QRectF drawingReach();
+    // Whether the drawing bounds are known (drawingBounds() then computes nothing).
+    bool hasDrawingBounds() const { return m_flags.drawingBoundsCached; }
     void prepareToDraw() { drawingBounds(); }
     virtual QRectF highlightPathBounds() { return drawingBoundsWithoutShadow(); }
 
@@ -694,6 +701,14 @@ protected:
     void setTextKnownQuiet(bool quiet) { m_textKnownQuiet.store(quiet, std::memory_order_relaxed); }
     // Drops the cached drawing bounds; the canvas's bounds index places the graphic again.
     void invalidateDrawingBounds();
+    // The drawing reach without the shadow in reach; false when only the drawing bounds will do.
+    virtual bool computeDrawingReachWithoutShadow(QRectF* reach)
+    {
+        Q_UNUSED(reach);
+        return false;
+    }
+    // rect with the shadow the style casts from it.
+    QRectF unitedWithShadow(const QRectF& rect);
     // Raised while drawing bounds are computed (beginComputingBounds/endComputingBounds above):
     // the didChange calls of that time only count.
     void storeDrawingBoundsWithoutShadow(const QRectF& bounds) { m_drawingBoundsWithoutShadow = bounds; }

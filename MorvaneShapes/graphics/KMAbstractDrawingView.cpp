@@ -358,7 +358,9 @@ QRectF KMAbstractDrawingView::alignedToWindowPixels(const QRectF& rect, qreal ou
 
 QRectF KMAbstractDrawingView::rawInvalidationRectForGraphic(Graphic* graphic)
 {
-    const QRectF bounds = graphic->drawingBounds();
+    // The reach: a canvas announces thousands of changed texts at once without laying them out
+    // (one changed alone has been measured already, and its reach is its bounds).
+    const QRectF bounds = graphic->drawingReach();
     if (graphic->link() && (areLinksVisible() || graphic == targetGraphic()))
         return bounds.united(graphic->linkDrawingBoundsInView(this));
     return bounds;

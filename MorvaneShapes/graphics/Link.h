@@ -39,6 +39,9 @@ public:
     virtual bool execute(const QByteArray& compiledScript, QVariantMap* error) = 0;
     // The source text of a compiled script; empty when it cannot be recovered.
     virtual QString sourceOfScript(const QByteArray& compiledScript) = 0;
+    // Where a script's error lies in its source: the error's key holding a range as a list of
+    // location and length.
+    static const QString ErrorRangeKey; // "NSAppleScriptErrorRange"
 };
 
 class Link : public KFObject {
@@ -90,6 +93,8 @@ public:
     // runs, and the script engine (none yet: script actions then report that they cannot run).
     static void setClickedGraphicRecorder(std::function<void(Graphic*)> recorder);
     static void setScriptRunner(LinkScriptRunner* runner);
+    // The installed script engine; null when there is none.
+    static LinkScriptRunner* installedScriptRunner();
 
 private:
     explicit Link(int linkType);

@@ -63,6 +63,13 @@ void Link::setScriptRunner(LinkScriptRunner* runner)
     scriptRunner() = runner;
 }
 
+LinkScriptRunner* Link::installedScriptRunner()
+{
+    return scriptRunner();
+}
+
+const QString LinkScriptRunner::ErrorRangeKey = QStringLiteral("NSAppleScriptErrorRange");
+
 QString Link::scriptSource() const
 {
     if (m_linkType == ScriptSource)

@@ -287,6 +287,11 @@ public:
     // The box around rect turned with the text about the graphic's centre.
     QRectF frameWithRect(const QRectF& rect) const;
     QRectF frame() { return frameWithRect(textBounds()); }
+    // Whether the text changed since it was last measured (measured when next read).
+    bool isMeasureStale() const { return m_realSizeIsStale && !m_requiredSizeIsSet; }
+    // A rectangle holding frame(), had without laying a changed text out: the text can grow no
+    // larger than the layout's container (maxSize). The frame itself once measured.
+    QRectF frameReach();
 
     // The arithmetic behind textBounds: B the bounds, R the required size, U the used rectangle
     // of the last layout (taken from R when its height is 0, which the caller keeps), the

@@ -147,6 +147,28 @@ QRectF TextArea::textBoundsFor(TextBoundsInputs& in)
     return archivePrecisionRect(QRectF(x + in.pad, y, w - 2 * in.pad, h - 2 * in.vpad));
 }
 
+QRectF TextArea::frameReach()
+{
+    if (!isMeasureStale())
+        return frame();
+    // The measure lays the text out in a container of maxSize, and what it reports (real size,
+    // used rectangle) stays within that container and the padding around it; textBoundsFor
+    // places the text at most that far past the bounds on either side.
+    const QSizeF max = maxSize();
+    const qreal pad = paddingAroundTextInPixels();
+    const qreal reachX = max.width() + 2 * pad;
+    const qreal reachY = max.height() + 2 * verticalPadding();
+    // A text whose first line would not fit the container is measured in a taller one: one
+    // that needed it before is measured now.
+    if (m_realSize.width() > reachX || m_realSize.height() > reachY)
+        return frame();
+    const QRectF b = m_bounds;
+    QRectF r = b.adjusted(0, -reachY, 0, reachY);
+    if (!autoWrap() || textFlow() == FlowResizeGraphic)
+        r.adjust(-reachX, 0, reachX, 0);
+    return frameWithRect(r);
+}
+
 QRectF TextArea::usedTextBounds()
 {
     refreshStaleRealSize();

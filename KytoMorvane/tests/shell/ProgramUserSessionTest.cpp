@@ -7,6 +7,8 @@
 // file is then read with the document library. A screenshot of the window before saving stays in
 // the build tree ("test-artefacts" beside the test program). Skips when no X server can be
 // started; every process it starts is stopped, whole process group.
+#include "window/MorvaneWindowController.h"
+
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
 #include "graphics/ShapedGraphic.h"
@@ -458,8 +460,10 @@ TEST(ProgramUserSession, DrawsConnectsLabelsSavesAndQuitsWithRealInputInAnXServe
     const std::optional<WindowGeometry> frame = display.geometry(window);
     ASSERT_TRUE(frame.has_value());
 
-    // The canvas fills the window below its menus and tools: the drawing stays around its middle.
-    const QPoint middle(frame->x + frame->width / 2, frame->y + frame->height / 2 + 20);
+    // The canvas fills the window right of the canvas sidebar, below its menus and tools: the
+    // drawing stays around its middle.
+    const int sidebar = MorvaneWindowController::kCanvasSidebarWidth;
+    const QPoint middle(frame->x + sidebar + (frame->width - sidebar) / 2, frame->y + frame->height / 2 + 20);
     const QPoint firstFrom = middle + QPoint(-220, -120), firstTo = middle + QPoint(-100, -50);
     const QPoint secondFrom = middle + QPoint(80, 40), secondTo = middle + QPoint(200, 110);
     const QPoint firstCentre = (firstFrom + firstTo) / 2, secondCentre = (secondFrom + secondTo) / 2;

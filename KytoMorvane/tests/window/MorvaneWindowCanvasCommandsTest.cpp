@@ -40,10 +40,13 @@ namespace {
 
 constexpr int kSheetWait = 5000; // ms: how long a sheet may take to show
 
-// The document's archive as it would be written.
+// The document's archive as it would be written, without the window's state: which sidebar rows
+// are open follows what the user looks at, and no undo takes it back.
 QByteArray archiveOf(KMMorvaneDocument* document)
 {
-    return PropertyList::writeXML(document->dictionaryForDocument());
+    QVariantMap dictionary = document->dictionaryForDocument();
+    dictionary.remove(QStringLiteral("WindowInfo"));
+    return PropertyList::writeXML(dictionary);
 }
 
 // The archive with the graphics' identifiers (and the references to them) left out.

@@ -110,3 +110,93 @@ TEST(KMGraphicBoundsIndex, BoundsThatAreNotNumbersMeetNothingAndBreakNothing)
     for (const QRectF& rect : {QRectF(nan, 0, 10, 10), QRectF(0, 0, infinity, infinity), QRectF(-infinity, -infinity, infinity, infinity)})
         EXPECT_EQ(f.canvas->graphicIndexesInRect(rect), boundsIndexScan(*f.canvas, rect));
 }
+
+namespace {
+
+const QString kLongText = QStringLiteral("A text far longer than its narrow shape can hold, wrapped to many lines that reach past "
+                                         "the shape above and below it, or running on to either side of it unwrapped.");
+
+Ref<ShapedGraphic> shapeWithText(const QRectF& bounds, const QString& text)
+{
+    Ref<ShapedGraphic> shape = boundsIndexShape(bounds);
+    shape->textArea()->setContents(text);
+    return shape;
+}
+
+} // namespace
+
+TEST(KMGraphicBoundsIndex, AChangedTextsReachHoldsWhatItDrawsOnceMeasured)
+{
+    struct Case {
+        const char* name;
+        qint32 placement;
+        bool wrap;
+        qint32 alignment;
+        float rotation;
+        bool shadow;
+    };
+    const Case cases[] = {
+        {"top", 0, true, TextArea::AlignLeft, 0, false},
+        {"middle", 1, true, TextArea::AlignLeft, 0, false},
+        {"bottom", 2, true, TextArea::AlignLeft, 0, false},
+        {"unwrapped, centred", 1, false, TextArea::AlignCenter, 0, false},
+        {"unwrapped, to the right", 1, false, TextArea::AlignRight, 0, false},
+        {"turned, with a shadow", 1, true, TextArea::AlignLeft, 30, true},
+    };
+    for (const Case& c : cases) {
+        CanvasFixture f;
+        Ref<ShapedGraphic> shape = shapeWithText({300, 300, 40, 20}, QStringLiteral("short"));
+        f.canvas->addGraphicToFirstVisibleUnlockedLayer(shape);
+        shape->setTextPlacement(c.placement);
+        shape->setAutoWrap(c.wrap);
+        shape->textArea()->setHorizontalAlignment(c.alignment);
+        shape->setRotation(c.rotation);
+        if (c.shadow)
+            shape->style()->shadowStyle()->setShadowVector({25, 40});
+        shape->drawingBounds();
+        // Changed in a batch, as Replace All changes texts: announced without a measure.
+        f.canvas->accumulateGraphicChanges();
+        shape->textArea()->setContents(kLongText);
+        f.canvas->flushGraphicChanges();
+        ASSERT_TRUE(shape->textArea()->isMeasureStale()) << c.name;
+        const QRectF reach = shape->drawingReach();
+        EXPECT_TRUE(shape->textArea()->isMeasureStale()) << c.name << ": the reach laid the text out";
+        const QRectF drawn = shape->drawingBounds();
+        EXPECT_TRUE(drawn.height() > 40) << c.name << ": the text does not reach past its shape";
+        EXPECT_TRUE(reach.contains(drawn)) << c.name;
+        EXPECT_EQ(shape->drawingReach(), drawn) << c.name << ": once measured, the reach is the bounds";
+    }
+}
+
+TEST(KMGraphicBoundsIndex, ChangedTextsAreMeasuredOnlyWhereAQueryMayShowThem)
+{
+    CanvasFixture f;
+    KMModel& canvas = *f.canvas;
+    // Two columns of shapes far apart, their texts changed in one batch to overflow them.
+    std::vector<Ref<ShapedGraphic>> near;
+    std::vector<Ref<ShapedGraphic>> far;
+    for (int row = 0; row < 8; ++row) {
+        near.push_back(shapeWithText({0, row * 60.0, 40, 20}, QStringLiteral("near")));
+        far.push_back(shapeWithText({3000, row * 60.0, 40, 20}, QStringLiteral("far")));
+        canvas.addGraphicToFirstVisibleUnlockedLayer(near.back());
+        canvas.addGraphicToFirstVisibleUnlockedLayer(far.back());
+    }
+    const QRectF nearColumn(-100, -100, 300, 600);
+    canvas.graphicIndexesInRect(nearColumn);
+    canvas.accumulateGraphicChanges();
+    for (const auto* column : {&near, &far})
+        for (const Ref<ShapedGraphic>& shape : *column)
+            shape->textArea()->setContents(kLongText);
+    canvas.flushGraphicChanges();
+
+    // Below the last shape of the near column, where only its overflowing text reaches.
+    const QRectF belowNear(0, 7 * 60.0 + 25, 40, 10);
+    const std::vector<qsizetype> found = canvas.graphicIndexesInRect(belowNear);
+    for (const Ref<ShapedGraphic>& shape : far)
+        EXPECT_TRUE(shape->textArea()->isMeasureStale()) << "a text the query cannot meet was laid out";
+    EXPECT_FALSE(near.back()->textArea()->isMeasureStale());
+    EXPECT_EQ(found, boundsIndexScan(canvas, belowNear));
+    EXPECT_FALSE(found.empty());
+    for (const QRectF& rect : {nearColumn, QRectF(2900, -500, 300, 1500), QRectF(-1000, -1000, 5000, 3000)})
+        EXPECT_EQ(canvas.graphicIndexesInRect(rect), boundsIndexScan(canvas, rect)) << rect.x();
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The pictures the stencil tiles name: the tile background "StencilBackground" and the stencil
+// icons "GenericPalette", "NonNativePalette" and "MissingPalette", and the dragged diagram
+// style's "DiagramStyle", drawn here once each.
+#include <QImage>
+#include <QString>
+
+namespace KMStencilImages {
+
+// The picture of that name; a null image for a name this set does not hold.
+QImage imageNamed(const QString& name);
+
+} // namespace KMStencilImages
