@@ -2,8 +2,12 @@
 
 #include "inspectors/ActionInspector.h"
 #include "inspectors/AlignInspector.h"
+#include "inspectors/CanvasSizeInspector.h"
 #include "inspectors/ColorPanelAdditions.h"
+#include "inspectors/DocumentInspector.h"
+#include "inspectors/DocumentMetadataInspector.h"
 #include "inspectors/FillInspector.h"
+#include "inspectors/GridInspector.h"
 #include "inspectors/ImageInspector.h"
 #include "inspectors/LayoutInspector.h"
 #include "inspectors/MagnetInspector.h"
@@ -131,6 +135,10 @@ void InspectorManager::loadInspectors()
     ShadowInspector::registerInspectorClass();
     PositionInspector::registerInspectorClass();
     TextPositionInspector::registerInspectorClass();
+    CanvasSizeInspector::registerInspectorClass();
+    GridInspector::registerInspectorClass();
+    DocumentInspector::registerInspectorClass();
+    DocumentMetadataInspector::registerInspectorClass();
     ImageInspector::registerInspectorClass();
     SelectionInspector::registerInspectorClass();
     ActionInspector::registerInspectorClass();

@@ -1,5 +1,7 @@
 #include "inspectors/KMPageUnitTextField.h"
 
+#include "shell/KytoMorvaneBundle.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -26,8 +28,16 @@ int KMPageUnitTextField::intValue() const
 
 bool KMPageUnitTextField::textShouldEndEditing()
 {
-    if (!m_usePages)
+    if (!m_usePages) {
+        // Emptied, the field shows the canvases' size again: its pane puts the value back.
+        if (text().trimmed().isEmpty())
+            return true;
+        // A multiple of the page ("2.5 pages") is no length: the pane that owns the field
+        // measures it in that canvas's pages, and refuses a multiple out of range itself.
+        if (text().contains(KMLocalizedString(QStringLiteral("page")), Qt::CaseInsensitive))
+            return true;
         return UnitTextField::textShouldEndEditing();
+    }
     if (intValue() > 0)
         return true;
     beep();

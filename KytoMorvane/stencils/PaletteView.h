@@ -4,6 +4,7 @@
 // cannot be hit; locked graphics that carry an action act as links. The presentation view derives
 // from it.
 #include "canvas/MorvaneView.h"
+#include "graphics/Graphic.h"
 
 #include "AppKit/Event.h"
 

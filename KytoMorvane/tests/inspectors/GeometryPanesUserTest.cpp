@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 using InspectorTestSupport::activate;
+using InspectorTestSupport::typeIntoField;
 
 namespace {
 
@@ -53,16 +54,6 @@ ShadowStyleElement* shadowOf(Graphic* graphic)
     return dynamic_cast<ShadowStyleElement*>(graphic->style()->styleNamed(ShadowElementName));
 }
 
-// Types text into the field and enters it, in the field's window.
-void type(QLineEdit* field, const QString& text)
-{
-    activate(field->window());
-    QTest::mouseClick(field, Qt::LeftButton);
-    field->selectAll();
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
-    QCoreApplication::processEvents();
-}
 
 struct Session {
     Session()
@@ -121,9 +112,9 @@ TEST(GeometryPanesUser, TwoShapesArePlacedTurnedGivenTextPlacesAndShadowsThatSur
         steps.append(MorvaneUndoActionName(QString::fromUtf8(undoKey)));
         EXPECT_EQ(s.undo()->undoActionName(), steps.last());
     };
-    type(s.position->yTextField(), QStringLiteral("144"));
+    typeIntoField(s.position->yTextField(), QStringLiteral("144"));
     settled("Set Bounds");
-    type(s.position->rotationTextField(), QStringLiteral("-90"));
+    typeIntoField(s.position->rotationTextField(), QStringLiteral("-90"));
     settled("Rotation");
     activate(s.text->textPlacementMatrix()->window());
     QTest::mouseClick(s.text->textPlacementMatrix(), Qt::LeftButton, {},
@@ -132,7 +123,7 @@ TEST(GeometryPanesUser, TwoShapesArePlacedTurnedGivenTextPlacesAndShadowsThatSur
     activate(s.shadow->fuzzyShadow()->window());
     QTest::mouseClick(s.shadow->shadowCheckbox(), Qt::LeftButton);
     settled("Set Shadow Color");
-    type(s.shadow->shadowVectorView()->xField(), QStringLiteral("6"));
+    typeIntoField(s.shadow->shadowVectorView()->xField(), QStringLiteral("6"));
     settled("Shadow Vector");
 
     auto check = [](const QList<Graphic*>& graphics) {
@@ -178,7 +169,7 @@ TEST(GeometryPanesUser, WhileAShapesTextIsEditedInPlaceTheTextSettingsReachOnlyT
     QCoreApplication::processEvents();
     ASSERT_NE(dynamic_cast<GraphTextView*>(s.shown.window->focusWidget()), nullptr) << "the editor has the document window's focus";
 
-    type(s.text->horizontalPaddingTextField(), QStringLiteral("17"));
+    typeIntoField(s.text->horizontalPaddingTextField(), QStringLiteral("17"));
     EXPECT_EQ(s.shapes[0]->textArea()->paddingAroundTextInPixels(), 17u);
     EXPECT_NE(s.shapes[1]->textArea()->paddingAroundTextInPixels(), 17u) << "the other text is not being edited";
     EXPECT_EQ(s.undo()->undoActionName(), MorvaneUndoActionName(QStringLiteral("Set Side Padding")));

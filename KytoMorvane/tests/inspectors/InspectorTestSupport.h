@@ -27,6 +27,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
@@ -131,6 +133,18 @@ inline void activate(QWidget* window)
     ShellTestSupport::activateWindow(window);
     // The application's activation, which the offscreen platform does not announce.
     InspectorManager::sharedInspectorManager().didBecomeActive();
+    QCoreApplication::processEvents();
+}
+
+// Clicks into the field in its active window, replaces its text by typing and enters it with
+// Return, as the user does.
+inline void typeIntoField(QLineEdit* field, const QString& text)
+{
+    activate(field->window());
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
     QCoreApplication::processEvents();
 }
 
