@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -114,7 +115,7 @@ struct Walk {
     // Each entry is looked at once (a stat, following links); what it found goes with the file to
     // add, so placing a file costs no further look at the disk.
     void folder(const QString& path, const QString& knownCanonical, const QString& category, int depth,
-                const std::function<void(const QString&, const QString&, const KFAlias::FileState&)>& add)
+                const std::function<void(const QString&, const QString&, const KFAlias::FileState*)>& add)
     {
         if (depth > ResourceReference::kMaxWalkDepth)
             return;
@@ -130,23 +131,38 @@ struct Walk {
             if (child.name.startsWith(QLatin1Char('.')))
                 continue;
             const QString childPath = joinedPath(path, child.name);
-            const QByteArray encoded = QFile::encodeName(childPath);
-            bool isLink = child.type == DT_LNK;
-            if (child.type == DT_UNKNOWN) {
-                struct stat own {};
-                isLink = ::lstat(encoded.constData(), &own) == 0 && S_ISLNK(own.st_mode);
+            const bool wanted = extensions.contains(suffixOf(child.name).toString().toLower());
+            // A plain file or folder is known from the listing: a file is looked at only when it
+            // is placed (a file already in the list needs no look), a folder not at all. Links
+            // and entries of unknown type are looked at here.
+            bool isDirectory = child.type == DT_DIR;
+            std::optional<KFAlias::FileState> state;
+            if (child.type != DT_REG && child.type != DT_DIR) {
+                const QByteArray encoded = QFile::encodeName(childPath);
+                bool isLink = child.type == DT_LNK;
+                if (child.type == DT_UNKNOWN) {
+                    struct stat own {};
+                    isLink = ::lstat(encoded.constData(), &own) == 0 && S_ISLNK(own.st_mode);
+                }
+                if (isLink && !isInside(QFileInfo(childPath).canonicalFilePath(), canonicalRoot))
+                    continue;
+                struct stat st {};
+                if (::stat(encoded.constData(), &st) != 0)
+                    continue; // gone since the listing, or a link to nothing
+                state = KFAlias::fileStateFromStat(st);
+                isDirectory = S_ISDIR(st.st_mode);
+                if (isDirectory && !wanted) {
+                    folder(childPath, isLink ? QString() : joinedPath(canonical, child.name),
+                           category.isEmpty() ? child.name : category + QLatin1Char('/') + child.name, depth + 1, add);
+                    continue;
+                }
             }
-            if (isLink && !isInside(QFileInfo(childPath).canonicalFilePath(), canonicalRoot))
-                continue;
-            struct stat st {};
-            if (::stat(encoded.constData(), &st) != 0)
-                continue; // gone since the listing, or a link to nothing
-            if (extensions.contains(suffixOf(child.name).toString().toLower())) {
-                add(childPath, category, KFAlias::fileStateFromStat(st)); // a package document is not descended into
+            if (wanted) {
+                add(childPath, category, state ? &*state : nullptr); // a package document is not descended into
                 continue;
             }
-            if (S_ISDIR(st.st_mode))
-                folder(childPath, isLink ? QString() : joinedPath(canonical, child.name),
+            if (isDirectory)
+                folder(childPath, joinedPath(canonical, child.name),
                        category.isEmpty() ? child.name : category + QLatin1Char('/') + child.name, depth + 1, add);
         }
     }
@@ -386,8 +402,8 @@ void ResourceReference::addReferencesFromPaths(const ResourceReferenceKind& kind
             continue;
         Walk walk{kind, extensions, info.absoluteFilePath(), info.canonicalFilePath(), internal, stamp, {}};
         walk.folder(info.absoluteFilePath(), {}, {}, 0,
-                    [&](const QString& file, const QString& category, const KFAlias::FileState& state) {
-                        addWithPath(kind, index, file, category, internal, &state);
+                    [&](const QString& file, const QString& category, const KFAlias::FileState* state) {
+                        addWithPath(kind, index, file, category, internal, state);
                     });
     }
 }
