@@ -87,14 +87,7 @@ bool DocumentInspector::mayInspectObject(const KIInspectedObject& object) const
     return object.as<GraphDocument>() || object.as<KMModel>();
 }
 
-GraphDocument* DocumentInspector::document() const
-{
-    if (otherInspectedObjects())
-        for (const KIInspectedObject& object : *otherInspectedObjects())
-            if (auto* document = object.as<GraphDocument>())
-                return document;
-    return nullptr;
-}
+GraphDocument* DocumentInspector::document() const { return firstOtherInspected<GraphDocument>(); }
 
 // ---- The view -------------------------------------------------------------------------------
 

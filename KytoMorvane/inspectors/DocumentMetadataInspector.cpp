@@ -73,14 +73,7 @@ bool DocumentMetadataInspector::mayInspectObject(const KIInspectedObject& object
     return object.as<GraphDocument>() != nullptr;
 }
 
-GraphDocument* DocumentMetadataInspector::document() const
-{
-    if (otherInspectedObjects())
-        for (const KIInspectedObject& object : *otherInspectedObjects())
-            if (auto* document = object.as<GraphDocument>())
-                return document;
-    return nullptr;
-}
+GraphDocument* DocumentMetadataInspector::document() const { return firstOtherInspected<GraphDocument>(); }
 
 QString DocumentMetadataInspector::metaStringForKey(const QString& key) const
 {

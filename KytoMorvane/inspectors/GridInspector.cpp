@@ -78,12 +78,7 @@ void GridInspector::inspectObjects(const KIInspectedObjects& objects)
 
 QList<KMModel*> GridInspector::inspectedCanvases() const
 {
-    QList<KMModel*> canvases;
-    if (otherInspectedObjects())
-        for (const KIInspectedObject& object : *otherInspectedObjects())
-            if (auto* model = object.as<KMModel>())
-                canvases.append(model);
-    return canvases;
+    return otherInspectedOfClass<KMModel>();
 }
 
 std::optional<bool> GridInspector::shouldBeDimmed() const

@@ -275,14 +275,7 @@ QList<Graphic*> InspectorPanel::selectedGraphics() const
     return graphics;
 }
 
-KMModel* InspectorPanel::graphModel() const
-{
-    if (m_otherInspectedObjects)
-        for (const KIInspectedObject& object : *m_otherInspectedObjects)
-            if (auto* model = object.as<KMModel>())
-                return model;
-    return nullptr;
-}
+KMModel* InspectorPanel::graphModel() const { return firstOtherInspected<KMModel>(); }
 
 GraphDocument* InspectorPanel::graphDocument() const
 {
@@ -292,12 +285,8 @@ GraphDocument* InspectorPanel::graphDocument() const
 
 QList<KMModel*> InspectorPanel::selectedModels() const
 {
-    QList<KMModel*> models;
-    if (m_otherInspectedObjects)
-        for (const KIInspectedObject& object : *m_otherInspectedObjects)
-            if (auto* model = object.as<KMModel>())
-                if (!model->document() || !model->document()->readOnly())
-                    models.append(model);
+    QList<KMModel*> models = otherInspectedOfClass<KMModel>();
+    models.removeIf([](const KMModel* model) { return model->document() && model->document()->readOnly(); });
     return models;
 }
 

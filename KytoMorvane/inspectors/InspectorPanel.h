@@ -67,6 +67,25 @@ public:
     const std::optional<QList<Ref<Graphic>>>& inspectingGraphics() const { return m_inspectingGraphics; }
     // The inspected objects that are not graphics, in the order received; null when none.
     const std::optional<KIInspectedObjects>& otherInspectedObjects() const { return m_otherInspectedObjects; }
+    // The first of the other objects that is a T; null when none.
+    template <class T> T* firstOtherInspected() const
+    {
+        if (m_otherInspectedObjects)
+            for (const KIInspectedObject& object : *m_otherInspectedObjects)
+                if (T* found = object.as<T>())
+                    return found;
+        return nullptr;
+    }
+    // Every one of the other objects that is a T, in order.
+    template <class T> QList<T*> otherInspectedOfClass() const
+    {
+        QList<T*> found;
+        if (m_otherInspectedObjects)
+            for (const KIInspectedObject& object : *m_otherInspectedObjects)
+                if (T* one = object.as<T>())
+                    found.append(one);
+        return found;
+    }
     // The first canvas among the other objects, and its document.
     KMModel* graphModel() const;
     GraphDocument* graphDocument() const;

@@ -102,10 +102,8 @@ LayoutInfo* LayoutInspector::layoutInfo() const
 
 KMLayer* LayoutInspector::activeLayer() const
 {
-    if (const auto& others = otherInspectedObjects())
-        for (const KIInspectedObject& object : *others)
-            if (auto* layer = object.as<KMLayer>())
-                return layer;
+    if (KMLayer* layer = firstOtherInspected<KMLayer>())
+        return layer;
     KMModel* model = graphModel();
     return model ? model->activeLayer() : nullptr;
 }
