@@ -17,6 +17,7 @@
 #include "Foundation/GeometryStrings.h"
 #include "KytoFoundation/KFDictionary.h"
 #include "KytoFoundation/KFDictionaryReader.h"
+#include "KytoFoundation/KFSameClassCast.h"
 
 #include <QScopeGuard>
 #include <cmath>
@@ -203,8 +204,8 @@ void ShapedGraphic::addStyleToDictionary(quint32 mask, QVariantMap& dictionary) 
 
 bool ShapedGraphic::isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const
 {
-    if (!dynamic_cast<const SolidGraphic*>(other) || (quint32(filterStyles) & kShapeStyleBit)) {
-        const auto* shaped = dynamic_cast<const ShapedGraphic*>(other);
+    if (!sameClassCast<SolidGraphic>(this, other) || (quint32(filterStyles) & kShapeStyleBit)) {
+        const auto* shaped = sameClassCast<ShapedGraphic>(this, other);
         if (!shaped || !m_shape || !shaped->m_shape || !m_shape->isSimilarToShape(*shaped->m_shape))
             return false;
     }

@@ -24,6 +24,7 @@
 #include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
 #include "KytoFoundation/KFDictionaryReader.h"
+#include "KytoFoundation/KFSameClassCast.h"
 
 #include <limits>
 #include <utility>
@@ -337,7 +338,7 @@ void SolidGraphic::addStyleToDictionary(quint32 mask, QVariantMap& dictionary) c
 
 bool SolidGraphic::isSimilarToGraphic(const Graphic* other, qint32 filterStyles) const
 {
-    const auto* o = dynamic_cast<const SolidGraphic*>(other);
+    const auto* o = sameClassCast<SolidGraphic>(this, other);
     if (!o || isLineLabel() != o->isLineLabel())
         return false;
     quint32 mask = quint32(filterStyles);

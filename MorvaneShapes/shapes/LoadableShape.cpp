@@ -10,6 +10,7 @@
 #include <cmath>
 #include "KytoFoundation/KFStringAdditions.h"
 #include "geometry/RoundedCorners.h"
+#include "KytoFoundation/KFSameClassCast.h"
 
 #include <QCoreApplication>
 #include <QTransform>
@@ -78,9 +79,15 @@ void LoadableShape::copyShape(const LoadableShape& other)
     m_shouldExport = other.m_shouldExport;
 }
 
+bool LoadableShape::isSimilarToShape(const Shape& other) const
+{
+    const auto* loadable = sameClassCast<LoadableShape>(this, &other);
+    return loadable && m_shapeName == loadable->m_shapeName;
+}
+
 bool LoadableShape::isKindOfMyClass(const Shape& other) const
 {
-    return dynamic_cast<const LoadableShape*>(&other) != nullptr;
+    return sameClassCast<LoadableShape>(this, &other) != nullptr;
 }
 
 bool LoadableShape::isEqual(const Shape& other) const

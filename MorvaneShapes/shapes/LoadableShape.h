@@ -18,6 +18,9 @@ public:
     void copyShape(const LoadableShape& other);
 
     QString shapeName() const override { return m_shapeName; }
+    // The base test, with the names compared in place: the pane that sorts graphics by kind asks
+    // it of thousands of pairs.
+    bool isSimilarToShape(const Shape& other) const override;
     void resetShapeName(const QString& name) override { m_shapeName = name; }
     bool isEqual(const Shape& other) const override;
     size_t hash() const;

@@ -2,6 +2,7 @@
 
 #include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFSameClassCast.h"
 
 const QString ColorKey = QStringLiteral("Color");
 const QString DrawsKey = QStringLiteral("Draws");
@@ -101,7 +102,7 @@ void ColorStyleElement::addStyle(quint32 filterMask, QVariantMap& dictionary) co
 bool ColorStyleElement::isSimilarToStyleElement(const StyleElement* other, quint32 filterMask) const
 {
     Q_UNUSED(filterMask);
-    const auto* colored = dynamic_cast<const ColorStyleElement*>(other);
+    const auto* colored = sameClassCast<ColorStyleElement>(this, other);
     if (!colored || colored->m_draws != m_draws)
         return false;
     if (!m_draws)

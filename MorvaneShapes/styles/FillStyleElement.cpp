@@ -10,6 +10,7 @@
 #include "Foundation/GeometryStrings.h"
 #include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFSameClassCast.h"
 
 #include <algorithm>
 
@@ -179,7 +180,7 @@ bool FillStyleElement::isSimilarToStyleElement(const StyleElement* other, quint3
         return false;
     if (!draws())
         return true;
-    const auto* fill = dynamic_cast<const FillStyleElement*>(other);
+    const auto* fill = sameClassCast<FillStyleElement>(this, other);
     if (!fill || fill->m_fillType != m_fillType)
         return false;
     if (m_fillType == SolidFill)

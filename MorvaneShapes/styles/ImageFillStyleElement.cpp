@@ -4,6 +4,7 @@
 
 #include "Foundation/GeometryStrings.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFSameClassCast.h"
 
 const QString ImageSizingKey = QStringLiteral("ImageSizing");
 const QString ImageOffsetKey = QStringLiteral("Offset");
@@ -37,7 +38,7 @@ bool ImageFillStyleElement::isSimilarToStyleElement(const StyleElement* other, q
 {
     if (!(filterMask & StyleFilterImageFill))
         return true;
-    const auto* o = dynamic_cast<const ImageFillStyleElement*>(other);
+    const auto* o = sameClassCast<ImageFillStyleElement>(this, other);
     return o && o->m_imageOpacity == m_imageOpacity && o->m_imageOffset == m_imageOffset
         && o->m_imageScale == m_imageScale && o->m_imageSizing == m_imageSizing;
 }

@@ -12,6 +12,7 @@
 
 #include "KytoFoundation/KFDictionary.h"
 #include "KytoFoundation/KFDictionaryReader.h"
+#include "KytoFoundation/KFSameClassCast.h"
 
 #include <algorithm>
 
@@ -202,7 +203,7 @@ bool LineStyleElement::isSimilarToStyleElement(const StyleElement* other, quint3
         return false;
     if (!(filterMask & (StyleFilterLineType | StyleFilterArrows)))
         return true;
-    const auto* line = dynamic_cast<const LineStyleElement*>(other);
+    const auto* line = sameClassCast<LineStyleElement>(this, other);
     if (!line)
         return false;
     if ((filterMask & StyleFilterLineType) && (line->m_lineType != m_lineType || line->m_hopType != m_hopType))

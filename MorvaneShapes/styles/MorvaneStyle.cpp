@@ -224,10 +224,24 @@ bool MorvaneStyle::isSimilarToStyle(const MorvaneStyle* other, quint32 filterMas
 {
     if (!other)
         return true;
-    for (const auto& [name, element] : m_styles) {
-        const StyleElement* theirs = other->styleNamed(name);
-        if (theirs && !element->isSimilarToStyleElement(theirs, filterMask))
+    // The answer is the same in any order of elements; starting from the element that told two
+    // styles apart last time ends most comparisons of unlike styles (a pane sorting graphics by
+    // fill colour) at the first element.
+    // A hint only: any value gives the same answer, so threads may share it loosely.
+    static std::atomic<qsizetype> lastTellingElement = 0;
+    const qsizetype count = m_styles.size();
+    const qsizetype first = count ? lastTellingElement.load(std::memory_order_relaxed) % count : 0;
+    for (qsizetype step = 0; step < count; ++step) {
+        const qsizetype i = first + step < count ? first + step : first + step - count;
+        const auto& [name, element] = m_styles.at(i);
+        // Styles of one class list their elements in one order: look at the same place first.
+        const StyleElement* theirs = i < other->m_styles.size() && other->m_styles.at(i).first == name
+            ? other->m_styles.at(i).second.get()
+            : other->styleNamed(name);
+        if (theirs && !element->isSimilarToStyleElement(theirs, filterMask)) {
+            lastTellingElement.store(i, std::memory_order_relaxed);
             return false;
+        }
     }
     return true;
 }

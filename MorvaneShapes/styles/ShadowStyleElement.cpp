@@ -5,6 +5,7 @@
 #include "Foundation/GeometryStrings.h"
 #include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFSameClassCast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +98,7 @@ bool ShadowStyleElement::isSimilarToStyleElement(const StyleElement* other, quin
         return false;
     if (!draws())
         return true;
-    const auto* shadow = dynamic_cast<const ShadowStyleElement*>(other);
+    const auto* shadow = sameClassCast<ShadowStyleElement>(this, other);
     return shadow && shadow->m_fuzziness == m_fuzziness && shadow->m_vector == m_vector
         && shadow->m_beneath == m_beneath;
 }

@@ -13,6 +13,7 @@
 #include "KytoAppKit/KAColor.h"
 #include "KytoFoundation/KFDictionary.h"
 #include "KytoFoundation/KFDictionaryReader.h"
+#include "KytoFoundation/KFSameClassCast.h"
 
 #include <QPainter>
 
@@ -268,7 +269,7 @@ bool StrokeStyleElement::isSimilarToStyleElement(const StyleElement* other, quin
         return false;
     if (!draws())
         return true;
-    const auto* stroke = dynamic_cast<const StrokeStyleElement*>(other);
+    const auto* stroke = sameClassCast<StrokeStyleElement>(this, other);
     if (!stroke || stroke->m_cornerRadius != m_cornerRadius || stroke->m_lineWidth != m_lineWidth
         || stroke->m_linePattern != m_linePattern || stroke->m_lineJoin != m_lineJoin || stroke->m_lineCap != m_lineCap
         || stroke->m_gapWidth != m_gapWidth)

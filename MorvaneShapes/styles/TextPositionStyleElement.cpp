@@ -4,6 +4,7 @@
 
 #include "Foundation/GeometryStrings.h"
 #include "KytoFoundation/KFDictionary.h"
+#include "KytoFoundation/KFSameClassCast.h"
 
 #include <algorithm>
 
@@ -57,7 +58,7 @@ bool TextPositionStyleElement::isSimilarToStyleElement(const StyleElement* other
 {
     if (!(filterMask & StyleFilterTextPosition))
         return true;
-    const auto* o = dynamic_cast<const TextPositionStyleElement*>(other);
+    const auto* o = sameClassCast<TextPositionStyleElement>(this, other);
     return o && o->m_textFlow == m_textFlow && o->m_verticalPlacement == m_verticalPlacement
         && o->m_rotation == m_rotation && o->m_useAbsoluteRotation == m_useAbsoluteRotation
         && o->m_textScale == m_textScale && o->m_autoWrap == m_autoWrap

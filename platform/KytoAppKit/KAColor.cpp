@@ -209,14 +209,18 @@ bool KAColor::isSimilarToColor(const Color& color, const Color& other)
     const bool otherPattern = other.colorSpace() == Color::ColorSpace::Pattern;
     if (pattern || otherPattern)
         return false; // equal patterns were caught above
-    const Color a = *color.calibratedRGBColor();
-    const Color b = *other.calibratedRGBColor();
     // A small allowance over one 8-bit step absorbs the binary error of x/255.
     const qreal tolerance = kSimilarComponentTolerance + 1e-9;
-    for (int i = 0; i <= 3; ++i)
-        if (std::abs(a.component(i) - b.component(i)) > tolerance)
-            return false;
-    return true;
+    const auto near = [tolerance](const Color& a, const Color& b) {
+        for (int i = 0; i <= 3; ++i)
+            if (std::abs(a.component(i) - b.component(i)) > tolerance)
+                return false;
+        return true;
+    };
+    // Most colours compared are calibrated RGB already; converting would only copy them.
+    if (color.colorSpace() == Color::ColorSpace::CalibratedRGB && other.colorSpace() == Color::ColorSpace::CalibratedRGB)
+        return near(color, other);
+    return near(*color.calibratedRGBColor(), *other.calibratedRGBColor());
 }
 
 QString KAColor::similarColorNameFromColorLists(const Color& color)
