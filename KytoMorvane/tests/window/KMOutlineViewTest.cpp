@@ -16,6 +16,7 @@
 #include "text/TextArea.h"
 
 #include "AppKit/MenuItem.h"
+#include "AppKit/ScriptedEventSource.h"
 #include "Foundation/UndoManager.h"
 
 #include <QApplication>
@@ -214,6 +215,71 @@ TEST(KMOutlineView, ShiftClickRunsFromTheNearestSelectedRowAndCommandClickDesele
     EXPECT_EQ(o.itemTexts(o.view->selectedItems()), QStringList({"C"}));
 }
 
+TEST(KMOutlineView, RubberBandSelectsTheRowsItCrossesAndNotifiesOnlyOnChange)
+{
+    Outline o;
+    o.buildTree();
+    ScriptedEventSource events;
+    o.view->setEventSource(&events);
+    const qreal below = o.row(4)->frame().bottom() + 30;
+    const QPointF start(150, below);
+    // The pointer stops over row 3, waits there through periodic events, goes on to row 1, comes up.
+    const auto at = [](EventType type, QPointF point, double time) {
+        Event event = Event::mouse(type, point);
+        event.timestamp = time;
+        return event;
+    };
+    events.addEvents({at(EventType::LeftMouseDragged, {150, o.row(3)->frame().center().y()}, 0.05),
+                      at(EventType::LeftMouseDragged, {150, o.row(1)->frame().center().y()}, 0.35),
+                      at(EventType::LeftMouseUp, {150, o.row(1)->frame().center().y()}, 0.5)});
+    const int before = o.source.selectionNotices;
+    o.view->mouseDown(Event::mouse(EventType::LeftMouseDown, start));
+    EXPECT_EQ(o.itemTexts(o.view->selectedItems()), QStringList({"B", "C", "D", "E"}));
+    EXPECT_EQ(o.source.selectionNotices - before, 2) << "once for row 3 on, once for row 1 on; the waits change nothing";
+    EXPECT_FALSE(events.periodicEventsRunning());
+
+    // Shift keeps what was selected before the band.
+    o.view->setSelectedItems({o.row(0)->item()});
+    events.addEvents({Event::mouse(EventType::LeftMouseDragged, {150, o.row(4)->frame().center().y()}),
+                      Event::mouse(EventType::LeftMouseUp, {150, o.row(4)->frame().center().y()})});
+    o.view->mouseDown(Event::mouse(EventType::LeftMouseDown, start, ModifierFlag::Shift));
+    EXPECT_EQ(o.itemTexts(o.view->selectedItems()), QStringList({"A", "E"}));
+}
+
+TEST(KMOutlineView, DisclosureFlipsARowAndAnEmptyOutlineMakesATopic)
+{
+    Outline o;
+    o.buildTree();
+    const QRectF f = o.row(0)->frame();
+    const int before = o.source.selectionNotices;
+    QTest::mouseClick(o.view, Qt::LeftButton, {}, QPoint(int(f.x() + 12), int(f.center().y())));
+    EXPECT_EQ(o.texts(o.view->visibleCells()), QStringList({"A", "E"}));
+    EXPECT_GT(o.source.selectionNotices, before);
+    QTest::mouseClick(o.view, Qt::LeftButton, {}, QPoint(int(f.x() + 12), int(f.center().y())));
+    EXPECT_EQ(o.view->visibleCells().size(), 5);
+    // The handle of a leaf only selects.
+    const QRectF leaf = o.row(2)->frame();
+    QTest::mouseClick(o.view, Qt::LeftButton, {}, QPoint(int(leaf.x() + o.row(2)->indentLevel() + 5), int(leaf.center().y())));
+    EXPECT_EQ(o.itemTexts(o.view->selectedItems()), QStringList({"C"}));
+    EXPECT_EQ(o.view->visibleCells().size(), 5);
+
+    // A double click below the rows, and any click in an empty outline, asks for a new topic.
+    o.view->calls.clear();
+    QTest::mouseDClick(o.view, Qt::LeftButton, {}, QPoint(150, int(o.row(4)->frame().bottom() + 40)));
+    Outline empty;
+    empty.show();
+    QTest::mouseClick(empty.view, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(o.view->calls, QStringList({"newItem"}));
+    EXPECT_EQ(empty.view->calls, QStringList({"newItem"}));
+
+    // A read-only document takes the focus and nothing else.
+    o.document->setReadOnly(true);
+    o.view->setSelectedItems({});
+    o.click(1);
+    EXPECT_TRUE(o.view->selectedItems().isEmpty());
+    EXPECT_EQ(o.view->editingCell(), nullptr);
+}
+
 TEST(KMOutlineView, KeysMoveTheSelectionAndStopAtTheEnds)
 {
     Outline o;
@@ -378,6 +444,52 @@ TEST(KMOutlineCell, TypingEditsTheGraphicsTextAsOneUndoableStep)
     undo->undo();
     EXPECT_EQ(o.b->textArea()->contents()->string(), QStringLiteral("B"));
     EXPECT_FALSE(undo->canUndo());
+}
+
+TEST(KMOutlineCell, AnEditLivesThroughAReloadAndEndsWhenTheFocusGoes)
+{
+    Outline o;
+    o.buildTree();
+    o.click(3);
+    ASSERT_NE(o.editor(), nullptr);
+    o.editor()->setSelectedRange({1, 0});
+    o.view->reloadData();
+    ASSERT_NE(o.editor(), nullptr);
+    EXPECT_EQ(o.view->editingCell(), o.row(3));
+    EXPECT_EQ(o.editor()->selectedRange().location, 1);
+    EXPECT_TRUE(o.row(3)->isSelected());
+    QTest::keyClicks(o.editor(), QStringLiteral("!"));
+    EXPECT_EQ(o.d->textArea()->contents()->string(), QStringLiteral("D!"));
+
+    // The outline taking the focus back (a click elsewhere in it) ends the edit.
+    o.view->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(o.view->editingCell(), nullptr);
+    EXPECT_EQ(o.view->textEditor(), nullptr);
+}
+
+TEST(KMOutlineCell, TheTextSwitcherStacksAGroupsTexts)
+{
+    Outline o;
+    ShapedGraphic* m1 = o.shape("one", 0);
+    ShapedGraphic* m2 = o.shape("", 40);
+    ShapedGraphic* m3 = o.shape("three", 80);
+    const Ref<Group> group = Group::groupGraphics({m1, m2, m3});
+    o.source.roots = {Outline::node(group.get())};
+    o.show();
+    KMOutlineCell* row = o.row(0);
+    EXPECT_EQ(row->summaryText(), QStringLiteral("Group: one, three"));
+    EXPECT_EQ(row->frame().height(), 17);
+    const QRectF f = row->frame();
+    QTest::mouseClick(o.view, Qt::LeftButton, {}, QPoint(int(f.right() - 5), int(f.center().y())));
+    EXPECT_TRUE(group->groupExpandedInOutline());
+    EXPECT_EQ(o.row(0)->frame().height(), 51);
+    // A click on the third slot edits the third text.
+    const QRectF g = o.row(0)->frame();
+    QTest::mouseClick(o.view, Qt::LeftButton, {}, QPoint(int(g.x() + 80), int(g.y() + 17 * 2 + 8)));
+    ASSERT_NE(o.editor(), nullptr);
+    EXPECT_EQ(o.row(0)->multipleTextIndex(), 2);
+    EXPECT_EQ(o.view->editingGraphic(), m3);
 }
 
 TEST(KMOutlineCell, UpAndDownMoveTheEditBetweenRowsAndReturnAndTabReachTheStructure)
