@@ -710,35 +710,31 @@ void KMOutlineCell::moveCaretToPoint(const std::optional<QPointF>& point)
 
 void KMOutlineCell::editNextCell(const std::optional<QPointF>& point)
 {
-    const Ref<KMOutlineCell> self(this);
-    if (m_editing) {
-        if (!m_multipleText || !m_groupExpanded || m_multipleTextIndex >= numberOfTexts() - 1) {
-            if (m_outlineView)
-                m_outlineView->editNextCell(point);
-            return;
-        }
-        endEditing();
-        setMultipleTextIndex(m_multipleTextIndex + 1);
-    } else if (m_multipleText) {
-        setMultipleTextIndex(0);
-    }
-    startEditingWithEvent(nullptr);
-    moveCaretToPoint(point);
+    moveEdit(1, point);
 }
 
 void KMOutlineCell::editPreviousCell(const std::optional<QPointF>& point)
 {
+    moveEdit(-1, point);
+}
+
+void KMOutlineCell::moveEdit(int step, const std::optional<QPointF>& point)
+{
     const Ref<KMOutlineCell> self(this);
+    const qint32 last = qint32(numberOfTexts() - 1);
     if (m_editing) {
-        if (!m_multipleText || !m_groupExpanded || m_multipleTextIndex <= 0) {
+        // A row edited in its last text going down (its first going up), or showing one line,
+        // hands the edit to the next row; one with texts stacked moves to its next text.
+        if (!m_multipleText || !m_groupExpanded || m_multipleTextIndex == (step > 0 ? last : 0)
+            || m_multipleTextIndex + step < 0 || m_multipleTextIndex + step > last) {
             if (m_outlineView)
-                m_outlineView->editPreviousCell(point);
+                step > 0 ? m_outlineView->editNextCell(point) : m_outlineView->editPreviousCell(point);
             return;
         }
         endEditing();
-        setMultipleTextIndex(m_multipleTextIndex - 1);
+        setMultipleTextIndex(m_multipleTextIndex + step);
     } else if (m_multipleText) {
-        setMultipleTextIndex(qint32(numberOfTexts() - 1));
+        setMultipleTextIndex(step > 0 ? 0 : last);
     }
     startEditingWithEvent(nullptr);
     moveCaretToPoint(point);

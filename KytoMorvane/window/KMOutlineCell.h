@@ -143,6 +143,8 @@ private:
     qsizetype numberOfTexts() const { return m_textAreas.size(); }
     bool stacked() const { return m_multipleText && m_groupExpanded; }
     void moveCaretToPoint(const std::optional<QPointF>& point);
+    // Moves the edit one text or row down (step 1) or up (step -1).
+    void moveEdit(int step, const std::optional<QPointF>& point);
 
     bool m_selected = false;
     bool m_expanded = true;

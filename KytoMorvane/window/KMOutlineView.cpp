@@ -20,6 +20,7 @@
 #include "Foundation/Bundle.h"
 #include "AppKit/MenuItem.h"
 #include "AppKit/QtEventSource.h"
+#include "AppKit/ToolbarItem.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -53,7 +54,9 @@ constexpr ContextEntry kRelativeEntries[] = {
 
 KMOutlineView::KMOutlineView(QWidget* parent) : QWidget(parent)
 {
-    setFocusPolicy(Qt::ClickFocus);
+    // The view takes the keyboard focus only when it asks for it itself (makeFirstResponder): a
+    // click that only focuses the outline is told apart from one on a focused outline.
+    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -117,6 +120,7 @@ void KMOutlineView::reloadData()
     m_visibleCells.clear();
     m_allCells.clear();
     m_dragTargetCell = nullptr;
+    m_dragChildIndex = -1;
     m_rootCell = makeRef<KMOutlineCell>();
     m_rootCell->setOutlineView(this);
     m_rootCell->setExpanded(true);
@@ -481,24 +485,27 @@ void KMOutlineView::editRow(qsizetype row, const Event* event)
 
 void KMOutlineView::editNextCell(const std::optional<QPointF>& point)
 {
-    const qsizetype row = rowForCell(selectedCell());
-    if (row < 0 || row >= m_visibleCells.size() - 1)
-        return;
-    const Ref<KMOutlineCell> next = m_visibleCells.at(row + 1);
-    selectOnly(next.get());
-    next->editNextCell(point);
-    scrollRectToVisible(next->frame());
+    moveEdit(1, point);
 }
 
 void KMOutlineView::editPreviousCell(const std::optional<QPointF>& point)
 {
+    moveEdit(-1, point);
+}
+
+void KMOutlineView::moveEdit(int step, const std::optional<QPointF>& point)
+{
     const qsizetype row = rowForCell(selectedCell());
-    if (row < 1)
+    // Nothing past either end, nor from a row that is not shown.
+    if (row < 0 || row + step < 0 || row + step >= m_visibleCells.size())
         return;
-    const Ref<KMOutlineCell> previous = m_visibleCells.at(row - 1);
-    selectOnly(previous.get());
-    previous->editPreviousCell(point);
-    scrollRectToVisible(previous->frame());
+    const Ref<KMOutlineCell> cell = m_visibleCells.at(row + step);
+    selectOnly(cell.get());
+    if (step > 0)
+        cell->editNextCell(point);
+    else
+        cell->editPreviousCell(point);
+    scrollRectToVisible(cell->frame());
 }
 
 TextView* KMOutlineView::textEditor() const
@@ -943,16 +950,43 @@ void KMOutlineView::moveRight()
     }
 }
 
+void KMOutlineView::redisplayWithHeader()
+{
+    if (m_listHeader)
+        m_listHeader->update();
+    if (m_listToggle)
+        m_listToggle->update();
+    update();
+}
+
 void KMOutlineView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    update();
+    redisplayWithHeader();
 }
 
 void KMOutlineView::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    update();
+    redisplayWithHeader();
+}
+
+void KMOutlineView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        update(); // an inactive window shows the outline in light grey
+}
+
+void KMOutlineView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    _updateOutlineSize();
+}
+
+qreal KMOutlineView::minimumHeaderWidth() const
+{
+    return m_listToggle ? m_listToggle->width() : 0;
 }
 
 // ---- Commands and validation -----------------------------------------------------------------------
@@ -998,6 +1032,14 @@ bool KMOutlineView::performAction(const QString& action, QObject* sender)
 bool KMOutlineView::validateMenuItem(MenuItem& item)
 {
     return validateAction(item.action());
+}
+
+bool KMOutlineView::validateToolbarItem(ToolbarItem& item)
+{
+    // Another window's toolbar keeps its own answer.
+    if (item.toolbarWindow() == window())
+        return validateAction(item.action());
+    return item.isEnabled();
 }
 
 bool KMOutlineView::validateAction(const QString& action) const

@@ -122,6 +122,11 @@ public:
     virtual bool dragSelectedCells(const Event& event);
 
     // --- Appearance.
+    // The header above the outline and the toggle in it, redisplayed as the outline gains or
+    // loses the focus; the toggle's width is the header's minimum width.
+    void setListHeader(QWidget* header) { m_listHeader = header; }
+    void setListToggle(QWidget* toggle) { m_listToggle = toggle; }
+    qreal minimumHeaderWidth() const;
     void setBackgroundColor(const QColor& color) { m_backgroundColor = color; }
     QColor backgroundColor() const;
     bool drawAsKey() const;
@@ -149,6 +154,7 @@ public:
     bool respondsToAction(const QString& action) const override;
     bool performAction(const QString& action, QObject* sender) override;
     bool validateMenuItem(MenuItem& item) override;
+    bool validateToolbarItem(ToolbarItem& item) override;
     bool validateAction(const QString& action) const;
 
     // --- What the text areas ask of a view they edit in.
@@ -172,6 +178,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -182,6 +190,8 @@ private:
     Event eventFromMouse(QMouseEvent* event, int clickCount) const;
     QSizeF contentSize() const;
     void drawDropIndicator(QPainter& painter);
+    void moveEdit(int step, const std::optional<QPointF>& point);
+    void redisplayWithHeader();
 
     QList<Ref<KMOutlineCell>> m_allCells;
     QList<Ref<KMOutlineCell>> m_visibleCells;
@@ -200,6 +210,8 @@ private:
     bool m_preferSubgraph = false;
     QColor m_backgroundColor = Qt::white;
     QPointer<QScrollArea> m_scrollArea;
+    QPointer<QWidget> m_listHeader;
+    QPointer<QWidget> m_listToggle;
     // Its viewport, compared by identity only: the filter still hears it while the area goes.
     QPointer<QObject> m_viewport;
     EventSource* m_scriptedEventSource = nullptr;

@@ -304,6 +304,18 @@ TEST(KMOutlineView, KeysMoveTheSelectionAndStopAtTheEnds)
     QTest::keyClick(o.view, Qt::Key_Tab);
     QTest::keyClick(o.view, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(o.view->calls, QStringList({"newItem", "newItemBeforeSelection", "insertTab", "insertBacktab"}));
+
+    // Escape edits the selected row with its whole text selected, Right arrow from its start.
+    o.view->selectOnly(o.row(3));
+    QTest::keyClick(o.view, Qt::Key_Escape);
+    ASSERT_NE(o.editor(), nullptr);
+    EXPECT_EQ(o.view->editingCell(), o.row(3));
+    EXPECT_EQ(o.editor()->selectedRange().length, 1);
+    o.view->endEditing();
+    o.view->setFocus();
+    QTest::keyClick(o.view, Qt::Key_Right);
+    ASSERT_NE(o.editor(), nullptr);
+    EXPECT_EQ(o.editor()->selectedRange().location, 0);
 }
 
 TEST(KMOutlineView, ValidatesCommandsBySelectionAndTheEditableDocument)
@@ -557,11 +569,15 @@ TEST(KMOutlineView, EmptyOutlineShowsTheHintAndATreeDrawsItsRows)
     o.click(4);
     ASSERT_NE(o.editor(), nullptr);
     o.view->addCellToSelection(o.row(5));
+    o.view->setDropTarget(o.row(5), 0); // a drop as the first child of "Plain topic"
     QApplication::processEvents();
     QImage tree(o.view->size(), QImage::Format_ARGB32_Premultiplied);
     o.view->render(&tree);
     tree.save(QStringLiteral("/tmp/outline-tree.png"));
     EXPECT_EQ(o.view->rowForCell(o.view->visibleCellForGraphic(in2)), 4);
+    // A reload drops every row, the drop target among them.
+    o.view->reloadData();
+    EXPECT_EQ(o.view->dragTargetCell(), nullptr);
 }
 
 } // namespace
