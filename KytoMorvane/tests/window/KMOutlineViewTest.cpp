@@ -427,6 +427,34 @@ TEST(KMOutlineCell, GeometryOfPlainStackedAndSubgraphRows)
     EXPECT_TRUE(subgraph->isCollapsed());
 }
 
+TEST(KMOutlineCell, NestedSubgraphsShowAStripEachAndAClickOnOneTogglesItsSubgraph)
+{
+    Outline o;
+    ShapedGraphic* outerMember = o.shape("outer member", 0);
+    ShapedGraphic* in1 = o.shape("in one", 40);
+    ShapedGraphic* in2 = o.shape("in two", 80);
+    const Ref<Subgraph> inner = Subgraph::groupGraphics({in1, in2});
+    const Ref<Subgraph> outer = Subgraph::groupGraphics({outerMember, inner.get()});
+    ASSERT_TRUE(inner && outer);
+    o.source.roots = {Outline::node(outer.get(), {Outline::node(outerMember),
+                                                  Outline::node(inner.get(), {Outline::node(in1), Outline::node(in2)})})};
+    o.show();
+    KMOutlineCell* member = o.row(3);
+    ASSERT_EQ(member->objectValue(), in1);
+    EXPECT_EQ(member->rightIndent(), 36);
+    const QRectF f = member->frame();
+    const int y = int(f.center().y());
+    QTest::mouseClick(o.view, Qt::LeftButton, {}, QPoint(int(f.right() - 30), y)); // the left strip
+    EXPECT_TRUE(inner->isCollapsed());
+    EXPECT_FALSE(outer->isCollapsed());
+    EXPECT_EQ(o.view->selectedCell(), o.row(2)) << "the inner subgraph's row";
+    QTest::mouseClick(o.view, Qt::LeftButton, {}, QPoint(int(f.right() - 18), y)); // the right strip
+    EXPECT_TRUE(outer->isCollapsed());
+    EXPECT_EQ(o.view->selectedCell(), o.row(0));
+    EXPECT_EQ(member->targetUnderPoint(QPointF(f.right() - 6, y)), KMOutlineCell::TextTarget)
+        << "the last 12 points carry no strip";
+}
+
 TEST(KMOutlineCell, TypingEditsTheGraphicsTextAsOneUndoableStep)
 {
     Outline o;
