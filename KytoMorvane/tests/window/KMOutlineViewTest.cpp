@@ -138,6 +138,13 @@ struct Outline {
     ShapedGraphic *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr, *e = nullptr;
 };
 
+// Pictures to look at, into the folder MORVANE_TEST_PICTURES names.
+void savePicture(const QImage& picture, const QString& name)
+{
+    if (const QByteArray out = qgetenv("MORVANE_TEST_PICTURES"); !out.isEmpty())
+        picture.save(QString::fromLocal8Bit(out) + QLatin1Char('/') + name);
+}
+
 TEST(KMOutlineView, LoadsDepthFirstAndShowsRowsAsTheyCollapseAndOpen)
 {
     Outline o;
@@ -524,6 +531,12 @@ TEST(KMOutlineCell, TheTextSwitcherStacksAGroupsTexts)
     QTest::mouseClick(o.view, Qt::LeftButton, {}, QPoint(int(f.right() - 5), int(f.center().y())));
     EXPECT_TRUE(group->groupExpandedInOutline());
     EXPECT_EQ(o.row(0)->frame().height(), 51);
+    // A refresh of the row reads the graphic again.
+    group->setGroupExpandedInOutline(false);
+    o.view->reloadNodes({o.row(0)->item()});
+    EXPECT_EQ(o.row(0)->frame().height(), 17);
+    group->setGroupExpandedInOutline(true);
+    o.view->reloadNodes({o.row(0)->item()});
     // A click on the third slot edits the third text.
     const QRectF g = o.row(0)->frame();
     QTest::mouseClick(o.view, Qt::LeftButton, {}, QPoint(int(g.x() + 80), int(g.y() + 17 * 2 + 8)));
@@ -573,7 +586,7 @@ TEST(KMOutlineView, EmptyOutlineShowsTheHintAndATreeDrawsItsRows)
     empty.show();
     QImage picture(empty.view->size(), QImage::Format_ARGB32_Premultiplied);
     empty.view->render(&picture);
-    picture.save(QStringLiteral("/tmp/outline-empty.png"));
+    savePicture(picture, QStringLiteral("outline-empty.png"));
     int leftmost = picture.width();
     for (int y = 0; y < 17; ++y)
         for (int x = 0; x < picture.width(); ++x)
@@ -601,7 +614,7 @@ TEST(KMOutlineView, EmptyOutlineShowsTheHintAndATreeDrawsItsRows)
     QApplication::processEvents();
     QImage tree(o.view->size(), QImage::Format_ARGB32_Premultiplied);
     o.view->render(&tree);
-    tree.save(QStringLiteral("/tmp/outline-tree.png"));
+    savePicture(tree, QStringLiteral("outline-tree.png"));
     EXPECT_EQ(o.view->rowForCell(o.view->visibleCellForGraphic(in2)), 4);
     // A reload drops every row, the drop target among them.
     o.view->reloadData();
