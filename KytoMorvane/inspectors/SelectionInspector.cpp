@@ -350,6 +350,11 @@ void SelectionInspector::fullRebuild(MorvaneWindowController* controller, const 
     m_counts[0] = m_counts[1] = m_counts[2] = 0;
     m_lastGraphics.clear();
     QList<Graphic*> order;
+    qsizetype listed = 0;
+    for (KMModel* model : models)
+        listed += model->graphics().size();
+    m_lastGraphics.reserve(listed);
+    order.reserve(listed);
     for (KMModel* model : models)
         for (const Ref<Graphic>& graphic : model->graphics())
             if (!m_lastGraphics.contains(graphic.get())) {

@@ -230,7 +230,8 @@ bool MorvaneStyle::isSimilarToStyle(const MorvaneStyle* other, quint32 filterMas
     // A hint only: any value gives the same answer, so threads may share it loosely.
     static std::atomic<qsizetype> lastTellingElement = 0;
     const qsizetype count = m_styles.size();
-    const qsizetype first = count ? lastTellingElement.load(std::memory_order_relaxed) % count : 0;
+    const qsizetype hint = lastTellingElement.load(std::memory_order_relaxed);
+    const qsizetype first = hint < count ? hint : 0;
     for (qsizetype step = 0; step < count; ++step) {
         const qsizetype i = first + step < count ? first + step : first + step - count;
         const auto& [name, element] = m_styles.at(i);
