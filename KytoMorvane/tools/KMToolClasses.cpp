@@ -1,9 +1,12 @@
 #include "tools/KMToolClasses.h"
 
+#include "tools/KMBrowseTool.h"
+#include "tools/KMHandTool.h"
 #include "tools/KMLineTool.h"
 #include "tools/KMSelectionTool.h"
 #include "tools/KMShapeTool.h"
 #include "tools/KMTextTool.h"
+#include "tools/KMZoomTool.h"
 
 namespace {
 template <typename T>
@@ -19,4 +22,7 @@ void registerBuiltInToolClasses(const std::function<void(const QString&, KMToolM
     add(QStringLiteral("KMShapeTool"), toolFactory<KMShapeTool>());
     add(QStringLiteral("KMLineTool"), toolFactory<KMLineTool>());
     add(QStringLiteral("KMTextTool"), toolFactory<KMTextTool>());
+    add(QStringLiteral("KMZoomTool"), toolFactory<KMZoomTool>());
+    add(QStringLiteral("KMBrowseTool"), toolFactory<KMBrowseTool>());
+    add(QStringLiteral("KMHandTool"), toolFactory<KMHandTool>());
 }
