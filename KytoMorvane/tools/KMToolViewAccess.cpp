@@ -5,11 +5,15 @@
 #include "window/MorvaneWindowController.h"
 #include "window/ZoomScrollView.h"
 
+#include "document/GraphDocument.h"
+#include "document/KMModel.h"
+
 #include "AppKit/Cursor.h"
 #include "AppKit/EventSource.h"
 #include "AppKit/QtEventSource.h"
 
 #include <QCursor>
+#include <QApplication>
 #include <QGuiApplication>
 
 namespace KMToolViewAccess {
@@ -45,6 +49,14 @@ QPointF mouseLocationInView(const GraphicView* view)
     if (EventSource* events = view->eventSource())
         return events->mouseLocationInView();
     return view->mapFromGlobal(QCursor::pos());
+}
+
+void beep(GraphicView* view)
+{
+    if (GraphDocument* document = view && view->graphModel() ? view->graphModel()->document() : nullptr)
+        document->beep();
+    else
+        QApplication::beep();
 }
 
 } // namespace KMToolViewAccess

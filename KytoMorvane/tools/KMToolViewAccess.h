@@ -19,4 +19,6 @@ void setDocumentCursor(GraphicView* view, const Cursor& cursor);
 ModifierFlags currentModifierFlags(const GraphicView* view);
 // The pointer in the view's widget coordinates.
 QPointF mouseLocationInView(const GraphicView* view);
+// A refused click: the view's document sounds the beep.
+void beep(GraphicView* view);
 } // namespace KMToolViewAccess

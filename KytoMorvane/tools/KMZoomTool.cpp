@@ -19,7 +19,7 @@
 namespace {
 constexpr double KMMinZoom = GraphicView::KMMinZoom;
 constexpr double KMMaxZoom = GraphicView::KMMaxZoom;
-constexpr qreal kAutoscrollSide = 20; // points around the pointer kept in sight while dragging
+constexpr qreal kZoomAutoscrollSide = 20; // points around the pointer kept in sight while dragging
 constexpr qreal kPointerSlack = 1.5;  // window units the kept point may miss the pointer by
 
 void setZoomOf(GraphicView* view, double zoom)
@@ -171,7 +171,7 @@ void KMZoomTool::mouseDown(const Event& event, GraphicView* view)
             }
         }
         view->setRubberbandRect(rubber, zoomRect);
-        view->scrollRectToVisible(QRectF(p - QPointF(kAutoscrollSide, kAutoscrollSide) / 2, QSizeF(kAutoscrollSide, kAutoscrollSide)));
+        view->scrollRectToVisible(QRectF(p - QPointF(kZoomAutoscrollSide, kZoomAutoscrollSide) / 2, QSizeF(kZoomAutoscrollSide, kZoomAutoscrollSide)));
         previous = p;
         if (up)
             break;
