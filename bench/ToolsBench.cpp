@@ -15,6 +15,7 @@
 #include "document/GraphDocument.h"
 #include "document/GridInfo.h"
 #include "document/KMModel.h"
+#include "graphics/KMMagneticGraphic.h"
 #include "graphics/ShapedGraphic.h"
 
 #include "AppKit/Event.h"
@@ -22,6 +23,8 @@
 #include "Foundation/UserDefaults.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,9 +72,14 @@ void BM_MagnetDragMove(benchmark::State& state)
 {
     ToolCanvas canvas;
     KMMagnetTool magnet;
-    const QPointF middle = canvas.view->visibleRect().center();
-    Graphic* shape = canvas.view->hitGraphic(middle);
-    const QRectF bounds = shape ? shape->bounds() : QRectF(middle, QSizeF(40, 30));
+    const QRectF visible = canvas.view->visibleRect();
+    QRectF bounds;
+    for (const Ref<Graphic>& graphic : canvas.canvas->graphics())
+        if (visible.adjusted(visible.width() / 3, visible.height() / 3, 0, 0).contains(graphic->bounds())) {
+            bounds = graphic->bounds();
+            break;
+        }
+    int added = 0;
     for (auto _ : state) {
         double time = canvas.events.currentTime();
         const QPointF start(bounds.left() + 5, bounds.top());
@@ -79,8 +87,11 @@ void BM_MagnetDragMove(benchmark::State& state)
             canvas.events.addEvent(canvas.at(EventType::LeftMouseDragged, start + QPointF(k % 30, 0), time += kInterval));
         canvas.events.addEvent(canvas.at(EventType::LeftMouseUp, start, time += kInterval));
         magnet.mouseDown(canvas.at(EventType::LeftMouseDown, start, canvas.events.currentTime()), canvas.view);
+        ++added;
     }
     state.SetItemsProcessed(state.iterations() * kMoves);
+    if (Graphic* shape = canvas.view->hitGraphic(bounds.center()))
+        state.counters["magnets"] = double(static_cast<KMMagneticGraphic*>(shape)->magnets().size()) / std::max(added, 1);
 }
 
 // The pen's preview following the pointer after two placed points, ended with Escape.
