@@ -92,6 +92,8 @@ TEST(KMMagnetToolTest, SnapsToQuarterLinesAndToOtherMagnets)
     EXPECT_EQ(KMMagnetTool::guidePointForMagnets({}, -1, {103, 152}, QRectF(100, 100, 0, 0), nullptr), QPointF(100, 152));
     EXPECT_EQ(KMMagnetTool::guidePointForMagnets({}, -1, {103, 102}, QRectF(100, 100, 0, 0), nullptr), QPointF(100, 100));
     EXPECT_EQ(KMMagnetTool::guideDeltaForFrame(QRectF(100, 100, 0, 100), {90, 127}), QPointF(10, -2));
+    // On the edge of a frame with no width: no division by the zero width.
+    EXPECT_EQ(KMMagnetTool::guidePointForMagnets({}, -1, {100, 152}, QRectF(100, 100, 0, 100), nullptr), QPointF(100, 150));
 }
 
 TEST(KMMagnetToolTest, ShowsAGuideAcrossTheFrameOrFromThePartnerMagnet)
@@ -111,6 +113,14 @@ TEST(KMMagnetToolTest, ShowsAGuideAcrossTheFrameOrFromThePartnerMagnet)
     ASSERT_TRUE(partner);
     EXPECT_EQ(partner->startPoint(), QPointF(203, 60));
     EXPECT_EQ(partner->endPoint(), QPointF(203, 162));
+
+    // A frame with no width still has its edge to snap to, and shows it.
+    KMMagnetTool::guidePointForMagnets({}, -1, {100, 152}, QRectF(100, 100, 0, 100), view);
+    ASSERT_EQ(view->activeGuides().size(), 2);
+    auto* edge = dynamic_cast<KMGenericGuide*>(view->activeGuides().first().get());
+    ASSERT_TRUE(edge);
+    EXPECT_EQ(edge->startPoint(), QPointF(100, 100));
+    EXPECT_EQ(edge->endPoint(), QPointF(100, 200));
 }
 
 TEST(KMMagnetToolTest, AddMoveAndDeleteAreOneUndoStepEach)
