@@ -1,9 +1,16 @@
 #include "tools/KMToolClasses.h"
 
+#include "tools/KMBrowseTool.h"
+#include "tools/KMHandTool.h"
 #include "tools/KMLineTool.h"
+#include "tools/KMMagnetTool.h"
+#include "tools/KMPenTool.h"
 #include "tools/KMSelectionTool.h"
 #include "tools/KMShapeTool.h"
+#include "tools/KMStampTool.h"
+#include "tools/KMStyleTool.h"
 #include "tools/KMTextTool.h"
+#include "tools/KMZoomTool.h"
 
 namespace {
 template <typename T>
@@ -19,4 +26,11 @@ void registerBuiltInToolClasses(const std::function<void(const QString&, KMToolM
     add(QStringLiteral("KMShapeTool"), toolFactory<KMShapeTool>());
     add(QStringLiteral("KMLineTool"), toolFactory<KMLineTool>());
     add(QStringLiteral("KMTextTool"), toolFactory<KMTextTool>());
+    add(QStringLiteral("KMPenTool"), toolFactory<KMPenTool>());
+    add(QStringLiteral("KMMagnetTool"), toolFactory<KMMagnetTool>());
+    add(QStringLiteral("KMStampTool"), toolFactory<KMStampTool>());
+    add(QStringLiteral("KMStyleTool"), toolFactory<KMStyleTool>());
+    add(QStringLiteral("KMZoomTool"), toolFactory<KMZoomTool>());
+    add(QStringLiteral("KMBrowseTool"), toolFactory<KMBrowseTool>());
+    add(QStringLiteral("KMHandTool"), toolFactory<KMHandTool>());
 }
