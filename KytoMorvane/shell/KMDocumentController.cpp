@@ -450,16 +450,26 @@ Ref<KMAbstractDocument> KMDocumentController::openUntitledDocumentAndDisplay(boo
 
 Ref<KMAbstractDocument> KMDocumentController::copyAndEditTemplate(const Ref<ResourceReference>& reference)
 {
+    return copyAndEditReference(reference, GraphDocument::TemplateTypeName);
+}
+
+Ref<KMAbstractDocument> KMDocumentController::copyAndEditDiagramStyle(const Ref<ResourceReference>& reference)
+{
+    return copyAndEditReference(reference, GraphDocument::DiagramStyleTypeName);
+}
+
+Ref<KMAbstractDocument> KMDocumentController::copyAndEditReference(const Ref<ResourceReference>& reference, const QString& type)
+{
     KMError error;
-    Ref<KMAbstractDocument> document = makeUntitledDocumentOfType(GraphDocument::TemplateTypeName, &error);
+    Ref<KMAbstractDocument> document = makeUntitledDocumentOfType(type, &error);
     if (!document) {
         KMAbstractDocument::presentError(error);
         return {};
     }
     if (reference && !reference->location().isEmpty()) {
         KMError ignored;
-        if (document->readFromURL(reference->location(), GraphDocument::TemplateTypeName, &ignored)) {
-            document->setFileType(GraphDocument::TemplateTypeName);
+        if (document->readFromURL(reference->location(), type, &ignored)) {
+            document->setFileType(type);
             if (document->models().isEmpty())
                 document->addModel();
         }

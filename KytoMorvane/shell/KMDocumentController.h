@@ -101,6 +101,8 @@ public:
     // An untitled template document filled from the template (a read failure is not reported),
     // shown; null when no template document can be made (the error is presented).
     Ref<KMAbstractDocument> copyAndEditTemplate(const Ref<ResourceReference>& reference);
+    // An untitled diagram style read from the reference's file (an empty one without a file).
+    Ref<KMAbstractDocument> copyAndEditDiagramStyle(const Ref<ResourceReference>& reference);
     // Whether url lies in the application's own "Templates" resource folder.
     static bool isInternalTemplate(const QUrl& url);
     // The template new documents start from: "MorvaneTemplateDocumentPath" when its file
@@ -161,6 +163,8 @@ public:
     Responder* nextResponder() const override;
 
 private:
+    // An untitled document of type filled from the reference's file, added and shown.
+    Ref<KMAbstractDocument> copyAndEditReference(const Ref<ResourceReference>& reference, const QString& type);
     QList<Ref<KMAbstractDocument>> m_documents;
     QList<QUrl> m_openingURLs;
     QList<QUrl> m_recentURLs;

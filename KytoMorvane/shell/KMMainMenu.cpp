@@ -229,6 +229,8 @@ void fillMenus(Window* window, const TopMenus& menus)
              {
                  {"New", "newMorvaneDocument:", "Ctrl+N"},
                  {"New from Template\u2026", "newFromTemplate:", "Ctrl+Shift+N"},
+                 {"New Template\u2026", "newTemplate:", ""},
+                 {"New Diagram Style\u2026", "newDiagramStyle:", ""},
                  {"Open\u2026", "openDocument:", "Ctrl+O"},
                  {nullptr, nullptr, nullptr},
                  {"Close", "performClose:", "Ctrl+W"},
@@ -243,7 +245,7 @@ void fillMenus(Window* window, const TopMenus& menus)
                  {nullptr, nullptr, nullptr},
                  {"Quit KytoMorvane", "terminate:", "Ctrl+Q"},
              });
-    addOpenRecentMenu(file, file->actions().at(3));
+    addOpenRecentMenu(file, file->actions().at(5));
 
     addItems(menuAt(TopMenu::Edit),
              {
@@ -379,6 +381,7 @@ void fillMenus(Window* window, const TopMenus& menus)
                                           {"Add Aunt", "addAunt:", ""},
                                           {"Add Spouse", "addSpouse:", ""},
                                           {nullptr, nullptr, nullptr},
+                                          {"Choose Diagram Style\u2026", "pickDiagramStyle:", ""},
                                           {"Reapply Diagram Style", "reapplyStyle:", ""},
                                           {"Restyle Selected Objects", "synchronizeStyle:", ""},
                                       });

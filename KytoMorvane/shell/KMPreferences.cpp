@@ -7,6 +7,7 @@
 #include "KytoFoundation/KFEnumeration.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 #include "document/KMModel.h"
+#include "document/KMOutlineStyleReference.h"
 #include "document/KMTemplateReference.h"
 #include "graphics/Graphic.h"
 
@@ -145,6 +146,9 @@ void KMPreferences::registerApplicationDefaults(UserDefaults& defaults)
         // The application's own templates, then the user's.
         {KMTemplateReference::TemplateSearchPathsKey,
          QVariantList{ResourceReference::DefaultInternalStencilKey, KMSupportFolders::supportFolder(QStringLiteral("Templates"))}},
+        // The application's own diagram styles ("Basic" among them), then the user's.
+        {KMOutlineStyleReference::OutlineTemplateSearchPathsKey,
+         QVariantList{ResourceReference::DefaultInternalStencilKey, KMSupportFolders::supportFolder(QStringLiteral("Diagram Styles"))}},
         {ReturnInsertsNewlineKey, false},
         {TabInsertsTabKey, false},
         // Mouse tips show until the user turns them off in the General pane.

@@ -7,6 +7,8 @@
 #include "shell/KMPreferenceWindow.h"
 #include "shell/KMPreferences.h"
 #include "shell/KytoMorvaneBundle.h"
+#include "stencils/KMDiagramStyleChooser.h"
+#include "stencils/KMNewTemplateChooser.h"
 #include "stencils/KMTemplatePicker.h"
 
 #include "document/KMTemplateReference.h"
@@ -48,6 +50,9 @@ const ActionTable<MorvaneAppDelegate>& actions()
         {"terminate:", [](MorvaneAppDelegate& d, QObject*) { d.terminate(); }},
         {"newMorvaneDocument:", [](MorvaneAppDelegate& d, QObject*) { d.newMorvaneDocument(); }},
         {"newFromTemplate:", [](MorvaneAppDelegate& d, QObject*) { d.newFromTemplate(); }},
+        {"newTemplate:", [](MorvaneAppDelegate&, QObject*) { KMNewTemplateChooser::sharedNewTemplateChooser().runModalNewTemplate(); }},
+        {"newDiagramStyle:",
+         [](MorvaneAppDelegate&, QObject*) { KMDiagramStyleChooser::sharedDiagramStyleChooser().runModalNewDiagramStyle(); }},
         {"orderFrontStandardAboutPanel:", [](MorvaneAppDelegate&, QObject*) { showAboutPanel(); }},
         // The document window performs it; without one the item stays disabled (below).
         {"newEditorWindow:", [](MorvaneAppDelegate&, QObject*) {}},

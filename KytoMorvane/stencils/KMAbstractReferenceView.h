@@ -51,7 +51,7 @@ public:
     virtual QSizeF fullImageSize() const { return kDefaultFullImageSize; }
     virtual qreal heightForWidth(qreal width) const;
     QRectF contentRect() const;
-    QRectF imageRect() const;
+    virtual QRectF imageRect() const;
     QRectF imageBorder() const;
     // The title: the reference's, with " : " and the canvas title when the document has more
     // than one canvas.

@@ -45,7 +45,7 @@ KMMultipleResourceView::TileKind kindOfTile(const KMAbstractReferenceView* tile)
     return Kind::Template;
 }
 
-KMAbstractReferenceView* makeTile(KMMultipleResourceView::TileKind kind)
+KMAbstractReferenceView* makeBrowserTile(KMMultipleResourceView::TileKind kind)
 {
     using Kind = KMMultipleResourceView::TileKind;
     switch (kind) {
@@ -66,6 +66,11 @@ KMAbstractReferenceView* makeTile(KMMultipleResourceView::TileKind kind)
 qreal tileHeight(const KMAbstractReferenceView* tile, qreal width) { return std::ceil(tile->heightForWidth(width)); }
 
 } // namespace
+
+KMAbstractReferenceView* KMMultipleResourceView::makeTile(TileKind kind) const
+{
+    return makeBrowserTile(kind);
+}
 
 KMMultipleResourceView::KMMultipleResourceView(QWidget* parent) : QWidget(parent)
 {
@@ -111,7 +116,7 @@ KMMultipleResourceView::TileKind KMMultipleResourceView::classForReference(const
 KMAbstractReferenceView* KMMultipleResourceView::viewForReference(const Ref<ResourceReference>& reference, unsigned index,
                                                                   const QRectF& frame)
 {
-    const TileKind kind = classForReference(reference.get());
+    const TileKind kind = tileKindForReference(reference.get());
     for (KMAbstractReferenceView* tile : std::as_const(m_tiles))
         if (kindOfTile(tile) == kind && tile->reference() == reference.get() && tile->modelIndex() == index)
             return tile;

@@ -33,6 +33,9 @@ public:
     // The kind of tile a reference is shown in, by the "UseStencilWells" default for stencils.
     enum class TileKind { Template, OutlineStyle, StencilView, StencilWell, Missing };
     static TileKind classForReference(const ResourceReference* reference);
+    // The kind and the new tile a reference gets here; variants of the view show other tiles.
+    virtual TileKind tileKindForReference(const ResourceReference* reference) const { return classForReference(reference); }
+    virtual KMAbstractReferenceView* makeTile(TileKind kind) const;
     // The current tile of that kind showing that canvas of that reference, or a new one.
     KMAbstractReferenceView* viewForReference(const Ref<ResourceReference>& reference, unsigned index,
                                               const QRectF& frame);

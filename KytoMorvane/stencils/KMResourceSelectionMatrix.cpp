@@ -1,7 +1,12 @@
 #include "stencils/KMResourceSelectionMatrix.h"
 
 #include "stencils/KMResourceSelectionMatrixDelegate.h"
+#include "stencils/KMCustomReference.h"
+#include "stencils/KMSelectableCustomView.h"
+#include "stencils/KMSelectableOutlineStyleView.h"
 #include "stencils/KMSelectableTemplateView.h"
+
+#include "document/KMOutlineStyleReference.h"
 
 #include "document/ResourceReference.h"
 
@@ -15,6 +20,37 @@
 #include <QWheelEvent>
 
 #include <cmath>
+
+namespace KMResourceSelectionMatrixDetail {
+
+// The keyboard focus ring round what the matrix shows. It lies over the tiles, which would hide a
+// ring drawn by the matrix itself, and lets every event through to them.
+class FocusRing : public QWidget {
+public:
+    static constexpr int kRingWidth = 3; // pixels
+
+    explicit FocusRing(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QPen ring(QColor(Qt::blue));
+        ring.setWidth(kRingWidth);
+        ring.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(ring);
+        painter.setBrush(Qt::NoBrush);
+        const qreal half = kRingWidth / 2.0;
+        painter.drawRect(QRectF(rect()).adjusted(half, half, -half, -half));
+    }
+};
+
+} // namespace KMResourceSelectionMatrixDetail
 
 KMResourceSelectionMatrix::KMResourceSelectionMatrix(QWidget* parent) : QWidget(parent)
 {
@@ -76,12 +112,34 @@ KMAbstractReferenceView* KMResourceSelectionMatrix::viewUnderPoint(QPointF point
     return nullptr;
 }
 
+KMResourceSelectionMatrix::TileClass KMResourceSelectionMatrix::classForReference(const ResourceReference* reference)
+{
+    if (dynamic_cast<const KMOutlineStyleReference*>(reference))
+        return TileClass::OutlineStyle;
+    if (dynamic_cast<const KMCustomReference*>(reference))
+        return TileClass::Custom;
+    return TileClass::Template;
+}
+
+KMAbstractReferenceView* KMResourceSelectionMatrix::makeTileForReference(const ResourceReference* reference, QWidget* parent)
+{
+    switch (classForReference(reference)) {
+    case TileClass::OutlineStyle:
+        return new KMSelectableOutlineStyleView(parent);
+    case TileClass::Custom:
+        return new KMSelectableCustomView(parent);
+    case TileClass::Template:
+        break;
+    }
+    return new KMSelectableTemplateView(parent);
+}
+
 KMAbstractReferenceView* KMResourceSelectionMatrix::viewForReference(const Ref<ResourceReference>& reference)
 {
     for (KMAbstractReferenceView* kept : std::as_const(m_alreadyAllocatedViews))
         if (kept->reference() == reference.get())
             return kept;
-    auto* view = new KMSelectableTemplateView(this);
+    KMAbstractReferenceView* view = makeTileForReference(reference.get(), this);
     view->setGeometry(rect());
     view->setResourceReference(reference, 0);
     m_alreadyAllocatedViews.append(view);
@@ -170,7 +228,11 @@ bool KMResourceSelectionMatrix::event(QEvent* event)
 {
     if (event->type() == QEvent::ParentChange)
         watchScrollArea();
-    return QWidget::event(event);
+    const bool result = QWidget::event(event);
+    // Scrolling moves the matrix under its viewport: the ring follows what shows.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        updateFocusRing();
+    return result;
 }
 
 void KMResourceSelectionMatrix::resizeEvent(QResizeEvent* event)
@@ -217,20 +279,29 @@ void KMResourceSelectionMatrix::mouseDownEvent(const Event& event)
     }
     if (event.clickCount > 2)
         return;
-    KMAbstractReferenceView* remembered = m_selectedView;
-    EventSource* source = m_eventSource;
-    if (source)
-        source->startPeriodicEvents(kTrackingDelay, kTrackingPeriod);
-    QPointF location = event.locationInView;
-    for (;;) {
-        KMAbstractReferenceView* under = viewUnderPoint(location);
-        if (under != m_selectedView)
-            setSelectedView(under);
-        const QRectF square(location.x() - kAutoscrollSide / 2, location.y() - kAutoscrollSide / 2, kAutoscrollSide, kAutoscrollSide);
+    TileTracking hooks;
+    hooks.viewUnderPoint = [this](QPointF point) { return viewUnderPoint(point); };
+    hooks.selectedView = [this] { return m_selectedView; };
+    hooks.select = [this](KMAbstractReferenceView* view) { setSelectedView(view); };
+    hooks.keepVisible = [this](const QRectF& square) {
         if (!visibleRect().contains(square)) {
             scrollRectToVisible(square);
             update();
         }
+    };
+    trackPress(m_eventSource, event.locationInView, hooks);
+}
+
+void KMResourceSelectionMatrix::trackPress(EventSource* source, QPointF location, const TileTracking& hooks)
+{
+    KMAbstractReferenceView* remembered = hooks.selectedView();
+    if (source)
+        source->startPeriodicEvents(kTrackingDelay, kTrackingPeriod);
+    for (;;) {
+        KMAbstractReferenceView* under = hooks.viewUnderPoint(location);
+        if (under != hooks.selectedView())
+            hooks.select(under);
+        hooks.keepVisible(QRectF(location.x() - kAutoscrollSide / 2, location.y() - kAutoscrollSide / 2, kAutoscrollSide, kAutoscrollSide));
         if (!source)
             break;
         const std::optional<Event> next =
@@ -243,8 +314,8 @@ void KMResourceSelectionMatrix::mouseDownEvent(const Event& event)
     if (source)
         source->stopPeriodicEvents();
     // Released between tiles: the tile of before the press stays selected.
-    if (!m_selectedView)
-        setSelectedView(remembered);
+    if (!hooks.selectedView())
+        hooks.select(remembered);
 }
 
 bool KMResourceSelectionMatrix::keyDownEvent(const Event& event)
@@ -276,17 +347,23 @@ void KMResourceSelectionMatrix::scrollWheelEvent(const Event& event)
     scrollRectToVisible(visibleRect().translated(-kWheelStep * event.scrollDelta.x(), -kWheelStep * event.scrollDelta.y()));
 }
 
-void KMResourceSelectionMatrix::mousePressEvent(QMouseEvent* event)
+void KMResourceSelectionMatrix::pressFromQt(QWidget* view, QMouseEvent* event, EventSource*& source,
+                                            const std::function<void(const Event&)>& mouseDown)
 {
-    QtEventSource source(this);
-    const std::optional<Event> press = source.eventFromQtEvent(this, event);
+    QtEventSource own(view);
+    const std::optional<Event> press = own.eventFromQtEvent(view, event);
     if (!press || press->type != EventType::LeftMouseDown)
         return;
-    EventSource* previous = m_eventSource;
-    if (!m_eventSource)
-        m_eventSource = &source;
-    mouseDownEvent(*press);
-    m_eventSource = previous;
+    EventSource* previous = source;
+    if (!source)
+        source = &own;
+    mouseDown(*press);
+    source = previous;
+}
+
+void KMResourceSelectionMatrix::mousePressEvent(QMouseEvent* event)
+{
+    pressFromQt(this, event, m_eventSource, [this](const Event& press) { mouseDownEvent(press); });
 }
 
 void KMResourceSelectionMatrix::mouseDoubleClickEvent(QMouseEvent* event)
@@ -319,23 +396,34 @@ void KMResourceSelectionMatrix::wheelEvent(QWheelEvent* event)
 void KMResourceSelectionMatrix::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    update();
+    updateFocusRing();
 }
 
 void KMResourceSelectionMatrix::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    update();
+    updateFocusRing();
 }
 
 void KMResourceSelectionMatrix::paintEvent(QPaintEvent*)
 {
-    // Only the keyboard focus ring: the tiles draw themselves.
-    if (!hasFocus())
+    // The matrix itself draws nothing: the tiles draw themselves and the ring lies over them.
+}
+
+void KMResourceSelectionMatrix::updateFocusRing()
+{
+    const bool focused = hasFocus();
+    if (!focused && !m_focusRing)
         return;
-    QPainter painter(this);
-    QPen ring(QColor(Qt::blue));
-    ring.setWidth(2);
-    painter.setPen(ring);
-    painter.drawRect(visibleRect().adjusted(1, 1, -1, -1));
+    if (!m_focusRing)
+        m_focusRing = new KMResourceSelectionMatrixDetail::FocusRing(this);
+    m_focusRing->setGeometry(visibleRect().toAlignedRect());
+    m_focusRing->setVisible(focused);
+    if (focused)
+        m_focusRing->raise();
+}
+
+bool KMResourceSelectionMatrix::isFocusRingShown() const
+{
+    return m_focusRing && m_focusRing->isVisible();
 }

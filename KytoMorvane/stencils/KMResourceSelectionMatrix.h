@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class EventSource;
@@ -49,6 +50,11 @@ public:
     const QList<KMAbstractReferenceView*>& tiles() const { return m_subviews; }
     KMAbstractReferenceView* viewUnderPoint(QPointF point) const;
     KMAbstractReferenceView* viewForReference(const Ref<ResourceReference>& reference);
+    // The tile a reference gets: a diagram style its style tile, a custom entry its custom tile,
+    // any other reference a template tile.
+    enum class TileClass { Template, OutlineStyle, Custom };
+    static TileClass classForReference(const ResourceReference* reference);
+    static KMAbstractReferenceView* makeTileForReference(const ResourceReference* reference, QWidget* parent);
     int allocatedViewCount() const { return int(m_alreadyAllocatedViews.size()); }
     void resetSubviews();
     // Frames of 158 points high in rows of whole columns; the matrix then takes its content's
@@ -61,11 +67,26 @@ public:
     // Arrow keys move the selection; true when the event was an arrow key (handled or not).
     bool keyDownEvent(const Event& event);
     void scrollWheelEvent(const Event& event);
+    // The press-drag-release loop of the tile containers: the tile under the pointer becomes the
+    // selected one, and one released between tiles gives the selection back to the tile of before.
+    struct TileTracking {
+        std::function<KMAbstractReferenceView*(QPointF)> viewUnderPoint;
+        std::function<KMAbstractReferenceView*()> selectedView;
+        std::function<void(KMAbstractReferenceView*)> select;
+        std::function<void(const QRectF&)> keepVisible; // the square round the pointer
+    };
+    static void trackPress(EventSource* source, QPointF location, const TileTracking& hooks);
+    // A left press of Qt's on view, handed to mouseDown as a plain event, with the press's own
+    // event source standing in while source is null.
+    static void pressFromQt(QWidget* view, QMouseEvent* event, EventSource*& source,
+                            const std::function<void(const Event&)>& mouseDown);
     // Tests drive tracking through a scripted source; null restores the live one.
     void setEventSource(EventSource* source) { m_eventSource = source; }
 
     // The rectangle of the matrix that its scroll area shows (the whole matrix without one).
     QRectF visibleRect() const;
+    // The ring round the visible part, shown exactly while the matrix has the keyboard focus.
+    bool isFocusRingShown() const;
     void scrollRectToVisible(const QRectF& rect);
 
 protected:
@@ -81,6 +102,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void updateFocusRing();
     QScrollArea* enclosingScrollArea() const;
     void watchScrollArea();
 
@@ -92,4 +114,5 @@ private:
     EventSource* m_eventSource = nullptr;
     QPointer<QWidget> m_watchedViewport; // the enclosing scroll area's
     bool m_tiling = false;
+    QWidget* m_focusRing = nullptr; // a child, made when the matrix first has the focus
 };

@@ -1,6 +1,7 @@
 #include "stencils/KMSelectableTemplateView.h"
 
 #include "stencils/KMResourceSelectionMatrix.h"
+#include "stencils/KMResourceSelectionView.h"
 
 #include "shell/KMAbstractDocument.h"
 #include "shell/KMDocumentController.h"
@@ -20,10 +21,14 @@ KMSelectableTemplateView::KMSelectableTemplateView(QWidget* parent) : KMTemplate
     setForUseInPicker(true);
 }
 
-bool KMSelectableTemplateView::isSelectedInContainer() const
+bool KMSelectableTemplateView::isSelectedInContainer(const KMAbstractReferenceView* tile)
 {
-    const auto* matrix = dynamic_cast<const KMResourceSelectionMatrix*>(parentWidget());
-    return matrix && matrix->selectedView() == this;
+    QWidget* container = tile->parentWidget();
+    if (const auto* matrix = dynamic_cast<const KMResourceSelectionMatrix*>(container))
+        return matrix->selectedView() == tile;
+    if (const auto* selection = dynamic_cast<const KMResourceSelectionView*>(container))
+        return selection->selectedView() == tile;
+    return false;
 }
 
 void KMSelectableTemplateView::drawContents(QPainter& painter)

@@ -15,11 +15,12 @@ public:
     explicit KMSelectableTemplateView(QWidget* parent = nullptr);
 
     QSizeF minCanvasSize() const override { return kPickerCanvasSize; }
-    // Whether the container shows this tile as its selected one.
-    bool isSelectedInContainer() const;
+    // Whether the container (a tile matrix or a selection view) shows this tile as its selected one.
+    bool isSelectedInContainer() const { return isSelectedInContainer(this); }
+    static bool isSelectedInContainer(const KMAbstractReferenceView* tile);
     // The tile's menu, with its items' actions connected; the caller shows it.
     QMenu* makeContextMenu(QWidget* parent);
-    void popupContextMenu(QPoint globalPosition);
+    virtual void popupContextMenu(QPoint globalPosition);
     // Edits the template file itself with its windows (noted as a recent document); the
     // application's own templates as an untitled copy.
     static void editTemplate(const Ref<ResourceReference>& shown);

@@ -1,8 +1,9 @@
 #include "stencils/KMTemplatePicker.h"
 
+#include "stencils/KMCustomReference.h"
+#include "stencils/KMResourceChooser.h"
 #include "stencils/KMResourceSelectionMatrix.h"
 #include "stencils/KMSelectableTemplateView.h"
-#include "stencils/KMTemplatePickerCell.h"
 
 #include "shell/KMAbstractDocument.h"
 #include "shell/KMDocumentController.h"
@@ -12,6 +13,7 @@
 
 #include "document/KMTemplateReference.h"
 
+#include "KytoAppKit/KAApplicationAdditions.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 
 #include <QAction>
@@ -21,16 +23,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace KMTemplatePickerDetail {
 
 const QString kLastTemplateCategoryRow = QStringLiteral("LastTemplateCategoryRow");
 constexpr QSize kWindowSize{760, 520};    // points
-constexpr int kSourceListWidth = 170;     // points
+constexpr QSize kBlankPageSize{99, 128};  // points, a letter page at preview size
+constexpr qreal kBlankPageFold = 16;      // points
 
 // The picker's window: its close button is the picker's to allow.
 class PickerWindow : public QWidget {
@@ -79,21 +83,10 @@ void KMTemplatePicker::loadWindow()
     m_window->resize(kWindowSize);
     auto* rows = new QVBoxLayout(m_window);
 
-    auto* lists = new QHBoxLayout;
-    m_sourceList = new QListWidget(m_window);
-    m_sourceList->setItemDelegate(new KMTemplatePickerCell(m_sourceList));
-    m_sourceList->setFixedWidth(kSourceListWidth);
-    m_sourceList->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(m_sourceList, &QListWidget::itemClicked, this, [this] { sourceListAction(m_sourceList); });
-    lists->addWidget(m_sourceList);
-    auto* scroller = new QScrollArea(m_window);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setBackgroundRole(QPalette::Base);
-    m_templateView = new KMResourceSelectionMatrix;
-    m_templateView->setDelegate(this);
-    scroller->setWidget(m_templateView);
-    lists->addWidget(scroller, 1);
-    rows->addLayout(lists, 1);
+    const KMResourceChooser::ListAndTiles made =
+        KMResourceChooser::addListAndTiles(rows, m_window, this, this, [this] { sourceListAction(m_sourceList); });
+    m_sourceList = made.sourceList;
+    m_templateView = made.matrix;
 
     m_windowAppearsText = new QLabel(
         KMLocalizedString(QStringLiteral("This window appears when you make a new document. Choose a template, or check the box "
@@ -108,12 +101,9 @@ void KMTemplatePicker::loadWindow()
 
     auto* buttons = new QHBoxLayout;
     const auto button = [this, buttons](const char* title, void (KMTemplatePicker::*action)(QObject*)) {
-        auto* made = new QPushButton(KMLocalizedString(QString::fromUtf8(title)), m_window);
-        made->setAutoDefault(false);
-        QObject::connect(made, &QPushButton::clicked, this, [this, made, action] { (this->*action)(made); });
-        buttons->addWidget(made);
-        return made;
+        return KMResourceChooser::addButton(buttons, m_window, this, title, [this, action](QObject* sender) { (this->*action)(sender); });
     };
+    m_helpButton = button("Help", &KMTemplatePicker::helpButtonAction);
     m_openExistingButton = button("Open Existing\u2026", &KMTemplatePicker::openExistingAction);
     m_makeDefaultButton = button("Make Default", &KMTemplatePicker::makeDefaultAction);
     m_unsetDefaultButton = button("Unset Default", &KMTemplatePicker::unsetDefaultAction);
@@ -202,13 +192,7 @@ void KMTemplatePicker::updateTemplateList()
 void KMTemplatePicker::updateSourceList()
 {
     const QSignalBlocker quiet(m_sourceList);
-    m_sourceList->clear();
-    auto* all = new QListWidgetItem(KMLocalizedString(QStringLiteral("All")), m_sourceList);
-    KMTemplatePickerCell::setIndentLevel(all, 0);
-    for (const ResourceCategory& category : std::as_const(m_resources)) {
-        auto* row = new QListWidgetItem(category.name, m_sourceList);
-        KMTemplatePickerCell::setIndentLevel(row, 1);
-    }
+    KMResourceChooser::fillSourceList(m_sourceList, m_resources);
     // A remembered row that no longer exists (fewer categories now) falls back to "All".
     qint64 remembered = preferences().integerForKey(kLastTemplateCategoryRow);
     if (remembered < 0 || remembered >= m_sourceList->count())
@@ -225,10 +209,11 @@ void KMTemplatePicker::sourceListAction(QObject*)
 void KMTemplatePicker::updateReferenceMatrix()
 {
     const int row = m_sourceList->currentRow();
-    if (row > 0 && row - 1 < m_resources.size())
-        m_templateView->setResources(m_resources.at(row - 1).children);
-    else
-        m_templateView->setResources(m_resources);
+    QList<Ref<ResourceReference>> shown = KMResourceChooser::referencesForRow(m_resources, row);
+    // The blank entry closes the list of all templates.
+    if (row <= 0 || row - 1 >= m_resources.size())
+        shown.append(blankEntry());
+    m_templateView->setResources(shown);
     const Ref<ResourceReference> standard = MorvaneAppDelegate::defaultTemplate();
     m_templateView->selectResource(standard.get());
 }
@@ -243,8 +228,9 @@ void KMTemplatePicker::resourceSelectionChanged(KMResourceSelectionMatrix*)
 {
     const Ref<ResourceReference> chosen = selectedReference();
     // No tile: neither a custom entry nor one of the application's own templates.
-    m_makeDefaultButton->setEnabled(true);
-    m_dontShowThisPanel->setEnabled(true);
+    const bool custom = dynamic_cast<KMCustomReference*>(chosen.get()) != nullptr;
+    m_makeDefaultButton->setEnabled(!custom);
+    m_dontShowThisPanel->setEnabled(!custom);
     m_editTemplateButton->setEnabled(!(chosen && chosen->isInternal()));
 }
 
@@ -254,6 +240,13 @@ void KMTemplatePicker::okayAction(QObject*)
         return;
     m_window->hide();
     const Ref<ResourceReference> chosen = selectedReference();
+    if (auto* custom = dynamic_cast<KMCustomReference*>(chosen.get())) {
+        KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+        controller.performAction(custom->action(), nullptr);
+        if (controller.documents().isEmpty())
+            MorvaneAppDelegate::sharedDelegate().quitWhenNoWindowIsShown();
+        return;
+    }
     // Without a tile (no templates at all) Choose makes the plain new document.
     const Ref<KMAbstractDocument> made =
         KMDocumentController::sharedDocumentController().newDocumentFromTemplate(chosen ? chosen->location() : QUrl());
@@ -316,6 +309,43 @@ void KMTemplatePicker::editTemplateAction(QObject*)
 {
     KMSelectableTemplateView::editTemplate(selectedReference());
     m_window->hide();
+}
+
+void KMTemplatePicker::helpButtonAction(QObject*)
+{
+    showHelpURL(QStringLiteral("anchor:templatechooser"));
+}
+
+const Ref<KMCustomReference>& KMTemplatePicker::blankEntry()
+{
+    if (!m_blankEntry)
+        m_blankEntry = Ref<KMCustomReference>::create(KMLocalizedString(QStringLiteral("Blank Document")),
+                                                      QStringLiteral("newDocument:"), blankPageImage());
+    return m_blankEntry;
+}
+
+QImage KMTemplatePicker::blankPageImage()
+{
+    // A sheet of paper with a folded corner, the size of a template's preview.
+    QImage page(KMTemplatePickerDetail::kBlankPageSize, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::transparent);
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF sheet = QRectF(QPointF(0, 0), QSizeF(page.size())).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal fold = KMTemplatePickerDetail::kBlankPageFold;
+    QPainterPath outline;
+    outline.moveTo(sheet.topLeft());
+    outline.lineTo(sheet.right() - fold, sheet.top());
+    outline.lineTo(sheet.right(), sheet.top() + fold);
+    outline.lineTo(sheet.bottomRight());
+    outline.lineTo(sheet.bottomLeft());
+    outline.closeSubpath();
+    painter.fillPath(outline, Qt::white);
+    painter.setPen(QPen(QColor::fromRgbF(0.6f, 0.6f, 0.6f), 1));
+    painter.drawPath(outline);
+    painter.drawPolyline(QPolygonF{QPointF(sheet.right() - fold, sheet.top()), QPointF(sheet.right() - fold, sheet.top() + fold),
+                                   QPointF(sheet.right(), sheet.top() + fold)});
+    return page;
 }
 
 void KMTemplatePicker::customizeAction(QObject*)

@@ -3,11 +3,14 @@
 // default template for new documents is set and cleared. One per process; its window is built
 // on the first showing. It floats and is never modal: it goes away on Choose, Cancel, Open
 // Existing, Edit and Customize, and whenever a document window loads.
+#include "stencils/KMCustomReference.h"
 #include "stencils/KMResourceSelectionMatrixDelegate.h"
 
 #include "document/ResourceReference.h"
 
+#include <QImage>
 #include <QObject>
+
 
 class KMResourceSelectionMatrix;
 class QCheckBox;
@@ -43,6 +46,11 @@ public:
     void unsetDefaultAction(QObject* sender);
     void editTemplateAction(QObject* sender);
     void customizeAction(QObject* sender);
+    void helpButtonAction(QObject* sender);
+    // The entry for a blank document, the last tile of all templates: choosing it has the
+    // document controller make a new document.
+    const Ref<KMCustomReference>& blankEntry();
+    static QImage blankPageImage();
     void resourceSelectionChanged(KMResourceSelectionMatrix* matrix) override;
 
     // Refresh steps.
@@ -65,6 +73,7 @@ public:
     QPushButton* unsetDefaultButton() const { return m_unsetDefaultButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
     QPushButton* chooseButton() const { return m_chooseButton; }
+    QPushButton* helpButton() const { return m_helpButton; }
     QLabel* windowAppearsText() const { return m_windowAppearsText; }
     QLabel* noDefaultText() const { return m_noDefaultText; }
     QLabel* defaultTemplateText() const { return m_defaultTemplateText; }
@@ -91,6 +100,8 @@ private:
     QPushButton* m_unsetDefaultButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_chooseButton = nullptr;
+    QPushButton* m_helpButton = nullptr;
+    Ref<KMCustomReference> m_blankEntry;
     QLabel* m_windowAppearsText = nullptr;
     QLabel* m_noDefaultText = nullptr;
     QLabel* m_defaultTemplateText = nullptr;

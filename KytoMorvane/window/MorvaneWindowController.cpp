@@ -1,5 +1,6 @@
 #include "window/MorvaneWindowController.h"
 
+#include "stencils/KMDiagramStyleSheetPicker.h"
 #include "stencils/KMTemplatePicker.h"
 
 #include "canvas/GraphicView.h"
@@ -54,9 +55,18 @@ std::optional<QList<KMModel*>> previousModels(const QVariantMap& userInfo, const
 
 MorvaneWindowController::MorvaneWindowController() = default;
 
+void MorvaneWindowController::pickDiagramStyle()
+{
+    if (!m_diagramStyleSheetPicker)
+        m_diagramStyleSheetPicker = std::make_unique<KMDiagramStyleSheetPicker>(this);
+    m_diagramStyleSheetPicker->runModalPicker();
+}
+
 MorvaneWindowController::~MorvaneWindowController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_diagramStyleSheetPicker)
+        m_diagramStyleSheetPicker->invalidate();
     if (m_canvasController)
         m_canvasController->invalidate();
     // The style bar may outlive this controller in the window's widgets: it lets go of it first.

@@ -54,6 +54,8 @@ struct Notification;
 // The exported name keeps its old spelling; the notification name is spelt in full.
 extern const QString KMMouseMovedNotfication; // "KMMouseMovedNotification"
 
+class KMDiagramStyleSheetPicker;
+
 class MorvaneWindowController : public KMAbstractWindowController,
                                 public KMModeControllerHost,
                                 public KIInspectableController,
@@ -81,6 +83,10 @@ public:
     void loadZoomPropertyList(const QVariantList& list);
     // Shows the canvas the state names again after the document was read anew from its file.
     void windowDidReload();
+
+    // The sheet that gives the current canvas a diagram style or takes it away.
+    void pickDiagramStyle();
+    KMDiagramStyleSheetPicker* diagramStyleSheetPicker() const { return m_diagramStyleSheetPicker.get(); }
 
     // --- Canvases shown.
     KMModel* currentModel() const override { return m_currentModel.get(); }
@@ -355,5 +361,6 @@ private:
     QPointer<QCheckBox> m_feedbackScrambleButton;
     static SpellingAlertPresenter& spellingAlertPresenter();
     QVariantMap m_initialState;
+    std::unique_ptr<KMDiagramStyleSheetPicker> m_diagramStyleSheetPicker; // made on first use
     std::optional<QRectF> m_savedVisibleRegion; // noted at load, scrolled to once the window is built
 };

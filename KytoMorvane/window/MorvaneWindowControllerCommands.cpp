@@ -38,6 +38,7 @@ const ActionTable<MorvaneWindowController>& actions()
 {
     static const ActionTable<MorvaneWindowController> table{
         {"previousZoom:", [](MorvaneWindowController& c, QObject*) { c.previousZoom(); }},
+        {"pickDiagramStyle:", [](MorvaneWindowController& c, QObject*) { c.pickDiagramStyle(); }},
         {"newEditorWindow:", [](MorvaneWindowController& c, QObject*) { c.newEditorWindow(); }},
         {"toggleRulers:", [](MorvaneWindowController& c, QObject*) { c.setRulersShouldBeVisible(!c.rulersShouldBeVisible()); }},
         {"checkSpelling:", [](MorvaneWindowController& c, QObject*) { c.checkSpelling(); }},

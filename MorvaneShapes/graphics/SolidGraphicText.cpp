@@ -291,8 +291,13 @@ void SolidGraphic::setTextScale(const QRectF& unitRect)
     willChange();
     // Off a canvas there is nothing to register with (reading builds every graphic so): the
     // closure is not even made.
+    // Undo gives back whether the scale was the shape's default too: undone while another shape
+    // still stands (a restyle changes both), the old scale would not read as its shape's default.
     if (model())
-        registerUndo([self = Ref<SolidGraphic>(this), old = e->textScale()] { self->setTextScale(old); });
+        registerUndo([self = Ref<SolidGraphic>(this), old = e->textScale(), wasDefault = m_textUseDefaultScale] {
+            self->setTextScale(old);
+            self->m_textUseDefaultScale = wasDefault;
+        });
     e->setTextScale(unitRect);
     m_textUseDefaultScale = e->textScale() == defaultTextScale();
     if (sizesToFitText())

@@ -1,10 +1,12 @@
 // The template picker over a small template library (categories "Charts" and "Drawing"): what
 // each of its three forms shows, the category list and the default template's tile, choosing by
-// double click and with "always use", and a cancel before the picker was ever shown.
+// double click and with "always use", the blank entry and Help, and a cancel before the picker
+// was ever shown.
 #include "ShellTestSupport.h"
 
 #include "stencils/KMAbstractReferenceView.h"
 #include "stencils/KMResourceSelectionMatrix.h"
+#include "stencils/KMSelectableCustomView.h"
 #include "stencils/KMTemplatePicker.h"
 
 #include "shell/KMDocumentController.h"
@@ -15,6 +17,7 @@
 #include "document/KMTemplateReference.h"
 
 #include "AppKit/ScriptedEventSource.h"
+#include "KytoAppKit/KAApplicationAdditions.h"
 #include "Foundation/UserDefaults.h"
 
 #include <QCheckBox>
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -159,9 +163,10 @@ TEST_F(TemplatePickerTest, CategoriesFilterTheTilesAndTheDefaultTemplateIsSelect
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("All"));
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("Drawing"));
     EXPECT_EQ(list->item(2)->text(), QStringLiteral("Charts"));
-    // "All" shows every template category by category, not by title.
+    // "All" shows every template category by category, not by title, and then the blank entry.
     EXPECT_EQ(list->currentRow(), 0);
-    EXPECT_EQ(tileTitles(), (QStringList{QStringLiteral("Beta"), QStringLiteral("Alpha"), QStringLiteral("Gamma")}));
+    const QString blank = QStringLiteral("Blank Document");
+    EXPECT_EQ(tileTitles(), (QStringList{QStringLiteral("Beta"), QStringLiteral("Alpha"), QStringLiteral("Gamma"), blank}));
     EXPECT_EQ(selectedTitle(), QStringLiteral("Gamma"));
 
     const struct {
@@ -171,7 +176,7 @@ TEST_F(TemplatePickerTest, CategoriesFilterTheTilesAndTheDefaultTemplateIsSelect
     } cases[] = {
         {1, {QStringLiteral("Beta")}, QStringLiteral("Beta")}, // the default is not here: the first tile
         {2, {QStringLiteral("Alpha"), QStringLiteral("Gamma")}, QStringLiteral("Gamma")},
-        {0, {QStringLiteral("Beta"), QStringLiteral("Alpha"), QStringLiteral("Gamma")}, QStringLiteral("Gamma")},
+        {0, {QStringLiteral("Beta"), QStringLiteral("Alpha"), QStringLiteral("Gamma"), blank}, QStringLiteral("Gamma")},
     };
     for (const auto& c : cases) {
         list->setCurrentRow(c.row);
@@ -242,4 +247,43 @@ TEST_F(TemplatePickerTest, ChooseWithAlwaysUseStoresTheDefaultAndTheNextNewSkips
     delegate.newMorvaneDocument();
     EXPECT_TRUE(picker().isVisible());
     EXPECT_EQ(selectedTitle(), QStringLiteral("Beta"));
+}
+
+TEST_F(TemplatePickerTest, TheBlankEntryMakesANewDocumentAndHelpOpensThePickersAnchor)
+{
+    QStringList asked;
+    setHelpOpener([&asked](const QUrl& url) {
+        asked.append(url.fragment());
+        return true;
+    });
+    picker().runModalNewDocumentPanel();
+    KMResourceSelectionMatrix* matrix = picker().templateView();
+    KMAbstractReferenceView* blank = matrix->tiles().last();
+    ASSERT_TRUE(dynamic_cast<KMSelectableCustomView*>(blank));
+    EXPECT_EQ(blank->reference(), picker().blankEntry().get());
+    EXPECT_FALSE(blank->image().isNull());
+    QTest::mouseClick(picker().helpButton(), Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("anchor:templatechooser")});
+    setHelpOpener([](const QUrl&) { return false; });
+
+    // Not a template file: it cannot become the default.
+    matrix->setSelectedView(blank);
+    EXPECT_FALSE(picker().makeDefaultButton()->isEnabled());
+    EXPECT_FALSE(picker().dontShowThisPanel()->isEnabled());
+    matrix->setSelectedView(matrix->tiles().first());
+    EXPECT_TRUE(picker().makeDefaultButton()->isEnabled());
+
+    // Chosen by a double click, the document controller makes a new document.
+    ScriptedEventSource events;
+    matrix->setEventSource(&events);
+    const QPointF centre = QRectF(blank->geometry()).center();
+    events.addEvent(Event::mouse(EventType::LeftMouseUp, centre));
+    matrix->mouseDownEvent(Event::mouse(EventType::LeftMouseDown, centre, {}, 1));
+    matrix->mouseDownEvent(Event::mouse(EventType::LeftMouseDown, centre, {}, 2));
+    matrix->setEventSource(nullptr);
+    EXPECT_FALSE(picker().isVisible());
+    const QList<KMAbstractDocument*> shown = shownDocuments();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first()->fileURL().isEmpty());
+    EXPECT_EQ(UserDefaults::standardUserDefaults().objectForKey(NewDocumentTemplateKey), QVariant()) << "nothing stored";
 }
