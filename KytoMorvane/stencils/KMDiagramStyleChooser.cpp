@@ -1,5 +1,6 @@
 #include "stencils/KMDiagramStyleChooser.h"
 
+#include "shell/KMAbstractDocument.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KytoMorvaneBundle.h"
 

@@ -1,5 +1,6 @@
 #include "stencils/KMNewTemplateChooser.h"
 
+#include "shell/KMAbstractDocument.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KytoMorvaneBundle.h"
 #include "shell/MorvaneAppDelegate.h"
