@@ -54,6 +54,8 @@ struct Notification;
 // The exported name keeps its old spelling; the notification name is spelt in full.
 extern const QString KMMouseMovedNotfication; // "KMMouseMovedNotification"
 
+class KMPresentationController;
+
 class MorvaneWindowController : public KMAbstractWindowController,
                                 public KMModeControllerHost,
                                 public KIInspectableController,
@@ -190,6 +192,9 @@ public:
     // A second window on the same document, placed down and right of this one; null when it
     // could not be made.
     MorvaneWindowController* newEditorWindow();
+    // Starts a presentation of the document on the shown canvas (its first canvas while a master
+    // is shown), or ends the one running; a repeating key does neither. The one started, or null.
+    KMPresentationController* showPresentation();
 
     // --- Canvases and layers (MorvaneWindowControllerCanvases.cpp).
     // The canvases, layers and graphics chosen in the canvas sidebar, in row order: what its
