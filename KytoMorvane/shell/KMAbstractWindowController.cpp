@@ -65,9 +65,13 @@ void KMAbstractWindowController::performHideShowLayers(LayersActionLink* layersA
 
 void KMAbstractWindowController::displayError(const QVariantMap& error)
 {
+    showScriptError(error, KMLocalizedString(QStringLiteral("AppleScript Error")));
+}
+
+void KMAbstractWindowController::showScriptError(const QVariantMap& error, const QString& title)
+{
     // Window-modal, as a sheet: the rest of the program stays usable.
-    auto* alert = new QMessageBox(QMessageBox::Warning, KMLocalizedString(QStringLiteral("AppleScript Error")),
-                                  error.value(LinkScriptErrorMessageKey).toString(), QMessageBox::Ok,
+    auto* alert = new QMessageBox(QMessageBox::Warning, title, error.value(LinkScriptErrorMessageKey).toString(), QMessageBox::Ok,
                                   isWindowLoaded() ? window() : nullptr);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);

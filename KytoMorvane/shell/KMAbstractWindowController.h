@@ -56,6 +56,8 @@ public:
     void windowWillClose() override;
 
 protected:
+    // The alert of a script error, titled title, window-modal on this window.
+    void showScriptError(const QVariantMap& error, const QString& title);
     // Gives the window its menu bar.
     void windowDidLoad() override;
     QString documentDisplayName() const override;

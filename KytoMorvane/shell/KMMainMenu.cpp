@@ -294,6 +294,8 @@ void fillMenus(Window* window, const TopMenus& menus)
                  {"Zoom to Selection", "zoomToSelection:", ""},
                  {"Previous Zoom", "previousZoom:", ""},
                  {nullptr, nullptr, nullptr},
+                 {"Start Presentation", "showPresentation:", "Ctrl+Alt+P"},
+                 {nullptr, nullptr, nullptr},
                  {"Show Rulers", "toggleRulers:", "Ctrl+R"},
                  {"Show Guides", "showGuides:", ""},
                  {"Lock Guides", "lockGuides:", ""},

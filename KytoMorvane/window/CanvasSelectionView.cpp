@@ -24,7 +24,11 @@ QColor pickColor(qreal alpha)
 
 } // namespace
 
-CanvasSelectionView::CanvasSelectionView(const QRectF& frame, QWidget* parent) : KMPresentationView(frame, parent) {}
+CanvasSelectionView::CanvasSelectionView(const QRectF& frame, QWidget* parent) : KMPresentationView(frame, parent)
+{
+    // The presentation's timer started with the base view: the picker keeps its pointer.
+    killHideCursorTimer();
+}
 
 void CanvasSelectionView::tellDelegate()
 {

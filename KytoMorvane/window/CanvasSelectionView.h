@@ -38,10 +38,22 @@ public:
 
     void mouseDown(const Event& event) override;
     void mouseMoved(const Event& event) override;
+    // The miniature neither pages, nor hides the pointer, nor keeps undo from the pane.
+    void mouseUp(const Event& event) override { Q_UNUSED(event); }
+    void keyDown(const Event& event) override { Q_UNUSED(event); }
+    void initHideCursor() override {}
+    bool respondsToAction(const QString& action) const override
+    {
+        Q_UNUSED(action);
+        return false;
+    }
     void drawRect(const QRectF& rect) override;
     // The pointer's shape at a view point: the creation cross over the canvas outside graphic
     // mode, the arrow over a picked rectangle (which may be moved) and elsewhere.
     Qt::CursorShape cursorShapeAtPoint(QPointF point) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { QWidget::keyPressEvent(event); }
 
 private:
     void resetCursorRects(QPointF point);

@@ -55,6 +55,7 @@ struct Notification;
 extern const QString KMMouseMovedNotfication; // "KMMouseMovedNotification"
 
 class KMDiagramStyleSheetPicker;
+class KMPresentationController;
 
 class MorvaneWindowController : public KMAbstractWindowController,
                                 public KMModeControllerHost,
@@ -196,6 +197,9 @@ public:
     // A second window on the same document, placed down and right of this one; null when it
     // could not be made.
     MorvaneWindowController* newEditorWindow();
+    // Starts a presentation of the document on the shown canvas (its first canvas while a master
+    // is shown), or ends the one running; a repeating key does neither. The one started, or null.
+    KMPresentationController* showPresentation();
 
     // --- Canvases and layers (MorvaneWindowControllerCanvases.cpp).
     // The canvases, layers and graphics chosen in the canvas sidebar, in row order: what its

@@ -5,12 +5,14 @@
 #include "shell/ColorSyncConvertHelper.h"
 #include "shell/KMAbstractDocument.h"
 #include "ColorSync/KAColorProfile.h"
+#include "window/KMPresentationController.h"
 #include "window/RulerAccessoryView.h"
 #include "window/ZoomScrollView.h"
 #include "shell/KytoMorvaneBundle.h"
 
 #include "AppKit/ActionTable.h"
 #include "AppKit/MenuItem.h"
+#include "AppKit/ResponderChain.h"
 #include "AppKit/ToolbarItem.h"
 #include "AppKit/Window.h"
 #include "document/KMLayer.h"
@@ -40,6 +42,7 @@ const ActionTable<MorvaneWindowController>& actions()
         {"previousZoom:", [](MorvaneWindowController& c, QObject*) { c.previousZoom(); }},
         {"pickDiagramStyle:", [](MorvaneWindowController& c, QObject*) { c.pickDiagramStyle(); }},
         {"newEditorWindow:", [](MorvaneWindowController& c, QObject*) { c.newEditorWindow(); }},
+        {"showPresentation:", [](MorvaneWindowController& c, QObject*) { c.showPresentation(); }},
         {"toggleRulers:", [](MorvaneWindowController& c, QObject*) { c.setRulersShouldBeVisible(!c.rulersShouldBeVisible()); }},
         {"checkSpelling:", [](MorvaneWindowController& c, QObject*) { c.checkSpelling(); }},
         {"assignColorProfile:", [](MorvaneWindowController& c, QObject*) {
@@ -348,6 +351,12 @@ bool MorvaneWindowController::validateMenuItem(MenuItem& item)
         item.setIndentationLevel(2);
         return true;
     }
+    if (is("showPresentation:")) {
+        const bool presenting = std::any_of(doc->windowControllers().cbegin(), doc->windowControllers().cend(),
+                                            [](KMAbstractWindowController* c) { return qobject_cast<KMPresentationController*>(c); });
+        item.setTitle(KMLocalizedString(presenting ? QStringLiteral("End Presentation") : QStringLiteral("Start Presentation")));
+        return true;
+    }
     if (is("newEditorWindow:")) {
         item.setTitle(KMLocalizedString(QStringLiteral("New Window on \u201c%1\u201d")).arg(doc->displayName()));
         return true;
@@ -390,6 +399,29 @@ MorvaneWindowController* MorvaneWindowController::newEditorWindow()
         made->window()->move(window()->pos() + QPoint(kCascadeOffset, kCascadeOffset));
     made->showWindow();
     return made;
+}
+
+KMPresentationController* MorvaneWindowController::showPresentation()
+{
+    KMAbstractDocument* doc = document();
+    if (!doc || ResponderChain::currentEventIsRepeatedKey())
+        return nullptr;
+    const QList<KMAbstractWindowController*> controllers = doc->windowControllers();
+    for (auto it = controllers.crbegin(); it != controllers.crend(); ++it)
+        if (auto* running = qobject_cast<KMPresentationController*>(*it)) {
+            running->hidePresentation();
+            return nullptr;
+        }
+    KMModel* shown = currentModel();
+    if ((!shown || shown->isMasterModel()) && !doc->models().isEmpty())
+        shown = doc->models().first().get();
+    if (!shown)
+        return nullptr;
+    auto made = std::make_unique<KMPresentationController>();
+    KMPresentationController* presentation = made.get();
+    doc->addWindowController(std::move(made));
+    presentation->showPresentationWithModel(shown);
+    return presentation;
 }
 
 void MorvaneWindowController::setRulersShouldBeVisible(bool visible)

@@ -4,6 +4,7 @@
 #include "window/MorvaneWindowController.h"
 
 #include "window/KMCanvasController.h"
+#include "window/KMPresentationController.h"
 #include "window/RulerAccessoryView.h"
 
 #include "canvas/GraphicView.h"
@@ -83,10 +84,17 @@ bool MorvaneWindowController::shouldCloseDocument()
         m_layoutManager = {};
         m_layoutStartTime.reset();
     }
-    for (auto it = doc->windowControllers().crbegin(); it != doc->windowControllers().crend(); ++it)
+    KMPresentationController* presentation = nullptr;
+    for (auto it = doc->windowControllers().crbegin(); it != doc->windowControllers().crend(); ++it) {
         if (*it != this && qobject_cast<MorvaneWindowController*>(*it))
             return false;
-    // Presentations end with the last document window; none exists as a controller of its own yet.
+        if (auto* found = qobject_cast<KMPresentationController*>(*it))
+            presentation = found;
+    }
+    // A presentation ends with the last document window: left behind it would keep the
+    // document open with no window to edit or save it in.
+    if (presentation)
+        doc->removeWindowController(presentation);
     return true;
 }
 

@@ -10,11 +10,21 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
+
+#include <utility>
 
 namespace ResponderChainDetail {
 
 // A chain longer than this has a loop in it: the walk stops rather than spin.
 constexpr int kMaxChainLength = 64;
+
+// Set while the shortcut of a repeating key is being matched and its command sent.
+bool& repeatedKeyBeingMatched()
+{
+    static bool repeated = false;
+    return repeated;
+}
 
 // Validates, as a key is pressed, the window's items whose key equivalent the key completes.
 class KeyEquivalentValidator : public QObject {
@@ -30,6 +40,9 @@ protected:
         if (!widget || qobject_cast<QMenu*>(widget))
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
+        // The shortcut fires in the same turn of the event loop as this event, after it.
+        if (key->isAutoRepeat() && !std::exchange(repeatedKeyBeingMatched(), true))
+            QTimer::singleShot(0, this, [] { repeatedKeyBeingMatched() = false; });
         const QKeySequence pressed(key->keyCombination());
         QWidget* window = widget->window();
         for (QAction* action : window->findChildren<QAction*>()) {
@@ -46,6 +59,8 @@ protected:
         return false;
     }
 };
+
+bool currentEventIsRepeatedKey() { return ResponderChainDetail::repeatedKeyBeingMatched(); }
 
 } // namespace ResponderChainDetail
 
@@ -164,5 +179,7 @@ void validateKeyEquivalentsBeforeUse()
     application->installEventFilter(validator);
     installed = validator;
 }
+
+bool currentEventIsRepeatedKey() { return ResponderChainDetail::repeatedKeyBeingMatched(); }
 
 } // namespace ResponderChain

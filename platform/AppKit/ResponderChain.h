@@ -39,5 +39,9 @@ void validateBeforeShowing(QMenu* menu);
 // Key equivalents are validated the moment their key is pressed, before the shortcut is matched,
 // so a disabled command leaves the key to the focused view. Installed once per application.
 void validateKeyEquivalentsBeforeUse();
+// Whether the command being sent came from a key equivalent whose key is held down and
+// repeating (a command that toggles should not toggle on every repeat). Known once
+// validateKeyEquivalentsBeforeUse is installed.
+bool currentEventIsRepeatedKey();
 
 } // namespace ResponderChain

@@ -42,7 +42,7 @@ void WindowController::loadWindow()
 {
     m_loading = true;
     windowWillLoad();
-    m_window = std::make_unique<Window>(this);
+    m_window = makeWindow();
     m_window->resize(WindowControllerDetail::kInitialWindowSize);
     if (shouldCascadeWindows())
         m_window->move(WindowControllerDetail::cascadedPosition());
@@ -51,6 +51,8 @@ void WindowController::loadWindow()
     synchronizeWindowTitleWithDocumentName();
     emit windowLoaded();
 }
+
+std::unique_ptr<Window> WindowController::makeWindow() { return std::make_unique<Window>(this); }
 
 void WindowController::showWindow()
 {

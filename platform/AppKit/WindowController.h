@@ -48,6 +48,8 @@ protected:
     // False keeps window() from loading a window that was never loaded (while closing).
     virtual bool mayLoadWindow() const { return true; }
     virtual void windowWillLoad() {}
+    // Makes the window being loaded; a controller whose window is of its own kind makes that.
+    virtual std::unique_ptr<Window> makeWindow();
     virtual void windowDidLoad() {}
     virtual QString documentDisplayName() const { return {}; }
     virtual bool isDocumentEdited() const { return false; }
