@@ -4,6 +4,8 @@
 #include "stencils/KMRemoteStencilReference.h"
 #include "stencils/KMRemoteStencilReferenceView.h"
 
+#include "KytoFoundation/KFXMLElement.h"
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QTemporaryDir>
@@ -142,6 +144,48 @@ TEST(KMRemoteStencilReferenceViewTest, TheTileAreaShowsRemoteStencilsUntilTheirF
     for (KMAbstractReferenceView* tile : area.tiles())
         EXPECT_TRUE(dynamic_cast<KMRemoteStencilReferenceView*>(tile));
     EXPECT_EQ(area.tiles()[0]->reference(), pending.get());
+}
+
+TEST(KMRemoteStencilReferenceViewTest, ListElementsKeepTheStencilAndForgetADeletedDownload)
+{
+    auto stencil = remote(QStringLiteral("Listed%20One.mvstencil"));
+    stencil->setTitle(QStringLiteral("Listed"));
+    stencil->setThumbnailURL(QUrl(QStringLiteral("https://tiles.invalid/images/stencils/3.png")));
+    stencil->setCreationDate(QDateTime(QDate(2024, 2, 3), QTime(4, 5, 6)));
+    stencil->setDescriptionHTML(QStringLiteral("<p>Racks and servers</p>"));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Listed.mvstencil"));
+    QFile(file).open(QIODevice::WriteOnly);
+    stencil->setDownloadedLocation(QUrl::fromLocalFile(file));
+    const Ref<KFXMLElement> element = stencil->remoteXMLElement();
+    EXPECT_EQ(element->attributeNamed(QStringLiteral("remote")), QStringLiteral("YES"));
+    EXPECT_EQ(element->attributeNamed(QStringLiteral("name")), QStringLiteral("Listed"));
+
+    // Read back in a later run: the file still there counts as downloaded.
+    const Ref<KMRemoteStencilReference> read = KMRemoteStencilReference::referenceWithXMLElement(*element);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read.get(), stencil.get()) << "one reference per address";
+    EXPECT_EQ(read->fetchState(), KMRemoteStencilReference::Downloaded);
+    EXPECT_EQ(read->title(), QStringLiteral("Listed"));
+    EXPECT_EQ(read->thumbnailURL(), stencil->thumbnailURL());
+    EXPECT_EQ(read->description().toPlainText(), QStringLiteral("Racks and servers"));
+
+    // The element of a stencil whose download was deleted since: never fetched, "Download" shown.
+    KFXMLElement deleted(QStringLiteral("stencil-ref"));
+    deleted.setAttribute(QStringLiteral("href"), QStringLiteral("https://tiles.invalid/Deleted.mvstencil"));
+    deleted.setAttribute(QStringLiteral("downloaded-location"), folder.filePath(QStringLiteral("gone.mvstencil")));
+    deleted.setAttribute(QStringLiteral("remote"), QStringLiteral("YES"));
+    const Ref<KMRemoteStencilReference> fresh = KMRemoteStencilReference::referenceWithXMLElement(deleted);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->fetchState(), KMRemoteStencilReference::NeverFetched);
+    EXPECT_TRUE(fresh->downloadedLocation().isEmpty());
+    KMRemoteStencilReferenceView tile;
+    tile.resize(300, 100);
+    tile.setResourceReference(fresh);
+    tile.setupControls();
+    ASSERT_TRUE(tile.downloadButton());
+    EXPECT_EQ(tile.downloadButton()->text(), QStringLiteral("Download"));
+    EXPECT_FALSE(KMRemoteStencilReference::referenceWithXMLElement(KFXMLElement(QStringLiteral("stencil-ref"))));
 }
 
 } // namespace
