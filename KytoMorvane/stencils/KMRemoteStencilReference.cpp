@@ -167,7 +167,7 @@ void KMRemoteStencilReference::fetch()
     m_dataSoFar = 0;
     // An answer of the site names this address; only the site itself, over TLS, is asked.
     if (!MorvanetopiaSite::isOnSite(m_downloadURL)) {
-        downloadDidFail(downloadError(QStringLiteral("The stencil's address is not on the stencil site over a secure connection.")));
+        downloadDidFail(downloadError(QStringLiteral("The address is not a secure one of the stencil site.")));
         return;
     }
     setFetchState(0.0f);
