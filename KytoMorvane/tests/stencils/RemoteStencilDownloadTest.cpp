@@ -101,6 +101,9 @@ protected:
         qputenv("HOME", m_home.path().toUtf8());
         qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/.local/share")).toUtf8());
         QDir().mkpath(m_home.path() + QStringLiteral("/.local/share"));
+        // Some file systems keep no user attributes: the origin is then only logged as missing.
+        const QByteArray probe = QFile::encodeName(m_home.path());
+        m_xattrs = ::setxattr(probe.constData(), "user.morvane.probe", "1", 1, 0) == 0;
         m_downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
         ASSERT_TRUE(m_downloads.startsWith(m_home.path()));
         QDir().mkpath(m_downloads);
@@ -149,6 +152,7 @@ protected:
     QStringList m_revealed;
     int m_pathChanges = 0;
     int m_downloaded = 0;
+    bool m_xattrs = false;
 };
 
 TEST_F(RemoteStencilDownloadTest, AStencilFileIsKeptAsItIsAndTheSiteToldOnce)
@@ -210,8 +214,10 @@ TEST_F(RemoteStencilDownloadTest, ArchivesBecomeTheirStencilOrTheirFolder)
         EXPECT_TRUE(QFile::exists(trash() + QLatin1Char('/') + QString::fromLatin1(c.name) + QStringLiteral(".zip")));
         EXPECT_EQ(m_revealed, c.revealed ? QStringList{folder} : QStringList());
         char origin[512] = {};
-        EXPECT_GT(::getxattr(QFile::encodeName(stencil->downloadedLocation().toLocalFile()).constData(),
+        if (m_xattrs) {
+            EXPECT_GT(::getxattr(QFile::encodeName(stencil->downloadedLocation().toLocalFile()).constData(),
                              KMRemoteStencilReference::OriginAttribute, origin, sizeof origin), 0);
+        }
     }
 }
 
