@@ -1,5 +1,6 @@
 #include "stencils/KMRemoteStencilReference.h"
 
+#include "stencils/MorvanetopiaQuery.h"
 #include "stencils/MorvanetopiaSite.h"
 #include "stencils/RemoteStencilArchive.h"
 
@@ -316,16 +317,24 @@ void KMRemoteStencilReference::unpackDidFinish(const QString& archivePath, const
 
 void KMRemoteStencilReference::sendNotice()
 {
-    if (m_trackbackInProgress || m_trackbackRequest.url().isEmpty() || !MorvanetopiaSite::isOnSite(m_trackbackRequest.url()))
+    if (m_trackbackInProgress || m_trackbackURL.isEmpty() || !MorvanetopiaSite::isOnSite(m_trackbackURL))
         return;
-    QNetworkRequest request = m_trackbackRequest;
-    request.setSslConfiguration(MorvanetopiaSite::tlsConfiguration());
+    QNetworkRequest request = trackbackRequest();
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = MorvanetopiaSite::network().post(request, QByteArray());
     m_trackbackInProgress = reply;
     // The notice is told once, to the site itself: a redirect of it goes nowhere.
     MorvanetopiaSite::guardRedirects(reply, false);
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+QNetworkRequest KMRemoteStencilReference::trackbackRequest() const
+{
+    if (m_trackbackURL.isEmpty())
+        return QNetworkRequest();
+    QNetworkRequest request = MorvanetopiaSite::request(m_trackbackURL);
+    MorvanetopiaQuery::setUserAgent(request);
+    return request;
 }
 
 void KMRemoteStencilReference::showDownloadedStencil()
@@ -389,8 +398,8 @@ Ref<KFXMLElement> KMRemoteStencilReference::remoteXMLElement() const
     if (m_downloadedLocation.isLocalFile())
         element->setAttribute(QStringLiteral("downloaded-location"), KMStencilPathTransformer::transformPath(m_downloadedLocation.toLocalFile()));
     element->setAttribute(QStringLiteral("thumbnail"), m_thumbnailURL.toString(QUrl::FullyEncoded));
-    element->setAttribute(QStringLiteral("creation-date"), m_creationDate.isValid() ? m_creationDate.toString(Qt::ISODate) : QString());
-    element->setAttribute(QStringLiteral("update-date"), m_updateDate.isValid() ? m_updateDate.toString(Qt::ISODate) : QString());
+    element->setAttribute(QStringLiteral("creation-date"), creationDate().isValid() ? creationDate().toString(Qt::ISODate) : QString());
+    element->setAttribute(QStringLiteral("update-date"), updateDate().isValid() ? updateDate().toString(Qt::ISODate) : QString());
     element->setAttribute(QStringLiteral("remote"), QStringLiteral("YES"));
     const QString text = description().toPlainText();
     if (!text.isEmpty())

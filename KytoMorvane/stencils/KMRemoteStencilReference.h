@@ -65,17 +65,24 @@ public:
     void setDescriptionHTML(const QString& html);
     // Styled text of HTML that loads nothing: no images, style sheets or other files it names.
     static QTextDocumentFragment styledTextFromHTML(const QString& html);
-    const QDateTime& creationDate() const { return m_creationDate; }
-    void setCreationDate(const QDateTime& date) { m_creationDate = date; }
-    const QDateTime& updateDate() const { return m_updateDate; }
-    void setUpdateDate(const QDateTime& date) { m_updateDate = date; }
+    QDateTime creationDate() const { return m_creationDate.value(); }
+    void setCreationDate(const QDateTime& date) { m_creationDate.set(date); }
+    QDateTime updateDate() const { return m_updateDate.value(); }
+    void setUpdateDate(const QDateTime& date) { m_updateDate.set(date); }
+    // A site's date in local time, made a date-time on first use: placing a local time asks
+    // the system's time zone each time, and an answer has thousands of dates never shown.
+    void setCreationDate(QDate date, QTime time) { m_creationDate.set(date, time); }
+    void setUpdateDate(QDate date, QTime time) { m_updateDate.set(date, time); }
     float fetchState() const { return m_fetchState; }
     void setFetchState(float state);
     const KMError& fetchError() const { return m_fetchError; }
     const QUrl& downloadedLocation() const { return m_downloadedLocation; }
     void setDownloadedLocation(const QUrl& location) { m_downloadedLocation = location; }
-    const QNetworkRequest& trackbackRequest() const { return m_trackbackRequest; }
-    void setTrackbackRequest(const QNetworkRequest& request) { m_trackbackRequest = request; }
+    // The download notice: a POST of the notice address with the site's settings and user agent,
+    // made when sent (an answer names thousands of stencils, few are downloaded).
+    QNetworkRequest trackbackRequest() const;
+    void setTrackbackRequest(const QNetworkRequest& request) { m_trackbackURL = request.url(); }
+    void setTrackbackURL(const QUrl& url) { m_trackbackURL = url; }
     qint64 expectedLength() const { return m_expectedLength; }
     bool isDownloading() const { return m_downloader != nullptr || m_unpacking; }
 
@@ -99,8 +106,37 @@ private:
     QUrl m_thumbnailURL;
     mutable QTextDocumentFragment m_description;
     mutable QString m_descriptionHTML; // not converted yet while not empty
-    QDateTime m_creationDate;
-    QDateTime m_updateDate;
+    class LocalDate {
+    public:
+        void set(const QDateTime& value)
+        {
+            m_value = value;
+            m_pending = false;
+        }
+        void set(QDate date, QTime time)
+        {
+            m_date = date;
+            m_time = time;
+            m_pending = date.isValid();
+            m_value = QDateTime();
+        }
+        QDateTime value() const
+        {
+            if (m_pending) {
+                m_value = QDateTime(m_date, m_time, Qt::LocalTime);
+                m_pending = false;
+            }
+            return m_value;
+        }
+
+    private:
+        QDate m_date;
+        QTime m_time;
+        mutable QDateTime m_value;
+        mutable bool m_pending = false;
+    };
+    LocalDate m_creationDate;
+    LocalDate m_updateDate;
     QPointer<QNetworkReply> m_downloader;
     std::unique_ptr<QFile> m_file;
     float m_fetchState = NeverFetched;
@@ -108,7 +144,7 @@ private:
     qint64 m_dataSoFar = 0;
     KMError m_fetchError;
     QUrl m_downloadedLocation;
-    QNetworkRequest m_trackbackRequest;
+    QUrl m_trackbackURL;
     QPointer<QNetworkReply> m_trackbackInProgress;
     bool m_unpacking = false;
     // Owns the connections of the running download and unpack; gone with the reference.

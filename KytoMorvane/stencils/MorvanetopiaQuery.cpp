@@ -84,8 +84,8 @@ bool hasNextElement(const xmlNode* node)
     return false;
 }
 
-// "%Y-%m-%d %H:%M:%S" in local time; anything else gives no date.
-QDateTime timestamp(const QString& text)
+// "%Y-%m-%d %H:%M:%S" (local time): the date and time, or an invalid date for anything else.
+std::pair<QDate, QTime> timestamp(const QString& text)
 {
     if (text.size() != 19)
         return {};
@@ -109,7 +109,7 @@ QDateTime timestamp(const QString& text)
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
         return {};
-    return QDateTime(date, time, Qt::LocalTime);
+    return {date, time};
 }
 
 KMError parseError()
@@ -313,6 +313,7 @@ void MorvanetopiaQuery::createParser()
     m_itemsParsed = 0;
     m_lastParsed = nullptr;
     m_bytesFed = 0;
+    m_siteRoot = MorvanetopiaSite::root();
     m_searchBase = searchBase();
     m_imageBase = imageBase();
     m_noticeBase = noticeBase();
@@ -394,7 +395,7 @@ Ref<KMRemoteStencilReference> MorvanetopiaQuery::parseStencilFromNode(_xmlNode* 
         return {};
     const QUrl& search = m_searchBase;
     // The answer chooses these addresses: each must stay on the site, over TLS.
-    const QUrl download = MorvanetopiaSite::resolvedOnSite(search, link);
+    const QUrl download = MorvanetopiaSite::resolvedOnSite(search, link, m_siteRoot);
     if (download.isEmpty())
         return {};
     Ref<KMRemoteStencilReference> reference = KMRemoteStencilReference::remoteStencilWithURL(download);
@@ -404,22 +405,18 @@ Ref<KMRemoteStencilReference> MorvanetopiaQuery::parseStencilFromNode(_xmlNode* 
     QUrl notice;
     if (!identifier.isNull()) {
         const QString escaped = QString::fromLatin1(QUrl::toPercentEncoding(identifier));
-        thumbnail = MorvanetopiaSite::resolvedOnSite(m_imageBase, QStringLiteral("%1.%2").arg(escaped, QString::fromLatin1(QUrl::toPercentEncoding(fileType))));
-        notice = MorvanetopiaSite::resolvedOnSite(m_noticeBase, escaped);
+        thumbnail = MorvanetopiaSite::resolvedOnSite(m_imageBase, QStringLiteral("%1.%2").arg(escaped, QString::fromLatin1(QUrl::toPercentEncoding(fileType))), m_siteRoot);
+        notice = MorvanetopiaSite::resolvedOnSite(m_noticeBase, escaped, m_siteRoot);
     }
     reference->setThumbnailURL(thumbnail);
     const QString name = getField(node, "name");
     if (!name.isEmpty())
         reference->setTitle(name);
     reference->setDescriptionHTML(getField(node, "description"));
-    reference->setCreationDate(timestamp(getField(node, "created-at", "timestamp")));
-    reference->setUpdateDate(timestamp(getField(node, "updated-at", "timestamp")));
-    if (!notice.isEmpty()) {
-        QNetworkRequest request = MorvanetopiaSite::request(notice);
-        setUserAgent(request);
-        reference->setTrackbackRequest(request);
-    } else {
-        reference->setTrackbackRequest(QNetworkRequest());
-    }
+    const auto [created, createdTime] = timestamp(getField(node, "created-at", "timestamp"));
+    reference->setCreationDate(created, createdTime);
+    const auto [updated, updatedTime] = timestamp(getField(node, "updated-at", "timestamp"));
+    reference->setUpdateDate(updated, updatedTime);
+    reference->setTrackbackURL(notice);
     return reference;
 }

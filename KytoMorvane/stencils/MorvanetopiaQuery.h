@@ -76,6 +76,7 @@ private:
     qint64 m_bytesFed = 0;
     bool m_refused = false; // the answer declared a document type: it is not read further
     // The site's addresses as they stood when the answer began.
+    QUrl m_siteRoot;
     QUrl m_searchBase;
     QUrl m_imageBase;
     QUrl m_noticeBase;

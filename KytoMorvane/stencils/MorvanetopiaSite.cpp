@@ -41,18 +41,19 @@ QUrl MorvanetopiaSite::root()
     return url;
 }
 
-bool MorvanetopiaSite::isOnSite(const QUrl& url)
+bool MorvanetopiaSite::isOnSite(const QUrl& url) { return isOnSite(url, root()); }
+
+bool MorvanetopiaSite::isOnSite(const QUrl& url, const QUrl& site)
 {
-    const QUrl site = root();
     return site.isValid() && !site.isEmpty() && url.isValid() && url.scheme() == QLatin1String("https")
            && url.host().compare(site.host(), Qt::CaseInsensitive) == 0 && url.port(kHttpsPort) == site.port(kHttpsPort)
            && url.userInfo().isEmpty();
 }
 
-QUrl MorvanetopiaSite::resolvedOnSite(const QUrl& base, const QString& relative)
+QUrl MorvanetopiaSite::resolvedOnSite(const QUrl& base, const QString& relative, const QUrl& site)
 {
     const QUrl resolved = base.resolved(QUrl(relative));
-    return isOnSite(resolved) ? resolved : QUrl();
+    return isOnSite(resolved, site) ? resolved : QUrl();
 }
 
 QNetworkAccessManager& MorvanetopiaSite::network()

@@ -31,8 +31,10 @@ public:
     // redirects name addresses the site chose; anything else (plain HTTP, file:, another host)
     // is refused before a request exists.
     static bool isOnSite(const QUrl& url);
-    // relative resolved against base, or empty when the result leaves the site.
-    static QUrl resolvedOnSite(const QUrl& base, const QString& relative);
+    // The same against a root read before (an answer's entries are many; the root is one).
+    static bool isOnSite(const QUrl& url, const QUrl& site);
+    // relative resolved against base, or empty when the result leaves the site (site: root()).
+    static QUrl resolvedOnSite(const QUrl& base, const QString& relative, const QUrl& site);
 
     // The access every request of the site goes through, made on first use (main thread).
     static QNetworkAccessManager& network();
