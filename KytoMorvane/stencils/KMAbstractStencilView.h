@@ -88,6 +88,8 @@ protected:
         Q_UNUSED(painter);
         Q_UNUSED(dirty);
     }
+    // The room the controls at the title bar's right end take (the title text stops before it).
+    void setTitleControlsWidth(qreal width) { m_titleControlsWidth = width; }
     // The widget point of an event (tiles are drawn at 1 point per pixel).
     static QPointF pointOf(const Event& event) { return event.locationInView; }
 

@@ -3,6 +3,8 @@
 #include "stencils/KMAbstractStencilView.h"
 #include "stencils/KMMissingStencilView.h"
 #include "stencils/KMOutlineStyleView.h"
+#include "stencils/KMRemoteStencilReference.h"
+#include "stencils/KMRemoteStencilReferenceView.h"
 #include "stencils/KMStencilCategory.h"
 #include "stencils/KMStencilView.h"
 #include "stencils/KMStencilWellView.h"
@@ -16,6 +18,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -136,7 +139,23 @@ void KMMultipleResourceView::resetSubviewsWithSearchString(const QString& search
     const auto place = [&](KMAbstractReferenceView* tile) {
         tile->setGeometry(QRectF(bounds.x(), bounds.y(), width, tileHeight(tile, width)).toRect());
     };
-    for (const Ref<ResourceReference>& reference : std::as_const(m_selectedResources)) {
+    for (Ref<ResourceReference> reference : std::as_const(m_selectedResources)) {
+        if (auto* remote = dynamic_cast<KMRemoteStencilReference*>(reference.get())) {
+            // A stencil of the sharing site shows as a local stencil once its download is a
+            // stencil file that exists; until then (or for a folder or archive) as its own tile.
+            const QString downloaded = remote->downloadedLocation().toLocalFile();
+            if (downloaded.isEmpty() || !KMStencilReference::isStencil(downloaded) || !QFileInfo::exists(downloaded)) {
+                auto* tile = new KMRemoteStencilReferenceView();
+                tile->setGeometry(bounds.toRect());
+                tile->setResourceReference(reference, 0);
+                place(tile);
+                tile->setupControls();
+                listed.append(tile);
+                continue;
+            }
+            Ref<ResourceReference> local = ResourceReference::referenceWithPath(KMStencilReference::kind(), downloaded);
+            reference = local ? local : Ref<ResourceReference>(makeRef<KMStencilReference>(downloaded, QString(), false));
+        }
         auto* stencil = dynamic_cast<KMStencilReference*>(reference.get());
         if (ResourceReference::isFileMissing(reference.get())) {
             if (stencil && !stencil->isFileMissingFlag()) {

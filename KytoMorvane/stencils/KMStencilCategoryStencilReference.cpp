@@ -1,5 +1,6 @@
 #include "stencils/KMStencilCategoryStencilReference.h"
 
+#include "stencils/KMRemoteStencilReference.h"
 #include "stencils/KMStencilCategory.h"
 
 #include "document/KMStencilPathTransformer.h"
@@ -59,12 +60,17 @@ KMStencilCategoryStencilReference::KMStencilCategoryStencilReference(Ref<KMStenc
 
 KMStencilCategoryStencilReference::~KMStencilCategoryStencilReference() = default;
 
-// A remote stencil's element ("remote"="YES") names a stencil of the sharing site; until those
-// references exist such a row has no stencil and is dropped at the top of a list.
+// A remote stencil's element ("remote"="YES") names a stencil of the sharing site: the one
+// reference of its download address.
 void KMStencilCategoryStencilReference::readXMLElement(const KFXMLElement& element, const QString& category)
 {
-    if (boolAttribute(element, QStringLiteral("remote")))
+    if (boolAttribute(element, QStringLiteral("remote"))) {
+        if (Ref<KMRemoteStencilReference> remote = KMRemoteStencilReference::referenceWithXMLElement(element)) {
+            remote->setCategory(category);
+            m_reference = remote;
+        }
         return;
+    }
     const QString path = element.attributeNamed(QStringLiteral("path"));
     if (!path.isNull())
         setReferenceFromPath(path, category);
@@ -179,7 +185,8 @@ Ref<KFXMLElement> KMStencilCategoryStencilReference::xmlElement() const
 {
     if (!m_reference)
         return {};
-    Ref<KFXMLElement> element = m_reference->xmlElement();
+    const auto* remote = dynamic_cast<const KMRemoteStencilReference*>(m_reference.get());
+    Ref<KFXMLElement> element = remote ? remote->remoteXMLElement() : m_reference->xmlElement();
     if (element && isAlias())
         element->setAttribute(QStringLiteral("alias"), QStringLiteral("YES"));
     return element;

@@ -24,7 +24,9 @@ const XMLReaderFunctions* xmlReaderFunctions(QString* failure)
                 && library.resolve(f.stopParser, "xmlStopParser")
                 && library.resolve(f.freeParser, "xmlFreeParserCtxt")
                 && library.resolve(f.freeDoc, "xmlFreeDoc")
-                && library.resolve(f.freeEnumeration, "xmlFreeEnumeration");
+                && library.resolve(f.freeEnumeration, "xmlFreeEnumeration")
+                && library.resolve(f.createPushParser, "xmlCreatePushParserCtxt")
+                && library.resolve(f.parseChunk, "xmlParseChunk");
         },
         failure);
 }

@@ -29,6 +29,10 @@ struct XMLReaderFunctions {
     decltype(&xmlFreeParserCtxt) freeParser = nullptr;
     decltype(&xmlFreeDoc) freeDoc = nullptr;
     decltype(&xmlFreeEnumeration) freeEnumeration = nullptr;
+
+    // The push parser, fed chunk by chunk as an answer arrives; it builds a tree as it goes.
+    decltype(&xmlCreatePushParserCtxt) createPushParser = nullptr;
+    decltype(&xmlParseChunk) parseChunk = nullptr;
 };
 
 // The reader's functions, the library opened on the first call (from any thread, once); null,
