@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -74,6 +76,12 @@ void KMCanvasOutlineView::awakeFromNib(KMCanvasController* controller, KMCanvasO
     setFocusPolicy(Qt::NoFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // Rows are dragged out and drops weighed by the controller, never by the item model.
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(true);
     // The rows draw their own selection: the style's highlight stays invisible.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Highlight, Qt::transparent);
@@ -605,4 +613,74 @@ void KMCanvasOutlineView::drawBranches(QPainter* painter, const QRect&, const QM
     const QRectF frame = frameOfOutlineCellAtRow(index);
     const QSizeF size = image.deviceIndependentSize();
     painter->drawImage(QPointF(frame.x() + (frame.width() - size.width()) / 2, frame.y() + (frame.height() - size.height()) / 2), image);
+}
+
+// ---- Drags ----------------------------------------------------------------------------------
+
+void KMCanvasOutlineView::proposedDropTarget(QPoint viewportPoint, KMCanvas*& item, int& childIndex) const
+{
+    const KMSidebarDrags::ProposedDrop proposed = KMSidebarDrags::proposedDrop(*this, viewportPoint);
+    item = itemForIndex(proposed.parent);
+    childIndex = proposed.childIndex;
+}
+
+void KMCanvasOutlineView::startDrag(Qt::DropActions)
+{
+    if (!m_controller)
+        return;
+    Pasteboard pasteboard = Pasteboard::pasteboardWithUniqueName();
+    if (!m_controller->writeItems(selectedItems(), pasteboard))
+        return;
+    KMSidebarDrags::runDrag(this, pasteboard);
+}
+
+void KMCanvasOutlineView::answerDrag(QDragMoveEvent* event)
+{
+    KMCanvasController::DropTarget target;
+    proposedDropTarget(event->position().toPoint(), target.item, target.childIndex);
+    const Qt::DropAction operation =
+        m_controller ? m_controller->validateDrop(KMSidebarDrags::dropForEvent(*event), target) : Qt::IgnoreAction;
+    if (operation == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(operation);
+    event->accept();
+}
+
+void KMCanvasOutlineView::dragEnterEvent(QDragEnterEvent* event)
+{
+    // A canvas dragged over the list does not open the canvases it passes.
+    const Pasteboard dragged = Pasteboard::pasteboardForMimeData(event->mimeData());
+    m_shouldExpand = dragged.availableTypeFromArray({KMPageOrderPboardType}).isEmpty();
+    event->accept();
+    answerDrag(event);
+    // The enter is accepted so that the moves that follow are asked about each row.
+    event->accept();
+}
+
+void KMCanvasOutlineView::dragMoveEvent(QDragMoveEvent* event)
+{
+    answerDrag(event);
+}
+
+void KMCanvasOutlineView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QTreeView::dragLeaveEvent(event);
+    m_shouldExpand = true;
+}
+
+void KMCanvasOutlineView::dropEvent(QDropEvent* event)
+{
+    m_shouldExpand = true;
+    KMCanvasController::DropTarget target;
+    proposedDropTarget(event->position().toPoint(), target.item, target.childIndex);
+    const KMSidebarDrop drop = KMSidebarDrags::dropForEvent(*event);
+    const Qt::DropAction operation = m_controller ? m_controller->validateDrop(drop, target) : Qt::IgnoreAction;
+    if (operation == Qt::IgnoreAction || !m_controller->acceptDrop(drop, target)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(operation);
+    event->accept();
 }

@@ -83,6 +83,8 @@ public:
     static QString stringForToolTip(int userData);
     // Sorts rows as they show, each canvas before its layers.
     static void sortInRowOrder(QModelIndexList& rows);
+    // The target a drop at the viewport point proposes, before the controller retargets it.
+    void proposedDropTarget(QPoint viewportPoint, KMCanvas*& item, int& childIndex) const;
 
     bool respondsToAction(const QString& action) const override;
     bool performAction(const QString& action, QObject* sender) override;
@@ -103,6 +105,11 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void mouseDown(QMouseEvent* event, int clickCount);
@@ -111,6 +118,8 @@ private:
     void redisplayItem(KMCanvas* item);
     void setHoveredLayer(KMLayer* layer);
     void redisplayHeader();
+    // Answers a drag over the list: the operation a drop here would perform, or a refusal.
+    void answerDrag(QDragMoveEvent* event);
 
     KMCanvasController* m_controller = nullptr;
     KMCanvasOutlineModel* m_model = nullptr;
