@@ -27,7 +27,7 @@ namespace {
 QString alignLocalized(const char* text) { return QCoreApplication::translate("AlignInspector", text); }
 
 const char* const kImageNameProperty = "imageName";
-constexpr int kButtonImageSide = 24; // points
+constexpr int kAlignButtonImageSide = 24; // points
 constexpr int kSpacingFieldWidth = 90; // points
 constexpr int kNoAlignment = -1;
 
@@ -35,14 +35,14 @@ constexpr int kNoAlignment = -1;
 // canvas variants within a frame), or spread out.
 QIcon buttonIcon(const QString& name)
 {
-    QImage image(kButtonImageSide, kButtonImageSide, QImage::Format_ARGB32_Premultiplied);
+    QImage image(kAlignButtonImageSide, kAlignButtonImageSide, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     const bool page = name.contains(QLatin1String("Page"));
     const bool column = name.contains(QLatin1String("Column"));
     if (page) {
         painter.setPen(QPen(Qt::gray, 1));
-        painter.drawRect(QRectF(0.5, 0.5, kButtonImageSide - 1, kButtonImageSide - 1));
+        painter.drawRect(QRectF(0.5, 0.5, kAlignButtonImageSide - 1, kAlignButtonImageSide - 1));
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(60, 60, 60));
@@ -50,11 +50,11 @@ QIcon buttonIcon(const QString& name)
     for (int i = 0; i < 3; ++i) {
         const int along = 4 + i * 6;
         const int length = lengths[i];
-        int start = (kButtonImageSide - length) / 2;
+        int start = (kAlignButtonImageSide - length) / 2;
         if (name.endsWith(QLatin1String("Left")) || name.endsWith(QLatin1String("Top")))
             start = 3;
         else if (name.endsWith(QLatin1String("Right")) || name.endsWith(QLatin1String("Bottom")))
-            start = kButtonImageSide - 3 - length;
+            start = kAlignButtonImageSide - 3 - length;
         else if (name.startsWith(QLatin1String("Distribute")))
             start = 3 + i * 3;
         // A column's graphics are stacked: bars lie across; a row's stand side by side.
@@ -142,7 +142,7 @@ void AlignInspector::buildView()
     m_rowSpacingField->setToolTip(alignLocalized("Vertical space between graphics in a column"));
     const auto button = [view] {
         auto* made = new QPushButton(view);
-        made->setIconSize(QSize(kButtonImageSide, kButtonImageSide));
+        made->setIconSize(QSize(kAlignButtonImageSide, kAlignButtonImageSide));
         return made;
     };
     m_alignRowButton = button();

@@ -39,31 +39,6 @@ KMModel* rowCanvas(KMCanvas* item)
     return layer ? layer->model() : nullptr;
 }
 
-// One undo step for everything a drop does, named when the drop names it.
-class SidebarDropUndoStep {
-public:
-    explicit SidebarDropUndoStep(GraphDocument* document) : m_undo(document ? document->undoManager() : nullptr)
-    {
-        if (m_undo)
-            m_undo->beginUndoGrouping();
-    }
-    ~SidebarDropUndoStep()
-    {
-        if (m_undo)
-            m_undo->endUndoGrouping();
-    }
-    SidebarDropUndoStep(const SidebarDropUndoStep&) = delete;
-    SidebarDropUndoStep& operator=(const SidebarDropUndoStep&) = delete;
-    void name(const char* action)
-    {
-        if (m_undo)
-            m_undo->setActionName(MorvaneUndoActionName(QString::fromLatin1(action)));
-    }
-
-private:
-    UndoManager* m_undo;
-};
-
 } // namespace
 
 QStringList KMCanvasController::registeredDragTypes()
@@ -219,7 +194,7 @@ bool KMCanvasController::acceptStyleDrop(const KMSidebarDrop& drop, const DropTa
     QList<KMModel*> styled = m_canvasOutlineView->selectedCanvases();
     if (!styled.contains(canvas))
         styled = {canvas};
-    SidebarDropUndoStep step(canvas->document());
+    KMSidebarDrags::UndoStep step(canvas->document()->undoManager());
     for (KMModel* each : styled)
         if (Graphic* background = each->backgroundGraphic(); background && !background->isLocked())
             background->applyStyle(*style);
@@ -231,7 +206,7 @@ bool KMCanvasController::acceptGraphicsDrop(const KMSidebarDrop& drop, const Dro
     KMModel* canvas = rowCanvas(target.item);
     if (!canvas)
         return false;
-    SidebarDropUndoStep step(canvas->document());
+    KMSidebarDrags::UndoStep step(canvas->document()->undoManager());
     auto* layer = dynamic_cast<KMModel*>(target.item) ? layerForDropsOn(canvas) : static_cast<KMLayer*>(target.item);
     PasteboardHelper helper;
     helper.unloadFromPasteboard(drop.pasteboard, layer->graphicsModel(), false);
@@ -246,7 +221,7 @@ bool KMCanvasController::acceptGraphicOrderDrop(const KMSidebarDrop& drop, const
     KMModel* shown = rowCanvas(target.item);
     if (graphics.isEmpty() || !shown)
         return false;
-    SidebarDropUndoStep step(shown->document());
+    KMSidebarDrags::UndoStep step(shown->document()->undoManager());
     KMLayer* layer = dynamic_cast<KMModel*>(target.item) ? layerForDropsOn(shown) : static_cast<KMLayer*>(target.item);
     if (auto* clone = dynamic_cast<KMLayerClone*>(layer))
         layer = clone->masterLayer();
@@ -281,7 +256,7 @@ bool KMCanvasController::acceptPageOrderDrop(const KMSidebarDrop& drop, const Dr
     GraphDocument* document = m_morvaneWindowController->document();
     if (dragged.isEmpty())
         return false;
-    SidebarDropUndoStep step(document);
+    KMSidebarDrags::UndoStep step(document->undoManager());
     qsizetype index = target.childIndex;
     if (dragged.first()->document() == document && !drop.copyOnly()) {
         for (KMModel* canvas : dragged) {
@@ -311,7 +286,7 @@ bool KMCanvasController::acceptLayerOrderDrop(const KMSidebarDrop& drop, const D
     auto* canvas = dynamic_cast<KMModel*>(target.item);
     if (dragged.isEmpty() || !canvas)
         return false;
-    SidebarDropUndoStep step(canvas->document());
+    KMSidebarDrags::UndoStep step(canvas->document()->undoManager());
     // A move keeps to one canvas: layers dragged from several canvases are copied.
     const bool allHere = std::all_of(dragged.begin(), dragged.end(), [canvas](KMLayer* l) { return l->model() == canvas; });
     if (allHere && !drop.copyOnly()) {

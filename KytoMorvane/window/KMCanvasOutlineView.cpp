@@ -559,12 +559,18 @@ void KMCanvasOutlineView::paintEvent(QPaintEvent* event)
 
 void KMCanvasOutlineView::highlightSelectionInClipRect(QPainter& painter, const QRect& clip) const
 {
-    if (!selectionModel() || !selectionModel()->hasSelection())
+    highlightSelectionRuns(*this, painter, clip, outlineHasFocus());
+}
+
+void KMCanvasOutlineView::highlightSelectionRuns(const QTreeView& view, QPainter& painter, const QRect& clip, bool focused)
+{
+    QItemSelectionModel* selection = view.selectionModel();
+    if (!selection || !selection->hasSelection())
         return;
     QColor line;
     QColor top;
     QColor bottom;
-    if (outlineHasFocus()) {
+    if (focused) {
         const QColor selection = QApplication::palette().color(QPalette::Active, QPalette::Highlight).toHsv();
         const float h = selection.hsvHueF() < 0 ? 0 : selection.hsvHueF();
         line = selection;
@@ -590,10 +596,10 @@ void KMCanvasOutlineView::highlightSelectionInClipRect(QPainter& painter, const 
         painter.fillRect(QRectF(run.x(), run.bottom() - 1, run.width(), 1), line);
     };
     QRectF run;
-    for (QModelIndex index = indexAt(QPoint(0, clip.top())); index.isValid(); index = indexBelow(index)) {
-        const QRect rect = visualRect(index);
-        const QRectF whole(0, rect.y(), viewport()->width(), rect.height());
-        if (selectionModel()->isSelected(index)) {
+    for (QModelIndex index = view.indexAt(QPoint(0, clip.top())); index.isValid(); index = view.indexBelow(index)) {
+        const QRect rect = view.visualRect(index);
+        const QRectF whole(0, rect.y(), view.viewport()->width(), rect.height());
+        if (selection->isSelected(index)) {
             run = run.isNull() ? whole : run.united(whole);
         } else {
             paintRun(run);
@@ -634,18 +640,19 @@ void KMCanvasOutlineView::startDrag(Qt::DropActions)
     KMSidebarDrags::runDrag(this, pasteboard);
 }
 
-void KMCanvasOutlineView::answerDrag(QDragMoveEvent* event)
+Qt::DropAction KMCanvasOutlineView::dropAt(const KMSidebarDrop& drop, QPoint viewportPoint, bool perform)
 {
     KMCanvasController::DropTarget target;
-    proposedDropTarget(event->position().toPoint(), target.item, target.childIndex);
-    const Qt::DropAction operation =
-        m_controller ? m_controller->validateDrop(KMSidebarDrags::dropForEvent(*event), target) : Qt::IgnoreAction;
-    if (operation == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(operation);
-    event->accept();
+    proposedDropTarget(viewportPoint, target.item, target.childIndex);
+    const Qt::DropAction operation = m_controller ? m_controller->validateDrop(drop, target) : Qt::IgnoreAction;
+    if (operation == Qt::IgnoreAction || !perform)
+        return operation;
+    return m_controller->acceptDrop(drop, target) ? operation : Qt::IgnoreAction;
+}
+
+void KMCanvasOutlineView::answerDrag(QDragMoveEvent* event)
+{
+    KMSidebarDrags::answerDrag(*event, [this](const KMSidebarDrop& drop, QPoint at, bool perform) { return dropAt(drop, at, perform); });
 }
 
 void KMCanvasOutlineView::dragEnterEvent(QDragEnterEvent* event)
@@ -673,14 +680,5 @@ void KMCanvasOutlineView::dragLeaveEvent(QDragLeaveEvent* event)
 void KMCanvasOutlineView::dropEvent(QDropEvent* event)
 {
     m_shouldExpand = true;
-    KMCanvasController::DropTarget target;
-    proposedDropTarget(event->position().toPoint(), target.item, target.childIndex);
-    const KMSidebarDrop drop = KMSidebarDrags::dropForEvent(*event);
-    const Qt::DropAction operation = m_controller ? m_controller->validateDrop(drop, target) : Qt::IgnoreAction;
-    if (operation == Qt::IgnoreAction || !m_controller->acceptDrop(drop, target)) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(operation);
-    event->accept();
+    KMSidebarDrags::performDrop(*event, [this](const KMSidebarDrop& drop, QPoint at, bool perform) { return dropAt(drop, at, perform); });
 }

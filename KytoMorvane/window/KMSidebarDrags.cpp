@@ -1,10 +1,12 @@
 #include "window/KMSidebarDrags.h"
 
+#include "MorvaneShapes.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
 
 #include "Foundation/NSRange.h"
 #include "Foundation/PropertyListOpenStepWriter.h"
+#include "Foundation/UndoManager.h"
 #include "KytoFoundation/KFWeakRef.h"
 
 #include <QDrag>
@@ -133,6 +135,46 @@ KMSidebarDrags::ProposedDrop KMSidebarDrags::proposedDrop(const QTreeView& view,
     return {at, -1};
 }
 
+void KMSidebarDrags::answerDrag(QDragMoveEvent& event, const DropHandler& handler)
+{
+    const Qt::DropAction operation = handler(dropForEvent(event), event.position().toPoint(), false);
+    if (operation == Qt::IgnoreAction) {
+        event.ignore();
+        return;
+    }
+    event.setDropAction(operation);
+    event.accept();
+}
+
+void KMSidebarDrags::performDrop(QDropEvent& event, const DropHandler& handler)
+{
+    const Qt::DropAction operation = handler(dropForEvent(event), event.position().toPoint(), true);
+    if (operation == Qt::IgnoreAction) {
+        event.ignore();
+        return;
+    }
+    event.setDropAction(operation);
+    event.accept();
+}
+
+KMSidebarDrags::UndoStep::UndoStep(UndoManager* undo) : m_undo(undo)
+{
+    if (m_undo)
+        m_undo->beginUndoGrouping();
+}
+
+KMSidebarDrags::UndoStep::~UndoStep()
+{
+    if (m_undo)
+        m_undo->endUndoGrouping();
+}
+
+void KMSidebarDrags::UndoStep::name(const char* action)
+{
+    if (m_undo)
+        m_undo->setActionName(MorvaneUndoActionName(QString::fromLatin1(action)));
+}
+
 void KMSidebarDrags::forgetItems() { currentItems().clear(); }
 
 std::optional<QVariantMap> KMSidebarDrags::styleDictionary(const Pasteboard& pasteboard)
@@ -165,3 +207,4 @@ QList<Graphic*> KMSidebarDrags::sortedInCanvasOrder(const QList<Graphic*>& graph
         sorted.append(graphic);
     return sorted;
 }
+

@@ -17,10 +17,13 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 class Graphic;
+class QDragMoveEvent;
 class QDropEvent;
+class UndoManager;
 class QTreeView;
 class QWidget;
 
@@ -76,6 +79,28 @@ public:
         int childIndex = -1;
     };
     static ProposedDrop proposedDrop(const QTreeView& view, QPoint viewportPoint);
+    // Weighs (perform false) or performs a drop at a viewport point: the operation, or
+    // Qt::IgnoreAction when refused or when performing failed.
+    using DropHandler = std::function<Qt::DropAction(const KMSidebarDrop& drop, QPoint viewportPoint, bool perform)>;
+    // Answers a drag passing over a sidebar list with the operation a drop there would perform.
+    static void answerDrag(QDragMoveEvent& event, const DropHandler& handler);
+    // Performs the drop, telling the event what was done.
+    static void performDrop(QDropEvent& event, const DropHandler& handler);
+
+    // One undo step for everything a drop does.
+    class UndoStep {
+    public:
+        explicit UndoStep(UndoManager* undo);
+        ~UndoStep();
+        UndoStep(const UndoStep&) = delete;
+        UndoStep& operator=(const UndoStep&) = delete;
+        // Names the step from the "UndoStrings" table.
+        void name(const char* action);
+
+    private:
+        UndoManager* m_undo;
+    };
+
     // Forgets the current drag's items.
     static void forgetItems();
 
@@ -86,4 +111,5 @@ public:
     // The graphics in the order their canvases keep them (those on no canvas first), as copies
     // are made from them.
     static QList<Graphic*> sortedInCanvasOrder(const QList<Graphic*>& graphics);
+
 };
