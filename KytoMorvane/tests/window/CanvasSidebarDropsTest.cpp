@@ -428,3 +428,23 @@ TEST(CanvasSidebarDrops, AStyleDroppedOnACanvasStylesItsBackground)
     w.document->undoManager()->undo();
     EXPECT_EQ(archiveOf(w.document.get()), before);
 }
+
+TEST(CanvasSidebarDrops, AMoveOfGraphicsFromSeveralCanvasesBringsEveryOneOver)
+{
+    DropWindow w;
+    Ref<Graphic> elsewhere = Graphic::create<ShapedGraphic>();
+    {
+        UndoManager* undo = w.document->undoManager();
+        undo->disableUndoRegistration();
+        w.canvas(1)->addGraphicToLayerIndex(elsewhere, 0);
+        undo->enableUndoRegistration();
+    }
+    // The last dragged graphic is on the target canvas; the first is not.
+    const Dragged drag = itemsDrag({elsewhere.get(), w.shape(0)}, KMGraphicOrderPboardType);
+    KMCanvasController::DropTarget target{w.layer(1), -1};
+    ASSERT_EQ(w.sidebar->validateDrop(drag.drop(), target), Qt::MoveAction);
+    ASSERT_TRUE(w.sidebar->acceptDrop(drag.drop(), target));
+    EXPECT_EQ(w.canvas(1)->graphicCount(), 0) << "moved away";
+    EXPECT_EQ(w.layer(1)->graphicCount(), 2);
+    EXPECT_EQ(w.canvas(0)->graphicCount(), 3);
+}
