@@ -1,6 +1,7 @@
 // The graphics list of a window showing a canvas of 10,000 shapes: Select All on the canvas
 // mirrored into the list, and 5,000 rows chosen in the list mirrored onto the canvas, each with
-// the repaint it causes. Each must fit in a 16 ms frame.
+// the list drawn again. Each must fit in a 16 ms frame. The canvas view's own redrawing of the
+// changed selection is the canvas benchmarks' concern: the list is drawn alone, into an image.
 #include "canvas/GraphicView.h"
 #include "shell/KMMorvaneDocument.h"
 #include "window/KMListController.h"
@@ -17,6 +18,7 @@
 #include "Foundation/UndoManager.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QItemSelection>
 #include <QTabWidget>
 
@@ -59,6 +61,14 @@ public:
     }
     ~ListWindow() { m_document->close(); }
 
+    void drawList()
+    {
+        QWidget* viewport = list->listView()->viewport();
+        if (m_picture.size() != viewport->size())
+            m_picture = QImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+        viewport->render(&m_picture);
+    }
+
     MorvaneWindowController* controller = nullptr;
     KMListController* list = nullptr;
     KMSelection* selection = nullptr;
@@ -66,6 +76,7 @@ public:
 
 private:
     Ref<KMMorvaneDocument> m_document;
+    QImage m_picture;
 };
 
 void BM_GraphicsListMirrorsSelectAll(benchmark::State& state)
@@ -81,7 +92,7 @@ void BM_GraphicsListMirrorsSelectAll(benchmark::State& state)
         state.ResumeTiming();
         window.controller->graphicView()->performAction(QStringLiteral("selectAll:"), nullptr);
         window.list->updateSelection();
-        window.list->listView()->viewport()->repaint();
+        window.drawList();
     }
     if (window.list->listView()->selectionModel()->selectedRows().size() != kShapeCount)
         state.SkipWithError("the list does not show the selection");
@@ -98,7 +109,7 @@ void BM_GraphicsListSelectionMirroredOntoTheCanvas(benchmark::State& state)
     int next = 0;
     for (auto _ : state) {
         window.list->listView()->selectionModel()->select(halves[next], QItemSelectionModel::ClearAndSelect);
-        window.list->listView()->viewport()->repaint();
+        window.drawList();
         next = 1 - next;
     }
     if (window.selection->count() != 5000)
