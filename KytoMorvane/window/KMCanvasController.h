@@ -8,6 +8,7 @@
 // window controller's.
 #include "window/KMCanvasHeader.h"
 #include "window/KMCanvasOutlineView.h"
+#include "window/KMSidebarDrags.h"
 
 #include "KytoAppKit/KAContextButton.h"
 
@@ -18,6 +19,7 @@
 #include <QModelIndexList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QVariantList>
 
 class KMCanvas;
@@ -96,11 +98,37 @@ public:
     void modelChanged(const Notification& notification);
     void layerChanged(const Notification& notification);
 
+    // --- Drags. A target is a row (childIndex -1) or a place between the rows under item (the
+    // root for null) before child childIndex.
+    struct DropTarget {
+        KMCanvas* item = nullptr;
+        int childIndex = -1;
+        friend bool operator==(const DropTarget&, const DropTarget&) = default;
+    };
+    // The types the list takes, in the order it prefers them when a drag carries several.
+    static QStringList registeredDragTypes();
+    // Rows of one kind (canvases, or layers) go out as their token list; mixed kinds do not.
+    bool writeItems(const QList<KMCanvas*>& items, Pasteboard& pasteboard) const;
+    // The operation a drop onto proposed would perform (Qt::IgnoreAction when refused), with
+    // proposed turned into the target the drop acts on.
+    Qt::DropAction validateDrop(const KMSidebarDrop& drop, DropTarget& proposed);
+    // Performs a drop on a target that validation gave; one undo step.
+    bool acceptDrop(const KMSidebarDrop& drop, const DropTarget& target);
+
 private:
     void awakeFromNib();
     bool belongsToWindowDocument(const KMModel* canvas) const;
     // The list's selection handed to the window controller, for its commands.
     void publishSelection();
+    // The drops by kind, on a validated target.
+    bool acceptStyleDrop(const KMSidebarDrop& drop, const DropTarget& target);
+    bool acceptGraphicsDrop(const KMSidebarDrop& drop, const DropTarget& target);
+    bool acceptGraphicOrderDrop(const KMSidebarDrop& drop, const DropTarget& target);
+    bool acceptPageOrderDrop(const KMSidebarDrop& drop, const DropTarget& target);
+    bool acceptLayerOrderDrop(const KMSidebarDrop& drop, const DropTarget& target);
+    void copyLayers(const QList<KMLayer*>& layers, KMModel* target, qsizetype index);
+    // The layer graphics dropped on the canvas go to: the active one, else a new top layer.
+    KMLayer* layerForDropsOn(KMModel* canvas);
 
     QPointer<MorvaneWindowController> m_morvaneWindowController;
     QWidget* m_sidebar = nullptr; // owned by the window

@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -74,6 +76,12 @@ void KMCanvasOutlineView::awakeFromNib(KMCanvasController* controller, KMCanvasO
     setFocusPolicy(Qt::NoFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // Rows are dragged out and drops weighed by the controller, never by the item model.
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(true);
     // The rows draw their own selection: the style's highlight stays invisible.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Highlight, Qt::transparent);
@@ -551,12 +559,18 @@ void KMCanvasOutlineView::paintEvent(QPaintEvent* event)
 
 void KMCanvasOutlineView::highlightSelectionInClipRect(QPainter& painter, const QRect& clip) const
 {
-    if (!selectionModel() || !selectionModel()->hasSelection())
+    highlightSelectionRuns(*this, painter, clip, outlineHasFocus());
+}
+
+void KMCanvasOutlineView::highlightSelectionRuns(const QTreeView& view, QPainter& painter, const QRect& clip, bool focused)
+{
+    QItemSelectionModel* selection = view.selectionModel();
+    if (!selection || !selection->hasSelection())
         return;
     QColor line;
     QColor top;
     QColor bottom;
-    if (outlineHasFocus()) {
+    if (focused) {
         const QColor selection = QApplication::palette().color(QPalette::Active, QPalette::Highlight).toHsv();
         const float h = selection.hsvHueF() < 0 ? 0 : selection.hsvHueF();
         line = selection;
@@ -582,10 +596,10 @@ void KMCanvasOutlineView::highlightSelectionInClipRect(QPainter& painter, const 
         painter.fillRect(QRectF(run.x(), run.bottom() - 1, run.width(), 1), line);
     };
     QRectF run;
-    for (QModelIndex index = indexAt(QPoint(0, clip.top())); index.isValid(); index = indexBelow(index)) {
-        const QRect rect = visualRect(index);
-        const QRectF whole(0, rect.y(), viewport()->width(), rect.height());
-        if (selectionModel()->isSelected(index)) {
+    for (QModelIndex index = view.indexAt(QPoint(0, clip.top())); index.isValid(); index = view.indexBelow(index)) {
+        const QRect rect = view.visualRect(index);
+        const QRectF whole(0, rect.y(), view.viewport()->width(), rect.height());
+        if (selection->isSelected(index)) {
             run = run.isNull() ? whole : run.united(whole);
         } else {
             paintRun(run);
@@ -605,4 +619,66 @@ void KMCanvasOutlineView::drawBranches(QPainter* painter, const QRect&, const QM
     const QRectF frame = frameOfOutlineCellAtRow(index);
     const QSizeF size = image.deviceIndependentSize();
     painter->drawImage(QPointF(frame.x() + (frame.width() - size.width()) / 2, frame.y() + (frame.height() - size.height()) / 2), image);
+}
+
+// ---- Drags ----------------------------------------------------------------------------------
+
+void KMCanvasOutlineView::proposedDropTarget(QPoint viewportPoint, KMCanvas*& item, int& childIndex) const
+{
+    const KMSidebarDrags::ProposedDrop proposed = KMSidebarDrags::proposedDrop(*this, viewportPoint);
+    item = itemForIndex(proposed.parent);
+    childIndex = proposed.childIndex;
+}
+
+void KMCanvasOutlineView::startDrag(Qt::DropActions)
+{
+    if (!m_controller)
+        return;
+    Pasteboard pasteboard = Pasteboard::pasteboardWithUniqueName();
+    if (!m_controller->writeItems(selectedItems(), pasteboard))
+        return;
+    KMSidebarDrags::runDrag(this, pasteboard);
+}
+
+Qt::DropAction KMCanvasOutlineView::dropAt(const KMSidebarDrop& drop, QPoint viewportPoint, bool perform)
+{
+    KMCanvasController::DropTarget target;
+    proposedDropTarget(viewportPoint, target.item, target.childIndex);
+    const Qt::DropAction operation = m_controller ? m_controller->validateDrop(drop, target) : Qt::IgnoreAction;
+    if (operation == Qt::IgnoreAction || !perform)
+        return operation;
+    return m_controller->acceptDrop(drop, target) ? operation : Qt::IgnoreAction;
+}
+
+void KMCanvasOutlineView::answerDrag(QDragMoveEvent* event)
+{
+    KMSidebarDrags::answerDrag(*event, [this](const KMSidebarDrop& drop, QPoint at, bool perform) { return dropAt(drop, at, perform); });
+}
+
+void KMCanvasOutlineView::dragEnterEvent(QDragEnterEvent* event)
+{
+    // A canvas dragged over the list does not open the canvases it passes.
+    const Pasteboard dragged = Pasteboard::pasteboardForMimeData(event->mimeData());
+    m_shouldExpand = dragged.availableTypeFromArray({KMPageOrderPboardType}).isEmpty();
+    event->accept();
+    answerDrag(event);
+    // The enter is accepted so that the moves that follow are asked about each row.
+    event->accept();
+}
+
+void KMCanvasOutlineView::dragMoveEvent(QDragMoveEvent* event)
+{
+    answerDrag(event);
+}
+
+void KMCanvasOutlineView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QTreeView::dragLeaveEvent(event);
+    m_shouldExpand = true;
+}
+
+void KMCanvasOutlineView::dropEvent(QDropEvent* event)
+{
+    m_shouldExpand = true;
+    KMSidebarDrags::performDrop(*event, [this](const KMSidebarDrop& drop, QPoint at, bool perform) { return dropAt(drop, at, perform); });
 }

@@ -5,6 +5,8 @@
 // that a layer row shows its toggles while hovered, commits title edits, keeps the keyboard
 // focus only when a click asks for it, and draws its own selection gradient and disclosure
 // triangles. Its controller is KMCanvasController.
+#include "window/KMSidebarDrags.h"
+
 #include "document/KMCanvas.h"
 #include "document/KMLayer.h"
 
@@ -83,6 +85,11 @@ public:
     static QString stringForToolTip(int userData);
     // Sorts rows as they show, each canvas before its layers.
     static void sortInRowOrder(QModelIndexList& rows);
+    // The sidebars' selection look: each run of consecutive selected rows of view filled with a
+    // gradient between lines, tinted by the highlight colour while the list has the focus.
+    static void highlightSelectionRuns(const QTreeView& view, QPainter& painter, const QRect& clip, bool focused);
+    // The target a drop at the viewport point proposes, before the controller retargets it.
+    void proposedDropTarget(QPoint viewportPoint, KMCanvas*& item, int& childIndex) const;
 
     bool respondsToAction(const QString& action) const override;
     bool performAction(const QString& action, QObject* sender) override;
@@ -103,6 +110,11 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void mouseDown(QMouseEvent* event, int clickCount);
@@ -111,6 +123,10 @@ private:
     void redisplayItem(KMCanvas* item);
     void setHoveredLayer(KMLayer* layer);
     void redisplayHeader();
+    // Answers a drag over the list: the operation a drop here would perform, or a refusal.
+    void answerDrag(QDragMoveEvent* event);
+    // Weighs or performs the drop at the viewport point through the controller.
+    Qt::DropAction dropAt(const KMSidebarDrop& drop, QPoint viewportPoint, bool perform);
 
     KMCanvasController* m_controller = nullptr;
     KMCanvasOutlineModel* m_model = nullptr;

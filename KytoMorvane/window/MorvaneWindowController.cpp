@@ -10,6 +10,7 @@
 #include "tools/KMModeController.h"
 #include "tools/StickyMatrix.h"
 #include "window/KMCanvasController.h"
+#include "window/KMListController.h"
 #include "window/KMZoomControl.h"
 #include "window/RulerAccessoryView.h"
 #include "window/ZoomScrollView.h"
@@ -69,6 +70,8 @@ MorvaneWindowController::~MorvaneWindowController()
         m_diagramStyleSheetPicker->invalidate();
     if (m_canvasController)
         m_canvasController->invalidate();
+    if (m_listController)
+        m_listController->invalidate();
     // The style bar may outlive this controller in the window's widgets: it lets go of it first.
     if (m_rulerAccessoryView)
         m_rulerAccessoryView->invalidate();
@@ -126,6 +129,8 @@ void MorvaneWindowController::windowDidLoad()
     m_canvasController = std::make_unique<KMCanvasController>(this, content);
     m_canvasController->sidebarView()->setFixedWidth(kCanvasSidebarWidth);
     row->addWidget(m_canvasController->sidebarView());
+    buildOutlineSidebar(content);
+    row->addWidget(m_outlineSidebarContentView);
     row->addWidget(m_stack, 1);
     shown->setCentralWidget(content);
     buildStatusBar();
@@ -141,9 +146,12 @@ void MorvaneWindowController::windowDidLoad()
         m_canvasController->setUseSmallIcons(true);
     m_canvasController->updateOutlineSelection();
     m_canvasController->updateAddAndRemoveButtons();
+    m_listController->updateSelection();
     m_modeController = std::make_unique<KMModeController>(this);
     // A hidden window keeps no focus: the canvas takes it when the window first shows.
     connect(shown, &Window::shown, this, [this] {
+        if (m_listController)
+            m_listController->updateSelection();
         if (m_graphicView && isWindowLoaded() && !window()->focusWidget())
             m_graphicView->setFocus();
     });

@@ -31,6 +31,8 @@ class ActionTable;
 class Graphic;
 class KAFindPattern;
 class KMCanvasController;
+class KMListController;
+class QTabWidget;
 class KMError;
 class KMLayer;
 class LayoutManager;
@@ -161,6 +163,14 @@ public:
     // The canvas and layer sidebar at the window's left; null before the window loads.
     KMCanvasController* canvasController() const { return m_canvasController.get(); }
     static constexpr int kCanvasSidebarWidth = 190; // points, until the sidebar sits in a split view
+    // The outline/list sidebar beside it: a tab view whose tab 0 is the outline and tab 1 the
+    // graphics list; null before the window loads.
+    KMListController* listController() const { return m_listController.get(); }
+    QWidget* outlineSidebarContentView() const { return m_outlineSidebarContentView; }
+    QTabWidget* listOutlineTabView() const { return m_listOutlineTabView; }
+    static constexpr int kOutlineSidebarWidth = 175; // points, until the sidebar sits in a split view
+    static constexpr int kOutlineTab = 0;
+    static constexpr int kListTab = 1;
 
     // The style bar, shown in the horizontal ruler of the canvas shown; made with the first canvas.
     RulerAccessoryView* rulerAccessoryView() const;
@@ -291,6 +301,9 @@ protected:
     bool mayLoadWindow() const override { return !m_isClosing; }
 
 private:
+    // The outline/list sidebar with its tabs, the list tab shown.
+    void buildOutlineSidebar(QWidget* parent);
+    void listOutlineTabChanged(int tab);
     static const ActionTable<MorvaneWindowController>& canvasCommands();
     static const ActionTable<MorvaneWindowController>& findCommands();
     static const ActionTable<MorvaneWindowController>& feedbackCommands();
@@ -345,6 +358,9 @@ private:
     QList<QPointer<ZoomScrollView>> m_editedWorksheets; // owned through m_stack
     QStackedWidget* m_stack = nullptr; // the main content area, owned by the window
     std::unique_ptr<KMCanvasController> m_canvasController; // its widgets are the window's
+    std::unique_ptr<KMListController> m_listController;     // its widgets are the window's
+    QPointer<QWidget> m_outlineSidebarContentView;
+    QTabWidget* m_listOutlineTabView = nullptr; // owned by the window
     std::unique_ptr<KMModeController> m_modeController;
     Ref<KMModel> m_currentModel;
     QList<Ref<KMSelection>> m_modelSelections;

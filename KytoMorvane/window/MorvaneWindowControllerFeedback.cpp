@@ -4,6 +4,7 @@
 #include "window/MorvaneWindowController.h"
 
 #include "window/KMCanvasController.h"
+#include "window/KMListController.h"
 #include "window/KMPresentationController.h"
 #include "window/RulerAccessoryView.h"
 
@@ -106,6 +107,8 @@ void MorvaneWindowController::windowWillClose()
         m_rulerAccessoryView->invalidate();
     if (m_canvasController)
         m_canvasController->invalidate();
+    if (m_listController)
+        m_listController->invalidate();
     KMAbstractDocument* doc = document();
     if (doc && !shouldCloseDocument()) {
         doc->removeWindowController(this);

@@ -460,9 +460,9 @@ TEST(ProgramUserSession, DrawsConnectsLabelsSavesAndQuitsWithRealInputInAnXServe
     const std::optional<WindowGeometry> frame = display.geometry(window);
     ASSERT_TRUE(frame.has_value());
 
-    // The canvas fills the window right of the canvas sidebar, below its menus and tools: the
-    // drawing stays around its middle.
-    const int sidebar = MorvaneWindowController::kCanvasSidebarWidth;
+    // The canvas fills the window right of the canvas sidebar and the list beside it, below its
+    // menus and tools: the drawing stays around its middle.
+    const int sidebar = MorvaneWindowController::kCanvasSidebarWidth + MorvaneWindowController::kOutlineSidebarWidth;
     const QPoint middle(frame->x + sidebar + (frame->width - sidebar) / 2, frame->y + frame->height / 2 + 20);
     const QPoint firstFrom = middle + QPoint(-220, -120), firstTo = middle + QPoint(-100, -50);
     const QPoint secondFrom = middle + QPoint(80, 40), secondTo = middle + QPoint(200, 110);

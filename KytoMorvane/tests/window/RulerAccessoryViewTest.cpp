@@ -43,7 +43,7 @@ struct StyleBarWindow {
         auto made = std::make_unique<MorvaneWindowController>();
         controller = made.get();
         document->addWindowController(std::move(made));
-        controller->window()->resize(1000, 500);
+        controller->window()->resize(1000 + MorvaneWindowController::kOutlineSidebarWidth, 500); // the canvas 1000 wide with both sidebars
         controller->showWindow();
         controller->setRulersShouldBeVisible(true);
         canvas = controller->currentModel();

@@ -1,0 +1,46 @@
+// The window's second sidebar: a tab view with the outline (tab 0) and the graphics list (tab 1),
+// at a fixed width beside the canvas sidebar until both sit in a split view.
+#include "window/MorvaneWindowController.h"
+
+#include "shell/KytoMorvaneBundle.h"
+#include "window/KMListController.h"
+#include "window/KMListHeader.h"
+#include "window/KMListView.h"
+
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+void MorvaneWindowController::buildOutlineSidebar(QWidget* parent)
+{
+    auto* sidebar = new QWidget(parent);
+    sidebar->setObjectName(QStringLiteral("OutlineSidebar"));
+    sidebar->setFixedWidth(kOutlineSidebarWidth);
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* tabs = new QTabWidget(sidebar);
+    tabs->setObjectName(QStringLiteral("ListOutlineTabView"));
+    tabs->setDocumentMode(true);
+    tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+    // The outline editor's view arrives in this tab.
+    auto* outline = new QWidget(tabs);
+    outline->setObjectName(QStringLiteral("OutlineTab"));
+    tabs->addTab(outline, KMLocalizedString(QStringLiteral("Outline")));
+    m_listController = std::make_unique<KMListController>(this, tabs);
+    tabs->addTab(m_listController->sidebarView(), KMLocalizedString(QStringLiteral("List")));
+    m_listController->listView()->setListToggle(tabs->tabBar());
+    tabs->setCurrentIndex(kListTab);
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int tab) { listOutlineTabChanged(tab); });
+    column->addWidget(tabs, 1);
+    m_outlineSidebarContentView = sidebar;
+    m_listOutlineTabView = tabs;
+}
+
+void MorvaneWindowController::listOutlineTabChanged(int tab)
+{
+    if (tab == kListTab && m_listController) {
+        m_listController->reloadData();
+        m_listController->updateSelection();
+    }
+}
