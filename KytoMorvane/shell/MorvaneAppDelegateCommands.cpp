@@ -7,6 +7,7 @@
 #include "shell/KMPreferenceWindow.h"
 #include "shell/KMPreferences.h"
 #include "shell/KytoMorvaneBundle.h"
+#include "stencils/KMResourceController.h"
 #include "stencils/KMTemplatePicker.h"
 
 #include "document/KMTemplateReference.h"
@@ -65,6 +66,13 @@ const ActionTable<MorvaneAppDelegate>& actions()
         {"launchColorSyncUtility:", [](MorvaneAppDelegate& d, QObject*) { d.openColorProfileFolder(); }},
         {"showHideInspectors:", [](MorvaneAppDelegate&, QObject* sender) { InspectorManager::showHideInspectors(sender); }},
         {"showHideAllInspectors:", [](MorvaneAppDelegate&, QObject* sender) { InspectorManager::showHideAllInspectors(sender); }},
+        {"toggleResourceBrowserAction:", [](MorvaneAppDelegate&, QObject*) {
+             KMResourceController& browser = KMResourceController::sharedResourceController();
+             if (browser.isVisible())
+                 browser.close();
+             else
+                 browser.showWindow();
+         }},
     };
     return table;
 }
