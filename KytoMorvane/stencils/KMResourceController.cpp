@@ -202,7 +202,6 @@ void KMResourceController::windowDidLoad()
 {
     KAToolbarWindowController::windowDidLoad();
     Window* browser = window();
-    browser->setWindowTitle(KMLocalizedString(QStringLiteral("Stencils")));
     browser->resize(kInitialWidth, kInitialHeight);
     buildContents();
 
@@ -235,6 +234,11 @@ void KMResourceController::windowDidLoad()
         m_tiles->setFocus();
     else
         m_outline->setFocus();
+}
+
+QString KMResourceController::documentDisplayName() const
+{
+    return KMLocalizedString(QStringLiteral("Stencils"));
 }
 
 void KMResourceController::buildContents()

@@ -149,6 +149,8 @@ public:
 
 protected:
     void windowDidLoad() override;
+    // The window's title: the browser shows no document.
+    QString documentDisplayName() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

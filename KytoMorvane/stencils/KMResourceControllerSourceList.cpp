@@ -68,6 +68,13 @@ public:
         painter->restore();
     }
 
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool sourceList = dynamic_cast<KMStencilSourceList*>(itemOfIndex(index)) != nullptr;
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(),
+                     int(sourceList ? KMResourceController::kSourceListRowHeight : KMResourceController::kRowHeight));
+    }
+
 private:
     KMResourceOutlineView* m_outline;
 };
@@ -179,10 +186,6 @@ QTreeWidgetItem* KMResourceController::makeRow(const Ref<KMResourceItem>& item)
     if (KFPreferenceWrapper::sharedPreferenceWrapper().boolForKey(kShowPathsKey))
         if (KMStencilReference* stencil = item->stencilReference())
             row->setText(1, stencil->normalizedPath());
-    const bool sourceList = dynamic_cast<KMStencilSourceList*>(item.get()) != nullptr;
-    const int height = int(sourceList ? kSourceListRowHeight : kRowHeight);
-    row->setSizeHint(0, QSize(-1, height));
-    row->setSizeHint(1, QSize(-1, height));
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     if (item->isSelectable() && !dynamic_cast<KMStencilBrowserMessage*>(item.get()))
         flags |= Qt::ItemIsSelectable;
