@@ -18,7 +18,6 @@
 #include "AppKit/Window.h"
 #include "Foundation/UndoManager.h"
 #include "Foundation/UserDefaults.h"
-#include "KytoFoundation/KFPreferenceWrapper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,8 +64,10 @@ Library& library()
             document->close();
             l.paths << path;
         }
-        UserDefaults::standardUserDefaults().setObject(QVariantList{stencils}, KMStencilReference::PaletteSearchPathsKey);
-        KFPreferenceWrapper::sharedPreferenceWrapper().setBool(true, QStringLiteral("ResourceBrowser ShowCategories"));
+        // Registered, not stored: the user's own preferences stay as they are.
+        UserDefaults::standardUserDefaults().registerDefaults(
+            {{KMStencilReference::PaletteSearchPathsKey, QStringList{stencils}},
+             {QStringLiteral("ResourceBrowser ShowCategories"), true}});
         return l;
     }();
     return made;

@@ -43,8 +43,10 @@ class ResourceBrowserTest : public StencilLibraryTest {
 protected:
     void SetUp() override
     {
-        StencilLibraryTest::SetUp();
+        // First: installing the services names the program's own resources, which the library
+        // fixture then replaces with its own.
         KMDocumentControllerServices::installAtLaunch();
+        StencilLibraryTest::SetUp();
         UserDefaults& defaults = UserDefaults::standardUserDefaults();
         for (const QString& key : {KMResourceController::stencilOutlineViewAutosaveNameKey(),
                                    QStringLiteral("NSWindow Frame ResourceBrowser"),
