@@ -395,7 +395,8 @@ void fillMenus(Window* window, const TopMenus& menus)
                        {"New Window on Document", "newEditorWindow:", ""},
                        {nullptr, nullptr, nullptr},
                        {"Show Inspectors", "showHideInspectors:", "Ctrl+Shift+I"},
-                       {"Show All Inspectors", "showHideAllInspectors:", "Ctrl+Alt+I"}});
+                       {"Show All Inspectors", "showHideAllInspectors:", "Ctrl+Alt+I"},
+                       {"Show Stencils", "toggleResourceBrowserAction:", ""}});
     addWindowList(windows, window);
 
     addItems(menuAt(TopMenu::Help), {{"About KytoMorvane", "orderFrontStandardAboutPanel:", ""},

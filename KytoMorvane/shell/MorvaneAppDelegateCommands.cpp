@@ -9,6 +9,7 @@
 #include "shell/KytoMorvaneBundle.h"
 #include "stencils/KMDiagramStyleChooser.h"
 #include "stencils/KMNewTemplateChooser.h"
+#include "stencils/KMResourceController.h"
 #include "stencils/KMTemplatePicker.h"
 
 #include "document/KMTemplateReference.h"
@@ -70,6 +71,13 @@ const ActionTable<MorvaneAppDelegate>& actions()
         {"launchColorSyncUtility:", [](MorvaneAppDelegate& d, QObject*) { d.openColorProfileFolder(); }},
         {"showHideInspectors:", [](MorvaneAppDelegate&, QObject* sender) { InspectorManager::showHideInspectors(sender); }},
         {"showHideAllInspectors:", [](MorvaneAppDelegate&, QObject* sender) { InspectorManager::showHideAllInspectors(sender); }},
+        {"toggleResourceBrowserAction:", [](MorvaneAppDelegate&, QObject*) {
+             KMResourceController& browser = KMResourceController::sharedResourceController();
+             if (browser.isVisible())
+                 browser.close();
+             else
+                 browser.showWindow();
+         }},
     };
     return table;
 }

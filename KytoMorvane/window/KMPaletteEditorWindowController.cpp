@@ -12,7 +12,25 @@ KMPaletteEditorWindowController::StencilPresenter& stencilPresenter()
     return presenter;
 }
 
+KMPaletteEditorWindowController::StencilWindowCloseObserver& closeObserver()
+{
+    static KMPaletteEditorWindowController::StencilWindowCloseObserver observer;
+    return observer;
+}
+
 } // namespace
+
+void KMPaletteEditorWindowController::setStencilWindowCloseObserver(StencilWindowCloseObserver observer)
+{
+    closeObserver() = std::move(observer);
+}
+
+void KMPaletteEditorWindowController::windowWillClose()
+{
+    if (closeObserver())
+        closeObserver()(this);
+    MorvaneWindowController::windowWillClose();
+}
 
 void KMPaletteEditorWindowController::setStencilPresenter(StencilPresenter presenter)
 {

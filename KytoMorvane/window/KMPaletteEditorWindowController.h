@@ -16,9 +16,14 @@ public:
     // every stencil shows in its own window.
     using StencilPresenter = std::function<void(GraphDocument* stencil)>;
     static void setStencilPresenter(StencilPresenter presenter);
+    // Told when a stencil's window is about to close (the browser then shows the stencil as
+    // stored again).
+    using StencilWindowCloseObserver = std::function<void(KMPaletteEditorWindowController* closing)>;
+    static void setStencilWindowCloseObserver(StencilWindowCloseObserver observer);
 
     void showWindow() override;
     // Never loads the window just for its title.
     void synchronizeWindowTitleWithDocumentName() override;
     bool validateMenuItem(MenuItem& item) override;
+    void windowWillClose() override;
 };

@@ -377,3 +377,16 @@ bool QtEventSource::dragImage(const QImage& image, QPoint hotSpot, const Pastebo
     m_pressedButtons = Qt::NoButton;
     return done != Qt::IgnoreAction;
 }
+
+bool QtEventSource::runMouseDown(QWidget* view, QEvent* press, EventSource*& slot,
+                                 const std::function<void(const Event&)>& mouseDown)
+{
+    QtEventSource source(view);
+    const std::optional<Event> converted = source.eventFromQtEvent(view, press);
+    if (!converted || converted->type != EventType::LeftMouseDown)
+        return false;
+    EventSource* outer = std::exchange(slot, &source);
+    mouseDown(*converted);
+    slot = outer;
+    return true;
+}

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
     // Mouse input of widget (outside the view, such as a ruler the drag began on) goes into the
     // queue too, located in the view.
     void trackMouseOfWidget(QWidget* widget);
+    // For a view that tracks the mouse itself: a left-button press on view runs mouseDown with a
+    // source of the view's events installed in slot while it runs (the slot's own source after).
+    // False, running nothing, for any other press.
+    static bool runMouseDown(QWidget* view, QEvent* press, EventSource*& slot,
+                             const std::function<void(const Event&)>& mouseDown);
 
     double currentTime() const override;
     QPointF mouseLocationInWindow() const override;

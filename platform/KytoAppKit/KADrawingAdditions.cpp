@@ -1,5 +1,7 @@
 #include "KytoAppKit/KADrawingAdditions.h"
 
+#include <cmath>
+
 #include <QFontMetricsF>
 #include <QImage>
 
@@ -48,4 +50,10 @@ void drawInRectangle(QPainter& painter, const QString& text, const QFont& font, 
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.drawText(target, flags, text);
     painter.restore();
+}
+
+QRectF centerScanRect(const QRectF& rect)
+{
+    return QRectF(QPointF(std::round(rect.left()), std::round(rect.top())),
+                  QPointF(std::round(rect.right()), std::round(rect.bottom())));
 }

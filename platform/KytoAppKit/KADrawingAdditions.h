@@ -13,3 +13,6 @@ void drawRoundedRect(QPainter& painter, const QRectF& rect, qreal cornerRadius, 
 // at the rectangle's width and what does not fit is clipped.
 void drawInRectangle(QPainter& painter, const QString& text, const QFont& font, const QRectF& rect,
                      Qt::Alignment alignment, bool verticallyCentered);
+// rect with its edges moved to whole device pixels (at 1 pixel per point), so that thin fills
+// stay crisp wherever they fall.
+QRectF centerScanRect(const QRectF& rect);

@@ -1,0 +1,213 @@
+#pragma once
+// The stencil browser: one floating window per program, from which the user picks stencils
+// (search results, the library, recent and favourite stencils) and drags their graphics onto
+// canvases. Three panes stacked in a thin split view: the source list (an outline, or a compact
+// pop-up form when its pane is 25 points high or less), the stencil tiles, and a panel per
+// graphic selected in the tiles; under them a status bar with the style tray.
+#include "KytoAppKit/KAControlAdditions.h"
+#include "KytoAppKit/KAToolbarWindowController.h"
+#include "KytoFoundation/Ref.h"
+#include "stencils/KMResourceItem.h"
+#include "stencils/KMResourceOutlineViewDelegate.h"
+
+#include <QHash>
+#include <QPointer>
+
+class Graphic;
+class GraphDocument;
+class KMAbstractReferenceView;
+class KMMultipleResourceView;
+class KMMultipleStencilGraphicView;
+class KMPaletteEditorWindowController;
+class KMResourceOutlineView;
+class KMStencilImageView;
+class KMStencilManager;
+class KMStencilPaletteView;
+class KMStencilSourceList;
+class KMStyleWidgetController;
+class KMThinSplitView;
+class PaletteView;
+class QAction;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QTreeWidgetItem;
+class ResourceReference;
+struct Notification;
+
+class KMResourceController : public KAToolbarWindowController,
+                             public KAWindowCascadeDataSource,
+                             public KMResourceOutlineViewDelegate {
+    Q_OBJECT
+public:
+    static constexpr qreal kPopUpFormHeight = 25;  // points: at or below, the compact form shows
+    static constexpr qreal kSourceListRowHeight = 20;
+    static constexpr qreal kRowHeight = 18;
+    static constexpr qreal kInitialGraphicsPaneHeight = 90;
+    // Tags of the pop-up form's entries: a library entry in a submenu, the recents, the
+    // favourites.
+    static constexpr int kSubmenuTag = 103, kRecentsTag = 101, kFavoritesTag = 102;
+
+    // The one browser, made on first use.
+    static KMResourceController& sharedResourceController();
+    static bool hasSharedResourceController();
+    // Replaces the browser with a new one, forgetting its saved frame, pane sizes and toolbar.
+    static void resetSharedResourceController();
+    // Where the outline keeps its expanded rows; the recents and favourites by default.
+    static QString stencilOutlineViewAutosaveNameKey();
+    static void registerDefaults();
+
+    explicit KMResourceController(KMStencilManager& manager);
+    ~KMResourceController() override;
+
+    KMStencilManager& stencilManager() const { return m_manager; }
+    bool isVisible();
+    QString toolbarConfigurationName() const override { return QStringLiteral("ResourceBrowser"); }
+    bool shouldCascadeWindows() const override { return false; }
+    QList<QWidget*> windowsThatShouldBeAvoided() const override;
+
+    // ---- What the browser shows ---------------------------------------------------------------
+    // The graphics selected in the tiles, tile by tile.
+    const QList<Graphic*>& selectedGraphics() const { return m_selectedGraphics; }
+    // Every stencil selected or under a selected folder or list, as stencil references.
+    QList<Ref<KFObject>> selectedStencils() const { return selectedStencilsCollapseArray(true); }
+    QList<Ref<KFObject>> selectedStencilsCollapseArray(bool collapse) const;
+    // The stencil canvas views of the tiles (wells give none); in well mode every tile.
+    QList<PaletteView*> stencilViews() const;
+    QList<QWidget*> resourceViews() const;
+    // Selects item in the source list and shows it.
+    void showResourceReference(const Ref<KFObject>& item);
+    // A stencil document being shown: it goes to the front of the recents and is shown.
+    void showPaletteDocument(GraphDocument* document);
+    void updateStencilViewControls(const ResourceReference* reference);
+    // Shows the items' stencils as tiles, puts them in the recents and collects the selected
+    // graphics.
+    void updateStencilSelection(const QList<Ref<KFObject>>& items);
+
+    // ---- The source list ----------------------------------------------------------------------
+    // 1 while the outline form is in the top pane, 0 for the pop-up form.
+    int stencilSelectionMode() const { return m_stencilSelectionMode; }
+    // The four lists in display order (search results first).
+    QList<Ref<KMStencilSourceList>> categoryList() const;
+    KMStencilSourceList* searchCategory() const { return m_searchCategory.get(); }
+    bool isDefinedSearchString() const { return !m_searchString.isEmpty(); }
+    const QString& searchString() const { return m_searchString; }
+    void setSearchString(const QString& searchString);
+    KMResourceItemList childrenForCategory(KMResourceItem* item) const;
+    // Reloads item's rows (null: everything) in the outline, or rebuilds the pop-up's menu.
+    void updateStencilListsForItem(KMResourceItem* item);
+    void updateStencilLists() { updateStencilListsForItem(nullptr); }
+    // The form that pane 0's height calls for, keeping the selection.
+    void updateStencilView();
+    bool shouldSwapStencilView();
+    void swapStencilView();
+    // The pop-up form's menu and the entry chosen in it.
+    QMenu* stencilPopUpMenu() const { return m_popUpMenu; }
+    QAction* selectedPopUpEntry() const { return m_selectedEntry; }
+    void selectStencilsAction(QAction* entry);
+    QAction* menuItemMatchingObject(const QList<Ref<KFObject>>& object) const;
+    QList<Ref<KFObject>> representedObject(const QAction* entry) const;
+    // The user finished renaming the folder of row item to text.
+    void renameItem(QTreeWidgetItem* item, const QString& text);
+    // The library item a row shows.
+    KMResourceItem* itemForRow(const QTreeWidgetItem* row) const;
+    QTreeWidgetItem* rowForItem(const KMResourceItem* item) const;
+    void toggleShowPathsAction();
+    void toggleShowCategoriesAction();
+    QProgressBar* progressIndicatorView() const { return m_progressIndicator; }
+    void noteIconFrame(const QRectF& frame, KMResourceItem* item);
+
+    // ---- Views --------------------------------------------------------------------------------
+    KMResourceOutlineView* stencilOutlineView() const { return m_outline; }
+    KMMultipleResourceView* multipleResourceView() const { return m_tiles; }
+    QScrollArea* tileScrollView() const { return m_tileScroll; }
+    KMMultipleStencilGraphicView* multipleStencilGraphicView() const { return m_graphicsPane; }
+    KMThinSplitView* splitView() const { return m_splitView; }
+    QWidget* popupView() const { return m_popupView; }
+    QPushButton* stencilPopUp() const { return m_stencilPopUp; }
+    KMStencilImageView* popupSelectionImage() const { return m_popupImage; }
+    KMStencilPaletteView* statusBarView() const { return m_statusBar; }
+    KMStyleWidgetController* styleMatrix() const { return m_styleMatrix; }
+    QToolButton* graphicsViewToggleButton() const { return m_graphicsToggle; }
+
+    // ---- Notifications -----------------------------------------------------------------------
+    void stencilSelectionDidChange(const Notification& notification);
+    // The first tile whose canvas a graphics change concerns, refreshed; null for none.
+    KMAbstractReferenceView* graphicsChanged(const Notification& notification);
+    void stencilWasSaved(const Notification& notification);
+    void documentReverted(const Notification& notification);
+    // A stencil's editing window closes.
+    void stencilWindowWillClose(KMPaletteEditorWindowController* controller);
+
+    // Outline delegate.
+    QMenu* menuForResourceOutline(KMResourceOutlineView* outline, const QList<int>& rows) override;
+    void keyDown(QKeyEvent* event) override;
+    // The window's keys: tabbing between views, scrolling the tiles.
+    bool handleKey(QKeyEvent* event);
+
+protected:
+    void windowDidLoad() override;
+    // The window's title: the browser shows no document.
+    QString documentDisplayName() const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildContents();
+    void setupOutline();
+    void registerObservers();
+    void selectStencils(const QList<Ref<KFObject>>& items);
+    void populateSelectedGraphics();
+    QList<Ref<KFObject>> cleanupResourceReferenceItems(const QList<Ref<KFObject>>& items) const;
+    bool isSourceList(const KFObject* object) const;
+    void graphicsObservation(bool on);
+    // Outline building.
+    void reloadOutline();
+    void fillChildren(QTreeWidgetItem* row, KMResourceItem* item, int depth);
+    QTreeWidgetItem* makeRow(const Ref<KMResourceItem>& item);
+    void forgetRows(QTreeWidgetItem* row);
+    void restoreExpansion(QTreeWidgetItem* row);
+    void noteExpansion(QTreeWidgetItem* row, bool expanded);
+    QTreeWidgetItem* topRowFor(const KMResourceItem* list) const;
+    void outlineSelectionDidChange();
+    void updateColumnWidths();
+    // The pop-up form.
+    void recreateStencilPopUpMenu();
+    void createSubItems(const KMResourceItemList& items, QMenu* menu, int indentation, int tag);
+    QAction* addEntry(QMenu* menu, const QString& title, const QList<Ref<KFObject>>& object, int indentation, int tag);
+    void selectEntry(QAction* entry);
+    void setStencilsPopUpImage();
+    void fixupIndicatorVisibility();
+    void queueIndicatorCheck();
+
+    KMStencilManager& m_manager;
+    int m_stencilSelectionMode = 1;
+    KMMultipleResourceView* m_tiles = nullptr;
+    KMMultipleStencilGraphicView* m_graphicsPane = nullptr;
+    KMResourceOutlineView* m_outline = nullptr;
+    KMThinSplitView* m_splitView = nullptr;
+    KMStyleWidgetController* m_styleMatrix = nullptr;
+    KMStencilPaletteView* m_statusBar = nullptr;
+    // Both forms of the source list live as long as the browser; only one is in the split view.
+    QPointer<QWidget> m_popupView;
+    QPushButton* m_stencilPopUp = nullptr;
+    KMStencilImageView* m_popupImage = nullptr;
+    QToolButton* m_graphicsToggle = nullptr;
+    QScrollArea* m_tileScroll = nullptr;
+    QScrollArea* m_graphicsScroll = nullptr;
+    QList<Graphic*> m_selectedGraphics;
+    Ref<KMStencilSourceList> m_searchCategory;
+    QString m_searchString;
+    qreal m_lastGraphicViewHeight = kInitialGraphicsPaneHeight;
+    Ref<KMResourceItem> m_progressIndicatingItem;
+    QProgressBar* m_progressIndicator = nullptr;
+    // Rows and the items they show (kept alive while shown).
+    QHash<const QTreeWidgetItem*, Ref<KMResourceItem>> m_rowItems;
+    QMenu* m_popUpMenu = nullptr;
+    QAction* m_selectedEntry = nullptr;
+    QHash<const QAction*, QList<Ref<KFObject>>> m_entryObjects;
+    bool m_reloading = false;
+    bool m_clearingSelections = false;
+    bool m_swapping = false;
+};

@@ -1,0 +1,164 @@
+// A new user's first use of the stencil browser, in the built program on a real X server with
+// real input: the browser opened from the Window menu, the "Shapes" stencil picked from the
+// library in its source list with the keyboard, one of its graphics dragged with the mouse onto
+// the untitled document's canvas. The document, saved, holds one new graphic; one undo takes it
+// away again. Screenshots stay in the build tree ("test-artefacts" beside the test program).
+#include "document/GraphDocument.h"
+#include "document/KMModel.h"
+#include "graphics/Graphic.h"
+
+#include "UserSessionSupport.h"
+
+#include "Foundation/KMError.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kStatusBarHeight = 32;    // the browser's status bar, at its window's bottom
+constexpr int kGraphicsPaneHeight = 90; // the graphics pane above it, at first launch
+constexpr int kDivider = 5;
+constexpr int kDark = 90;               // grey level below which a pixel is drawn ink
+
+// The number of graphics in the first canvas of the document saved at path, or -1.
+int savedGraphicCount(const QString& path)
+{
+    const Ref<GraphDocument> document = makeRef<GraphDocument>();
+    KMError error;
+    if (!document->readFromURL(QUrl::fromLocalFile(path), GraphDocument::FormatTypeName, &error) || document->models().isEmpty())
+        return -1;
+    return int(document->models().first()->graphics().size());
+}
+
+} // namespace
+
+TEST(StencilBrowserUserSession, PicksShapesFromTheLibraryAndDragsAGraphicOntoTheCanvasWithRealInput)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it): no X server to run the program in";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) << "xdotool is missing: run scripts/setup";
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    UserSessionDisplay display;
+    std::unique_ptr<SessionChildProcess> server;
+    QString error;
+    if (!display.startServer(server, error))
+        GTEST_SKIP() << "Xvfb did not start: " << error.toStdString();
+    ASSERT_TRUE(prepareProgramEnvironment(display, home.path(), error)) << error.toStdString();
+    const QString log = home.filePath(QStringLiteral("program.log"));
+    std::unique_ptr<SessionChildProcess> started;
+    const QString document = launchProgram(display, server, started, log, error);
+    ASSERT_FALSE(document.isEmpty()) << error.toStdString() << "\nno window was shown:\n" << programLog(log).toStdString();
+    SessionChildProcess& program = *started;
+    ASSERT_TRUE(display.focus(document));
+    const std::optional<WindowGeometry> documentFrame = display.geometry(document);
+    ASSERT_TRUE(documentFrame.has_value());
+
+    // Window menu, "Show Stencils": the fifth entry (Minimize, New Window on Document, Show
+    // Inspectors, Show All Inspectors, Show Stencils); the menu opens on the first.
+    const QStringList before = display.windows();
+    ASSERT_TRUE(display.keys(QStringLiteral("alt+w")));
+    QThread::msleep(300);
+    for (int step = 0; step < 4; ++step)
+        ASSERT_TRUE(display.keys(QStringLiteral("Down")));
+    ASSERT_TRUE(display.keys(QStringLiteral("Return")));
+    const QString browser = display.waitForNewWindow(before, QStringLiteral("^Stencils$"));
+    ASSERT_FALSE(browser.isEmpty()) << "the Window menu showed no stencil browser:\n" << programLog(log).toStdString();
+    ASSERT_TRUE(display.focus(browser));
+    const std::optional<WindowGeometry> browserFrame = display.geometry(browser);
+    ASSERT_TRUE(browserFrame.has_value());
+
+    // The library's stencils by title, with the keyboard: the first row, opened, its first
+    // stencil, then typed to "Shapes".
+    for (const char* key : {"Home", "Right", "Down"})
+        ASSERT_TRUE(display.keys(QString::fromLatin1(key)));
+    ASSERT_TRUE(display.type(QStringLiteral("Shapes")));
+    QThread::msleep(1000);
+
+    const QString artefacts = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artefacts");
+    ASSERT_TRUE(QDir().mkpath(artefacts));
+    const QString shot = artefacts + QStringLiteral("/StencilBrowserUserSession-shapes.png");
+    QFile::remove(shot);
+    ASSERT_TRUE(display.screenshot(browser, shot)) << "no screenshot at " << shot.toStdString();
+    const QImage picture(shot);
+    ASSERT_FALSE(picture.isNull());
+
+    // A graphic of the "Shapes" tile: ink in the tile area, found from the tile area's bottom up
+    // (the tile's title is at its top).
+    const int tileBottom = picture.height() - kStatusBarHeight - kGraphicsPaneHeight - kDivider - 3;
+    std::optional<QPoint> ink;
+    for (int y = tileBottom; y > picture.height() / 3 && !ink; --y)
+        for (int x = 12; x < picture.width() - 24 && !ink; ++x)
+            if (qGray(picture.pixel(x, y)) < kDark)
+                ink = QPoint(x, y);
+    ASSERT_TRUE(ink.has_value()) << "the Shapes tile shows no graphic; see " << shot.toStdString();
+
+    const QPoint from(browserFrame->x + ink->x(), browserFrame->y + ink->y());
+    const QPoint to(documentFrame->x + documentFrame->width / 3, documentFrame->y + documentFrame->height / 2);
+    // The press and a first move start the drag; the pointer then travels, with pauses, as a
+    // hand moves it: the drag's own loop must have begun to see the rest.
+    QStringList gesture{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                        QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                        QString::number(from.x() - 8), QString::number(from.y() + 8), QStringLiteral("sleep"), QStringLiteral("1")};
+    for (int step = 1; step <= kDragSteps; ++step) {
+        const QPoint at = from + (to - from) * step / kDragSteps;
+        gesture << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y())
+                << QStringLiteral("sleep") << QStringLiteral("0.2");
+    }
+    gesture << QStringLiteral("sleep") << QStringLiteral("0.5") << QStringLiteral("mouseup") << QStringLiteral("1");
+    ASSERT_TRUE(display.xdotool(gesture));
+    QThread::msleep(1000);
+    const QString dropped = artefacts + QStringLiteral("/StencilBrowserUserSession-dropped.png");
+    QFile::remove(dropped);
+    EXPECT_TRUE(display.screenshot(document, dropped));
+
+    // One undo takes the dropped graphic away whole (the canvas as before the drop); redone, the
+    // saved document holds that one graphic.
+    ASSERT_TRUE(display.movePointer(QPoint(documentFrame->x + 5, documentFrame->y + documentFrame->height + 40)));
+    ASSERT_TRUE(display.focus(document));
+    const QString afterUndo = artefacts + QStringLiteral("/StencilBrowserUserSession-undone.png");
+    QFile::remove(afterUndo);
+    ASSERT_TRUE(display.keys(QStringLiteral("ctrl+z")));
+    QThread::msleep(500);
+    ASSERT_TRUE(display.screenshot(document, afterUndo));
+    const QImage undone(afterUndo), withDrop(dropped);
+    ASSERT_FALSE(undone.isNull() || withDrop.isNull());
+    // The canvas's middle, where the graphic was dropped: ink with it, none after the undo.
+    const auto inkAround = [&](const QImage& image) {
+        int count = 0;
+        const QPoint centre = to - QPoint(documentFrame->x, documentFrame->y);
+        for (int y = centre.y() - 30; y <= centre.y() + 30; ++y)
+            for (int x = centre.x() - 30; x <= centre.x() + 30; ++x)
+                if (image.valid(x, y) && qGray(image.pixel(x, y)) < kDark)
+                    ++count;
+        return count;
+    };
+    EXPECT_GT(inkAround(withDrop), 0) << "nothing was dropped; see " << dropped.toStdString();
+    EXPECT_EQ(inkAround(undone), 0) << "one undo left the drop; see " << afterUndo.toStdString();
+    ASSERT_TRUE(display.keys(QStringLiteral("ctrl+shift+z")));
+
+    const QString saved = home.filePath(QStringLiteral("Dropped.morvane"));
+    const QStringList beforeSave = display.windows();
+    ASSERT_TRUE(display.keys(QStringLiteral("ctrl+s")));
+    const QString dialog = display.waitForNewWindow(beforeSave, QStringLiteral("^Save$"));
+    ASSERT_FALSE(dialog.isEmpty()) << "Save showed no dialog:\n" << programLog(log).toStdString();
+    ASSERT_TRUE(display.focus(dialog));
+    ASSERT_TRUE(display.keys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(display.type(saved));
+    ASSERT_TRUE(display.keys(QStringLiteral("Return")));
+    ASSERT_TRUE(waitForFile(saved)) << "nothing was saved:\n" << programLog(log).toStdString();
+    EXPECT_EQ(savedGraphicCount(saved), 1);
+
+    ASSERT_TRUE(display.focus(document));
+    ASSERT_TRUE(display.keys(QStringLiteral("ctrl+q")));
+    ASSERT_TRUE(program.process().waitForFinished(kStepMilliseconds)) << "Quit did not end the program:\n"
+                                                                      << programLog(log).toStdString();
+    EXPECT_EQ(program.process().exitCode(), 0) << programLog(log).toStdString();
+}

@@ -1,0 +1,340 @@
+// The stencil browser: its window and lists on first launch, the recents, graphics selected in
+// one tile at a time with the graphics pane and style tray following, canvas changes, stencil
+// windows closing, and the two forms of the source list.
+#include "StencilLibraryFixture.h"
+#include "../ShellTestSupport.h"
+#include "../../../MorvaneShapes/tests/LogCapture.h"
+
+#include "inspectors/KMStyleWidgetController.h"
+#include "shell/KMDocumentController.h"
+#include "shell/KMDocumentControllerServices.h"
+#include "shell/KMMorvaneDocument.h"
+#include "stencils/KMMultipleResourceView.h"
+#include "stencils/KMMultipleStencilGraphicView.h"
+#include "stencils/KMResourceController.h"
+#include "stencils/KMResourceOutlineView.h"
+#include "stencils/KMStencilGraphicView.h"
+#include "stencils/KMStencilView.h"
+#include "window/KMPaletteEditorWindowController.h"
+#include "window/KMThinSplitView.h"
+
+#include "document/KMModel.h"
+#include "document/KMModelNotifications.h"
+#include "document/KMStencilReference.h"
+#include "graphics/ShapedGraphic.h"
+
+#include "AppKit/Window.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/UserDefaults.h"
+#include "KytoFoundation/KFPreferenceWrapper.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitterHandle>
+#include <QTreeWidgetItem>
+
+namespace {
+
+class ResourceBrowserTest : public StencilLibraryTest {
+protected:
+    void SetUp() override
+    {
+        // First: installing the services names the program's own resources, which the library
+        // fixture then replaces with its own.
+        KMDocumentControllerServices::installAtLaunch();
+        StencilLibraryTest::SetUp();
+        UserDefaults& defaults = UserDefaults::standardUserDefaults();
+        for (const QString& key : {KMResourceController::stencilOutlineViewAutosaveNameKey(),
+                                   QStringLiteral("NSWindow Frame ResourceBrowser"),
+                                   QStringLiteral("ResourceBrowserSplitView"),
+                                   QStringLiteral("ResourceBrowser ShowCategories")})
+            defaults.removeObject(key);
+    }
+    void TearDown() override
+    {
+        browser.reset();
+        KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+        while (!controller.documents().isEmpty())
+            controller.documents().last()->close();
+        StencilLibraryTest::TearDown();
+    }
+
+    // A stencil of one canvas holding a rectangle and an oval, saved at folder/relativePath.
+    QString saveStencil(const QString& relativePath)
+    {
+        const QString path = QDir(internalFolder).filePath(relativePath);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        Ref<KMMorvaneDocument> document = ShellTestSupport::documentWithCanvases(1);
+        KMError error;
+        EXPECT_TRUE(document->saveToURL(QUrl::fromLocalFile(path), GraphDocument::StencilTypeName,
+                                        KMAbstractDocument::SaveAsOperation, &error))
+            << qPrintable(error.displayString());
+        return path;
+    }
+    KMResourceController& open(const std::function<void()>& beforeBrowser = {})
+    {
+        startManager();
+        if (beforeBrowser)
+            beforeBrowser();
+        browser = std::make_unique<KMResourceController>(*manager);
+        browser->showWindow();
+        QApplication::processEvents();
+        return *browser;
+    }
+    QTreeWidgetItem* topRow(int type) const
+    {
+        const Ref<KMStencilSourceList> list = type == KMStencilSourceList::Recent      ? manager->recentsSourceList()
+                                              : type == KMStencilSourceList::Favorites ? manager->favoritesSourceList()
+                                                                                        : manager->allSourceList();
+        return browser->rowForItem(list.get());
+    }
+    QStringList topTitles() const
+    {
+        QStringList titles;
+        for (int i = 0; i < browser->stencilOutlineView()->topLevelItemCount(); ++i)
+            titles << browser->itemForRow(browser->stencilOutlineView()->topLevelItem(i))->title();
+        return titles;
+    }
+    QStringList childTitles(QTreeWidgetItem* row) const
+    {
+        QStringList titles;
+        for (int i = 0; i < row->childCount(); ++i)
+            titles << browser->itemForRow(row->child(i))->title();
+        return titles;
+    }
+    QStringList recentTitles() const { return titles(manager->recentStencils()); }
+    QList<KMStencilView*> stencilTiles() const
+    {
+        QList<KMStencilView*> tiles;
+        for (KMAbstractReferenceView* tile : browser->multipleResourceView()->tiles())
+            if (auto* stencil = dynamic_cast<KMStencilView*>(tile))
+                tiles << stencil;
+        return tiles;
+    }
+    // Drags the split view's first divider so that the top pane is height points high, as a user
+    // does with the mouse.
+    void dragTopDivider(int height)
+    {
+        KMThinSplitView* split = browser->splitView();
+        QSplitterHandle* handle = split->handle(1);
+        const QPoint grip(handle->width() / 2, handle->height() / 2);
+        const int from = handle->y() + grip.y();
+        const QPoint globalStart = handle->mapToGlobal(grip);
+        const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, local, handle->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+        const QPoint to = grip + QPoint(0, height + KMThinSplitView::kDividerThickness / 2 - from);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        Q_UNUSED(globalStart);
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<KMResourceController> browser;
+};
+
+KMStencilReference* stencilOf(const Ref<KFObject>& object)
+{
+    if (auto* item = dynamic_cast<KMResourceItem*>(object.get()))
+        return item->stencilReference();
+    return dynamic_cast<KMStencilReference*>(object.get());
+}
+
+} // namespace
+
+TEST_F(ResourceBrowserTest, FirstLaunchShowsRecentsAndFavouritesExpandedInTheTopRightCorner)
+{
+    saveStencil(QStringLiteral("Shapes.mvstencil"));
+    saveStencil(QStringLiteral("Flow.mvstencil"));
+    KMResourceController& b = open([this] {
+        const KMResourceItemList library = manager->flatAllStencilList();
+        manager->addRecent(Ref<KFObject>(library.first().get()));
+        manager->addItem(library.last());
+    });
+    EXPECT_EQ(b.stencilSelectionMode(), 1);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(b.window()->frameGeometry().topRight(), screen.topRight());
+    // No search string: no search-results row, the library first.
+    EXPECT_EQ(topTitles(), (QStringList{"Stencil Library", "Recent Stencils", "Favorite Stencils"}));
+    EXPECT_FALSE(topRow(KMStencilSourceList::All)->isExpanded());
+    EXPECT_TRUE(topRow(KMStencilSourceList::Recent)->isExpanded());
+    EXPECT_TRUE(topRow(KMStencilSourceList::Favorites)->isExpanded());
+    // A search string adds its row above the library.
+    b.setSearchString(QStringLiteral("oval"));
+    EXPECT_EQ(topTitles().size(), 4);
+    EXPECT_EQ(topTitles().first(), QStringLiteral("Search Results"));
+    b.setSearchString(QString());
+    EXPECT_EQ(topTitles().first(), QStringLiteral("Stencil Library"));
+}
+
+TEST_F(ResourceBrowserTest, FlatLibraryListsEveryStencilOnceAndTheSixthStencilShownPushesTheOldestRecentOut)
+{
+    const QStringList names{"Flow", "Arrows", "Boxes", "Network", "Circuits", "Maps"};
+    for (int i = 0; i < names.size(); ++i)
+        saveStencil(QStringLiteral("Group%1/%2.mvstencil").arg(i % 2).arg(names[i]));
+    KMResourceController& b = open();
+    QTreeWidgetItem* library = topRow(KMStencilSourceList::All);
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(childTitles(library), sorted);
+
+    for (int i = 0; i < names.size(); ++i)
+        b.showResourceReference(Ref<KFObject>(b.itemForRow(library->child(i))));
+    // The last shown first; five kept.
+    EXPECT_EQ(recentTitles(), (QStringList{"Network", "Maps", "Flow", "Circuits", "Boxes"}));
+    EXPECT_EQ(childTitles(topRow(KMStencilSourceList::Recent)), recentTitles());
+    // The library row shown last stays the selection, and its stencil the one tile.
+    ASSERT_EQ(b.stencilOutlineView()->selectedItems().size(), 1);
+    EXPECT_EQ(b.stencilOutlineView()->selectedItems().first(), library->child(5));
+    ASSERT_EQ(stencilTiles().size(), 1);
+    EXPECT_EQ(stencilTiles().first()->title(), QStringLiteral("Network"));
+}
+
+TEST_F(ResourceBrowserTest, GraphicsAreSelectedInOneTileAtATimeAndTheGraphicsPaneAndTrayFollow)
+{
+    saveStencil(QStringLiteral("Arrows.mvstencil"));
+    saveStencil(QStringLiteral("Boxes.mvstencil"));
+    KMResourceController& b = open();
+    QTreeWidgetItem* library = topRow(KMStencilSourceList::All);
+    library->setExpanded(true);
+    b.stencilOutlineView()->selectRowIndexes({1, 2});
+    const QList<KMStencilView*> tiles = stencilTiles();
+    ASSERT_EQ(tiles.size(), 2);
+    EXPECT_EQ(b.multipleStencilGraphicView()->panels().size(), 1); // "No Selection"
+    EXPECT_EQ(b.multipleStencilGraphicView()->panels().first()->graphic(), nullptr);
+
+    Graphic* inFirst = tiles[0]->graphics().first();
+    tiles[0]->setSelectedGraphics({inFirst});
+    EXPECT_EQ(b.selectedGraphics(), QList<Graphic*>{inFirst});
+    const QList<Graphic*> second = tiles[1]->graphics();
+    tiles[1]->setSelectedGraphics(second);
+    EXPECT_TRUE(tiles[0]->selectedGraphics().isEmpty());
+    EXPECT_EQ(b.selectedGraphics(), second);
+    ASSERT_EQ(b.multipleStencilGraphicView()->panels().size(), 2);
+    EXPECT_EQ(b.multipleStencilGraphicView()->panels()[0]->graphic(), second[0]);
+    EXPECT_EQ(b.styleMatrix()->graphics(), second);
+    EXPECT_EQ(b.stencilViews(), (QList<PaletteView*>{tiles[0]->paletteView(), tiles[1]->paletteView()}));
+
+    // A change to the second stencil's canvas refreshes its tile only.
+    KMModel* canvas = tiles[1]->model();
+    Ref<ShapedGraphic> added = Graphic::create<ShapedGraphic>();
+    added->reallySetBounds(QRectF(10, 200, 40, 40));
+    KMAbstractReferenceView* refreshed = nullptr;
+    NotificationCenter::defaultCenter().addObserver(this, GraphicsDidChangeNotification, canvas, [&](const Notification& n) {
+        refreshed = b.graphicsChanged(n);
+    });
+    canvas->addGraphicToLayerIndex(added, 0);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(refreshed, tiles[1]);
+}
+
+TEST_F(ResourceBrowserTest, ClosingStencilWindowsRevertsEditsAndDropsNeverSavedStencilsFromTheRecents)
+{
+    LogCapture quiet;
+    saveStencil(QStringLiteral("Arrows.mvstencil"));
+    KMResourceController& b = open();
+    QTreeWidgetItem* library = topRow(KMStencilSourceList::All);
+    b.showResourceReference(Ref<KFObject>(b.itemForRow(library->child(0))));
+    ASSERT_EQ(stencilTiles().size(), 1);
+    auto* stored = dynamic_cast<KMAbstractDocument*>(stencilTiles().first()->document());
+    ASSERT_NE(stored, nullptr);
+    // Edited in its own window and closed without saving.
+    stored->setShouldEditPalette(true);
+    stored->makeWindowControllers();
+    auto* editor = dynamic_cast<KMPaletteEditorWindowController*>(stored->windowControllers().last());
+    ASSERT_NE(editor, nullptr);
+    KMModel* canvas = stored->models().first().get();
+    canvas->addGraphicToLayerIndex(Graphic::create<ShapedGraphic>(), 0);
+    stored->markChangedByReadingOtherContents();
+    ASSERT_EQ(canvas->graphics().size(), 3);
+    ASSERT_TRUE(stored->isDocumentEdited());
+    b.stencilWindowWillClose(editor);
+    EXPECT_FALSE(stored->isDocumentEdited());
+    EXPECT_EQ(stencilTiles().first()->model()->graphics().size(), 2);
+
+    // A stencil never saved leaves the recents when its window closes.
+    Ref<KMMorvaneDocument> fresh = ShellTestSupport::documentWithCanvases(1);
+    fresh->setIsPalette(true);
+    fresh->setStencilReference(new KMStencilReference(fresh.get()));
+    Ref<ResourceReference> freshReference(fresh->stencilReference());
+    b.showPaletteDocument(fresh.get());
+    ASSERT_EQ(manager->recentStencils().size(), 2);
+    EXPECT_EQ(stencilOf(Ref<KFObject>(manager->recentStencils().first().get())), fresh->stencilReference());
+    fresh->makeWindowControllers();
+    b.stencilWindowWillClose(dynamic_cast<KMPaletteEditorWindowController*>(fresh->windowControllers().first()));
+    ASSERT_EQ(manager->recentStencils().size(), 1);
+    EXPECT_EQ(recentTitles(), QStringList{"Arrows"});
+    fresh->close();
+}
+
+TEST_F(ResourceBrowserTest, ShortTopPaneSwapsToThePopUpFormWithTheSameStencilAndBack)
+{
+    saveStencil(QStringLiteral("Arrows.mvstencil"));
+    saveStencil(QStringLiteral("Boxes.mvstencil"));
+    KMResourceController& b = open();
+    QTreeWidgetItem* library = topRow(KMStencilSourceList::All);
+    b.showResourceReference(Ref<KFObject>(b.itemForRow(library->child(0))));
+    b.showResourceReference(Ref<KFObject>(b.itemForRow(library->child(1))));
+    KMStencilReference* boxes = stencilTiles().first()->reference() ? dynamic_cast<KMStencilReference*>(stencilTiles().first()->reference()) : nullptr;
+    ASSERT_NE(boxes, nullptr);
+
+    dragTopDivider(20);
+    EXPECT_EQ(b.stencilSelectionMode(), 0);
+    EXPECT_EQ(b.splitView()->widget(0), b.popupView());
+    EXPECT_EQ(b.splitView()->sizes().first(), int(KMResourceController::kPopUpFormHeight));
+    ASSERT_NE(b.selectedPopUpEntry(), nullptr);
+    const QList<Ref<KFObject>> chosen = b.representedObject(b.selectedPopUpEntry());
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(stencilOf(chosen.first()), boxes);
+    ASSERT_EQ(stencilTiles().size(), 1);
+    EXPECT_EQ(stencilTiles().first()->reference(), boxes);
+
+    // The recents heading shows every recent stencil.
+    QAction* heading = nullptr;
+    for (QAction* entry : b.stencilPopUpMenu()->actions())
+        if (entry->data().toInt() == KMResourceController::kRecentsTag && b.representedObject(entry).size() > 1)
+            heading = entry;
+    ASSERT_NE(heading, nullptr);
+    heading->trigger();
+    EXPECT_EQ(stencilTiles().size(), 2);
+    // Back to the recent stencil alone before leaving the pop-up form.
+    b.selectStencilsAction(b.menuItemMatchingObject(chosen));
+
+    dragTopDivider(150);
+    EXPECT_EQ(b.stencilSelectionMode(), 1);
+    EXPECT_EQ(b.splitView()->widget(0), b.stencilOutlineView());
+    const QList<Ref<KFObject>> selected = b.selectedStencilsCollapseArray(false);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(stencilOf(selected.first()), boxes);
+}
+
+TEST_F(ResourceBrowserTest, RenamingAFolderPostsTheListChangeOnlyWhenTheTitleChanges)
+{
+    saveStencil(QStringLiteral("Basic/Arrows.mvstencil"));
+    KFPreferenceWrapper::sharedPreferenceWrapper().setBool(true, QStringLiteral("ResourceBrowser ShowCategories"));
+    KMResourceController& b = open();
+    QTreeWidgetItem* library = topRow(KMStencilSourceList::All);
+    ASSERT_EQ(childTitles(library), QStringList{"Basic"});
+    library->setExpanded(true);
+    QTreeWidgetItem* folder = library->child(0);
+    int posts = 0;
+    NotificationCenter::defaultCenter().addObserver(this, KMStencilManager::StencilCategoryListHasChangedNotification,
+                                                    nullptr, [&](const Notification&) { ++posts; });
+    b.renameItem(folder, QStringLiteral("Basic"));
+    EXPECT_EQ(posts, 0);
+    // Through the outline's own editing, as the user renames.
+    folder->setText(0, QStringLiteral("Everyday"));
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(b.itemForRow(folder)->title(), QStringLiteral("Everyday"));
+    // The top row is never renamed.
+    b.renameItem(library, QStringLiteral("Mine"));
+    EXPECT_EQ(posts, 1);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    KFPreferenceWrapper::sharedPreferenceWrapper().setBool(false, QStringLiteral("ResourceBrowser ShowCategories"));
+}
