@@ -11,9 +11,11 @@
 #include "stencils/KMStencilImageView.h"
 #include "stencils/KMStencilManager.h"
 #include "window/KMThinSplitView.h"
+#include "shell/KytoMorvaneBundle.h"
 
 #include "document/KMStencilReference.h"
 
+#include "AppKit/Window.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
