@@ -1,13 +1,168 @@
 #include "export/KMSVGExportFilter.h"
 
 #include "export/KMSVGSupport.h"
-#include "export/XMLMaker.h"
+#include "export/XMLCFXMLTreeSink.h"
 
 #include "AppKit/BezierPath.h"
 #include "AppKit/Color.h"
 #include "geometry/SimpleShape.h"
+#include "styles/ShadowStyleElement.h"
+
+#include <QCoreApplication>
 
 #include <cmath>
+
+const QString KMSVGNamespace = QStringLiteral("http://www.w3.org/2000/svg");
+const QString KMXLinkNamespace = QStringLiteral("http://www.w3.org/1999/xlink");
+const QString KMDublinCoreNamespace = QStringLiteral("http://purl.org/dc/elements/1.1/");
+
+namespace {
+
+// A Gaussian's standard deviation that spreads like a blur of this radius.
+constexpr double kStandardDeviationPerFuzziness = 0.436;
+// The shadow test of similarity: drawing flag, colour, blur, offset and placement.
+constexpr quint32 kShadowSimilarityMask = 4;
+constexpr unsigned kPointsUnitCode = 9;
+
+} // namespace
+
+KMSVGExportFilter::KMSVGExportFilter() = default;
+
+KMSVGExportFilter::~KMSVGExportFilter()
+{
+    // Closing breaks the holds between the sinks and their open elements.
+    if (m_defs)
+        m_defs->close();
+    if (m_svgDocument)
+        m_svgDocument->close();
+}
+
+void KMSVGExportFilter::setupForRect(const QRectF& rect, double paperScale, const QDateTime& modificationDate)
+{
+    m_svgDocument = makeRef<XMLCFXMLTreeSink>();
+    m_svgDocument->addXMLDeclaration();
+    m_svgDocument->addDoctype(QStringLiteral("svg"), QStringLiteral("-//W3C//DTD SVG 1.1//EN"),
+                              QStringLiteral("http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd"));
+    m_svgElement = m_svgDocument->openElement(QStringLiteral("svg"), KMSVGNamespace, KMSVGNamespace);
+    m_svgElement->prefixForNamespace(KMXLinkNamespace, QStringLiteral("xl"));
+    m_svgElement->addAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
+    setViewBox(m_svgElement.get(), float(rect.x()), float(rect.y()), float(rect.width()), float(rect.height()));
+    m_svgElement->addAttribute(QStringLiteral("width"), KMStringForSVGLength(paperScale * rect.width(), kPointsUnitCode));
+    m_svgElement->addAttribute(QStringLiteral("height"), KMStringForSVGLength(paperScale * rect.height(), kPointsUnitCode));
+
+    auto metadata = m_svgElement->openElement(QStringLiteral("metadata"));
+    metadata->prefixForNamespace(KMDublinCoreNamespace, QStringLiteral("dc"));
+    const QDateTime date = (modificationDate.isValid() ? modificationDate : QDateTime::currentDateTimeUtc()).toUTC();
+    metadata->openElement(QStringLiteral("date"), KMDublinCoreNamespace)
+        ->addString(date.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QLatin1Char('Z'));
+    metadata->openChild()->close();
+    metadata->addComment(QStringLiteral(" Produced by %1 %2 ")
+                             .arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
+    metadata->close();
+
+    auto defs = m_svgElement->openElement(QStringLiteral("defs"));
+    defs->addString(QString());
+    defs->close();
+    std::shared_ptr<XMLTreeNode> defsNode;
+    for (const auto& child : m_svgDocument->currentTreeNode()->children())
+        if (child->kind() == XMLTreeNode::Kind::Element && child->name() == QLatin1String("defs")) {
+            defsNode = child;
+            break;
+        }
+    m_defs = makeRef<XMLCFXMLTreeSink>(defsNode);
+    m_defs->learnAncestralNamespaces();
+}
+
+QByteArray KMSVGExportFilter::xmlData()
+{
+    m_defs->close();
+    m_svgElement->close();
+    m_svgDocument->addEOL();
+    m_svgDocument->close();
+    return m_svgDocument->xmlData();
+}
+
+QString KMSVGExportFilter::allocateIdentifierForItem(const QString& item, const QString& kind)
+{
+    QString base;
+    if (item.isEmpty())
+        base = kind.isEmpty() ? QStringLiteral("i") : kind;
+    else
+        base = kind.isEmpty() ? item : item + QLatin1Char('_') + kind;
+    QString name = base;
+    for (int suffix = 2; m_fragmentIdentifiers.contains(name); ++suffix)
+        name = base + QStringLiteral("_%1").arg(suffix);
+    m_fragmentIdentifiers.insert(name);
+    return name;
+}
+
+QString KMSVGExportFilter::referenceToShadowFilter(const ShadowStyleElement* shadow)
+{
+    if (!shadow || !shadow->draws())
+        return QString();
+    for (qsizetype i = 0; i < m_definedShadows.size(); ++i)
+        if (m_definedShadows.at(i)->isSimilarToStyleElement(shadow, kShadowSimilarityMask))
+            return m_definedShadowNames.at(i);
+
+    const QPointF offset = shadow->shadowVector();
+    const bool moved = !offset.isNull();
+    // Opaque black in any colour space: the blurred alpha is already black.
+    const std::optional<Color> rgb = shadow->color().calibratedRGBColor();
+    const bool coloured = !rgb || rgb->redComponent() != 0 || rgb->greenComponent() != 0 || rgb->blueComponent() != 0
+                          || rgb->alphaComponent() != 1;
+    const bool beneath = shadow->drawImmediatelyBeneath();
+    const QString id = allocateIdentifierForItem(QString(), QStringLiteral("Shadow"));
+    auto filter = m_defs->openElement(QStringLiteral("filter"), KMSVGNamespace, KMSVGNamespace);
+    filter->addAttribute(QStringLiteral("id"), id);
+    filter->addAttribute(QStringLiteral("filterUnits"), QStringLiteral("userSpaceOnUse"));
+    QString current = QStringLiteral("SourceAlpha");
+    if (shadow->fuzziness() > 0) {
+        auto blur = filter->openElement(QStringLiteral("feGaussianBlur"));
+        blur->addAttribute(QStringLiteral("in"), QStringLiteral("SourceAlpha"));
+        if (moved || coloured || beneath)
+            blur->addAttribute(QStringLiteral("result"), QStringLiteral("blur"));
+        setAttributeFromNumber(blur.get(), QStringLiteral("stdDeviation"),
+                               float(shadow->fuzziness() * kStandardDeviationPerFuzziness));
+        blur->close();
+        current = QStringLiteral("blur");
+    }
+    if (moved) {
+        auto feOffset = filter->openElement(QStringLiteral("feOffset"));
+        feOffset->addAttribute(QStringLiteral("in"), current);
+        if (coloured || beneath)
+            feOffset->addAttribute(QStringLiteral("result"), QStringLiteral("offset"));
+        setAttributesFromPoint(feOffset.get(), QStringLiteral("dx"), QStringLiteral("dy"), float(offset.x()), float(offset.y()));
+        feOffset->close();
+        current = QStringLiteral("offset");
+    }
+    if (coloured) {
+        auto flood = filter->openElement(QStringLiteral("feFlood"));
+        setColorOnAttributes(shadow->color(), QStringLiteral("flood-color"), QStringLiteral("flood-opacity"), flood.get());
+        flood->addAttribute(QStringLiteral("result"), QStringLiteral("flood"));
+        flood->close();
+        auto composite = filter->openElement(QStringLiteral("feComposite"));
+        composite->addAttribute(QStringLiteral("in"), QStringLiteral("flood"));
+        composite->addAttribute(QStringLiteral("in2"), current);
+        composite->addAttribute(QStringLiteral("operator"), QStringLiteral("in"));
+        if (beneath)
+            composite->addAttribute(QStringLiteral("result"), QStringLiteral("color"));
+        composite->close();
+        current = QStringLiteral("color");
+    }
+    if (beneath) {
+        auto merge = filter->openElement(QStringLiteral("feMerge"));
+        merge->openElement(QStringLiteral("feMergeNode"))->addAttribute(QStringLiteral("in"), current);
+        merge->openChild()->close();
+        merge->openElement(QStringLiteral("feMergeNode"))->addAttribute(QStringLiteral("in"), QStringLiteral("SourceGraphic"));
+        merge->openChild()->close();
+        merge->close();
+    }
+    filter->close();
+    const QString reference = QLatin1Char('#') + id;
+    m_definedShadows.append(Ref<const ShadowStyleElement>(shadow));
+    m_definedShadowNames.append(reference);
+    return reference;
+}
 
 void KMSVGExportFilter::setColorOnAttributes(const std::optional<Color>& color, const QString& colorAttribute,
                                              const QString& opacityAttribute, XMLMakerElement* element)
