@@ -6,9 +6,12 @@
 #include "AppKit/BezierPath.h"
 #include "AppKit/Color.h"
 #include "geometry/SimpleShape.h"
+#include "graphics/Graphic.h"
+#include "styles/FillStyleElement.h"
 #include "styles/ShadowStyleElement.h"
 
 #include <QCoreApplication>
+#include <QTransform>
 
 #include <cmath>
 
@@ -23,6 +26,8 @@ constexpr double kStandardDeviationPerFuzziness = 0.436;
 // The shadow test of similarity: drawing flag, colour, blur, offset and placement.
 constexpr quint32 kShadowSimilarityMask = 4;
 constexpr unsigned kPointsUnitCode = 9;
+// The fill test of similarity: type and colours.
+constexpr quint32 kFillSimilarityMask = 1;
 
 } // namespace
 
@@ -214,4 +219,75 @@ Ref<XMLMakerElement> KMSVGExportFilter::openElementForPath(const BezierPath& pat
     auto element = parent->openElement(QStringLiteral("path"));
     element->addAttribute(QStringLiteral("d"), svgRepresentation(path));
     return element;
+}
+
+QString KMSVGExportFilter::referenceToGenericGradient(const FillStyleElement* fill)
+{
+    for (qsizetype i = 0; i < m_definedGradients.size(); ++i)
+        if (m_definedGradients.at(i)->isSimilarToStyleElement(fill, kFillSimilarityMask))
+            return m_definedGradientNames.at(i);
+    if (fill->fillType() != FillStyleElement::LinearFill && fill->fillType() != FillStyleElement::RadialFill)
+        return QStringLiteral("none");
+    const QString id = allocateIdentifierForItem(QString(), QStringLiteral("Gradient"));
+    Ref<XMLMakerElement> gradient;
+    if (fill->fillType() == FillStyleElement::RadialFill) {
+        gradient = m_defs->openElement(QStringLiteral("radialGradient"), KMSVGNamespace, KMSVGNamespace);
+        gradient->addAttribute(QStringLiteral("cx"), QStringLiteral("0"));
+        gradient->addAttribute(QStringLiteral("cy"), QStringLiteral("0"));
+        gradient->addAttribute(QStringLiteral("r"), QStringLiteral("1"));
+    } else {
+        gradient = m_defs->openElement(QStringLiteral("linearGradient"), KMSVGNamespace, KMSVGNamespace);
+        gradient->addAttribute(QStringLiteral("x1"), QStringLiteral("0"));
+        gradient->addAttribute(QStringLiteral("x2"), QStringLiteral("1"));
+    }
+    gradient->addAttribute(QStringLiteral("id"), id);
+    gradient->addAttribute(QStringLiteral("gradientUnits"), QStringLiteral("userSpaceOnUse"));
+    const auto addStop = [&](float offset, const Color& color) {
+        auto stop = gradient->openElement(QStringLiteral("stop"));
+        setAttributeFromNumber(stop.get(), QStringLiteral("offset"), offset);
+        setColorOnAttributes(color, QStringLiteral("stop-color"), QStringLiteral("stop-opacity"), stop.get());
+        stop->close();
+    };
+    addStop(0, fill->color());
+    if (fill->tripleBlend())
+        addStop(fill->middleFraction(), fill->middleColor());
+    addStop(1, fill->gradientColor());
+    gradient->close();
+    const QString reference = QLatin1Char('#') + id;
+    m_definedGradients.append(Ref<const FillStyleElement>(fill));
+    m_definedGradientNames.append(reference);
+    return reference;
+}
+
+QString KMSVGExportFilter::referenceToGradient(const FillStyleElement* fill, const Graphic* graphic)
+{
+    const QString generic = referenceToGenericGradient(fill);
+    const QRectF bounds = graphic->bounds();
+    const bool linear = fill->fillType() == FillStyleElement::LinearFill;
+    double width = bounds.width(), height = bounds.height();
+    if (linear && fill->gradientAngle() != 0) {
+        const QRectF turned = QTransform().rotate(fill->gradientAngle()).mapRect(QRectF(0, 0, width, height));
+        width = turned.width();
+        height = turned.height();
+    }
+    QTransform transform;
+    transform.translate(bounds.center().x(), bounds.center().y());
+    transform.rotate(graphic->rotation() + (linear ? fill->gradientAngle() : 0));
+    if (linear) {
+        transform.scale(width, width);
+        transform.translate(-0.5, 0);
+    } else {
+        const QPointF centre = fill->gradientCenter();
+        transform.translate(width * centre.x(), height * centre.y());
+        const double scale = std::hypot((std::abs(centre.x()) + 1) * width * 0.5, (std::abs(centre.y()) + 1) * height * 0.5);
+        transform.scale(scale, scale);
+    }
+    const QString id = allocateIdentifierForItem(QStringLiteral("Obj"), QStringLiteral("Gradient"));
+    auto gradient = m_defs->openElement(linear ? QStringLiteral("linearGradient") : QStringLiteral("radialGradient"),
+                                        KMSVGNamespace, KMSVGNamespace);
+    gradient->addAttribute(QStringLiteral("id"), id);
+    gradient->addAttribute(QStringLiteral("href"), KMXLinkNamespace, generic);
+    gradient->addAttribute(QStringLiteral("gradientTransform"), svgRepresentation(transform));
+    gradient->close();
+    return QStringLiteral("url(#%1)").arg(id);
 }

@@ -13,6 +13,8 @@
 
 class BezierPath;
 class Color;
+class FillStyleElement;
+class Graphic;
 class ShadowStyleElement;
 class XMLCFXMLTreeSink;
 class XMLMaker;
@@ -39,6 +41,10 @@ public:
     // "#" and the id of a filter that draws the shadow (and, for a shadow drawn beneath its
     // graphic, the graphic over it); similar shadows share one. Null for no drawing shadow.
     QString referenceToShadowFilter(const ShadowStyleElement* shadow);
+    // "#" and the id of the colour stops of a gradient fill; similar fills share them.
+    QString referenceToGenericGradient(const FillStyleElement* fill);
+    // "url(#id)" of a gradient that places the generic one over the graphic's bounds.
+    QString referenceToGradient(const FillStyleElement* fill, const Graphic* graphic);
 
     // The colour attribute gets the colour's text, "none" when it has none; the opacity
     // attribute (when named) gets the alpha unless it is exactly 1.
@@ -55,4 +61,6 @@ private:
     QSet<QString> m_fragmentIdentifiers;
     QList<Ref<const ShadowStyleElement>> m_definedShadows;
     QStringList m_definedShadowNames;
+    QList<Ref<const FillStyleElement>> m_definedGradients;
+    QStringList m_definedGradientNames;
 };

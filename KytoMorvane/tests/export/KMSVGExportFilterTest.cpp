@@ -1,13 +1,18 @@
 // The SVG document of a canvas: its prolog and definitions, ids, and shadow filters.
 #include "export/KMSVGExportFilter.h"
+#include "export/KMSVGSupport.h"
 
 #include "AppKit/Color.h"
+#include "graphics/ShapedGraphic.h"
+#include "styles/FillStyleElement.h"
 #include "styles/ShadowStyleElement.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +107,44 @@ TEST(KMSVGExportFilter, ShadowFiltersChainOnlyTheStepsTheShadowNeedsAndAreShared
         "<feComposite in=\"flood\" in2=\"offset\" operator=\"in\" result=\"color\"/>"
         "<feMerge><feMergeNode in=\"color\"/><feMergeNode in=\"SourceGraphic\"/></feMerge>"
         "</filter></defs>")))
+        << qPrintable(xml);
+    EXPECT_EQ(xmllintErrors(xml.toUtf8()), QString());
+}
+
+TEST(KMSVGExportFilter, LikeGradientFillsShareTheirStopsAndEachGraphicPlacesThem)
+{
+    KMSVGExportFilter filter;
+    filter.setupForRect(QRectF(0, 0, 200, 200), 1.0, QDateTime());
+    const auto fillOf = [](qint32 type, const Color& to) {
+        auto fill = makeRef<FillStyleElement>();
+        fill->setColor(Color::whiteColor());
+        fill->setFillType(type);
+        fill->setGradientColor(to);
+        return fill;
+    };
+    const auto shapeAt = [](const QRectF& bounds) {
+        Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
+        shape->setBounds(bounds);
+        return shape;
+    };
+    const auto linear = fillOf(FillStyleElement::LinearFill, Color::blueColor());
+    const auto sameLinear = fillOf(FillStyleElement::LinearFill, Color::blueColor());
+    const auto radial = fillOf(FillStyleElement::RadialFill, Color::redColor());
+    const auto first = shapeAt({0, 0, 100, 50});
+    const auto second = shapeAt({100, 100, 20, 20});
+
+    EXPECT_EQ(filter.referenceToGradient(linear.get(), first.get()), QStringLiteral("url(#Obj_Gradient)"));
+    EXPECT_EQ(filter.referenceToGradient(sameLinear.get(), second.get()), QStringLiteral("url(#Obj_Gradient_2)"));
+    EXPECT_EQ(filter.referenceToGradient(radial.get(), first.get()), QStringLiteral("url(#Obj_Gradient_3)"));
+    const QString xml = QString::fromUtf8(filter.xmlData());
+    EXPECT_EQ(xml.count(QStringLiteral("<linearGradient x1=\"0\" x2=\"1\" id=\"Gradient\"")), 1) << qPrintable(xml);
+    EXPECT_EQ(xml.count(QStringLiteral("xl:href=\"#Gradient\"")), 2) << qPrintable(xml);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<stop offset=\"0\" stop-color=\"#fff\"/><stop offset=\"1\" stop-color=\"#00f\"/>")))
+        << qPrintable(xml);
+    // The radial unit circle reaches the corners: hypot(50, 25).
+    EXPECT_TRUE(xml.contains(QStringLiteral("<radialGradient id=\"Obj_Gradient_3\" xl:href=\"#Gradient_2\" "
+                                            "gradientTransform=\"translate(50 25) scale(") +
+                             KMCreateStringForSVGCoordinate(std::hypot(50.0, 25.0)) + QStringLiteral(")\"/>")))
         << qPrintable(xml);
     EXPECT_EQ(xmllintErrors(xml.toUtf8()), QString());
 }
