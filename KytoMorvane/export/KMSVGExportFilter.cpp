@@ -7,11 +7,14 @@
 #include "AppKit/Color.h"
 #include "geometry/SimpleShape.h"
 #include "graphics/Graphic.h"
+#include "shapes/LineEnd.h"
 #include "styles/FillStyleElement.h"
+#include "styles/LineStyleElement.h"
 #include "styles/ShadowStyleElement.h"
 
 #include <QCoreApplication>
 #include <QTransform>
+#include <QUrl>
 
 #include <cmath>
 
@@ -26,6 +29,8 @@ constexpr double kStandardDeviationPerFuzziness = 0.436;
 // The shadow test of similarity: drawing flag, colour, blur, offset and placement.
 constexpr quint32 kShadowSimilarityMask = 4;
 constexpr unsigned kPointsUnitCode = 9;
+// Marker scales this close to 1 leave the outline as it is.
+constexpr double kMarkerScaleTolerance = 0.001;
 // The fill test of similarity: type and colours.
 constexpr quint32 kFillSimilarityMask = 1;
 
@@ -289,5 +294,68 @@ QString KMSVGExportFilter::referenceToGradient(const FillStyleElement* fill, con
     gradient->addAttribute(QStringLiteral("href"), KMXLinkNamespace, generic);
     gradient->addAttribute(QStringLiteral("gradientTransform"), svgRepresentation(transform));
     gradient->close();
+    return QStringLiteral("url(#%1)").arg(id);
+}
+
+QString KMSVGExportFilter::referenceToArrow(const LineEnd* lineEnd, bool head, const LineStyleElement* style)
+{
+    if (!lineEnd || !style || !style->draws())
+        return QString();
+    const QString colorText = css2Representation(style->color());
+    if (colorText.isNull())
+        return QString();
+    const std::shared_ptr<const BezierPath> definition = lineEnd->lineEndPath();
+    if (!definition || definition->isEmpty())
+        return QString();
+    const bool scales = lineEnd->scalesWithLineWidth();
+    // A line of width 0 has nothing to scale by: the outline keeps its own size.
+    double factor = 1;
+    if (scales && style->lineWidth() > 0) {
+        // The size the end has on a line of the style's width.
+        Ref<LineEnd> placed = lineEnd->copy();
+        placed->setArrowScale(lineEnd->arrowScale());
+        placed->setLineWidthAndGapWidth(style->lineWidth(), 0);
+        factor = double(placed->scale()) / style->lineWidth();
+    }
+    BezierPath outline = *definition;
+    outline.transformUsingAffineTransform(QTransform::fromTranslate(-lineEnd->unscaledWidth(), 0));
+    if (head)
+        outline.transformUsingAffineTransform(QTransform::fromScale(-1, -1));
+    if (std::abs(factor - 1) > kMarkerScaleTolerance)
+        outline.transformUsingAffineTransform(QTransform::fromScale(factor, factor));
+    if (outline.isEmpty())
+        return QString();
+    const QString units = scales ? QStringLiteral("strokeWidth") : QStringLiteral("userSpaceOnUse");
+    const float markerLineWidth = scales ? 1.0f : outline.lineWidth();
+    const double alpha = style->color().alphaComponent();
+    const QStringList key{units, KMCreateStringForSVGCoordinate(markerLineWidth), svgRepresentation(outline),
+                          lineEnd->isFilled() ? QStringLiteral("1") : QStringLiteral("0"), colorText,
+                          KMCreateStringForSVGCoordinate(alpha)};
+    const auto known = m_definedArrowheads.constFind(key);
+    if (known != m_definedArrowheads.constEnd())
+        return QStringLiteral("url(#%1)").arg(known.value());
+
+    const QString id = allocateIdentifierForItem(
+        QString::fromUtf8(QUrl::toPercentEncoding(lineEnd->lineEndName())), QStringLiteral("Marker"));
+    const QRect box = outline.bounds().adjusted(-1, -1, 1, 1).toAlignedRect();
+    auto marker = m_defs->openElement(QStringLiteral("marker"), KMSVGNamespace, KMSVGNamespace);
+    marker->addAttribute(QStringLiteral("orient"), QStringLiteral("auto"));
+    marker->addAttribute(QStringLiteral("overflow"), QStringLiteral("visible"));
+    marker->addAttribute(QStringLiteral("markerUnits"), units);
+    marker->addAttribute(QStringLiteral("id"), id);
+    setViewBox(marker.get(), box.x(), box.y(), box.width(), box.height());
+    setAttributeFromNumber(marker.get(), QStringLiteral("markerWidth"), box.width());
+    setAttributeFromNumber(marker.get(), QStringLiteral("markerHeight"), box.height());
+    setColorOnAttributes(style->color(), QStringLiteral("color"), QStringLiteral("opacity"), marker.get());
+    auto group = marker->openElement(QStringLiteral("g"));
+    if (auto element = openElementForPath(outline, false, group.get())) {
+        element->addAttribute(QStringLiteral("fill"), lineEnd->isFilled() ? QStringLiteral("currentColor") : QStringLiteral("none"));
+        element->addAttribute(QStringLiteral("stroke"), QStringLiteral("currentColor"));
+        setAttributeFromNumber(element.get(), QStringLiteral("stroke-width"), markerLineWidth);
+        element->close();
+    }
+    group->close();
+    marker->close();
+    m_definedArrowheads.insert(key, id);
     return QStringLiteral("url(#%1)").arg(id);
 }

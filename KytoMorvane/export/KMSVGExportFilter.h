@@ -3,6 +3,7 @@
 #include "KytoFoundation/Ref.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QRectF>
 #include <QSet>
@@ -15,6 +16,8 @@ class BezierPath;
 class Color;
 class FillStyleElement;
 class Graphic;
+class LineEnd;
+class LineStyleElement;
 class ShadowStyleElement;
 class XMLCFXMLTreeSink;
 class XMLMaker;
@@ -46,6 +49,10 @@ public:
     // "url(#id)" of a gradient that places the generic one over the graphic's bounds.
     QString referenceToGradient(const FillStyleElement* fill, const Graphic* graphic);
 
+    // "url(#id)" of a marker drawing the line end in the stroke's colour; like arrowheads share
+    // one. Null without a line end, a stroke colour or an outline.
+    QString referenceToArrow(const LineEnd* lineEnd, bool head, const LineStyleElement* style);
+
     // The colour attribute gets the colour's text, "none" when it has none; the opacity
     // attribute (when named) gets the alpha unless it is exactly 1.
     static void setColorOnAttributes(const std::optional<Color>& color, const QString& colorAttribute,
@@ -63,4 +70,6 @@ private:
     QStringList m_definedShadowNames;
     QList<Ref<const FillStyleElement>> m_definedGradients;
     QStringList m_definedGradientNames;
+    // Marker key (units, line width, outline, filled, colour) to the marker's id.
+    QHash<QStringList, QString> m_definedArrowheads;
 };

@@ -4,7 +4,9 @@
 
 #include "AppKit/Color.h"
 #include "graphics/ShapedGraphic.h"
+#include "shapes/LineEnd.h"
 #include "styles/FillStyleElement.h"
+#include "styles/LineStyleElement.h"
 #include "styles/ShadowStyleElement.h"
 
 #include <QFile>
@@ -145,6 +147,43 @@ TEST(KMSVGExportFilter, LikeGradientFillsShareTheirStopsAndEachGraphicPlacesThem
     EXPECT_TRUE(xml.contains(QStringLiteral("<radialGradient id=\"Obj_Gradient_3\" xl:href=\"#Gradient_2\" "
                                             "gradientTransform=\"translate(50 25) scale(") +
                              KMCreateStringForSVGCoordinate(std::hypot(50.0, 25.0)) + QStringLiteral(")\"/>")))
+        << qPrintable(xml);
+    EXPECT_EQ(xmllintErrors(xml.toUtf8()), QString());
+}
+
+TEST(KMSVGExportFilter, LikeArrowheadsShareOneMarkerAndAHairlineKeepsItsOutline)
+{
+    Ref<LineEnd> arrow;
+    for (const Ref<LineEnd>& each : LineEnd::allLineEnds())
+        if (each->lineEndPath() && !each->lineEndPath()->isEmpty()) {
+            arrow = each->copy();
+            break;
+        }
+    ASSERT_TRUE(arrow);
+    arrow->setArrowScale(1);
+    const auto styleOf = [&](float width) {
+        auto style = makeRef<LineStyleElement>();
+        style->setColor(Color::redColor());
+        style->setLineWidth(width);
+        style->setHeadArrow(arrow);
+        return style;
+    };
+    KMSVGExportFilter filter;
+    filter.setupForRect(QRectF(0, 0, 100, 100), 1.0, QDateTime());
+    const auto first = styleOf(2), second = styleOf(2), hairline = styleOf(0);
+    const QString reference = filter.referenceToArrow(arrow.get(), true, first.get());
+    EXPECT_TRUE(reference.startsWith(QStringLiteral("url(#")) && reference.endsWith(QStringLiteral("Marker)")))
+        << qPrintable(reference);
+    EXPECT_EQ(filter.referenceToArrow(arrow.get(), true, second.get()), reference);
+    EXPECT_NE(filter.referenceToArrow(arrow.get(), false, second.get()), reference);
+    // Width 0 would divide by zero in the marker's scale.
+    EXPECT_FALSE(filter.referenceToArrow(arrow.get(), true, hairline.get()).isNull());
+    EXPECT_TRUE(filter.referenceToArrow(nullptr, true, first.get()).isNull());
+
+    const QString xml = QString::fromUtf8(filter.xmlData());
+    EXPECT_EQ(xml.count(QStringLiteral("<marker ")), 3) << qPrintable(xml);
+    EXPECT_FALSE(xml.contains(QStringLiteral("nan")) || xml.contains(QStringLiteral("inf"))) << qPrintable(xml);
+    EXPECT_TRUE(xml.contains(QStringLiteral("markerUnits=\"strokeWidth\"")) && xml.contains(QStringLiteral("color=\"#f00\"")))
         << qPrintable(xml);
     EXPECT_EQ(xmllintErrors(xml.toUtf8()), QString());
 }
