@@ -1,0 +1,229 @@
+#include "export/KMSVGSupport.h"
+
+#include "export/XMLMaker.h"
+#include "shell/KytoMorvaneBundle.h"
+
+#include "AppKit/BezierPath.h"
+#include "AppKit/Color.h"
+#include "Foundation/Bundle.h"
+#include "Foundation/PropertyList.h"
+#include "KytoFoundation/KFFloatString.h"
+
+#include <QTransform>
+
+#include <cmath>
+
+namespace {
+
+// Below this a number is zero at float precision.
+constexpr double kFloatEpsilon = 1.1920928955078125e-07; // 2^-23
+// A quotient this close above a whole number counts as whole.
+constexpr double kWholeUnitTolerance = 1e-5;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+double fractionalPart(double value)
+{
+    return value - std::floor(value);
+}
+
+const QVariantMap& svgColorNames()
+{
+    static const QVariantMap table = [] {
+        const QString path = kytoMorvaneBundle().pathForResource(QStringLiteral("svgColorNames"), QStringLiteral("plist"));
+        return path.isEmpty() ? QVariantMap() : PropertyList::readFile(path).toMap();
+    }();
+    return table;
+}
+
+} // namespace
+
+QString KMCreateStringForSVGCoordinate(double number)
+{
+    return KFShortestFloatString(float(number));
+}
+
+QString KMStringForSVGLength(double length, unsigned unitCode)
+{
+    if (!(length > 0))
+        return QStringLiteral("0");
+    double number = length;
+    QString unit;
+    switch (unitCode) {
+    case 1:
+    case 3: unit = QStringLiteral("in"); break;
+    case 4:
+    case 5: number = length * 12; unit = QStringLiteral("in"); break;
+    case 6: number = length * 3 * 12; unit = QStringLiteral("in"); break;
+    case 7: number = length * 1760 * 3 * 12; unit = QStringLiteral("in"); break;
+    case 9:
+        if (fractionalPart(length / 12) < kWholeUnitTolerance) {
+            number = std::floor(length / 12);
+            unit = QStringLiteral("pc");
+        } else {
+            unit = QStringLiteral("pt");
+        }
+        break;
+    case 10: unit = QStringLiteral("pc"); break;
+    case 12:
+        if (fractionalPart(length / 10) < kWholeUnitTolerance)
+            return KMStringForSVGLength(std::floor(length / 10), 13);
+        if (fractionalPart(length / 101.6) < kWholeUnitTolerance) {
+            number = 4 * std::floor(length / 101.6);
+            unit = QStringLiteral("in");
+        } else {
+            unit = QStringLiteral("mm");
+        }
+        break;
+    case 13:
+        if (fractionalPart(length / 10.16) < kWholeUnitTolerance) {
+            number = 4 * std::floor(length / 10.16);
+            unit = QStringLiteral("in");
+        } else {
+            unit = QStringLiteral("cm");
+        }
+        break;
+    case 14: number = length * 100; unit = QStringLiteral("cm"); break;
+    case 15: number = length * 1000 * 100; unit = QStringLiteral("cm"); break;
+    default: break;
+    }
+    if (number < kFloatEpsilon)
+        return QStringLiteral("0") + unit;
+    return KMCreateStringForSVGCoordinate(number) + unit;
+}
+
+void setAttributeFromNumber(XMLMakerElement* element, const QString& name, float number)
+{
+    element->addAttribute(name, KMCreateStringForSVGCoordinate(number));
+}
+
+void setAttributesFromPoint(XMLMakerElement* element, const QString& xName, const QString& yName, float x, float y)
+{
+    setAttributeFromNumber(element, xName, x);
+    setAttributeFromNumber(element, yName, y);
+}
+
+QString retainedAttributeStringFromCoordinates(const QString& separator, std::initializer_list<double> numbers)
+{
+    QString text;
+    for (const double number : numbers) {
+        if (!text.isEmpty())
+            text += separator;
+        text += KMCreateStringForSVGCoordinate(number);
+    }
+    return text;
+}
+
+void setViewBox(XMLMakerElement* element, float x, float y, float width, float height)
+{
+    element->addAttribute(QStringLiteral("viewBox"),
+                          retainedAttributeStringFromCoordinates(QStringLiteral(" "), {x, y, width, height}));
+}
+
+void appendCoordinates(QStringList& tokens, double x, double y)
+{
+    tokens.append(KMCreateStringForSVGCoordinate(x));
+    tokens.append(KMCreateStringForSVGCoordinate(y));
+}
+
+QString svgRepresentation(const BezierPath& path)
+{
+    int count = path.elementCount();
+    // Closing leaves a move behind that starts nothing.
+    if (count >= 2 && path.elementAtIndex(count - 1) == NSMoveToBezierPathElement
+        && path.elementAtIndex(count - 2) == NSClosePathBezierPathElement)
+        --count;
+    QStringList tokens;
+    tokens.reserve(count * 3);
+    for (int i = 0; i < count; ++i) {
+        QPointF points[3];
+        switch (path.elementAtIndex(i, points)) {
+        case NSMoveToBezierPathElement:
+            tokens.append(QStringLiteral("M"));
+            appendCoordinates(tokens, points[0].x(), points[0].y());
+            break;
+        case NSLineToBezierPathElement:
+            tokens.append(QStringLiteral("L"));
+            appendCoordinates(tokens, points[0].x(), points[0].y());
+            break;
+        case NSCurveToBezierPathElement:
+            tokens.append(QStringLiteral("C"));
+            for (const QPointF& point : points)
+                appendCoordinates(tokens, point.x(), point.y());
+            break;
+        case NSClosePathBezierPathElement:
+            tokens.append(QStringLiteral("Z"));
+            break;
+        }
+    }
+    return tokens.join(QLatin1Char(' '));
+}
+
+QString svgRepresentation(const QTransform& transform)
+{
+    const double m11 = transform.m11(), m12 = transform.m12(), m21 = transform.m21(), m22 = transform.m22();
+    const double tX = transform.dx(), tY = transform.dy();
+    const double determinant = m22 * m11 - m21 * m12;
+    if (std::abs(m11 - m22) <= kFloatEpsilon && std::abs(m21 + m12) <= kFloatEpsilon && determinant > kFloatEpsilon) {
+        const double scale = std::sqrt(determinant);
+        const double angle = std::atan2(m12, m11);
+        QString text;
+        if (tX != 0 || tY != 0)
+            text += QStringLiteral("translate(%1 %2) ").arg(KMCreateStringForSVGCoordinate(tX), KMCreateStringForSVGCoordinate(tY));
+        if (std::abs(angle) > kFloatEpsilon)
+            text += QStringLiteral("rotate(%1) ").arg(KMCreateStringForSVGCoordinate(angle * kDegreesPerRadian));
+        if (std::abs(scale - 1) > kFloatEpsilon)
+            text += QStringLiteral("scale(%1) ").arg(KMCreateStringForSVGCoordinate(scale));
+        text.chop(text.isEmpty() ? 0 : 1);
+        return text;
+    }
+    return QStringLiteral("matrix(") + retainedAttributeStringFromCoordinates(QStringLiteral(" "), {m11, m12, m21, m22, tX, tY})
+           + QLatin1Char(')');
+}
+
+std::optional<QVariantMap> svgColorNicknames(const QString& key)
+{
+    const auto found = svgColorNames().constFind(key);
+    if (found == svgColorNames().constEnd() || found->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return found->toMap();
+}
+
+void writeColorComponent(char digits[2], float component)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    const double v = std::floor(double(component) * 256);
+    const int byte = v <= 0 ? 0 : v >= 255 ? 255 : int(v);
+    digits[0] = kHex[byte >> 4];
+    digits[1] = kHex[byte & 0xf];
+}
+
+QString css2Representation(const Color& color)
+{
+    if (color.colorSpace() == Color::ColorSpace::Named) {
+        if (const auto list = svgColorNicknames(color.catalogNameComponent())) {
+            const QVariant name = list->value(color.colorNameComponent());
+            if (name.typeId() == QMetaType::QString)
+                return name.toString();
+        }
+    }
+    const std::optional<Color> rgb = color.calibratedRGBColor();
+    if (!rgb)
+        return QString();
+    char pairs[3][2];
+    writeColorComponent(pairs[0], float(rgb->redComponent()));
+    writeColorComponent(pairs[1], float(rgb->greenComponent()));
+    writeColorComponent(pairs[2], float(rgb->blueComponent()));
+    QString hex(QLatin1Char('#'));
+    const bool shortForm = pairs[0][0] == pairs[0][1] && pairs[1][0] == pairs[1][1] && pairs[2][0] == pairs[2][1];
+    for (const auto& pair : pairs) {
+        hex += QLatin1Char(pair[0]);
+        if (!shortForm)
+            hex += QLatin1Char(pair[1]);
+    }
+    if (const auto nicknames = svgColorNicknames(QStringLiteral("hex"))) {
+        const QVariant nickname = nicknames->value(hex);
+        if (nickname.typeId() == QMetaType::QString)
+            return nickname.toString();
+    }
+    return hex;
+}

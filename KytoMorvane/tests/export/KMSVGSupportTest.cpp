@@ -1,0 +1,126 @@
+// The SVG writer's numbers, lengths, path data, transforms, colours and path elements.
+#include "export/KMSVGExportFilter.h"
+#include "export/KMSVGSupport.h"
+#include "export/XMLCFXMLTreeSink.h"
+
+#include "AppKit/BezierPath.h"
+#include "AppKit/Color.h"
+
+#include <QTransform>
+
+#include <gtest/gtest.h>
+
+TEST(KMSVGSupport, LengthsTakeTheLargestWholeUnit)
+{
+    struct Case {
+        double length;
+        unsigned unit;
+        const char* text;
+    };
+    const Case cases[] = {
+        {612, 9, "51pc"}, {100, 9, "100pt"}, {0, 9, "0"}, {-3, 9, "0"}, {1e-9, 9, "0pc"},
+        {20.32, 13, "8in"}, {25, 12, "25mm"}, {20, 12, "2cm"}, {203.2, 12, "8in"}, {2.5, 13, "2.5cm"},
+        {2, 4, "24in"}, {1, 6, "36in"}, {1.5, 14, "150cm"}, {3, 10, "3pc"}, {7.5, 0, "7.5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KMStringForSVGLength(c.length, c.unit), QLatin1String(c.text)) << c.length << " unit " << c.unit;
+    EXPECT_EQ(KMCreateStringForSVGCoordinate(0.1f), QStringLiteral("0.1"));
+    EXPECT_EQ(KMCreateStringForSVGCoordinate(-0.0), QStringLiteral("0"));
+}
+
+TEST(KMSVGSupport, PathDataDropsTheMoveClosingLeaves)
+{
+    BezierPath triangle;
+    triangle.moveToPoint({0, 0});
+    triangle.lineToPoint({10, 0});
+    triangle.lineToPoint({5, 7.5});
+    triangle.closePath();
+    triangle.moveToPoint({0, 0});
+    EXPECT_EQ(svgRepresentation(triangle), QStringLiteral("M 0 0 L 10 0 L 5 7.5 Z"));
+
+    BezierPath curve;
+    curve.moveToPoint({1, 2});
+    curve.curveToPoint({7, 8}, {3, 4}, {5, 6});
+    EXPECT_EQ(svgRepresentation(curve), QStringLiteral("M 1 2 C 3 4 5 6 7 8"));
+    EXPECT_EQ(svgRepresentation(BezierPath()), QString());
+}
+
+TEST(KMSVGSupport, TransformsUseTheSimplestForm)
+{
+    struct Case {
+        QTransform transform;
+        const char* text;
+    };
+    const Case cases[] = {
+        {QTransform(), ""},
+        {QTransform::fromTranslate(5, 0), "translate(5 0)"},
+        {QTransform().rotate(90), "rotate(90)"},
+        {QTransform::fromScale(2, 2), "scale(2)"},
+        {QTransform::fromTranslate(1, 2).rotate(45).scale(3, 3), "translate(1 2) rotate(45) scale(3)"},
+        {QTransform(1, 0, 0.5, 1, 0, 0), "matrix(1 0 0.5 1 0 0)"},
+        {QTransform::fromScale(-1, -1), "rotate(180)"},
+        {QTransform::fromScale(1, -1), "matrix(1 0 0 -1 0 0)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(svgRepresentation(c.transform), QLatin1String(c.text)) << c.text;
+}
+
+TEST(KMSVGSupport, ColoursAreShortHexWithOpacityApart)
+{
+    EXPECT_EQ(css2Representation(Color::redColor()), QStringLiteral("#f00"));
+    EXPECT_EQ(css2Representation(Color::colorWithCalibratedWhite(0.5)), QStringLiteral("#808080"));
+    EXPECT_EQ(css2Representation(Color::colorWithCalibratedRed(0.2, 0.4, 1)), QStringLiteral("#36f"));
+    EXPECT_EQ(css2Representation(Color::colorWithCalibratedRed(0.1, 0.5, 0.999)), QStringLiteral("#1980ff"));
+    char digits[2];
+    writeColorComponent(digits, -1);
+    EXPECT_EQ(QByteArray(digits, 2), "00");
+
+    struct Case {
+        std::optional<Color> color;
+        const char* xml;
+    };
+    const Case cases[] = {
+        {Color::colorWithCalibratedRed(1, 0, 0, 0.5), "<r fill=\"#f00\" fill-opacity=\"0.5\"/>"},
+        {Color::blueColor(), "<r fill=\"#00f\"/>"},
+        {Color::colorWithPatternImage(QImage(2, 2, QImage::Format_ARGB32)), "<r fill=\"none\"/>"},
+        {std::nullopt, "<r fill=\"none\"/>"},
+    };
+    for (const Case& c : cases) {
+        auto sink = makeRef<XMLCFXMLTreeSink>();
+        auto element = sink->openElement(QStringLiteral("r"));
+        KMSVGExportFilter::setColorOnAttributes(c.color, QStringLiteral("fill"), QStringLiteral("fill-opacity"), element.get());
+        sink->close();
+        EXPECT_EQ(QString::fromUtf8(sink->xmlData()), QLatin1String(c.xml));
+    }
+}
+
+TEST(KMSVGSupport, PathsBecomeTheirSimplestElementUnlessDashesMustKeepTheirPhase)
+{
+    BezierPath line;
+    line.moveToPoint({1, 2});
+    line.lineToPoint({30, 40});
+    struct Case {
+        BezierPath path;
+        bool keepPhase;
+        const char* start;
+    };
+    const Case cases[] = {
+        {BezierPath::bezierPathWithRect({10, 20, 30, 40}), false, "<rect x=\"10\" y=\"20\" width=\"30\" height=\"40\"/>"},
+        {BezierPath::bezierPathWithRect({10, 20, 30, 40}), true, "<path d=\"M 10 20 L "},
+        {line, false, "<line x1=\"1\" y1=\"2\" x2=\"30\" y2=\"40\"/>"},
+        {line, true, "<line x1=\"1\" y1=\"2\" x2=\"30\" y2=\"40\"/>"},
+        {BezierPath::bezierPathWithOvalInRect({0, 0, 20, 20}), false, "<circle cx=\"10\" cy=\"10\" r=\"10\"/>"},
+        {BezierPath::bezierPathWithOvalInRect({0, 0, 20, 10}), false, "<ellipse cx=\"10\" cy=\"5\" rx=\"10\" ry=\"5\"/>"},
+        {BezierPath::bezierPathWithOvalInRect({0, 0, 20, 10}), true, "<path d=\"M "},
+    };
+    for (const Case& c : cases) {
+        auto sink = makeRef<XMLCFXMLTreeSink>();
+        if (auto element = KMSVGExportFilter::openElementForPath(c.path, c.keepPhase, sink.get()))
+            element->close();
+        sink->close();
+        const QString xml = QString::fromUtf8(sink->xmlData());
+        EXPECT_TRUE(xml.startsWith(QLatin1String(c.start))) << qPrintable(xml);
+    }
+    auto sink = makeRef<XMLCFXMLTreeSink>();
+    EXPECT_FALSE(KMSVGExportFilter::openElementForPath(BezierPath(), false, sink.get()));
+}
