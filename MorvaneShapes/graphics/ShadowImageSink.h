@@ -49,7 +49,10 @@ inline std::optional<QRectF> shownCanvasArea(const QPainter* painter)
     if (!painter || !painter->device())
         return std::nullopt;
     bool invertible = false;
-    const QTransform toCanvas = painter->deviceTransform().inverted(&invertible);
+    // The device's own coordinates: while a widget is drawn into another device (a grab of its
+    // window), device() is still the widget, and the device transform adds where the widget
+    // lies in the other device, which the widget's rectangle does not include.
+    const QTransform toCanvas = painter->combinedTransform().inverted(&invertible);
     if (!invertible)
         return std::nullopt;
     QRectF shown = toCanvas.mapRect(QRectF(0, 0, painter->device()->width(), painter->device()->height()));

@@ -3,6 +3,8 @@
 // library in its source list with the keyboard, one of its graphics dragged with the mouse onto
 // the untitled document's canvas. The document, saved, holds one new graphic; one undo takes it
 // away again. Screenshots stay in the build tree ("test-artefacts" beside the test program).
+#include "window/MorvaneWindowController.h"
+
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
@@ -101,7 +103,9 @@ TEST(StencilBrowserUserSession, PicksShapesFromTheLibraryAndDragsAGraphicOntoThe
     ASSERT_TRUE(ink.has_value()) << "the Shapes tile shows no graphic; see " << shot.toStdString();
 
     const QPoint from(browserFrame->x + ink->x(), browserFrame->y + ink->y());
-    const QPoint to(documentFrame->x + documentFrame->width / 3, documentFrame->y + documentFrame->height / 2);
+    // The canvas lies right of the canvas sidebar and the list beside it.
+    const int sidebars = MorvaneWindowController::kCanvasSidebarWidth + MorvaneWindowController::kOutlineSidebarWidth;
+    const QPoint to(documentFrame->x + sidebars + (documentFrame->width - sidebars) / 2, documentFrame->y + documentFrame->height / 2);
     // The press and a first move start the drag; the pointer then travels, with pauses, as a
     // hand moves it: the drag's own loop must have begun to see the rest.
     QStringList gesture{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),

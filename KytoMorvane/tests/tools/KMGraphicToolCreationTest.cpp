@@ -406,8 +406,8 @@ TEST(KMGraphicToolCreationTest, HotKeysChooseTheirToolsAfterAClickOnTheCanvas)
         QPointF click; // canvas point
     } const cases[] = {
         {"a click on a shape", false, {160, 140}},
-        {"a click beside it", false, {400, 300}},
-        {"a click beside the shape being edited", true, {400, 300}},
+        {"a click beside it", false, {280, 220}},
+        {"a click beside the shape being edited", true, {280, 220}},
         {"a click inside the shape being edited", true, {105, 105}},
     };
     for (const Case& c : cases) {
