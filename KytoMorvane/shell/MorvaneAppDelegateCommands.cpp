@@ -8,6 +8,7 @@
 #include "shell/KMPreferences.h"
 #include "shell/KytoMorvaneBundle.h"
 #include "stencils/KMTemplatePicker.h"
+#include "tools/KMToolPalette.h"
 
 #include "document/KMTemplateReference.h"
 #include "graphics/KMMagneticGraphic.h"
@@ -65,6 +66,20 @@ const ActionTable<MorvaneAppDelegate>& actions()
         {"launchColorSyncUtility:", [](MorvaneAppDelegate& d, QObject*) { d.openColorProfileFolder(); }},
         {"showHideInspectors:", [](MorvaneAppDelegate&, QObject* sender) { InspectorManager::showHideInspectors(sender); }},
         {"showHideAllInspectors:", [](MorvaneAppDelegate&, QObject* sender) { InspectorManager::showHideAllInspectors(sender); }},
+        {"showToolPalette:",
+         [](MorvaneAppDelegate&, QObject*) {
+             if (KMToolPalette* palette = KMToolPalette::sharedPalette()) {
+                 if (palette->isVisible())
+                     palette->hideTools();
+                 else
+                     palette->forceShowTools();
+             }
+         }},
+        {"hideToolPalette:",
+         [](MorvaneAppDelegate&, QObject*) {
+             if (KMToolPalette* palette = KMToolPalette::sharedPalette())
+                 palette->hideTools();
+         }},
     };
     return table;
 }
@@ -181,6 +196,12 @@ bool MorvaneAppDelegate::validateMenuItem(MenuItem& item)
     }
     if (action == QLatin1String("toggleGrammarChecking:")) {
         item.setState(KMPreferences::checkGrammarWithSpelling());
+        return true;
+    }
+    if (action == QLatin1String("showToolPalette:")) {
+        const KMToolPalette* palette = KMToolPalette::sharedPalette();
+        const bool shown = palette && palette->isVisible();
+        item.setTitle(KMLocalizedString(shown ? QStringLiteral("Hide Tools") : QStringLiteral("Show Tools")));
         return true;
     }
     if (action == QLatin1String("newEditorWindow:")) {
