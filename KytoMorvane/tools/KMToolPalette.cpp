@@ -50,34 +50,23 @@ QRectF flipped(const QRectF& rect)
     return QRectF(rect.x(), -rect.y() - rect.height(), rect.width(), rect.height());
 }
 
-// The width and height of a saved frame string "x y width height …"; none when it has no such
-// fields or they are not positive numbers.
-std::optional<QSizeF> savedFrameSize(const QString& text)
+// A saved frame string "x y width height …"; none when it lacks those fields, they are not
+// numbers, or the size is not positive.
+std::optional<QRectF> savedFrame(const QString& text)
 {
     const QStringList fields = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (fields.size() < 4)
         return std::nullopt;
-    bool wOk = false;
-    bool hOk = false;
-    const double w = fields[2].toDouble(&wOk);
-    const double h = fields[3].toDouble(&hOk);
-    if (!wOk || !hOk || !std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0)
+    double values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = fields[i].toDouble(&ok);
+        if (!ok || !std::isfinite(values[i]))
+            return std::nullopt;
+    }
+    if (values[2] <= 0 || values[3] <= 0)
         return std::nullopt;
-    return QSizeF(w, h);
-}
-
-std::optional<QPointF> savedFrameOrigin(const QString& text)
-{
-    const QStringList fields = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (fields.size() < 4)
-        return std::nullopt;
-    bool xOk = false;
-    bool yOk = false;
-    const double x = fields[0].toDouble(&xOk);
-    const double y = fields[1].toDouble(&yOk);
-    if (!xOk || !yOk || !std::isfinite(x) || !std::isfinite(y))
-        return std::nullopt;
-    return QPointF(x, y);
+    return QRectF(values[0], values[1], values[2], values[3]);
 }
 
 std::optional<KMToolPaletteGeometry::Docking> storedDocking()
@@ -436,14 +425,15 @@ void KMToolPalette::checkForReadOnlyChange()
     // The buttons offered change with the kind of document.
     m_modeController->createStickyMatrix();
     const QString saved = KMToolPaletteDetail::prefs().userDefaults().objectForKey(frameKey()).toString();
-    if (const std::optional<QSizeF> size = KMToolPaletteDetail::savedFrameSize(saved))
-        resizeMatrixToFitWindowSize(*size);
+    const std::optional<QRectF> savedRect = KMToolPaletteDetail::savedFrame(saved);
+    if (savedRect)
+        resizeMatrixToFitWindowSize(savedRect->size());
     else if (m_toolWindow)
         resizeMatrixToFitWindowSize(m_toolWindow->size());
     // Each kind of document keeps the palette's own undocked frame.
     if (m_toolWindow && !KMToolPaletteDetail::storedDocking()) {
-        if (const std::optional<QPointF> origin = KMToolPaletteDetail::savedFrameOrigin(saved))
-            placePanel(QRect(origin->toPoint(), sizeForToolMatrix().toSize()));
+        if (savedRect)
+            placePanel(QRect(savedRect->topLeft().toPoint(), sizeForToolMatrix().toSize()));
     }
 }
 
@@ -601,16 +591,17 @@ void KMToolPalette::loadInterface()
     StickyMatrix* matrix = m_modeController->matrixView();
     const QString saved = KMToolPaletteDetail::prefs().userDefaults().objectForKey(ToolPaletteKeys::EditableFrame).toString();
     QSize size;
-    if (const std::optional<QSizeF> savedSize = KMToolPaletteDetail::savedFrameSize(saved)) {
-        resizeMatrixToFitWindowSize(*savedSize);
-        size = savedSize->toSize();
+    const std::optional<QRectF> savedRect = KMToolPaletteDetail::savedFrame(saved);
+    if (savedRect) {
+        resizeMatrixToFitWindowSize(savedRect->size());
+        size = savedRect->size().toSize();
     } else {
         resizeMatrixToFitWindowSize(QSizeF(10, 100));
         size = sizeForToolMatrix().toSize();
     }
     QPoint origin = KMToolPaletteDetail::kInitialOrigin;
-    if (const std::optional<QPointF> savedOrigin = KMToolPaletteDetail::savedFrameOrigin(saved))
-        origin = savedOrigin->toPoint();
+    if (savedRect)
+        origin = savedRect->topLeft().toPoint();
 
     m_toolWindow = std::make_unique<KMToolPanel>(this);
     m_placing = true;
