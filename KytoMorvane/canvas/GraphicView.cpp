@@ -13,6 +13,7 @@
 #include "guides/KMGuide.h"
 #include "guides/KMGuideCache.h"
 #include "tools/KMModeController.h"
+#include "tools/KMToolPalette.h"
 #include "window/MorvaneWindowController.h"
 
 #include "AppKit/Font.h"
@@ -274,7 +275,7 @@ void GraphicView::layerInModelChanged(const Notification& notification)
 
 KMModeController* GraphicView::modeController() const
 {
-    return m_controller ? m_controller->modeController() : nullptr;
+    return m_controller ? KMToolPalette::servingModeController(m_controller->modeController()) : nullptr;
 }
 
 void GraphicView::mouseDown(const Event& event)

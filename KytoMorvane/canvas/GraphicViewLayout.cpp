@@ -391,7 +391,7 @@ LineGraphic* GraphicView::newLineBetweenTailAndHead(Graphic* tail, Graphic* head
     Ref<Graphic> made;
     if (templateLine) {
         made = templateLine->copy();
-    } else if (KMModeController* modes = m_controller ? m_controller->modeController() : nullptr) {
+    } else if (KMModeController* modes = modeController()) {
         if (Graphic* prototype = modes->linePrototype())
             made = prototype->copy();
     }

@@ -2,6 +2,7 @@
 
 #include "window/MorvaneWindowController.h"
 #include "tools/KMModeController.h"
+#include "tools/KMToolPalette.h"
 
 #include "document/KMModel.h"
 #include "graphics/KMSelection.h"
@@ -131,8 +132,8 @@ void GraphicCell::resetState()
 void GraphicCell::setState(int state)
 {
     if (m_graphic && (state != m_state || (state == 0 && m_selectedCount != 0))) {
-        if (m_windowController && m_windowController->modeController())
-            m_windowController->modeController()->switchToSelectionMode();
+        if (KMModeController* modes = m_windowController ? KMToolPalette::servingModeController(m_windowController->modeController()) : nullptr)
+            modes->switchToSelectionMode();
         // One selection change per canvas, however many graphics the cell has there.
         QHash<KMSelection*, QList<Graphic*>> byCanvas;
         QList<KMSelection*> order;

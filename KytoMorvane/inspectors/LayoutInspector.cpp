@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScopedValueRollback>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <cmath>

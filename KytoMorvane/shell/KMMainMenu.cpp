@@ -394,6 +394,7 @@ void fillMenus(Window* window, const TopMenus& menus)
     addItems(windows, {{"Minimize", "performMiniaturize:", "Ctrl+M"},
                        {"New Window on Document", "newEditorWindow:", ""},
                        {nullptr, nullptr, nullptr},
+                       {"Show Tools", "showToolPalette:", ""},
                        {"Show Inspectors", "showHideInspectors:", "Ctrl+Shift+I"},
                        {"Show All Inspectors", "showHideAllInspectors:", "Ctrl+Alt+I"},
                        {"Show Stencils", "toggleResourceBrowserAction:", ""}});

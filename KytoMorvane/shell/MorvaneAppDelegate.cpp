@@ -13,7 +13,10 @@
 #include "shell/KMSupportFolders.h"
 #include "shell/KytoMorvaneBundle.h"
 #include "stencils/KMTemplatePicker.h"
+#include "tools/KMToolPalette.h"
+#include "window/MorvaneWindowController.h"
 
+#include "AppKit/Window.h"
 #include "Foundation/Bundle.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
@@ -46,6 +49,32 @@ QString systemMeasurementUnits(UserDefaults& defaults)
         return stored.toString();
     return QLocale::system().measurementSystem() == QLocale::MetricSystem ? QStringLiteral("Centimeters")
                                                                            : QStringLiteral("Inches");
+}
+
+// The floating tool palette, made once when launching finishes and kept until the process ends.
+// It follows the current document's window: the active one of its windows, else its first.
+void makeToolPalette()
+{
+    if (KMToolPalette::sharedPalette())
+        return;
+    static std::unique_ptr<KMToolPalette> palette;
+    palette = std::make_unique<KMToolPalette>([] {
+        const KMDocumentController& documents = KMDocumentController::sharedDocumentController();
+        KMAbstractDocument* document = documents.currentDocument();
+        if (!document)
+            document = documents.topmostDocument();
+        if (!document || document->windowControllers().isEmpty())
+            return KMToolPalette::MainWindow{};
+        KMAbstractWindowController* chosen = document->windowControllers().first();
+        for (KMAbstractWindowController* controller : document->windowControllers())
+            if (controller->isWindowLoaded() && controller->window()->isActiveWindow())
+                chosen = controller;
+        auto* morvane = dynamic_cast<MorvaneWindowController*>(chosen);
+        if (!morvane || !chosen->isWindowLoaded() || !chosen->window()->isVisible())
+            return KMToolPalette::MainWindow{};
+        return KMToolPalette::MainWindow{chosen->window(), morvane};
+    });
+    KMToolPalette::setSharedPalette(palette.get());
 }
 
 } // namespace MorvaneAppDelegateDetail
@@ -140,6 +169,7 @@ void MorvaneAppDelegate::applicationDidFinishLaunching(Qt::KeyboardModifiers lau
     });
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         enableToolTips();
+    MorvaneAppDelegateDetail::makeToolPalette();
     m_isFinishingLaunch = false;
     emit launchFinished();
 }

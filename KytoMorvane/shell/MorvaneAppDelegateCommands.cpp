@@ -11,6 +11,7 @@
 #include "stencils/KMNewTemplateChooser.h"
 #include "stencils/KMResourceController.h"
 #include "stencils/KMTemplatePicker.h"
+#include "tools/KMToolPalette.h"
 
 #include "document/KMTemplateReference.h"
 #include "graphics/KMMagneticGraphic.h"
@@ -77,6 +78,20 @@ const ActionTable<MorvaneAppDelegate>& actions()
                  browser.close();
              else
                  browser.showWindow();
+         }},
+        {"showToolPalette:",
+         [](MorvaneAppDelegate&, QObject*) {
+             if (KMToolPalette* palette = KMToolPalette::sharedPalette()) {
+                 if (palette->isVisible())
+                     palette->hideTools();
+                 else
+                     palette->forceShowTools();
+             }
+         }},
+        {"hideToolPalette:",
+         [](MorvaneAppDelegate&, QObject*) {
+             if (KMToolPalette* palette = KMToolPalette::sharedPalette())
+                 palette->hideTools();
          }},
     };
     return table;
@@ -194,6 +209,12 @@ bool MorvaneAppDelegate::validateMenuItem(MenuItem& item)
     }
     if (action == QLatin1String("toggleGrammarChecking:")) {
         item.setState(KMPreferences::checkGrammarWithSpelling());
+        return true;
+    }
+    if (action == QLatin1String("showToolPalette:")) {
+        const KMToolPalette* palette = KMToolPalette::sharedPalette();
+        const bool shown = palette && palette->isVisible();
+        item.setTitle(KMLocalizedString(shown ? QStringLiteral("Hide Tools") : QStringLiteral("Show Tools")));
         return true;
     }
     if (action == QLatin1String("newEditorWindow:")) {

@@ -3,6 +3,7 @@
 #include "canvas/GraphicView.h"
 #include "shell/KMDocumentController.h"
 #include "tools/KMModeController.h"
+#include "tools/KMToolPalette.h"
 #include "tools/KMTool.h"
 #include "window/MorvaneWindowController.h"
 
@@ -66,7 +67,7 @@ QList<Graphic*> MorvaneAppDelegate::inspectableGraphics()
         if (!selected.isEmpty())
             return selected;
     }
-    KMModeController* modes = controller->modeController();
+    KMModeController* modes = KMToolPalette::servingModeController(controller->modeController());
     KMTool* tool = modes ? modes->currentTool() : nullptr;
     if (tool && tool->isInspecting())
         return tool->inspectableGraphics();

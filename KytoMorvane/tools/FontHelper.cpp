@@ -3,6 +3,7 @@
 #include "shell/KMDocumentController.h"
 #include "tools/KMFontManager.h"
 #include "tools/KMModeController.h"
+#include "tools/KMToolPalette.h"
 #include "window/MorvaneWindowController.h"
 
 #include "MorvaneShapes.h"
@@ -75,7 +76,7 @@ std::optional<TextAttributes> firstTextAttributes(const QList<Graphic*>& graphic
 Font textToolFont()
 {
     auto* controller = qobject_cast<MorvaneWindowController*>(KMDocumentController::mainWindowController());
-    KMModeController* modes = controller ? controller->modeController() : nullptr;
+    KMModeController* modes = controller ? KMToolPalette::servingModeController(controller->modeController()) : nullptr;
     return modes ? modes->defaultFontFromTextToolPrototype() : Font();
 }
 

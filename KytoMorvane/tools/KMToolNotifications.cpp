@@ -43,6 +43,12 @@ void registerToolDefaults(UserDefaults& defaults)
         {ToolDefaultsKeys::StickyBehavior, qint64(1)},
         {ToolDefaultsKeys::ExpandedTools, false},
         {ToolDefaultsKeys::ToolsOptionClickToInspect, true},
+        // The floating palette starts hidden: the toolbar's tool row serves until the user asks
+        // for it.
+        {QStringLiteral("Tools Hidden"), true},
+        {QStringLiteral("Tools Docked"), false},
+        {QStringLiteral("Tools Docked Edge"), qint64(0)},
+        {QStringLiteral("Tools Docked Offset"), 0.0},
     });
 }
 

@@ -8,6 +8,7 @@
 #include "shell/KMAbstractDocument.h"
 #include "shell/KytoMorvaneBundle.h"
 #include "tools/KMModeController.h"
+#include "tools/KMToolPalette.h"
 #include "tools/StickyMatrix.h"
 #include "window/KMCanvasController.h"
 #include "window/KMListController.h"
@@ -77,6 +78,8 @@ MorvaneWindowController::~MorvaneWindowController()
         m_rulerAccessoryView->invalidate();
     if (m_modeController)
         m_modeController->setController(nullptr);
+    if (KMToolPalette* palette = KMToolPalette::sharedPalette(); palette && palette->modeController().controller() == this)
+        palette->modeController().setController(nullptr);
     // The canvas views let go of their canvases before the selections and canvases go.
     for (const QPointer<ZoomScrollView>& scroll : m_editedWorksheets)
         if (scroll && scroll->graphicView())
@@ -287,8 +290,8 @@ void MorvaneWindowController::displayModelUsingScrollView(KMModel* model, ZoomSc
     NotificationCenter::defaultCenter().post(KMGraphicSelectionDidChangeNotification, m_graphicView->selection());
     if (m_canvasController)
         m_canvasController->updateOutlineSelection();
-    if (m_modeController)
-        m_modeController->setCurrentCursor();
+    if (KMModeController* modes = KMToolPalette::servingModeController(modeController()))
+        modes->setCurrentCursor();
     synchronizeWindowTitleWithDocumentName();
 }
 

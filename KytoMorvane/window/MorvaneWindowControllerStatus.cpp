@@ -5,6 +5,7 @@
 #include "canvas/GraphicView.h"
 #include "shell/KMAbstractDocument.h"
 #include "tools/KMModeController.h"
+#include "tools/KMToolPalette.h"
 #include "tools/KMTool.h"
 #include "window/KMZoomControl.h"
 #include "window/RulerAccessoryView.h"
@@ -81,11 +82,11 @@ void MorvaneWindowController::addInspectedObjects(KIInspectedObjects& objects)
     if (m_isClosing || !doc || !model)
         return;
     const auto add = [&objects](KFObject* object) { objects.append(KIInspectedObject{Ref<KFObject>(object), {}}); };
-    const bool toolInspected = m_modeController && m_modeController->currentTool()
-                               && m_modeController->currentTool()->isInspecting();
+    KMModeController* modes = KMToolPalette::servingModeController(modeController());
+    const bool toolInspected = modes && modes->currentTool() && modes->currentTool()->isInspecting();
     if (toolInspected) {
         QList<Graphic*> prototypes;
-        m_modeController->addInspectedObjects(prototypes);
+        modes->addInspectedObjects(prototypes);
         for (Graphic* prototype : prototypes)
             add(prototype);
     }

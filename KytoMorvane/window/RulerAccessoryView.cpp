@@ -4,6 +4,7 @@
 #include "inspectors/UnitTextField.h"
 #include "shell/KytoMorvaneBundle.h"
 #include "tools/KMModeController.h"
+#include "tools/KMToolPalette.h"
 #include "tools/KMTool.h"
 #include "window/KMRulerView.h"
 #include "window/MorvaneWindowController.h"
@@ -450,7 +451,7 @@ QList<Graphic*> RulerAccessoryView::_selectedGraphics() const
 {
     if (!m_controller)
         return {};
-    if (KMModeController* modes = m_controller->modeController())
+    if (KMModeController* modes = KMToolPalette::servingModeController(m_controller->modeController()))
         if (KMTool* tool = modes->currentTool(); tool && tool->isInspecting())
             return tool->inspectableGraphics();
     KMModel* canvas = currentModel();
