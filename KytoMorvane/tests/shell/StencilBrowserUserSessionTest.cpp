@@ -63,12 +63,12 @@ TEST(StencilBrowserUserSession, PicksShapesFromTheLibraryAndDragsAGraphicOntoThe
     const std::optional<WindowGeometry> documentFrame = display.geometry(document);
     ASSERT_TRUE(documentFrame.has_value());
 
-    // Window menu, "Show Stencils": the fifth entry (Minimize, New Window on Document, Show
-    // Inspectors, Show All Inspectors, Show Stencils); the menu opens on the first.
+    // Window menu, "Show Stencils": the sixth entry (Minimize, New Window on Document, Show
+    // Tools, Show Inspectors, Show All Inspectors, Show Stencils); the menu opens on the first.
     const QStringList before = display.windows();
     ASSERT_TRUE(display.keys(QStringLiteral("alt+w")));
     QThread::msleep(300);
-    for (int step = 0; step < 4; ++step)
+    for (int step = 0; step < 5; ++step)
         ASSERT_TRUE(display.keys(QStringLiteral("Down")));
     ASSERT_TRUE(display.keys(QStringLiteral("Return")));
     const QString browser = display.waitForNewWindow(before, QStringLiteral("^Stencils$"));

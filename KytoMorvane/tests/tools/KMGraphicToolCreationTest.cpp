@@ -49,7 +49,8 @@ struct DrawingWindow {
         auto made = std::make_unique<MorvaneWindowController>();
         controller = made.get();
         document->addWindowController(std::move(made));
-        controller->window()->resize(640, 480);
+        // Wide enough that the canvas right of both sidebars shows the points the tests click.
+        controller->window()->resize(1000, 600);
         controller->showWindow();
         view = controller->graphicView();
         view->setEventSource(&events);
@@ -406,8 +407,8 @@ TEST(KMGraphicToolCreationTest, HotKeysChooseTheirToolsAfterAClickOnTheCanvas)
         QPointF click; // canvas point
     } const cases[] = {
         {"a click on a shape", false, {160, 140}},
-        {"a click beside it", false, {280, 220}},
-        {"a click beside the shape being edited", true, {280, 220}},
+        {"a click beside it", false, {400, 300}},
+        {"a click beside the shape being edited", true, {400, 300}},
         {"a click inside the shape being edited", true, {105, 105}},
     };
     for (const Case& c : cases) {
