@@ -291,6 +291,7 @@ void Graphic::takeDrawingBounds(const QRectF& bounds, const QRectF& withoutShado
 void Graphic::invalidateDrawingBounds()
 {
     m_flags.drawingBoundsCached = false;
+    m_flags.drawingReachCached = false;
     if (KMModel* canvas = greatestAncestor()->model())
         canvas->graphicDrawingBoundsInvalidated(this);
 }
@@ -340,10 +341,19 @@ QRectF Graphic::unitedWithShadow(const QRectF& rect)
 
 QRectF Graphic::drawingReach()
 {
+    if (m_flags.drawingBoundsCached)
+        return m_drawingBounds;
+    // A change asks for it at its start, at its batch's end and once more for each view that
+    // redraws it; until the graphic changes again the answer stands (a text measured meanwhile
+    // only draws within it).
+    if (m_flags.drawingReachCached)
+        return m_drawingBounds;
     QRectF reach;
-    if (m_flags.drawingBoundsCached || !computeDrawingReachWithoutShadow(&reach))
+    if (!computeDrawingReachWithoutShadow(&reach))
         return drawingBounds();
-    return unitedWithShadow(reach);
+    m_drawingBounds = unitedWithShadow(reach);
+    m_flags.drawingReachCached = true;
+    return m_drawingBounds;
 }
 
 void Graphic::applyFunctionToGraphics(GraphicFunction function, void* context)

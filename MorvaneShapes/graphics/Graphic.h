@@ -683,6 +683,8 @@ protected:
         bool isLinkPressed : 1 = false;
         bool gridEdges : 1 = false;
         bool drawingBoundsCached : 1 = false; // cleared only by invalidateDrawingBounds
+        // m_drawingBounds holds the reach while the bounds are not known; cleared with them.
+        bool drawingReachCached : 1 = false;
         bool groupExpandedInOutline : 1 = false;
         bool childrenCollapsedInOutline : 1 = false;
         bool cacheThrobs : 1 = false;
