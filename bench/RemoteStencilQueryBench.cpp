@@ -29,10 +29,10 @@ const QList<QByteArray>& chunks()
                    "    <updated-at type=\"timestamp\">2024-05-06 07:08:09</updated-at>\n  </stencil>\n";
         }
         xml += "</stencils>\n";
-        QList<QByteArray> pieces;
+        QList<QByteArray> chunked;
         for (qsizetype at = 0; at < xml.size(); at += kChunkBytes)
-            pieces.append(xml.mid(at, kChunkBytes));
-        return pieces;
+            chunked.append(xml.mid(at, kChunkBytes));
+        return chunked;
     }();
     return split;
 }
@@ -40,12 +40,12 @@ const QList<QByteArray>& chunks()
 void BM_RemoteQueryAnswer(benchmark::State& state)
 {
     UserDefaults::standardUserDefaults().setObject(QStringLiteral("https://stencils.invalid"), MorvanetopiaSite::SiteRootKey);
-    const QList<QByteArray>& pieces = chunks();
+    const QList<QByteArray>& chunked = chunks();
     for (auto _ : state) {
         auto query = makeRef<MorvanetopiaQuery>(QStringLiteral("flow"));
         query->createParser();
-        for (const QByteArray& piece : pieces)
-            query->progressiveLoad(piece, false);
+        for (const QByteArray& chunk : chunked)
+            query->progressiveLoad(chunk, false);
         query->progressiveLoad(QByteArray(), true);
         if (query->responseItems().size() != kItems)
             state.SkipWithError("the answer's items were not all read");
@@ -56,12 +56,12 @@ BENCHMARK(BM_RemoteQueryAnswer)->Unit(benchmark::kMillisecond);
 
 void BM_RemoteQueryBarePushParse(benchmark::State& state)
 {
-    const QList<QByteArray>& pieces = chunks();
+    const QList<QByteArray>& chunked = chunks();
     for (auto _ : state) {
         xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
         xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        for (const QByteArray& piece : pieces)
-            xmlParseChunk(parser, piece.constData(), int(piece.size()), 0);
+        for (const QByteArray& chunk : chunked)
+            xmlParseChunk(parser, chunk.constData(), int(chunk.size()), 0);
         xmlParseChunk(parser, nullptr, 0, 0);
         benchmark::DoNotOptimize(parser->myDoc);
         xmlFreeDoc(parser->myDoc);

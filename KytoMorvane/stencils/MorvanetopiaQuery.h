@@ -46,7 +46,7 @@ public:
     static QUrl searchBase();
     static QUrl imageBase();
     static QUrl noticeBase();
-    // The search address of a text: the text percent-encoded as one path piece, then ".xml".
+    // The search address of a text: the text percent-encoded as one path segment, then ".xml".
     static QUrl searchURL(const QString& text);
 
     // The answer's parser, also fed directly (benchmarks feed recorded chunks).

@@ -1,4 +1,4 @@
-// The drawing pieces the pickers share (category pill, gradient backdrop, action button) and what
+// The drawings the pickers share (category pill, gradient backdrop, action button) and what
 // the tile containers add: a tile class per kind of reference, the selection view keeping one
 // selected tile, and the focus ring shown only while the matrix has the keyboard focus.
 #include "ShellTestSupport.h"
@@ -43,7 +43,7 @@ Ref<ResourceReference> styleReference(int i)
 
 } // namespace
 
-TEST(PickerPieces, ACategoryPillIsRoundedByHalfItsHeightLessOne)
+TEST(PickerDrawing, ACategoryPillIsRoundedByHalfItsHeightLessOne)
 {
     const struct {
         qreal height;
@@ -72,7 +72,7 @@ TEST(PickerPieces, ACategoryPillIsRoundedByHalfItsHeightLessOne)
     EXPECT_EQ(image.pixelColor(50, 0), QColor(Qt::white)) << "inset by one point at the top";
 }
 
-TEST(PickerPieces, TheBackdropFillsOneRowPerPointDarkestAtTheBottom)
+TEST(PickerDrawing, TheBackdropFillsOneRowPerPointDarkestAtTheBottom)
 {
     const struct {
         int height;
@@ -95,7 +95,7 @@ TEST(PickerPieces, TheBackdropFillsOneRowPerPointDarkestAtTheBottom)
         ASSERT_GE(shown.pixelColor(5, y - 1).red(), shown.pixelColor(5, y).red()) << "lighter towards the top, row " << y;
 }
 
-TEST(PickerPieces, TheActionButtonPutsItsImageAtFourAndTheArrowAtTheRightEdge)
+TEST(PickerDrawing, TheActionButtonPutsItsImageAtFourAndTheArrowAtTheRightEdge)
 {
     const QRectF image = KMContextButtonCell::imageFrame(QRectF(10, 3, 16, 16));
     EXPECT_EQ(image, QRectF(4, 3, 16, 16));
@@ -103,7 +103,7 @@ TEST(PickerPieces, TheActionButtonPutsItsImageAtFourAndTheArrowAtTheRightEdge)
     EXPECT_FALSE(KMContextButtonCell::contextArrow().isNull());
 }
 
-TEST(PickerPieces, EachKindOfReferenceGetsItsOwnSelectableTile)
+TEST(PickerDrawing, EachKindOfReferenceGetsItsOwnSelectableTile)
 {
     KMResourceSelectionMatrix matrix;
     matrix.resize(560, 400);
@@ -122,7 +122,7 @@ TEST(PickerPieces, EachKindOfReferenceGetsItsOwnSelectableTile)
     EXPECT_FALSE(KMSelectableTemplateView::isSelectedInContainer(matrix.tiles().at(0)));
 }
 
-TEST(PickerPieces, TheSelectionViewKeepsOneSelectedTileAcrossARebuild)
+TEST(PickerDrawing, TheSelectionViewKeepsOneSelectedTileAcrossARebuild)
 {
     // Tiles show a canvas of an opened document: real template files.
     KMDocumentControllerServices::installAtLaunch();
@@ -173,7 +173,7 @@ TEST(PickerPieces, TheSelectionViewKeepsOneSelectedTileAcrossARebuild)
     EXPECT_EQ(view->selectedView(), nullptr);
 }
 
-TEST(PickerPieces, TheFocusRingShowsOnlyWhileTheMatrixHasTheKeyboardFocus)
+TEST(PickerDrawing, TheFocusRingShowsOnlyWhileTheMatrixHasTheKeyboardFocus)
 {
     QWidget window;
     window.resize(600, 400);
