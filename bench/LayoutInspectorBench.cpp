@@ -9,6 +9,7 @@
 #include "ThousandNodeGraph.h"
 
 #include "canvas/GraphicView.h"
+#include "drawing/KMCanvasImages.h"
 #include "inspectors/LayoutInspector.h"
 #include "shell/KMMorvaneDocument.h"
 #include "window/MorvaneWindowController.h"
@@ -76,6 +77,7 @@ private:
 struct PaneOnWindow {
     PaneOnWindow()
     {
+        KMCanvasImages::install(); // the program's thumbnails, as the sidebar shows them
         document = makeRef<KMMorvaneDocument>();
         canvas = document->models().first().get();
         document->undoManager()->disableUndoRegistration();

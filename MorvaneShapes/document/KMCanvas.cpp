@@ -39,14 +39,14 @@ QImage KMCanvas::variableIconImage(int size)
 {
     if (size > m_requestedVariableSize)
         m_requestedVariableSize = size;
-    if (m_variableIconImage.isNull() && !m_willUpdateIcons)
+    if (!m_iconDrawn && !m_willUpdateIcons)
         queueDrawing();
     return m_variableIconImage;
 }
 
 void KMCanvas::discardOwnCachedIcon()
 {
-    if (!m_variableIconImage.isNull() && !m_willUpdateIcons)
+    if (m_iconDrawn && !m_willUpdateIcons)
         queueDrawing();
 }
 
@@ -69,6 +69,7 @@ void KMCanvas::drawTheCanvasIcon()
     const Ref<KMCanvas> keepAlive(this); // the change notification's observers may drop it
     const double side = m_requestedVariableSize;
     m_variableIconImage = drawCanvasSidebarIcon(QSizeF(side, side));
+    m_iconDrawn = true;
     NotificationCenter::defaultCenter().postNotificationName(CanvasIconChangeNotification, this);
     m_willUpdateIcons = false;
 }

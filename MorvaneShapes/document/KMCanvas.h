@@ -22,8 +22,10 @@ public:
     // The size the thumbnail pictures: a canvas's size, a layer's canvas's size; (10, 10) here.
     virtual QSizeF iconCanvasSize() const { return {10, 10}; }
 
-    // The thumbnail as drawn last (null before the first draw). Asking with a larger size than
-    // ever before raises the size the next drawing uses; the first request queues a drawing.
+    // The thumbnail as drawn last (null before the first draw, or when the drawer had nothing to
+    // show). Asking with a larger size than ever before raises the size the next drawing uses;
+    // the first request queues a drawing, and a drawing that gave nothing is not asked again
+    // until a change discards it (a viewer repainting on each new thumbnail would else loop).
     QImage variableIconImage(int size);
     const QImage& cachedIcon() const { return m_variableIconImage; }
     bool willUpdateIcons() const { return m_willUpdateIcons; }
@@ -32,7 +34,7 @@ public:
     bool okayToMakeTheVariableIcon() const { return m_okayToMakeTheVariableIcon; }
     void setOkayToMakeTheVariableIcon(bool okay) { m_okayToMakeTheVariableIcon = okay; }
 
-    // Queues a new drawing of this object's thumbnail when it has one and none is queued: any
+    // Queues a new drawing of this object's thumbnail when it was drawn before and none is queued: any
     // number of discards during one edit give one drawing. An object never asked for a
     // thumbnail does nothing. The old picture stays until the new one replaces it.
     void discardOwnCachedIcon();
@@ -54,6 +56,7 @@ private:
     QImage m_variableIconImage;
     int m_requestedVariableSize = 0;
     bool m_willUpdateIcons = false;
+    bool m_iconDrawn = false;
     bool m_okayToMakeTheVariableIcon = false;
     bool m_observingDrawRequests = false;
 };

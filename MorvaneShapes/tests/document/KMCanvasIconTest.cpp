@@ -20,6 +20,8 @@ struct IconDrawingLog {
         current = this;
         KMCanvas::setSidebarIconDrawer([](KMCanvas& canvas, QSizeF size) {
             current->drawings.append({&canvas, size});
+            if (current->nothingToShow)
+                return QImage();
             QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::white);
             return image;
@@ -44,6 +46,7 @@ struct IconDrawingLog {
     }
 
     static inline IconDrawingLog* current = nullptr;
+    bool nothingToShow = false;
     QList<std::pair<const KMCanvas*, QSizeF>> drawings;
     QList<const void*> changes;
 };
@@ -67,6 +70,28 @@ TEST(KMCanvasIcon, RequestsBeforeTheFirstDrawingGiveOneDrawingAtTheLargestSize)
     EXPECT_EQ(f.canvas->requestedVariableSize(), 64);
     IconDrawingLog::idle();
     EXPECT_EQ(log.drawingsOf(f.canvas.get()), 1);
+}
+
+// A sidebar repaints on every new thumbnail and asks for it while painting: a drawing that gave
+// nothing must not be queued again by that request, or the idle loop never rests.
+TEST(KMCanvasIcon, ADrawingWithNothingToShowIsAskedAgainOnlyAfterAChange)
+{
+    IconDrawingLog log;
+    log.nothingToShow = true;
+    CanvasFixture f;
+    // Each turn stands for a repaint of the sidebar, which asks for the thumbnail as it paints.
+    const auto repaintTurns = [&f] {
+        for (int turn = 0; turn < 5; ++turn) {
+            EXPECT_TRUE(f.canvas->variableIconImage(64).isNull());
+            IconDrawingLog::idle();
+        }
+    };
+    repaintTurns();
+    EXPECT_EQ(log.drawingsOf(f.canvas.get()), 1);
+    EXPECT_FALSE(f.canvas->willUpdateIcons());
+    f.canvas->discardCachedIcon();
+    repaintTurns();
+    EXPECT_EQ(log.drawingsOf(f.canvas.get()), 2);
 }
 
 TEST(KMCanvasIcon, DiscardingAThumbnailNeverShownQueuesNothing)
