@@ -101,13 +101,12 @@ void PDFPage::readPageDictionary() const
         const QRectF shown = m_cropBox.intersected(m_displayBox);
         m_displayBox = shown.isEmpty() ? QRectF() : shown;
     }
-    m_resourceDictionary = Ref<PDFDictionary>(dictionaryOf(inheritedObjectForKey(QStringLiteral("Resources"))));
+    // Resources and Annots are resolved when first asked for: finding the pages of a file
+    // reads only what their boxes need.
+    m_resources = Ref<PDFObject>(inheritedObjectForKey(QStringLiteral("Resources")));
     PDFObject* rotate = inheritedObjectForKey(QStringLiteral("Rotate"));
     m_rotation = rotate ? rotate->intValue() : 0;
     m_contents = Ref<PDFObject>(m_pageDictionary->objectForKey(QStringLiteral("Contents")));
-    PDFObject* annots = m_pageDictionary->resolvedObjectForKey(QStringLiteral("Annots"));
-    if (annots && annots->array())
-        m_annotations.emplace();
     m_thumbnail = Ref<PDFObject>(m_pageDictionary->objectForKey(QStringLiteral("Thumb")));
     if (!m_thumbnail)
         m_triedToReadThumbnail = true;
@@ -152,6 +151,10 @@ int PDFPage::rotation() const
 PDFDictionary* PDFPage::resourceDictionary() const
 {
     readPageDictionary();
+    if (m_resources) {
+        m_resourceDictionary = Ref<PDFDictionary>(dictionaryOf(m_resources.get()));
+        m_resources = {};
+    }
     return m_resourceDictionary.get();
 }
 
@@ -164,7 +167,12 @@ PDFObject* PDFPage::contents() const
 const QList<Ref<PDFObject>>* PDFPage::annotationsArray() const
 {
     readPageDictionary();
-    return m_annotations ? &*m_annotations : nullptr;
+    if (!m_annotations && m_pageDictionary) {
+        PDFObject* annots = m_pageDictionary->resolvedObjectForKey(QStringLiteral("Annots"));
+        m_annotations.emplace();
+        m_hasAnnotations = annots && annots->array();
+    }
+    return m_hasAnnotations ? &*m_annotations : nullptr;
 }
 
 PDFObject* PDFPage::inheritedObjectForKey(const QString& key) const
@@ -236,7 +244,7 @@ QVariantMap PDFPage::debugDictionary() const
     dictionary.insert(QStringLiteral("cropBox"), four(m_cropBox));
     dictionary.insert(QStringLiteral("displayBox"), four(m_displayBox));
     dictionary.insert(QStringLiteral("rotation"), rotation());
-    dictionary.insert(QStringLiteral("resources"), m_resourceDictionary ? m_resourceDictionary->debugDictionary() : QVariantMap());
+    dictionary.insert(QStringLiteral("resources"), resourceDictionary() ? resourceDictionary()->debugDictionary() : QVariantMap());
     dictionary.insert(QStringLiteral("contents"), m_contents ? m_contents->debugDictionary() : QVariantMap());
     return dictionary;
 }

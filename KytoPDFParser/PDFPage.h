@@ -81,9 +81,11 @@ private:
     mutable QRectF m_cropBox;
     mutable QRectF m_displayBox;
     mutable int m_rotation = 0;
+    mutable Ref<PDFObject> m_resources; // as stored, until resolved
     mutable Ref<PDFDictionary> m_resourceDictionary;
     mutable Ref<PDFObject> m_contents;
-    mutable std::optional<QList<Ref<PDFObject>>> m_annotations;
+    mutable std::optional<QList<Ref<PDFObject>>> m_annotations; // made when first asked for
+    mutable bool m_hasAnnotations = false;
     mutable std::optional<QByteArray> m_pageData;
     mutable Ref<PDFObject> m_thumbnail;
     mutable bool m_triedToReadThumbnail = false;
