@@ -91,8 +91,8 @@ void PDFStorage::readData()
 {
     // Offsets in a file with bytes before its header count from the header.
     if (m_data.size() > 5) {
-        const qsizetype header = QByteArrayView(m_data).first(m_data.size() - 5).indexOf("%PDF-");
-        if (header < 0)
+        const qsizetype header = m_data.indexOf("%PDF-");
+        if (header < 0 || header >= m_data.size() - 5)
             corrupt(QStringLiteral("Cannot find '%PDF-x.x' header"));
         if (header > 0) {
             m_data = m_data.mid(header);
