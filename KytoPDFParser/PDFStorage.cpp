@@ -1,29 +1,65 @@
 #include "PDFStorage.h"
 
 #include "PDFArray.h"
+#include "PDFConstant.h"
 #include "PDFCrossReferenceTable.h"
 #include "PDFDictionary.h"
-#include "PDFPage.h"
+#include "PDFEncryptionManager.h"
 #include "PDFException.h"
+#include "PDFPage.h"
 #include "PDFParser.h"
+#include "PDFXrefTableEntry.h"
 
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
 #include <QSet>
+
+bool PDFStorageTimeTrace = false;
 
 namespace PDFStorageDetail {
 
-// "startxref" stands in the last bytes of a file, before "%%EOF" and any trailing junk.
-constexpr qsizetype kStartXrefSearch = 4096;
+const QString kEncryptedFile = QStringLiteral("Encrypted File");
+
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+[[noreturn]] void corrupt(const QString& reason) { PDFException::raise(PDFCorruptException, reason); }
+
+// The library's own texts for the messages a user may read.
+QString localized(const char* text) { return QCoreApplication::translate("Localizable", text); }
+
+// Two unsigned decimals separated by white space at the start of the line, each below 2^32.
+bool readTwoNumbers(const QByteArray& line, uint32_t& first, uint32_t& second)
+{
+    qsizetype at = 0;
+    const auto number = [&line, &at](uint32_t& value) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        const qsizetype start = at;
+        quint64 result = 0;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9') {
+            result = result * 10 + quint64(line[at] - '0');
+            if (result > UINT32_MAX)
+                return false;
+            ++at;
+        }
+        value = uint32_t(result);
+        return at > start;
+    };
+    return number(first) && number(second);
+}
+
+bool isName(PDFObject* object, const char* text) { return object && object->isEqualToString(QLatin1String(text)); }
 
 } // namespace PDFStorageDetail
 
-PDFStorage::PDFStorage(const QByteArray& data) : m_table(std::make_shared<PDFCrossReferenceTable>(data))
-{
-    m_table->setSelf(m_table);
-}
+using namespace PDFStorageDetail;
+
+PDFStorage::PDFStorage(const QByteArray& data) : m_data(data) {}
 
 PDFStorage::~PDFStorage() = default;
 
-const QByteArray& PDFStorage::data() const { return m_table->data(); }
+uint32_t PDFStorage::size() const { return m_table ? m_table->count() : 0; }
 
 bool PDFStorage::fail(const QString& message)
 {
@@ -33,135 +69,275 @@ bool PDFStorage::fail(const QString& message)
     return false;
 }
 
-Ref<PDFObject> PDFStorage::objectForNumber(uint32_t number) const { return m_table->readObject(number); }
-
 bool PDFStorage::processData()
 {
+    if (m_data.isEmpty())
+        return fail(QStringLiteral("The PDF is empty."));
     try {
-        return readData();
+        QElapsedTimer timer;
+        timer.start();
+        readData();
+        if (PDFStorageTimeTrace)
+            qInfo().noquote() << QStringLiteral("Loading time is %1").arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f', 6);
     } catch (const PDFException& exception) {
         m_failure = exception.error();
-        return fail(QStringLiteral("The PDF is damaged: %1: %2").arg(exception.name(), exception.reason()));
+        return fail(QStringLiteral("%1: %2").arg(exception.name(), exception.reason()));
     }
-}
-
-bool PDFStorage::readData()
-{
-    const QByteArray& bytes = data();
-    const qsizetype marker = bytes.lastIndexOf("startxref");
-    if (marker < 0 || marker < bytes.size() - PDFStorageDetail::kStartXrefSearch)
-        return fail(QStringLiteral("The PDF has no startxref."));
-    PDFParser parser(bytes, uint32_t(marker + qsizetype(sizeof("startxref")) - 1));
-    const std::optional<qint64> start = parser.readUnsigned();
-    if (!start || *start >= bytes.size())
-        return fail(QStringLiteral("The PDF's startxref points outside the file."));
-    m_startXref = *start;
-    QSet<qint64> visited;
-    qint64 offset = *start;
-    for (int section = 0; offset >= 0; ++section) {
-        if (section >= kMaxSections || visited.contains(offset))
-            return fail(QStringLiteral("The PDF's cross-reference sections loop or are too many."));
-        visited.insert(offset);
-        Ref<PDFDictionary> trailer;
-        if (!readSection(offset, *m_table, trailer))
-            return false;
-        if (!m_trailer)
-            m_trailer = trailer;
-        PDFObject* previous = trailer->objectForKey(QStringLiteral("Prev"));
-        offset = previous && previous->objectType() == PDFObject::NumberKind ? qint64(previous->intValue()) : -1;
-        if (offset >= bytes.size())
-            return fail(QStringLiteral("A cross-reference section of the PDF points outside the file."));
-    }
-    PDFObject* size = m_trailer->objectForKey(QStringLiteral("Size"));
-    if (!size || size->objectType() != PDFObject::NumberKind || size->intValue() <= 0 || size->intValue() > kMaxObjects)
-        return fail(QStringLiteral("The PDF's trailer has no valid /Size."));
-    m_size = uint32_t(size->intValue());
-    PDFDictionary* root = m_trailer->resolvedObjectForKey(QStringLiteral("Root"))
-                              ? m_trailer->resolvedObjectForKey(QStringLiteral("Root"))->dictionary()
-                              : nullptr;
-    PDFObject* pages = root ? root->objectForKey(QStringLiteral("Pages")) : nullptr;
-    if (!pages)
-        return fail(QStringLiteral("The PDF has no page tree."));
-    QList<uint32_t> visitedNodes;
-    if (!collectPages(pages, makeRef<PDFDictionary>(), 0, visitedNodes))
-        return false;
     m_valid = true;
     return true;
 }
 
-bool PDFStorage::readSection(qint64 offset, PDFCrossReferenceTable& table, Ref<PDFDictionary>& trailer)
+void PDFStorage::readData()
 {
-    if (offset > qint64(UINT32_MAX))
-        return fail(QStringLiteral("A cross-reference section of the PDF points outside the file."));
-    PDFParser parser(data(), uint32_t(offset), m_table);
-    if (parser.readKeyword() != "xref")
-        return fail(QStringLiteral("The PDF's cross-reference section is not a table."));
-    QSet<uint32_t> seenHere;
-    for (;;) {
-        const uint32_t before = parser.scanOffset();
-        const std::optional<qint64> first = parser.readUnsigned();
-        if (!first) {
-            parser.setScanOffset(before);
-            break;
-        }
-        const std::optional<qint64> count = parser.readUnsigned();
-        if (!count || *first + *count > kMaxObjects)
-            return fail(QStringLiteral("A cross-reference subsection of the PDF is malformed."));
-        for (qint64 entry = 0; entry < *count; ++entry) {
-            const std::optional<qint64> where = parser.readUnsigned();
-            const std::optional<qint64> generation = parser.readUnsigned();
-            const QByteArray kind = parser.readKeyword();
-            if (!where || !generation || (kind != "n" && kind != "f"))
-                return fail(QStringLiteral("A cross-reference entry of the PDF is malformed."));
-            const auto number = uint32_t(*first + entry);
-            // Newer sections are read first and win; a free entry hides older offsets too.
-            if (!table.hasEntry(number) && !seenHere.contains(number))
-                table.addEntry(number, kind == "n" ? *where : -1);
-            seenHere.insert(number);
+    // Offsets in a file with bytes before its header count from the header.
+    if (m_data.size() > 5) {
+        const qsizetype header = m_data.indexOf("%PDF-");
+        if (header < 0 || header >= m_data.size() - 5)
+            corrupt(QStringLiteral("Cannot find '%PDF-x.x' header"));
+        if (header > 0) {
+            m_data = m_data.mid(header);
+            m_headerOffset = header;
         }
     }
-    if (parser.readKeyword() != "trailer")
-        return fail(QStringLiteral("The PDF's cross-reference section has no trailer."));
-    PDFArray& stack = parser.parseUpToString("startxref");
-    const Ref<PDFObject> dictionary = stack.count() > 0 ? stack.objectAtIndex(0) : Ref<PDFObject>();
-    if (!dictionary || dictionary->objectType() != PDFObject::DictionaryKind)
-        return fail(QStringLiteral("The PDF's trailer is not a dictionary."));
-    trailer = Ref<PDFDictionary>(dictionary->dictionary());
-    return true;
+    if (m_data.size() >= qsizetype(UINT32_MAX))
+        corrupt(QStringLiteral("This file is missing crucial parts."));
+    m_table = std::make_shared<PDFCrossReferenceTable>(m_data);
+    m_table->setSelf(m_table);
+    m_scanOffset = 0;
+    QElapsedTimer timer;
+    timer.start();
+    readTail();
+    if (PDFStorageTimeTrace)
+        qInfo().noquote() << QStringLiteral("Trailer read time is %1").arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f', 2);
+    setUpEncryption();
+    setUpPages();
 }
 
-bool PDFStorage::collectPages(PDFObject* node, const Ref<PDFDictionary>& inherited, int depth, QList<uint32_t>& visited)
+QByteArray PDFStorage::readLine()
 {
-    if (depth > kMaxPageTreeDepth)
-        return fail(QStringLiteral("The PDF's page tree is too deep."));
-    const uint32_t number = node->objectNumber();
-    if (number != PDFObject::kDirectObjectNumber) {
-        if (visited.contains(number))
-            return fail(QStringLiteral("The PDF's page tree loops."));
-        visited.append(number);
+    const auto length = uint32_t(m_data.size());
+    const char* bytes = m_data.constData();
+    if (m_scanOffset >= length)
+        corrupt(QStringLiteral("This file is missing crucial parts."));
+    if (bytes[m_scanOffset] == '\r')
+        ++m_scanOffset;
+    if (m_scanOffset < length && bytes[m_scanOffset] == '\n')
+        ++m_scanOffset;
+    if (m_scanOffset >= length)
+        corrupt(QStringLiteral("This file is missing crucial parts."));
+    const uint32_t start = m_scanOffset;
+    m_lineStart = start;
+    while (m_scanOffset < length && !isLineEnd(bytes[m_scanOffset]))
+        ++m_scanOffset;
+    const QByteArray line = m_data.mid(start, m_scanOffset - start);
+    if (m_scanOffset < length && bytes[m_scanOffset] == '\r')
+        ++m_scanOffset;
+    if (m_scanOffset < length && bytes[m_scanOffset] == '\n')
+        ++m_scanOffset;
+    return line;
+}
+
+QByteArray PDFStorage::readLineBackwards()
+{
+    const char* bytes = m_data.constData();
+    while (m_scanOffset > 0 && isLineEnd(bytes[m_scanOffset - 1]))
+        --m_scanOffset;
+    const uint32_t end = m_scanOffset;
+    while (m_scanOffset > 0 && !isLineEnd(bytes[m_scanOffset - 1]))
+        --m_scanOffset;
+    // The first line has no break before it, so it is never a line read backwards.
+    if (m_scanOffset == 0)
+        corrupt(QStringLiteral("This file has been truncated, and cannot be imaged."));
+    return m_data.mid(m_scanOffset, end - m_scanOffset);
+}
+
+void PDFStorage::readTail()
+{
+    m_scanOffset = uint32_t(m_data.size());
+    while (readLineBackwards() != "startxref") {
     }
-    PDFObject* real = node->realObject();
-    PDFDictionary* dictionary = real ? real->dictionary() : nullptr;
-    if (!dictionary)
-        return fail(QStringLiteral("A node of the PDF's page tree cannot be read."));
-    PDFObject* kids = dictionary->resolvedObjectForKey(QStringLiteral("Kids"));
-    if (!kids) {
-        if (m_pages.size() >= kMaxPages)
-            return fail(QStringLiteral("The PDF has too many pages."));
-        m_pages.append(makeRef<PDFPage>(Ref<PDFDictionary>(dictionary), number, inherited));
-        return true;
+    readLine();
+    const QByteArray offsetLine = readLine();
+    quint64 offset = 0;
+    for (qsizetype i = 0; i < offsetLine.size() && offsetLine[i] >= '0' && offsetLine[i] <= '9'; ++i)
+        offset = std::min<quint64>(offset * 10 + quint64(offsetLine[i] - '0'), UINT32_MAX);
+    m_startXref = uint32_t(offset);
+    QSet<uint32_t> sectionsRead;
+    for (uint32_t section = uint32_t(offset);;) {
+        // A Prev chain that comes back to a section already read, or runs on past any real
+        // file's, ends there.
+        if (sectionsRead.contains(section) || sectionsRead.size() >= kMaxSections) {
+            qWarning().noquote() << QStringLiteral("The PDF's cross-reference sections loop back to offset %1; reading stops there.").arg(section);
+            m_trailer->removeObject(QStringLiteral("Prev"));
+            break;
+        }
+        sectionsRead.insert(section);
+        m_scanOffset = section;
+        const Ref<PDFDictionary> trailer = readSection();
+        if (!m_trailer)
+            m_trailer = makeRef<PDFDictionary>(trailer->entries());
+        else
+            mergeTrailer(*trailer);
+        PDFObject* previous = m_trailer->resolvedObjectForKey(QStringLiteral("Prev"));
+        if (!previous || previous->objectType() != PDFObject::NumberKind)
+            break;
+        if (previous->intValue() < 0 || previous->intValue() >= m_data.size())
+            corrupt(QStringLiteral("This file is missing crucial parts."));
+        section = uint32_t(previous->intValue());
     }
-    PDFArray* list = kids->array();
-    if (!list)
-        return fail(QStringLiteral("The PDF's page tree has a malformed /Kids."));
-    PDFDictionary::Entries handedDown = inherited->entries();
-    for (auto entry = dictionary->entries().cbegin(); entry != dictionary->entries().cend(); ++entry)
-        if (entry.key() != QLatin1String("Kids") && entry.key() != QLatin1String("Type") &&
-            entry.key() != QLatin1String("Count") && entry.key() != QLatin1String("Parent"))
-            handedDown.insert(entry.key(), entry.value());
-    const Ref<PDFDictionary> next = makeRef<PDFDictionary>(handedDown);
-    for (const Ref<PDFObject>& kid : list->objects())
-        if (!collectPages(kid.get(), next, depth + 1, visited))
-            return false;
-    return true;
+    m_trailer->removeObject(QStringLiteral("Prev"));
+}
+
+void PDFStorage::mergeTrailer(PDFDictionary& older)
+{
+    // The newest section's value of a key wins (its Size covers every number of the file);
+    // Prev comes from the section just read, so the chain ends at the oldest.
+    m_trailer->removeObject(QStringLiteral("Prev"));
+    for (auto entry = older.entries().cbegin(); entry != older.entries().cend(); ++entry)
+        if (entry.key() == QLatin1String("Prev") || !m_trailer->objectForKey(entry.key()))
+            m_trailer->setObject(entry.key(), entry.value());
+}
+
+Ref<PDFDictionary> PDFStorage::readSection()
+{
+    QByteArray line = readLine();
+    // Some writers put the first subsection on the keyword's line ("xref 0 60").
+    QByteArray sameLine;
+    if (line.startsWith("xref ") || line.startsWith("xref\t"))
+        sameLine = line.mid(5).trimmed();
+    else if (line != "xref")
+        corrupt(QStringLiteral("Cannot find cross-reference table."));
+    for (;;) {
+        line = sameLine.isEmpty() ? readLine() : std::exchange(sameLine, QByteArray());
+        if (line == "trailer")
+            break;
+        // Many writers put the dictionary on the keyword's line ("trailer <<"): it is read from
+        // just after the keyword.
+        if (line.startsWith("trailer") && (line.size() == 7 || line[7] == ' ' || line[7] == '\t' || line[7] == '<')) {
+            m_scanOffset = m_lineStart + 7;
+            break;
+        }
+        uint32_t first = 0;
+        uint32_t count = 0;
+        if (!readTwoNumbers(line, first, count))
+            corrupt(QStringLiteral("Cross-reference table doesn't end correctly."));
+        readSubsection(first, count);
+    }
+    PDFParser parser(m_data, m_scanOffset, m_table);
+    PDFArray& stack = parser.parseUpToString("startxref");
+    const Ref<PDFObject> trailer = stack.count() > 0 ? stack.objectAtIndex(0) : Ref<PDFObject>();
+    if (!trailer || trailer->objectType() != PDFObject::DictionaryKind)
+        corrupt(QStringLiteral("Trailer dictionary not found"));
+    return Ref<PDFDictionary>(trailer->dictionary());
+}
+
+void PDFStorage::readSubsection(uint32_t first, uint32_t count)
+{
+    const auto length = uint32_t(m_data.size());
+    // Every object takes more than a byte of the file: numbers past its size name nothing, and
+    // placeholders up to them would only fill memory.
+    if (quint64(first) + count > length)
+        corrupt(QStringLiteral("Cross-reference subsection %1 %2 names more objects than the file can hold.").arg(first).arg(count));
+    const auto step = uint32_t(std::max<int32_t>(PDFXrefTableEntrySize, PDFXrefTableEntry::kEntryBytes));
+    for (uint32_t index = 0; index < count; ++index) {
+        const uint32_t number = first + index;
+        if (length - m_scanOffset < uint32_t(PDFXrefTableEntry::kEntryBytes))
+            corrupt(QStringLiteral("Cross-reference table doesn't end correctly."));
+        if (!m_table->entry(number))
+            m_table->placeEntry(number, makeRef<PDFXrefTableEntry>(m_data.constData() + m_scanOffset));
+        if (length - m_scanOffset <= step)
+            corrupt(QStringLiteral("Cross-reference table doesn't end correctly."));
+        m_scanOffset += step;
+    }
+}
+
+void PDFStorage::setUpEncryption()
+{
+    PDFObject* encrypt = m_trailer->resolvedObjectForKey(QStringLiteral("Encrypt"));
+    if (!encrypt)
+        return;
+    PDFDictionary* dictionary = encrypt->dictionary();
+    PDFObject* filter = dictionary ? dictionary->resolvedObjectForKey(QStringLiteral("Filter")) : nullptr;
+    const QString name = filter ? filter->stringValue() : QString();
+    if (name.isEmpty())
+        PDFException::raise(kEncryptedFile, localized("This file been encrypted, but the encryption dictionary is corrupt."));
+    const Ref<PDFEncryptionHandler> handler = PDFEncryptionManager::classForEncryptionType(name);
+    if (!handler)
+        PDFException::raise(kEncryptedFile,
+                            localized("This file has been encrypted using the ``%@'' encryption filter. In order to read this file, you "
+                                      "must obtain a bundle which provides the ability to decrypt files of this type.")
+                                .replace(QLatin1String("%@"), name));
+    if (!handler->initFromTrailer(*m_trailer))
+        PDFException::raise(kEncryptedFile,
+                            localized("The ``%@'' decryption filter was unable to decrypt this file. It is probably password-protected.")
+                                .replace(QLatin1String("%@"), name));
+    for (uint32_t number = 0; number < m_table->count(); ++number)
+        if (PDFXrefTableEntry* entry = m_table->entry(number))
+            entry->setDecryptor(handler.get());
+}
+
+void PDFStorage::setUpPages()
+{
+    PDFObject* root = m_trailer->resolvedObjectForKey(QStringLiteral("Root"));
+    PDFDictionary* catalog = root ? root->dictionary() : nullptr;
+    if (!catalog || !isName(catalog->resolvedObjectForKey(QStringLiteral("Type")), "Catalog"))
+        corrupt(QStringLiteral("Catalog dictionary not found"));
+    m_catalog = Ref<PDFDictionary>(catalog);
+    PDFObject* pages = catalog->resolvedObjectForKey(QStringLiteral("Pages"));
+    PDFDictionary* tree = pages ? pages->dictionary() : nullptr;
+    if (!tree || !isName(tree->resolvedObjectForKey(QStringLiteral("Type")), "Pages"))
+        corrupt(QStringLiteral("Pages dictionary not found"));
+    m_pagesDictionary = Ref<PDFDictionary>(tree);
+    PDFObject* count = tree->resolvedObjectForKey(QStringLiteral("Count"));
+    if (!count || count->objectType() != PDFObject::NumberKind || count->intValue() <= 0)
+        corrupt(QStringLiteral("Pages dictionary must have a positive page count"));
+    const auto pageCount = uint32_t(count->intValue());
+    if (pageCount > kMaxPages || pageCount > uint32_t(m_data.size()) / kMinPageBytes)
+        corrupt(QStringLiteral("The page count %1 is more than the file can hold.").arg(pageCount));
+    m_pageCount = pageCount;
+    m_pages.reserve(pageCount);
+    for (uint32_t number = 1; number <= pageCount; ++number)
+        m_pages.append(PDFPage::pageNumber(number, m_pagesDictionary, this));
+}
+
+PDFXrefTableEntry* PDFStorage::xrefEntryForObject(uint32_t number) const { return m_table ? m_table->entry(number) : nullptr; }
+
+PDFPage* PDFStorage::pageFromPageObjectNumber(uint32_t number) const
+{
+    for (const Ref<PDFPage>& page : m_pages)
+        if (page->objectNumber() == number)
+            return page.get();
+    return nullptr;
+}
+
+Ref<PDFObject> PDFStorage::objectForNumber(uint32_t number) const
+{
+    if (!m_table)
+        return {};
+    PDFObject* object = m_table->resolve(number, xrefEntryForObject(number) ? xrefEntryForObject(number)->generationNumber() : 0);
+    return Ref<PDFObject>(object);
+}
+
+const std::vector<uint64_t>& PDFStorage::kidPageCounts(PDFDictionary* node, PDFArray& kids) const
+{
+    auto found = m_kidPageCounts.find(node);
+    if (found != m_kidPageCounts.end())
+        return *found;
+    std::vector<uint64_t> sums;
+    sums.reserve(kids.count());
+    uint64_t total = 0;
+    for (uint32_t index = 0; index < kids.count(); ++index) {
+        const Ref<PDFObject> kid = kids.objectAtIndex(index);
+        PDFObject* real = kid ? kid->realObject() : nullptr;
+        PDFDictionary* dictionary = real ? real->dictionary() : nullptr;
+        if (dictionary) {
+            if (isName(dictionary->resolvedObjectForKey(QStringLiteral("Type")), "Page")) {
+                total += 1;
+            } else if (PDFObject* count = dictionary->resolvedObjectForKey(QStringLiteral("Count"))) {
+                total += uint64_t(std::max(0, count->intValue()));
+            }
+        }
+        sums.push_back(total);
+    }
+    return *m_kidPageCounts.insert(node, std::move(sums));
 }

@@ -8,8 +8,6 @@ PDFXref::PDFXref(uint32_t number, uint32_t generation, std::shared_ptr<const PDF
 {
 }
 
-PDFXref::PDFXref(uint32_t number, const Ref<PDFObject>& object) : m_number(number), m_object(object), m_triedToResolve(true) {}
-
 Ref<PDFXref> PDFXref::createFromStack(PDFArray& stack, std::shared_ptr<const PDFCrossReferenceTable> table)
 {
     const auto generation = uint32_t(stack.popInt());
@@ -19,13 +17,9 @@ Ref<PDFXref> PDFXref::createFromStack(PDFArray& stack, std::shared_ptr<const PDF
 
 PDFObject* PDFXref::resolved() const
 {
-    if (!m_triedToResolve) {
-        m_triedToResolve = true;
-        if (m_table)
-            m_object = m_table->readObject(m_number);
-    }
-    // A reference to a reference is not chased: a file could make that a loop.
-    return m_object && m_object->objectType() != ReferenceKind ? m_object.get() : nullptr;
+    const std::shared_ptr<const PDFCrossReferenceTable> table = m_table.lock();
+    PDFObject* object = table ? table->resolve(m_number, m_generation) : nullptr;
+    return object && object->objectType() != ReferenceKind ? object : nullptr;
 }
 
 PDFObject* PDFXref::realObject() { return resolved(); }

@@ -1,6 +1,7 @@
 #pragma once
 // An indirect reference "n g R": answers for the object it refers to, read from the file the
-// first time it is asked for. References made for an update hold their object from the start.
+// first time it is asked for and kept by the file's entry list. A reference holds that list
+// weakly: once its storage is gone it answers nothing.
 #include "PDFObject.h"
 
 #include <memory>
@@ -8,12 +9,10 @@
 class PDFArray;
 class PDFCrossReferenceTable;
 
-class PDFXref final : public PDFObject {
+class PDFXref : public PDFObject {
 public:
     // A reference read from a file; resolved through the file's table.
     PDFXref(uint32_t number, uint32_t generation, std::shared_ptr<const PDFCrossReferenceTable> table);
-    // A reference to an object of an update, known from the start.
-    PDFXref(uint32_t number, const Ref<PDFObject>& object);
     // "n g R" as the parser leaves it: pops the generation, then the object number.
     static Ref<PDFXref> createFromStack(PDFArray& stack, std::shared_ptr<const PDFCrossReferenceTable> table);
 
@@ -33,12 +32,14 @@ public:
     QVariantMap debugDictionary() const override;
     int appendToData(QByteArray& data, int after) const override;
 
-private:
-    PDFObject* resolved() const;
+protected:
+    PDFXref(uint32_t number, uint32_t generation) : m_number(number), m_generation(generation) {}
+    // The object referred to, or null; a reference is never the answer (a file could make a
+    // chain of them a loop).
+    virtual PDFObject* resolved() const;
 
+private:
     uint32_t m_number;
     uint32_t m_generation = 0;
-    std::shared_ptr<const PDFCrossReferenceTable> m_table;
-    mutable Ref<PDFObject> m_object;
-    mutable bool m_triedToResolve = false;
+    std::weak_ptr<const PDFCrossReferenceTable> m_table;
 };

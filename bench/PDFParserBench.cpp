@@ -2,10 +2,14 @@
 // to finish it does: every stream decoded through its filters beside bare zlib inflating the
 // same bytes into buffers of the known size, and the page content tokenized and dispatched
 // through an operator table beside qpdf normalizing the same file (--qdf, which tokenizes every
-// content stream) in a child process.
+// content stream) in a child process. Also: opening a 1,000-page file and reading every page's
+// boxes beside pdfinfo -box on it, and finishing the diagram's export beside drawing it.
 #include "BenchDocuments.h"
 
+#include "document/GraphDocument.h"
+#include "document/KMModel.h"
 #include "drawing/KMGraphic2Image.h"
+#include "export/KMPDFFixup.h"
 
 #include "AppKit/Pasteboard.h"
 
@@ -13,16 +17,21 @@
 #include "PDFDictionary.h"
 #include "PDFParser.h"
 #include "PDFParserDispatchTable.h"
+#include "PDFPage.h"
 #include "PDFParserDrawer.h"
 #include "PDFStorage.h"
 #include "PDFStream.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <zlib.h>
 
 namespace PDFParserBenchDetail {
@@ -202,3 +211,143 @@ static void BM_PDFTokenizeExportContentQpdf(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PDFTokenizeExportContentQpdf)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace PDFParserBenchDetail {
+
+constexpr int kThousandPages = 1000;
+
+// A 1,000-page file as printing writes them: page sizes vary, so every page has its own box.
+const QByteArray& thousandPagePDF()
+{
+    static const QByteArray bytes = [] {
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF());
+        QPainter painter(&writer);
+        for (int page = 0; page < kThousandPages; ++page) {
+            const QSizeF size(300 + page % 300, 400 + page % 200);
+            writer.setPageSize(QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch));
+            if (page > 0)
+                writer.newPage();
+            painter.drawText(QPointF(20, 40), QString::number(page + 1));
+        }
+        painter.end();
+        return out;
+    }();
+    return bytes;
+}
+
+QRectF boxOf(PDFPage& page, const char* key)
+{
+    PDFObject* box = page.inheritedObjectForKey(QLatin1String(key));
+    PDFObject* real = box ? box->realObject() : nullptr;
+    return real && real->array() ? real->array()->rect() : QRectF();
+}
+
+// CPU seconds the finished children of this process used.
+double childCPUSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace PDFParserBenchDetail
+
+// Opening a 1,000-page file and reading every page's media and crop box.
+static void BM_PDFOpenThousandPagesBoxes(benchmark::State& state)
+{
+    const QByteArray& pdf = thousandPagePDF();
+    double width = 0;
+    for (auto _ : state) {
+        Ref<PDFStorage> storage = makeRef<PDFStorage>(pdf);
+        if (!storage->processData()) {
+            state.SkipWithError("the 1,000-page file cannot be read");
+            return;
+        }
+        for (const Ref<PDFPage>& page : storage->pages())
+            width += boxOf(*page, "MediaBox").width() + boxOf(*page, "CropBox").width();
+    }
+    benchmark::DoNotOptimize(width);
+}
+BENCHMARK(BM_PDFOpenThousandPagesBoxes)->Unit(benchmark::kMillisecond);
+
+// pdfinfo -box over the same file's 1,000 pages; wall time of the child, its CPU time as a counter.
+static void BM_PDFOpenThousandPagesBoxesPdfinfo(benchmark::State& state)
+{
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (pdfinfo.isEmpty()) {
+        state.SkipWithError("pdfinfo is not installed");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString input = folder.filePath(QStringLiteral("pages.pdf"));
+    QFile file(input);
+    if (!file.open(QIODevice::WriteOnly) || file.write(thousandPagePDF()) != thousandPagePDF().size()) {
+        state.SkipWithError("cannot write the PDF");
+        return;
+    }
+    file.close();
+    double childCPU = 0;
+    for (auto _ : state) {
+        const double before = childCPUSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        QProcess process;
+        process.start(pdfinfo, {QStringLiteral("-box"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                QString::number(kThousandPages), input});
+        process.waitForFinished(-1);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        childCPU += childCPUSeconds() - before;
+    }
+    state.counters["child_cpu_ms"] = benchmark::Counter(childCPU * 1e3, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PDFOpenThousandPagesBoxesPdfinfo)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace PDFParserBenchDetail {
+
+struct DrawnDiagram {
+    Ref<GraphDocument> document;
+    KMModel* canvas = nullptr;
+};
+
+const DrawnDiagram& diagram()
+{
+    static const DrawnDiagram result = [] {
+        DrawnDiagram out;
+        out.document = BenchDocuments::makeConnectedShapesDocument(10000);
+        out.canvas = out.document->models().first().get();
+        return out;
+    }();
+    return result;
+}
+
+} // namespace PDFParserBenchDetail
+
+// Exporting the 10,000-shape diagram as PDF: drawing and finishing.
+static void BM_PDFExportDiagram(benchmark::State& state)
+{
+    KMModel* canvas = diagram().canvas;
+    for (auto _ : state) {
+        KMGraphic2Image renderer(canvas->allGraphics(), canvas);
+        renderer.setAllowCaching(false);
+        benchmark::DoNotOptimize(renderer.representationOfType(Pasteboard::PDFType));
+    }
+}
+BENCHMARK(BM_PDFExportDiagram)->Unit(benchmark::kMillisecond);
+
+// Finishing alone: reading the exported file back and writing its update.
+static void BM_PDFFinishExportedDiagram(benchmark::State& state)
+{
+    const QByteArray& pdf = exported().pdf;
+    QList<KMModel*> canvases{diagram().canvas};
+    for (auto _ : state) {
+        Ref<KMPDFFixup> fixup = makeRef<KMPDFFixup>(pdf, canvases);
+        fixup->fixup();
+        benchmark::DoNotOptimize(fixup->finishedPDF(pdf));
+    }
+}
+BENCHMARK(BM_PDFFinishExportedDiagram)->Unit(benchmark::kMillisecond);

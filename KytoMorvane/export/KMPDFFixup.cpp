@@ -12,7 +12,7 @@
 #include "PDFStorage.h"
 #include "PDFString.h"
 #include "PDFUpdate.h"
-#include "PDFXref.h"
+#include "PDFUpdateXref.h"
 #include "Foundation/AttributedString.h"
 #include "Foundation/BackgroundRelease.h"
 #include "Foundation/PoolHandOver.h"
@@ -159,18 +159,22 @@ bool KMPDFFixup::fixupLayout(PDFDictionary& page, KMModel* model) const
 
 bool KMPDFFixup::fixupAnnotations(PDFDictionary& page, KMModel* model, int pageIndex, const QRectF& bounds)
 {
-    Q_UNUSED(pageIndex);
     QList<Ref<PDFObject>> added;
     collectAnnotations(added, model->allGraphics(), model, bounds);
     if (added.isEmpty())
         return false;
     Ref<PDFArray> combined = makeRef<PDFArray>();
+    // A page may hand down its list from the tree; a list handed down is shared by other pages,
+    // so it is copied onto this page rather than changed.
     PDFObject* existing = page.objectForKey(QStringLiteral("Annots"));
+    const bool own = existing != nullptr;
+    if (!own)
+        existing = m_update->storage()->pages()[pageIndex]->inheritedObjectForKey(QStringLiteral("Annots"));
     if (PDFObject* resolved = existing ? existing->realObject() : nullptr)
         if (PDFArray* array = resolved->array())
             combined->addObjects(array->objects());
     combined->addObjects(added);
-    if (existing && existing->objectType() == PDFObject::ReferenceKind) {
+    if (own && existing->objectType() == PDFObject::ReferenceKind) {
         m_update->setObject(combined, existing->objectNumber());
         return false;
     }
@@ -274,7 +278,7 @@ Ref<PDFArray> KMPDFFixup::destForJump(DocumentJump* jump, KMModel* source) const
     }
     if (target < 0)
         return {};
-    Ref<PDFXref> page = PDFPage::xrefForPage(int(target) + 1, *m_update->storage());
+    Ref<PDFObject> page = PDFPage::xrefForPage(uint32_t(target) + 1, *m_update->storage());
     if (!page)
         return {};
     Ref<PDFArray> destination = makeRef<PDFArray>();
@@ -331,5 +335,7 @@ QByteArray KMPDFFixup::finishedPDF(const QByteArray& pdf) const
 {
     if (!m_update || m_update->isEmpty())
         return pdf;
-    return m_update->updatedData();
+    // The section's offsets count from the file's header, as the file's own do, so it goes
+    // right behind the bytes given, whatever stands before the header.
+    return m_update->updatedData(pdf);
 }

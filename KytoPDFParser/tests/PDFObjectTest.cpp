@@ -117,7 +117,7 @@ TEST(PDFArray, HoldsNumbersInlineAndConvertsThemOnRead)
     array->addObject(five);
     array->addFloat(2.7f);
     array->addFloat(-2.7f);
-    array->addObject(makeRef<PDFXref>(3, number(9)));
+    array->addObject(makeRef<PDFXref>(3u, 0u, nullptr));
     EXPECT_EQ(array->intAtIndex(1), 2);
     EXPECT_EQ(array->intAtIndex(2), -2);
     // An object entry is not followed, even to a number.
@@ -204,7 +204,7 @@ TEST(PDFObject, WritesWithTheSeparatorsTheNeighboursNeed)
     } cases[] = {
         {arrayOf({arrayOf({number(1), number(2)}), arrayOf({number(3), number(4)})}), "[ [1 2][3 4] ]"},
         {arrayOf({Ref<PDFObject>(PDFConstant::trueValue()), Ref<PDFObject>(PDFConstant::null())}), "[true null ]"},
-        {arrayOf({makeRef<PDFXref>(3, number(0))}), "[ 3 0 R ]"},
+        {arrayOf({makeRef<PDFXref>(3u, 0u, nullptr)}), "[ 3 0 R ]"},
         {makeRef<PDFArray>(), "[ ]"},
         {makeRef<PDFDictionary>(), "<< >>"},
         {annotation, "<</Type /Annot /Rect [1 2 3 4]>>"},

@@ -26,6 +26,7 @@ std::span<const FuzzTarget> fuzzTargets()
         {"FileList", fuzzFileList},
         {"PDFContent", fuzzPDFContent},
         {"PDFStreamDecode", fuzzPDFStreamDecode},
+        {"PDFStorage", fuzzPDFStorage},
         {"StencilList", fuzzStencilList},
     };
     return kTargets;

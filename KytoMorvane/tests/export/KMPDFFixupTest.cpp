@@ -21,6 +21,7 @@
 #include "Foundation/AttributedString.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -243,4 +244,81 @@ TEST(KMPDFFixup, APDFThatCannotBeReadIsLeftAsItWas)
         fixup->fixup();
         EXPECT_TRUE(fixup->updateSection().isEmpty());
     }
+}
+
+TEST(KMPDFFixup, FinishedAndUnfinishedFilesRenderAlike)
+{
+    FixupNotesPreference notes(false);
+    FixupDocument f({QSizeF(612, 792), QSizeF(792, 612), QSizeF(1000, 200)});
+    // The exported file (its shadows already put in by an update of their own) is finished once
+    // more with links, page boxes and metadata: none of that changes what the pages show.
+    const QByteArray unfinished = KMGraphic2Image::PDFRepresentationOfModels(f.canvases, false, true, false, false, 1);
+    f.shapes[0]->setLink(Link::createWithURLString(QStringLiteral("https://example.org/")));
+    f.shapes[1]->setLink(Link::createWithDocumentJump(Ref<DocumentJump>(DocumentJump::nextModelJump())));
+    Ref<KMPDFFixup> fixup = makeRef<KMPDFFixup>(unfinished, f.canvases);
+    fixup->fixup();
+    const QByteArray finished = fixup->finishedPDF(unfinished);
+    ASSERT_LT(unfinished.size(), finished.size());
+    QTemporaryDir folder;
+    for (int page = 1; page <= 3; ++page) {
+        QImage images[2];
+        const QByteArray* files[2] = {&unfinished, &finished};
+        for (int i = 0; i < 2; ++i) {
+            const QString path = folder.filePath(QStringLiteral("file%1.pdf").arg(i));
+            ASSERT_TRUE(TestSupport::writeFile(path, *files[i]));
+            const QString prefix = folder.filePath(QStringLiteral("page%1-%2").arg(i).arg(page));
+            MORVANE_RUN_TOOL(render, QStringLiteral("pdftoppm"),
+                             {QStringLiteral("-r"), QStringLiteral("18"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                              QString::number(page), QStringLiteral("-singlefile"), QStringLiteral("-png"), path, prefix});
+            ASSERT_EQ(render->exitCode, 0) << render->errors.toStdString();
+            images[i] = QImage(prefix + QStringLiteral(".png"));
+            ASSERT_FALSE(images[i].isNull());
+        }
+        EXPECT_EQ(images[0].size(), images[1].size()) << "page " << page;
+        EXPECT_LE(TestSupport::imageDifference(images[1], images[0], 8), 0.001) << "page " << page;
+    }
+}
+
+TEST(KMPDFFixup, AListOfAnnotationsHandedDownStaysAsItIsForOtherPages)
+{
+    // Two pages that inherit one Annots list from their parent; each canvas adds a link.
+    QByteArray pdf = "%PDF-1.4\n";
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Annots 5 0 R /MediaBox [0 0 300 200] >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+        "[<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (old) >>]",
+    };
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 6\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+
+    FixupDocument f({QSizeF(300, 200), QSizeF(300, 200)});
+    f.shapes[0]->setLink(Link::createWithURLString(QStringLiteral("https://example.org/1")));
+    f.shapes[1]->setLink(Link::createWithURLString(QStringLiteral("https://example.org/2")));
+    Ref<KMPDFFixup> fixup = makeRef<KMPDFFixup>(pdf, f.canvases);
+    ASSERT_TRUE(fixup->isValid());
+    fixup->fixup();
+    const QByteArray finished = fixup->finishedPDF(pdf);
+    Ref<PDFStorage> storage = makeRef<PDFStorage>(finished);
+    ASSERT_TRUE(storage->processData()) << storage->errorString().toStdString();
+    for (int page = 0; page < 2; ++page) {
+        const QList<PDFDictionary*> annotations = annotationsOfPage(*storage, page);
+        ASSERT_EQ(annotations.size(), 2) << "page " << page;
+        EXPECT_EQ(annotations[0]->resolvedObjectForKey(QStringLiteral("Contents"))->stringValue(), QStringLiteral("old"));
+        PDFObject* action = annotations[1]->resolvedObjectForKey(QStringLiteral("A"));
+        ASSERT_TRUE(action && action->dictionary());
+        EXPECT_EQ(action->dictionary()->resolvedObjectForKey(QStringLiteral("URI"))->stringValue(),
+                  QStringLiteral("https://example.org/%1").arg(page + 1));
+    }
+    EXPECT_EQ(storage->objectForNumber(5)->array()->count(), 1u);
+    expectQpdfAccepts(finished);
 }
