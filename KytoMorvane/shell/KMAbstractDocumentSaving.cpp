@@ -16,6 +16,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"
 #include "Foundation/UserDefaults.h"
+#include "Graphics/ImageQuickTimeExport.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 #include "document/KMModel.h"
 #include "document/NativeFileSnapshot.h"
@@ -228,7 +229,7 @@ QString KMAbstractDocument::extensionForType(const QString& type)
     for (const KMAbstractDocumentSavingDetail::PictureType& written : KMAbstractDocumentSavingDetail::kWrittenTypes)
         if (type == QLatin1String(written.name))
             return QLatin1String(written.extension);
-    return {};
+    return ImageQuickTimeExport::availableExportTypes().value(type);
 }
 
 QStringList KMAbstractDocument::writableTypesForSaveOperation(unsigned operation) const
@@ -244,6 +245,16 @@ QStringList KMAbstractDocument::writableTypesForSaveOperation(unsigned operation
         for (const KMAbstractDocumentSavingDetail::PictureType& written : KMAbstractDocumentSavingDetail::kWrittenTypes)
             if (KMExportWriters::isTypeAvailable(QLatin1String(written.name)))
                 types << QLatin1String(written.name);
+        // The image encoders chosen by name, for the files no type above writes already.
+        QStringList offered;
+        for (const QString& type : std::as_const(types))
+            offered << extensionForType(type);
+        const QMap<QString, QString>& encoders = ImageQuickTimeExport::availableExportTypes();
+        for (auto encoder = encoders.cbegin(); encoder != encoders.cend(); ++encoder)
+            if (!offered.contains(encoder.value()) && !types.contains(encoder.key())) {
+                types << encoder.key();
+                offered << encoder.value();
+            }
     }
     // A read-only document may be saved in other forms, but not as a Visio or SVG file that
     // would pass its contents on editable.
