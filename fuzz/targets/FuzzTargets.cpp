@@ -27,6 +27,7 @@ std::span<const FuzzTarget> fuzzTargets()
         {"PDFContent", fuzzPDFContent},
         {"PDFStreamDecode", fuzzPDFStreamDecode},
         {"StencilList", fuzzStencilList},
+        {"LinkBackRequest", fuzzLinkBackRequest},
     };
     return kTargets;
 }

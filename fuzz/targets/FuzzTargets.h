@@ -41,3 +41,4 @@ int fuzzFileList(const uint8_t* data, size_t size);
 int fuzzPDFContent(const uint8_t* data, size_t size);
 int fuzzPDFStreamDecode(const uint8_t* data, size_t size);
 int fuzzStencilList(const uint8_t* data, size_t size);
+int fuzzLinkBackRequest(const uint8_t* data, size_t size);
