@@ -229,6 +229,7 @@ void LinkBackHelper::loadLinkBackData(const QVariantMap& appData, KMModel* canva
     // Each graphic goes behind the graphics already on its layer, in list order: gathered per
     // layer and inserted once a layer.
     QList<std::pair<KMLayer*, QList<Ref<Graphic>>>> perLayer;
+    QList<Ref<Graphic>> held;
     for (const QVariant& item : listValue(appData, kGraphicsListKey)) {
         if (item.typeId() != QMetaType::QVariantMap)
             continue;
@@ -236,6 +237,9 @@ void LinkBackHelper::loadLinkBackData(const QVariantMap& appData, KMModel* canva
         Ref<Graphic> graphic = Graphic::graphicWithPropertyListRepresentation(entry, context.get());
         if (!graphic)
             continue;
+        // Nobody sees the drawing before it is whole: its graphics announce nothing until then.
+        graphic->disallowNotifications();
+        held.append(graphic);
         KMLayer* layer = canvas->layers().isEmpty() ? nullptr : canvas->layers().first().get();
         if (const std::optional<qint64> index = integerValue(entry.value(kLayerIndexKey)); index && !loadedLayers.isEmpty())
             if (*index >= 0 && *index < loadedLayers.size())
@@ -292,6 +296,8 @@ void LinkBackHelper::loadLinkBackData(const QVariantMap& appData, KMModel* canva
             continue;
         (*it)->moveBy(dx, dy);
     }
+    for (const Ref<Graphic>& graphic : held)
+        graphic->allowNotifications();
     canvas->setCanvasSize(size);
     if (placeable)
         canvas->setAutoAdjustCanvasSize(true);

@@ -28,6 +28,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -245,15 +246,21 @@ QStringList KMAbstractDocument::writableTypesForSaveOperation(unsigned operation
         for (const KMAbstractDocumentSavingDetail::PictureType& written : KMAbstractDocumentSavingDetail::kWrittenTypes)
             if (KMExportWriters::isTypeAvailable(QLatin1String(written.name)))
                 types << QLatin1String(written.name);
-        // The image encoders chosen by name, for the files no type above writes already.
+        // The image encoders chosen by name, for the kinds of file no type above writes already
+        // (by the kind the extension names: "tif" files are TIFF files too).
+        const QMimeDatabase kinds;
+        const auto kindOf = [&kinds](const QString& extension) {
+            const QMimeType kind = kinds.mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
+            return kind.isDefault() ? extension : kind.name();
+        };
         QStringList offered;
         for (const QString& type : std::as_const(types))
-            offered << extensionForType(type);
+            offered << kindOf(extensionForType(type));
         const QMap<QString, QString>& encoders = ImageQuickTimeExport::availableExportTypes();
         for (auto encoder = encoders.cbegin(); encoder != encoders.cend(); ++encoder)
-            if (!offered.contains(encoder.value()) && !types.contains(encoder.key())) {
+            if (!offered.contains(kindOf(encoder.value())) && !types.contains(encoder.key())) {
                 types << encoder.key();
-                offered << encoder.value();
+                offered << kindOf(encoder.value());
             }
     }
     // A read-only document may be saved in other forms, but not as a Visio or SVG file that

@@ -49,6 +49,7 @@ QuickDraw::PicHandle getPICTForQuickdraw(const Image& image)
 namespace ImageQuickTimeExportDetail {
 
 constexpr double kMetresPerInch = 0.0254;
+constexpr double kResolutionSteps = 1000.0; // a resolution is recorded to a thousandth of a dot
 const QString kPhotoshopName = QStringLiteral("Photoshop");
 const QString kPICTName = QStringLiteral("PICT");
 
@@ -213,7 +214,9 @@ QByteArray ImageQuickTimeExport::quickTimeExportAsType(const ExportBitmap& bitma
         fail(error, QStringLiteral("The image has no pixels to export."));
         return {};
     }
-    const double dpi = std::isfinite(dotsPerInch) && dotsPerInch > 0 ? dotsPerInch : 72.0;
+    // The resolution comes from a preference kept as a 32-bit float (300 dpi reads back as
+    // 299.99998): a thousandth of a dot is finer than anything chosen, so the file records 300.
+    const double dpi = std::isfinite(dotsPerInch) && dotsPerInch > 0 ? std::round(dotsPerInch * kResolutionSteps) / kResolutionSteps : 72.0;
     QByteArray data;
     const bool cmyk = layout->colorSpace == ExportBitmapLayout::ColorSpace::DeviceCMYK;
     if (name == kPhotoshopName && cmyk && !bitmap.alphaFirst) {

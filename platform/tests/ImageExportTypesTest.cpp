@@ -100,7 +100,9 @@ TEST(ImageQuickTimeExport, APictureFileLosesItsHeader)
 TEST(ImageQuickTimeExport, PhotoshopAt300DPIReadsBackWithItsPixelsAndResolution)
 {
     const QImage noise = imageExportNoise(QImage::Format_RGB32);
-    const QByteArray psd = quickTimeExportAsType(*Image::imageWithBitmap(noise), QStringLiteral("Photoshop"), 300);
+    // As the renderer passes it: the pixels-per-point preference (a 32-bit float) times 72.
+    const double dotsPerInch = double(float(300.0 / 72.0)) * 72.0;
+    const QByteArray psd = quickTimeExportAsType(*Image::imageWithBitmap(noise), QStringLiteral("Photoshop"), dotsPerInch);
     ASSERT_TRUE(psd.startsWith("8BPS"));
     MORVANE_RUN_TOOL(identify, QStringLiteral("identify"),
                      {QStringLiteral("-format"), QStringLiteral("%m %w %h %x %y %[colorspace]"), QStringLiteral("psd:-")}, psd);

@@ -520,6 +520,7 @@ TEST(KMExportHelper, EncodersByNameAreOfferedWithTheirExtensionsAndWriteTheirFil
     EXPECT_EQ(offered.count(QStringLiteral("Photoshop")), 1);
     EXPECT_TRUE(offered.contains(QStringLiteral("PPM"))) << offered.join(QLatin1Char(',')).toStdString();
     EXPECT_FALSE(offered.contains(QStringLiteral("JPEG"))) << "JPEG files are offered once, by their own type";
+    EXPECT_FALSE(offered.contains(QStringLiteral("TIF"))) << "so are TIFF files, whatever their extension";
 
     f.choose(QStringLiteral("PPM"));
     EXPECT_EQ(f.panel.defaultSuffix(), QStringLiteral("ppm"));
