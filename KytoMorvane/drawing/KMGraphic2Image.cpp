@@ -19,7 +19,6 @@
 #include "Graphics/PDFDataFromDrawing.h"
 #include "Graphics/PDFImageStandIns.h"
 #include "Graphics/PNGImageWriter.h"
-#include "Graphics/PhotoshopImageWriter.h"
 #include "Graphics/TIFFImageCodec.h"
 #include "Graphics/TransparentImage.h"
 #include "Foundation/ConcurrentFor.h"
@@ -126,8 +125,9 @@ QByteArray encodedImage(const QImage& image, const QString& reducedType, double 
         return qtEncoded(image.convertToFormat(QImage::Format_RGB32), "bmp");
     if (reducedType == QLatin1String("GIF"))
         return GIFImageWriter::encode(image);
-    if (reducedType == QLatin1String("Photoshop"))
-        return PhotoshopImageWriter::encode(image, dotsPerInch);
+    // Photoshop and the other encoders chosen by name.
+    if (ImageQuickTimeExport::availableExportTypes().contains(reducedType))
+        return ImageQuickTimeExport::quickTimeExportAsType(ExportBitmap::fromQImage(image), reducedType, dotsPerInch, error);
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include "AppKit/Workspace.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
+#include "Graphics/ImageQuickTimeExport.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
@@ -114,6 +115,33 @@ KMExportHelper::AlertPresenter& exportAlertPresenter()
 {
     static KMExportHelper::AlertPresenter presenter;
     return presenter;
+}
+
+// The export panel's frame as the user left it, under the platform's saved-frame key.
+const QString kExportPaneFrameKey = QStringLiteral("NSWindow Frame ExportPaneFrame");
+constexpr int kMinimumSavedSide = 100; // pixels: a smaller saved frame is damaged, not a choice
+
+std::optional<QRect> savedPanelFrame()
+{
+    const QStringList parts = exportPreferences().objectForKey(kExportPaneFrameKey).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() != 4)
+        return std::nullopt;
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    if (values[2] < kMinimumSavedSide || values[3] < kMinimumSavedSide)
+        return std::nullopt;
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+void savePanelFrame(const QRect& frame)
+{
+    exportPreferences().setObject(QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()),
+                                  kExportPaneFrameKey);
 }
 
 } // namespace KMExportHelperDetail
@@ -330,6 +358,13 @@ void KMExportHelper::setSavePanel(QFileDialog* panel, SaveTypeAction saveTypeAct
     m_saveTypeAction = std::move(saveTypeAction);
     if (!panel)
         return;
+    // The panel opens at the size it last had; installing the accessory does not change it.
+    std::optional<QRect> frame;
+    if (panel->isVisible()) {
+        if (const std::optional<QRect> saved = savedPanelFrame())
+            panel->setGeometry(*saved);
+        frame = panel->geometry();
+    }
 
     m_fileTypePopUp->clear();
     for (const QString& type : m_document.writableTypesForSaveOperation(KMAbstractDocument::SaveToOperation)) {
@@ -351,6 +386,8 @@ void KMExportHelper::setSavePanel(QFileDialog* panel, SaveTypeAction saveTypeAct
     const int last = m_fileTypePopUp->findData(exportPreferences().objectForKey(kLastExportTypeKey).toString());
     m_fileTypePopUp->setCurrentIndex(last < 0 ? 0 : last);
     fileTypePopUpAction();
+    if (frame && m_savePanel)
+        m_savePanel->setGeometry(*frame);
     connect(panel, &QDialog::finished, this, [this] { savePanelWillClose(); });
 }
 
@@ -369,6 +406,10 @@ void KMExportHelper::fileTypeDidChange()
     if (!type.isValid())
         return;
     m_fileType = type.toString();
+    // An encoder chosen by name gives the file its extension.
+    const QString encoderExtension = ImageQuickTimeExport::availableExportTypes().value(m_fileType);
+    if (!encoderExtension.isEmpty() && m_savePanel)
+        m_savePanel->setDefaultSuffix(encoderExtension);
     exportPreferences().setObject(m_fileType, kLastExportTypeKey);
     exportPreferences().userDefaults().synchronize();
     updateUI();
@@ -462,7 +503,13 @@ void KMExportHelper::invalidate()
     m_saveTypeAction = nullptr;
 }
 
-void KMExportHelper::savePanelWillClose() { endEditing(); }
+void KMExportHelper::savePanelWillClose()
+{
+    endEditing();
+    // The sheet has ended and the panel is hidden; it keeps the frame it was shown at.
+    if (m_savePanel && m_savePanel->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        savePanelFrame(m_savePanel->geometry());
+}
 
 void KMExportHelper::unitsChanged() { updateUI(); }
 

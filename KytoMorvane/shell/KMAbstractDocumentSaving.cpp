@@ -16,6 +16,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"
 #include "Foundation/UserDefaults.h"
+#include "Graphics/ImageQuickTimeExport.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 #include "document/KMModel.h"
 #include "document/NativeFileSnapshot.h"
@@ -27,6 +28,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -228,7 +230,7 @@ QString KMAbstractDocument::extensionForType(const QString& type)
     for (const KMAbstractDocumentSavingDetail::PictureType& written : KMAbstractDocumentSavingDetail::kWrittenTypes)
         if (type == QLatin1String(written.name))
             return QLatin1String(written.extension);
-    return {};
+    return ImageQuickTimeExport::availableExportTypes().value(type);
 }
 
 QStringList KMAbstractDocument::writableTypesForSaveOperation(unsigned operation) const
@@ -244,6 +246,22 @@ QStringList KMAbstractDocument::writableTypesForSaveOperation(unsigned operation
         for (const KMAbstractDocumentSavingDetail::PictureType& written : KMAbstractDocumentSavingDetail::kWrittenTypes)
             if (KMExportWriters::isTypeAvailable(QLatin1String(written.name)))
                 types << QLatin1String(written.name);
+        // The image encoders chosen by name, for the kinds of file no type above writes already
+        // (by the kind the extension names: "tif" files are TIFF files too).
+        const QMimeDatabase kinds;
+        const auto kindOf = [&kinds](const QString& extension) {
+            const QMimeType kind = kinds.mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
+            return kind.isDefault() ? extension : kind.name();
+        };
+        QStringList offered;
+        for (const QString& type : std::as_const(types))
+            offered << kindOf(extensionForType(type));
+        const QMap<QString, QString>& encoders = ImageQuickTimeExport::availableExportTypes();
+        for (auto encoder = encoders.cbegin(); encoder != encoders.cend(); ++encoder)
+            if (!offered.contains(kindOf(encoder.value())) && !types.contains(encoder.key())) {
+                types << encoder.key();
+                offered << kindOf(encoder.value());
+            }
     }
     // A read-only document may be saved in other forms, but not as a Visio or SVG file that
     // would pass its contents on editable.

@@ -3,9 +3,10 @@
 #include "drawing/KMGraphic2Image.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KytoMorvaneBundle.h"
+#include "tools/PasteboardHelper.h"
 
 #include "Foundation/UndoManager.h"
-#include "archiving/PropertyListExportContext.h"
+#include "LinkBack/LinkBack.h"
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
 
@@ -69,13 +70,17 @@ bool KMMorvaneDocument::sendLinkEdit()
     if (!m_linkBack || models().isEmpty())
         return false;
     KMModel* canvas = models().first().get();
-    const Ref<PropertyListExportContext> context = PropertyListExportContext::createWithModel(canvas, false);
-    QVariantList graphics;
+    QList<Graphic*> graphics;
     for (const Ref<Graphic>& graphic : canvas->graphics())
-        graphics.append(graphic->propertyListRepresentation(context.get()));
+        graphics.append(graphic.get());
+    // The graphic format as a copy writes it, at one pixel a point, with neither background
+    // colour nor colour profile; the same data as the item's LinkBack properties, so that the
+    // client asks for the edited drawing, not the first one, when it is edited again.
+    const QVariantMap drawing = PasteboardHelper::propertyListDictionaryForGraphics(graphics, canvas, std::nullopt, 1.0f, nullptr);
     KMError error;
     const QVariantMap pasteboard{
-        {GraphicPasteboardType, graphics},
+        {GraphicPasteboardType, drawing},
+        {LinkBackPboardType, LinkBack::linkBackDataWithServerName(QStringLiteral("KytoMorvane"), drawing)},
         {PDFPasteboardType, KMGraphic2Image::PDFRepresentationOfModels({canvas}, false, true, false, false, 1.0, &error)},
     };
     Ref<KMMorvaneDocument> alive(this);

@@ -4,6 +4,9 @@
 #include "shell/KMApplication.h"
 
 #include "drawing/KMImageCaches.h"
+#include "export/KMImageMapFilter.h"
+#include "export/KMKytoOutlinerExportFilter.h"
+#include "export/LinkBackHelper.h"
 #include "shell/KMDocumentControllerServices.h"
 #include "canvas/TableGroupCanvasHandles.h"
 
@@ -127,6 +130,8 @@ void MorvaneAppDelegate::applicationWillFinishLaunching()
     (void)KMDocumentController::sharedDocumentController();
     KMDocumentControllerServices::installAtLaunch();
     TableGroupCanvasHandles::install();
+    KMExportWriters::installOutlinerWriter(KMKytoOutlinerExportFilter::kytoOutlinerExportFilter());
+    KMExportWriters::installImageMapWriter(KMImageMapFilter::sharedImageMapFilter());
     loadAllShapes();
 }
 
@@ -170,6 +175,10 @@ void MorvaneAppDelegate::applicationDidFinishLaunching(Qt::KeyboardModifiers lau
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         enableToolTips();
     MorvaneAppDelegateDetail::makeToolPalette();
+    // Other programs of this user may embed drawings and have them edited here.
+    KMError serverError;
+    if (!LinkBackHelper::controllerStartRunning(&serverError))
+        qWarning().noquote() << serverError.displayString();
     m_isFinishingLaunch = false;
     emit launchFinished();
 }
@@ -327,6 +336,7 @@ void MorvaneAppDelegate::earlyShouldTerminate()
 
 void MorvaneAppDelegate::applicationWillTerminate()
 {
+    LinkBackHelper::controllerWillEnd();
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
         const QMimeData* data = clipboard->mimeData();
         if (data && data->hasFormat(GraphicFormatMimeType))

@@ -28,6 +28,7 @@ std::span<const FuzzTarget> fuzzTargets()
         {"PDFStreamDecode", fuzzPDFStreamDecode},
         {"PDFStorage", fuzzPDFStorage},
         {"StencilList", fuzzStencilList},
+        {"LinkBackRequest", fuzzLinkBackRequest},
     };
     return kTargets;
 }

@@ -42,3 +42,4 @@ int fuzzPDFContent(const uint8_t* data, size_t size);
 int fuzzPDFStreamDecode(const uint8_t* data, size_t size);
 int fuzzPDFStorage(const uint8_t* data, size_t size);
 int fuzzStencilList(const uint8_t* data, size_t size);
+int fuzzLinkBackRequest(const uint8_t* data, size_t size);

@@ -1,7 +1,9 @@
 #include "LinkBack/LinkBack.h"
 
 #include "LinkBack/LinkBackChannel.h"
+#include "LinkBack/LinkBackMessages.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -14,15 +16,7 @@ const QString LinkBack::ApplicationDataKey = QStringLiteral("ApplicationData");
 
 namespace {
 
-// Message keys and kinds of the channel.
-const QString MessageKey = QStringLiteral("Message");
-const QString ItemKeyKey = QStringLiteral("ItemKey");
-const QString SourceNameKey = QStringLiteral("SourceName");
-const QString DataKey = QStringLiteral("Data");
-const QString PasteboardKey = QStringLiteral("Pasteboard");
-const QString EditMessage = QStringLiteral("Edit");
-const QString SendEditMessage = QStringLiteral("SendEdit");
-const QString CloseMessage = QStringLiteral("Close");
+using namespace LinkBackMessages;
 
 // The open sessions by item key, so that asking again for an item reuses its session. Sessions
 // remove themselves when they close or go away.
@@ -121,7 +115,7 @@ bool LinkBack::isOpen() const
 bool LinkBack::sendEditRequest(const QVariantMap& data, const QString& sourceName, KMError* error)
 {
     return m_channel->send({{MessageKey, EditMessage}, {ItemKeyKey, m_itemKey}, {SourceNameKey, sourceName},
-                            {DataKey, data}},
+                            {SourceApplicationKey, QCoreApplication::applicationName()}, {DataKey, data}},
                            error);
 }
 
@@ -138,7 +132,7 @@ void LinkBack::receive(const QVariantMap& message)
         m_pasteboard = pasteboard.toMap();
         if (m_delegate)
             m_delegate->linkBackServerDidSendEdit(this);
-    } else if (kind == CloseMessage) {
+    } else if (kind == CloseMessage || kind == ErrorMessage) {
         m_channel->close();
         channelClosed();
     }

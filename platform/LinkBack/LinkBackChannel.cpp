@@ -230,7 +230,7 @@ bool LinkBackChannel::takeFrames()
         const quint32 length = qFromBigEndian<quint32>(m_buffer.constData());
         if (length > LinkBack::kMaxMessageBytes) {
             m_lastError = linkBackError(BadMessage, QObject::tr("The editing application sent a message that is too large."));
-            fail();
+            refuse();
             return false;
         }
         if (m_buffer.size() - kFrameHeaderBytes < qint64(length))
@@ -242,7 +242,7 @@ bool LinkBackChannel::takeFrames()
         if (readError || message.typeId() != QMetaType::QVariantMap) {
             m_lastError = linkBackError(BadMessage, QObject::tr("The editing application sent a message that could not be read."),
                                         readError.displayString());
-            fail();
+            refuse();
             return false;
         }
         const std::weak_ptr<int> alive = m_alive;
@@ -251,6 +251,15 @@ bool LinkBackChannel::takeFrames()
             return false;
     }
     return !m_closed;
+}
+
+void LinkBackChannel::refuse()
+{
+    const std::weak_ptr<int> alive = m_alive;
+    if (m_onRefusal)
+        m_onRefusal(m_lastError);
+    if (!alive.expired())
+        fail();
 }
 
 void LinkBackChannel::fail()

@@ -33,6 +33,10 @@ public:
     // Whether the peer of the connected socket runs as the user of this process.
     static bool peerIsSameUser(int descriptor);
 
+    // Called with the reason just before the channel closes on a message it refuses (too large
+    // or unreadable), while a last answer can still be sent.
+    void setRefusalHandler(std::function<void(const KMError&)> handler) { m_onRefusal = std::move(handler); }
+
     // Queues the message; what the socket does not take at once goes out as the peer reads.
     bool send(const QVariantMap& message, KMError* error = nullptr);
     bool isConnected() const;
@@ -46,6 +50,7 @@ private:
     bool takeFrames();
     bool writePending();
     void flushBeforeClosing();
+    void refuse();
     void fail();
 
     int m_descriptor;
@@ -53,6 +58,7 @@ private:
     QSocketNotifier* m_writeNotifier;
     MessageHandler m_onMessage;
     CloseHandler m_onClose;
+    std::function<void(const KMError&)> m_onRefusal;
     QByteArray m_buffer;
     QByteArray m_outgoing;
     qsizetype m_sent = 0; // of m_outgoing, already taken by the socket

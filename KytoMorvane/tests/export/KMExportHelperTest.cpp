@@ -509,3 +509,42 @@ TEST(KMExportHelper, ExportFromTheMenuChoosesTheFormatAndItsOptionsInThePanel)
     const QImage written(folder.filePath(QStringLiteral("From Menu.png")));
     EXPECT_EQ(written.size(), QSize(200, 150)); // the 400 by 300 canvas at half a pixel a point
 }
+
+TEST(KMExportHelper, EncodersByNameAreOfferedWithTheirExtensionsAndWriteTheirFiles)
+{
+    ExportPanelFixture f;
+    f.open();
+    QStringList offered;
+    for (int i = 0; i < f.helper->fileTypePopUp()->count(); ++i)
+        offered << f.helper->fileTypePopUp()->itemData(i).toString();
+    EXPECT_EQ(offered.count(QStringLiteral("Photoshop")), 1);
+    EXPECT_TRUE(offered.contains(QStringLiteral("PPM"))) << offered.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("JPEG"))) << "JPEG files are offered once, by their own type";
+    EXPECT_FALSE(offered.contains(QStringLiteral("TIF"))) << "so are TIFF files, whatever their extension";
+
+    f.choose(QStringLiteral("PPM"));
+    EXPECT_EQ(f.panel.defaultSuffix(), QStringLiteral("ppm"));
+    EXPECT_EQ(UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("LastExportType")).toString(), QStringLiteral("PPM"));
+
+    QTemporaryDir folder;
+    const QImage written = exportedImage(*f.shown.document, folder.filePath(QStringLiteral("drawing.ppm")), QStringLiteral("PPM"));
+    EXPECT_FALSE(written.isNull());
+    KMError error;
+    EXPECT_FALSE(f.shown.document->saveToURL(QUrl::fromLocalFile(folder.filePath(QStringLiteral("drawing.x"))), QStringLiteral("No Such Encoder"),
+                                             KMAbstractDocument::SaveToOperation, &error));
+    EXPECT_FALSE(error.isNull());
+}
+
+TEST(KMExportHelper, ThePanelKeepsTheFrameTheUserLeftItAt)
+{
+    ExportPanelFixture f;
+    UserDefaults::standardUserDefaults().setObject(QStringLiteral("140 120 820 1010"), QStringLiteral("NSWindow Frame ExportPaneFrame"));
+    f.panel.show();
+    f.open();
+    EXPECT_EQ(f.panel.geometry(), QRect(140, 120, 820, 1010));
+    f.panel.setGeometry(QRect(100, 90, 840, 1040));
+    f.panel.reject();
+    EXPECT_EQ(UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("NSWindow Frame ExportPaneFrame")).toString(),
+              QStringLiteral("100 90 840 1040"));
+    UserDefaults::standardUserDefaults().removeObject(QStringLiteral("NSWindow Frame ExportPaneFrame"));
+}

@@ -5,6 +5,8 @@
 
 #include "shell/KMDocumentController.h"
 
+#include "LinkBack/LinkBack.h"
+
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -53,7 +55,10 @@ TEST(KMMorvaneDocumentLinkBack, SaveSendsTheEditAndWritesNoFile)
     ASSERT_TRUE(linked.document->isDocumentEdited());
     ASSERT_TRUE(linked.document->saveDocument());
     ASSERT_EQ(linked.connection->sent.size(), 1);
-    EXPECT_EQ(linked.connection->sent.first().value(KMMorvaneDocument::GraphicPasteboardType).toList().size(), 2);
+    const QVariantMap drawing = linked.connection->sent.first().value(KMMorvaneDocument::GraphicPasteboardType).toMap();
+    EXPECT_EQ(drawing.value(QStringLiteral("GraphicsList")).toList().size(), 2);
+    // The client keeps the edited drawing as the item's LinkBack properties, to edit it again.
+    EXPECT_EQ(linked.connection->sent.first().value(LinkBackPboardType).toMap().value(LinkBack::ApplicationDataKey).toMap(), drawing);
     EXPECT_TRUE(linked.connection->sent.first().value(KMMorvaneDocument::PDFPasteboardType).toByteArray().startsWith("%PDF"));
     EXPECT_FALSE(linked.document->isDocumentEdited());
     EXPECT_TRUE(linked.document->fileURL().isEmpty());
