@@ -194,6 +194,7 @@ TEST(KMSVGExportRendering, AnSVGRenderersPictureMatchesTheProgramsOwn)
                 ++differing;
         }
     const double share = double(differing) / (double(ours.width()) * ours.height());
+    RecordProperty("differing_percent", QString::number(share * 100, 'f', 3).toStdString());
     EXPECT_LE(share, kDifferingShare) << differing << " pixels differ; pictures in " << written.path().toStdString();
     if (share > kDifferingShare) {
         written.setAutoRemove(false);

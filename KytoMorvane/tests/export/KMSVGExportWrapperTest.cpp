@@ -19,11 +19,13 @@
 #include "graphics/DocumentJump.h"
 #include "graphics/Link.h"
 #include "graphics/ShapedGraphic.h"
+#include "images/ImageReference.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/ShadowStyleElement.h"
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,27 @@ TEST(KMSVGExportWrapper, FileNamesKeepSafeCharactersAndDifferWithoutRegardToCase
             EXPECT_EQ(name, QString(150, QLatin1Char('x')) + QStringLiteral(".png"));
         EXPECT_TRUE(FileWrapper::isSafeFilename(name)) << name.toStdString();
     }
+}
+
+// An image is stored in the folder only with data of its own: a linked image whose path now names
+// a folder, or nothing, gets no file and no reference.
+TEST(KMSVGExportWrapper, ImagesWithoutDataOfTheirOwnAreNotStored)
+{
+    QTemporaryDir linked;
+    KMSVGExportWrapper wrapper;
+    Ref<ImageReference> folder = makeRef<ImageReference>();
+    folder->setAliasPath(linked.path());
+    Ref<ImageReference> gone = makeRef<ImageReference>();
+    gone->setAliasPath(linked.filePath(QStringLiteral("gone.png")));
+    Ref<ImageReference> empty = makeRef<ImageReference>();
+    for (ImageReference* image : {folder.get(), gone.get(), empty.get(), static_cast<ImageReference*>(nullptr)})
+        EXPECT_TRUE(wrapper.referenceToImage(image).isNull());
+
+    Ref<ImageReference> stored = makeRef<ImageReference>();
+    stored->setOriginalData(QByteArray("GIF89a"), QStringLiteral("gif"), {});
+    const QString reference = wrapper.referenceToImage(stored.get());
+    EXPECT_TRUE(reference.endsWith(QLatin1String(".gif"))) << reference.toStdString();
+    EXPECT_EQ(wrapper.referenceToImage(stored.get()), reference);
 }
 
 TEST(KMSVGExportWrapper, JumpsLinkToTheOtherCanvasesFilesAndViews)
@@ -336,4 +359,34 @@ TEST(KMSVGExportWrapper, ExportingLeavesTheDocumentUnchanged)
     EXPECT_FALSE(document->undoManager()->canUndo());
     EXPECT_FALSE(document->isDocumentEdited());
     KMExportWriters::installSVGExportFactory(nullptr);
+}
+
+// Documents nobody wrote for this test: every canvas of each exports as well-formed XML.
+TEST(KMSVGExportWrapper, EveryFixtureExportsAsWellFormedXML)
+{
+    const char* const fixtures[] = {
+        MORVANE_TEST_DATA "/Sample.morvane",
+        MORVANE_TEST_DATA "/window-sample.morvane",
+        MORVANE_SOURCE_DIR "/KytoMorvane/resources/Templates/Blank.mvtemplate",
+        MORVANE_SOURCE_DIR "/KytoMorvane/resources/InternalStencils/Shapes.mvstencil",
+        MORVANE_SOURCE_DIR "/KytoMorvane/resources/InternalStencils/Flowchart/Flowchart.mvstencil",
+    };
+    for (const char* path : fixtures) {
+        SCOPED_TRACE(path);
+        Ref<KMMorvaneDocument> document = makeRef<KMMorvaneDocument>();
+        KMError error;
+        ASSERT_TRUE(document->readFromURL(QUrl::fromLocalFile(QString::fromUtf8(path)), GraphDocument::FormatTypeName, &error))
+            << error.displayString().toStdString();
+        const auto exported = exportCanvases(canvasesOf(*document));
+        ASSERT_TRUE(exported);
+        QList<QByteArray> documents;
+        if (exported->isRegularFile())
+            documents.append(exported->regularFileContents());
+        for (const auto& [name, member] : exported->fileWrappers().asKeyValueRange())
+            if (name.endsWith(QLatin1String(".svg")))
+                documents.append(member->regularFileContents());
+        EXPECT_EQ(documents.size(), document->models().size());
+        for (const QByteArray& svg : std::as_const(documents))
+            EXPECT_EQ(xmllintErrors(svg), QString());
+    }
 }
