@@ -31,18 +31,18 @@ QByteArray exportSVG(GraphDocument* document)
 }
 
 // One event of the document: an element's start with its attributes, its end, a text or a comment.
-struct Event {
+struct RecordedXMLEvent {
     enum Kind { Start, End, Text, Comment } kind;
     QByteArray name;
     std::vector<std::pair<QByteArray, QByteArray>> attributes;
 };
 
-void collect(xmlNode* node, std::vector<Event>& events)
+void collect(xmlNode* node, std::vector<RecordedXMLEvent>& events)
 {
     for (; node; node = node->next) {
         switch (node->type) {
         case XML_ELEMENT_NODE: {
-            Event start{Event::Start, {}, {}};
+            RecordedXMLEvent start{RecordedXMLEvent::Start, {}, {}};
             start.name = node->ns && node->ns->prefix
                 ? QByteArray(reinterpret_cast<const char*>(node->ns->prefix)) + ':' + reinterpret_cast<const char*>(node->name)
                 : QByteArray(reinterpret_cast<const char*>(node->name));
@@ -60,14 +60,14 @@ void collect(xmlNode* node, std::vector<Event>& events)
             }
             events.push_back(std::move(start));
             collect(node->children, events);
-            events.push_back(Event{Event::End, {}, {}});
+            events.push_back(RecordedXMLEvent{RecordedXMLEvent::End, {}, {}});
             break;
         }
         case XML_TEXT_NODE:
-            events.push_back(Event{Event::Text, QByteArray(reinterpret_cast<const char*>(node->content)), {}});
+            events.push_back(RecordedXMLEvent{RecordedXMLEvent::Text, QByteArray(reinterpret_cast<const char*>(node->content)), {}});
             break;
         case XML_COMMENT_NODE:
-            events.push_back(Event{Event::Comment, QByteArray(reinterpret_cast<const char*>(node->content)), {}});
+            events.push_back(RecordedXMLEvent{RecordedXMLEvent::Comment, QByteArray(reinterpret_cast<const char*>(node->content)), {}});
             break;
         default:
             break;
@@ -111,7 +111,7 @@ static void BM_SVGBareTextWriterPass(benchmark::State& state)
         state.SkipWithError("the export did not parse");
         return;
     }
-    std::vector<Event> events;
+    std::vector<RecordedXMLEvent> events;
     collect(xmlDocGetRootElement(parsed), events);
     xmlFreeDoc(parsed);
     size_t bytes = 0;
@@ -121,20 +121,20 @@ static void BM_SVGBareTextWriterPass(benchmark::State& state)
         xmlTextWriterStartDocument(writer, "1.0", nullptr, nullptr);
         xmlTextWriterWriteDTD(writer, x("svg"), x("-//W3C//DTD SVG 1.1//EN"),
                               x("http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd"), nullptr);
-        for (const Event& event : events) {
+        for (const RecordedXMLEvent& event : events) {
             switch (event.kind) {
-            case Event::Start:
+            case RecordedXMLEvent::Start:
                 xmlTextWriterStartElement(writer, x(event.name));
                 for (const auto& [name, value] : event.attributes)
                     xmlTextWriterWriteAttribute(writer, x(name), x(value));
                 break;
-            case Event::End:
+            case RecordedXMLEvent::End:
                 xmlTextWriterFullEndElement(writer);
                 break;
-            case Event::Text:
+            case RecordedXMLEvent::Text:
                 xmlTextWriterWriteString(writer, x(event.name));
                 break;
-            case Event::Comment:
+            case RecordedXMLEvent::Comment:
                 xmlTextWriterWriteComment(writer, x(event.name));
                 break;
             }

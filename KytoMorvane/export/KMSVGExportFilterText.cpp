@@ -18,6 +18,8 @@
 #include <QRawFont>
 #include <QTransform>
 
+#include <cmath>
+
 namespace {
 
 // Font metrics are written per 1000 units of the em.
@@ -28,6 +30,8 @@ constexpr qsizetype kPanoseOffset = 32;
 constexpr qsizetype kPanoseLength = 10;
 constexpr qsizetype kItalicAngleOffset = 4;
 constexpr double kFixedOne = 65536.0;
+// Two glyph locations this close in height stand on one line.
+constexpr qreal kSameLineTolerance = 0.01; // points
 
 // The font's key in the table of described fonts: a font is its name at its size.
 QString fontKey(const Font& font)
@@ -71,6 +75,24 @@ bool isShown(QChar character)
     }
 }
 
+// The width the layout gave characters [first, end) of one line: up to where the next character
+// stands on the same line, or to the line's end. Measured again alone only where the layout does
+// not say (right-to-left text).
+qreal measuredWidth(TextLayoutManager& layoutManager, qsizetype first, qsizetype end, QPointF location,
+                    const QRectF& lineUsedRect, const Font& font, const QString& characters)
+{
+    qreal right = lineUsedRect.right();
+    if (end < layoutManager.numberOfGlyphs()) {
+        const qsizetype next = layoutManager.glyphIndexForCharacterAtIndex(end);
+        const QPointF after = layoutManager.locationForGlyphAtIndex(next);
+        if (std::abs(after.y() - location.y()) < kSameLineTolerance
+            && layoutManager.lineFragmentUsedRectForGlyphAtIndex(next) == lineUsedRect)
+            right = after.x();
+    }
+    const qreal width = right - location.x();
+    return width > 0 ? width : font.widthOfString(characters);
+}
+
 struct TextRunContext {
     KMSVGExportFilter* filter;
     XMLMakerElement* text;
@@ -103,7 +125,7 @@ void svgWriteText(const TextStorage& text, NSRange characterRange, TextLayoutMan
     const QString characters = string.mid(first, end - first);
     setAttributesFromPoint(span.get(), QStringLiteral("x"), QStringLiteral("y"), float(location.x()),
                            float(location.y() + lineUsedRect.y()));
-    setAttributeFromNumber(span.get(), QStringLiteral("textLength"), float(font.widthOfString(characters)));
+    setAttributeFromNumber(span.get(), QStringLiteral("textLength"), float(measuredWidth(layoutManager, first, end, location, lineUsedRect, font, characters)));
     span->addString(characters);
     span->close();
 }

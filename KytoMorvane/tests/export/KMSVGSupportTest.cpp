@@ -5,8 +5,12 @@
 
 #include "AppKit/BezierPath.h"
 #include "AppKit/Color.h"
+#include "KytoFoundation/KFFloatString.h"
 
 #include <QTransform>
+
+#include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -123,4 +127,25 @@ TEST(KMSVGSupport, PathsBecomeTheirSimplestElementUnlessDashesMustKeepTheirPhase
     }
     auto sink = makeRef<XMLCFXMLTreeSink>();
     EXPECT_FALSE(KMSVGExportFilter::openElementForPath(BezierPath(), false, sink.get()));
+}
+
+// The coordinate text is the foundation's shortest float text, made without its trial readings.
+TEST(KMSVGSupport, CoordinatesAreTheShortestTextThatReadsBack)
+{
+    QList<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 70.0f, 0.1f, 0.872f, 1e-9f, 1.1920929e-07f, 123456.7f, 999999.9f,
+                           1e6f, 3.4028235e38f, -2.5e-38f, 1.4e-45f, 16777217.0f, 0.3333333f, 612.0f};
+    quint32 bits = 0x3f800001u;
+    for (int i = 0; i < 2000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value))
+            values.append(value);
+    }
+    for (const float value : std::as_const(values)) {
+        const QString text = KMCreateStringForSVGCoordinate(value);
+        EXPECT_EQ(text, KFShortestFloatString(value)) << value;
+        float back = 0;
+        EXPECT_TRUE(KFFloatFromString(text, &back) && back == value) << text.toStdString();
+    }
 }
