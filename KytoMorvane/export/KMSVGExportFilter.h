@@ -1,5 +1,6 @@
 #pragma once
 // The writer of one canvas as SVG.
+#include "AppKit/Font.h"
 #include "KytoFoundation/Ref.h"
 
 #include <QDateTime>
@@ -16,7 +17,6 @@ class BezierPath;
 class Color;
 class DocumentJump;
 class FillStyleElement;
-class Font;
 class GraphDocument;
 class Graphic;
 class ImageFill;
@@ -126,8 +126,8 @@ private:
     KMSVGExportWrapper* m_resourcesWrapper = nullptr;
     // An image's file reference to its tile pattern's id.
     QHash<QString, QString> m_definedImageTilings;
-    // A font (name and size) to its text attributes: name, value, name, value ...
-    QHash<QString, QStringList> m_describedFonts;
+    // A font (its name at its size) to its text attributes: name, value, name, value ...
+    QHash<Font, QStringList> m_describedFonts;
     KMModel* m_nonretainedCurrentModel = nullptr;
 
     Ref<XMLCFXMLTreeSink> m_svgDocument;

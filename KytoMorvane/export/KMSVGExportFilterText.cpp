@@ -33,12 +33,6 @@ constexpr double kFixedOne = 65536.0;
 // Two glyph locations this close in height stand on one line.
 constexpr qreal kSameLineTolerance = 0.01; // points
 
-// The font's key in the table of described fonts: a font is its name at its size.
-QString fontKey(const Font& font)
-{
-    return font.fontName() + QLatin1Char('\0') + QString::number(font.pointSize(), 'g', 17);
-}
-
 // The PANOSE-1 digits of the face drawn, or null when it has no OS/2 table that holds them.
 QString panoseOf(const Font& font)
 {
@@ -173,8 +167,7 @@ void KMSVGExportFilter::doTextArea(TextArea* text, SolidGraphic* graphic, XMLMak
 
 void KMSVGExportFilter::useFont(const Font& font)
 {
-    const QString key = fontKey(font);
-    if (m_describedFonts.contains(key))
+    if (m_describedFonts.contains(font))
         return;
     QStringList remembered;
     auto face = m_defs->openElement(QStringLiteral("font-face"), KMSVGNamespace, KMSVGNamespace);
@@ -236,12 +229,12 @@ void KMSVGExportFilter::useFont(const Font& font)
         source->close();
     }
     face->close();
-    m_describedFonts.insert(key, remembered);
+    m_describedFonts.insert(font, remembered);
 }
 
 void KMSVGExportFilter::setFontAttributes(const Font& font, XMLMakerElement* element)
 {
-    const QStringList remembered = m_describedFonts.value(fontKey(font));
+    const QStringList remembered = m_describedFonts.value(font);
     for (qsizetype index = 0; index + 1 < remembered.size(); index += 2)
         element->addAttribute(remembered.at(index), remembered.at(index + 1));
 }
