@@ -48,8 +48,8 @@ QString KMCreateStringForSVGCoordinate(double number)
 {
     // The foundation's formatter (the same text) finds the digits by trial, writing and reading
     // the number back up to nine times; a document writes a number for every point. How many
-    // digits the shortest text that reads back has comes straight from to_chars; the text is
-    // then written once, as the formatter writes it.
+    // digits the shortest text that reads back has comes straight from to_chars, which then
+    // writes it once.
     const float value = float(number);
     if (value == 0.0f || !std::isfinite(value))
         return KFShortestFloatString(value);
@@ -58,16 +58,15 @@ QString KMCreateStringForSVGCoordinate(double number)
     int digits = 0;
     for (const char* c = shortest; c < scientific.ptr && *c != 'e'; ++c)
         digits += (*c >= '0' && *c <= '9') ? 1 : 0;
+    // %g's form at that precision; an exact tie in the last digit goes to the even digit.
+    char text[kNumberBufferSize];
     for (; digits <= kMaxFloatDigits; ++digits) {
-        QString text = QString::number(double(value), 'g', std::max(digits, kPlainFormDigits));
-        char ascii[kNumberBufferSize];
-        const qsizetype length = std::min<qsizetype>(text.size(), qsizetype(sizeof ascii));
-        for (qsizetype i = 0; i < length; ++i)
-            ascii[i] = char(text.at(i).unicode());
+        const auto written = std::to_chars(text, text + sizeof text, double(value), std::chars_format::general,
+                                           std::max(digits, kPlainFormDigits));
         double back = 0;
-        std::from_chars(ascii, ascii + length, back);
+        std::from_chars(text, written.ptr, back);
         if (float(back) == value)
-            return text;
+            return QString::fromLatin1(text, written.ptr - text);
     }
     return KFShortestFloatString(value);
 }

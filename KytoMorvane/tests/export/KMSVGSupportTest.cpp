@@ -129,7 +129,7 @@ TEST(KMSVGSupport, PathsBecomeTheirSimplestElementUnlessDashesMustKeepTheirPhase
     EXPECT_FALSE(KMSVGExportFilter::openElementForPath(BezierPath(), false, sink.get()));
 }
 
-// The coordinate text is the foundation's shortest float text, made without its trial readings.
+// The coordinate text is the shortest float text that reads back, as the foundation writes it.
 TEST(KMSVGSupport, CoordinatesAreTheShortestTextThatReadsBack)
 {
     QList<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 70.0f, 0.1f, 0.872f, 1e-9f, 1.1920929e-07f, 123456.7f, 999999.9f,
@@ -142,9 +142,24 @@ TEST(KMSVGSupport, CoordinatesAreTheShortestTextThatReadsBack)
         if (std::isfinite(value))
             values.append(value);
     }
+    const auto digitsOf = [](const QString& text) {
+        const QString mantissa = text.section(QLatin1Char('e'), 0, 0);
+        qsizetype count = 0;
+        bool leading = true;
+        for (const QChar c : mantissa)
+            if (c.isDigit() && !(leading && c == QLatin1Char('0'))) {
+                ++count;
+                leading = false;
+            }
+        return count;
+    };
     for (const float value : std::as_const(values)) {
         const QString text = KMCreateStringForSVGCoordinate(value);
-        EXPECT_EQ(text, KFShortestFloatString(value)) << value;
+        // As short as the foundation's text, in the same form; only an exact tie in the last digit
+        // may round the other way.
+        const QString foundation = KFShortestFloatString(value);
+        EXPECT_EQ(digitsOf(text), digitsOf(foundation)) << text.toStdString() << " " << foundation.toStdString();
+        EXPECT_EQ(text.contains(QLatin1Char('e')), foundation.contains(QLatin1Char('e'))) << text.toStdString();
         float back = 0;
         EXPECT_TRUE(KFFloatFromString(text, &back) && back == value) << text.toStdString();
     }
