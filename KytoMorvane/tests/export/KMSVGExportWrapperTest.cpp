@@ -337,7 +337,17 @@ TEST(KMSVGExportWrapper, HostileTextsInTheDocumentStillGiveWellFormedXML)
 // Save To ▸ SVG through the document, as the program does it: the document stays as it was.
 TEST(KMSVGExportWrapper, ExportingLeavesTheDocumentUnchanged)
 {
-    KMSVGExportWrapper::install();
+    // Installed as the program installs it at start, and taken away (with the area put back)
+    // however the test ends.
+    struct InstalledForThisTest {
+        InstalledForThisTest() { KMSVGExportWrapper::install(); }
+        ~InstalledForThisTest()
+        {
+            KMExportWriters::installSVGExportFactory(nullptr);
+            KMPreferences::setExportAreaType(area);
+        }
+        int area = KMPreferences::exportAreaType();
+    } installed;
     Ref<KMMorvaneDocument> document = documentWithCanvases(2);
     addImageGraphic(document->models().first().get(), 8);
     Ref<ShapedGraphic> texted = Graphic::create<ShapedGraphic>();
@@ -358,7 +368,6 @@ TEST(KMSVGExportWrapper, ExportingLeavesTheDocumentUnchanged)
     EXPECT_EQ(document->dictionaryForDocument(), before);
     EXPECT_FALSE(document->undoManager()->canUndo());
     EXPECT_FALSE(document->isDocumentEdited());
-    KMExportWriters::installSVGExportFactory(nullptr);
 }
 
 // Documents nobody wrote for this test: every canvas of each exports as well-formed XML.
