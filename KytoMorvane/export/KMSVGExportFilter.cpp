@@ -85,6 +85,10 @@ void KMSVGExportFilter::setupForRect(const QRectF& rect, double paperScale, cons
 
 QByteArray KMSVGExportFilter::xmlData()
 {
+    if (!m_svgDocument)
+        return QByteArray();
+    endModel();
+    m_resourcesWrapper = nullptr;
     m_defs->close();
     m_svgElement->close();
     m_svgDocument->addEOL();

@@ -11,6 +11,8 @@
 
 #include <QTransform>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -20,6 +22,11 @@ constexpr double kFloatEpsilon = 1.1920928955078125e-07; // 2^-23
 // A quotient this close above a whole number counts as whole.
 constexpr double kWholeUnitTolerance = 1e-5;
 constexpr double kDegreesPerRadian = 57.29577951308232;
+// Digits that carry any 32-bit float, and the precision below which %g writes no exponent for
+// numbers under a million (70 stays "70").
+constexpr int kMaxFloatDigits = 9;
+constexpr int kPlainFormDigits = 6;
+constexpr size_t kNumberBufferSize = 48; // characters: sign, 17 digits, point, exponent
 
 double fractionalPart(double value)
 {
@@ -39,7 +46,29 @@ const QVariantMap& svgColorNames()
 
 QString KMCreateStringForSVGCoordinate(double number)
 {
-    return KFShortestFloatString(float(number));
+    // The foundation's formatter (the same text) finds the digits by trial, writing and reading
+    // the number back up to nine times; a document writes a number for every point. How many
+    // digits the shortest text that reads back has comes straight from to_chars, which then
+    // writes it once.
+    const float value = float(number);
+    if (value == 0.0f || !std::isfinite(value))
+        return KFShortestFloatString(value);
+    char shortest[kNumberBufferSize];
+    const auto scientific = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
+    int digits = 0;
+    for (const char* c = shortest; c < scientific.ptr && *c != 'e'; ++c)
+        digits += (*c >= '0' && *c <= '9') ? 1 : 0;
+    // %g's form at that precision; an exact tie in the last digit goes to the even digit.
+    char text[kNumberBufferSize];
+    for (; digits <= kMaxFloatDigits; ++digits) {
+        const auto written = std::to_chars(text, text + sizeof text, double(value), std::chars_format::general,
+                                           std::max(digits, kPlainFormDigits));
+        double back = 0;
+        std::from_chars(text, written.ptr, back);
+        if (float(back) == value)
+            return QString::fromLatin1(text, written.ptr - text);
+    }
+    return KFShortestFloatString(value);
 }
 
 QString KMStringForSVGLength(double length, unsigned unitCode)

@@ -20,14 +20,35 @@ std::shared_ptr<XMLTreeNode> XMLTreeNode::sharedChild(const XMLTreeNode* child) 
     return nullptr;
 }
 
-QByteArray XMLTreeNode::xmlData() const
+namespace {
+
+// Appends the text as UTF-8; the documents written are nearly all ASCII, copied as they stand.
+void appendUtf8(QByteArray& out, QStringView text)
 {
-    QString out;
-    write(out);
-    return out.toUtf8();
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* to = out.data() + start;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit >= 0x80) {
+            out.truncate(start + i);
+            out += text.mid(i).toUtf8();
+            return;
+        }
+        to[i] = char(unit);
+    }
 }
 
-void XMLTreeNode::write(QString& out) const
+} // namespace
+
+QByteArray XMLTreeNode::xmlData() const
+{
+    QByteArray out;
+    write(out);
+    return out;
+}
+
+void XMLTreeNode::write(QByteArray& out) const
 {
     const auto writeChildren = [&] {
         for (const auto& child : m_children)
@@ -38,38 +59,60 @@ void XMLTreeNode::write(QString& out) const
         writeChildren();
         break;
     case Kind::Element:
-        out += QLatin1Char('<') + m_name;
+        out += '<';
+        appendUtf8(out, m_name);
         for (qsizetype i = 0; i < attributeNames.size(); ++i) {
             const QString& value = attributeValues.at(i);
             // The sink leaves no apostrophe in a value that holds a double quote.
-            const QLatin1Char quote(value.contains(QLatin1Char('"')) ? '\'' : '"');
-            out += QLatin1Char(' ') + attributeNames.at(i) + QLatin1Char('=') + quote + value + quote;
+            const char quote = value.contains(QLatin1Char('"')) ? '\'' : '"';
+            out += ' ';
+            appendUtf8(out, attributeNames.at(i));
+            out += '=';
+            out += quote;
+            appendUtf8(out, value);
+            out += quote;
         }
         if (isEmpty && m_children.empty()) {
-            out += QLatin1String("/>");
+            out += "/>";
             break;
         }
-        out += QLatin1Char('>');
+        out += '>';
         writeChildren();
-        out += QLatin1String("</") + m_name + QLatin1Char('>');
+        out += "</";
+        appendUtf8(out, m_name);
+        out += '>';
         break;
     case Kind::ProcessingInstruction:
-        out += QLatin1String("<?") + m_name + QLatin1Char(' ') + m_value + QLatin1String("?>");
+        out += "<?";
+        appendUtf8(out, m_name);
+        out += ' ';
+        appendUtf8(out, m_value);
+        out += "?>";
         break;
     case Kind::DocumentType:
-        out += QLatin1String("<!DOCTYPE ") + m_name;
-        if (!publicID.isEmpty())
-            out += QLatin1String(" PUBLIC \"") + publicID + QLatin1String("\" \"") + systemID + QLatin1Char('"');
-        else if (!systemID.isEmpty())
-            out += QLatin1String(" SYSTEM \"") + systemID + QLatin1Char('"');
-        out += QLatin1Char('>');
+        out += "<!DOCTYPE ";
+        appendUtf8(out, m_name);
+        if (!publicID.isEmpty()) {
+            out += " PUBLIC \"";
+            appendUtf8(out, publicID);
+            out += "\" \"";
+            appendUtf8(out, systemID);
+            out += '"';
+        } else if (!systemID.isEmpty()) {
+            out += " SYSTEM \"";
+            appendUtf8(out, systemID);
+            out += '"';
+        }
+        out += '>';
         break;
     case Kind::Text:
     case Kind::Whitespace:
-        out += m_value;
+        appendUtf8(out, m_value);
         break;
     case Kind::Comment:
-        out += QLatin1String("<!--") + m_value + QLatin1String("-->");
+        out += "<!--";
+        appendUtf8(out, m_value);
+        out += "-->";
         break;
     }
 }

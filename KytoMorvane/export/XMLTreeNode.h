@@ -38,7 +38,7 @@ public:
     QByteArray xmlData() const;
 
 private:
-    void write(QString& out) const;
+    void write(QByteArray& out) const;
 
     Kind m_kind;
     QString m_name;

@@ -1,5 +1,7 @@
 #include "shell/MorvaneAppDelegate.h"
 
+#include "export/KMSVGExportWrapper.h"
+
 #include "drawing/KMCanvasImages.h"
 #include "shell/KMApplication.h"
 
@@ -113,6 +115,7 @@ void MorvaneAppDelegate::applicationWillFinishLaunching()
     // Thumbnails, canvas previews and style chits are drawn by the application for the model.
     KMCanvasImages::install();
     KMApplication::installClickActionServices();
+    KMSVGExportWrapper::install();
     const QString support = KMSupportFolders::supportFolder();
     const struct {
         const char* name;

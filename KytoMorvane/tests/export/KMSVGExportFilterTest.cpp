@@ -1,6 +1,7 @@
 // The SVG document of a canvas: its prolog and definitions, ids, and shadow filters.
 #include "export/KMSVGExportFilter.h"
 #include "export/KMSVGSupport.h"
+#include "SVGExportTestSupport.h"
 
 #include "AppKit/Color.h"
 #include "graphics/ShapedGraphic.h"
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace SVGExportTestSupport;
+
 namespace {
 
 Ref<ShadowStyleElement> shadowWith(const Color& color, float fuzziness, QPointF offset, bool beneath)
@@ -28,21 +31,6 @@ Ref<ShadowStyleElement> shadowWith(const Color& color, float fuzziness, QPointF 
     shadow->setShadowVector(offset);
     shadow->setDrawImmediatelyBeneath(beneath);
     return shadow;
-}
-
-// xmllint's verdict on the document, never fetching its DTD.
-QString xmllintErrors(const QByteArray& document)
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("export.svg"));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(document);
-    file.close();
-    QProcess lint;
-    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"), path});
-    EXPECT_TRUE(lint.waitForFinished(30000));
-    return lint.exitCode() == 0 ? QString() : QString::fromUtf8(lint.readAllStandardError());
 }
 
 } // namespace

@@ -5,8 +5,12 @@
 
 #include "AppKit/BezierPath.h"
 #include "AppKit/Color.h"
+#include "KytoFoundation/KFFloatString.h"
 
 #include <QTransform>
+
+#include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -123,4 +127,40 @@ TEST(KMSVGSupport, PathsBecomeTheirSimplestElementUnlessDashesMustKeepTheirPhase
     }
     auto sink = makeRef<XMLCFXMLTreeSink>();
     EXPECT_FALSE(KMSVGExportFilter::openElementForPath(BezierPath(), false, sink.get()));
+}
+
+// The coordinate text is the shortest float text that reads back, as the foundation writes it.
+TEST(KMSVGSupport, CoordinatesAreTheShortestTextThatReadsBack)
+{
+    QList<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 70.0f, 0.1f, 0.872f, 1e-9f, 1.1920929e-07f, 123456.7f, 999999.9f,
+                           1e6f, 3.4028235e38f, -2.5e-38f, 1.4e-45f, 16777217.0f, 0.3333333f, 612.0f};
+    quint32 bits = 0x3f800001u;
+    for (int i = 0; i < 2000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value))
+            values.append(value);
+    }
+    const auto digitsOf = [](const QString& text) {
+        const QString mantissa = text.section(QLatin1Char('e'), 0, 0);
+        qsizetype count = 0;
+        bool leading = true;
+        for (const QChar c : mantissa)
+            if (c.isDigit() && !(leading && c == QLatin1Char('0'))) {
+                ++count;
+                leading = false;
+            }
+        return count;
+    };
+    for (const float value : std::as_const(values)) {
+        const QString text = KMCreateStringForSVGCoordinate(value);
+        // As short as the foundation's text, in the same form; only an exact tie in the last digit
+        // may round the other way.
+        const QString foundation = KFShortestFloatString(value);
+        EXPECT_EQ(digitsOf(text), digitsOf(foundation)) << text.toStdString() << " " << foundation.toStdString();
+        EXPECT_EQ(text.contains(QLatin1Char('e')), foundation.contains(QLatin1Char('e'))) << text.toStdString();
+        float back = 0;
+        EXPECT_TRUE(KFFloatFromString(text, &back) && back == value) << text.toStdString();
+    }
 }
