@@ -406,20 +406,23 @@ TEST(KMVisioXMLExportFilter, GluedEndsNameTheirMagnetsOrThePin)
     LineGraphic* headOnly = add(canvas, lineThrough({100, 20}, {200, 20}));
     // Glued to the outline: the magnet nearest the far end, the left one at (200, 20).
     headOnly->setHead(magnetic->newConnectionAtPoint({200, 20}, 0));
-    LineGraphic* onLine = add(canvas, lineThrough({120, 200}, {120, 100}));
-    onLine->setHead(free->newConnectionAtPoint({25, 100}, -1));
+    // Ends on a line: on one of its points, and on its stroke as an older document keeps it.
+    LineGraphic* onPoint = add(canvas, lineThrough({50, 200}, {50, 100}));
+    onPoint->setHead(free->newConnectionAtPoint({50, 100}, 1));
+    LineGraphic* onStroke = add(canvas, lineThrough({25, 200}, {25, 100}));
+    onStroke->setHead(makeRef<Connection>(free, -1));
     settle(*document);
 
     const QString xml = exported(*document);
     const QString connects = xml.section(QStringLiteral("<Connects>"), 1).section(QStringLiteral("</Connects>"), 0, 0);
     const QStringList rows = connects.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(rows.size(), 4) << qPrintable(connects);
+    EXPECT_EQ(rows.size(), 5) << qPrintable(connects);
     EXPECT_TRUE(connects.contains(QLatin1String("FromPart=\"9\" ToSheet=\"1\" ToCell=\"PinX\" ToPart=\"3\"")))
         << qPrintable(connects);
     EXPECT_TRUE(connects.contains(QLatin1String("FromPart=\"12\" ToSheet=\"2\" ToCell=\"Connections.Row_2.X\" ToPart=\"102\"")));
     EXPECT_TRUE(connects.contains(QLatin1String("FromPart=\"12\" ToSheet=\"2\" ToCell=\"Connections.Row_3.X\" ToPart=\"103\"")));
     // An end on a line names the line's pin: lines have no connection rows.
-    EXPECT_EQ(connects.count(QLatin1String("ToCell=\"PinX\" ToPart=\"3\"")), 2);
+    EXPECT_EQ(connects.count(QLatin1String("ToCell=\"PinX\" ToPart=\"3\"")), 3);
     EXPECT_FALSE(connects.contains(QLatin1String("Row_-")));
     EXPECT_EQ(xml.count(QLatin1String("<Connection ID=")), 4);
 }
