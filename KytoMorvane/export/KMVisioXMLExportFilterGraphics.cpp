@@ -671,5 +671,9 @@ void KMVisioXMLExportFilter::writeTextBlock(Graphic* graphic)
     _addChildElementNamedWithInt("VerticalAlign", solid->textPlacement());
     _addChildElementNamedWithFloat("DefaultTabStop", scale * kDefaultTabStopInches);
     _popTree();
-    _writeTextFromAttributedString(text->attributedString());
+    // Paragraphs without a style of their own are placed by the text area's alignment, as the
+    // canvas draws them.
+    AttributedString aligned = text->attributedString();
+    solid->textArea()->alignUnstyledParagraphs(aligned);
+    _writeTextFromAttributedString(aligned);
 }

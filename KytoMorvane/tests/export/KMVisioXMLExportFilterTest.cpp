@@ -375,6 +375,8 @@ TEST(KMVisioXMLExportFilter, FontsAreListedOnceAndNonWrappingTextIsAShapeOfItsOw
                                            "<FontEntry Name=\"Helvetica\" ID=\"1\"/>\n</Fonts>")))
         << qPrintable(xml.left(1200));
     EXPECT_EQ(xml.count(QLatin1String("<Font>0</Font>")), 2);
+    // Text without a paragraph style of its own is centred, as the canvas draws it.
+    EXPECT_EQ(xml.count(QLatin1String("<HorzAlign>1</HorzAlign>")), 3);
     // The graphic without its text, then the text: two consecutive IDs.
     const QRegularExpression twoShapes(
         QStringLiteral("<Shape ID=\"(\\d+)\" Type=\"Shape\" Name=\"[^\"]*\">(?:(?!</Shape>).)*</Shape>\\s*"
