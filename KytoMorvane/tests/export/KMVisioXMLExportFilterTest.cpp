@@ -17,6 +17,8 @@
 #include "geometry/PathMeasurement.h"
 #include "graphics/Connection.h"
 #include "graphics/ConnectionMagnet.h"
+#include "graphics/Group.h"
+#include "images/ImageReference.h"
 #include "graphics/ShapedGraphic.h"
 #include "lines/LineGraphic.h"
 #include "shapes/Shape.h"
@@ -26,7 +28,9 @@
 #include "styles/ShadowStyleElement.h"
 #include "styles/StrokeStyleElement.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QLineF>
 #include <QProcess>
 #include <QRegularExpression>
@@ -388,6 +392,47 @@ TEST(KMVisioXMLExportFilter, FontsAreListedOnceAndNonWrappingTextIsAShapeOfItsOw
     EXPECT_FALSE(match.captured(0).section(QStringLiteral("<Shape ID"), 1, 1).contains(QLatin1String("<Text>")));
     // The line glued to the graphic names its outline shape.
     EXPECT_TRUE(xml.contains(QStringLiteral("FromPart=\"12\" ToSheet=\"%1\"").arg(match.captured(1))));
+}
+
+TEST(KMVisioXMLExportFilter, GroupsImagesUserDataLocksAndFlipsHaveTheirSections)
+{
+    Ref<KMMorvaneDocument> document = emptyDocument();
+    KMModel* canvas = document->models().first().get();
+    Ref<Group> group = Graphic::create<Group>();
+    group->setGraphics({shapeAt({100, 100, 40, 40}), shapeAt({160, 120, 40, 40})});
+    add(canvas, group);
+
+    QImage pixels(8, 4, QImage::Format_RGB32);
+    pixels.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pixels.save(&buffer, "PNG");
+    Ref<ImageReference> reference = makeRef<ImageReference>();
+    reference->setOriginalData(png, QStringLiteral("png"), {});
+    document->addImageReference(reference);
+    ShapedGraphic* picture = add(canvas, shapeAt({300, 300, 80, 40}));
+    picture->setImageReference(reference);
+    picture->setUserData(QVariantMap{{QStringLiteral("Owner"), QStringLiteral("Ann & Bob")}});
+    picture->setIsLocked(true);
+    picture->flipHorizontally();
+    settle(*document);
+
+    const QString xml = exported(*document);
+    // The members stand in the group's own box: 140 x 60 points from (100, 100), y up.
+    const QString groupShape = xml.section(QStringLiteral("Type=\"Group\""), 1).section(QStringLiteral("</Shapes>"), 0, 0);
+    ASSERT_TRUE(groupShape.contains(QLatin1String("<Shapes>"))) << qPrintable(xml);
+    EXPECT_TRUE(groupShape.contains(QLatin1String("<PinX>0.2777778</PinX>\n<PinY>0.5555556</PinY>"))) << qPrintable(groupShape);
+    EXPECT_TRUE(xml.contains(QLatin1String("Type=\"Foreign\"")));
+    EXPECT_TRUE(xml.contains(QLatin1String("<ForeignData ForeignType=\"Bitmap\">Qk")));
+    EXPECT_TRUE(xml.contains(QLatin1String("<ImgWidth>1.111111</ImgWidth>")));
+    EXPECT_TRUE(xml.contains(QLatin1String("<Prop NameU=\"Row_0\" ID=\"0\"><Type>0</Type>\n<Value Unit=\"STR\">Ann &amp; Bob</Value>\n"
+                                           "<Label>Owner</Label>")))
+        << qPrintable(xml);
+    EXPECT_TRUE(xml.contains(QLatin1String("<Protection><LockWidth>1</LockWidth>")));
+    EXPECT_TRUE(xml.contains(QLatin1String("<FlipX>1</FlipX>")));
+    EXPECT_FALSE(xml.contains(QLatin1String("<FlipY>")));
+    EXPECT_EQ(xml.count(QLatin1String("<LayerMem>")), 3); // not the group's own shape
 }
 
 TEST(KMVisioXMLExportFilter, GluedEndsNameTheirMagnetsOrThePin)
