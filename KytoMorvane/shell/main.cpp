@@ -1,6 +1,7 @@
 // The program's entry: checks for a display, installs crash reporting, brings the user's
 // defaults up to date, then launches: the delegate's early launch, the documents named on the
 // command line, the rest of the launch, and the event loop.
+#include "export/KMVisioXMLExportFilter.h"
 #include "shell/KMAbstractDocument.h"
 #include "shell/KMApplication.h"
 #include "shell/KMAutomation.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
                      [&delegate] { delegate.quitWhenNoWindowIsShown(); });
     // The classes' start-up set-up (the inspectors' among them), once the application exists.
     KBRunDidLoadHooks();
+    // The writers of the export types that are not drawn pictures.
+    KMVisioXMLExportFilter::install();
     delegate.applicationWillFinishLaunching();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     const bool filesNamed = delegate.openFilesNamedAtLaunch(arguments);
