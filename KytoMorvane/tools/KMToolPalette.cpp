@@ -11,6 +11,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -153,7 +154,9 @@ void KMPaletteTitleButton::mousePressEvent(QMouseEvent* event)
         return;
     }
     // The loop reads the pointer through an event source of its own while the button is held.
+    const bool scripted = std::exchange(m_pointerFromWindowSystem, true);
     QtEventSource::runMouseDown(this, event, m_eventSource, [this](const Event& press) { mouseDownEvent(press); });
+    m_pointerFromWindowSystem = scripted;
     event->accept();
 }
 
@@ -170,8 +173,7 @@ void KMPaletteTitleButton::mouseDownEvent(const Event& press)
         m_palette->appWillResign();
         panel->raise();
     }
-    // The panel moves under the pointer, so the drag is measured on the screen: each location
-    // is taken from the panel as it stands when the event is read.
+    // The panel moves under the pointer, so the drag is measured on the screen.
     const QPointF pressScreen = panel->mapToGlobal(press.locationInWindow);
     const QRect frameAtPress = panel->geometry();
     const bool resizing = resizeCorner().contains(press.locationInView);
@@ -181,7 +183,11 @@ void KMPaletteTitleButton::mouseDownEvent(const Event& press)
             return;
         if (!event || event->type == EventType::LeftMouseUp)
             break;
-        const QPointF delta = panel->mapToGlobal(event->locationInWindow) - pressScreen;
+        // The window system reports where the pointer is on the screen; an event's place in the
+        // panel is relative to where the panel stood when the event was made, which lags behind
+        // the panel's moves while events queue up.
+        const QPointF screen = m_pointerFromWindowSystem ? QPointF(QCursor::pos()) : panel->mapToGlobal(event->locationInWindow);
+        const QPointF delta = screen - pressScreen;
         if (resizing) {
             // The pointer keeps its distances to the right and bottom edges as at the press; the
             // top edge stays.

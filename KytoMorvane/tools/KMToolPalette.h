@@ -75,6 +75,7 @@ private:
     KMToolPalette* m_palette;
     bool m_isDragging = false;
     EventSource* m_eventSource = nullptr;
+    bool m_pointerFromWindowSystem = false; // a real press: the pointer is asked of the window system
 };
 
 class KMToolPalette : public QObject {
