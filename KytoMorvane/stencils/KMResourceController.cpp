@@ -222,6 +222,8 @@ void KMResourceController::windowDidLoad()
     });
     browser->installEventFilter(this);
     browser->setMouseTracking(true);
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::applicationStateChanged, this, &KMResourceController::applicationStateChanged);
 
     registerObservers();
     // The outline form until the panes have their sizes (the window shows).
@@ -292,6 +294,9 @@ void KMResourceController::buildContents()
     m_splitView->addWidget(m_outline);
     m_splitView->addWidget(m_tileScroll);
     m_splitView->addWidget(m_graphicsScroll);
+    // The panes' own views take the focus, not the scroll areas around them.
+    m_tileScroll->setFocusPolicy(Qt::NoFocus);
+    m_graphicsScroll->setFocusPolicy(Qt::NoFocus);
     m_splitView->setStretchFactor(1, 1);
     m_splitView->setSizes({160, kInitialHeight - 160 - int(kInitialGraphicsPaneHeight), int(kInitialGraphicsPaneHeight)});
     m_splitView->setPositionAutosaveName(kSplitViewKey);
@@ -330,6 +335,36 @@ void KMResourceController::buildContents()
     m_popUpMenu->setTitle(QStringLiteral("Stencil PopUp"));
     m_stencilPopUp->setMenu(m_popUpMenu);
     setupOutline();
+    setupKeyViewLoop();
+}
+
+void KMResourceController::setupKeyViewLoop()
+{
+    // Tab leads from the source list, in whichever form it shows, to the tiles and on to the
+    // graphics pane; the form swapped in joins the window's chain at its end, so the order is set
+    // again after each swap.
+    QWidget* source = m_splitView->widget(0) == m_outline ? static_cast<QWidget*>(m_outline) : m_stencilPopUp;
+    QWidget::setTabOrder(source, m_tiles);
+    QWidget::setTabOrder(m_tiles, m_graphicsPane);
+}
+
+void KMResourceController::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (!isWindowLoaded())
+        return;
+    Window* browser = window();
+    if (state == Qt::ApplicationActive) {
+        if (std::exchange(m_hiddenOnDeactivation, false)) {
+            // Back as it was, without taking the activation from the window the user chose.
+            const bool quiet = browser->testAttribute(Qt::WA_ShowWithoutActivating);
+            browser->setAttribute(Qt::WA_ShowWithoutActivating);
+            browser->show();
+            browser->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+        }
+    } else if (browser->isVisible()) {
+        m_hiddenOnDeactivation = true;
+        browser->hide();
+    }
 }
 
 void KMResourceController::registerObservers()

@@ -118,6 +118,9 @@ public:
     void toggleShowCategoriesAction();
     QProgressBar* progressIndicatorView() const { return m_progressIndicator; }
     void noteIconFrame(const QRectF& frame, KMResourceItem* item);
+    // The tip over a stencil row: the description its opened stencil document carries; none for
+    // other rows, a missing file or a stencil not opened yet.
+    QString toolTipForItem(const KMResourceItem* item) const;
 
     // ---- Views --------------------------------------------------------------------------------
     KMResourceOutlineView* stencilOutlineView() const { return m_outline; }
@@ -146,6 +149,8 @@ public:
     void keyDown(QKeyEvent* event) override;
     // The window's keys: tabbing between views, scrolling the tiles.
     bool handleKey(QKeyEvent* event);
+    // The browser steps aside while the program is not the active one, and comes back with it.
+    void applicationStateChanged(Qt::ApplicationState state);
 
 protected:
     void windowDidLoad() override;
@@ -180,6 +185,7 @@ private:
     void setStencilsPopUpImage();
     void fixupIndicatorVisibility();
     void queueIndicatorCheck();
+    void setupKeyViewLoop();
 
     KMStencilManager& m_manager;
     int m_stencilSelectionMode = 1;
@@ -210,4 +216,5 @@ private:
     bool m_reloading = false;
     bool m_clearingSelections = false;
     bool m_swapping = false;
+    bool m_hiddenOnDeactivation = false;
 };

@@ -11,6 +11,8 @@
 #include "stencils/KMStencilImageView.h"
 #include "stencils/KMStencilManager.h"
 #include "window/KMThinSplitView.h"
+#include "shell/KMAbstractDocument.h"
+#include "shell/KMDocumentController.h"
 #include "shell/KytoMorvaneBundle.h"
 
 #include "document/KMStencilReference.h"
@@ -30,6 +32,8 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QHelpEvent>
+#include <QToolTip>
 
 namespace {
 
@@ -51,7 +55,23 @@ bool isFolder(const KMResourceItem* item)
 // Rows drawn by the library's row cell: icon (or the spinner's place) and title.
 class ReferenceCellDelegate : public QStyledItemDelegate {
 public:
-    explicit ReferenceCellDelegate(KMResourceOutlineView* outline) : QStyledItemDelegate(outline), m_outline(outline) {}
+    ReferenceCellDelegate(KMResourceOutlineView* outline, const KMResourceController* browser)
+        : QStyledItemDelegate(outline), m_outline(outline), m_browser(browser)
+    {
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString tip = m_browser->toolTipForItem(itemOfIndex(index));
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+        return true;
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -79,6 +99,7 @@ public:
 
 private:
     KMResourceOutlineView* m_outline;
+    const KMResourceController* m_browser;
 };
 
 // The place of an item in the expanded-rows list.
@@ -97,7 +118,7 @@ void KMResourceController::setupOutline()
 {
     m_outline->setColumnCount(2);
     m_outline->setHeaderLabels({QStringLiteral("name"), QStringLiteral("description")});
-    m_outline->setItemDelegate(new ReferenceCellDelegate(m_outline));
+    m_outline->setItemDelegate(new ReferenceCellDelegate(m_outline, this));
     m_outline->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     m_outline->setAcceptDrops(true);
     connect(m_outline, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -603,6 +624,7 @@ void KMResourceController::swapStencilView()
         m_splitView->setSizes(sizes);
         m_tiles->setStencilViewMode(other == m_popupView ? 1 : 0);
         m_tiles->resetSubviewsWithSearchString(m_searchString);
+        setupKeyViewLoop();
     }
     m_stencilSelectionMode = m_splitView->widget(0) == m_outline ? 1 : 0;
 }
@@ -653,6 +675,21 @@ void KMResourceController::updateStencilView()
         setStencilsPopUpImage();
     }
     m_swapping = false;
+}
+
+QString KMResourceController::toolTipForItem(const KMResourceItem* item) const
+{
+    // Lists and folders have no tip; a stencil's comes from its document, which is not opened
+    // for the tip's sake.
+    if (!item || isFolder(item))
+        return {};
+    KMStencilReference* stencil = item->stencilReference();
+    if (!stencil || stencil->isFileMissing())
+        return {};
+    for (const Ref<KMAbstractDocument>& document : KMDocumentController::sharedDocumentController().documents())
+        if (document->stencilReference() == stencil)
+            return document->userData().value(QStringLiteral("kMDItemDescription")).toString();
+    return {};
 }
 
 // ---- The spinner --------------------------------------------------------------------------------

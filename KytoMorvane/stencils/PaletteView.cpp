@@ -4,6 +4,13 @@
 #include "shell/KytoMorvaneBundle.h"
 #include "stencils/KMResourceItem.h"
 #include "stencils/KMStencilManager.h"
+#include "shell/KMAbstractDocument.h"
+#include "shell/KMDocumentController.h"
+#include "tools/KMModeController.h"
+#include "tools/KMStampTool.h"
+#include "tools/KMStyleTool.h"
+#include "tools/KMToolPalette.h"
+#include "window/MorvaneWindowController.h"
 
 #include "document/GraphDocument.h"
 #include "document/KMLayer.h"
@@ -33,6 +40,23 @@
 const QString StencilSelectionDidChangeNotification = QStringLiteral("MorvaneStencilSelectionDidChange");
 
 namespace {
+
+// The tool of the document window the user works in when it is one that picks things up from
+// stencils (the style brush, the rubber stamp); null otherwise.
+KMTool* stencilPickUpTool()
+{
+    // The click may have made the browser the active window: the document window in front then.
+    KMDocumentController& documents = KMDocumentController::sharedDocumentController();
+    KMAbstractDocument* document = documents.currentDocument();
+    if (!document)
+        document = documents.topmostDocument();
+    if (!document || document->windowControllers().isEmpty())
+        return nullptr;
+    auto* controller = dynamic_cast<MorvaneWindowController*>(document->windowControllers().first());
+    KMModeController* modes = controller ? KMToolPalette::servingModeController(controller->modeController()) : nullptr;
+    KMTool* tool = modes ? modes->currentTool() : nullptr;
+    return dynamic_cast<KMStyleTool*>(tool) || dynamic_cast<KMStampTool*>(tool) ? tool : nullptr;
+}
 
 PaletteView::StencilCommands& stencilCommands()
 {
@@ -237,6 +261,14 @@ void PaletteView::mouseDown(const Event& event)
     // Focusing the view ends text editing elsewhere in the window.
     if (!hasFocus())
         setFocus(Qt::MouseFocusReason);
+    // With the brush or the stamp in hand, a click takes the graphic's style or a copy of it.
+    if (KMTool* tool = stencilPickUpTool()) {
+        if (auto* brush = dynamic_cast<KMStyleTool*>(tool))
+            brush->pickUpFromStencil(event, this);
+        else
+            static_cast<KMStampTool*>(tool)->pickUpFromStencil(event, this);
+        return;
+    }
     if (event.has(ModifierFlag::Control)) {
         popupContextMenu(event);
         return;

@@ -13,6 +13,7 @@
 #include "graphics/TrackingLoop.h"
 #include "guides/KMGenericGuide.h"
 
+#include "AppKit/AnimationEffect.h"
 #include "AppKit/EventSource.h"
 #include "Foundation/UndoManager.h"
 
@@ -227,6 +228,8 @@ void KMMagnetTool::mouseDown(const Event& event, GraphicView* view)
         if (info == 0 || info > edited.size())
             return;
         graphic->removeMagnet(edited[info - 1].get());
+        // The magnet goes up in a puff of smoke where it was.
+        AnimationEffect::show(AnimationEffect::Kind::Poof, view->mapToGlobal(event.locationInView), kPuffSize);
         TrackingLoop::nameUndoAction(graphic, QStringLiteral("Delete Magnet"));
         view->setTargetGraphic(graphic, 0, kMagnetHighlightMode);
         return;

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 
 class ConnectionMagnet;
 
@@ -18,6 +19,8 @@ public:
     // How far a snap reaches, in points.
     static constexpr qreal kSnapDistance = 4;
     static constexpr int kMagnetHighlightMode = 2;
+    // The puff of smoke a deleted magnet goes up in, in points.
+    static constexpr QSizeF kPuffSize{20, 20};
 
     QString label() const override { return QStringLiteral("Magnet"); }
     QString localizedLabel() const override;

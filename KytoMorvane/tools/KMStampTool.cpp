@@ -117,12 +117,23 @@ void KMStampTool::mouseDown(const Event& event, GraphicView* view)
 
 void KMStampTool::pickUp(QPointF point, GraphicView* view)
 {
-    Graphic* graphic = view->graphicUnderPoint(point);
-    KMModel* canvas = view->graphModel();
-    if (!graphic || graphic->isLocked() || !canvas) {
+    if (!loadStamp(view->graphicUnderPoint(point), view->graphModel())) {
         KMToolViewAccess::beep(view);
         return;
     }
+    KMToolViewAccess::setDocumentCursor(view, cursorForGraphicView(view));
+}
+
+void KMStampTool::pickUpFromStencil(const Event& event, MorvaneView* view)
+{
+    if (!view || !loadStamp(view->graphicUnderPoint(view->canvasPoint(event)), view->graphModel()))
+        KMToolViewAccess::beep(view);
+}
+
+bool KMStampTool::loadStamp(Graphic* graphic, KMModel* canvas)
+{
+    if (!graphic || graphic->isLocked() || !canvas)
+        return false;
     Pasteboard pasteboard = draggingPasteboard();
     pasteboard.declareTypes({PasteboardHelper::GraphicPboardType});
     const QColor background = canvas->canvasColor();
@@ -131,8 +142,8 @@ void KMStampTool::pickUp(QPointF point, GraphicView* view)
                                    Color::colorWithCalibratedRed(background.redF(), background.greenF(), background.blueF(),
                                                                  background.alphaF()),
                                    1.0f, document ? document->colorProfile() : nullptr, pasteboard);
-    KMToolViewAccess::setDocumentCursor(view, cursorForGraphicView(view));
     NotificationCenter::defaultCenter().post(ToolPreferencesDidChangeNotification, this);
+    return true;
 }
 
 void KMStampTool::stamp(GraphicView* view, ModifierFlags flags)

@@ -7,6 +7,9 @@
 
 #include <QPointF>
 
+class Graphic;
+class KMModel;
+class MorvaneView;
 class Pasteboard;
 
 class KMStampTool : public KMTool {
@@ -37,10 +40,15 @@ public:
     void mouseDown(const Event& event, GraphicView* view) override;
     void popupMenu(QMenu* menu, GraphicView* view) override;
     void clearContents();
+    // A press in a stencil's view: nothing is stamped into a stencil there, the clicked graphic
+    // is picked up.
+    void pickUpFromStencil(const Event& event, MorvaneView* view);
 
 private:
     bool picksUp(ModifierFlags flags) const { return flags.testFlag(ModifierFlag::Option) || !isFull(); }
     void pickUp(QPointF point, GraphicView* view);
+    // Puts a copy of graphic on the pasteboard; false, changing nothing, for none or a locked one.
+    bool loadStamp(Graphic* graphic, KMModel* canvas);
     void stamp(GraphicView* view, ModifierFlags flags);
 
     QPointF m_stampLocation;

@@ -220,14 +220,7 @@ void KMStyleTool::mouseDown(const Event& event, GraphicView* view)
         return;
     }
     if (picksUp(event.modifierFlags)) {
-        QVariantMap style;
-        hit->addStyleToDictionary(allowedStyles(), style);
-        Pasteboard pasteboard = brushPasteboard();
-        pasteboard.declareTypes({StylePasteboardType});
-        // The XML form of the property list: its values keep their types (numbers stay numbers),
-        // which the old text form would turn into strings the style loader does not take.
-        pasteboard.setData(PropertyList::writeXML(style), StylePasteboardType);
-        redrawTheStyleBrush();
+        loadBrush(hit);
         KMToolViewAccess::setDocumentCursor(view, cursorForGraphicView(view));
     } else {
         const QVariantMap style = loadedStyle();
@@ -239,12 +232,44 @@ void KMStyleTool::mouseDown(const Event& event, GraphicView* view)
         hit->applyStyle(style);
         TrackingLoop::nameUndoAction(hit, QStringLiteral("Brush"));
     }
-    if (KMSelection* selection = view->selection()) {
-        selection->clearSelection();
-        if (hit->group())
-            view->resetOpenGroups(hit);
-        selection->selectGraphic(hit);
+    selectHitGraphic(view, hit);
+}
+
+void KMStyleTool::pickUpFromStencil(const Event& event, MorvaneView* view)
+{
+    KMModel* canvas = view ? view->graphModel() : nullptr;
+    if (!canvas)
+        return;
+    Graphic* hit = view->hitGraphic(view->canvasPoint(event), canvas->allGraphics());
+    if (!hit) {
+        KMToolViewAccess::beep(view);
+        return;
     }
+    loadBrush(hit);
+    selectHitGraphic(view, hit);
+}
+
+void KMStyleTool::loadBrush(Graphic* graphic)
+{
+    QVariantMap style;
+    graphic->addStyleToDictionary(allowedStyles(), style);
+    Pasteboard pasteboard = brushPasteboard();
+    pasteboard.declareTypes({StylePasteboardType});
+    // The XML form of the property list: its values keep their types (numbers stay numbers),
+    // which the old text form would turn into strings the style loader does not take.
+    pasteboard.setData(PropertyList::writeXML(style), StylePasteboardType);
+    redrawTheStyleBrush();
+}
+
+void KMStyleTool::selectHitGraphic(MorvaneView* view, Graphic* hit)
+{
+    KMSelection* selection = view->selection();
+    if (!selection)
+        return;
+    selection->clearSelection();
+    if (hit->group())
+        view->resetOpenGroups(hit);
+    selection->selectGraphic(hit);
 }
 
 void KMStyleTool::mouseMoved(const Event& event, GraphicView* view)

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class Graphic;
+class MorvaneView;
 class Pasteboard;
 
 class KMStyleTool : public KMTool {
@@ -41,6 +43,9 @@ public:
     void mouseDown(const Event& event, GraphicView* view) override;
     void mouseMoved(const Event& event, GraphicView* view) override;
     void popupMenu(QMenu* menu, GraphicView* view) override;
+    // A press in a stencil's view: the brush always picks the clicked graphic's style up there,
+    // loaded or not, and the graphic becomes the stencil view's selection.
+    void pickUpFromStencil(const Event& event, MorvaneView* view);
 
     static Pasteboard brushPasteboard();
     // The loaded style; empty when the brush is empty or holds text that is no dictionary.
@@ -58,6 +63,8 @@ public:
 
 private:
     bool picksUp(ModifierFlags flags) const { return flags.testFlag(ModifierFlag::Option) || !isLoaded(); }
+    void loadBrush(Graphic* graphic);
+    static void selectHitGraphic(MorvaneView* view, Graphic* hit);
     QImage m_brushImage;
     std::optional<Cursor> m_brushCursor;
 };

@@ -7,9 +7,11 @@
 #include "tools/KMToolPaletteWindowDelegate.h"
 #include "tools/StickyMatrix.h"
 
+#include "AppKit/QtEventSource.h"
 #include "Foundation/NotificationCenter.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -147,55 +149,59 @@ void KMPaletteTitleButton::paintEvent(QPaintEvent*)
 
 void KMPaletteTitleButton::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (event->button() != Qt::LeftButton || m_isDragging) {
         QWidget::mousePressEvent(event);
         return;
     }
+    // The loop reads the pointer through an event source of its own while the button is held.
+    const bool scripted = std::exchange(m_pointerFromWindowSystem, true);
+    QtEventSource::runMouseDown(this, event, m_eventSource, [this](const Event& press) { mouseDownEvent(press); });
+    m_pointerFromWindowSystem = scripted;
+    event->accept();
+}
+
+void KMPaletteTitleButton::mouseDownEvent(const Event& press)
+{
+    EventSource* source = m_eventSource;
+    if (!source || m_isDragging)
+        return;
+    QPointer<KMPaletteTitleButton> self(this);
     QWidget* panel = window();
+    m_isDragging = true;
     if (m_palette->parentWindow()) {
         // A docked panel leaves its window for the drag and comes to the front.
         m_palette->appWillResign();
         panel->raise();
     }
-    m_pressScreen = event->globalPosition();
-    m_pressInView = event->position();
-    m_frameAtPress = panel->geometry();
-    m_resizing = resizeCorner().contains(event->position());
-    m_isDragging = true;
-    event->accept();
-}
-
-void KMPaletteTitleButton::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_isDragging || !(event->buttons() & Qt::LeftButton)) {
-        QWidget::mouseMoveEvent(event);
-        return;
-    }
-    QWidget* panel = window();
-    const QPointF delta = event->globalPosition() - m_pressScreen;
-    if (m_resizing) {
-        // The pointer keeps its distances to the right and bottom edges as at the press.
-        const QSizeF wanted(std::max(KMToolPaletteDetail::kSmallestPanel, m_frameAtPress.width() + delta.x()),
-                            std::max(KMToolPaletteDetail::kSmallestPanel, m_frameAtPress.height() + delta.y()));
-        const QSizeF size = m_palette->windowWillResize(wanted);
-        panel->setGeometry(QRect(m_frameAtPress.topLeft(), QSize(qRound(size.width()), qRound(size.height()))));
-    } else {
-        panel->move(m_frameAtPress.topLeft() + delta.toPoint());
-        m_palette->adjustDetachedFrame();
-    }
-    event->accept();
-}
-
-void KMPaletteTitleButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !m_isDragging) {
-        QWidget::mouseReleaseEvent(event);
-        return;
+    // The panel moves under the pointer, so the drag is measured on the screen.
+    const QPointF pressScreen = panel->mapToGlobal(press.locationInWindow);
+    const QRect frameAtPress = panel->geometry();
+    const bool resizing = resizeCorner().contains(press.locationInView);
+    for (;;) {
+        const std::optional<Event> event = source->nextEventMatchingMask(EventMasks::LeftMouseDragged | EventMasks::LeftMouseUp);
+        if (!self)
+            return;
+        if (!event || event->type == EventType::LeftMouseUp)
+            break;
+        // The window system reports where the pointer is on the screen; an event's place in the
+        // panel is relative to where the panel stood when the event was made, which lags behind
+        // the panel's moves while events queue up.
+        const QPointF screen = m_pointerFromWindowSystem ? QPointF(QCursor::pos()) : panel->mapToGlobal(event->locationInWindow);
+        const QPointF delta = screen - pressScreen;
+        if (resizing) {
+            // The pointer keeps its distances to the right and bottom edges as at the press; the
+            // top edge stays.
+            const QSizeF wanted(std::max(KMToolPaletteDetail::kSmallestPanel, frameAtPress.width() + delta.x()),
+                                std::max(KMToolPaletteDetail::kSmallestPanel, frameAtPress.height() + delta.y()));
+            const QSizeF size = m_palette->windowWillResize(wanted);
+            panel->setGeometry(QRect(frameAtPress.topLeft(), QSize(qRound(size.width()), qRound(size.height()))));
+        } else {
+            panel->move(frameAtPress.topLeft() + delta.toPoint());
+            m_palette->adjustDetachedFrame();
+        }
     }
     m_isDragging = false;
-    m_resizing = false;
     m_palette->adjustFrame();
-    event->accept();
 }
 
 // ---- KMToolPalette -------------------------------------------------------------------------
@@ -216,7 +222,9 @@ KMToolPalette::KMToolPalette(MainWindowSource source, KMToolManager* manager)
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
-                mainWindowChanged();
+                appDidBecomeActive();
+            else
+                appWillResign();
         });
         connect(application, &QGuiApplication::focusWindowChanged, this, [this](QWindow*) { mainWindowChanged(); });
     }
@@ -292,8 +300,51 @@ void KMToolPalette::forceShowTools()
 
 void KMToolPalette::appWillResign()
 {
-    if (isVisible())
-        detachFromParent();
+    if (!isVisible())
+        return;
+    detachFromParent();
+    if (hidesOnDeactivate() && !(m_borderView && m_borderView->isDragging())) {
+        m_steppedAside = true;
+        m_toolWindow->hide();
+    }
+}
+
+void KMToolPalette::appDidBecomeActive()
+{
+    // Without a document window the panel has no window to follow: it comes back where it was.
+    if (std::exchange(m_steppedAside, false) && m_toolWindow
+        && !KMToolPaletteDetail::prefs().boolForKey(ToolPaletteKeys::ToolsHidden) && !mainDocumentWindow().window)
+        m_toolWindow->show();
+    mainWindowChanged();
+}
+
+bool KMToolPalette::hidesOnDeactivate() const
+{
+    return !KMToolPaletteDetail::prefs().boolForKey(ToolPaletteKeys::ToolsDocked);
+}
+
+void KMToolPalette::setFloating(bool floating)
+{
+    if (!m_toolWindow)
+        return;
+    // The window system keeps a floating panel over the document windows. Before the panel has a
+    // window of its own that is the widget's hint; after, it is changed on that window in place
+    // (through the widget the panel's window would be made anew, and shown again).
+    QWindow* handle = m_toolWindow->windowHandle();
+    if (!handle) {
+        m_toolWindow->setWindowFlag(Qt::WindowStaysOnTopHint, floating);
+        return;
+    }
+    if (handle->flags().testFlag(Qt::WindowStaysOnTopHint) != floating)
+        handle->setFlag(Qt::WindowStaysOnTopHint, floating);
+}
+
+void KMToolPalette::orderBelow(QWidget* window)
+{
+    // Top-level windows have no "just below" of their own: the panel comes up, then the window
+    // over it.
+    m_toolWindow->raise();
+    window->raise();
 }
 
 KMToolPalette::MainWindow KMToolPalette::mainDocumentWindow() const
@@ -356,14 +407,16 @@ void KMToolPalette::mainWindowChanged(QWidget* resized)
 
     KMToolPanel* panel = toolWindow();
     const bool docked = KMToolPaletteDetail::prefs().boolForKey(ToolPaletteKeys::ToolsDocked);
+    setFloating(!docked);
     if (!docked) {
+        // Floating: it keeps above the document windows while the program is in use.
         detachFromParent();
         if (main.window)
             panel->raise();
     } else if (main.window != parent) {
         if (main.window) {
             attachTo(main.window);
-            panel->raise();
+            orderBelow(main.window);
         } else {
             detachFromParent();
             panel->hide();
@@ -409,7 +462,8 @@ void KMToolPalette::mainWindowChanged(QWidget* resized)
             }
         }
     }
-    if (!panel->isVisible()) {
+    // A floating panel that stepped aside while the program is inactive comes back with it.
+    if (!panel->isVisible() && !m_steppedAside) {
         panel->show();
         panel->raise();
     }
@@ -532,7 +586,8 @@ void KMToolPalette::adjustFrame()
         // The buttons are rebuilt for the panel's new shape.
         NotificationCenter::defaultCenter().postNotificationName(ActiveToolPreferencesDidChangeNotification, this);
         attachTo(main.window);
-        m_toolWindow->raise();
+        setFloating(false);
+        orderBelow(main.window);
     } else {
         fitDetachedFrameToScreen();
     }

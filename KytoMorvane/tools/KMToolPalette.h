@@ -16,6 +16,9 @@
 #include <functional>
 #include <memory>
 
+struct Event;
+
+class EventSource;
 class KMModeController;
 class KMModeControllerHost;
 class KMToolManager;
@@ -58,20 +61,21 @@ public:
     bool isDragging() const { return m_isDragging; }
     // The resize grip's square in the view's coordinates.
     QRectF resizeCorner() const;
+    // Where the drag loop takes its events from (tests script them); while unset, a press reads
+    // the pointer for as long as the button is held.
+    void setEventSource(EventSource* source) { m_eventSource = source; }
+    // The press begins moving or resizing the panel, which goes on until the button comes up.
+    void mouseDownEvent(const Event& press);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     KMToolPalette* m_palette;
     bool m_isDragging = false;
-    bool m_resizing = false;
-    QPointF m_pressScreen;
-    QPointF m_pressInView;
-    QRect m_frameAtPress;
+    EventSource* m_eventSource = nullptr;
+    bool m_pointerFromWindowSystem = false; // a real press: the pointer is asked of the window system
 };
 
 class KMToolPalette : public QObject {
@@ -114,6 +118,12 @@ public:
     // The buttons were rebuilt: the panel takes the new grid's size.
     void resetWindowSize() { mainWindowChanged(); }
     void appWillResign();
+    // The program became active again: a floating panel that stepped aside comes back.
+    void appDidBecomeActive();
+    // Whether the panel steps aside while the program is inactive: a floating one does (it
+    // floats above the document windows only while the program is in use), a docked one stays
+    // with its window.
+    bool hidesOnDeactivate() const;
     // Follows the main document window; resized is the window whose size changed, if any (only
     // the followed window's resizing matters).
     void mainWindowChanged(QWidget* resized = nullptr);
@@ -148,6 +158,10 @@ private:
     void detachFromParent();
     void attachTo(QWidget* window);
     void placePanel(const QRect& frame);
+    // A floating panel keeps above the document windows; a docked one sits in the window stack
+    // just below the window it follows.
+    void setFloating(bool floating);
+    void orderBelow(QWidget* window);
 
     MainWindowSource m_source;
     std::unique_ptr<KMModeController> m_modeController;
@@ -157,4 +171,5 @@ private:
     QPointer<QWidget> m_parent;
     bool m_readOnlyWindow = false;
     bool m_placing = false; // the palette itself moves the panel: not the user's frame
+    bool m_steppedAside = false; // hidden while the program is inactive, to come back with it
 };

@@ -51,7 +51,7 @@ QPointF mouseLocationInView(const GraphicView* view)
     return view->mapFromGlobal(QCursor::pos());
 }
 
-void beep(GraphicView* view)
+void beep(MorvaneView* view)
 {
     if (GraphDocument* document = view && view->graphModel() ? view->graphModel()->document() : nullptr)
         document->beep();

@@ -9,6 +9,7 @@
 
 class Cursor;
 class GraphicView;
+class MorvaneView;
 class ZoomScrollView;
 
 namespace KMToolViewAccess {
@@ -20,5 +21,5 @@ ModifierFlags currentModifierFlags(const GraphicView* view);
 // The pointer in the view's widget coordinates.
 QPointF mouseLocationInView(const GraphicView* view);
 // A refused click: the view's document sounds the beep.
-void beep(GraphicView* view);
+void beep(MorvaneView* view);
 } // namespace KMToolViewAccess

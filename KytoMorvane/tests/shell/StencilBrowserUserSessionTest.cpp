@@ -28,16 +28,6 @@ constexpr int kGraphicsPaneHeight = 90; // the graphics pane above it, at first 
 constexpr int kDivider = 5;
 constexpr int kDark = 90;               // grey level below which a pixel is drawn ink
 
-// The number of graphics in the first canvas of the document saved at path, or -1.
-int savedGraphicCount(const QString& path)
-{
-    const Ref<GraphDocument> document = makeRef<GraphDocument>();
-    KMError error;
-    if (!document->readFromURL(QUrl::fromLocalFile(path), GraphDocument::FormatTypeName, &error) || document->models().isEmpty())
-        return -1;
-    return int(document->models().first()->graphics().size());
-}
-
 } // namespace
 
 TEST(StencilBrowserUserSession, PicksShapesFromTheLibraryAndDragsAGraphicOntoTheCanvasWithRealInput)
@@ -149,15 +139,7 @@ TEST(StencilBrowserUserSession, PicksShapesFromTheLibraryAndDragsAGraphicOntoThe
     ASSERT_TRUE(display.keys(QStringLiteral("ctrl+shift+z")));
 
     const QString saved = home.filePath(QStringLiteral("Dropped.morvane"));
-    const QStringList beforeSave = display.windows();
-    ASSERT_TRUE(display.keys(QStringLiteral("ctrl+s")));
-    const QString dialog = display.waitForNewWindow(beforeSave, QStringLiteral("^Save$"));
-    ASSERT_FALSE(dialog.isEmpty()) << "Save showed no dialog:\n" << programLog(log).toStdString();
-    ASSERT_TRUE(display.focus(dialog));
-    ASSERT_TRUE(display.keys(QStringLiteral("ctrl+a")));
-    ASSERT_TRUE(display.type(saved));
-    ASSERT_TRUE(display.keys(QStringLiteral("Return")));
-    ASSERT_TRUE(waitForFile(saved)) << "nothing was saved:\n" << programLog(log).toStdString();
+    ASSERT_EQ(saveAs(display, document, saved, log), QString());
     EXPECT_EQ(savedGraphicCount(saved), 1);
 
     ASSERT_TRUE(display.focus(document));

@@ -5,6 +5,11 @@
 // log.
 #include "XScreenCursor.h"
 
+#include "document/GraphDocument.h"
+#include "document/KMModel.h"
+#include "graphics/Graphic.h"
+
+#include "Foundation/KMError.h"
 #include "Foundation/PropertyList.h"
 
 #include <QByteArray>
@@ -17,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <csignal>
@@ -365,6 +371,33 @@ inline bool waitForFile(const QString& path)
         QThread::msleep(kPollMilliseconds);
     }
     return false;
+}
+
+// The number of graphics in the first canvas of the document saved at path, or -1.
+inline int savedGraphicCount(const QString& path)
+{
+    const Ref<GraphDocument> document = makeRef<GraphDocument>();
+    KMError error;
+    if (!document->readFromURL(QUrl::fromLocalFile(path), GraphDocument::FormatTypeName, &error) || document->models().isEmpty())
+        return -1;
+    return int(document->models().first()->graphics().size());
+}
+
+// Saves the document shown in window as the user does: its shortcut, the file's path typed into
+// the dialog, Return. Empty when the file was written, else what went wrong.
+inline QString saveAs(const UserSessionDisplay& display, const QString& window, const QString& path, const QString& log)
+{
+    if (!display.focus(window))
+        return QStringLiteral("the document window took no focus");
+    const QStringList before = display.windows();
+    if (!display.keys(QStringLiteral("ctrl+s")))
+        return QStringLiteral("no key reached the program");
+    const QString dialog = display.waitForNewWindow(before, QStringLiteral("^Save$"));
+    if (dialog.isEmpty())
+        return QStringLiteral("Save showed no dialog:\n") + programLog(log);
+    if (!display.focus(dialog) || !display.keys(QStringLiteral("ctrl+a")) || !display.type(path) || !display.keys(QStringLiteral("Return")))
+        return QStringLiteral("the dialog took no path");
+    return waitForFile(path) ? QString() : QStringLiteral("nothing was saved:\n") + programLog(log);
 }
 
 // The program's environment on the display, for a user whose home is home: configuration, data,

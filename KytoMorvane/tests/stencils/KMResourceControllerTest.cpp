@@ -30,6 +30,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTest>
+#include <QToolTip>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -337,4 +342,239 @@ TEST_F(ResourceBrowserTest, RenamingAFolderPostsTheListChangeOnlyWhenTheTitleCha
     EXPECT_EQ(posts, 1);
     NotificationCenter::defaultCenter().removeObserver(this);
     KFPreferenceWrapper::sharedPreferenceWrapper().setBool(false, QStringLiteral("ResourceBrowser ShowCategories"));
+}
+
+TEST_F(ResourceBrowserTest, AStencilRowsTipIsTheDescriptionOfItsOpenedStencil)
+{
+    const QString path = saveStencil(QStringLiteral("Arrows.mvstencil"));
+    saveStencil(QStringLiteral("Basic/Boxes.mvstencil"));
+    KMResourceController& b = open();
+    QTreeWidgetItem* library = topRow(KMStencilSourceList::All);
+    library->setExpanded(true);
+    KMResourceItem* arrows = b.itemForRow(library->child(0));
+    ASSERT_EQ(arrows->title(), QStringLiteral("Arrows"));
+    // Not opened yet: the tip does not open it.
+    EXPECT_EQ(b.toolTipForItem(arrows), QString());
+    for (const Ref<KMAbstractDocument>& document : KMDocumentController::sharedDocumentController().documents())
+        EXPECT_NE(document->stencilReference(), arrows->stencilReference());
+
+    b.showResourceReference(Ref<KFObject>(arrows));
+    ASSERT_EQ(stencilTiles().size(), 1);
+    GraphDocument* document = stencilTiles().first()->document();
+    ASSERT_NE(document, nullptr);
+    document->setUserData({{QStringLiteral("kMDItemDescription"), QStringLiteral("Arrows for flow charts")}});
+    EXPECT_EQ(b.toolTipForItem(arrows), QStringLiteral("Arrows for flow charts"));
+    // The recents row of the same stencil has the same tip; lists have none.
+    QTreeWidgetItem* recents = topRow(KMStencilSourceList::Recent);
+    ASSERT_EQ(recents->childCount(), 1);
+    EXPECT_EQ(b.toolTipForItem(b.itemForRow(recents->child(0))), QStringLiteral("Arrows for flow charts"));
+    EXPECT_EQ(b.toolTipForItem(b.itemForRow(recents)), QString());
+
+    // The tip as the outline shows it, over the row.
+    KMResourceOutlineView* outline = b.stencilOutlineView();
+    QTreeWidgetItem* row = b.rowForItem(arrows);
+    ASSERT_NE(row, nullptr);
+    outline->scrollToItem(row);
+    const QPoint over = outline->visualItemRect(row).center();
+    QHelpEvent help(QEvent::ToolTip, over, outline->viewport()->mapToGlobal(over));
+    QApplication::sendEvent(outline->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Arrows for flow charts"));
+    QToolTip::hideText();
+
+    // A stencil whose file went away has none.
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(b.toolTipForItem(arrows), QString());
+}
+
+TEST_F(ResourceBrowserTest, TabAndBackTabMoveBetweenTheSourceListTheTilesAndTheGraphicsPane)
+{
+    saveStencil(QStringLiteral("Arrows.mvstencil"));
+    KMResourceController& b = open();
+    b.showResourceReference(Ref<KFObject>(b.itemForRow(topRow(KMStencilSourceList::All)->child(0))));
+    ShellTestSupport::activateWindow(b.window());
+    const auto walk = [&](QWidget* source) {
+        source->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), source);
+        const struct {
+            Qt::Key key;
+            QWidget* focus;
+        } steps[] = {
+            {Qt::Key_Tab, b.multipleResourceView()},
+            {Qt::Key_Tab, b.multipleStencilGraphicView()},
+            {Qt::Key_Backtab, b.multipleResourceView()},
+            {Qt::Key_Backtab, source},
+        };
+        for (const auto& step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key);
+            EXPECT_EQ(QApplication::focusWidget(), step.focus) << step.key;
+        }
+    };
+    walk(b.stencilOutlineView());
+    // The pop-up form takes the outline's place in the loop.
+    dragTopDivider(20);
+    ASSERT_EQ(b.stencilSelectionMode(), 0);
+    walk(b.stencilPopUp());
+    dragTopDivider(150);
+    ASSERT_EQ(b.stencilSelectionMode(), 1);
+    walk(b.stencilOutlineView());
+}
+
+TEST_F(ResourceBrowserTest, TheBrowserStepsAsideWhileTheProgramIsInactiveUnlessTheUserClosedIt)
+{
+    KMResourceController& b = open();
+    ASSERT_TRUE(b.isVisible());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(b.isVisible());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(b.isVisible());
+
+    b.window()->close();
+    ASSERT_FALSE(b.isVisible());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(b.isVisible());
+}
+
+TEST_F(ResourceBrowserTest, TheSpinnerSitsOnABusySearchRowUntilTheSearchEndsOrTheRowGoes)
+{
+    saveStencil(QStringLiteral("Arrows.mvstencil"));
+    KMResourceController& b = open();
+    QProgressBar* spinner = b.progressIndicatorView();
+    ASSERT_NE(spinner, nullptr);
+    KMStencilSourceList* search = b.searchCategory();
+    const auto drawAndSettle = [&] {
+        b.stencilOutlineView()->viewport()->repaint();
+        QApplication::processEvents();
+    };
+
+    b.setSearchString(QStringLiteral("arrows"));
+    search->setWantsProgressIndicator(true);
+    drawAndSettle();
+    ASSERT_FALSE(spinner->isHidden());
+    // Over the search row's icon.
+    QTreeWidgetItem* row = b.rowForItem(search);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(b.stencilOutlineView()->visualItemRect(row).contains(spinner->geometry().topLeft()));
+
+    // The search ends.
+    search->setWantsProgressIndicator(false);
+    b.updateStencilListsForItem(search);
+    QApplication::processEvents();
+    EXPECT_TRUE(spinner->isHidden());
+
+    // Busy again, then the row goes with the search string.
+    search->setWantsProgressIndicator(true);
+    drawAndSettle();
+    ASSERT_FALSE(spinner->isHidden());
+    b.setSearchString(QString());
+    QApplication::processEvents();
+    EXPECT_TRUE(spinner->isHidden());
+
+    // The pop-up form has no place for it.
+    b.setSearchString(QStringLiteral("arrows"));
+    drawAndSettle();
+    ASSERT_FALSE(spinner->isHidden());
+    dragTopDivider(20);
+    ASSERT_EQ(b.stencilSelectionMode(), 0);
+    EXPECT_TRUE(spinner->isHidden());
+    search->setWantsProgressIndicator(false);
+}
+
+TEST_F(ResourceBrowserTest, WithFavouritesTheLibraryIsASubmenuWhoseChoiceShowsAsTheFirstRecent)
+{
+    saveStencil(QStringLiteral("Arrows.mvstencil"));
+    saveStencil(QStringLiteral("Boxes.mvstencil"));
+    KMResourceController& b = open();
+    const QStringList favourites = titles(manager->favoriteStencilList());
+    ASSERT_FALSE(favourites.isEmpty());
+    dragTopDivider(20);
+    ASSERT_EQ(b.stencilSelectionMode(), 0);
+
+    const auto submenu = [&](const QString& title) -> QMenu* {
+        for (QAction* entry : b.stencilPopUpMenu()->actions())
+            if (entry->menu() && entry->text() == title)
+                return entry->menu();
+        return nullptr;
+    };
+    // No search results: the favourites inline, the library in "All Menu".
+    EXPECT_EQ(submenu(QStringLiteral("Favorites Menu")), nullptr);
+    QMenu* all = submenu(QStringLiteral("All Menu"));
+    ASSERT_NE(all, nullptr);
+    ASSERT_EQ(all->actions().size(), 2);
+    QAction* arrows = all->actions().first();
+    EXPECT_EQ(arrows->text().trimmed(), QStringLiteral("Arrows"));
+    EXPECT_EQ(arrows->data().toInt(), KMResourceController::kSubmenuTag);
+
+    arrows->trigger();
+    ASSERT_EQ(stencilTiles().size(), 1);
+    EXPECT_EQ(stencilTiles().first()->title(), QStringLiteral("Arrows"));
+    // The pop-up shows the stencil as the first recent, a top-level entry.
+    ASSERT_NE(b.selectedPopUpEntry(), nullptr);
+    EXPECT_EQ(b.selectedPopUpEntry()->data().toInt(), KMResourceController::kRecentsTag);
+    const QList<Ref<KFObject>> chosen = b.representedObject(b.selectedPopUpEntry());
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.first().get(), manager->recentStencils().first().get());
+    EXPECT_TRUE(b.stencilPopUpMenu()->actions().contains(b.selectedPopUpEntry()));
+
+    // With search results the favourites go into "Favorites Menu".
+    b.searchCategory()->addChild(manager->flatAllStencilList().first());
+    b.updateStencilLists();
+    QMenu* favorites = submenu(QStringLiteral("Favorites Menu"));
+    ASSERT_NE(favorites, nullptr);
+    ASSERT_EQ(favorites->actions().size(), favourites.size());
+    EXPECT_EQ(favorites->actions().first()->text().trimmed(), favourites.first());
+    EXPECT_EQ(favorites->actions().first()->data().toInt(), KMResourceController::kSubmenuTag);
+}
+
+TEST_F(ResourceBrowserTest, OfTwoTilesShowingOneStencilACanvasChangeRefreshesTheFirst)
+{
+    saveStencil(QStringLiteral("Arrows.mvstencil"));
+    saveStencil(QStringLiteral("Boxes.mvstencil"));
+    KMResourceController& b = open();
+    const KMResourceItemList library = manager->flatAllStencilList();
+    ASSERT_EQ(library.size(), 2);
+    // Boxes, Arrows and Boxes again (its library row, then the stencil itself).
+    b.updateStencilSelection({Ref<KFObject>(library.last().get()), Ref<KFObject>(library.first().get()),
+                              Ref<KFObject>(library.last()->stencilReference())});
+    const QList<KMStencilView*> tiles = stencilTiles();
+    ASSERT_EQ(tiles.size(), 3);
+    ASSERT_EQ(tiles[0]->model(), tiles[2]->model());
+
+    KMModel* canvas = tiles[2]->model();
+    KMAbstractReferenceView* refreshed = nullptr;
+    NotificationCenter::defaultCenter().addObserver(this, GraphicsDidChangeNotification, canvas, [&](const Notification& n) {
+        refreshed = b.graphicsChanged(n);
+    });
+    canvas->addGraphicToLayerIndex(Graphic::create<ShapedGraphic>(), 0);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(refreshed, tiles[0]);
+}
+
+TEST(ResourceBrowserResetTest, ResettingForgetsTheFrameSplitAndToolbarAndShowsANewBrowser)
+{
+    KMDocumentControllerServices::installAtLaunch();
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    KMResourceController& first = KMResourceController::sharedResourceController();
+    first.showWindow();
+    QApplication::processEvents();
+    const QStringList keys{QStringLiteral("NSWindow Frame ResourceBrowser"), QStringLiteral("ResourceBrowserSplitView"),
+                           QStringLiteral("NSToolbar Configuration ResourceBrowser")};
+    defaults.setObject(QStringLiteral("10 20 400 500"), keys[0]);
+    defaults.setObject(QVariantList{60, 400, 60}, keys[1]);
+    defaults.setObject(QVariantMap{{QStringLiteral("TB Display Mode"), 1}}, keys[2]);
+    const QPointer<Window> oldWindow(first.window());
+
+    KMResourceController::resetSharedResourceController();
+    QApplication::processEvents();
+    EXPECT_TRUE(oldWindow.isNull());
+    KMResourceController& fresh = KMResourceController::sharedResourceController();
+    EXPECT_TRUE(fresh.isVisible());
+    // Nothing of the forgotten state comes back: the new window sits in the top right corner,
+    // whatever it saves of itself now.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(fresh.window()->frameGeometry().topRight(), screen.topRight());
+    EXPECT_NE(defaults.objectForKey(keys[0]).toString(), QStringLiteral("10 20 400 500"));
+    EXPECT_NE(defaults.objectForKey(keys[1]), QVariant(QVariantList{60, 400, 60}));
+    EXPECT_FALSE(defaults.objectForKey(keys[2]).isValid());
+    KMResourceController::resetSharedResourceController();
 }

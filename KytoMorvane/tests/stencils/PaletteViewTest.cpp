@@ -3,8 +3,14 @@
 #include "../ShellTestSupport.h"
 #include "../../../MorvaneShapes/tests/LogCapture.h"
 
+#include "graphics/Group.h" // the canvas view keeps weak references to groups
+#include "canvas/GraphicView.h"
 #include "stencils/PaletteView.h"
+#include "tools/KMModeController.h"
+#include "tools/KMStampTool.h"
+#include "tools/KMStyleTool.h"
 #include "tools/PasteboardHelper.h"
+#include "window/MorvaneWindowController.h"
 
 #include "document/GraphDocument.h"
 #include "document/KMLayer.h"
@@ -13,7 +19,10 @@
 #include "graphics/KMSelection.h"
 #include "graphics/Link.h"
 #include "graphics/ShapedGraphic.h"
+#include "styles/FillStyleElement.h"
+#include "styles/MorvaneStyle.h"
 
+#include "AppKit/Color.h"
 #include "AppKit/Cursor.h"
 #include "AppKit/ScriptedEventSource.h"
 #include "AppKit/Workspace.h"
@@ -289,8 +298,9 @@ TEST(PaletteViewTest, ALinkOutsideAStencilFromOutsideTheLibraryAsksFirst)
         link->setIsLocked(true);
         f.gesture(QPointF(45, 45), {});
         // Following waits for the click to finish.
-        QTRY_COMPARE_WITH_TIMEOUT(desktop.asked.size() + desktop.opened.size() + engine.executed.size(),
-                                  c.asked + c.followed, 2000);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return desktop.asked.size() + desktop.opened.size() + engine.executed.size() == c.asked + c.followed; },
+            2000));
         EXPECT_EQ(desktop.asked.size(), c.asked);
         EXPECT_EQ(desktop.opened.size() + engine.executed.size(), c.followed);
         EXPECT_TRUE(f.selected().isEmpty());
@@ -354,4 +364,63 @@ TEST(PaletteViewTest, TheContextMenuEditsCopiesOrMakesStencils)
         PaletteView::setStencilCommands({});
     }
     ResourceReference::setApplicationResources(savedResources, QString());
+}
+
+TEST(PaletteViewTest, WithTheBrushOrTheStampInHandAClickTakesAStencilGraphicsStyleOrACopy)
+{
+    KMStyleTool::brushPasteboard().declareTypes({});
+    KMStampTool::draggingPasteboard().declareTypes({});
+    ShellTestSupport::ShownDocument shown;
+    KMModeController* modes = shown.controller->modeController();
+    GraphicView* canvasView = shown.controller->graphicView();
+    ASSERT_NE(canvasView, nullptr);
+    KMModel* canvas = canvasView->graphModel();
+    Ref<ShapedGraphic> own = Graphic::create<ShapedGraphic>();
+    own->reallySetBounds(QRectF(40, 40, 60, 40));
+    canvas->addGraphicToFirstVisibleUnlockedLayer(own);
+    const auto clickCanvas = [&](KMTool* tool, QPointF at) {
+        tool->mouseDown(Event::mouse(EventType::LeftMouseDown, canvasView->convertToWidget(at)), canvasView);
+        QCoreApplication::processEvents();
+    };
+
+    PaletteWindow f;
+    ShapedGraphic* red = f.add(QRectF(20, 20, 50, 50));
+    red->style()->fillStyle()->setColor(Color::colorWithCalibratedRed(0.9, 0.1, 0.1));
+    const qsizetype stencilGraphics = f.canvas->allGraphics().size();
+
+    // The brush, already loaded from the document, still picks up in the stencil.
+    auto* brush = dynamic_cast<KMStyleTool*>(modes->toolWithLabel(QStringLiteral("Style Brush")));
+    ASSERT_NE(brush, nullptr);
+    modes->setCurrentToolDirectly(brush);
+    clickCanvas(brush, QPointF(70, 60));
+    ASSERT_TRUE(KMStyleTool::isLoaded());
+    f.gesture(QPointF(45, 45), {});
+    EXPECT_EQ(f.selected(), QList<Graphic*>{red});
+    EXPECT_TRUE(f.events.drags().isEmpty());
+    clickCanvas(brush, QPointF(70, 60));
+    EXPECT_EQ(own->style()->fillStyle()->color().toQColor(), red->style()->fillStyle()->color().toQColor());
+
+    // The stamp, full or not, takes a copy from the stencil; the document then gets the copy.
+    auto* stamp = dynamic_cast<KMStampTool*>(modes->toolWithLabel(QStringLiteral("Rubber Stamp")));
+    ASSERT_NE(stamp, nullptr);
+    modes->setCurrentToolDirectly(stamp);
+    clickCanvas(stamp, QPointF(70, 60));
+    ASSERT_TRUE(KMStampTool::isFull());
+    f.gesture(QPointF(45, 45), {});
+    EXPECT_EQ(f.canvas->allGraphics().size(), stencilGraphics);
+    const qsizetype before = canvas->allGraphics().size();
+    clickCanvas(stamp, QPointF(300, 200));
+    ASSERT_EQ(canvas->allGraphics().size(), before + 1);
+    Graphic* copy = canvas->allGraphics().first().get();
+    EXPECT_EQ(copy->bounds().size(), red->bounds().size());
+    auto* copied = dynamic_cast<ShapedGraphic*>(copy);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->style()->fillStyle()->color().toQColor(), red->style()->fillStyle()->color().toQColor());
+
+    // Any other tool leaves the stencil view to its own clicks.
+    modes->setCurrentToolDirectly(modes->toolWithLabel(QStringLiteral("Selection")));
+    KMStampTool::draggingPasteboard().declareTypes({});
+    f.gesture(QPointF(45, 45), {});
+    EXPECT_FALSE(KMStampTool::isFull());
+    KMStyleTool::brushPasteboard().declareTypes({});
 }

@@ -7,17 +7,30 @@
 #include "graphics/ConnectionMagnet.h"
 #include "guides/KMGenericGuide.h"
 
+#include "AppKit/AnimationEffect.h"
 #include "AppKit/ScriptedEventSource.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/UndoManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace CanvasViewTest;
 
 namespace {
+// The animation effects on screen now.
+QList<QWidget*> effectWindows()
+{
+    QList<QWidget*> shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String(AnimationEffect::kWindowName) && window->isVisible())
+            shown.append(window);
+    return shown;
+}
+
 Ref<ConnectionMagnet> magnetAt(QPointF actual)
 {
     Ref<ConnectionMagnet> magnet = makeRef<ConnectionMagnet>();
@@ -142,6 +155,14 @@ TEST(KMMagnetToolTest, AddMoveAndDeleteAreOneUndoStepEach)
     fixture.press({262, 100}, {}, ModifierFlag::Option);
     EXPECT_TRUE(fixture.actualLocations().isEmpty());
     EXPECT_EQ(fixture.undo()->undoActionName(), QStringLiteral("Delete Magnet"));
+    // It went up in a 20-point puff of smoke where it was, which clears away by itself.
+    const QList<QWidget*> puffs = effectWindows();
+    ASSERT_EQ(puffs.size(), 1);
+    const QPointF where = fixture.view->mapToGlobal(fixture.view->convertToWidget({262, 100}));
+    EXPECT_LE((QRectF(puffs.first()->geometry()).center() - where).manhattanLength(), 1.0);
+    EXPECT_GE(puffs.first()->width(), 20);
+    EXPECT_TRUE(puffs.first()->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(QTest::qWaitFor([] { return effectWindows().isEmpty(); }, 5000));
 
     fixture.undo()->undo();
     EXPECT_EQ(fixture.actualLocations(), QList<QPointF>{QPointF(262, 100)});

@@ -10,6 +10,7 @@
 #include "canvas/GraphicView.h"
 #include "window/MorvaneWindowController.h"
 
+#include "AppKit/EventSource.h"
 #include "AppKit/ScriptedEventSource.h"
 #include "AppKit/Window.h"
 #include "Foundation/UserDefaults.h"
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,44 @@ public:
     bool allowsPalette = true;
 };
 
+// The pointer scripted in screen coordinates: each event arrives when the loop asks for it,
+// located in the view as the view then stands, so a loop that moves the view's window sees what
+// the window system would show it.
+class PointerOnScreen : public EventSource {
+public:
+    explicit PointerOnScreen(QWidget* view) : m_view(view) {}
+    struct Step {
+        EventType type;
+        QPoint onScreen;
+    };
+    QList<Step> script;
+
+    double currentTime() const override { return 0; }
+    QPointF mouseLocationInWindow() const override { return m_view->mapTo(m_view->window(), m_last); }
+    QPointF mouseLocationInView() const override { return m_last; }
+    ModifierFlags currentModifierFlags() const override { return {}; }
+    bool dragImage(const QImage&, QPoint, const Pasteboard&) override { return false; }
+
+protected:
+    void collectArrivedEvents() override {}
+    bool waitForEvents(double) override
+    {
+        if (script.isEmpty())
+            return false;
+        const Step step = script.takeFirst();
+        m_last = QPointF(m_view->mapFromGlobal(step.onScreen));
+        Event event = Event::mouse(step.type, m_last);
+        event.locationInWindow = m_view->mapTo(m_view->window(), m_last);
+        receiveEvent(event);
+        return true;
+    }
+    void periodicScheduleChanged() override {}
+
+private:
+    QWidget* m_view;
+    QPointF m_last;
+};
+
 struct PaletteFixture {
     explicit PaletteFixture(QRect windowFrame = QRect(100, 150, 500, 350))
     {
@@ -59,19 +99,28 @@ struct PaletteFixture {
     KMToolPanel* panel() { return palette->toolWindow(); }
 
     // The user presses on the panel's background at local, drags the pointer by delta in steps
-    // and lets go, each event through the event loop.
+    // and lets go.
     void dragPanel(QPoint local, QPoint delta)
     {
         KMPaletteTitleButton* title = palette->borderView();
         ASSERT_EQ(panel()->childAt(local), title) << "the press must land on the panel's background";
-        const QPoint pressGlobal = title->mapToGlobal(local);
-        QTest::mousePress(title, Qt::LeftButton, {}, local);
-        for (int step = 1; step <= 4; ++step) {
-            const QPoint global = pressGlobal + delta * step / 4;
-            QTest::mouseMove(title, title->mapFromGlobal(global));
-            QCoreApplication::processEvents();
-        }
-        QTest::mouseRelease(title, Qt::LeftButton, {}, title->mapFromGlobal(pressGlobal + delta));
+        drag(local, {delta / 4, delta / 2, delta * 3 / 4, delta});
+    }
+    // A press at local in the title button, the pointer then moved by each offset in turn from
+    // the press, and the release where it ended; each event located in the panel as it stands
+    // when the event arrives, as the window system reports them.
+    void drag(QPoint local, const QList<QPoint>& offsets)
+    {
+        KMPaletteTitleButton* title = palette->borderView();
+        const QPoint press = title->mapToGlobal(local);
+        PointerOnScreen events(title);
+        for (QPoint offset : offsets)
+            events.script.append({EventType::LeftMouseDragged, press + offset});
+        events.script.append({EventType::LeftMouseUp, press + (offsets.isEmpty() ? QPoint() : offsets.last())});
+        title->setEventSource(&events);
+        title->mouseDownEvent(Event::mouse(EventType::LeftMouseDown, QPointF(local)));
+        title->setEventSource(nullptr);
+        EXPECT_TRUE(events.script.isEmpty());
         QCoreApplication::processEvents();
     }
 
@@ -144,13 +193,10 @@ TEST(KMToolPaletteTest, DraggingTheResizeCornerRelaysTheButtonsInRowsOrColumns)
 
     KMPaletteTitleButton* title = fixture.palette->borderView();
     const QPoint corner = fixture.palette->borderView()->resizeCorner().center().toPoint();
+    const QPoint topLeft = panel->pos();
     // Wider than high, a little over two cells high: two rows.
-    const QPoint pressGlobal = title->mapToGlobal(corner);
-    const QPoint release = pressGlobal + QPoint(int(cell.width() * count), int(2.2 * cell.height()) - panel->height());
-    QTest::mousePress(title, Qt::LeftButton, {}, corner);
-    QTest::mouseMove(title, title->mapFromGlobal(release));
-    QTest::mouseRelease(title, Qt::LeftButton, {}, title->mapFromGlobal(release));
-    QCoreApplication::processEvents();
+    const QPoint offset(int(cell.width() * count), int(2.2 * cell.height()) - panel->height());
+    fixture.drag(corner, {offset / 2, offset});
 
     EXPECT_EQ(matrix->rows(), 2);
     EXPECT_EQ(matrix->columns(), (count + 1) / 2);
@@ -158,6 +204,58 @@ TEST(KMToolPaletteTest, DraggingTheResizeCornerRelaysTheButtonsInRowsOrColumns)
     EXPECT_EQ(panel->size(), fixture.palette->sizeForToolMatrix().toSize());
     EXPECT_EQ(matrix->pos(), QPoint(14, 4));
     EXPECT_EQ(title->geometry(), panel->rect());
+    // The top edge stays where it was.
+    EXPECT_EQ(panel->pos(), topLeft);
+}
+
+TEST(KMToolPaletteTest, AFloatingPanelStepsAsideWhileTheProgramIsInactiveADockedOneStaysWithItsWindow)
+{
+    PaletteFixture fixture;
+    KMToolPanel* panel = fixture.panel();
+    ASSERT_TRUE(panel->isVisible());
+    // Floating: above the document windows while the program is in use, away while it is not.
+    EXPECT_TRUE(fixture.palette->hidesOnDeactivate());
+    EXPECT_TRUE(panel->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(panel->isVisible());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(panel->isVisible());
+
+    // Docked: a part of its window's stack, not floating over it, and it stays.
+    KFPreferenceWrapper& prefs = toolPreferences();
+    prefs.setBool(true, ToolPaletteKeys::ToolsDocked);
+    prefs.setInteger(2, ToolPaletteKeys::ToolsDockedEdge);
+    prefs.setFloat(10, ToolPaletteKeys::ToolsDockedOffset);
+    fixture.palette->mainWindowChanged();
+    ASSERT_EQ(fixture.palette->parentWindow(), &fixture.window);
+    EXPECT_FALSE(fixture.palette->hidesOnDeactivate());
+    EXPECT_FALSE(panel->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(panel->isVisible());
+    const QRect docked = panel->geometry();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(fixture.palette->parentWindow(), nullptr);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(fixture.palette->parentWindow(), &fixture.window);
+    EXPECT_EQ(panel->geometry(), docked);
+    prefs.setBool(false, ToolPaletteKeys::ToolsDocked);
+}
+
+TEST(KMToolPaletteTest, APanelShownWithoutADocumentWindowComesBackAfterTheProgramWasInactive)
+{
+    toolPreferences().setBool(false, ToolPaletteKeys::ToolsDocked);
+    KMToolPalette palette([] { return KMToolPalette::MainWindow{}; });
+    palette.forceShowTools();
+    ASSERT_TRUE(palette.isVisible());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(palette.isVisible());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(palette.isVisible());
+    // Hidden by the user, it stays hidden.
+    palette.hideTools();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(palette.isVisible());
 }
 
 TEST(KMToolPaletteTest, ReadOnlyDocumentsKeepTheirOwnUndockedFrame)
