@@ -45,6 +45,21 @@ constexpr int kSegmentPadding = 4;        // points added to the control's size
 constexpr QSize kActionButtonSize{33, 25}; // points
 constexpr int kFilterTag = -1000;
 
+// The action button: a context button drawn by the browser's context button cell, with the small
+// arrow that says a menu opens.
+class ActionButton : public KAContextButton {
+public:
+    using KAContextButton::KAContextButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        KMContextButtonCell::drawButton(*this, option);
+    }
+};
+
 } // namespace
 
 KMSearchSourceList* KMResourceController::searchList() const
@@ -146,7 +161,7 @@ KAToolbarItem* KMResourceController::toolbarItemForItemIdentifier(const QString&
         item->setLabel(KMLocalizedString(QStringLiteral("Action")));
         item->setPaletteLabel(item->label());
         item->setToolTip(item->label());
-        m_actionButton = new KAContextButton;
+        m_actionButton = new ActionButton;
         m_actionButton->setObjectName(identifier);
         m_actionButton->setDelegate(this);
         m_actionButton->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView));
