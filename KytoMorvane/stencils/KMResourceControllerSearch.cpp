@@ -313,6 +313,11 @@ void KMResourceController::searchResultsChanged(const Notification& notification
         row->setExpanded(true);
         m_reloading = reloading;
     }
+    // The selection is shown again: a selected result may have changed.
+    if (m_stencilSelectionMode == 1)
+        updateStencilSelection(selectedStencilsCollapseArray(false));
+    else if (m_selectedEntry)
+        selectStencilsAction(m_selectedEntry);
     // The spinner's place is known once the row has been drawn.
     if (m_outline)
         m_outline->viewport()->update();
