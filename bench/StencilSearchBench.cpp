@@ -17,16 +17,20 @@
 #include "graphics/ShapedGraphic.h"
 
 #include "AppKit/Window.h"
+#include "Foundation/AttributedString.h"
 #include "Foundation/UndoManager.h"
+#include "Foundation/UserDefaults.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTreeWidgetItem>
 
 #include <benchmark/benchmark.h>
 
@@ -158,16 +162,19 @@ static void BM_BrowserFiltersTwentyStencilsPerSearchText(benchmark::State& state
 {
     using namespace StencilSearchBenchDetail;
     const Tree& t = tree();
-    KFPreferenceWrapper::sharedPreferenceWrapper().setBool(true, KMResourceController::FilterResultsKey);
+    KFPreferenceWrapper& preferences = KFPreferenceWrapper::sharedPreferenceWrapper();
+    preferences.setBool(true, KMResourceController::FilterResultsKey);
+    // The library is the shown stencils' folder, chosen in the source list as a user does.
+    UserDefaults::standardUserDefaults().setObject(QStringList{QFileInfo(t.shown.first()).absolutePath()},
+                                                   KMStencilReference::PaletteSearchPathsKey);
     ResourceReference::resetRegistry();
     auto manager = std::make_unique<KMStencilManager>();
     auto browser = std::make_unique<KMResourceController>(*manager);
     browser->showWindow();
     QApplication::processEvents();
-    QList<Ref<KFObject>> shown;
-    for (const QString& path : t.shown)
-        shown << Ref<KFObject>(makeRef<KMStencilReference>(path, QString(), false).get());
-    browser->updateStencilSelection(shown);
+    for (const Ref<KMResourceItem>& item : manager->flatAllStencilList())
+        if (QTreeWidgetItem* row = browser->rowForItem(item.get()))
+            row->setSelected(true);
     QImage frame(browser->tileScrollView()->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     browser->tileScrollView()->viewport()->render(&frame);
     const QStringList texts{QStringLiteral("r"), QStringLiteral("ro"), QStringLiteral("rou"), QStringLiteral("rout"),
@@ -183,7 +190,9 @@ static void BM_BrowserFiltersTwentyStencilsPerSearchText(benchmark::State& state
     if (browser->multipleResourceView()->tiles().size() != kShownStencils)
         state.SkipWithError("the tile area lacks tiles");
     browser.reset();
-    KFPreferenceWrapper::sharedPreferenceWrapper().setBool(false, KMResourceController::FilterResultsKey);
+    preferences.setBool(false, KMResourceController::FilterResultsKey);
+    UserDefaults::standardUserDefaults().removeObject(KMStencilReference::PaletteSearchPathsKey);
+    ResourceReference::resetRegistry();
     KMDocumentController& controller = KMDocumentController::sharedDocumentController();
     while (!controller.documents().isEmpty())
         controller.documents().last()->close();

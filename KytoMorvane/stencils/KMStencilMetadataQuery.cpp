@@ -7,7 +7,6 @@
 #include "Foundation/NotificationCenter.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
@@ -16,6 +15,8 @@
 #include <QThreadPool>
 
 #include <atomic>
+
+#include <sys/stat.h>
 
 const QString KMStencilMetadataQuery::DidStartGatheringNotification = QStringLiteral("KMStencilMetadataQueryDidStartGathering");
 const QString KMStencilMetadataQuery::GatheringProgressNotification = QStringLiteral("KMStencilMetadataQueryGatheringProgress");
@@ -37,7 +38,7 @@ bool isNativeStencilSuffix(const QString& suffix)
 // modification time and size are those noted.
 struct KMStencilMetadataQuery::Cache {
     struct Entry {
-        qint64 modified = 0; // milliseconds since the epoch
+        qint64 modified = 0; // nanoseconds since the epoch
         qint64 size = -1;
         QString foldedContents;
     };
@@ -70,7 +71,6 @@ void KMStencilMetadataQuery::walk(const QString& foldedText, const QStringList& 
                                   const std::function<void(const QStringList&)>& found)
 {
     QStringList batch;
-    QSet<QString> seen;
     int walked = 0;
     const auto note = [&](const QString& path) {
         batch.append(path);
@@ -83,29 +83,35 @@ void KMStencilMetadataQuery::walk(const QString& foldedText, const QStringList& 
         if (scope.isEmpty())
             continue;
         // Links are not followed: a link to a parent folder would walk for ever.
-        QDirIterator it(scope, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(QFileInfo(scope).absoluteFilePath(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
             if (++walked > kMaxWalkEntries)
                 break;
             if (walked % kCancelCheckInterval == 0 && cancelled())
                 return;
-            const QFileInfo info = it.fileInfo();
-            const QString suffix = info.suffix().toLower();
+            // Only the name until it is a stencil's: most entries of a folder tree are not.
+            const QString name = it.fileName();
+            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+            if (dot <= 0)
+                continue;
+            const QString suffix = name.mid(dot + 1).toLower();
             if (!KMStencilReference::stencilPathExtensions().contains(suffix))
                 continue;
-            const QString path = info.absoluteFilePath();
-            if (seen.contains(path))
-                continue;
-            seen.insert(path);
-            if (KMStencilSearchText::fold(info.completeBaseName()).contains(foldedText)) {
+            // A file under two overlapping folders is found twice; the results keep it once.
+            const QString path = it.filePath();
+            if (KMStencilSearchText::fold(name.left(dot)).contains(foldedText)) {
                 note(path);
                 continue;
             }
-            if (!isNativeStencilSuffix(suffix) || info.isSymLink())
+            if (!isNativeStencilSuffix(suffix))
                 continue;
-            const qint64 modified = info.lastModified().toMSecsSinceEpoch();
-            const qint64 size = info.isDir() ? -2 : info.size();
+            struct stat status;
+            const QByteArray encoded = QFile::encodeName(path);
+            if (::lstat(encoded.constData(), &status) != 0 || S_ISLNK(status.st_mode))
+                continue;
+            const qint64 modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+            const qint64 size = S_ISDIR(status.st_mode) ? -2 : qint64(status.st_size);
             QString contents;
             bool known = false;
             {

@@ -116,6 +116,10 @@ void collect(const QVariant& value, QString& out, int depth)
 
 QString fold(const QString& text)
 {
+    // Most names and texts are plain ASCII: nothing to decompose.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return text.toLower();
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString kept;
     kept.reserve(decomposed.size());
