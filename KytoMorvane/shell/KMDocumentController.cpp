@@ -458,6 +458,19 @@ Ref<KMAbstractDocument> KMDocumentController::copyAndEditDiagramStyle(const Ref<
     return copyAndEditReference(reference, GraphDocument::DiagramStyleTypeName);
 }
 
+Ref<KMAbstractDocument> KMDocumentController::copyAndEditPalette(const Ref<ResourceReference>& reference)
+{
+    Ref<KMAbstractDocument> document = copyAndEditReference(reference, GraphDocument::StencilTypeName);
+    if (document)
+        document->setShouldEditPalette(true);
+    return document;
+}
+
+Ref<KMAbstractDocument> KMDocumentController::newPalette()
+{
+    return copyAndEditPalette({});
+}
+
 Ref<KMAbstractDocument> KMDocumentController::copyAndEditReference(const Ref<ResourceReference>& reference, const QString& type)
 {
     KMError error;

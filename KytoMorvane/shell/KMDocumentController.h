@@ -103,6 +103,10 @@ public:
     Ref<KMAbstractDocument> copyAndEditTemplate(const Ref<ResourceReference>& reference);
     // An untitled diagram style read from the reference's file (an empty one without a file).
     Ref<KMAbstractDocument> copyAndEditDiagramStyle(const Ref<ResourceReference>& reference);
+    // An untitled stencil read from the reference's file, shown for editing.
+    Ref<KMAbstractDocument> copyAndEditPalette(const Ref<ResourceReference>& reference);
+    // A new, empty stencil, shown for editing; null (the error presented) when none can be made.
+    Ref<KMAbstractDocument> newPalette();
     // Whether url lies in the application's own "Templates" resource folder.
     static bool isInternalTemplate(const QUrl& url);
     // The template new documents start from: "MorvaneTemplateDocumentPath" when its file

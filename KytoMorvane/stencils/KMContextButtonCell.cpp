@@ -43,15 +43,20 @@ QPointF KMContextButtonCell::arrowOrigin(const QRectF& bounds, const QRectF& ima
 
 void KMContextButtonCell::paintEvent(QPaintEvent*)
 {
-    QStylePainter painter(this);
     QStyleOptionToolButton option;
     initStyleOption(&option);
+    drawButton(*this, option);
+}
+
+void KMContextButtonCell::drawButton(QToolButton& button, QStyleOptionToolButton option)
+{
+    QStylePainter painter(&button);
     const QIcon icon = option.icon;
     option.icon = QIcon();
     option.text.clear();
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
     const QSize iconSize = option.iconSize;
-    const QRectF bounds(rect());
+    const QRectF bounds(button.rect());
     const QRectF frame = imageFrame(QRectF(QPointF(0, (bounds.height() - iconSize.height()) / 2), QSizeF(iconSize)));
     if (!icon.isNull())
         icon.paint(&painter, frame.toRect());

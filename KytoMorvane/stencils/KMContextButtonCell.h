@@ -2,6 +2,7 @@
 // The stencil browser's action button: its image at the left and a small arrow at the right edge
 // that says a menu opens.
 #include <QImage>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 
 class KMContextButtonCell : public QToolButton {
@@ -17,6 +18,9 @@ public:
     // Where the image and the arrow go for a button of the given bounds.
     static QRectF imageFrame(const QRectF& frame);
     static QPointF arrowOrigin(const QRectF& bounds, const QRectF& imageFrame, QSizeF arrowSize);
+    // Draws button as this cell draws: its bezel, its image at the left, the arrow at the right.
+    // option: the button's own style option (initStyleOption).
+    static void drawButton(QToolButton& button, QStyleOptionToolButton option);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -7,6 +7,7 @@
 #include "stencils/KMMultipleResourceView.h"
 #include "stencils/KMMultipleStencilGraphicView.h"
 #include "stencils/KMResourceOutlineView.h"
+#include "stencils/KMSearchSourceList.h"
 #include "stencils/KMStencilImageView.h"
 #include "stencils/KMStencilManager.h"
 #include "stencils/KMStencilPaletteView.h"
@@ -152,7 +153,7 @@ void KMResourceController::registerDefaults()
 }
 
 KMResourceController::KMResourceController(KMStencilManager& manager)
-    : m_manager(manager), m_searchCategory(KMStencilSourceList::searchCategory())
+    : m_manager(manager), m_searchCategory(makeRef<KMSearchSourceList>(&manager))
 {
     registerDefaults();
 }
@@ -226,13 +227,16 @@ void KMResourceController::windowDidLoad()
         connect(application, &QGuiApplication::applicationStateChanged, this, &KMResourceController::applicationStateChanged);
 
     registerObservers();
+    buildToolbar();
     // The outline form until the panes have their sizes (the window shows).
     m_stencilSelectionMode = 1;
     updateStencilLists();
     if (toolbar() && !UserDefaults::standardUserDefaults().objectForKey(kToolbarKey).isValid())
         toolbar()->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_graphicsPane->resetSubviews();
-    if (m_stencilSelectionMode == 0)
+    if (m_searchField && toolbar() && !toolbar()->isHidden())
+        m_searchField->setFocus();
+    else if (m_stencilSelectionMode == 0)
         m_tiles->setFocus();
     else
         m_outline->setFocus();
@@ -380,13 +384,17 @@ void KMResourceController::registerObservers()
     });
     center.addObserver(this, StencilHasChangedNotification, nullptr, [this](const Notification&) { updateStencilLists(); });
     center.addObserver(this, QStringLiteral("StencilHasDownloaded"), nullptr,
-                       [this](const Notification&) { m_tiles->resetSubviewsWithSearchString(m_searchString); });
+                       [this](const Notification&) { updateMultipleResourceViews(); });
     center.addObserver(this, QStringLiteral("StencilPathHasChanged"), nullptr, [this](const Notification& n) {
         m_manager.stencilUpdated(static_cast<const KMResourceItem*>(n.sender));
     });
     center.addObserver(this, KMStencilManager::StencilSavedAtPathNotification, nullptr,
                        [this](const Notification& n) { stencilWasSaved(n); });
     center.addObserver(this, DocumentRevertedNotification, nullptr, [this](const Notification& n) { documentReverted(n); });
+    center.addObserver(this, KMResourceSearchResultsDidUpdateNotification, nullptr,
+                       [this](const Notification& n) { searchResultsChanged(n); });
+    center.addObserver(this, KMStencilReference::RefreshStencilViewControlStateNotification, nullptr,
+                       [this](const Notification&) { refreshStencilViewState(); });
 }
 
 void KMResourceController::graphicsObservation(bool on)
@@ -454,18 +462,6 @@ bool KMResourceController::handleKey(QKeyEvent* event)
     }
 }
 
-void KMResourceController::keyDown(QKeyEvent*)
-{
-    // Deleting library items is the library commands' business; the outline still handles the
-    // key itself.
-}
-
-QMenu* KMResourceController::menuForResourceOutline(KMResourceOutlineView*, const QList<int>&)
-{
-    // The library's context commands come with the library commands.
-    return nullptr;
-}
-
 // ---- Showing stencils ---------------------------------------------------------------------------
 
 QList<Ref<KFObject>> KMResourceController::cleanupResourceReferenceItems(const QList<Ref<KFObject>>& items) const
@@ -498,8 +494,7 @@ void KMResourceController::selectStencils(const QList<Ref<KFObject>>& items)
         updateStencilListsForItem(m_manager.recentsSourceList().get());
     if (m_tiles) {
         m_tiles->setResources(cleanupResourceReferenceItems(items));
-        if (!m_searchString.isEmpty())
-            m_tiles->resetSubviewsWithSearchString(m_searchString);
+        filterOrSelectGraphicsMatchingSearchString();
     }
 }
 
@@ -669,8 +664,7 @@ void KMResourceController::stencilWasSaved(const Notification& notification)
             stencil->setLocation(QUrl::fromLocalFile(newPath));
     }
     updateStencilListsForItem(m_manager.recentsSourceList().get());
-    if (m_tiles)
-        m_tiles->resetSubviewsWithSearchString(m_searchString);
+    updateMultipleResourceViews();
 }
 
 void KMResourceController::documentReverted(const Notification& notification)
@@ -684,7 +678,7 @@ void KMResourceController::documentReverted(const Notification& notification)
     for (KMAbstractReferenceView* tile : m_tiles->tiles())
         if (tile->reference() == reference)
             tile->setResourceReference(Ref<ResourceReference>(reference), tile->modelIndex());
-    m_tiles->resetSubviewsWithSearchString(m_searchString);
+    updateMultipleResourceViews();
 }
 
 void KMResourceController::stencilWindowWillClose(KMPaletteEditorWindowController* controller)

@@ -4,7 +4,9 @@
 // canvases. Three panes stacked in a thin split view: the source list (an outline, or a compact
 // pop-up form when its pane is 25 points high or less), the stencil tiles, and a panel per
 // graphic selected in the tiles; under them a status bar with the style tray.
+#include "KytoAppKit/KAContextButton.h"
 #include "KytoAppKit/KAControlAdditions.h"
+#include "KytoAppKit/KASearchField.h"
 #include "KytoAppKit/KAToolbarWindowController.h"
 #include "KytoFoundation/Ref.h"
 #include "stencils/KMResourceItem.h"
@@ -18,6 +20,13 @@ class GraphDocument;
 class KMAbstractReferenceView;
 class KMMultipleResourceView;
 class KMMultipleStencilGraphicView;
+class KMSearchSourceList;
+class KAToolbarItem;
+class KMStencilCategory;
+class KMStencilReference;
+class MenuItem;
+class QMimeData;
+class SegmentedControl;
 class KMPaletteEditorWindowController;
 class KMResourceOutlineView;
 class KMStencilImageView;
@@ -39,7 +48,9 @@ struct Notification;
 
 class KMResourceController : public KAToolbarWindowController,
                              public KAWindowCascadeDataSource,
-                             public KMResourceOutlineViewDelegate {
+                             public KMResourceOutlineViewDelegate,
+                             public KASearchFieldDelegate,
+                             public KAContextControlDelegate {
     Q_OBJECT
 public:
     static constexpr qreal kPopUpFormHeight = 25;  // points: at or below, the compact form shows
@@ -92,8 +103,11 @@ public:
     // The four lists in display order (search results first).
     QList<Ref<KMStencilSourceList>> categoryList() const;
     KMStencilSourceList* searchCategory() const { return m_searchCategory.get(); }
-    bool isDefinedSearchString() const { return !m_searchString.isEmpty(); }
-    const QString& searchString() const { return m_searchString; }
+    KMSearchSourceList* searchList() const;
+    bool isDefinedSearchString() const { return !searchString().isEmpty(); }
+    // The search list's text.
+    const QString& searchString() const;
+    // As if the user typed searchString in the search field and pressed Return.
     void setSearchString(const QString& searchString);
     KMResourceItemList childrenForCategory(KMResourceItem* item) const;
     // Reloads item's rows (null: everything) in the outline, or rebuilds the pop-up's menu.
@@ -144,9 +158,86 @@ public:
     // A stencil's editing window closes.
     void stencilWindowWillClose(KMPaletteEditorWindowController* controller);
 
+    // ---- Search (the toolbar's field) and filtering ------------------------------------------
+    static const QString FilterResultsKey; // "ResourceBrowser FilterResults"
+    static const QString RecentSearchesKey; // "RecentStencilSearches"
+    KASearchField* searchField() const { return m_searchField; }
+    void searchFieldDidEndEditing(KASearchField* field) override;
+    void searchFieldDidChooseSearchMode(KASearchField* field, const QVariant& mode) override;
+    bool searchFieldValidateMenuItem(KASearchField* field, const MenuItem& item) override;
+    // Takes the field's text as the search string: nothing for the same text.
+    void updateSearchString(const QString& text);
+    // The search list announced new results or a change of whether it searches.
+    void searchResultsChanged(const Notification& notification);
+    bool shouldFilterResults() const;
+    void toggleFilterResultsAction();
+    // Filtering on: the tiles let only the matching graphics through; off: the matching graphics
+    // are selected in every tile.
+    void filterOrSelectGraphicsMatchingSearchString();
+    // Rebuilds the tiles, with the search string as a filter when filtering is on.
+    void updateMultipleResourceViews();
+
+    // ---- Toolbar --------------------------------------------------------------------------------
+    // The items the browser makes ("SearchField", "StencilDisplayType", "ActionButton"); for any
+    // other identifier the one the "ResourceBrowser" configuration describes, or null.
+    KAToolbarItem* toolbarItemForItemIdentifier(const QString& identifier);
+    // The identifiers the toolbar shows, in order.
+    static QStringList defaultToolbarItemIdentifiers();
+    SegmentedControl* stencilTypeControl() const { return m_stencilTypeControl; }
+    KAContextButton* actionButton() const { return m_actionButton; }
+    // value 0 draws whole stencils, any other their graphics in wells; selections are kept tile
+    // by tile.
+    void stencilTypeAction(int value);
+    void refreshStencilViewState();
+    bool shouldUseStencilWells() const;
+
+    // ---- Library commands -----------------------------------------------------------------------
+    // The menu for items (context menu with filter true, action button with false); null for one
+    // top-level list.
+    QMenu* actionMenu(const QList<Ref<KFObject>>& items, bool filter, QWidget* parent = nullptr);
+    QMenu* menuForContextControl(QWidget* control) override;
+    // The library item an entry of the action menu carries; null for none.
+    Ref<KFObject> representedItem(QObject* sender) const;
+    void deleteItems(QObject* sender);
+    void editResourceReference(KMStencilReference* stencil);
+    void editACopy(QObject* sender);
+    void uninstall(QObject* sender);
+    void installStencilAction(QObject* sender);
+    void showInFinder(QObject* sender);
+    void downloadStencilAction(QObject* sender);
+    void groupStencilInNewFolder(QObject* sender);
+    void newCategoryAction(QObject* sender);
+    void revertToDefaultFavorites();
+    void clearRecents();
+    Ref<KMStencilCategory> newStencilCategory(KMStencilCategory* parent, int index);
+    bool canUninstall(const KFObject* item) const;
+    // How a file is shown in the file manager: the program and its arguments, never a shell.
+    using RevealCommand = std::function<bool(const QString& program, const QStringList& arguments)>;
+    static void setRevealCommand(RevealCommand command);
+    bool respondsToAction(const QString& action) const override;
+    bool performAction(const QString& action, QObject* sender) override;
+    bool validateMenuItem(MenuItem& item) override;
+    bool validateToolbarItem(ToolbarItem& item) override;
+
+    // ---- Dragging in the outline ------------------------------------------------------------
+    static const QString StencilDragPboardType;       // "StencilDragPboard"
+    static const QString StencilHelperDragPboardType; // "StencilHelperDragPboard"
+    static constexpr int kDragOperationCopy = 1, kDragOperationMove = 16;
+    // The drag's contents for the rows, or null (no drag) when none of them can travel.
+    QMimeData* outlineMimeDataForRows(const QList<QTreeWidgetItem*>& rows);
+    bool canDropAtItem(const KMResourceItem* item) const;
+    // The operation a drop of data onto item would do: 0 refuses it.
+    int validateDrop(const QMimeData* data, KMResourceItem* item, int childIndex, bool copyOnly) const;
+    bool acceptDrop(const QMimeData* data, KMResourceItem* item, int childIndex, bool copyOnly);
+
     // Outline delegate.
     QMenu* menuForResourceOutline(KMResourceOutlineView* outline, const QList<int>& rows) override;
     void keyDown(QKeyEvent* event) override;
+    QMimeData* mimeDataForOutlineRows(KMResourceOutlineView* outline, const QList<QTreeWidgetItem*>& rows) override;
+    int validateOutlineDrop(KMResourceOutlineView* outline, const QMimeData* data, QTreeWidgetItem* row, int childIndex,
+                            bool copyOnly) override;
+    bool acceptOutlineDrop(KMResourceOutlineView* outline, const QMimeData* data, QTreeWidgetItem* row, int childIndex,
+                           bool copyOnly) override;
     // The window's keys: tabbing between views, scrolling the tiles.
     bool handleKey(QKeyEvent* event);
     // The browser steps aside while the program is not the active one, and comes back with it.
@@ -186,6 +277,13 @@ private:
     void fixupIndicatorVisibility();
     void queueIndicatorCheck();
     void setupKeyViewLoop();
+    // Toolbar and menus.
+    void buildToolbar();
+    QMenu* searchMenuTemplate();
+    QList<Ref<KFObject>> itemsForRows(const QList<int>& rows) const;
+    void addMenuEntry(QMenu* menu, const QString& title, const QString& action, const Ref<KFObject>& item, int tag = 0,
+                      bool enabled = true);
+    QList<Ref<KFObject>> itemsFromDragData(const QMimeData* data) const;
 
     KMStencilManager& m_manager;
     int m_stencilSelectionMode = 1;
@@ -204,7 +302,15 @@ private:
     QScrollArea* m_graphicsScroll = nullptr;
     QList<Graphic*> m_selectedGraphics;
     Ref<KMStencilSourceList> m_searchCategory;
-    QString m_searchString;
+    KASearchField* m_searchField = nullptr;
+    SegmentedControl* m_stencilTypeControl = nullptr;
+    KAContextButton* m_actionButton = nullptr;
+    QHash<QString, QPointer<KAToolbarItem>> m_toolbarItems;
+    // The items the entries of the menus built last carry.
+    QHash<const QObject*, Ref<KFObject>> m_menuItems;
+    // The dragged rows' items, by row number at the drag's start, while the drag lasts.
+    QHash<int, Ref<KMResourceItem>> m_draggedRows;
+    QPointer<QMimeData> m_dragData;
     qreal m_lastGraphicViewHeight = kInitialGraphicsPaneHeight;
     Ref<KMResourceItem> m_progressIndicatingItem;
     QProgressBar* m_progressIndicator = nullptr;

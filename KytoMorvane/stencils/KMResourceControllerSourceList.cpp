@@ -121,6 +121,8 @@ void KMResourceController::setupOutline()
     m_outline->setItemDelegate(new ReferenceCellDelegate(m_outline, this));
     m_outline->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     m_outline->setAcceptDrops(true);
+    m_outline->setDragEnabled(true);
+    m_outline->setDragDropMode(QAbstractItemView::DragDrop);
     connect(m_outline, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!m_reloading)
             outlineSelectionDidChange();
@@ -420,16 +422,6 @@ void KMResourceController::renameItem(QTreeWidgetItem* row, const QString& text)
     m_reloading = reloading;
 }
 
-void KMResourceController::setSearchString(const QString& searchString)
-{
-    if (searchString == m_searchString)
-        return;
-    m_searchString = searchString;
-    updateStencilLists();
-    if (m_tiles)
-        m_tiles->resetSubviewsWithSearchString(m_searchString);
-}
-
 void KMResourceController::toggleShowPathsAction()
 {
     KFPreferenceWrapper& preferences = KFPreferenceWrapper::sharedPreferenceWrapper();
@@ -623,7 +615,7 @@ void KMResourceController::swapStencilView()
         other->show();
         m_splitView->setSizes(sizes);
         m_tiles->setStencilViewMode(other == m_popupView ? 1 : 0);
-        m_tiles->resetSubviewsWithSearchString(m_searchString);
+        updateMultipleResourceViews();
         setupKeyViewLoop();
     }
     m_stencilSelectionMode = m_splitView->widget(0) == m_outline ? 1 : 0;

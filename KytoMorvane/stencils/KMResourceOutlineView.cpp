@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -209,4 +213,99 @@ void KMResourceOutlineView::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange)
         viewport()->update();
     QTreeWidget::changeEvent(event);
+}
+
+// ---- Dragging -----------------------------------------------------------------------------------
+
+namespace {
+
+// The drop indicator's band at a row's top and bottom edge, in pixels; between them a drop goes
+// into the row.
+constexpr int kDropEdgeBand = 4;
+
+} // namespace
+
+bool KMResourceOutlineView::dropTargetAt(QPoint pos, QTreeWidgetItem** row, int* childIndex) const
+{
+    QTreeWidgetItem* item = itemAt(pos);
+    if (!item)
+        return false;
+    const QRect rect = visualItemRect(item);
+    QTreeWidgetItem* parent = item->parent();
+    const int index = parent ? parent->indexOfChild(item) : indexOfTopLevelItem(item);
+    if (pos.y() < rect.top() + kDropEdgeBand) {
+        *row = parent;
+        *childIndex = index;
+    } else if (pos.y() >= rect.bottom() - kDropEdgeBand && !(item->isExpanded() && item->childCount() > 0)) {
+        *row = parent;
+        *childIndex = index + 1;
+    } else {
+        *row = item;
+        *childIndex = -1;
+    }
+    return true;
+}
+
+int KMResourceOutlineView::dropOperation(const QDropEvent* event, QTreeWidgetItem** row, int* childIndex) const
+{
+    QTreeWidgetItem* target = nullptr;
+    int index = -1;
+    if (!m_delegate || !dropTargetAt(event->position().toPoint(), &target, &index))
+        return 0;
+    // The copy modifier, or a source that allows nothing else, makes every drop a copy.
+    const bool copyOnly = (event->modifiers() & Qt::ControlModifier) || !(event->possibleActions() & Qt::MoveAction);
+    if (row)
+        *row = target;
+    if (childIndex)
+        *childIndex = index;
+    return m_delegate->validateOutlineDrop(const_cast<KMResourceOutlineView*>(this), event->mimeData(), target, index, copyOnly);
+}
+
+void KMResourceOutlineView::startDrag(Qt::DropActions supportedActions)
+{
+    if (!m_delegate)
+        return;
+    QMimeData* data = m_delegate->mimeDataForOutlineRows(this, selectedItems());
+    if (!data)
+        return;
+    // The drop side moves or copies the library's entries itself; the rows are never removed here.
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(supportedActions | Qt::CopyAction, Qt::MoveAction);
+}
+
+void KMResourceOutlineView::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Accepted here so that moves over the rows are asked; each position is decided there.
+    event->acceptProposedAction();
+}
+
+void KMResourceOutlineView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const int operation = dropOperation(event);
+    if (operation == 0) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(operation == 16 ? Qt::MoveAction : Qt::CopyAction);
+    event->accept();
+}
+
+void KMResourceOutlineView::dropEvent(QDropEvent* event)
+{
+    QTreeWidgetItem* row = nullptr;
+    int childIndex = -1;
+    const int operation = dropOperation(event, &row, &childIndex);
+    if (operation == 0) {
+        event->ignore();
+        return;
+    }
+    const bool copyOnly = operation != 16;
+    if (m_delegate->acceptOutlineDrop(this, event->mimeData(), row, childIndex, copyOnly)) {
+        // Reported as a copy: the source keeps its rows whatever the library did.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }

@@ -39,6 +39,10 @@ public:
     QList<int> rowsForMenuAt(QPoint pos) const;
     QMenu* menuForEvent(QPoint pos);
 
+    // Where a drop at pos (viewport coordinates) would go: the row to drop into (null for the top
+    // level) and the place among its children (-1: onto the row itself); false outside any row.
+    bool dropTargetAt(QPoint pos, QTreeWidgetItem** row, int* childIndex) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -48,9 +52,16 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Drags carry what the delegate makes of the selected rows; drops go to the delegate whole.
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QList<QTreeWidgetItem*> visibleItems() const;
+    // The operation the delegate allows for the drag event at pos, 0 for none.
+    int dropOperation(const QDropEvent* event, QTreeWidgetItem** row = nullptr, int* childIndex = nullptr) const;
 
     KMResourceOutlineViewDelegate* m_delegate = nullptr;
 };

@@ -1,5 +1,9 @@
 #include "stencils/KMResourceReferenceCell.h"
 
+#include "stencils/KMStencilBrowserMessage.h"
+
+#include "AppKit/TextAttributeNames.h"
+
 #include <QPainter>
 
 namespace {
@@ -131,7 +135,14 @@ void KMResourceReferenceCell::drawText(QPainter& painter, const QRectF& rect, co
         painter.drawText(place.translated(0, 1), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                          QFontMetricsF(font).elidedText(m_title, Qt::ElideMiddle, place.width()));
     }
-    painter.setPen(titleColor(state));
+    QColor colour = titleColor(state);
+    // A message row shows in its own colour: grey for news, red for an error.
+    if (const auto* message = dynamic_cast<const KMStencilBrowserMessage*>(m_item.get()); message && !message->displayTitle().isEmpty()) {
+        const QVariant own = message->attributedDisplayTitle().attributesAtIndex(0).value(NSForegroundColorAttributeName);
+        if (own.canConvert<QColor>())
+            colour = own.value<QColor>();
+    }
+    painter.setPen(colour);
     const Qt::TextElideMode elide = m_type == 1 ? Qt::ElideRight : Qt::ElideMiddle;
     painter.drawText(place, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                      QFontMetricsF(font).elidedText(m_title, elide, place.width()));

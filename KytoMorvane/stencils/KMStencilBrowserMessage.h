@@ -16,6 +16,7 @@ public:
     // The styled message itself.
     const AttributedString& attributedDisplayTitle() const { return m_message; }
     QString displayTitle() const override { return m_message.string(); }
+    QString title() const override { return m_message.string(); }
 
 private:
     AttributedString m_message;

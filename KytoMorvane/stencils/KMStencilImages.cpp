@@ -54,6 +54,40 @@ QImage diagramStyle()
     return icon;
 }
 
+// The search list's icon: a magnifying glass.
+QImage magnifier()
+{
+    QImage icon(kIconSide, kIconSide, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(70, 70, 70), 3, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(QColor(200, 225, 250, 160));
+    p.drawEllipse(QRectF(4, 4, 16, 16));
+    p.drawLine(QPointF(18, 18), QPointF(28, 28));
+    return icon;
+}
+
+// The view-mode segments, black on clear to be tinted: a whole sheet, or a row of wells.
+QImage viewModeImage(bool wells)
+{
+    QImage icon(kIconSide / 2, kIconSide / 2, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1.2));
+    if (wells) {
+        for (int i = 0; i < 3; ++i)
+            p.drawRect(QRectF(1.5 + i * 4.7, 5.5, 3.6, 5));
+    } else {
+        p.drawRect(QRectF(1.5, 2.5, 13, 11));
+        p.setBrush(Qt::black);
+        p.drawEllipse(QRectF(4, 5, 3, 3));
+        p.drawRect(QRectF(9, 8, 3.5, 3));
+    }
+    return icon;
+}
+
 QImage background()
 {
     QImage image(kBackgroundSide, kBackgroundSide, QImage::Format_ARGB32_Premultiplied);
@@ -75,6 +109,9 @@ QImage KMStencilImages::imageNamed(const QString& name)
         {QStringLiteral("MissingPalette"), stencilIcon(QColor(190, 190, 190), true)},
         {QStringLiteral("StencilBackground"), background()},
         {QStringLiteral("DiagramStyle"), diagramStyle()},
+        {QStringLiteral("Spotlight"), magnifier()},
+        {QStringLiteral("Stencil-Full"), viewModeImage(false)},
+        {QStringLiteral("Stencil-Wells"), viewModeImage(true)},
     };
     return images.value(name);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The pictures the stencil tiles name: the tile background "StencilBackground" and the stencil
 // icons "GenericPalette", "NonNativePalette" and "MissingPalette", and the dragged diagram
-// style's "DiagramStyle", drawn here once each.
+// style's "DiagramStyle", the search list's "Spotlight" and the browser's view-mode segments
+// "Stencil-Full" and "Stencil-Wells", drawn here once each.
 #include <QImage>
 #include <QString>
 

@@ -4,6 +4,7 @@
 #include "stencils/KMStencilCategoryStencilReference.h"
 #include "stencils/KMStencilDescription.h"
 #include "stencils/KMStencilReferenceAlias.h"
+#include "stencils/KMStencilSearchText.h"
 
 #include "shell/KMAbstractDocument.h"
 #include "shell/KytoMorvaneBundle.h"
@@ -253,7 +254,9 @@ KMResourceItemList KMStencilManager::flatAllStencilList() const
 KMResourceItemList KMStencilManager::allStencilsMatchingString(const QString& text) const
 {
     KMResourceItemList matching = flatAllStencilList();
-    matching.removeIf([&](const Ref<KMResourceItem>& item) { return !item->title().contains(text, Qt::CaseInsensitive); });
+    // As the file search matches: literally, case and accents aside.
+    const QString folded = KMStencilSearchText::fold(text);
+    matching.removeIf([&](const Ref<KMResourceItem>& item) { return !KMStencilSearchText::fold(item->title()).contains(folded); });
     return matching;
 }
 

@@ -1,5 +1,7 @@
 #include "stencils/KMStencilSourceList.h"
 
+#include "stencils/KMSearchSourceList.h"
+
 #include "shell/KytoMorvaneBundle.h"
 
 #include "Foundation/Bundle.h"
@@ -28,7 +30,7 @@ const SourceListKind* kindOf(int type)
 Ref<KMStencilSourceList> KMStencilSourceList::recentCategory() { return makeRef<KMStencilSourceList>(Recent); }
 Ref<KMStencilSourceList> KMStencilSourceList::favoritesCategory() { return makeRef<KMStencilSourceList>(Favorites); }
 Ref<KMStencilSourceList> KMStencilSourceList::allCategory() { return makeRef<KMStencilSourceList>(All); }
-Ref<KMStencilSourceList> KMStencilSourceList::searchCategory() { return makeRef<KMStencilSourceList>(SearchResults); }
+Ref<KMStencilSourceList> KMStencilSourceList::searchCategory() { return makeRef<KMSearchSourceList>(); }
 
 KMStencilSourceList::KMStencilSourceList(int type) : m_type(type)
 {

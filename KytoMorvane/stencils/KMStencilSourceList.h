@@ -10,6 +10,7 @@ public:
     static Ref<KMStencilSourceList> recentCategory();
     static Ref<KMStencilSourceList> favoritesCategory();
     static Ref<KMStencilSourceList> allCategory();
+    // A new search-results list (a KMSearchSourceList over the program's library).
     static Ref<KMStencilSourceList> searchCategory();
 
     explicit KMStencilSourceList(int type);

@@ -49,6 +49,9 @@ const QHash<QString, QString>& mimeTable()
         {QStringLiteral("KytoMorvane Style Format"), QStringLiteral("application/x-kytomorvane-style")},
         {QStringLiteral("KytoMorvane Magnet Format"), QStringLiteral("application/x-kytomorvane-magnet")},
         {QStringLiteral("LinkBackData"), QStringLiteral("application/x-linkbackdata")},
+        // The stencil browser's rows while they are dragged inside its outline.
+        {QStringLiteral("StencilDragPboard"), QStringLiteral("application/x-kytomorvane-stencil-rows")},
+        {QStringLiteral("StencilHelperDragPboard"), QStringLiteral("application/x-kytomorvane-stencil-rows-info")},
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #include "KytoAppKit/KASearchField.h"
 
 #include "AppKit/MenuItem.h"
+#include "AppKit/ResponderChain.h"
 #include "Foundation/UserDefaults.h"
 
 #include <QAction>
@@ -106,6 +107,7 @@ void KASearchField::setSearchMenuTemplate(const QMenu* menuTemplate)
             item.tag = source.tag();
             item.representedObject = source.representedObject();
             item.state = source.state();
+            item.action = source.action();
         }
         m_template.append(item);
     }
@@ -157,6 +159,15 @@ QMenu* KASearchField::searchMenu()
             }
             break;
         default: {
+            if (!item.action.isEmpty()) {
+                QAction* command = m_menu->addAction(item.title);
+                MenuItem shown(command);
+                shown.setTag(item.tag);
+                shown.setAction(item.action);
+                ResponderChain::validateItem(command);
+                connect(command, &QAction::triggered, command, [command] { ResponderChain::sendActionFromItem(command); });
+                break;
+            }
             QAction* mode = m_menu->addAction(item.title);
             MenuItem shown(mode);
             shown.setTag(item.tag);

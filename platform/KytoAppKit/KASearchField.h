@@ -52,8 +52,10 @@ public:
     void setSendsWholeSearchString(bool whole) { m_sendsWholeSearchString = whole; }
     bool sendsWholeSearchString() const { return m_sendsWholeSearchString; }
 
-    // The items of the menu: their titles, tags, represented objects and states are copied each
-    // time the menu is built; the field keeps no pointer to the template.
+    // The items of the menu: their titles, tags, represented objects, actions and states are
+    // copied; the field keeps no pointer to the template. An item with an action is a command,
+    // sent through the responder chain of the field's window (and validated there each time the
+    // menu shows); the others are search modes.
     void setSearchMenuTemplate(const QMenu* menuTemplate);
     // The menu as it shows now, built afresh: recents and modes in the template's order, the
     // mode items validated by the delegate.
@@ -67,6 +69,7 @@ private:
         int tag = 0;
         QVariant representedObject;
         int state = 0;
+        QString action;
         bool separator = false;
     };
     void endEditing();
