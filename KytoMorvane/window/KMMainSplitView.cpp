@@ -84,9 +84,9 @@ void KMMainSplitView::removeSubview(QWidget* view)
 
 void KMMainSplitView::adjustSubviews()
 {
-    // A hidden view has no size of its own yet: laid out at it, the sidebars would be cut down
-    // for good. It is laid out when it shows (its pending resize arrives then).
-    if (!isVisible())
+    // A view not yet given its size (a window still being built) would cut the sidebars down to
+    // its default size for good: it is laid out when its size arrives.
+    if (testAttribute(Qt::WA_PendingResizeEvent))
         return;
     if (m_delegate) {
         m_delegate->splitViewResizeSubviewsWithOldSize(this, QSizeF(size()));
@@ -234,6 +234,7 @@ void KMMainSplitView::finishAnimation()
 void KMMainSplitView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    setAttribute(Qt::WA_PendingResizeEvent, false); // the size is here: Qt clears it only after
     adjustSubviews();
 }
 

@@ -71,6 +71,17 @@ void MorvaneWindowController::pickDiagramStyle()
 MorvaneWindowController::~MorvaneWindowController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // The window goes after this controller: nothing it does while going may reach back here.
+    disconnect(qApp, nullptr, this, nullptr);
+    if (isWindowLoaded())
+        window()->removeEventFilter(this);
+    if (m_statusBarView)
+        m_statusBarView->removeEventFilter(this);
+    if (m_mainSplitView) {
+        m_mainSplitView->finishAnimation(); // its last step reaches back here
+        m_mainSplitView->setDelegate(nullptr);
+    }
+    cancelQueuedCalls(this);
     if (m_diagramStyleSheetPicker)
         m_diagramStyleSheetPicker->invalidate();
     if (m_canvasController)
@@ -109,14 +120,8 @@ void MorvaneWindowController::setDocument(KMAbstractDocument* document)
         document->synchronizeWindowTitlesWithDocumentName();
         return;
     }
-    KMAbstractDocument* old = this->document();
     KMAbstractWindowController::setDocument(nullptr);
     setCurrentModel(nullptr);
-    // The windows left on the document are numbered anew once this one has gone from its list;
-    // the document is kept until then.
-    if (old)
-        performAfterDelay(static_cast<const KFObject*>(static_cast<GraphDocument*>(old)), std::chrono::milliseconds(0),
-                          [old] { old->synchronizeWindowTitlesWithDocumentName(); });
 }
 
 UndoManager* MorvaneWindowController::undoManager() const
@@ -190,6 +195,13 @@ void MorvaneWindowController::windowDidLoad()
         queueSelectorOnce(this, QStringLiteral("updateStyleMatrix"), [this] { updateStyleMatrix(); });
         setNeedsWindowUpdate();
     });
+    // The status text and the style tray follow the selections and the layers shown.
+    const auto selectionChanged = [this](const Notification&) {
+        queueSelectorOnce(this, QStringLiteral("updateStyleMatrix"), [this] { updateStyleMatrix(); });
+        setNeedsWindowUpdate();
+    };
+    center.addObserver(this, KMGraphicSelectionDidChangeNotification, nullptr, selectionChanged);
+    center.addObserver(this, LayerDidChangeInModelNotification, nullptr, [this](const Notification&) { setNeedsWindowUpdate(); });
     connect(qApp, &QApplication::focusChanged, this, [this] {
         queueSelectorOnce(this, QStringLiteral("updateStyleMatrix"), [this] { updateStyleMatrix(); });
         setNeedsWindowUpdate();

@@ -48,6 +48,10 @@ constexpr int kStandardFrameWidthTrim = 3;
 constexpr QRect kNoScreenArea(0, 0, 1024, 768);
 constexpr QSize kStandardFrameSeed(400, 400);
 
+// A sidebar on its way out is no longer shown, though it stays until its animation ends: a
+// toggle meanwhile brings it back.
+const char* const kLeavingProperty = "sidebarLeaving";
+
 ZoomScrollView* scrollViewOf(const GraphicView* view)
 {
     return view ? dynamic_cast<ZoomScrollView*>(view->enclosingScrollView()) : nullptr;
@@ -64,12 +68,14 @@ QWidget* MorvaneWindowController::sidebarContentView() const
 
 bool MorvaneWindowController::isShowingSidebar() const
 {
-    return m_mainSplitView && m_mainSplitView->containsSubview(sidebarContentView());
+    QWidget* sidebar = sidebarContentView();
+    return m_mainSplitView && m_mainSplitView->containsSubview(sidebar) && !sidebar->property(LayoutDetail::kLeavingProperty).toBool();
 }
 
 bool MorvaneWindowController::isShowingOutlineSidebar() const
 {
-    return m_mainSplitView && m_mainSplitView->containsSubview(m_outlineSidebarContentView);
+    QWidget* outline = m_outlineSidebarContentView;
+    return m_mainSplitView && m_mainSplitView->containsSubview(outline) && !outline->property(LayoutDetail::kLeavingProperty).toBool();
 }
 
 bool MorvaneWindowController::isListTabSelected() const
@@ -194,11 +200,13 @@ void MorvaneWindowController::setIsShowingSidebar(bool show)
         });
     } else {
         const QRect noted = sidebar->geometry();
+        sidebar->setProperty(LayoutDetail::kLeavingProperty, true);
         // Only the canvas shown stays chosen: the sidebar's other choices would act unseen.
         if (KMCanvasOutlineView* outline = m_canvasController->canvasOutlineView();
             outline && outline->selectedCanvases().size() > 1 && m_currentModel)
             outline->setSelectedItem(m_currentModel.get());
         m_mainSplitView->animateSubviewResize(sidebar, sidebar->width(), 1.0, [this, sidebar, noted] {
+            sidebar->setProperty(LayoutDetail::kLeavingProperty, false);
             m_mainSplitView->removeSubview(sidebar);
             m_mainSplitView->adjustSubviews();
             sidebar->setGeometry(noted);
@@ -230,7 +238,9 @@ void MorvaneWindowController::setIsShowingOutlineSidebar(bool show)
         });
     } else {
         const QRect noted = outline->geometry();
+        outline->setProperty(LayoutDetail::kLeavingProperty, true);
         m_mainSplitView->animateSubviewResize(outline, outline->width(), 1.0, [this, outline, noted] {
+            outline->setProperty(LayoutDetail::kLeavingProperty, false);
             m_mainSplitView->removeSubview(outline);
             m_mainSplitView->adjustSubviews();
             outline->setGeometry(noted);

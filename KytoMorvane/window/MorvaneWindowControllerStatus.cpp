@@ -131,8 +131,16 @@ bool MorvaneWindowController::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_statusBarView && event->type() == QEvent::Resize) {
         layoutStatusBarItems();
         tileStatusBar();
-    } else if (isWindowLoaded() && watched == window() && event->type() == QEvent::Resize) {
-        windowDidResize();
+    } else if (isWindowLoaded() && watched == window()) {
+        if (event->type() == QEvent::Resize) {
+            windowDidResize();
+        } else if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+            // The click that made another window key no longer counts here.
+            if (event->type() == QEvent::WindowDeactivate)
+                m_lastClickedView = nullptr;
+            if (m_mainSplitView)
+                m_mainSplitView->update();
+        }
     }
     return KMAbstractWindowController::eventFilter(watched, event);
 }

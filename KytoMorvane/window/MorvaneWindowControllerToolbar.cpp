@@ -84,6 +84,11 @@ void MorvaneWindowController::resetModeBar()
 
 void MorvaneWindowController::buildToolbar()
 {
-    if (QToolBar* bar = toolbar())
-        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    QToolBar* bar = toolbar();
+    if (!bar)
+        return;
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // Without its description (resources missing) the toolbar still carries the tools.
+    if (toolbarItems().isEmpty() && m_modeController)
+        bar->addWidget(m_modeController->matrixView());
 }

@@ -1,6 +1,6 @@
 // A user arranging a document window in the built program on a real X server (Xvfb), with real
-// keys and mouse (xdotool): a second canvas, both sidebars hidden and shown again from the View
-// menu's shortcuts, the list tab chosen, the canvas sidebar's divider dragged wider, the document
+// keys and mouse (xdotool): both sidebars hidden and shown again from the View menu's shortcuts,
+// the list tab chosen, the canvas sidebar's divider dragged wider, a second canvas, the document
 // saved and the program quit. Opened again, the window shows the same arrangement: saved once
 // more under another name, it writes the same sidebars, widths, tab and canvas. Skips when no X
 // server can be started; every process it starts is stopped, whole process group.
@@ -13,6 +13,9 @@
 #include "Foundation/KMError.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -46,6 +49,26 @@ bool saveThroughDialog(UserSessionDisplay& display, const QString& shortcut, con
     return waitForFile(path);
 }
 
+// Waits until two pictures of the window in a row are the same: a sidebar's animation is over
+// (a user lets it end before taking a divider). False when the window never kept still.
+bool waitForStillWindow(const UserSessionDisplay& display, const QString& window, const QString& folder)
+{
+    const QString one = folder + QStringLiteral("/still-1.png"), two = folder + QStringLiteral("/still-2.png");
+    if (!display.screenshot(window, one))
+        return false;
+    for (const QDeadlineTimer deadline(kStepMilliseconds); !deadline.hasExpired();) {
+        QThread::msleep(kPollMilliseconds);
+        if (!display.screenshot(window, two))
+            return false;
+        QFile first(one), second(two);
+        if (first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly) && first.readAll() == second.readAll())
+            return true;
+        QFile::remove(one);
+        QFile::rename(two, one);
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(WindowLayoutUserSession, SidebarsTabDividerAndCanvasComeBackWhenTheDocumentOpensAgain)
@@ -68,17 +91,26 @@ TEST(WindowLayoutUserSession, SidebarsTabDividerAndCanvasComeBackWhenTheDocument
     ASSERT_FALSE(window.isEmpty()) << error.toStdString() << "\nno window was shown:\n" << programLog(log).toStdString();
     ASSERT_TRUE(display.focus(window));
 
-    // A second canvas, shown; both sidebars away and back; the list tab.
-    ASSERT_TRUE(display.keys(QStringLiteral("ctrl+alt+n")));
-    for (const char* keys : {"ctrl+alt+1", "ctrl+alt+1", "ctrl+alt+2", "ctrl+alt+3"})
-        ASSERT_TRUE(display.keys(QString::fromLatin1(keys))) << keys;
-
-    // The canvas sidebar's divider, where a window without saved state has it, dragged 50 wider.
     const std::optional<WindowGeometry> frame = display.geometry(window);
     ASSERT_TRUE(frame.has_value());
+    // A click on the canvas, right of both sidebars, as a user starts: the window has the keys.
+    const int sidebars = MorvaneWindowController::kCanvasSidebarWidth + MorvaneWindowController::kOutlineSidebarWidth;
+    ASSERT_TRUE(display.click(QPoint(frame->x + sidebars + 200, frame->y + frame->height / 2)));
+
+    // Both sidebars away and back; the list tab.
+    for (const char* keys : {"ctrl+alt+s", "ctrl+alt+s", "ctrl+alt+o", "ctrl+alt+t"})
+        ASSERT_TRUE(display.keys(QString::fromLatin1(keys))) << keys;
+
+    // The canvas sidebar's divider, where a window without saved state has it, dragged 50 wider
+    // once the sidebars have stopped moving.
+    ASSERT_TRUE(waitForStillWindow(display, window, home.path()));
     constexpr int kDragged = 50;
     const QPoint divider(frame->x + MorvaneWindowController::kCanvasSidebarWidth, frame->y + frame->height / 2);
     ASSERT_TRUE(display.drag(divider, divider + QPoint(kDragged, 0)));
+
+    // A second canvas, shown; its name, which the canvas sidebar offers to edit, stays as made.
+    ASSERT_TRUE(display.keys(QStringLiteral("ctrl+alt+n")));
+    ASSERT_TRUE(display.keys(QStringLiteral("Escape")));
 
     const QString artefacts = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artefacts");
     ASSERT_TRUE(QDir().mkpath(artefacts));

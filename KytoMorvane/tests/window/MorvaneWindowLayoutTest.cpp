@@ -179,7 +179,7 @@ TEST(MorvaneWindowLayoutTest, APressInTheStatusBarBorderDragsNoDivider)
     QTest::mouseRelease(target, Qt::LeftButton, {}, at + QPoint(80, 0));
     EXPECT_EQ(f.sidebar()->width(), before);
     // Above the border the same divider moves.
-    f.dragDivider(0, int(divider.x()) + 40);
+    f.dragDivider(0, divider.center().toPoint().x() + 40);
     EXPECT_EQ(f.sidebar()->width(), before + 40);
 }
 
@@ -197,8 +197,9 @@ TEST(MorvaneWindowLayoutTest, TheSelectionTextLeavesAStatusBarTooNarrowAndComesB
     while (!button->isHidden() && width > 100) {
         width -= 10;
         f.split()->resize(width, f.split()->height());
-        if (!button->isHidden())
+        if (!button->isHidden()) {
             EXPECT_LE(button->x() + 66, progress->x());
+        }
     }
     ASSERT_TRUE(button->isHidden());
     EXPECT_GT(button->x() + 66, progress->x());
@@ -285,6 +286,13 @@ TEST(MorvaneWindowLayoutTest, ShowingASidebarAnimatesItsWidthAndTellsTheWindow)
     EXPECT_LT(f.outline()->width(), width);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.controller->isAnimatingSplitView(); }, 5000));
     EXPECT_EQ(f.outline()->width(), width);
+    // Toggled back while it is still leaving, it stays.
+    f.controller->toggleSidebar();
+    EXPECT_FALSE(f.controller->isShowingSidebar());
+    f.controller->toggleSidebar();
+    f.split()->finishAnimation();
+    EXPECT_TRUE(f.controller->isShowingSidebar());
+    EXPECT_EQ(f.split()->subviews().first(), f.sidebar());
 }
 
 TEST(MorvaneWindowLayoutTest, TheOutlineActionsShowHideAndSwitchTabs)

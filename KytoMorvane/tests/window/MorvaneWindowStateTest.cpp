@@ -97,7 +97,7 @@ TEST(MorvaneWindowStateTest, EveryKeyWrittenComesBackInAWindowMadeFromIt)
     // knows (where it is scrolled, the diagram styles it does not keep).
     QVariantMap rewritten = again->propertyListRepresentation();
     QVariantMap expected = written;
-    for (const QString key : {QStringLiteral("VisibleRegion"), QStringLiteral("ShowDiagramStyles")}) {
+    for (const QString& key : {QStringLiteral("VisibleRegion"), QStringLiteral("ShowDiagramStyles")}) {
         rewritten.remove(key);
         expected.remove(key);
     }
