@@ -46,6 +46,16 @@ constexpr int kLayoutProgressWidth = 80; // pixels
 constexpr int kStatusMargin = 6;  // points, from the bar's ends and between items
 constexpr int kSelectionButtonReach = 50 + 16; // points right of the selection text's x that must be free
 constexpr int kSelectionButtonWidth = 50;      // points, when the selection text comes back
+// The selection text as far as the button's width shows it: cut at its tail.
+void showSelectionTitle(QPushButton* button)
+{
+    const QString title = button->property("title").toString();
+    const int room = std::max(0, button->width() - 6);
+    const QString shown = button->fontMetrics().elidedText(title, Qt::ElideRight, room);
+    if (shown != button->text())
+        button->setText(shown);
+}
+
 } // namespace
 
 void MorvaneWindowController::buildStatusBar()
@@ -98,8 +108,10 @@ void MorvaneWindowController::layoutStatusBarItems()
         x += size.width() + (size.width() > 0 ? kStatusMargin : 0);
     }
     // The selection text stretches to the layout progress.
-    if (m_selectionButton && !m_selectionButton->isHidden())
+    if (m_selectionButton && !m_selectionButton->isHidden()) {
         centred(m_selectionButton, x, QSize(std::max(0, progressX - kStatusMargin - x), height - 2 * 2));
+        showSelectionTitle(m_selectionButton);
+    }
 }
 
 void MorvaneWindowController::tileStatusBar()
@@ -118,6 +130,7 @@ void MorvaneWindowController::tileStatusBar()
     for (QWidget* tray : {m_styleWidget->stylesMatrixView(), m_styleWidget->allStylesMatrixView()})
         tray->setHidden(tray->geometry().intersects(progress) || tray->x() > progress.x());
     m_zoomControl->setHidden(m_zoomControl->x() < 0);
+    showSelectionTitle(m_selectionButton);
 }
 
 void MorvaneWindowController::checkSelectionButtonSize()
@@ -209,9 +222,7 @@ void MorvaneWindowController::windowDidUpdate()
     const QString text = selectionText();
     if (text != m_selectionButton->property("title").toString()) {
         m_selectionButton->setProperty("title", text);
-        // The text is cut at its tail where the button is too narrow.
-        const int room = std::max(0, m_selectionButton->width() - 6);
-        m_selectionButton->setText(m_selectionButton->fontMetrics().elidedText(text, Qt::ElideRight, room));
+        showSelectionTitle(m_selectionButton);
         m_selectionButton->setToolTip(text);
         checkSelectionButtonSize();
     }
