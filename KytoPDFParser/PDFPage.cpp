@@ -2,7 +2,13 @@
 
 #include "PDFArray.h"
 #include "PDFDictionary.h"
+#include "PDFDrawer.h"
+#include "PDFException.h"
+#include "PDFPageLays.h"
+#include "PDFParser.h"
 #include "PDFStorage.h"
+
+#include "Foundation/KMError.h"
 
 #include <QDebug>
 #include <QVarLengthArray>
@@ -220,6 +226,43 @@ QByteArray PDFPage::pageData() const
     data += kEndMarker;
     m_pageData = data;
     return data;
+}
+
+namespace PDFPageDetail {
+
+KMError interpretPageData(const QByteArray& data, PDFView* view, PDFPageLays* lays)
+{
+    if (data.isEmpty())
+        return {};
+    try {
+        const Ref<PDFParser> parser = makeRef<PDFParser>(data);
+        const Ref<PDFDrawer> drawer = PDFDrawer::drawingClass()(view, lays);
+        parser->parseUpToString("KytoPDFEndString", drawer.get());
+    } catch (const PDFException& exception) {
+        return exception.error();
+    }
+    return {};
+}
+
+} // namespace PDFPageDetail
+
+KMError PDFPage::drawInPDFView(PDFView* view)
+{
+    Ref<PDFPageLays> newLays;
+    if (!m_pageLays)
+        m_pageLays = newLays = makeRef<PDFPageLays>();
+    return interpretPageData(pageData(), view, newLays.get());
+}
+
+PDFPageLays* PDFPage::readPageLaysInPDFView(PDFView* view, KMError* error)
+{
+    if (!m_pageLays) {
+        m_pageLays = makeRef<PDFPageLays>();
+        const KMError failure = interpretPageData(pageData(), view, m_pageLays.get());
+        if (error)
+            *error = failure;
+    }
+    return m_pageLays.get();
 }
 
 QSize PDFPage::thumbnailSize() const

@@ -12,9 +12,12 @@
 
 #include <optional>
 
+class KMError;
 class PDFDictionary;
 class PDFObject;
+class PDFPageLays;
 class PDFStorage;
+class PDFView;
 
 class PDFPage : public KFObject {
 public:
@@ -60,6 +63,16 @@ public:
     QSize thumbnailSize() const;
     bool triedToReadThumbnail() const { return m_triedToReadThumbnail; }
 
+    // The text lays collected by the first drawing or lays request; null before.
+    PDFPageLays* pageLays() const { return m_pageLays.get(); }
+    // Interprets the content through an interpreter of the drawing class, for the view's
+    // resources; the first drawing also collects the lays. Corrupt content ends the drawing with
+    // the parser's failure as the error (null when the content ran to its end).
+    KMError drawInPDFView(PDFView* view);
+    // The page's lays, collecting them first when there are none; a failure to interpret the
+    // content leaves what was collected before it and sets error when given.
+    PDFPageLays* readPageLaysInPDFView(PDFView* view, KMError* error = nullptr);
+
     QVariantMap debugDictionary() const override;
 
 private:
@@ -89,4 +102,5 @@ private:
     mutable std::optional<QByteArray> m_pageData;
     mutable Ref<PDFObject> m_thumbnail;
     mutable bool m_triedToReadThumbnail = false;
+    Ref<PDFPageLays> m_pageLays;
 };

@@ -25,6 +25,7 @@ std::span<const FuzzTarget> fuzzTargets()
         {"Clipboard", fuzzClipboard},
         {"FileList", fuzzFileList},
         {"PDFContent", fuzzPDFContent},
+        {"PDFInterpreter", fuzzPDFInterpreter},
         {"PDFStreamDecode", fuzzPDFStreamDecode},
         {"PDFStorage", fuzzPDFStorage},
         {"StencilList", fuzzStencilList},

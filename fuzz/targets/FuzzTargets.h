@@ -39,6 +39,7 @@ int fuzzNativeDocument(const uint8_t* data, size_t size);
 int fuzzClipboard(const uint8_t* data, size_t size);
 int fuzzFileList(const uint8_t* data, size_t size);
 int fuzzPDFContent(const uint8_t* data, size_t size);
+int fuzzPDFInterpreter(const uint8_t* data, size_t size);
 int fuzzPDFStreamDecode(const uint8_t* data, size_t size);
 int fuzzPDFStorage(const uint8_t* data, size_t size);
 int fuzzStencilList(const uint8_t* data, size_t size);
