@@ -1,7 +1,6 @@
 // Opening PDF files through their cross-reference tables, refusing damaged ones with the reason
 // a user reads, finding pages and their inherited attributes, and writing incremental updates
 // that this reader and qpdf read back.
-#include "HandMadePDF.h"
 #include "TestSupport.h"
 
 #include "KytoFoundation/KFBundleRegistry.h"
@@ -50,9 +49,26 @@ QByteArray writtenPDFOfPages(const QList<QSizeF>& sizes)
     return bytes;
 }
 
+// A hand-made PDF whose objects 1 to n sit where its one table says, written in the order of
+// their indexes in fileOrder (by number when empty). The trailer holds Size and Root 1 0 R, then
+// extra.
 QByteArray handMadePDF(const QList<QByteArray>& objects, const QByteArray& trailerExtra = {}, QList<int> fileOrder = {})
 {
-    return HandMadePDF::pdfWithObjects(objects, trailerExtra, std::move(fileOrder));
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets(objects.size());
+    for (int i = int(fileOrder.size()); i < objects.size(); ++i)
+        fileOrder.append(i);
+    for (const int i : fileOrder) {
+        offsets[i] = pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R" + trailerExtra + " >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
 }
 
 const QByteArray kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
