@@ -2,6 +2,7 @@
 
 #include "PDFArray.h"
 #include "PDFDictionary.h"
+#include "PDFImage.h"
 #include "PDFStorage.h"
 
 #include <QDebug>
@@ -233,6 +234,14 @@ QSize PDFPage::thumbnailSize() const
     }
     // nearbyint rounds halves to the even neighbour: 76.5 gives 76.
     return QSize(int(std::nearbyint(m_displayBox.width() / 8)), int(std::nearbyint(m_displayBox.height() / 8)));
+}
+
+PDFImage* PDFPage::thumbnailPDFImage() const
+{
+    readPageDictionary();
+    if (!m_thumbnailPDFImage && m_thumbnail)
+        m_thumbnailPDFImage = makeRef<PDFImage>(QString(), m_thumbnail.get());
+    return m_thumbnailPDFImage.get();
 }
 
 QVariantMap PDFPage::debugDictionary() const

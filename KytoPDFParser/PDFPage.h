@@ -13,6 +13,7 @@
 #include <optional>
 
 class PDFDictionary;
+class PDFImage;
 class PDFObject;
 class PDFStorage;
 
@@ -59,6 +60,8 @@ public:
     // The Thumb image's size when it is usable, else the display box / 8, rounded half to even.
     QSize thumbnailSize() const;
     bool triedToReadThumbnail() const { return m_triedToReadThumbnail; }
+    // The page's own Thumb as an image, made when first asked for; null without one.
+    PDFImage* thumbnailPDFImage() const;
 
     QVariantMap debugDictionary() const override;
 
@@ -88,5 +91,6 @@ private:
     mutable bool m_hasAnnotations = false;
     mutable std::optional<QByteArray> m_pageData;
     mutable Ref<PDFObject> m_thumbnail;
+    mutable Ref<PDFImage> m_thumbnailPDFImage;
     mutable bool m_triedToReadThumbnail = false;
 };

@@ -27,6 +27,7 @@ std::span<const FuzzTarget> fuzzTargets()
         {"PDFContent", fuzzPDFContent},
         {"PDFStreamDecode", fuzzPDFStreamDecode},
         {"PDFStorage", fuzzPDFStorage},
+        {"PDFResources", fuzzPDFResources},
         {"StencilList", fuzzStencilList},
         {"LinkBackRequest", fuzzLinkBackRequest},
     };

@@ -41,5 +41,6 @@ int fuzzFileList(const uint8_t* data, size_t size);
 int fuzzPDFContent(const uint8_t* data, size_t size);
 int fuzzPDFStreamDecode(const uint8_t* data, size_t size);
 int fuzzPDFStorage(const uint8_t* data, size_t size);
+int fuzzPDFResources(const uint8_t* data, size_t size);
 int fuzzStencilList(const uint8_t* data, size_t size);
 int fuzzLinkBackRequest(const uint8_t* data, size_t size);
