@@ -4,6 +4,7 @@
 #include "PDFDictionary.h"
 #include "PDFDrawer.h"
 #include "PDFException.h"
+#include "PDFImage.h"
 #include "PDFPageLays.h"
 #include "PDFParser.h"
 #include "PDFStorage.h"
@@ -276,6 +277,14 @@ QSize PDFPage::thumbnailSize() const
     }
     // nearbyint rounds halves to the even neighbour: 76.5 gives 76.
     return QSize(int(std::nearbyint(m_displayBox.width() / 8)), int(std::nearbyint(m_displayBox.height() / 8)));
+}
+
+PDFImage* PDFPage::thumbnailPDFImage() const
+{
+    readPageDictionary();
+    if (!m_thumbnailPDFImage && m_thumbnail)
+        m_thumbnailPDFImage = makeRef<PDFImage>(QString(), m_thumbnail.get());
+    return m_thumbnailPDFImage.get();
 }
 
 QVariantMap PDFPage::debugDictionary() const

@@ -14,6 +14,7 @@
 
 class KMError;
 class PDFDictionary;
+class PDFImage;
 class PDFObject;
 class PDFPageLays;
 class PDFStorage;
@@ -62,6 +63,8 @@ public:
     // The Thumb image's size when it is usable, else the display box / 8, rounded half to even.
     QSize thumbnailSize() const;
     bool triedToReadThumbnail() const { return m_triedToReadThumbnail; }
+    // The page's own Thumb as an image, made when first asked for; null without one.
+    PDFImage* thumbnailPDFImage() const;
 
     // The text lays collected by the first drawing or lays request; null before.
     PDFPageLays* pageLays() const { return m_pageLays.get(); }
@@ -101,6 +104,7 @@ private:
     mutable bool m_hasAnnotations = false;
     mutable std::optional<QByteArray> m_pageData;
     mutable Ref<PDFObject> m_thumbnail;
+    mutable Ref<PDFImage> m_thumbnailPDFImage;
     mutable bool m_triedToReadThumbnail = false;
     Ref<PDFPageLays> m_pageLays;
 };

@@ -28,6 +28,7 @@ std::span<const FuzzTarget> fuzzTargets()
         {"PDFInterpreter", fuzzPDFInterpreter},
         {"PDFStreamDecode", fuzzPDFStreamDecode},
         {"PDFStorage", fuzzPDFStorage},
+        {"PDFResources", fuzzPDFResources},
         {"StencilList", fuzzStencilList},
         {"LinkBackRequest", fuzzLinkBackRequest},
     };

@@ -42,5 +42,6 @@ int fuzzPDFContent(const uint8_t* data, size_t size);
 int fuzzPDFInterpreter(const uint8_t* data, size_t size);
 int fuzzPDFStreamDecode(const uint8_t* data, size_t size);
 int fuzzPDFStorage(const uint8_t* data, size_t size);
+int fuzzPDFResources(const uint8_t* data, size_t size);
 int fuzzStencilList(const uint8_t* data, size_t size);
 int fuzzLinkBackRequest(const uint8_t* data, size_t size);
