@@ -1,7 +1,7 @@
 #pragma once
 // The graphics and text state of a content stream as the interpreter follows it: colours,
 // matrices, text spacing and the current point. "q" saves a copy, "Q" returns to it.
-#include "PDFColor.h"
+#include "PDFColorSpace.h"
 
 #include "KytoFoundation/KFObject.h"
 #include "KytoFoundation/Ref.h"
@@ -18,8 +18,8 @@ public:
     PDFDrawState(const PDFDrawState& state) = default;
     static Ref<PDFDrawState> drawStateFromState(const PDFDrawState& state) { return makeRef<PDFDrawState>(state); }
 
-    PDFColor strokeColor;
-    PDFColor fillColor;
+    PDFColor strokeColor{PDFDeviceGray, {0, 0, 0, 0}};
+    PDFColor fillColor{PDFDeviceGray, {0, 0, 0, 0}};
     float strokeAlpha = 1.0f;
     float fillAlpha = 1.0f;
     QTransform transformationMatrix;

@@ -2,11 +2,14 @@
 
 #include "PDFArray.h"
 #include "PDFDrawerNameForAbbreviationDictionary.h"
+#include "PDFFont.h"
+#include "PDFImage.h"
 #include "PDFInlineImageStream.h"
 #include "PDFPageLays.h"
 #include "PDFParser.h"
 #include "PDFParserDispatchTable.h"
 #include "PDFString.h"
+#include "PDFView.h"
 
 #include <QDebug>
 
@@ -191,23 +194,38 @@ void PDFDrawer::setlinewidth(float) {}
 
 // ---- colours
 
-void PDFDrawer::setgrayFill(float gray) { m_drawState->fillColor = PDFColor{nullptr, {gray, 0, 0, 0}}; }
-void PDFDrawer::setgrayStroke(float gray) { m_drawState->strokeColor = PDFColor{nullptr, {gray, 0, 0, 0}}; }
-void PDFDrawer::setcmykcolorFill(float c, float m, float y, float k) { m_drawState->fillColor = PDFColor{nullptr, {c, m, y, k}}; }
-void PDFDrawer::setcmykcolorStroke(float c, float m, float y, float k) { m_drawState->strokeColor = PDFColor{nullptr, {c, m, y, k}}; }
-void PDFDrawer::setrgbcolorFill(float r, float g, float b) { m_drawState->fillColor = PDFColor{nullptr, {r, g, b, 0}}; }
-void PDFDrawer::setrgbcolorStroke(float r, float g, float b) { m_drawState->strokeColor = PDFColor{nullptr, {r, g, b, 0}}; }
+void PDFDrawer::setgrayFill(float gray) { m_drawState->fillColor = PDFColor{PDFDeviceGray, {gray, 0, 0, 0}}; }
+void PDFDrawer::setgrayStroke(float gray) { m_drawState->strokeColor = PDFColor{PDFDeviceGray, {gray, 0, 0, 0}}; }
+void PDFDrawer::setcmykcolorFill(float c, float m, float y, float k) { m_drawState->fillColor = PDFColor{PDFDeviceCMYK, {c, m, y, k}}; }
+void PDFDrawer::setcmykcolorStroke(float c, float m, float y, float k) { m_drawState->strokeColor = PDFColor{PDFDeviceCMYK, {c, m, y, k}}; }
+void PDFDrawer::setrgbcolorFill(float r, float g, float b) { m_drawState->fillColor = PDFColor{PDFDeviceRGB, {r, g, b, 0}}; }
+void PDFDrawer::setrgbcolorStroke(float r, float g, float b) { m_drawState->strokeColor = PDFColor{PDFDeviceRGB, {r, g, b, 0}}; }
 void PDFDrawer::setcolorFill() { setColorComponents(m_drawState->fillColor); }
 void PDFDrawer::setcolorStroke() { setColorComponents(m_drawState->strokeColor); }
 
 void PDFDrawer::setColorComponents(PDFColor& color)
 {
-    if (!color.colorSpace || !m_parser)
+    if (!color.space || !m_parser)
         return;
+    const int count = color.space->numberOfComponents();
+    float components[4] = {0, 0, 0, 0};
+    // The operands are popped here, as many as the space has components: a short stack raises
+    // "BoundsCheck Failed" and ends the parse.
+    if (count >= 1 && count <= 4) {
+        PDFArray& stack = m_parser->stack();
+        for (int i = count - 1; i >= 0; --i)
+            components[i] = stack.popFloat();
+    }
+    std::copy(std::begin(components), std::end(components), std::begin(color.components));
 }
 
-void PDFDrawer::setcolorspaceFill(const Ref<PDFObject>& name) { Q_UNUSED(name); }
-void PDFDrawer::setcolorspaceStroke(const Ref<PDFObject>& name) { Q_UNUSED(name); }
+const PDFColorSpace* PDFDrawer::colorSpaceNamed(const Ref<PDFObject>& name) const
+{
+    return m_pdfView && name ? m_pdfView->colorSpaceForResourceName(name->stringValue()) : nullptr;
+}
+
+void PDFDrawer::setcolorspaceFill(const Ref<PDFObject>& name) { m_drawState->fillColor.space = colorSpaceNamed(name); }
+void PDFDrawer::setcolorspaceStroke(const Ref<PDFObject>& name) { m_drawState->strokeColor.space = colorSpaceNamed(name); }
 void PDFDrawer::setFillAlpha(float alpha) { m_drawState->fillAlpha = alpha; }
 void PDFDrawer::setStrokeAlpha(float alpha) { m_drawState->strokeAlpha = alpha; }
 void PDFDrawer::shadedFill(const Ref<PDFObject>&) {}
@@ -258,8 +276,8 @@ void PDFDrawer::setCharacterSpace(float space) { m_drawState->characterSpace = s
 
 void PDFDrawer::setTextFont(const Ref<PDFObject>& name, float size)
 {
-    Q_UNUSED(name);
     m_drawState->fontSize = size;
+    m_drawState->pdfFont = m_pdfView && name ? m_pdfView->fontForResourceName(name->stringValue()) : nullptr;
 }
 
 void PDFDrawer::setTextLeading(float leading) { m_drawState->leading = -leading; }
@@ -320,6 +338,19 @@ void PDFDrawer::showString(const PDFString& string)
     PDFDrawState& state = *m_drawState;
     if (!state.pdfFont || string.bytes().isEmpty())
         return;
+    const std::array<double, 256>& widths = state.pdfFont->widths();
+    const std::array<uchar, 256>& macRoman = state.pdfFont->nativeToMacOSRomanEncoding();
+    for (const char byte : string.bytes()) {
+        const auto code = uchar(byte);
+        drawCharacter(code, state.textMatrix);
+        if (m_pageLays)
+            m_pageLays->addLayCharacter(code, state);
+        // Tz and Ts are kept in the state but not applied to the advance.
+        qreal advance = qreal(state.fontSize) * widths[code] + state.characterSpace;
+        if (macRoman[code] == 32)
+            advance += state.wordSpace;
+        state.textMatrix = translatedInTextSpace(state.textMatrix, advance, 0);
+    }
 }
 
 void PDFDrawer::showKerned(const Ref<PDFObject>& array)
@@ -357,8 +388,9 @@ void PDFDrawer::imageData()
     if (!m_parser)
         return;
     m_parser->setNameTranslationDictionary({});
-    const Ref<PDFInlineImageStream> stream = m_parser->parseInlineImageStream();
-    Q_UNUSED(stream);
+    // Read so that the parse continues after EI; nothing is drawn or kept.
+    const Ref<PDFImage> image = PDFImage::imageFromStream(m_parser->parseInlineImageStream());
+    Q_UNUSED(image);
 }
 
 void PDFDrawer::endImage() { qWarning().noquote() << QStringLiteral("Warning: 'EI' found, should never happen.  Ignored."); }

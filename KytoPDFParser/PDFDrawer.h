@@ -115,6 +115,7 @@ private:
     static void setupParserDispatchTable(Ref<PDFParserDispatchTable>* table);
     void showString(const PDFString& string);
     void setColorComponents(PDFColor& color);
+    const PDFColorSpace* colorSpaceNamed(const Ref<PDFObject>& name) const;
 
     PDFView* m_pdfView;
     PDFParser* m_parser = nullptr; // the parser outlives the parse it drives

@@ -1,5 +1,7 @@
 #include "PDFSimpleLay.h"
 
+#include "PDFFont.h"
+
 #include "Foundation/MacRomanEncoding.h"
 #include "KytoFoundation/KFRTFGenerator.h"
 
@@ -47,6 +49,20 @@ PDFSimpleLay::PDFSimpleLay(const QTransform& firstCharacterMatrix, const QRectF&
     : m_firstCharacterMatrix(firstCharacterMatrix), m_invertedFirstCharacterMatrix(firstCharacterMatrix.inverted()),
       m_bounds(0, fontBoundingBox.y(), 0, fontBoundingBox.height())
 {
+}
+
+PDFSimpleLay::PDFSimpleLay(PDFFont* font, const QTransform& firstCharacterMatrix)
+    : PDFSimpleLay(firstCharacterMatrix, font ? font->boundingBox() : QRectF())
+{
+    m_pdfFont = Ref<PDFFont>(font);
+}
+
+PDFSimpleLay::~PDFSimpleLay() = default;
+
+void PDFSimpleLay::addCharacter(uchar code, double x)
+{
+    if (m_pdfFont)
+        addCharacter(code, m_pdfFont->nativeToMacOSRomanEncoding()[code], x, m_pdfFont->width(code));
 }
 
 void PDFSimpleLay::addCharacter(uchar code, uchar macRoman, double x, double width)
@@ -141,6 +157,8 @@ NSRange PDFSimpleLay::extendRange(NSRange range, const KFByteSet& set) const
 QVariantMap PDFSimpleLay::debugDictionary() const
 {
     QVariantMap dictionary = KFObject::debugDictionary();
+    if (m_pdfFont)
+        dictionary.insert(QStringLiteral("pdfFont"), m_pdfFont->debugDictionary());
     dictionary.insert(QStringLiteral("bounds"), QString::asprintf("{{%f, %f}, {%f, %f}}", m_bounds.x(), m_bounds.y(),
                                                                    m_bounds.width(), m_bounds.height()));
     const QTransform& m = m_firstCharacterMatrix;

@@ -5,6 +5,7 @@
 #include "Foundation/NSRange.h"
 #include "KytoFoundation/KFByteSet.h"
 #include "KytoFoundation/KFObject.h"
+#include "KytoFoundation/Ref.h"
 
 #include <QRectF>
 #include <QTransform>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class KFRTFGenerator;
+class PDFFont;
 class QPainter;
 
 class PDFSimpleLay : public KFObject {
@@ -28,6 +30,10 @@ public:
     // A lay starting at the given text matrix, for a font whose bounding box (in units of the
     // font size) gives the lay's vertical extent; empty, starting at page character index 0.
     PDFSimpleLay(const QTransform& firstCharacterMatrix, const QRectF& fontBoundingBox);
+    // A lay of a font's codes (kept): its box gives the vertical extent, its tables each code's
+    // advance and Mac OS Roman equivalent.
+    PDFSimpleLay(PDFFont* font, const QTransform& firstCharacterMatrix);
+    ~PDFSimpleLay() override;
 
     // The three character classes over the codes 0 to 255; each code is in exactly one.
     static const KFByteSet& whiteSpaceSet();
@@ -36,6 +42,9 @@ public:
 
     // Appends a code; the lay's range grows by one and its bounds to cover the code's advance.
     void addCharacter(uchar code, uchar macRoman, double x, double width);
+    // A code of the lay's font at x; nothing without a font.
+    void addCharacter(uchar code, double x);
+    PDFFont* pdfFont() const { return m_pdfFont.get(); }
     const std::vector<Entry>& buffer() const { return m_buffer; }
     uint32_t count() const { return uint32_t(m_buffer.size()); }
 
@@ -71,6 +80,7 @@ public:
 
 private:
     std::vector<Entry> m_buffer;
+    Ref<PDFFont> m_pdfFont;
     QTransform m_firstCharacterMatrix;
     QTransform m_invertedFirstCharacterMatrix;
     QTransform m_toLineMatrix;

@@ -1,10 +1,13 @@
 #include "PDFView.h"
 
+#include "PDFColorSpace.h"
 #include "PDFDisplay.h"
+#include "PDFFont.h"
 #include "PDFLineOfLays.h"
 #include "PDFPage.h"
 #include "PDFPageLays.h"
 #include "PDFStorage.h"
+#include "PDFXObject.h"
 
 #include "AppKit/Cursor.h"
 #include "AppKit/Event.h"
@@ -44,7 +47,29 @@ PDFView::PDFView(PDFDisplay* display, QWidget* parent) : QWidget(parent), m_nonr
     resize(0, 0);
 }
 
-PDFView::~PDFView() = default;
+PDFView::~PDFView() { destroyPDFContext(); }
+
+void PDFView::loadResourceDictionary(PDFDictionary* resources)
+{
+    PDFColorSpace::loadFromPDFResourcesDictionary(resources, m_pageColorSpaceDictionary, m_xrefToContextResourceDictionary);
+    PDFFont::loadFromPDFResourcesDictionary(resources, m_pageFontDictionary, m_xrefToContextResourceDictionary);
+    PDFXObject::loadFromPDFResourcesDictionary(resources, m_pageXObjectDictionary, m_xrefToContextResourceDictionary);
+}
+
+PDFColorSpace* PDFView::colorSpaceForResourceName(const QString& name) const
+{
+    return static_cast<PDFColorSpace*>(m_pageColorSpaceDictionary.value(name).get());
+}
+
+PDFFont* PDFView::fontForResourceName(const QString& name) const
+{
+    return static_cast<PDFFont*>(m_pageFontDictionary.value(name).get());
+}
+
+PDFXObject* PDFView::xObjectForResourceName(const QString& name) const
+{
+    return static_cast<PDFXObject*>(m_pageXObjectDictionary.value(name).get());
+}
 
 PDFStorage* PDFView::pdfStorage() const { return m_nonretainedPDFDisplay ? m_nonretainedPDFDisplay->storage() : nullptr; }
 
@@ -58,6 +83,7 @@ void PDFView::drawPage(PDFPage* page)
         update();
         return;
     }
+    loadResourceDictionary(page->resourceDictionary());
     const QRectF box = page->displayBox();
     const int rotation = page->rotation();
     if (box == m_displayBox && rotation == m_rotation) {
@@ -127,6 +153,7 @@ PDFPageLays* PDFView::readLaysForPage(PDFPage* page)
         return nullptr;
     if (PDFPageLays* lays = page->pageLays())
         return lays;
+    loadResourceDictionary(page->resourceDictionary());
     return page->readPageLaysInPDFView(this);
 }
 

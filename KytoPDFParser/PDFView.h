@@ -4,6 +4,8 @@
 // and plain text. It keeps the page's resources for the interpreter by resource name.
 #include "KytoAppKit/KAZoomableView.h"
 
+#include "PDFResource.h"
+
 #include "Foundation/KMError.h"
 #include "Foundation/NSRange.h"
 #include "KytoFoundation/Ref.h"
@@ -14,10 +16,14 @@
 struct Event;
 class EventSource;
 class Pasteboard;
+class PDFColorSpace;
+class PDFDictionary;
 class PDFDisplay;
+class PDFFont;
 class PDFPage;
 class PDFPageLays;
 class PDFStorage;
+class PDFXObject;
 
 extern const QString PDFViewBecameFirstResponderNotification;
 extern const QString PDFViewResignedFirstResponderNotification;
@@ -48,6 +54,17 @@ public:
     void refreshCache();
     // The failure of the page's last drawing; null when its content ran to its end.
     const KMError& drawingError() const { return m_drawingError; }
+
+    // Loads a page's colour spaces, fonts and external objects, in that order, into the page's
+    // tables; resources stored by reference are shared with the pages shown before.
+    void loadResourceDictionary(PDFDictionary* resources);
+    // The shown page's resource of that name; null when it has none.
+    PDFColorSpace* colorSpaceForResourceName(const QString& name) const;
+    PDFFont* fontForResourceName(const QString& name) const;
+    PDFXObject* xObjectForResourceName(const QString& name) const;
+    // Empties the resource cache shared between pages.
+    void destroyPDFContext() { m_xrefToContextResourceDictionary.clear(); }
+    qsizetype cachedResourceCount() const { return m_xrefToContextResourceDictionary.size(); }
 
     // The page's lays, read when the page has none.
     PDFPageLays* readLaysForPage(PDFPage* page);
@@ -96,7 +113,11 @@ private:
     void trackPress(QMouseEvent* event);
 
     PDFDisplay* m_nonretainedPDFDisplay;
+    PDFResourceTable m_xrefToContextResourceDictionary; // by object number, over the pages shown
     PDFPage* m_page = nullptr; // not retained: the display's storage keeps its pages
+    PDFResourceTable m_pageColorSpaceDictionary;
+    PDFResourceTable m_pageFontDictionary;
+    PDFResourceTable m_pageXObjectDictionary;
     QRectF m_displayBox;
     int m_rotation = 0;
     QPixmap m_cache;

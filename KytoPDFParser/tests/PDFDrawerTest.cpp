@@ -1,10 +1,17 @@
 // The content-stream interpreter on scripted content: the graphics-state stack, matrices, the
 // text matrix through BT, Td, TD, TL, T*, Tm and TJ, colours, the current point, inline images,
 // and the characters a recording subclass is handed.
+#include "PDFTestFiles.h"
+
 #include "PDFArray.h"
+#include "PDFDisplay.h"
 #include "PDFDrawer.h"
 #include "PDFException.h"
+#include "PDFPage.h"
 #include "PDFParser.h"
+#include "PDFView.h"
+
+#include "Foundation/KMError.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +22,7 @@ namespace {
 // Records the text matrix of every character it is handed.
 class CharacterRecordingDrawer : public PDFDrawer {
 public:
-    CharacterRecordingDrawer() : PDFDrawer(nullptr, nullptr) {}
+    explicit CharacterRecordingDrawer(PDFView* view = nullptr) : PDFDrawer(view, nullptr) {}
     void drawCharacter(uchar code, const QTransform& textMatrix) override { shown.append({code, textMatrix}); }
 
     struct Shown {
@@ -32,9 +39,10 @@ struct InterpretedContent {
     QString failure;
 };
 
-InterpretedContent interpret(const QByteArray& content)
+InterpretedContent interpret(const QByteArray& content, PDFView* view = nullptr)
 {
     InterpretedContent out;
+    out.drawer = makeRef<CharacterRecordingDrawer>(view);
     PDFParser parser(content + "\nKytoPDFEndString\n");
     try {
         out.stackLeft = parser.parseUpToString("KytoPDFEndString", out.drawer.get()).count();
@@ -45,6 +53,11 @@ InterpretedContent interpret(const QByteArray& content)
 }
 
 QPointF translationOf(const QTransform& m) { return {m.dx(), m.dy()}; }
+
+std::array<float, 4> componentsOf(const PDFColor& color)
+{
+    return {color.components[0], color.components[1], color.components[2], color.components[3]};
+}
 
 // Operands are floats: 0.1 × 7200 is 720 within float precision.
 ::testing::AssertionResult near(const QPointF& actual, const QPointF& expected)
@@ -118,8 +131,8 @@ TEST(PDFDrawer, ColourOperatorsSetWholeColours)
     };
     for (const auto& c : cases) {
         const InterpretedContent run = interpret(c.content);
-        EXPECT_EQ(run.drawer->drawState().fillColor.components, c.fill) << c.content;
-        EXPECT_EQ(run.drawer->drawState().strokeColor.components, c.stroke) << c.content;
+        EXPECT_EQ(componentsOf(run.drawer->drawState().fillColor), c.fill) << c.content;
+        EXPECT_EQ(componentsOf(run.drawer->drawState().strokeColor), c.stroke) << c.content;
     }
     const InterpretedContent alpha = interpret("0.5 ca 0.25 CA");
     EXPECT_FLOAT_EQ(alpha.drawer->drawState().fillAlpha, 0.5f);
@@ -218,6 +231,128 @@ TEST(PDFDrawer, EveryInterpreterClassRunsThroughOneTable)
     PDFDrawer::setDrawingClass(nullptr);
     PDFDrawer::drawingClass()(nullptr, nullptr);
     EXPECT_EQ(made, 1);
+}
+
+// A page whose resources hold the font /F1 (advances: space 0.25, A 0.6, B 0.7 of the size) and
+// the colour spaces /Gray, /RGB and /CMYK, shown in a view that the interpreter asks for them.
+class InterpreterWithResources : public ::testing::Test, public PDFDisplay {
+protected:
+    void SetUp() override
+    {
+        QByteArray widths = "250";
+        for (int code = 33; code < 65; ++code)
+            widths += " 0";
+        widths += " 600 700";
+        m_storage = PDFTestFiles::opened(PDFTestFiles::handMadePDF({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R /Resources << /Font << /F1 4 0 R >> "
+            "/ColorSpace << /Gray /DeviceGray /RGB /DeviceRGB /CMYK /DeviceCMYK >> >> >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 66 /Widths [" + widths + "] >>",
+            PDFTestFiles::streamObject({}, "0 0 1 rg f"),
+        }));
+        ASSERT_EQ(m_storage->pages().size(), 1);
+        view.drawPage(m_storage->pages().first().get());
+    }
+    PDFStorage* storage() const override { return m_storage.get(); }
+    int pageIndex() const override { return 0; }
+    void saveAsType(const QString&, const QString&) override {}
+
+    InterpretedContent run(const QByteArray& content) { return interpret(content, &view); }
+    // The x of each character handed on, from the first one's.
+    static QList<qreal> advances(const InterpretedContent& run)
+    {
+        QList<qreal> xs;
+        for (const auto& shown : run.drawer->shown)
+            xs.append(shown.textMatrix.dx() - run.drawer->shown.first().textMatrix.dx());
+        return xs;
+    }
+
+    Ref<PDFStorage> m_storage;
+    PDFView view{this};
+};
+
+TEST_F(InterpreterWithResources, ShowingAdvancesByWidthsAndSpacing)
+{
+    const struct {
+        const char* content;
+        QList<qreal> xs;      // each character's x from the first's
+        qreal endX;           // the text matrix's x afterwards
+    } cases[] = {
+        {"BT /F1 10 Tf (AB) Tj", {0, 6}, 13},
+        {"BT /F1 10 Tf 1 Tc (AB) Tj", {0, 7}, 15},
+        {"BT /F1 10 Tf 2 Tw ( A) Tj", {0, 4.5}, 10.5},
+        {"BT /F1 10 Tf 2 Tw 50 Tz ( A) Tj", {0, 4.5}, 10.5},
+        {"BT /F1 10 Tf 2 Tw 5 Ts 3 Tr ( A) Tj", {0, 4.5}, 10.5},
+        {"BT /F1 10 Tf [(A) 500 (B)] TJ", {0, 1}, 8},
+        {"BT /F1 10 Tf [(A) -500 (B) (A)] TJ", {0, 11, 18}, 24},
+        {"BT /F1 10 Tf 0 0 Td (AB) Tj 0 0 Td", {0, 6}, 0},
+        {"BT /F1 20 Tf 2 0 0 2 0 0 Tm (AB) Tj", {0, 24}, 52},
+        {"BT /F1 10 Tf () Tj [] TJ (A) Tj", {0}, 6},
+        {"BT /F9 10 Tf (AB) Tj", {}, 0},
+    };
+    for (const auto& c : cases) {
+        const InterpretedContent interpreted = run(c.content);
+        ASSERT_TRUE(interpreted.failure.isEmpty()) << c.content;
+        const QList<qreal> xs = advances(interpreted);
+        ASSERT_EQ(xs.size(), c.xs.size()) << c.content;
+        for (qsizetype i = 0; i < xs.size(); ++i)
+            EXPECT_NEAR(xs[i], c.xs[i], 1e-4) << c.content << " character " << i;
+        EXPECT_NEAR(interpreted.drawer->drawState().textMatrix.dx(), c.endX, 1e-4) << c.content;
+    }
+    // The characters are handed on as the string's bytes.
+    const InterpretedContent shown = run("BT /F1 10 Tf (AB) Tj");
+    ASSERT_EQ(shown.drawer->shown.size(), 2);
+    EXPECT_EQ(shown.drawer->shown[0].code, 'A');
+    EXPECT_EQ(shown.drawer->shown[1].code, 'B');
+}
+
+TEST_F(InterpreterWithResources, ComponentsArePoppedByTheSpacesCount)
+{
+    const struct {
+        const char* content;
+        std::array<float, 4> fill;
+        uint32_t left; // operands left on the stack
+    } cases[] = {
+        {"0.5 sc", {0.5f, 0, 0, 0}, 0}, // the initial space is DeviceGray
+        {"/Gray cs 7 0.5 sc", {0.5f, 0, 0, 0}, 1},
+        {"/RGB cs 0.1 0.2 1 sc", {0.1f, 0.2f, 1, 0}, 0},
+        {"/CMYK cs 0.1 0.2 0.3 0.4 sc", {0.1f, 0.2f, 0.3f, 0.4f}, 0},
+        {"/RGB cs 1 (x) 0 sc", {1, 0, 0, 0}, 0}, // an object gives 0
+        {"1 0 0 rg /Gray cs", {1, 0, 0, 0}, 0},  // the components stay
+        {"0.3 g /Nowhere cs 0.5 sc", {0.3f, 0, 0, 0}, 1},
+    };
+    for (const auto& c : cases) {
+        const InterpretedContent interpreted = run(c.content);
+        ASSERT_TRUE(interpreted.failure.isEmpty()) << c.content;
+        EXPECT_EQ(componentsOf(interpreted.drawer->drawState().fillColor), c.fill) << c.content;
+        EXPECT_EQ(interpreted.stackLeft, c.left) << c.content;
+    }
+    EXPECT_EQ(run("1 0 0 rg /Gray cs").drawer->drawState().fillColor.space, view.colorSpaceForResourceName(QStringLiteral("Gray")));
+    EXPECT_EQ(run("/Nowhere CS").drawer->drawState().strokeColor.space, nullptr);
+    const InterpretedContent stroke = run("/RGB CS 0 0.5 1 SC");
+    EXPECT_EQ(stroke.drawer->drawState().strokeColor.components[1], 0.5f);
+    EXPECT_EQ(stroke.drawer->drawState().fillColor.components[1], 0.0f);
+}
+
+TEST_F(InterpreterWithResources, AShortOperandStackEndsThePageWithBoundsCheckFailed)
+{
+    EXPECT_EQ(run("/RGB cs 0.5 1 sc").failure, QStringLiteral("BoundsCheck Failed"));
+    EXPECT_EQ(run("sc").failure, QStringLiteral("BoundsCheck Failed"));
+    // At the page's drawing, as its error.
+    const QByteArray content = "/RGB cs 0.5 1 sc";
+    QByteArray pdf = PDFTestFiles::handMadePDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /ColorSpace << /RGB /DeviceRGB >> >> >>",
+        PDFTestFiles::streamObject({}, content),
+    });
+    Ref<PDFStorage> storage = PDFTestFiles::opened(pdf);
+    ASSERT_EQ(storage->pages().size(), 1);
+    view.drawPage(storage->pages().first().get());
+    view.refreshCache();
+    EXPECT_EQ(view.drawingError().localizedDescription(), QStringLiteral("BoundsCheck Failed"));
+    EXPECT_EQ(view.drawingError().localizedFailureReason(), QStringLiteral("Array length 0 indexed by 0!"));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Text lays built by hand: hit tests by mode with their squared distances, word extension over
 // the three character classes, the page's nearest-line hit test, and selected text copied with
 // its line feeds.
+#include "PDFTestFiles.h"
+
+#include "PDFFont.h"
 #include "PDFLineOfLays.h"
 #include "PDFPageLays.h"
 #include "PDFSimpleLay.h"
@@ -98,6 +101,24 @@ TEST(PDFSimpleLay, EveryCodeIsInExactlyOneClass)
     }
     EXPECT_TRUE(PDFSimpleLay::wordSet().contains('&'));
     EXPECT_TRUE(PDFSimpleLay::whiteSpaceSet().contains('\t'));
+}
+
+TEST(PDFSimpleLay, ALayOfAFontTakesItsAdvancesAndEquivalents)
+{
+    const Ref<PDFFont> font = PDFFont::resourceName(
+        QStringLiteral("F1"), PDFTestFiles::parsedObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 "
+                                                         "/LastChar 33 /Widths [250 300] /FontDescriptor << /FontBBox [0 -200 1000 900] >> >>")
+                                  .get());
+    ASSERT_TRUE(font);
+    Ref<PDFSimpleLay> lay = makeRef<PDFSimpleLay>(font.get(), QTransform());
+    lay->addCharacter(' ', 0);
+    lay->addCharacter('!', 0.25);
+    ASSERT_EQ(lay->count(), 2u);
+    EXPECT_DOUBLE_EQ(lay->buffer()[1].width, 0.3);
+    EXPECT_EQ(lay->buffer()[0].macRoman, 32);
+    EXPECT_EQ(lay->extendRange({1, 0}, PDFSimpleLay::whiteSpaceSet()), NSMakeRange(0, 1));
+    EXPECT_EQ(lay->bounds(), QRectF(0, font->boundingBox().y(), 0.55, font->boundingBox().height()));
+    EXPECT_EQ(lay->pdfFont(), font.get());
 }
 
 TEST(PDFLineOfLays, FindsTheLayOfAPageCharacter)

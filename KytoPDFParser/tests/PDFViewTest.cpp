@@ -1,7 +1,7 @@
 // The page view: its geometry for each page rotation and zoom, showing pages, drawing, the
 // selection made with the mouse through a spinning event loop (click counts, Shift and Option
 // extension), cursors over lines, Tab and copying.
-#include "HandMadePDF.h"
+#include "PDFTestFiles.h"
 
 #include "PDFDisplay.h"
 #include "PDFLineOfLays.h"
@@ -50,10 +50,10 @@ QByteArray pdfOfPages(const QList<QByteArray>& pageEntries, const QList<QByteArr
         const int pageNumber = int(objects.size()) + 1;
         kids += QByteArray::number(pageNumber) + " 0 R ";
         objects.append("<< /Type /Page /Parent 2 0 R " + pageEntries[i] + " /Contents " + QByteArray::number(pageNumber + 1) + " 0 R >>");
-        objects.append(HandMadePDF::streamObject(contents.value(i)));
+        objects.append(PDFTestFiles::streamObject({}, contents.value(i)));
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pageEntries.size()) + " >>";
-    return HandMadePDF::pdfWithObjects(objects);
+    return PDFTestFiles::handMadePDF(objects);
 }
 
 TEST(PDFView, GeometryFollowsThePagesRotationAndTheZoom)
