@@ -35,6 +35,8 @@ public:
     // A real entry truncated toward zero; an object entry (even a reference to a number) is 0.
     int32_t intAtIndex(uint32_t index) const;
     float floatAtIndex(uint32_t index) const;
+    // Whether the entry is a number held inline (integer or real); raises past the end.
+    bool isNumberAtIndex(uint32_t index) const { return entryAt(index).tag != ObjectTag; }
     Ref<PDFObject> lastObject();
     // The elements as objects, numbers as new number objects.
     QList<Ref<PDFObject>> objects();

@@ -2,7 +2,14 @@
 
 #include "PDFArray.h"
 #include "PDFDictionary.h"
+#include "PDFDrawer.h"
+#include "PDFException.h"
+#include "PDFImage.h"
+#include "PDFPageLays.h"
+#include "PDFParser.h"
 #include "PDFStorage.h"
+
+#include "Foundation/KMError.h"
 
 #include <QDebug>
 #include <QVarLengthArray>
@@ -222,6 +229,43 @@ QByteArray PDFPage::pageData() const
     return data;
 }
 
+namespace PDFPageDetail {
+
+KMError interpretPageData(const QByteArray& data, PDFView* view, PDFPageLays* lays)
+{
+    if (data.isEmpty())
+        return {};
+    try {
+        const Ref<PDFParser> parser = makeRef<PDFParser>(data);
+        const Ref<PDFDrawer> drawer = PDFDrawer::drawingClass()(view, lays);
+        parser->parseUpToString("KytoPDFEndString", drawer.get());
+    } catch (const PDFException& exception) {
+        return exception.error();
+    }
+    return {};
+}
+
+} // namespace PDFPageDetail
+
+KMError PDFPage::drawInPDFView(PDFView* view)
+{
+    Ref<PDFPageLays> newLays;
+    if (!m_pageLays)
+        m_pageLays = newLays = makeRef<PDFPageLays>();
+    return interpretPageData(pageData(), view, newLays.get());
+}
+
+PDFPageLays* PDFPage::readPageLaysInPDFView(PDFView* view, KMError* error)
+{
+    if (!m_pageLays) {
+        m_pageLays = makeRef<PDFPageLays>();
+        const KMError failure = interpretPageData(pageData(), view, m_pageLays.get());
+        if (error)
+            *error = failure;
+    }
+    return m_pageLays.get();
+}
+
 QSize PDFPage::thumbnailSize() const
 {
     readPageDictionary();
@@ -233,6 +277,14 @@ QSize PDFPage::thumbnailSize() const
     }
     // nearbyint rounds halves to the even neighbour: 76.5 gives 76.
     return QSize(int(std::nearbyint(m_displayBox.width() / 8)), int(std::nearbyint(m_displayBox.height() / 8)));
+}
+
+PDFImage* PDFPage::thumbnailPDFImage() const
+{
+    readPageDictionary();
+    if (!m_thumbnailPDFImage && m_thumbnail)
+        m_thumbnailPDFImage = makeRef<PDFImage>(QString(), m_thumbnail.get());
+    return m_thumbnailPDFImage.get();
 }
 
 QVariantMap PDFPage::debugDictionary() const

@@ -12,9 +12,13 @@
 
 #include <optional>
 
+class KMError;
 class PDFDictionary;
+class PDFImage;
 class PDFObject;
+class PDFPageLays;
 class PDFStorage;
+class PDFView;
 
 class PDFPage : public KFObject {
 public:
@@ -59,6 +63,18 @@ public:
     // The Thumb image's size when it is usable, else the display box / 8, rounded half to even.
     QSize thumbnailSize() const;
     bool triedToReadThumbnail() const { return m_triedToReadThumbnail; }
+    // The page's own Thumb as an image, made when first asked for; null without one.
+    PDFImage* thumbnailPDFImage() const;
+
+    // The text lays collected by the first drawing or lays request; null before.
+    PDFPageLays* pageLays() const { return m_pageLays.get(); }
+    // Interprets the content through an interpreter of the drawing class, for the view's
+    // resources; the first drawing also collects the lays. Corrupt content ends the drawing with
+    // the parser's failure as the error (null when the content ran to its end).
+    KMError drawInPDFView(PDFView* view);
+    // The page's lays, collecting them first when there are none; a failure to interpret the
+    // content leaves what was collected before it and sets error when given.
+    PDFPageLays* readPageLaysInPDFView(PDFView* view, KMError* error = nullptr);
 
     QVariantMap debugDictionary() const override;
 
@@ -88,5 +104,7 @@ private:
     mutable bool m_hasAnnotations = false;
     mutable std::optional<QByteArray> m_pageData;
     mutable Ref<PDFObject> m_thumbnail;
+    mutable Ref<PDFImage> m_thumbnailPDFImage;
     mutable bool m_triedToReadThumbnail = false;
+    Ref<PDFPageLays> m_pageLays;
 };

@@ -3,7 +3,9 @@
 // same bytes into buffers of the known size, and the page content tokenized and dispatched
 // through an operator table beside qpdf normalizing the same file (--qdf, which tokenizes every
 // content stream) in a child process. Also: opening a 1,000-page file and reading every page's
-// boxes beside pdfinfo -box on it, and finishing the diagram's export beside drawing it.
+// boxes beside pdfinfo -box on it, finishing the diagram's export beside drawing it, and
+// interpreting every page of a 500-page text file with a glyph-counting hook beside pdftotext
+// extracting its text.
 #include "BenchDocuments.h"
 
 #include "document/GraphDocument.h"
@@ -15,12 +17,15 @@
 
 #include "PDFArray.h"
 #include "PDFDictionary.h"
+#include "PDFDisplay.h"
+#include "PDFDrawer.h"
 #include "PDFParser.h"
 #include "PDFParserDispatchTable.h"
 #include "PDFPage.h"
 #include "PDFParserDrawer.h"
 #include "PDFStorage.h"
 #include "PDFStream.h"
+#include "PDFView.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -351,3 +356,114 @@ static void BM_PDFFinishExportedDiagram(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PDFFinishExportedDiagram)->Unit(benchmark::kMillisecond);
+
+namespace PDFParserBenchDetail {
+
+constexpr int kTextPages = 500;
+constexpr int kLinesPerPage = 50;
+
+// 500 pages of text in two fonts, as Ghostscript writes it from PostScript a program generated:
+// the path of the file, empty when Ghostscript is missing or fails.
+const QString& textPDFPath()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString gs = QStandardPaths::findExecutable(QStringLiteral("gs"));
+        if (gs.isEmpty() || !folder.isValid())
+            return QString();
+        QByteArray ps = "%!PS\n/body /Helvetica findfont 10 scalefont def /head /Times-Roman findfont 14 scalefont def\n";
+        for (int page = 0; page < kTextPages; ++page) {
+            ps += "head setfont 72 750 moveto (Page " + QByteArray::number(page + 1) + " of the generated report) show body setfont\n";
+            for (int line = 0; line < kLinesPerPage; ++line)
+                ps += "72 " + QByteArray::number(730 - line * 13) + " moveto (Line " + QByteArray::number(line + 1) +
+                      ": the quick brown fox jumps over the lazy dog, again and again.) show\n";
+            ps += "showpage\n";
+        }
+        const QString input = folder.filePath(QStringLiteral("text.ps")), output = folder.filePath(QStringLiteral("text.pdf"));
+        QFile file(input);
+        if (!file.open(QIODevice::WriteOnly) || file.write(ps) != ps.size())
+            return QString();
+        file.close();
+        QProcess process;
+        process.start(gs, {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                           QStringLiteral("-sDEVICE=pdfwrite"), QStringLiteral("-sOutputFile=") + output, input});
+        process.waitForFinished(-1);
+        return process.exitCode() == 0 && QFile::exists(output) ? output : QString();
+    }();
+    return path;
+}
+
+// The owner of the view the pages are interpreted for.
+class BenchDisplay : public PDFDisplay {
+public:
+    explicit BenchDisplay(PDFStorage* storage) : m_storage(storage) {}
+    PDFStorage* storage() const override { return m_storage; }
+    int pageIndex() const override { return 0; }
+    void saveAsType(const QString&, const QString&) override {}
+
+private:
+    PDFStorage* m_storage;
+};
+
+qint64 glyphsShown = 0;
+
+class GlyphCountingDrawer : public PDFDrawer {
+public:
+    using PDFDrawer::PDFDrawer;
+    void drawCharacter(uchar, const QTransform&) override { ++glyphsShown; }
+    static Ref<PDFDrawer> create(PDFView* view, PDFPageLays* lays) { return makeRef<GlyphCountingDrawer>(view, lays); }
+};
+
+} // namespace PDFParserBenchDetail
+
+// Opening the 500-page text file and interpreting every page's content for a view (fonts
+// loaded, every character's text matrix handed to a counting hook).
+static void BM_PDFInterpretTextPages(benchmark::State& state)
+{
+    if (textPDFPath().isEmpty()) {
+        state.SkipWithError("Ghostscript cannot write the text PDF");
+        return;
+    }
+    QFile file(textPDFPath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("cannot read the text PDF");
+        return;
+    }
+    const QByteArray pdf = file.readAll();
+    PDFDrawer::setDrawingClass(&GlyphCountingDrawer::create);
+    for (auto _ : state) {
+        glyphsShown = 0;
+        Ref<PDFStorage> storage = makeRef<PDFStorage>(pdf);
+        if (!storage->processData()) {
+            state.SkipWithError("the text PDF cannot be read");
+            break;
+        }
+        BenchDisplay display(storage.get());
+        PDFView view(&display);
+        for (const Ref<PDFPage>& page : storage->pages()) {
+            view.drawPage(page.get());
+            page->drawInPDFView(&view);
+        }
+    }
+    PDFDrawer::setDrawingClass(nullptr);
+    state.counters["glyphs"] = double(glyphsShown);
+}
+BENCHMARK(BM_PDFInterpretTextPages)->Unit(benchmark::kMillisecond);
+
+// pdftotext extracting the same file's text; the child's CPU time per run as the time.
+static void BM_PDFInterpretTextPagesPdftotext(benchmark::State& state)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty() || textPDFPath().isEmpty()) {
+        state.SkipWithError("pdftotext or the text PDF is missing");
+        return;
+    }
+    for (auto _ : state) {
+        const double before = childCPUSeconds();
+        QProcess process;
+        process.start(pdftotext, {textPDFPath(), QStringLiteral("/dev/null")});
+        process.waitForFinished(-1);
+        state.SetIterationTime(childCPUSeconds() - before);
+    }
+}
+BENCHMARK(BM_PDFInterpretTextPagesPdftotext)->UseManualTime()->Unit(benchmark::kMillisecond);

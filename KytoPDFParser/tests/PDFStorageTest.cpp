@@ -16,6 +16,7 @@
 #include "PDFUpdate.h"
 #include "PDFUpdateXref.h"
 #include "PDFXrefTableEntry.h"
+#include "PDFTestFiles.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -26,6 +27,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using PDFTestFiles::handMadePDF;
+using PDFTestFiles::opened;
 
 // A PDF as the application's printing writes them: pages of the given sizes, a shape on each.
 QByteArray writtenPDFOfPages(const QList<QSizeF>& sizes)
@@ -49,40 +53,12 @@ QByteArray writtenPDFOfPages(const QList<QSizeF>& sizes)
     return bytes;
 }
 
-// A hand-made PDF whose objects 1 to n sit where its one table says, written in the order of
-// their indexes in fileOrder (by number when empty). The trailer holds Size and Root 1 0 R, then
-// extra.
-QByteArray handMadePDF(const QList<QByteArray>& objects, const QByteArray& trailerExtra = {}, QList<int> fileOrder = {})
-{
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets(objects.size());
-    for (int i = int(fileOrder.size()); i < objects.size(); ++i)
-        fileOrder.append(i);
-    for (const int i : fileOrder) {
-        offsets[i] = pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R" + trailerExtra + " >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
 const QByteArray kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
 const QByteArray kOnePage = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
 const QByteArray kPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
 
 QByteArray onePagePDF() { return handMadePDF({kCatalog, kOnePage, kPage}); }
 
-Ref<PDFStorage> opened(const QByteArray& pdf)
-{
-    Ref<PDFStorage> storage = makeRef<PDFStorage>(pdf);
-    storage->processData();
-    return storage;
-}
 
 // The lines the program logged while the object lived.
 struct LogCapture {

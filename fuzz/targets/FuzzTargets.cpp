@@ -25,8 +25,10 @@ std::span<const FuzzTarget> fuzzTargets()
         {"Clipboard", fuzzClipboard},
         {"FileList", fuzzFileList},
         {"PDFContent", fuzzPDFContent},
+        {"PDFInterpreter", fuzzPDFInterpreter},
         {"PDFStreamDecode", fuzzPDFStreamDecode},
         {"PDFStorage", fuzzPDFStorage},
+        {"PDFResources", fuzzPDFResources},
         {"StencilList", fuzzStencilList},
         {"LinkBackRequest", fuzzLinkBackRequest},
     };
