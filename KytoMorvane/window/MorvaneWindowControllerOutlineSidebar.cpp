@@ -6,8 +6,10 @@
 #include "window/KMListController.h"
 #include "window/KMListHeader.h"
 #include "window/KMListView.h"
+#include "window/KMOutlineSidebarController.h"
 #include "window/KMOutlineView.h"
 
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -23,14 +25,15 @@ void MorvaneWindowController::buildOutlineSidebar(QWidget* parent)
     tabs->setObjectName(QStringLiteral("ListOutlineTabView"));
     tabs->setDocumentMode(true);
     tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
-    // The outline editor; its header holds the tab toggle, which it must keep room for.
-    auto* outline = new QWidget(tabs);
+    // The outline editor scrolls in its tab; its header holds the tab toggle, which it must keep room for.
+    auto* outline = new QScrollArea(tabs);
     outline->setObjectName(QStringLiteral("OutlineTab"));
-    auto* outlineColumn = new QVBoxLayout(outline);
-    outlineColumn->setContentsMargins(0, 0, 0, 0);
-    m_outlineView = new KMOutlineView(outline);
+    outline->setFrameShape(QFrame::NoFrame);
+    m_outlineView = new KMOutlineView;
+    m_outlineView->setObjectName(QStringLiteral("OutlineView"));
+    m_outlineView->setScrollArea(outline);
     m_outlineView->setListToggle(tabs->tabBar());
-    outlineColumn->addWidget(m_outlineView);
+    KMOutlineSidebarController::attachToWindowController(this, m_outlineView);
     tabs->addTab(outline, KMLocalizedString(QStringLiteral("Outline")));
     m_listController = std::make_unique<KMListController>(this, tabs);
     tabs->addTab(m_listController->sidebarView(), KMLocalizedString(QStringLiteral("List")));
@@ -48,4 +51,7 @@ void MorvaneWindowController::listOutlineTabChanged(int tab)
         m_listController->reloadData();
         m_listController->updateSelection();
     }
+    if (KMOutlineSidebarController* outlineController = KMOutlineSidebarController::controllerOfWindow(this);
+        tab == kOutlineTab && outlineController)
+        outlineController->update();
 }
