@@ -1,5 +1,7 @@
 #include "stencils/KMResourceController.h"
 
+#include "inspectors/KMStyleBox.h"
+#include "inspectors/KMStyleShelfMatrix.h"
 #include "inspectors/KMStyleWidgetController.h"
 #include "shell/KMAbstractDocument.h"
 #include "shell/KytoMorvaneBundle.h"
@@ -353,6 +355,16 @@ void KMResourceController::buildContents()
         bar->addWidget(styles);
     }
     bar->addStretch(1);
+    // The style shelf at the bar's other end: styles dropped there are kept across launches. It
+    // keeps its whole row of cells; a narrow window cuts the tray instead.
+    auto* shelfBox = new KMStyleBox(m_statusBar);
+    shelfBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* shelfFrame = new QHBoxLayout(shelfBox);
+    shelfFrame->setContentsMargins(1, 1, 1, 1);
+    auto* shelf = new KMStyleShelfMatrix(nullptr, KMStyleShelfMatrix::kDefaultCellCount, shelfBox);
+    shelf->setObjectName(QStringLiteral("styleShelf"));
+    shelfFrame->addWidget(shelf);
+    bar->addWidget(shelfBox);
     column->addWidget(m_statusBar);
     browser->setCentralWidget(central);
 

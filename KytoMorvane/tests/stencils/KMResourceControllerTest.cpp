@@ -5,6 +5,8 @@
 #include "../ShellTestSupport.h"
 #include "../../../MorvaneShapes/tests/LogCapture.h"
 
+#include "inspectors/KMStyleCell.h"
+#include "inspectors/KMStyleShelfMatrix.h"
 #include "inspectors/KMStyleWidgetController.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KMDocumentControllerServices.h"
@@ -14,6 +16,7 @@
 #include "stencils/KMResourceController.h"
 #include "stencils/KMResourceOutlineView.h"
 #include "stencils/KMStencilGraphicView.h"
+#include "stencils/KMStencilPaletteView.h"
 #include "stencils/KMStencilView.h"
 #include "window/KMPaletteEditorWindowController.h"
 #include "window/KMThinSplitView.h"
@@ -22,7 +25,10 @@
 #include "document/KMModelNotifications.h"
 #include "document/KMStencilReference.h"
 #include "graphics/ShapedGraphic.h"
+#include "styles/FillStyleElement.h"
+#include "styles/MorvaneStyle.h"
 
+#include "AppKit/Color.h"
 #include "AppKit/Window.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
@@ -139,6 +145,32 @@ TEST_F(ResourceBrowserTest, GraphicsAreSelectedInOneTileAtATimeAndTheGraphicsPan
     canvas->addGraphicToLayerIndex(added, 0);
     NotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_EQ(refreshed, tiles[1]);
+}
+
+// The style shelf sits whole in the browser's status bar beside the tray and shows the shelf an
+// earlier launch stored.
+TEST_F(ResourceBrowserTest, TheStatusBarHoldsTheStyleShelfAsTheDefaultsKeptIt)
+{
+    Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
+    shape->style()->fillStyle()->setColor(Color::colorWithCalibratedRed(0.1, 0.8, 0.2));
+    KMStyleCell swatch;
+    swatch.setCellStyle(KMStyleCell::FillStyle, shape);
+    QVariantMap stored;
+    swatch.addPropertyListRepresentation(stored);
+    KFPreferenceWrapper& preferences = KFPreferenceWrapper::sharedPreferenceWrapper();
+    preferences.setObject(QVariantList{QVariantMap(), stored}, KMStyleShelfMatrix::StyleShelfKey);
+    KMResourceController& b = open();
+    auto* shelf = b.statusBarView()->findChild<KMStyleShelfMatrix*>(QStringLiteral("styleShelf"));
+    ASSERT_NE(shelf, nullptr);
+    EXPECT_TRUE(b.statusBarView()->isAncestorOf(shelf));
+    EXPECT_TRUE(shelf->isVisible());
+    EXPECT_TRUE(shelf->acceptDrops());
+    const QRect inWindow(shelf->mapTo(b.window(), QPoint()), shelf->size());
+    EXPECT_TRUE(b.window()->rect().contains(inWindow)) << "every shelf cell shows";
+    EXPECT_EQ(shelf->size(), shelf->sizeHint());
+    EXPECT_EQ(shelf->cellAtIndex(0)->graphic(), nullptr);
+    EXPECT_EQ(shelf->cellAtIndex(1)->cellStyle(), quint32(KMStyleCell::FillStyle));
+    preferences.setObject(QVariant(), KMStyleShelfMatrix::StyleShelfKey);
 }
 
 TEST_F(ResourceBrowserTest, ClosingStencilWindowsRevertsEditsAndDropsNeverSavedStencilsFromTheRecents)
