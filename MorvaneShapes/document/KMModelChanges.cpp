@@ -8,6 +8,7 @@
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"
+#include "KytoFoundation/QueuedCalls.h"
 
 #include <queue>
 
@@ -46,9 +47,30 @@ void KMModel::invalidateGraphic(Graphic* graphic)
         postGraphicInvalidation(this, graphic, graphic->drawingBounds());
 }
 
-void KMModel::invalidateGraphicReach(Graphic* graphic)
+void KMModel::invalidateBeforeChange(Graphic* graphic)
 {
-    postGraphicInvalidation(this, graphic, graphic->drawingReach());
+    if (m_pendingInvalidation.isEmpty())
+        queueSelectorOnce(static_cast<const void*>(this), QStringLiteral("postPendingInvalidation"),
+                          [this] { postPendingInvalidation(); });
+    m_pendingInvalidation.append(graphic);
+    if (const QRectF r = graphic->drawingReach(); !r.isEmpty())
+        m_pendingInvalidationArea = m_pendingInvalidationArea.isEmpty() ? r : m_pendingInvalidationArea.united(r);
+}
+
+void KMModel::postPendingInvalidation()
+{
+    if (m_pendingInvalidation.isEmpty())
+        return;
+    const QList<Graphic*> graphics = std::exchange(m_pendingInvalidation, {});
+    const QRectF area = std::exchange(m_pendingInvalidationArea, QRectF());
+    if (graphics.size() == 1) {
+        postGraphicInvalidation(this, graphics.first(), area);
+        return;
+    }
+    QVariantMap info{{GraphicsNotificationKey, graphicsVariant(KMGraphicSet(graphics.begin(), graphics.end()))}};
+    if (!area.isEmpty())
+        info.insert(DrawingBoundsNotificationKey, area);
+    NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, this, info);
 }
 
 void KMModel::invalidateGraphics(const QList<Graphic*>& graphics)
@@ -104,7 +126,7 @@ void KMModel::graphicWillChange(Graphic* graphic)
     }
     if (m_isAccumulatingGraphicChanges) {
         if (accumulate(graphic))
-            invalidateGraphicReach(graphic);
+            invalidateBeforeChange(graphic);
         return;
     }
     invalidateGraphic(graphic);
@@ -116,6 +138,8 @@ void KMModel::graphicsWillChange(const QList<Graphic*>& graphics)
         invalidateGraphics(graphics);
         return;
     }
+    // The areas waiting are announced first, in the order the changes came.
+    postPendingInvalidation();
     if (m_isAccumulatingGraphicChanges && !m_accumulatedGraphics.isEmpty()) {
         QList<Graphic*> fresh;
         for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
@@ -140,7 +164,7 @@ void KMModel::graphicDidChange(Graphic* graphic)
     discardGraphicIcons(graphic);
     if (m_isAccumulatingGraphicChanges) {
         if (accumulate(graphic))
-            invalidateGraphicReach(graphic);
+            invalidateBeforeChange(graphic);
         return;
     }
     invalidateGraphic(graphic);
@@ -161,6 +185,7 @@ void KMModel::flushGraphicChanges()
 {
     applyConstraints();
     m_isAccumulatingGraphicChanges = false;
+    postPendingInvalidation();
     if (m_accumulatedGraphics.isEmpty())
         return;
     const KMGraphicSet changed = m_accumulatedGraphics;
@@ -172,6 +197,7 @@ void KMModel::flushGraphicChanges()
 
 void KMModel::reInvalidateAccumulatedGraphics()
 {
+    postPendingInvalidation();
     invalidateGraphics(m_accumulatedGraphics.values());
 }
 
