@@ -8,6 +8,7 @@
 #include "shell/KytoMorvaneBundle.h"
 #include "tools/PasteboardHelper.h"
 #include "window/KMCanvasController.h"
+#include "window/KMCanvasOutlineView.h"
 
 #include "MorvaneShapes.h"
 #include "document/KMLayer.h"
@@ -21,10 +22,14 @@
 #include "AppKit/MenuItem.h"
 #include "AppKit/Window.h"
 #include "Foundation/UndoManager.h"
+#include "KytoFoundation/QueuedCalls.h"
 
+#include <QButtonGroup>
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace MorvaneWindowControllerCanvasesDetail {
@@ -53,6 +58,14 @@ KMModel* modelOfVariant(const QVariant& value)
 KMLayer* layerOfVariant(const QVariant& value)
 {
     return value.canConvert<KMLayer*>() ? value.value<KMLayer*>() : nullptr;
+}
+
+// A canvas or a layer: the rows of the canvas sidebar.
+KMCanvas* canvasItemOfVariant(const QVariant& value)
+{
+    if (KMModel* canvas = modelOfVariant(value))
+        return canvas;
+    return layerOfVariant(value);
 }
 
 Graphic* graphicOfVariant(const QVariant& value)
@@ -121,7 +134,18 @@ const ActionTable<MorvaneWindowController>& commandTable()
          }},
         {"deleteLayer:", [](C& c, QObject*) { c.deleteLayer(); }},
         {"deleteAllClones:", [](C& c, QObject* s) { c.deleteAllClones(c.layerForAction(s)); }},
-        {"viewSharedLayersAction:", [](C&, QObject*) {}}, // the canvas sidebar's; none yet
+        {"viewSharedLayersAction:", [](C& c, QObject*) {
+             if (KMCanvasController* sidebar = c.canvasController())
+                 sidebar->setIsViewingSharedLayers(!sidebar->isViewingSharedLayers());
+         }},
+        {"editCanvasTitle:", [](C& c, QObject* s) { c.editCanvasTitle(canvasItemOfVariant(MenuItem::fromSender(s).representedObject())); }},
+        {"layerIconsDidChange:", [](C& c, QObject* s) {
+             // Row 0 of the sender: the visible, printable and locked toggles, in that order.
+             if (auto* icons = qobject_cast<QButtonGroup*>(s)) {
+                 const auto on = [icons](int id) { return icons->button(id) && icons->button(id)->isChecked(); };
+                 c.layerIconsDidChange(on(0), on(1), on(2));
+             }
+         }},
         {"removeSpecificMasterDependency:", [](C& c, QObject* s) { c.removeSpecificMasterDependency(representedCanvases(s)); }},
         {"setLayerVisible:", [](C& c, QObject* s) { c.setLayerFlag(s, MorvaneWindowController::LayerFlag::Visible); }},
         {"setLayerPrintable:", [](C& c, QObject* s) { c.setLayerFlag(s, MorvaneWindowController::LayerFlag::Printable); }},
@@ -386,8 +410,29 @@ void MorvaneWindowController::newCanvas()
         return;
     }
     Ref<KMModel> made = newWorksheet(false, atEnd || (canvas && canvas->isMasterModel()) ? nullptr : canvas);
-    if (made)
-        displayModel(made.get());
+    if (!made)
+        return;
+    displayModel(made.get());
+    editTitleAfterThisEvent(made.get());
+}
+
+void MorvaneWindowController::editTitleAfterThisEvent(KMCanvas* item)
+{
+    // The new row exists only once the sidebar has heard of the change. The sidebar drops the
+    // call should it go first.
+    if (!item || !m_canvasController)
+        return;
+    QPointer<MorvaneWindowController> self(this);
+    queueSelector(static_cast<const void*>(m_canvasController.get()), [self, kept = Ref<KMCanvas>(item)] {
+        if (self)
+            self->editCanvasTitle(kept.get());
+    });
+}
+
+void MorvaneWindowController::editCanvasTitle(KMCanvas* item)
+{
+    if (item && m_canvasController && m_canvasController->canvasOutlineView())
+        m_canvasController->canvasOutlineView()->editItem(item);
 }
 
 void MorvaneWindowController::removeCanvasOrLayer()
@@ -433,6 +478,8 @@ void MorvaneWindowController::newWorksheetAction(QObject* sender)
         return;
     setZoomForModel(zoom, made.get());
     displayModel(made.get());
+    if (!sender)
+        editTitleAfterThisEvent(made.get());
 }
 
 void MorvaneWindowController::duplicateWorksheetAction(QObject* sender)
@@ -540,7 +587,14 @@ void MorvaneWindowController::newLayerOrSharedLayer()
         if (made)
             nameUndo(made->model(), "Add Layer");
     }
-    showNewLayer(made.get());
+    if (!made)
+        return;
+    displayModel(made->model());
+    if (m_graphicView && m_graphicView->graphModel() == made->model())
+        m_graphicView->setActiveLayer(made.get());
+    if (m_canvasController)
+        m_canvasController->selectItem(made.get());
+    editTitleAfterThisEvent(made.get());
 }
 
 void MorvaneWindowController::newSharedLayer(QObject* sender)
@@ -713,6 +767,16 @@ void MorvaneWindowController::setLayerFlag(QObject* sender, LayerFlag flag)
         }
     }
     nameUndo(layers.first()->model(), "Layer Change");
+}
+
+void MorvaneWindowController::layerIconsDidChange(bool visible, bool printable, bool locked)
+{
+    KMLayer* layer = m_graphicView ? m_graphicView->activeLayer() : nullptr;
+    if (!layer)
+        return;
+    layer->setIsVisible(visible);
+    layer->setIsPrintable(printable);
+    layer->setIsLocked(locked);
 }
 
 void MorvaneWindowController::selectLayer(KMLayer* layer)
