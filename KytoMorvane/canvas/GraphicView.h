@@ -118,7 +118,7 @@ public:
     static void setKeptFrameMinimumGraphics(int count); // tests lower it; 0 or less: the default
 
     // --- Invalidation.
-    QRectF invalidationExtrasForGraphic(Graphic* graphic) override;
+    QRectF rawInvalidationRectForGraphic(Graphic* graphic) override;
     void invalidateGraphic(Graphic* graphic) override;
     void invalidateGraphics(const QList<Graphic*>& graphics) override;
     void invalidateVirtualGroup();

@@ -37,36 +37,36 @@ constexpr qint32 kBezierLineType = 3;
 
 // ---- Invalidation ---------------------------------------------------------------------------
 
-QRectF GraphicView::invalidationExtrasForGraphic(Graphic* graphic)
+QRectF GraphicView::rawInvalidationRectForGraphic(Graphic* graphic)
 {
-    QRectF extras = MorvaneView::invalidationExtrasForGraphic(graphic);
+    QRectF area = MorvaneView::rawInvalidationRectForGraphic(graphic);
     const KMSelection* sel = selection();
     const bool soleSelected = sel && sel->isSoleSelectedGraphic(graphic);
     const bool creating = graphic == m_creatingGraphic.get();
     if (!soleSelected && !creating)
-        return extras;
+        return area;
     if (auto* shaped = dynamic_cast<ShapedGraphic*>(graphic)) {
         Shape* shape = shaped->shape();
         const Ref<KMPointArray> knobs = shape ? shape->knobs() : Ref<KMPointArray>();
         if (knobs && knobs->count() > 0) {
             const QTransform toWindow = viewToWindowTransform();
-            QRectF window;
+            QRectF window = toWindow.mapRect(area);
             for (const QPointF& point : knobs->points()) {
                 const QPointF p = toWindow.map(point);
                 window = window.united(QRectF(std::floor(p.x() - kKnobInvalidationHalf),
                                               std::floor(p.y() - kKnobInvalidationHalf),
                                               2 * kKnobInvalidationHalf, 2 * kKnobInvalidationHalf));
             }
-            extras = extras.united(toWindow.inverted().mapRect(window));
+            area = toWindow.inverted().mapRect(window);
         }
     }
     if (auto* line = dynamic_cast<LineGraphic*>(graphic)) {
         if (line->lineType() == kBezierLineType)
             if (const BezierPath* path = line->bezierPath())
-                extras = extras.united(path->controlPointBounds().adjusted(-kControlPointOutset, -kControlPointOutset,
-                                                                            kControlPointOutset, kControlPointOutset));
+                area = area.united(path->controlPointBounds().adjusted(-kControlPointOutset, -kControlPointOutset,
+                                                                        kControlPointOutset, kControlPointOutset));
     }
-    return extras;
+    return area;
 }
 
 bool GraphicView::hasLeftCanvas(const Graphic* graphic) const

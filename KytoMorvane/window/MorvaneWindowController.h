@@ -30,7 +30,6 @@ template <class Target>
 class ActionTable;
 class Graphic;
 class KAFindPattern;
-class KMCanvas;
 class KMCanvasController;
 class KMListController;
 class QTabWidget;
@@ -263,13 +262,6 @@ public:
     void removeSpecificMasterDependency(const QList<KMModel*>& canvases);
     enum class LayerFlag { Visible, Printable, Unlocked };
     void setLayerFlag(QObject* sender, LayerFlag flag);
-    // The layer icons of a control (three toggles: visible, printable, locked) set the active
-    // layer's flags; each flag is its own undo step of the layer's, with no name of the command's.
-    void layerIconsDidChange(bool visible, bool printable, bool locked);
-    // Starts editing the title of the item's row in the canvas sidebar, when it has one.
-    void editCanvasTitle(KMCanvas* item);
-    // The same, once the current event has been handled (and the sidebar shows the new row).
-    void editTitleAfterThisEvent(KMCanvas* item);
     void selectLayer(KMLayer* layer);
     void selectGraphicsOfLayer(KMLayer* layer);
     void moveSelectionToLayer(KMLayer* layer);

@@ -109,6 +109,42 @@ QList<Graphic*> rawGraphics(const QList<Ref<Graphic>>& graphics)
     return list;
 }
 
+// Starts editing the title of the item's row in the canvas sidebar, when it has one.
+void editCanvasTitle(MorvaneWindowController& controller, KMCanvas* item)
+{
+    KMCanvasController* sidebar = controller.canvasController();
+    if (item && sidebar && sidebar->canvasOutlineView())
+        sidebar->canvasOutlineView()->editItem(item);
+}
+
+// The same once the current event has been handled: the new row exists only once the sidebar
+// has heard of the change. The sidebar drops the call should it go first.
+void editTitleAfterThisEvent(MorvaneWindowController& controller, KMCanvas* item)
+{
+    KMCanvasController* sidebar = controller.canvasController();
+    if (!item || !sidebar)
+        return;
+    QPointer<MorvaneWindowController> self(&controller);
+    queueSelector(static_cast<const void*>(sidebar), [self, kept = Ref<KMCanvas>(item)] {
+        if (self)
+            editCanvasTitle(*self, kept.get());
+    });
+}
+
+// The layer icons of a control (row 0: the visible, printable and locked toggles) set the active
+// layer's flags; each is the layer's own undo step, with no name of the command's.
+void layerIconsDidChange(MorvaneWindowController& controller, QObject* sender)
+{
+    auto* icons = qobject_cast<QButtonGroup*>(sender);
+    KMLayer* layer = controller.graphicView() ? controller.graphicView()->activeLayer() : nullptr;
+    if (!icons || !layer)
+        return;
+    const auto on = [icons](int id) { return icons->button(id) && icons->button(id)->isChecked(); };
+    layer->setIsVisible(on(0));
+    layer->setIsPrintable(on(1));
+    layer->setIsLocked(on(2));
+}
+
 const ActionTable<MorvaneWindowController>& commandTable()
 {
     using C = MorvaneWindowController;
@@ -138,14 +174,8 @@ const ActionTable<MorvaneWindowController>& commandTable()
              if (KMCanvasController* sidebar = c.canvasController())
                  sidebar->setIsViewingSharedLayers(!sidebar->isViewingSharedLayers());
          }},
-        {"editCanvasTitle:", [](C& c, QObject* s) { c.editCanvasTitle(canvasItemOfVariant(MenuItem::fromSender(s).representedObject())); }},
-        {"layerIconsDidChange:", [](C& c, QObject* s) {
-             // Row 0 of the sender: the visible, printable and locked toggles, in that order.
-             if (auto* icons = qobject_cast<QButtonGroup*>(s)) {
-                 const auto on = [icons](int id) { return icons->button(id) && icons->button(id)->isChecked(); };
-                 c.layerIconsDidChange(on(0), on(1), on(2));
-             }
-         }},
+        {"editCanvasTitle:", [](C& c, QObject* s) { editCanvasTitle(c, canvasItemOfVariant(MenuItem::fromSender(s).representedObject())); }},
+        {"layerIconsDidChange:", [](C& c, QObject* s) { layerIconsDidChange(c, s); }},
         {"removeSpecificMasterDependency:", [](C& c, QObject* s) { c.removeSpecificMasterDependency(representedCanvases(s)); }},
         {"setLayerVisible:", [](C& c, QObject* s) { c.setLayerFlag(s, MorvaneWindowController::LayerFlag::Visible); }},
         {"setLayerPrintable:", [](C& c, QObject* s) { c.setLayerFlag(s, MorvaneWindowController::LayerFlag::Printable); }},
@@ -413,26 +443,7 @@ void MorvaneWindowController::newCanvas()
     if (!made)
         return;
     displayModel(made.get());
-    editTitleAfterThisEvent(made.get());
-}
-
-void MorvaneWindowController::editTitleAfterThisEvent(KMCanvas* item)
-{
-    // The new row exists only once the sidebar has heard of the change. The sidebar drops the
-    // call should it go first.
-    if (!item || !m_canvasController)
-        return;
-    QPointer<MorvaneWindowController> self(this);
-    queueSelector(static_cast<const void*>(m_canvasController.get()), [self, kept = Ref<KMCanvas>(item)] {
-        if (self)
-            self->editCanvasTitle(kept.get());
-    });
-}
-
-void MorvaneWindowController::editCanvasTitle(KMCanvas* item)
-{
-    if (item && m_canvasController && m_canvasController->canvasOutlineView())
-        m_canvasController->canvasOutlineView()->editItem(item);
+    MorvaneWindowControllerCanvasesDetail::editTitleAfterThisEvent(*this, made.get());
 }
 
 void MorvaneWindowController::removeCanvasOrLayer()
@@ -479,7 +490,7 @@ void MorvaneWindowController::newWorksheetAction(QObject* sender)
     setZoomForModel(zoom, made.get());
     displayModel(made.get());
     if (!sender)
-        editTitleAfterThisEvent(made.get());
+        MorvaneWindowControllerCanvasesDetail::editTitleAfterThisEvent(*this, made.get());
 }
 
 void MorvaneWindowController::duplicateWorksheetAction(QObject* sender)
@@ -594,7 +605,7 @@ void MorvaneWindowController::newLayerOrSharedLayer()
         m_graphicView->setActiveLayer(made.get());
     if (m_canvasController)
         m_canvasController->selectItem(made.get());
-    editTitleAfterThisEvent(made.get());
+    editTitleAfterThisEvent(*this, made.get());
 }
 
 void MorvaneWindowController::newSharedLayer(QObject* sender)
@@ -767,16 +778,6 @@ void MorvaneWindowController::setLayerFlag(QObject* sender, LayerFlag flag)
         }
     }
     nameUndo(layers.first()->model(), "Layer Change");
-}
-
-void MorvaneWindowController::layerIconsDidChange(bool visible, bool printable, bool locked)
-{
-    KMLayer* layer = m_graphicView ? m_graphicView->activeLayer() : nullptr;
-    if (!layer)
-        return;
-    layer->setIsVisible(visible);
-    layer->setIsPrintable(printable);
-    layer->setIsLocked(locked);
 }
 
 void MorvaneWindowController::selectLayer(KMLayer* layer)

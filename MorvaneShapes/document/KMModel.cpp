@@ -19,7 +19,6 @@
 #include "KytoBase/KBAssert.h"
 #include "KytoFoundation/KFLocalizedString.h"
 #include "KytoFoundation/RefList.h"
-#include "KytoFoundation/QueuedCalls.h"
 
 #include <QRegularExpression>
 #include <QScopedValueRollback>
@@ -73,7 +72,6 @@ Ref<KMModel> KMModel::createMasterModel()
 
 KMModel::~KMModel()
 {
-    cancelQueuedCalls(static_cast<const void*>(this));
     m_lineHopIndex.reset();
     m_layoutInfo->detachModel();
     NotificationCenter::defaultCenter().post(ModelWillDeallocateNotification, nullptr,

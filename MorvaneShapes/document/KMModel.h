@@ -442,13 +442,9 @@ private:
     bool forwardToDependents(const std::function<void(KMModel*)>& change);
     // Records graphic in the open batch; NO when it was recorded already.
     bool accumulate(Graphic* graphic);
-    // Within a batch, the area a graphic covered before its first change waits with the others'
-    // and is announced in one "GraphicsInvalidated" (at the flush, before anything else of the
-    // batch, or after the current event when the batch stays open that long): thousands of texts
-    // changed by one command are not announced one by one. The area is the graphic's drawing
-    // reach: a changed text is not laid out for it.
-    void invalidateBeforeChange(Graphic* graphic);
-    void postPendingInvalidation();
+    // Within a batch: the area (drawing reach) the graphic covered before its change, announced
+    // with the other graphics' areas in one invalidation (a changed text is not laid out for it).
+    void invalidateGraphicReach(Graphic* graphic);
     // Takes the identifiers registered ahead for the graphics of a canvas being read, each under
     // its own, highest the largest (see GraphicIDsRegisteredAhead); false, taking nothing, where
     // a graphic of this canvas holds one of them already.
@@ -503,8 +499,6 @@ private:
     bool m_isAccumulatingGraphicChanges = false;
     QSet<Graphic*> m_accumulatedGraphics;
     QList<Ref<Graphic>> m_accumulatedHold; // keeps the batch's graphics alive until the flush
-    QList<Graphic*> m_pendingInvalidation;  // of the batch, so held by m_accumulatedHold
-    QRectF m_pendingInvalidationArea;
     std::optional<QSet<Graphic*>> m_deferredConstraints;
     QList<Ref<Graphic>> m_deferredHold;
     bool m_structuralChangeOccurred = false;

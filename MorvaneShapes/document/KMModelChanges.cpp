@@ -6,9 +6,12 @@
 #include "document/KMModelNotifications.h"
 #include "graphics/Graphic.h"
 
+#include "Foundation/Notification.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"
 #include "KytoFoundation/QueuedCalls.h"
+
+#include <QHash>
 
 #include <queue>
 
@@ -37,9 +40,54 @@ void postGraphicInvalidation(KMModel* canvas, Graphic* graphic, const QRectF& ar
     NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, canvas, info);
 }
 
+// Within a batch, the areas the graphics covered before their first change, announced together
+// in one "GraphicsInvalidated" (before the rest of the batch's announcements at the flush, or
+// after the current event when the batch stays open that long, for views drawing meanwhile):
+// thousands of texts changed by one command are not announced one by one. By canvas, while it
+// has some waiting; the graphics are the batch's, held by it until the flush.
+struct PendingInvalidation {
+    QList<Graphic*> graphics;
+    QRectF area;
+};
+
+QHash<const KMModel*, PendingInvalidation>& pendingInvalidations()
+{
+    // Never freed: canvases may go while the process ends, after function statics are gone.
+    static auto* const pending = new QHash<const KMModel*, PendingInvalidation>;
+    static const bool watching = [] {
+        // A canvas that goes with a batch still open takes what waits for it along.
+        NotificationCenter::defaultCenter().addObserver(pending, ModelWillDeallocateNotification, nullptr, [](const Notification& n) {
+            const void* gone = n.userInfo.value(ModelNotificationKey).value<void*>();
+            if (pending->remove(static_cast<const KMModel*>(gone)))
+                cancelQueuedCalls(gone);
+        });
+        return true;
+    }();
+    Q_UNUSED(watching);
+    return *pending;
+}
+
+void postPendingInvalidation(KMModel* canvas)
+{
+    const auto found = pendingInvalidations().constFind(canvas);
+    if (found == pendingInvalidations().cend())
+        return;
+    const PendingInvalidation pending = *found;
+    pendingInvalidations().erase(found);
+    if (pending.graphics.size() == 1) {
+        postGraphicInvalidation(canvas, pending.graphics.first(), pending.area);
+        return;
+    }
+    QVariantMap info{{GraphicsNotificationKey, graphicsVariant(KMGraphicSet(pending.graphics.cbegin(), pending.graphics.cend()))}};
+    if (!pending.area.isEmpty())
+        info.insert(DrawingBoundsNotificationKey, pending.area);
+    NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, canvas, info);
+}
+
 } // namespace
 
 using namespace KMModelChangesDetail;
+
 
 void KMModel::invalidateGraphic(Graphic* graphic)
 {
@@ -47,30 +95,15 @@ void KMModel::invalidateGraphic(Graphic* graphic)
         postGraphicInvalidation(this, graphic, graphic->drawingBounds());
 }
 
-void KMModel::invalidateBeforeChange(Graphic* graphic)
+void KMModel::invalidateGraphicReach(Graphic* graphic)
 {
-    if (m_pendingInvalidation.isEmpty())
+    PendingInvalidation& pending = pendingInvalidations()[this];
+    if (pending.graphics.isEmpty())
         queueSelectorOnce(static_cast<const void*>(this), QStringLiteral("postPendingInvalidation"),
-                          [this] { postPendingInvalidation(); });
-    m_pendingInvalidation.append(graphic);
+                          [this] { postPendingInvalidation(this); });
+    pending.graphics.append(graphic);
     if (const QRectF r = graphic->drawingReach(); !r.isEmpty())
-        m_pendingInvalidationArea = m_pendingInvalidationArea.isEmpty() ? r : m_pendingInvalidationArea.united(r);
-}
-
-void KMModel::postPendingInvalidation()
-{
-    if (m_pendingInvalidation.isEmpty())
-        return;
-    const QList<Graphic*> graphics = std::exchange(m_pendingInvalidation, {});
-    const QRectF area = std::exchange(m_pendingInvalidationArea, QRectF());
-    if (graphics.size() == 1) {
-        postGraphicInvalidation(this, graphics.first(), area);
-        return;
-    }
-    QVariantMap info{{GraphicsNotificationKey, graphicsVariant(KMGraphicSet(graphics.begin(), graphics.end()))}};
-    if (!area.isEmpty())
-        info.insert(DrawingBoundsNotificationKey, area);
-    NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, this, info);
+        pending.area = pending.area.isEmpty() ? r : pending.area.united(r);
 }
 
 void KMModel::invalidateGraphics(const QList<Graphic*>& graphics)
@@ -126,7 +159,7 @@ void KMModel::graphicWillChange(Graphic* graphic)
     }
     if (m_isAccumulatingGraphicChanges) {
         if (accumulate(graphic))
-            invalidateBeforeChange(graphic);
+            invalidateGraphicReach(graphic);
         return;
     }
     invalidateGraphic(graphic);
@@ -139,7 +172,7 @@ void KMModel::graphicsWillChange(const QList<Graphic*>& graphics)
         return;
     }
     // The areas waiting are announced first, in the order the changes came.
-    postPendingInvalidation();
+    postPendingInvalidation(this);
     if (m_isAccumulatingGraphicChanges && !m_accumulatedGraphics.isEmpty()) {
         QList<Graphic*> fresh;
         for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
@@ -164,7 +197,7 @@ void KMModel::graphicDidChange(Graphic* graphic)
     discardGraphicIcons(graphic);
     if (m_isAccumulatingGraphicChanges) {
         if (accumulate(graphic))
-            invalidateBeforeChange(graphic);
+            invalidateGraphicReach(graphic);
         return;
     }
     invalidateGraphic(graphic);
@@ -185,7 +218,7 @@ void KMModel::flushGraphicChanges()
 {
     applyConstraints();
     m_isAccumulatingGraphicChanges = false;
-    postPendingInvalidation();
+    postPendingInvalidation(this);
     if (m_accumulatedGraphics.isEmpty())
         return;
     const KMGraphicSet changed = m_accumulatedGraphics;
@@ -197,7 +230,7 @@ void KMModel::flushGraphicChanges()
 
 void KMModel::reInvalidateAccumulatedGraphics()
 {
-    postPendingInvalidation();
+    postPendingInvalidation(this);
     invalidateGraphics(m_accumulatedGraphics.values());
 }
 

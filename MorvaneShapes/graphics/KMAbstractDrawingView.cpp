@@ -356,18 +356,14 @@ QRectF KMAbstractDrawingView::alignedToWindowPixels(const QRectF& rect, qreal ou
     return fromWindow.mapRect(integral);
 }
 
-QRectF KMAbstractDrawingView::invalidationExtrasForGraphic(Graphic* graphic)
-{
-    if (graphic->link() && (areLinksVisible() || graphic == targetGraphic()))
-        return graphic->linkDrawingBoundsInView(this);
-    return {};
-}
-
 QRectF KMAbstractDrawingView::rawInvalidationRectForGraphic(Graphic* graphic)
 {
     // The reach: a canvas announces thousands of changed texts at once without laying them out
     // (one changed alone has been measured already, and its reach is its bounds).
-    return graphic->drawingReach().united(invalidationExtrasForGraphic(graphic));
+    const QRectF bounds = graphic->drawingReach();
+    if (graphic->link() && (areLinksVisible() || graphic == targetGraphic()))
+        return bounds.united(graphic->linkDrawingBoundsInView(this));
+    return bounds;
 }
 
 QRectF KMAbstractDrawingView::invalidationRectForGraphic(Graphic* graphic)
@@ -375,29 +371,18 @@ QRectF KMAbstractDrawingView::invalidationRectForGraphic(Graphic* graphic)
     return alignedToWindowPixels(rawInvalidationRectForGraphic(graphic), kInvalidationOutset);
 }
 
-const QRectF* KMAbstractDrawingView::announcedAreaFor(const void* subject) const
-{
-    return subject && subject == m_announcedArea.subject ? &m_announcedArea.area : nullptr;
-}
-
 void KMAbstractDrawingView::invalidateGraphic(Graphic* graphic)
 {
-    if (!graphic)
-        return;
-    if (const QRectF* announced = announcedAreaFor(graphic)) {
-        setNeedsDisplayInRect(alignedToWindowPixels(announced->united(invalidationExtrasForGraphic(graphic)), kInvalidationOutset));
-        return;
-    }
-    setNeedsDisplayInRect(invalidationRectForGraphic(graphic));
+    if (graphic)
+        setNeedsDisplayInRect(invalidationRectForGraphic(graphic));
 }
 
 void KMAbstractDrawingView::invalidateGraphics(const QList<Graphic*>& graphics)
 {
-    const QRectF* announced = announcedAreaFor(&graphics);
-    QRectF area = announced ? *announced : QRectF();
+    QRectF area;
     for (Graphic* graphic : graphics)
         if (graphic)
-            area = area.united(announced ? invalidationExtrasForGraphic(graphic) : rawInvalidationRectForGraphic(graphic));
+            area = area.united(rawInvalidationRectForGraphic(graphic));
     setNeedsDisplayInRect(alignedToWindowPixels(area, kInvalidationOutset));
 }
 
@@ -417,24 +402,14 @@ void KMAbstractDrawingView::invalidateRect(const QRectF& rect)
 
 void KMAbstractDrawingView::invalidateGraphicsNotification(const Notification& notification)
 {
-    // The area the canvas announced is the union of the graphics' reaches when they were
-    // announced (a batch announces the areas from before its changes only once they are made).
-    const QVariantMap& info = notification.userInfo;
-    const QRectF area = info.value(DrawingBoundsNotificationKey).toRectF();
-    const AnnouncedArea outer = m_announcedArea;
-    struct Restore {
-        KMAbstractDrawingView* view;
-        AnnouncedArea outer;
-        ~Restore() { view->m_announcedArea = outer; }
-    } restore{this, outer};
-    if (Graphic* graphic = graphicFromUserInfo(info)) {
-        m_announcedArea = {graphic, area};
+    // The area the canvas announced: a change batch announces where its graphics stood before
+    // their changes only once they are made, when the graphics' own areas no longer say it.
+    if (const QRectF announced = notification.userInfo.value(DrawingBoundsNotificationKey).toRectF(); !announced.isEmpty())
+        setNeedsDisplayInRect(alignedToWindowPixels(announced, kInvalidationOutset));
+    if (Graphic* graphic = graphicFromUserInfo(notification.userInfo))
         invalidateGraphic(graphic);
-    }
-    if (userInfoHasGraphics(info)) {
-        const KMGraphicSet set = graphicsFromUserInfo(info);
-        const QList<Graphic*> graphics(set.cbegin(), set.cend());
-        m_announcedArea = {&graphics, area};
-        invalidateGraphics(graphics);
+    if (userInfoHasGraphics(notification.userInfo)) {
+        const KMGraphicSet set = graphicsFromUserInfo(notification.userInfo);
+        invalidateGraphics(QList<Graphic*>(set.cbegin(), set.cend()));
     }
 }

@@ -270,10 +270,8 @@ public:
     // carries another.
     virtual QPointF antialiasShiftToReverse() const { return m_appliedAntialiasShift; }
 
-    // --- Redisplay, in view coordinates. A graphic redraws over its drawing reach and what the
-    // view draws round it beyond that (link badges; knobs in the canvas view).
-    QRectF rawInvalidationRectForGraphic(Graphic* graphic);
-    virtual QRectF invalidationExtrasForGraphic(Graphic* graphic);
+    // --- Redisplay, in view coordinates.
+    virtual QRectF rawInvalidationRectForGraphic(Graphic* graphic);
     QRectF invalidationRectForGraphic(Graphic* graphic);
     virtual void invalidateGraphic(Graphic* graphic);
     virtual void invalidateGraphics(const QList<Graphic*>& graphics);
@@ -312,17 +310,6 @@ protected:
     void drawHighlightThroughCaches(Graphic* graphic);
 
 private:
-    // While the canvas's invalidation notification is handled: the area it announced, for the
-    // graphic or the list of graphics it was about, so that the reach the canvas worked out is
-    // not worked out again for each graphic.
-    struct AnnouncedArea {
-        const void* subject = nullptr;
-        QRectF area;
-    };
-    // The announced area of subject, when it is the notification's.
-    const QRectF* announcedAreaFor(const void* subject) const;
-    AnnouncedArea m_announcedArea;
-
     mutable std::mutex m_layerCachePrototypeContextLock;
     std::optional<CachingContext> m_layerCachePrototypeContext; // guarded by the lock above
     bool m_useChitImages = false;

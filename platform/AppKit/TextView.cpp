@@ -202,7 +202,6 @@ void TextView::setSelectedRange(NSRange range)
     if (range.location < 0 || range.length < 0 || range.location > clamped.location || range.length > clamped.length)
         KBRaise(NSRangeException, QStringLiteral("selected range {%1, %2} outside the text").arg(range.location).arg(range.length));
     m_selectedRange = withinWholeCharacters(clamped);
-    hideFindIndicator();
     TextStorage* text = textStorage();
     if (text && text->length() > 0 && clamped.length == 0 && !hasMarkedText()) {
         // The insertion point types like the character before it (the first one at the start).
@@ -324,7 +323,6 @@ void TextView::replaceRange(NSRange range, const AttributedString& inserted, boo
     if (!text)
         return;
     range = clampedRange(range);
-    hideFindIndicator();
     const AttributedString removed = text->attributedSubstringFromRange(range);
     const NSRange selectionBefore = m_selectedRange;
     const QRectF selectionShownBefore = selectionDisplayRect(*this);
@@ -1077,7 +1075,6 @@ void TextView::drawRect(QPainter& painter, const QRectF& rect)
         for (const QRectF& r : m_layoutManager->rectsForCharacterRange(m_selectedRange))
             painter.fillRect(r.translated(origin), highlight);
     }
-    drawFindIndicator(painter, origin);
     if (text && text->length() > 0) {
         const NSRange glyphs = glyphRangeShownIn(rect.translated(-origin));
         painter.setRenderHint(QPainter::TextAntialiasing, true);

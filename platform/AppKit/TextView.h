@@ -27,7 +27,6 @@ class TextLayoutManager;
 class TextContainer;
 class TextStorage;
 class TextView;
-class QTimer;
 
 // How the user left a field editor: the "NSTextMovement" of the end-of-editing notice.
 enum NSTextMovement : int {
@@ -213,13 +212,6 @@ public:
     QRectF insertionPointRect();
     // Scrolls the enclosing views so that the selected range shows.
     virtual void scrollRangeToVisible(NSRange range);
-    // Marks the range (a match just found) with a bright highlight behind its characters, so
-    // that the eye finds it in a large text; it goes by itself after a moment, and at once
-    // when the selection or the text changes.
-    void showFindIndicatorForRange(NSRange range);
-    // The range marked, or {NSNotFound, 0}.
-    NSRange findIndicatorRange() const { return m_findIndicatorRange; }
-    void hideFindIndicator();
 
 protected:
     // Tells the delegate: the text changed.
@@ -257,7 +249,6 @@ private:
     // The range widened so that neither end falls inside a surrogate pair.
     NSRange withinWholeCharacters(NSRange range) const;
     void drawSpellingMarks(QPainter& painter, const QRectF& rect, QPointF origin);
-    void drawFindIndicator(QPainter& painter, QPointF origin);
 
     Ref<TextLayoutManager> m_layoutManager;
     TextContainer* m_container; // owned by the layout manager
@@ -291,6 +282,4 @@ private:
     std::vector<UndoStep> m_undoStack;
     std::size_t m_undoIndex = 0; // steps below it are done
     bool m_coalescing = false;
-    NSRange m_findIndicatorRange{NSNotFound, 0};
-    QTimer* m_findIndicatorTimer = nullptr; // a child, made when first needed
 };
