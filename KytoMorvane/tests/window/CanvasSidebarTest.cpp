@@ -526,8 +526,6 @@ TEST(CanvasSidebar, NewCanvasesAndLayersAreNamedInPlaceOnceTheCommandsEventIsHan
 TEST(CanvasSidebar, TheLayerIconsSetTheActiveLayersFlags)
 {
     Sidebar shown(1);
-    KMLayer* layer = shown.controller->graphicView()->activeLayer();
-    ASSERT_NE(layer, nullptr);
     QButtonGroup icons;
     icons.setExclusive(false);
     QToolButton visible, printable, locked;
@@ -543,6 +541,8 @@ TEST(CanvasSidebar, TheLayerIconsSetTheActiveLayersFlags)
         visible.setChecked(c.visible);
         printable.setChecked(c.printable);
         locked.setChecked(c.locked);
+        KMLayer* layer = shown.controller->graphicView()->activeLayer();
+        ASSERT_NE(layer, nullptr);
         ASSERT_TRUE(shown.controller->performAction(QStringLiteral("layerIconsDidChange:"), &icons));
         EXPECT_EQ(layer->isVisible(), c.visible);
         EXPECT_EQ(layer->isPrintable(), c.printable);
