@@ -526,6 +526,7 @@ TEST(CanvasSidebar, NewCanvasesAndLayersAreNamedInPlaceOnceTheCommandsEventIsHan
 TEST(CanvasSidebar, TheLayerIconsSetTheActiveLayersFlags)
 {
     Sidebar shown(1);
+    shown.addLayer(shown.canvas(0)); // the only layer of a document must stay printable
     QButtonGroup icons;
     icons.setExclusive(false);
     QToolButton visible, printable, locked;
