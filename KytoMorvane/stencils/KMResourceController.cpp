@@ -360,7 +360,7 @@ void KMResourceController::buildContents()
     auto* shelfBox = new KMStyleBox(m_statusBar);
     shelfBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* shelfFrame = new QHBoxLayout(shelfBox);
-    shelfFrame->setContentsMargins(1, 1, 1, 1);
+    shelfFrame->setContentsMargins(1, 0, 1, 0); // the bar leaves the cells just their own height
     auto* shelf = new KMStyleShelfMatrix(nullptr, KMStyleShelfMatrix::kDefaultCellCount, shelfBox);
     shelf->setObjectName(QStringLiteral("styleShelf"));
     shelfFrame->addWidget(shelf);
