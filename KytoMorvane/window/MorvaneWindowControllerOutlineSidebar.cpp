@@ -6,10 +6,8 @@
 #include "window/KMListController.h"
 #include "window/KMListHeader.h"
 #include "window/KMListView.h"
-#include "window/KMOutlineSidebarController.h"
 #include "window/KMOutlineView.h"
 
-#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -25,15 +23,14 @@ void MorvaneWindowController::buildOutlineSidebar(QWidget* parent)
     tabs->setObjectName(QStringLiteral("ListOutlineTabView"));
     tabs->setDocumentMode(true);
     tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
-    // The outline editor scrolls in its tab; its header holds the tab toggle, which it must keep room for.
-    auto* outline = new QScrollArea(tabs);
+    // The outline editor; its header holds the tab toggle, which it must keep room for.
+    auto* outline = new QWidget(tabs);
     outline->setObjectName(QStringLiteral("OutlineTab"));
-    outline->setFrameShape(QFrame::NoFrame);
-    m_outlineView = new KMOutlineView;
-    m_outlineView->setObjectName(QStringLiteral("OutlineView"));
-    m_outlineView->setScrollArea(outline);
+    auto* outlineColumn = new QVBoxLayout(outline);
+    outlineColumn->setContentsMargins(0, 0, 0, 0);
+    m_outlineView = new KMOutlineView(outline);
     m_outlineView->setListToggle(tabs->tabBar());
-    KMOutlineSidebarController::attachToWindowController(this, m_outlineView);
+    outlineColumn->addWidget(m_outlineView);
     tabs->addTab(outline, KMLocalizedString(QStringLiteral("Outline")));
     m_listController = std::make_unique<KMListController>(this, tabs);
     tabs->addTab(m_listController->sidebarView(), KMLocalizedString(QStringLiteral("List")));
@@ -51,7 +48,4 @@ void MorvaneWindowController::listOutlineTabChanged(int tab)
         m_listController->reloadData();
         m_listController->updateSelection();
     }
-    if (KMOutlineSidebarController* outlineController = KMOutlineSidebarController::controllerOfWindow(this);
-        tab == kOutlineTab && outlineController)
-        outlineController->update();
 }
