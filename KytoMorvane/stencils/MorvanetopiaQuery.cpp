@@ -311,7 +311,6 @@ void MorvanetopiaQuery::createParser()
     m_responseParser->sax->externalSubset = nullptr;
     m_responseParser->sax->resolveEntity = resolveNoEntity;
     m_itemsParsed = 0;
-    m_lastParsed = nullptr;
     m_bytesFed = 0;
     m_siteRoot = MorvanetopiaSite::root();
     m_searchBase = searchBase();
@@ -329,7 +328,6 @@ void MorvanetopiaQuery::destroyParser()
     m_responseParser->myDoc = nullptr;
     f->freeParser(m_responseParser);
     m_responseParser = nullptr;
-    m_lastParsed = nullptr;
 }
 
 _xmlNode* MorvanetopiaQuery::stencilsElement() const
@@ -370,17 +368,25 @@ void MorvanetopiaQuery::progressiveLoad(const QByteArray& chunk, bool final)
     xmlNode* stencils = stencilsElement();
     if (!stencils)
         return;
+    // Each finished item is read and then taken out of the tree, with the text before it: the
+    // tree holds only what is still arriving, so a long answer is neither walked again from its
+    // start nor kept whole until the end.
+    const XMLReaderFunctions* f = xmlReaderFunctions();
     QList<Ref<KMRemoteStencilReference>> collected;
-    for (xmlNode* node = m_lastParsed ? m_lastParsed->next : stencils->children; node; node = node->next) {
-        if (!named(node, "stencil"))
-            continue;
-        // Its closing tag is certain only once a later element began.
+    for (xmlNode* node = stencils->children; node;) {
+        // A node is finished only once a later element began; the parser may still be adding
+        // to the last one.
         if (!final && !hasNextElement(node))
             break;
-        ++m_itemsParsed;
-        m_lastParsed = node;
-        if (Ref<KMRemoteStencilReference> item = parseStencilFromNode(node))
-            collected.append(item);
+        xmlNode* next = node->next;
+        if (named(node, "stencil")) {
+            ++m_itemsParsed;
+            if (Ref<KMRemoteStencilReference> item = parseStencilFromNode(node))
+                collected.append(item);
+        }
+        f->unlinkNode(node);
+        f->freeNode(node);
+        node = next;
     }
     if (!collected.isEmpty()) {
         m_responseItems.append(collected);

@@ -70,9 +70,6 @@ private:
     QPointer<QNetworkReply> m_queryInProgress;
     _xmlParserCtxt* m_responseParser = nullptr;
     quint32 m_itemsParsed = 0;
-    // The last "stencil" element read: the next walk starts after it, so each chunk costs what it
-    // adds, not the whole answer again.
-    _xmlNode* m_lastParsed = nullptr;
     qint64 m_bytesFed = 0;
     bool m_refused = false; // the answer declared a document type: it is not read further
     // The site's addresses as they stood when the answer began.

@@ -26,7 +26,8 @@ const XMLReaderFunctions* xmlReaderFunctions(QString* failure)
                 && library.resolve(f.freeDoc, "xmlFreeDoc")
                 && library.resolve(f.freeEnumeration, "xmlFreeEnumeration")
                 && library.resolve(f.createPushParser, "xmlCreatePushParserCtxt")
-                && library.resolve(f.parseChunk, "xmlParseChunk");
+                && library.resolve(f.parseChunk, "xmlParseChunk") && library.resolve(f.unlinkNode, "xmlUnlinkNode")
+                && library.resolve(f.freeNode, "xmlFreeNode");
         },
         failure);
 }

@@ -33,6 +33,9 @@ struct XMLReaderFunctions {
     // The push parser, fed chunk by chunk as an answer arrives; it builds a tree as it goes.
     decltype(&xmlCreatePushParserCtxt) createPushParser = nullptr;
     decltype(&xmlParseChunk) parseChunk = nullptr;
+    // A finished part of the tree taken out and freed while parsing goes on.
+    decltype(&xmlUnlinkNode) unlinkNode = nullptr;
+    decltype(&xmlFreeNode) freeNode = nullptr;
 };
 
 // The reader's functions, the library opened on the first call (from any thread, once); null,
