@@ -13,8 +13,6 @@
 #include "graphics/KMSelection.h"
 #include "graphics/ShapedGraphic.h"
 #include "lines/LineGraphic.h"
-#include "styles/MorvaneStyle.h"
-#include "styles/StyleElement.h"
 #include "text/TextArea.h"
 
 #include "AppKit/TextStorage.h"
@@ -27,7 +25,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QHashFunctions>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,9 +33,6 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <optional>
-#include <typeinfo>
 
 namespace {
 
@@ -96,62 +90,6 @@ bool textHolds(Graphic* graphic, const QString& text)
         return true;
     const QVariantMap userData = graphic->userData();
     return !userData.isEmpty() && PropertyList::openStepText(userData).contains(text, Qt::CaseInsensitive);
-}
-
-// A key under which graphics compare alike with every other graphic: two graphics of one key get
-// the same answer from any graphic's similarity test under the filter it was made for. It names
-// the class, the style's settings, the shape and what the test reads of image and text, and
-// exists only where those decide the answer (plain shapes and lines).
-//
-// The settings are named by the look the style shares, where it has one already: styles of one
-// look are alike in every setting. A style without one shares no key; none is formed here, since
-// forming one is a change to the document's styles that a look at the pane must not make.
-struct AlikeGraphicsKey {
-    const std::type_info* type = nullptr;
-    const void* settings = nullptr;
-    const void* shape = nullptr;
-    quint8 traits = 0; // kLineLabel, kHasText
-
-    static constexpr quint8 kLineLabel = 0x1;
-    static constexpr quint8 kHasText = 0x2;
-
-    friend bool operator==(const AlikeGraphicsKey&, const AlikeGraphicsKey&) = default;
-};
-
-size_t qHash(const AlikeGraphicsKey& key, size_t seed = 0) noexcept
-{
-    return qHashMulti(seed, static_cast<const void*>(key.type), key.settings, key.shape, key.traits);
-}
-
-// None where the answer depends on more than the key holds: groups, tables, image fills, text
-// compared by its fonts, styles sharing no look.
-std::optional<AlikeGraphicsKey> alikeGraphicsKey(const Graphic* graphic, qint32 filterStyles)
-{
-    const auto* shaped = dynamic_cast<const ShapedGraphic*>(graphic);
-    if (!shaped && !dynamic_cast<const LineGraphic*>(graphic))
-        return std::nullopt;
-    AlikeGraphicsKey key;
-    if (shaped) {
-        if (shaped->imageFill())
-            return std::nullopt;
-        key.shape = shaped->shape();
-        if (shaped->isLineLabel())
-            key.traits |= AlikeGraphicsKey::kLineLabel;
-        const TextArea* text = shaped->textArea();
-        if (text && text->contentsLength() > 0) {
-            // The first character's font and colour are compared with some tolerance.
-            if (quint32(filterStyles) & StyleFilterTextFonts)
-                return std::nullopt;
-            key.traits |= AlikeGraphicsKey::kHasText;
-        }
-    }
-    // The style the similarity test reads (which makes a style still deferred as well).
-    const MorvaneStyle* style = graphic->style();
-    if (!style || !style->currentLook())
-        return std::nullopt;
-    key.type = &typeid(*graphic);
-    key.settings = style->currentLook();
-    return key;
 }
 
 } // namespace
@@ -361,23 +299,15 @@ void SelectionInspector::updateSelectionMatrixSize()
 
 bool SelectionInspector::insertGraphic(Graphic* graphic, GraphicCell* hole)
 {
-    return insertGraphicFrom(graphic, hole, 0, nullptr);
-}
-
-bool SelectionInspector::insertGraphicFrom(Graphic* graphic, GraphicCell* hole, int skipped, int* landed)
-{
     if (!graphic || layerHides(graphic))
         return false;
     const Section section = sectionForGraphic(graphic);
     const int start = sectionStart(section);
-    const int end = start + int(m_counts[section]);
     const qint32 filter = qint32(filterStyles());
-    for (int i = start + std::max(skipped, 0); i < end; ++i) {
+    for (int i = start; i < start + int(m_counts[section]); ++i) {
         GraphicCell* cell = m_selectionMatrix->cellAtIndex(i);
         if (cell && cell->graphic() && cell->graphic()->isSimilarToGraphic(graphic, filter)) {
             cell->addGraphic(graphic);
-            if (landed)
-                *landed = i - start;
             return false;
         }
     }
@@ -388,10 +318,8 @@ bool SelectionInspector::insertGraphicFrom(Graphic* graphic, GraphicCell* hole, 
     auto cell = std::make_unique<GraphicCell>();
     cell->setWindowController(m_lastController);
     cell->addGraphic(graphic);
-    m_selectionMatrix->insertCell(std::move(cell), end);
+    m_selectionMatrix->insertCell(std::move(cell), start + int(m_counts[section]));
     ++m_counts[section];
-    if (landed)
-        *landed = end - start;
     return true;
 }
 
@@ -433,18 +361,8 @@ void SelectionInspector::fullRebuild(MorvaneWindowController* controller, const 
                 m_lastGraphics.insert(graphic.get(), graphic);
                 order.append(graphic.get());
             }
-    // Kinds are only added during the rebuild, at the end of their sections: every kind before
-    // the one a graphic joined is unlike it, and so unlike every later graphic of its key, which
-    // starts looking there. The similarity test still decides every kind a graphic joins.
-    QHash<AlikeGraphicsKey, int> kindOfKey;
-    const qint32 filter = qint32(filterStyles());
-    for (Graphic* graphic : order) {
-        const std::optional<AlikeGraphicsKey> key = alikeGraphicsKey(graphic, filter);
-        int landed = -1;
-        insertGraphicFrom(graphic, nullptr, key ? kindOfKey.value(*key, 0) : 0, &landed);
-        if (key && landed >= 0)
-            kindOfKey.insert(*key, landed);
-    }
+    for (Graphic* graphic : order)
+        insertGraphic(graphic, nullptr);
     rebuildSelectionMatrix();
     m_selectionDidChange = false;
 }

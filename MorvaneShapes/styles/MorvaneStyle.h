@@ -118,9 +118,6 @@ public:
     // Gives the style a look of its own to share (a class's default does this once, before any
     // thread can read it).
     void makeLookShareable() const;
-    // The look this style shares now, or null; asking forms none, so the style and its archive
-    // stay as they are. Styles of one look are alike in every setting.
-    const Look* currentLook() const { return m_look.get(); }
     // Drops the look: an element's setting changes. Elements call it; so does reading.
     void forgetLook();
     // An element's setter is about to store value (its argument) for setting, and reports when

@@ -9,12 +9,10 @@
 #include "inspectors/GraphicMatrix.h"
 #include "inspectors/KMStyleCell.h"
 #include "inspectors/SelectionInspector.h"
-#include "shell/KMDocumentController.h"
 #include "shell/KMMorvaneDocument.h"
 #include "window/MorvaneWindowController.h"
 
 #include "MorvaneShapes.h"
-#include "document/GraphDocument.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/KMSelection.h"
@@ -23,12 +21,10 @@
 #include "shapes/Shape.h"
 #include "styles/FillStyleElement.h"
 #include "styles/MorvaneStyle.h"
-#include "styles/StrokeStyleElement.h"
 
 #include "AppKit/Color.h"
 #include "AppKit/Pasteboard.h"
 #include "AppKit/ScriptedEventSource.h"
-#include "AppKit/Window.h"
 #include "Foundation/AttributedString.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"
@@ -36,8 +32,6 @@
 #include "document/KMModelNotifications.h"
 
 #include <QCoreApplication>
-#include <QSet>
-#include <QUrl>
 
 #include <algorithm>
 #include <functional>
@@ -144,132 +138,7 @@ struct SelectionPane {
     ScriptedEventSource source;
 };
 
-using Kinds = QList<QList<const Graphic*>>; // each kind's graphics in order, kinds in order
-
-// The kinds a plain scan makes of the listed canvases: each graphic, in canvas order, joins the
-// first kind of its section (shapes, lines, others) whose first graphic is like it.
-QList<Kinds> plainScanKinds(const QList<KMModel*>& models, qint32 filter)
-{
-    QList<Kinds> sections(3);
-    QSet<const Graphic*> seen;
-    for (KMModel* model : models)
-        for (const Ref<Graphic>& ref : model->graphics()) {
-            const Graphic* graphic = ref.get();
-            const KMLayer* layer = graphic->layer();
-            if (seen.contains(graphic) || (layer && (!layer->isVisible() || layer->isLocked())))
-                continue;
-            seen.insert(graphic);
-            Kinds& kinds = sections[dynamic_cast<const ShapedGraphic*>(graphic) ? 0 : dynamic_cast<const LineGraphic*>(graphic) ? 1 : 2];
-            auto kind = std::find_if(kinds.begin(), kinds.end(),
-                                     [&](const QList<const Graphic*>& k) { return k.first()->isSimilarToGraphic(graphic, filter); });
-            if (kind == kinds.end())
-                kinds.append({graphic});
-            else
-                kind->append(graphic);
-        }
-    return sections;
-}
-
-QList<Kinds> paneKinds(const SelectionInspector& pane)
-{
-    QList<Kinds> sections;
-    int start = 0;
-    for (const unsigned count : {pane.uniqueShapes(), pane.uniqueLines(), pane.uniqueGroups()}) {
-        Kinds kinds;
-        for (int i = start; i < start + int(count); ++i) {
-            const GraphicCell* cell = pane.selectionMatrix()->cellAtIndex(i);
-            QList<const Graphic*> graphics;
-            for (const Ref<Graphic>& graphic : cell->graphics())
-                graphics.append(graphic.get());
-            EXPECT_EQ(cell->graphic(), graphics.value(0)) << "a rebuilt kind is represented by its first graphic";
-            kinds.append(graphics);
-        }
-        sections.append(kinds);
-        start += int(count);
-    }
-    return sections;
-}
-
-// Lists the window's canvases anew under each filter and compares the kinds with a plain scan's.
-void expectPlainScanKinds(SelectionInspector* pane, MorvaneWindowController* controller, const QList<Ref<KMModel>>& canvases,
-                          int* graphicCount = nullptr)
-{
-    QList<KMModel*> models;
-    QList<KFObject*> items;
-    for (const Ref<KMModel>& model : canvases) {
-        models.append(model.get());
-        items.append(model.get());
-    }
-    controller->setCanvasOutlineSelection(items);
-    for (const qint32 filter : {0x0, 0x1, 0x8, 0x20, 0xE3, 0x1E7, 0xFFFFFF}) {
-        SCOPED_TRACE(filter);
-        pane->filterButtonAction(0);
-        if (filter)
-            pane->filterButtonAction(filter == 0xFFFFFF ? -1 : filter);
-        pane->update();
-        ASSERT_EQ(pane->filterStyles(), filter);
-        const QList<Kinds> expected = plainScanKinds(models, filter);
-        EXPECT_EQ(paneKinds(*pane), expected);
-        if (graphicCount) {
-            *graphicCount = 0;
-            for (const Kinds& section : expected)
-                for (const QList<const Graphic*>& kind : section)
-                    *graphicCount += int(kind.size());
-        }
-    }
-}
-
 } // namespace
-
-// Graphics alike in everything the similarity test reads start looking for their kind where the
-// last of them found one: the kinds, their graphics and their order are those of a plain scan,
-// on a canvas of look-alikes that differ in shape, text, label or class, and on documents read
-// from files nobody wrote for this test.
-TEST(SelectionPane, KindsAreThoseOfAPlainScanOnLookAlikesAndFixtureDocuments)
-{
-    {
-        SelectionPane p;
-        ASSERT_NE(p.pane, nullptr);
-        const QColor colours[] = {Qt::red, Qt::blue, QColor(255, 0, 1), Qt::red, Qt::green};
-        for (int i = 0; i < 40; ++i) {
-            auto* shape = static_cast<ShapedGraphic*>(p.rect(colours[i % 5]));
-            if (i % 3 == 0)
-                shape->setShape(Shape::shapeWithShapeName(QStringLiteral("Circle")));
-            if (i % 4 == 0)
-                shape->setTextContents(AttributedString(i % 8 ? QStringLiteral("a") : QStringLiteral("b")));
-            if (i % 7 == 0)
-                shape->style()->strokeStyle()->setLineWidth(3);
-            Graphic* made = p.line();
-            made->style()->strokeStyle()->setColor(colour(colours[i % 5]));
-        }
-        expectPlainScanKinds(p.pane, p.shown.controller, p.shown.document->models());
-    }
-    const char* const fixtures[] = {
-        MORVANE_TEST_DATA "/Sample.morvane",
-        MORVANE_TEST_DATA "/window-sample.morvane",
-        MORVANE_SOURCE_DIR "/KytoMorvane/resources/InternalStencils/Shapes.mvstencil",
-        MORVANE_SOURCE_DIR "/KytoMorvane/resources/InternalStencils/Flowchart/Flowchart.mvstencil",
-    };
-    for (const char* path : fixtures) {
-        SCOPED_TRACE(path);
-        Ref<KMMorvaneDocument> document = KMMorvaneDocument::create();
-        KMError error;
-        ASSERT_TRUE(document->readFromURL(QUrl::fromLocalFile(QString::fromUtf8(path)), GraphDocument::FormatTypeName, &error))
-            << error.displayString().toStdString();
-        KMDocumentController::sharedDocumentController().addDocument(document);
-        document->makeWindowControllers();
-        auto* controller = qobject_cast<MorvaneWindowController*>(document->windowControllers().first());
-        controller->showWindow();
-        ShellTestSupport::activateWindow(controller->window());
-        auto* pane = InspectorTestSupport::showPaneFromInspectorList<SelectionInspector>(kSelectionPane);
-        ASSERT_NE(pane, nullptr);
-        SelectionPane::settle();
-        int listed = 0;
-        expectPlainScanKinds(pane, controller, document->models(), &listed);
-        EXPECT_GT(listed, 1);
-        document->close();
-    }
-}
 
 TEST(SelectionPane, KindsFollowTheFilterRecolouringMergingAndSelectingWithoutFullRebuilds)
 {
