@@ -144,6 +144,12 @@ void XMLCFXMLTreeSink::finishOpenChild(XMLMakerElement* child, const QStringList
                                       bool empty)
 {
     auto node = std::make_shared<XMLTreeNode>(XMLTreeNode::Kind::Element, child->name());
+    // One allocation for the attributes' text: each is " name=" and its quoted value, nearly
+    // always ASCII and unescaped.
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        length += names.at(i).size() + values.value(i).size() + 4;
+    node->attributeText.reserve(length);
     for (qsizetype i = 0; i < names.size(); ++i)
         node->appendAttribute(names.at(i), escapedAttributeValue(values.value(i)));
     node->isEmpty = empty;
