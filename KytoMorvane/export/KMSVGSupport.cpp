@@ -27,6 +27,8 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kMaxFloatDigits = 9;
 constexpr int kPlainFormDigits = 6;
 constexpr size_t kNumberBufferSize = 48; // characters: sign, 17 digits, point, exponent
+// Room set aside per path element: a command and a point or two.
+constexpr qsizetype kPathCharactersPerElement = 16;
 
 double fractionalPart(double value)
 {
@@ -42,9 +44,9 @@ const QVariantMap& svgColorNames()
     return table;
 }
 
-} // namespace
-
-QString KMCreateStringForSVGCoordinate(double number)
+// Writes the number's text into text (kNumberBufferSize long); its length, or 0 where the
+// foundation's formatter is to write it (zero and the non-finite).
+size_t writeSVGCoordinate(double number, char* text)
 {
     // The foundation's formatter (the same text) finds the digits by trial, writing and reading
     // the number back up to nine times; a document writes a number for every point. How many
@@ -52,23 +54,46 @@ QString KMCreateStringForSVGCoordinate(double number)
     // writes it once.
     const float value = float(number);
     if (value == 0.0f || !std::isfinite(value))
-        return KFShortestFloatString(value);
+        return 0;
     char shortest[kNumberBufferSize];
-    const auto scientific = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
+    const auto scientific = std::to_chars(shortest, shortest + kNumberBufferSize, value, std::chars_format::scientific);
     int digits = 0;
     for (const char* c = shortest; c < scientific.ptr && *c != 'e'; ++c)
         digits += (*c >= '0' && *c <= '9') ? 1 : 0;
     // %g's form at that precision; an exact tie in the last digit goes to the even digit.
-    char text[kNumberBufferSize];
     for (; digits <= kMaxFloatDigits; ++digits) {
-        const auto written = std::to_chars(text, text + sizeof text, double(value), std::chars_format::general,
+        const auto written = std::to_chars(text, text + kNumberBufferSize, double(value), std::chars_format::general,
                                            std::max(digits, kPlainFormDigits));
         double back = 0;
         std::from_chars(text, written.ptr, back);
         if (float(back) == value)
-            return QString::fromLatin1(text, written.ptr - text);
+            return size_t(written.ptr - text);
     }
-    return KFShortestFloatString(value);
+    return 0;
+}
+
+} // namespace
+
+QString KMCreateStringForSVGCoordinate(double number)
+{
+    char text[kNumberBufferSize];
+    const size_t length = writeSVGCoordinate(number, text);
+    return length ? QString::fromLatin1(text, qsizetype(length)) : KFShortestFloatString(float(number));
+}
+
+void KMAppendSVGCoordinate(QString& out, double number)
+{
+    char text[kNumberBufferSize];
+    const size_t length = writeSVGCoordinate(number, text);
+    if (!length) {
+        out += KFShortestFloatString(float(number));
+        return;
+    }
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(length));
+    QChar* to = out.data() + start;
+    for (size_t i = 0; i < length; ++i)
+        to[i] = QLatin1Char(text[i]);
 }
 
 QString KMStringForSVGLength(double length, unsigned unitCode)
@@ -137,7 +162,7 @@ QString retainedAttributeStringFromCoordinates(const QString& separator, std::in
     for (const double number : numbers) {
         if (!text.isEmpty())
             text += separator;
-        text += KMCreateStringForSVGCoordinate(number);
+        KMAppendSVGCoordinate(text, number);
     }
     return text;
 }
@@ -148,10 +173,12 @@ void setViewBox(XMLMakerElement* element, float x, float y, float width, float h
                           retainedAttributeStringFromCoordinates(QStringLiteral(" "), {x, y, width, height}));
 }
 
-void appendCoordinates(QStringList& tokens, double x, double y)
+void appendCoordinates(QString& text, double x, double y)
 {
-    tokens.append(KMCreateStringForSVGCoordinate(x));
-    tokens.append(KMCreateStringForSVGCoordinate(y));
+    text += QLatin1Char(' ');
+    KMAppendSVGCoordinate(text, x);
+    text += QLatin1Char(' ');
+    KMAppendSVGCoordinate(text, y);
 }
 
 QString svgRepresentation(const BezierPath& path)
@@ -161,30 +188,36 @@ QString svgRepresentation(const BezierPath& path)
     if (count >= 2 && path.elementAtIndex(count - 1) == NSMoveToBezierPathElement
         && path.elementAtIndex(count - 2) == NSClosePathBezierPathElement)
         --count;
-    QStringList tokens;
-    tokens.reserve(count * 3);
+    // Written straight into one text: a path has a number for every point.
+    QString text;
+    text.reserve(count * kPathCharactersPerElement);
+    const auto command = [&](char letter) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += QLatin1Char(letter);
+    };
     for (int i = 0; i < count; ++i) {
         QPointF points[3];
         switch (path.elementAtIndex(i, points)) {
         case NSMoveToBezierPathElement:
-            tokens.append(QStringLiteral("M"));
-            appendCoordinates(tokens, points[0].x(), points[0].y());
+            command('M');
+            appendCoordinates(text, points[0].x(), points[0].y());
             break;
         case NSLineToBezierPathElement:
-            tokens.append(QStringLiteral("L"));
-            appendCoordinates(tokens, points[0].x(), points[0].y());
+            command('L');
+            appendCoordinates(text, points[0].x(), points[0].y());
             break;
         case NSCurveToBezierPathElement:
-            tokens.append(QStringLiteral("C"));
+            command('C');
             for (const QPointF& point : points)
-                appendCoordinates(tokens, point.x(), point.y());
+                appendCoordinates(text, point.x(), point.y());
             break;
         case NSClosePathBezierPathElement:
-            tokens.append(QStringLiteral("Z"));
+            command('Z');
             break;
         }
     }
-    return tokens.join(QLatin1Char(' '));
+    return text;
 }
 
 QString svgRepresentation(const QTransform& transform)

@@ -14,6 +14,8 @@ class XMLMakerElement;
 
 // The shortest decimal that carries the value to the precision of a 32-bit float.
 QString KMCreateStringForSVGCoordinate(double number);
+// The same text appended to out.
+void KMAppendSVGCoordinate(QString& out, double number);
 // A length in the unit of the code (9 points, 10 picas, 12 millimetres, ...), written in the
 // largest whole SVG unit that carries it exactly.
 QString KMStringForSVGLength(double length, unsigned unitCode);
@@ -22,7 +24,8 @@ void setAttributeFromNumber(XMLMakerElement* element, const QString& name, float
 void setAttributesFromPoint(XMLMakerElement* element, const QString& xName, const QString& yName, float x, float y);
 QString retainedAttributeStringFromCoordinates(const QString& separator, std::initializer_list<double> numbers);
 void setViewBox(XMLMakerElement* element, float x, float y, float width, float height);
-void appendCoordinates(QStringList& tokens, double x, double y);
+// " x y" appended to the text.
+void appendCoordinates(QString& text, double x, double y);
 
 // Absolute path data; a move left after the last close is dropped.
 QString svgRepresentation(const BezierPath& path);

@@ -40,11 +40,22 @@ QString withoutForbiddenCharacters(const QString& text)
     return kept;
 }
 
+// specials: ASCII characters that must be written otherwise. Every character of every value
+// passes here, so the specials become one mask looked up per character.
 bool needsCleaning(const QString& text, QStringView specials)
 {
-    for (const QChar c : text)
-        if (c.isSurrogate() || isForbiddenInXML(c.unicode()) || specials.contains(c))
+    quint64 specialMask[2] = {0, 0};
+    for (const QChar c : specials)
+        specialMask[c.unicode() >> 6] |= quint64(1) << (c.unicode() & 63);
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x80) {
+            if (specialMask[unit >> 6] >> (unit & 63) & 1 || isForbiddenInXML(unit))
+                return true;
+        } else if (c.isSurrogate() || isForbiddenInXML(unit)) {
             return true;
+        }
+    }
     return false;
 }
 
@@ -70,8 +81,8 @@ void XMLCFXMLTreeSink::learnAncestralNamespaces()
     for (const XMLTreeNode* node = m_topNode.get(); node; node = node->parent()) {
         if (node->kind() != XMLTreeNode::Kind::Element)
             continue;
-        for (qsizetype i = 0; i < node->attributeNames.size(); ++i)
-            learnNamespace(*this, node->attributeNames.at(i), node->attributeValues.value(i));
+        for (const auto& [name, value] : node->namespaceDeclarations)
+            learnNamespace(*this, name, value);
     }
 }
 
@@ -133,10 +144,14 @@ void XMLCFXMLTreeSink::finishOpenChild(XMLMakerElement* child, const QStringList
                                       bool empty)
 {
     auto node = std::make_shared<XMLTreeNode>(XMLTreeNode::Kind::Element, child->name());
-    node->attributeNames = names;
-    node->attributeValues.reserve(values.size());
-    for (const QString& value : values)
-        node->attributeValues.append(escapedAttributeValue(value));
+    // One allocation for the attributes' text: each is " name=" and its quoted value, nearly
+    // always ASCII and unescaped.
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        length += names.at(i).size() + values.value(i).size() + 4;
+    node->attributeText.reserve(length);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        node->appendAttribute(names.at(i), escapedAttributeValue(values.value(i)));
     node->isEmpty = empty;
     XMLTreeNode* added = m_currentEltTree->appendChild(std::move(node));
     if (empty)

@@ -6,6 +6,12 @@
 
 const QString NSGenericException = QStringLiteral("NSGenericException");
 
+namespace {
+
+constexpr qsizetype kTypicalAttributeCount = 8;
+
+} // namespace
+
 XMLMaker::~XMLMaker() = default;
 
 Ref<XMLMakerElement> XMLMaker::openElement(const QString& name, const QString& xmlns, const QString& defaultNamespace)
@@ -123,6 +129,11 @@ XMLMakerElement* XMLMakerElement::addAttribute(const QString& name, const QStrin
     // A start tag already written cannot take more attributes.
     if (!m_pending)
         return this;
+    if (m_attributeNames.isEmpty()) {
+        // Most elements written take a handful of attributes: one allocation each list.
+        m_attributeNames.reserve(kTypicalAttributeCount);
+        m_attributeValues.reserve(kTypicalAttributeCount);
+    }
     m_attributeNames.append(name);
     m_attributeValues.append(value);
     return this;

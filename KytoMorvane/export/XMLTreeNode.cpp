@@ -41,6 +41,19 @@ void appendUtf8(QByteArray& out, QStringView text)
 
 } // namespace
 
+void XMLTreeNode::appendAttribute(const QString& name, const QString& escapedValue)
+{
+    const char quote = escapedValue.contains(QLatin1Char('"')) ? '\'' : '"';
+    attributeText += ' ';
+    appendUtf8(attributeText, name);
+    attributeText += '=';
+    attributeText += quote;
+    appendUtf8(attributeText, escapedValue);
+    attributeText += quote;
+    if (name.startsWith(QLatin1String("xmlns")) && (name.size() == 5 || name.at(5) == QLatin1Char(':')))
+        namespaceDeclarations.emplace_back(name, escapedValue);
+}
+
 QByteArray XMLTreeNode::xmlData() const
 {
     QByteArray out;
@@ -61,17 +74,7 @@ void XMLTreeNode::write(QByteArray& out) const
     case Kind::Element:
         out += '<';
         appendUtf8(out, m_name);
-        for (qsizetype i = 0; i < attributeNames.size(); ++i) {
-            const QString& value = attributeValues.at(i);
-            // The sink leaves no apostrophe in a value that holds a double quote.
-            const char quote = value.contains(QLatin1Char('"')) ? '\'' : '"';
-            out += ' ';
-            appendUtf8(out, attributeNames.at(i));
-            out += '=';
-            out += quote;
-            appendUtf8(out, value);
-            out += quote;
-        }
+        out += attributeText;
         if (isEmpty && m_children.empty()) {
             out += "/>";
             break;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class XMLTreeNode {
@@ -22,9 +23,15 @@ public:
     XMLTreeNode* parent() const { return m_parent; }
     const std::vector<std::shared_ptr<XMLTreeNode>>& children() const { return m_children; }
 
-    // Element attributes, in the order written.
-    QStringList attributeNames;
-    QStringList attributeValues;
+    // Element attributes as they are written, in order: each one's " name=" and quoted value, in
+    // UTF-8; the values come escaped. Held as text because a document is written once and read
+    // back only for its namespace declarations.
+    QByteArray attributeText;
+    // The element's namespace declarations: attribute name ("xmlns" or "xmlns:prefix") and value.
+    std::vector<std::pair<QString, QString>> namespaceDeclarations;
+    // Appends an attribute whose value is already escaped, quoted with '"' unless the value holds
+    // one (it then holds no apostrophe).
+    void appendAttribute(const QString& name, const QString& escapedValue);
     bool isEmpty = false;
     // Document type identifiers.
     QString publicID;
