@@ -6,6 +6,7 @@
 #include "tools/PasteboardHelper.h"
 
 #include "Foundation/UndoManager.h"
+#include "KytoFoundation/RefList.h"
 #include "document/GraphDocument.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
@@ -124,6 +125,38 @@ static void BM_PasteOf1000Shapes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PasteOf1000Shapes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The same two, each followed by the first repaint of a window showing the whole drawing: the
+// canvas view asks the canvas for the graphics in the area it draws, which measures every text
+// not yet measured. A paste leaves its texts to that moment; an edit request has measured them
+// already, to centre the drawing.
+static void BM_LinkBackEditRequestOf1000ShapesShown(benchmark::State& state)
+{
+    const QVariantMap data = shapesData(kRequestShapes);
+    for (auto _ : state) {
+        const Ref<GraphDocument> document = makeRef<GraphDocument>();
+        KMModel* canvas = document->models().first().get();
+        LinkBackHelper::loadLinkBackData(data, canvas);
+        benchmark::DoNotOptimize(canvas->graphicIndexesInRect(KMModel::boundsForGraphics(rawPointers(canvas->graphics()))).size());
+    }
+}
+BENCHMARK(BM_LinkBackEditRequestOf1000ShapesShown)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+static void BM_PasteOf1000ShapesShown(benchmark::State& state)
+{
+    const QVariantMap data = shapesData(kRequestShapes);
+    for (auto _ : state) {
+        const Ref<GraphDocument> document = makeRef<GraphDocument>();
+        KMModel* canvas = document->models().first().get();
+        document->undoManager()->disableUndoRegistration();
+        PasteboardHelper helper;
+        helper.unloadFromPropertyList(data, document.get(), canvas, false);
+        KMLayer* layer = canvas->layers().first().get();
+        canvas->insertGraphics(helper.graphics(), layer->graphicIndex(), layer);
+        benchmark::DoNotOptimize(canvas->graphicIndexesInRect(KMModel::boundsForGraphics(rawPointers(canvas->graphics()))).size());
+    }
+}
+BENCHMARK(BM_PasteOf1000ShapesShown)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 static void BM_OutlinerExportOf5000Topics(benchmark::State& state)
 {

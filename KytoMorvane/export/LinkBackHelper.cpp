@@ -39,6 +39,7 @@ const QString kScaleKey = QStringLiteral("Scale");
 const QString kGraphicsListKey = QStringLiteral("GraphicsList");
 const QString kLayerIndexKey = QStringLiteral("LayerIndex");
 const QString kColorKey = QStringLiteral("Color");
+const QString kDocumentSettingsKey = QStringLiteral("DocumentSettings");
 constexpr qint32 kVersionWhenAbsent = 5;
 // Largest coordinate of a drawing that is centred: a few times the farthest a graphic's origin
 // may lie, so that no canvas size past what the archive's floats hold is made.
@@ -91,6 +92,20 @@ std::optional<qint64> integerValue(const QVariant& value)
     if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
         return value.toLongLong();
     return std::nullopt;
+}
+
+// The format version the drawing was written in: its own, else the one its copy recorded with the
+// source document's information (where a copy made here puts it). Read as the oldest version
+// instead, a drawing copied here today would come back with the text padding of old files.
+qint32 loadingVersionOf(const QVariantMap& appData)
+{
+    std::optional<qint64> version = integerValue(appData.value(kVersionKey));
+    if (!version) {
+        const QVariant settings = appData.value(kDocumentSettingsKey);
+        if (settings.typeId() == QMetaType::QVariantMap)
+            version = integerValue(settings.toMap().value(kVersionKey));
+    }
+    return version ? qint32(std::clamp<qint64>(*version, 0, std::numeric_limits<qint32>::max())) : kVersionWhenAbsent;
 }
 
 // Shows the document's windows in front, made first when it has none; the program comes forward
@@ -187,8 +202,7 @@ void LinkBackHelper::loadLinkBackData(const QVariantMap& appData, KMModel* canva
 
     const Ref<PropertyListImportContext> context = makeRef<PropertyListImportContext>();
     context->beginModelImport(appData, canvas);
-    const std::optional<qint64> version = integerValue(appData.value(kVersionKey));
-    context->setLoadingVersion(version ? qint32(std::clamp<qint64>(*version, 0, std::numeric_limits<qint32>::max())) : kVersionWhenAbsent);
+    context->setLoadingVersion(loadingVersionOf(appData));
 
     if (appData.contains(kColorProfileKey))
         if (Ref<KAColorProfile> profile = KAColorProfile::colorProfileFromPropertyListRepresentation(appData.value(kColorProfileKey)))

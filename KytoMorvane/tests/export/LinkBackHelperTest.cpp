@@ -14,6 +14,7 @@
 #include "graphics/ShapedGraphic.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KMMorvaneDocument.h"
+#include "text/TextArea.h"
 #include "tools/PasteboardHelper.h"
 
 #include "LinkBackTestPeer.h"
@@ -146,8 +147,9 @@ struct Serving {
     }
 };
 
-// A drawing as a copy puts it on the clipboard: count shapes on a canvas of another document.
-QVariantMap drawingData(int count, const QRectF& first = QRectF(10, 10, 60, 40))
+// A drawing as a copy puts it on the clipboard: count shapes on a canvas of another document,
+// each with the text given.
+QVariantMap drawingData(int count, const QRectF& first = QRectF(10, 10, 60, 40), const QString& text = {})
 {
     Ref<KMMorvaneDocument> source = KMMorvaneDocument::create();
     KMModel* canvas = source->models().first().get();
@@ -155,6 +157,8 @@ QVariantMap drawingData(int count, const QRectF& first = QRectF(10, 10, 60, 40))
     for (int i = 0; i < count; ++i) {
         Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
         shape->reallySetBounds(first.translated(i * 70, 0));
+        if (!text.isEmpty())
+            shape->textArea()->setContents(text);
         canvas->addGraphicToLayerIndex(shape, 0);
         graphics.append(shape.get());
     }
@@ -299,4 +303,31 @@ TEST(LinkBackHelper, DataWithoutLayersOrVersionLandsOnLayerZeroAndALargeDrawingK
     EXPECT_NEAR(drawn.y(), 0, 0.5);
     EXPECT_FALSE(document->undoManager()->canUndo());
     EXPECT_FALSE(document->isDocumentEdited());
+}
+
+TEST(LinkBackHelper, TextsComeBackWithThePaddingOfTheVersionTheyWereCopiedIn)
+{
+    // A copy made here records its format version with the source document's information only;
+    // data that names no version anywhere is from old files, whose texts had no padding.
+    const quint32 current = Graphic::create<ShapedGraphic>()->textArea()->verticalPadding();
+    ASSERT_NE(current, 0u);
+    const struct {
+        const char* name;
+        bool versionRecorded;
+        quint32 padding;
+    } cases[] = {{"copied here", true, current}, {"no version anywhere", false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap data = drawingData(1, QRectF(10, 10, 60, 40), QStringLiteral("Label")).value(LinkBack::ApplicationDataKey).toMap();
+        ASSERT_FALSE(data.contains(QStringLiteral("GraphDocumentVersion")));
+        if (!c.versionRecorded)
+            data.remove(QStringLiteral("DocumentSettings"));
+        Ref<KMMorvaneDocument> document = KMMorvaneDocument::create();
+        KMModel* canvas = document->models().first().get();
+        LinkBackHelper::loadLinkBackData(data, canvas);
+        ASSERT_EQ(canvas->graphics().size(), 1);
+        auto* shape = dynamic_cast<ShapedGraphic*>(canvas->graphics().first().get());
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->textArea()->verticalPadding(), c.padding);
+    }
 }
