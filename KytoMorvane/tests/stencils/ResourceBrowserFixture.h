@@ -106,29 +106,32 @@ protected:
     // does with the mouse.
     void dragTopDivider(int height) { dragDivider(0, height); }
     // Drags divider index so that its top edge goes to position (points from the split view's
-    // top): press, move and release posted to the divider and delivered by the event loop.
+    // top): press, move and release posted to the divider and delivered by the event loop. The
+    // pointer travels on the screen; each event's position is where the divider then is, as the
+    // window system reports it while the divider moves under it.
     void dragDivider(int index, int position)
     {
         QSplitterHandle* handle = browser->splitView()->handle(index + 1);
-        const QPoint grip(handle->width() / 2, handle->height() / 2);
-        const QPoint to = grip + QPoint(0, position - handle->y());
-        postMouse(handle, QEvent::MouseButtonPress, grip, Qt::LeftButton);
-        postMouse(handle, QEvent::MouseMove, (grip + to) / 2, Qt::LeftButton);
+        const QPoint from = handle->mapToGlobal(QPoint(handle->width() / 2, handle->height() / 2));
+        const QPoint to = from + QPoint(0, position - handle->y());
+        postMouse(handle, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        postMouse(handle, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
         postMouse(handle, QEvent::MouseMove, to, Qt::LeftButton);
         postMouse(handle, QEvent::MouseButtonRelease, to, Qt::NoButton);
     }
     void doubleClickDivider(int index)
     {
         QSplitterHandle* handle = browser->splitView()->handle(index + 1);
-        const QPoint grip(handle->width() / 2, handle->height() / 2);
+        const QPoint grip = handle->mapToGlobal(QPoint(handle->width() / 2, handle->height() / 2));
         postMouse(handle, QEvent::MouseButtonPress, grip, Qt::LeftButton);
         postMouse(handle, QEvent::MouseButtonRelease, grip, Qt::NoButton);
         postMouse(handle, QEvent::MouseButtonDblClick, grip, Qt::LeftButton);
         postMouse(handle, QEvent::MouseButtonRelease, grip, Qt::NoButton);
     }
-    static void postMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
+    // A mouse event at the screen point global, in target's coordinates as they are now.
+    static void postMouse(QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButtons buttons)
     {
-        QCoreApplication::postEvent(target, new QMouseEvent(type, QPointF(local), QPointF(target->mapToGlobal(local)),
+        QCoreApplication::postEvent(target, new QMouseEvent(type, QPointF(target->mapFromGlobal(global)), QPointF(global),
                                                             Qt::LeftButton, buttons, Qt::NoModifier));
         QApplication::processEvents();
     }

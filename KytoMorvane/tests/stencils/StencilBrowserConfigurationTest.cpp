@@ -31,11 +31,13 @@ protected:
                 titles << item->title();
         return titles;
     }
+    // The stencils the tile area shows, in either view mode.
     QStringList tileTitles() const
     {
         QStringList titles;
-        for (KMStencilView* tile : stencilTiles())
-            titles << tile->reference()->title();
+        for (KMAbstractReferenceView* tile : browser->multipleResourceView()->tiles())
+            if (tile->reference())
+                titles << tile->reference()->title();
         return titles;
     }
     QStringList expandedPaths() const
@@ -80,14 +82,16 @@ TEST_F(StencilBrowserConfigurationTest, ASavedStateComesBackAfterEverythingChang
     saveStencil(QStringLiteral("Flow.mvstencil"));
     saveStencil(QStringLiteral("Shapes.mvstencil"));
     KMResourceController& b = open();
-    addNetworkFolder();
+    const Ref<KMStencilCategory> folder = addNetworkFolder();
     Window* window = b.window();
     window->setGeometry(QRect(50, 60, 340, 720));
     QApplication::processEvents();
     const int length = b.splitView()->length();
     b.splitView()->setSubviewSizes({140, length - 140 - 120 - 10, 120});
     topRow(KMStencilSourceList::All)->setExpanded(true);
-    QTreeWidgetItem* networkRow = topRow(KMStencilSourceList::Favorites)->child(0);
+    // After the library's own favourites.
+    QTreeWidgetItem* networkRow = b.rowForItem(folder.get());
+    ASSERT_TRUE(networkRow);
     networkRow->setExpanded(true);
     b.showResourceReference(Ref<KFObject>(b.itemForRow(networkRow->child(1))));
     b.stencilTypeAction(1);
@@ -123,7 +127,7 @@ TEST_F(StencilBrowserConfigurationTest, ASavedStateComesBackAfterEverythingChang
     EXPECT_EQ(expandedPaths(), expanded);
     EXPECT_EQ(selectedTitles(), selected);
     ASSERT_EQ(b.stencilOutlineView()->selectedItems().size(), 1);
-    EXPECT_EQ(b.stencilOutlineView()->selectedItems().first()->parent(), topRow(KMStencilSourceList::Favorites)->child(0))
+    EXPECT_EQ(b.stencilOutlineView()->selectedItems().first()->parent(), b.rowForItem(folder.get()))
         << "the row in the Network folder, not the library's";
     EXPECT_EQ(tileTitles(), selected);
 }
@@ -133,9 +137,11 @@ TEST_F(StencilBrowserConfigurationTest, AnItemDeletedMeanwhileRestoresWithoutSel
     saveStencil(QStringLiteral("Shapes.mvstencil"));
     KMResourceController& b = open();
     const Ref<KMStencilCategory> folder = addNetworkFolder();
-    QTreeWidgetItem* networkRow = topRow(KMStencilSourceList::Favorites)->child(0);
+    QTreeWidgetItem* networkRow = b.rowForItem(folder.get());
+    ASSERT_TRUE(networkRow);
     networkRow->setExpanded(true);
     b.showResourceReference(Ref<KFObject>(b.itemForRow(networkRow->child(0))));
+    ASSERT_EQ(selectedTitles(), QStringList{QStringLiteral("Shapes")});
     const std::optional<QVariantMap> saved = b.saveConfiguration();
     ASSERT_TRUE(saved.has_value());
 

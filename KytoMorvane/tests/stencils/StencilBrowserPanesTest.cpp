@@ -97,11 +97,17 @@ TEST_F(StencilBrowserPanesTest, DividerOneSnapsTheGraphicsPaneTo90OrHidesItAndKe
     dragDivider(1, 100 + kThickness + 120);
     EXPECT_EQ(sizes()[1], 183);
     EXPECT_EQ(b.graphicsViewToggleImageName(), QStringLiteral("DataRevealDown"));
-    // With no room for both, the graphics pane goes.
+    // Dragged into the tiles' minimum again, the graphics pane keeps what it had.
     layOut(length() - 2 * kThickness - 183 - 100, 100);
     dragDivider(1, sizes()[0] + kThickness + 150);
+    EXPECT_EQ(sizes()[1], 183);
+    EXPECT_EQ(sizes()[2], 100);
+    // A hidden graphics pane opened into the tiles' minimum has no room for its own: it stays
+    // hidden.
+    layOut(length() - 2 * kThickness - 250, 0);
+    dragDivider(1, sizes()[0] + kThickness + 150);
     EXPECT_EQ(sizes()[2], 0);
-    EXPECT_EQ(sizes()[1], length() - 2 * kThickness - sizes()[0]);
+    EXPECT_EQ(sizes()[1], 250);
 }
 
 TEST_F(StencilBrowserPanesTest, ShrinkingTheWindowStopsAtA183PointTileAreaAndGrowingGoesToTheTiles)
