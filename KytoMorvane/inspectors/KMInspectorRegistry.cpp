@@ -1,6 +1,7 @@
 #include "inspectors/KMInspectorRegistry.h"
 
 #include "stencils/KMResourceController.h"
+#include "stencils/KMStoredEntries.h"
 #include "tools/KMToolPalette.h"
 
 #include "AppKit/ColorPanel.h"
@@ -28,37 +29,6 @@ KMInspectorRegistry::PanelProvider& fontPanelProvider()
 QWidget* fontPanel()
 {
     return fontPanelProvider() ? fontPanelProvider()() : nullptr;
-}
-
-// A stored boolean, as numbers and booleans are written; anything else is absent.
-std::optional<bool> storedBoolean(const QVariantMap& configuration, const QString& key)
-{
-    const QVariant value = configuration.value(key);
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-        return value.toDouble() != 0;
-    default:
-        return std::nullopt;
-    }
-}
-
-// A stored frame a window can take: text of four finite numbers with a size.
-std::optional<QRect> storedFrame(const QVariantMap& configuration, const QString& key)
-{
-    const QVariant value = configuration.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    const QRectF rect = rectFromString(value.toString());
-    for (qreal number : {rect.x(), rect.y(), rect.width(), rect.height()})
-        if (!std::isfinite(number) || std::abs(number) > 1e6)
-            return std::nullopt;
-    if (rect.width() <= 0 || rect.height() <= 0)
-        return std::nullopt;
-    return rect.toAlignedRect();
 }
 
 QVariantMap mergedBrowserSettings(const QVariant& stored, const QVariantMap& settings)
@@ -120,11 +90,13 @@ void KMInspectorRegistry::_saveConfigurations()
 
 void KMInspectorRegistry::loadPanel(QWidget* panel, const QString& frameKey, const QString& visibleKey)
 {
-    const std::optional<QRect> frame = storedFrame(configuration(), frameKey);
+    std::optional<QRect> frame;
+    if (const std::optional<QRectF> stored = KMStoredEntries::rectangle(configuration().value(frameKey)); stored && !stored->isEmpty())
+        frame = stored->toAlignedRect();
     // Without a frame the panel stays as it is, whatever the visibility says.
     if (!panel || !frame)
         return;
-    if (storedBoolean(configuration(), visibleKey).value_or(false)) {
+    if (KMStoredEntries::boolean(configuration(), visibleKey).value_or(false)) {
         panel->setGeometry(*frame);
         if (!panel->isVisible()) {
             if (auto* colors = qobject_cast<ColorPanel*>(panel))
@@ -158,7 +130,7 @@ void KMInspectorRegistry::_loadConfigurations()
                         && KMResourceController::sharedResourceController().isWindowLoaded()))
             KMResourceController::sharedResourceController().loadConfiguration(browser);
     }
-    if (const std::optional<bool> tools = storedBoolean(configuration(), ToolsVisibleKey)) {
+    if (const std::optional<bool> tools = KMStoredEntries::boolean(configuration(), ToolsVisibleKey)) {
         if (KMToolPalette* palette = KMToolPalette::sharedPalette()) {
             if (*tools)
                 palette->showTools();

@@ -602,6 +602,8 @@ void KMResourceController::showResourceReference(const Ref<KFObject>& item)
     if (!item)
         return;
     window();
+    // A browser told what to show is set up: the first use's stencil must not replace it.
+    m_configurationLoaded = true;
     if (m_stencilSelectionMode == 1) {
         auto* resourceItem = dynamic_cast<KMResourceItem*>(item.get());
         if (QTreeWidgetItem* row = resourceItem ? rowForItem(resourceItem) : nullptr) {

@@ -6,6 +6,7 @@
 #include "stencils/KMStencilCategory.h"
 #include "stencils/KMStencilManager.h"
 #include "stencils/KMStencilSourceList.h"
+#include "stencils/KMStoredEntries.h"
 #include "stencils/KMResourceOutlineView.h"
 #include "window/KMThinSplitView.h"
 
@@ -33,27 +34,6 @@ const QString kConfigurationWellsKey = QStringLiteral("UseStencilWells");
 const QString kConfigurationExpandedKey = QStringLiteral("outlineViewItems");
 const QString kDefaultStencilTitle = QStringLiteral("Shapes");
 
-// A saved frame is used only when it is a plausible window: finite, not empty, not absurdly
-// far off or large (points).
-constexpr qreal kLargestFrameCoordinate = 1e6;
-
-// A saved entry is read only when it has the kind it is written as; anything else counts as
-// absent.
-std::optional<bool> configurationBoolean(const QVariantMap& configuration, const QString& key)
-{
-    const QVariant value = configuration.value(key);
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-        return value.toDouble() != 0;
-    default:
-        return std::nullopt;
-    }
-}
-
 std::optional<QStringList> configurationStrings(const QVariantMap& configuration, const QString& key)
 {
     const QVariant value = configuration.value(key);
@@ -64,18 +44,6 @@ std::optional<QStringList> configurationStrings(const QVariantMap& configuration
         if (entry.typeId() == QMetaType::QString)
             strings.append(entry.toString());
     return strings;
-}
-
-std::optional<QRectF> configurationRect(const QString& text)
-{
-    const QRectF rect = rectFromString(text);
-    const qreal values[] = {rect.x(), rect.y(), rect.width(), rect.height()};
-    for (qreal value : values)
-        if (!std::isfinite(value) || std::abs(value) > kLargestFrameCoordinate)
-            return std::nullopt;
-    if (rect.width() < 0 || rect.height() < 0)
-        return std::nullopt;
-    return rect;
 }
 
 } // namespace
@@ -122,13 +90,13 @@ void KMResourceController::loadConfiguration(const std::optional<QVariantMap>& c
     m_configurationLoaded = true;
     const QVariantMap saved = configuration.value_or(QVariantMap());
 
-    if (const std::optional<bool> visible = configurationBoolean(saved, kConfigurationVisibleKey)) {
+    if (const std::optional<bool> visible = KMStoredEntries::boolean(saved, kConfigurationVisibleKey)) {
         if (*visible)
             showWindow();
         else
             browser->close();
     }
-    if (const std::optional<bool> miniaturized = configurationBoolean(saved, kConfigurationMiniaturizedKey)) {
+    if (const std::optional<bool> miniaturized = KMStoredEntries::boolean(saved, kConfigurationMiniaturizedKey)) {
         if (*miniaturized && !browser->isMinimized())
             browser->showMinimized();
         else if (!*miniaturized && browser->isMinimized())
@@ -169,11 +137,10 @@ void KMResourceController::loadConfiguration(const std::optional<QVariantMap>& c
         }
     }
 
-    if (const std::optional<bool> wells = configurationBoolean(saved, kConfigurationWellsKey))
+    if (const std::optional<bool> wells = KMStoredEntries::boolean(saved, kConfigurationWellsKey))
         stencilTypeAction(*wells ? 1 : 0);
 
-    if (const std::optional<QRectF> frame = configurationRect(saved.value(kConfigurationFrameKey).toString());
-        frame && saved.value(kConfigurationFrameKey).typeId() == QMetaType::QString && !frame->isEmpty()) {
+    if (const std::optional<QRectF> frame = KMStoredEntries::rectangle(saved.value(kConfigurationFrameKey)); frame && !frame->isEmpty()) {
         // The shrink limit follows the panes of the frame left: the saved frame sets its own.
         browser->setMinimumHeight(0);
         browser->setGeometry(frame->toAlignedRect());
@@ -189,9 +156,7 @@ void KMResourceController::loadConfiguration(const std::optional<QVariantMap>& c
         QList<int> sizes = m_splitView->sizes();
         bool changed = false;
         for (int i = 0; i < std::min(int(sizes.size()), int(entries.size())); ++i) {
-            if (entries[i].typeId() != QMetaType::QString)
-                continue;
-            if (const std::optional<QRectF> pane = configurationRect(entries[i].toString())) {
+            if (const std::optional<QRectF> pane = KMStoredEntries::rectangle(entries[i])) {
                 sizes[i] = int(std::lround(pane->height()));
                 changed = true;
             }

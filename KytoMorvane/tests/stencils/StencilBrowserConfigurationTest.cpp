@@ -199,3 +199,28 @@ TEST_F(StencilBrowserConfigurationTest, GarbledEntriesAreSkippedWithoutACrash)
     }
     EXPECT_FALSE(b.shouldUseStencilWells());
 }
+
+// The program's browser, first opened to show a stencil, keeps showing it: the first use's set-up
+// that follows on the event loop leaves a browser alone that was told what to show.
+TEST_F(StencilBrowserConfigurationTest, AStencilShownAtFirstOpeningIsNotReplacedByTheFirstUsesShapes)
+{
+    saveStencil(QStringLiteral("Flow.mvstencil"));
+    saveStencil(QStringLiteral("Shapes.mvstencil"));
+    startManager();
+    KMResourceController::setSharedStencilManager(manager.get());
+    KMResourceController& shared = KMResourceController::sharedResourceController();
+    Ref<KMResourceItem> flow;
+    for (const Ref<KMResourceItem>& stencil : manager->flatAllStencilList())
+        if (stencil->title() == QLatin1String("Flow"))
+            flow = stencil;
+    ASSERT_TRUE(flow);
+    shared.showWindow();
+    shared.showResourceReference(Ref<KFObject>(flow.get()));
+    QApplication::processEvents();
+    QStringList shown;
+    for (const Ref<KFObject>& object : shared.selectedStencilsCollapseArray(false))
+        if (auto* item = dynamic_cast<KMResourceItem*>(object.get()))
+            shown << item->title();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Flow")});
+    KMResourceController::setSharedStencilManager(nullptr);
+}
