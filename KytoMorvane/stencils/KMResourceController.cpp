@@ -141,6 +141,9 @@ void KMResourceController::setSharedStencilManager(KMStencilManager* manager)
     if (KMResourceController* old = std::exchange(sharedInstance(), nullptr)) {
         old->close();
         delete old;
+        // Until the browser is made again, a stencil shown goes to a window of its own rather
+        // than making a browser over whatever library is set by then.
+        KMPaletteEditorWindowController::setStencilPresenter({});
     }
     sharedBrowserLibrary() = manager;
 }
