@@ -1,6 +1,8 @@
 // One frame of a sidebar's width animation in the document window around a canvas of 10,000
 // shapes, with both sidebars, the rulers and the style bar shown: the layout of the window's body
-// and the repaint it causes must fit in a 16 ms frame.
+// and the repaint it causes must fit in a 16 ms frame. The canvas draws through the image caches
+// as the program does (argument 1), or straight (argument 0).
+#include "drawing/KMImageCaches.h"
 #include "shell/KMMorvaneDocument.h"
 #include "window/KMMainSplitView.h"
 #include "window/MorvaneWindowController.h"
@@ -26,6 +28,9 @@ constexpr int kFrameStep = 17;      // points the width changes between frames
 
 void BM_SidebarAnimationFrame(benchmark::State& state)
 {
+    const bool cached = state.range(0) != 0;
+    if (cached)
+        KMImageCaches::install();
     Ref<KMMorvaneDocument> document = makeRef<KMMorvaneDocument>();
     document->undoManager()->disableUndoRegistration();
     KMModel* canvas = document->models().first().get();
@@ -64,8 +69,10 @@ void BM_SidebarAnimationFrame(benchmark::State& state)
     }
     split->finishAnimation();
     document->close();
+    if (cached)
+        KMImageCaches::uninstall();
 }
 
 } // namespace
 
-BENCHMARK(BM_SidebarAnimationFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SidebarAnimationFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
