@@ -1,14 +1,19 @@
 // What the document window does once an event is handled (checking the canvas's size against its
-// graphics, fitting the background to it) belongs to the user's step that caused it: a knob drag
-// of a line's end off a shape, in a window with both sidebars shown, undoes in one step and
-// redoes to where the drag ended, however often the event loop turns meanwhile.
+// graphics, fitting the background to it, the status bar's texts and style tray) belongs to the
+// user's step that caused it, and never to an undo or a redo: a knob drag of a line's end off a
+// shape, and a text typed into a shape, in a window with both sidebars shown, undo in one step
+// and redo to where the step ended, however often the event loop turns meanwhile.
 #include "../canvas/TrackingWindowSupport.h"
 
 #include "window/KMMainSplitView.h"
 
 #include "graphics/Connection.h"
+#include "text/KMTextStorage.h"
+#include "text/TextArea.h"
 
 #include "Foundation/PropertyList.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +30,14 @@ void dragInSteps(TrackingWindow& window, QPointF from, QPointF to, int steps)
     window.gesture(from, path);
     for (int turn = 0; turn < 3; ++turn)
         TrackingWindow::endOfEvent();
+}
+
+// The window of these tests: both sidebars shown, as a new user's window has them.
+void showBothSidebars(TrackingWindow& window)
+{
+    window.controller->setIsShowingSidebar(true);
+    window.controller->setIsShowingOutlineSidebar(true);
+    window.controller->mainSplitView()->finishAnimation();
 }
 
 // Empty when the archives are alike, else the first line of their XML forms that differs.
@@ -55,9 +68,7 @@ TEST(MorvaneWindowAfterEventUndoTest, ALineEndDraggedOffAShapeUndoesAndRedoesAsO
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TrackingWindow window;
-        window.controller->setIsShowingSidebar(true);
-        window.controller->setIsShowingOutlineSidebar(true);
-        window.controller->mainSplitView()->finishAnimation();
+        showBothSidebars(window);
         ShapedGraphic* shape = window.addRectangle(QRectF(400, 100, 80, 60));
         LineGraphic* line = window.addLine(QPointF(100, 300), shape->bounds().center());
         line->setHead(shape->newConnectionAtPoint(QPointF(), 0));
@@ -96,6 +107,46 @@ TEST(MorvaneWindowAfterEventUndoTest, ALineEndDraggedOffAShapeUndoesAndRedoesAsO
         EXPECT_EQ(firstDifference(before, window.archive()), "");
         undo->redo();
         TrackingWindow::endOfEvent();
+        EXPECT_EQ(firstDifference(after, window.archive()), "");
+    }
+}
+
+TEST(MorvaneWindowAfterEventUndoTest, TextTypedIntoAShapeUndoesAndRedoesAsOneStep)
+{
+    TrackingWindow window;
+    showBothSidebars(window);
+    ShapedGraphic* shape = window.addRectangle(QRectF(200, 150, 120, 60));
+    window.settle();
+    const QVariantMap before = window.archive();
+    const auto text = [shape] { return shape->textArea() ? shape->textArea()->contents()->string() : QString(); };
+
+    // A double click edits the text; keys go where Qt gives the focus; Escape ends the editing.
+    window.gesture(shape->bounds().center(), {}, {}, 1);
+    window.gesture(shape->bounds().center(), {}, {}, 2);
+    ASSERT_EQ(window.view->editingGraphic(), shape);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Start"));
+    TrackingWindow::endOfEvent();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    for (int turn = 0; turn < 3; ++turn)
+        TrackingWindow::endOfEvent();
+    ASSERT_EQ(window.view->editingGraphic(), nullptr);
+    ASSERT_EQ(text(), QStringLiteral("Start"));
+    const QVariantMap after = window.archive();
+
+    // Undo and Redo as the Edit menu gives them, the event loop turning after each.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first undo and redo" : "once more");
+        window.document->documentUndo();
+        for (int turn = 0; turn < 3; ++turn)
+            TrackingWindow::endOfEvent();
+        EXPECT_EQ(text(), QString());
+        EXPECT_EQ(firstDifference(before, window.archive()), "");
+        ASSERT_TRUE(window.undo()->canRedo()) << "the redo was lost after the undo";
+        window.document->documentRedo();
+        for (int turn = 0; turn < 3; ++turn)
+            TrackingWindow::endOfEvent();
+        EXPECT_EQ(text(), QStringLiteral("Start"));
         EXPECT_EQ(firstDifference(after, window.archive()), "");
     }
 }
