@@ -11,9 +11,9 @@ namespace {
 constexpr qreal kGripLength = 8; // points
 
 
-class ThinHandle : public KASplitViewHandle {
+class ThinHandle : public QSplitterHandle {
 public:
-    ThinHandle(Qt::Orientation orientation, KMThinSplitView* parent) : KASplitViewHandle(orientation, parent) {}
+    ThinHandle(Qt::Orientation orientation, KMThinSplitView* parent) : QSplitterHandle(orientation, parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override

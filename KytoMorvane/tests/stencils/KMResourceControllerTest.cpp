@@ -48,9 +48,107 @@
 #include <QSplitterHandle>
 #include <QTreeWidgetItem>
 
-#include "ResourceBrowserFixture.h"
-
 namespace {
+
+class ResourceBrowserTest : public StencilLibraryTest {
+protected:
+    void SetUp() override
+    {
+        // First: installing the services names the program's own resources, which the library
+        // fixture then replaces with its own.
+        KMDocumentControllerServices::installAtLaunch();
+        StencilLibraryTest::SetUp();
+        UserDefaults& defaults = UserDefaults::standardUserDefaults();
+        for (const QString& key : {KMResourceController::stencilOutlineViewAutosaveNameKey(),
+                                   QStringLiteral("NSWindow Frame ResourceBrowser"),
+                                   QStringLiteral("ResourceBrowserSplitView"),
+                                   QStringLiteral("ResourceBrowser ShowCategories")})
+            defaults.removeObject(key);
+    }
+    void TearDown() override
+    {
+        browser.reset();
+        KMDocumentController& controller = KMDocumentController::sharedDocumentController();
+        while (!controller.documents().isEmpty())
+            controller.documents().last()->close();
+        StencilLibraryTest::TearDown();
+    }
+
+    // A stencil of one canvas holding a rectangle and an oval, saved at folder/relativePath.
+    QString saveStencil(const QString& relativePath)
+    {
+        const QString path = QDir(internalFolder).filePath(relativePath);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        Ref<KMMorvaneDocument> document = ShellTestSupport::documentWithCanvases(1);
+        KMError error;
+        EXPECT_TRUE(document->saveToURL(QUrl::fromLocalFile(path), GraphDocument::StencilTypeName,
+                                        KMAbstractDocument::SaveAsOperation, &error))
+            << qPrintable(error.displayString());
+        return path;
+    }
+    KMResourceController& open(const std::function<void()>& beforeBrowser = {})
+    {
+        startManager();
+        if (beforeBrowser)
+            beforeBrowser();
+        browser = std::make_unique<KMResourceController>(*manager);
+        browser->showWindow();
+        QApplication::processEvents();
+        return *browser;
+    }
+    QTreeWidgetItem* topRow(int type) const
+    {
+        const Ref<KMStencilSourceList> list = type == KMStencilSourceList::Recent      ? manager->recentsSourceList()
+                                              : type == KMStencilSourceList::Favorites ? manager->favoritesSourceList()
+                                                                                        : manager->allSourceList();
+        return browser->rowForItem(list.get());
+    }
+    QStringList topTitles() const
+    {
+        QStringList titles;
+        for (int i = 0; i < browser->stencilOutlineView()->topLevelItemCount(); ++i)
+            titles << browser->itemForRow(browser->stencilOutlineView()->topLevelItem(i))->title();
+        return titles;
+    }
+    QStringList childTitles(QTreeWidgetItem* row) const
+    {
+        QStringList titles;
+        for (int i = 0; i < row->childCount(); ++i)
+            titles << browser->itemForRow(row->child(i))->title();
+        return titles;
+    }
+    QStringList recentTitles() const { return titles(manager->recentStencils()); }
+    QList<KMStencilView*> stencilTiles() const
+    {
+        QList<KMStencilView*> tiles;
+        for (KMAbstractReferenceView* tile : browser->multipleResourceView()->tiles())
+            if (auto* stencil = dynamic_cast<KMStencilView*>(tile))
+                tiles << stencil;
+        return tiles;
+    }
+    // Drags the split view's first divider so that the top pane is height points high, as a user
+    // does with the mouse.
+    void dragTopDivider(int height)
+    {
+        KMThinSplitView* split = browser->splitView();
+        QSplitterHandle* handle = split->handle(1);
+        const QPoint grip(handle->width() / 2, handle->height() / 2);
+        const int from = handle->y() + grip.y();
+        const QPoint globalStart = handle->mapToGlobal(grip);
+        const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, local, handle->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+        const QPoint to = grip + QPoint(0, height + KMThinSplitView::kDividerThickness / 2 - from);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        Q_UNUSED(globalStart);
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<KMResourceController> browser;
+};
 
 KMStencilReference* stencilOf(const Ref<KFObject>& object)
 {
