@@ -95,6 +95,18 @@ void writeTopicBare(xmlTextWriterPtr writer, KMOutlineNode* node)
     xmlTextWriterEndElement(writer);
 }
 
+// data pasted onto the first layer of document's first canvas, as the program pastes it.
+KMModel* pasted(const QVariantMap& data, GraphDocument& document)
+{
+    KMModel* canvas = document.models().first().get();
+    document.undoManager()->disableUndoRegistration();
+    PasteboardHelper helper;
+    helper.unloadFromPropertyList(data, &document, canvas, false);
+    KMLayer* layer = canvas->layers().first().get();
+    canvas->insertGraphics(helper.graphics(), layer->graphicIndex(), layer);
+    return canvas;
+}
+
 } // namespace LiveLinkOutlinerBenchDetail
 
 using namespace LiveLinkOutlinerBenchDetail;
@@ -115,12 +127,7 @@ static void BM_PasteOf1000Shapes(benchmark::State& state)
     const QVariantMap data = shapesData(kRequestShapes);
     for (auto _ : state) {
         const Ref<GraphDocument> document = makeRef<GraphDocument>();
-        KMModel* canvas = document->models().first().get();
-        document->undoManager()->disableUndoRegistration();
-        PasteboardHelper helper;
-        helper.unloadFromPropertyList(data, document.get(), canvas, false);
-        KMLayer* layer = canvas->layers().first().get();
-        canvas->insertGraphics(helper.graphics(), layer->graphicIndex(), layer);
+        KMModel* canvas = pasted(data, *document);
         benchmark::DoNotOptimize(canvas->graphicCount());
     }
 }
@@ -147,12 +154,7 @@ static void BM_PasteOf1000ShapesShown(benchmark::State& state)
     const QVariantMap data = shapesData(kRequestShapes);
     for (auto _ : state) {
         const Ref<GraphDocument> document = makeRef<GraphDocument>();
-        KMModel* canvas = document->models().first().get();
-        document->undoManager()->disableUndoRegistration();
-        PasteboardHelper helper;
-        helper.unloadFromPropertyList(data, document.get(), canvas, false);
-        KMLayer* layer = canvas->layers().first().get();
-        canvas->insertGraphics(helper.graphics(), layer->graphicIndex(), layer);
+        KMModel* canvas = pasted(data, *document);
         benchmark::DoNotOptimize(canvas->graphicIndexesInRect(KMModel::boundsForGraphics(rawPointers(canvas->graphics()))).size());
     }
 }
