@@ -7,6 +7,7 @@
 
 #include "shapes/Shape.h"
 
+#include "Foundation/PropertyList.h"
 #include "Foundation/UndoManager.h"
 
 #include "canvas/GraphicView.h"
@@ -59,6 +60,19 @@ const bool kHomeMade = (privateHome(), true);
 QString ShellTestSupport::homeFolder()
 {
     return ShellTestSupportDetail::privateHome().folder.path();
+}
+
+QVariantMap ShellTestSupport::undoableArchive(GraphDocument& document)
+{
+    QVariantMap dictionary = document.dictionaryForDocument();
+    for (const char* key : {"WindowInfo", "QuickLookPreview", "QuickLookThumbnail"})
+        dictionary.remove(QLatin1String(key));
+    return dictionary;
+}
+
+QByteArray ShellTestSupport::undoableArchiveXML(GraphDocument& document)
+{
+    return PropertyList::writeXML(undoableArchive(document));
 }
 
 Ref<KMMorvaneDocument> ShellTestSupport::documentWithCanvases(int canvasCount)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QVariantMap>
 
 class KMModel;
 class MorvaneWindowController;
@@ -26,6 +27,13 @@ QString homeFolder();
 
 // A document with the given number of canvases, each holding a rectangle and an oval.
 Ref<KMMorvaneDocument> documentWithCanvases(int canvasCount);
+// The document's archive as undo keeps it, for comparing before and after an edit: without the
+// window's state (what the user looks at, which no undo takes back) and without the previews
+// drawn at each write (their PDF records the second it was made, so two writes differ).
+QVariantMap undoableArchive(GraphDocument& document);
+// The same as its XML text, for a readable difference when two do not match.
+QByteArray undoableArchiveXML(GraphDocument& document);
+
 // Adds a shape with an image large enough to need a package.
 void addImageGraphic(KMModel* canvas, int side = 256);
 

@@ -2,6 +2,7 @@
 // A shown document window whose canvas view takes its tracking events from a script, for the
 // tests of the selection tool's gestures.
 #include "graphics/Group.h" // the canvas view keeps weak references to groups
+#include "../ShellTestSupport.h"
 #include "../tools/ToolTestSupport.h"
 #include "../../../MorvaneShapes/tests/LogCapture.h"
 
@@ -119,14 +120,9 @@ struct TrackingWindow {
         view->keyDown(press);
         endOfEvent();
     }
-    // The document's contents as saved, without the window's state: where the view is scrolled
-    // to is not part of what a gesture's undo puts back (a drag near the edge scrolls).
-    QVariantMap archive()
-    {
-        QVariantMap dictionary = document->dictionaryForDocument();
-        dictionary.remove(QStringLiteral("WindowInfo"));
-        return dictionary;
-    }
+    // The document's contents as undo keeps them: where the view is scrolled to is not part of
+    // what a gesture's undo puts back (a drag near the edge scrolls).
+    QVariantMap archive() { return ShellTestSupport::undoableArchive(*document); }
 
     LogCapture quiet;
     ToolDefaultsScope defaults{{ToolDefaultsKeys::ToolOrdering,

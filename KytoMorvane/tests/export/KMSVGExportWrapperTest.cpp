@@ -356,7 +356,7 @@ TEST(KMSVGExportWrapper, ExportingLeavesTheDocumentUnchanged)
     document->models().at(1)->addGraphicToLayerIndex(texted, 0);
     document->clearUndo();
     document->markSaved();
-    const QVariantMap before = document->dictionaryForDocument();
+    const QVariantMap before = ShellTestSupport::undoableArchive(*document);
     ASSERT_FALSE(before.isEmpty());
     KMError error;
 
@@ -365,7 +365,7 @@ TEST(KMSVGExportWrapper, ExportingLeavesTheDocumentUnchanged)
     ASSERT_TRUE(exported && exported->isDirectory());
     EXPECT_EQ(exported->fileWrappers().size(), 3);
 
-    EXPECT_EQ(document->dictionaryForDocument(), before);
+    EXPECT_EQ(ShellTestSupport::undoableArchive(*document), before);
     EXPECT_FALSE(document->undoManager()->canUndo());
     EXPECT_FALSE(document->isDocumentEdited());
 }

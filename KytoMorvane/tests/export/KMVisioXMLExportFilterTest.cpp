@@ -2,6 +2,8 @@
 // text and glue; what another reader makes of it; and that exporting leaves the document as it was.
 #include "export/KMVisioXMLExportFilter.h"
 
+#include "ShellTestSupport.h"
+
 #include "shell/KMExportWriters.h"
 #include "shell/KMMorvaneDocument.h"
 
@@ -511,7 +513,7 @@ TEST(KMVisioXMLExportFilter, ExportingLeavesTheDocumentAsItWas)
     bent->lineElement()->setCornerRadius(12);
     bent->setTail(rounded->newConnectionAtPoint({60, 40}, 0));
     settle(*document);
-    const QVariantMap before = document->dictionaryForDocument();
+    const QVariantMap before = ShellTestSupport::undoableArchive(*document);
     const BezierPath outlineBefore = *rounded->outlinePath();
 
     KMExportWriters::installVisioXMLWriter(nullptr);
@@ -523,7 +525,7 @@ TEST(KMVisioXMLExportFilter, ExportingLeavesTheDocumentAsItWas)
     ASSERT_FALSE(xml.isEmpty());
     EXPECT_FALSE(document->undoManager()->canUndo());
     EXPECT_FALSE(document->isDocumentEdited());
-    EXPECT_EQ(document->dictionaryForDocument(), before);
+    EXPECT_EQ(ShellTestSupport::undoableArchive(*document), before);
     EXPECT_FLOAT_EQ(rounded->style()->strokeStyle()->cornerRadius(), 9);
     EXPECT_FLOAT_EQ(bent->lineElement()->cornerRadius(), 12);
     EXPECT_TRUE(isEqualToBezierPath(*rounded->outlinePath(), &outlineBefore));

@@ -98,7 +98,7 @@ struct StrokeFixture {
     static LineStyleElement* lineStyle(Graphic* graphic) { return graphic->style()->lineStyle(); }
     UndoManager* undo() const { return document->undoManager(); }
     static void settle() { QCoreApplication::processEvents(); }
-    QByteArray archive() const { return PropertyList::writeXML(document->dictionaryForDocument()); }
+    QByteArray archive() const { return ShellTestSupport::undoableArchiveXML(*document); }
     void expectOneStep(const char* undoKey) { expectOneUndoStep(undo(), undoKey); }
     static void type(QLineEdit* field, const QString& text, bool enter = true)
     {

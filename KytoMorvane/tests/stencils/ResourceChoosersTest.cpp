@@ -267,15 +267,7 @@ TEST_F(ResourceChoosersTest, TheSheetStylesExactlyTheCurrentCanvasAsOneUndoStep)
     ASSERT_NE(current, other);
     UndoManager* undo = shown.document->undoManager();
     undo->removeAllActions();
-    // The document's file, written apart from its own (the window state and dates stay as they are).
-    const auto archive = [&shown] {
-        const QString path = QDir(homeFolder()).filePath(QStringLiteral("sheet-archive.morvane"));
-        KMError error;
-        EXPECT_TRUE(shown.document->saveToURL(QUrl::fromLocalFile(path), GraphDocument::FormatTypeName,
-                                              KMAbstractDocument::SaveToOperation, &error));
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
+    const auto archive = [&shown] { return undoableArchiveXML(*shown.document); };
     const QByteArray before = archive();
     ASSERT_FALSE(before.isEmpty());
 
@@ -308,7 +300,7 @@ TEST_F(ResourceChoosersTest, TheSheetStylesExactlyTheCurrentCanvasAsOneUndoStep)
     picker->cancelAction(nullptr);
     EXPECT_FALSE(picker->isSheetVisible());
 
-    // One undo gives back the canvas as it was archived, byte for byte.
+    // One undo gives back the document as it was archived, byte for byte.
     ASSERT_TRUE(undo->canUndo());
     undo->undo();
     EXPECT_FALSE(undo->canUndo()) << "one step";

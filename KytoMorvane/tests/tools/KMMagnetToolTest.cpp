@@ -1,6 +1,7 @@
 #include "graphics/Group.h" // the canvas view keeps weak references to groups
 
 #include "CanvasViewTestSupport.h"
+#include "ShellTestSupport.h"
 
 #include "tools/KMMagnetTool.h"
 
@@ -47,7 +48,7 @@ struct MagnetFixture : ViewFixture {
     }
     ~MagnetFixture() { view->setEventSource(nullptr); }
     UndoManager* undo() const { return document->undoManager(); }
-    QByteArray archive() const { return PropertyList::writeXML(document->dictionaryForDocument()); }
+    QByteArray archive() const { return ShellTestSupport::undoableArchiveXML(*document); }
     Event at(EventType type, QPointF canvasPoint, ModifierFlags flags = {}) const
     {
         return Event::mouse(type, view->convertToWidget(canvasPoint), flags);

@@ -1,6 +1,7 @@
 #include "graphics/Group.h" // the canvas view keeps weak references to groups
 
 #include "CanvasViewTestSupport.h"
+#include "ShellTestSupport.h"
 #include "ToolTestSupport.h"
 
 #include "tools/KMStyleTool.h"
@@ -35,7 +36,7 @@ struct BrushFixture : ViewFixture {
     }
     ~BrushFixture() { KMStyleTool::brushPasteboard().declareTypes({}); }
     UndoManager* undo() const { return document->undoManager(); }
-    QByteArray archive() const { return PropertyList::writeXML(document->dictionaryForDocument()); }
+    QByteArray archive() const { return ShellTestSupport::undoableArchiveXML(*document); }
     void click(QPointF canvasPoint, ModifierFlags flags = {})
     {
         tool.mouseDown(Event::mouse(EventType::LeftMouseDown, view->convertToWidget(canvasPoint), flags), view);

@@ -11,6 +11,8 @@
 // of seeds ("1-100", both ends included; scripts/soak runs one).
 #include "graphics/Group.h" // the canvas view keeps weak references to groups
 
+#include "ShellTestSupport.h"
+
 #include "canvas/GraphicView.h"
 #include "shell/KMMorvaneDocument.h"
 #include "window/MorvaneWindowController.h"
@@ -109,15 +111,11 @@ void soakRenumberIdentifiers(QVariant& value, QHash<qint64, qint64>& numbers)
     }
 }
 
-// The document as saved, less what is not document state under undo: the window's frame and
-// zoom, the moment of saving and the preview; identifiers renumbered.
+// The document as undo keeps it, less the moment of saving; identifiers renumbered.
 QVariantMap soakArchive(KMMorvaneDocument& document)
 {
-    QVariantMap archive = document.dictionaryForDocument();
-    archive.remove(GraphDocumentKeys::WindowInfo);
+    QVariantMap archive = ShellTestSupport::undoableArchive(document);
     archive.remove(GraphDocumentKeys::ModificationDate);
-    archive.remove(QStringLiteral("QuickLookPreview"));
-    archive.remove(QStringLiteral("QuickLookThumbnail"));
     QVariant tree = archive;
     QHash<qint64, qint64> numbers;
     soakRenumberIdentifiers(tree, numbers);

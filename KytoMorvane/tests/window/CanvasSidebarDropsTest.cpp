@@ -33,7 +33,6 @@ using namespace ShellTestSupport;
 
 namespace {
 
-QByteArray archiveOf(KMMorvaneDocument* document) { return PropertyList::writeXML(document->dictionaryForDocument()); }
 
 // A window on three canvases; the first has the layers L0 (top, with the fixture's two shapes),
 // L1 and a hidden L2. The setup is no undo step.
@@ -227,7 +226,7 @@ TEST(CanvasSidebarDrops, CanvasesDroppedOnAnotherCanvasLandAfterItAndOptionCopie
     // Onto a layer row of the first canvas, as the window system delivers the drop.
     KMCanvasOutlineView* outline = w.sidebar->canvasOutlineView();
     outline->expand(outline->indexForItem(a));
-    const QByteArray before = archiveOf(w.document.get());
+    const QByteArray before = undoableArchiveXML(*w.document);
     const Dragged drag = itemsDrag({c}, KMPageOrderPboardType);
     const QRect row = outline->visualRect(outline->indexForItem(w.layer(1)));
     ASSERT_TRUE(row.isValid());
@@ -244,7 +243,7 @@ TEST(CanvasSidebarDrops, CanvasesDroppedOnAnotherCanvasLandAfterItAndOptionCopie
     EXPECT_EQ(w.document->models().at(1).get(), c);
     EXPECT_EQ(w.document->models().at(2).get(), b);
     w.document->undoManager()->undo();
-    EXPECT_EQ(archiveOf(w.document.get()), before) << "one undo step restores the archive";
+    EXPECT_EQ(undoableArchiveXML(*w.document), before) << "one undo step restores the archive";
 
     const Dragged again = itemsDrag({c}, KMPageOrderPboardType);
     KMCanvasController::DropTarget target{a, -1};
@@ -254,14 +253,14 @@ TEST(CanvasSidebarDrops, CanvasesDroppedOnAnotherCanvasLandAfterItAndOptionCopie
     EXPECT_EQ(w.document->models().at(3).get(), c) << "the original stays";
     EXPECT_NE(w.document->models().at(1).get(), c);
     w.document->undoManager()->undo();
-    EXPECT_EQ(archiveOf(w.document.get()), before);
+    EXPECT_EQ(undoableArchiveXML(*w.document), before);
 }
 
 TEST(CanvasSidebarDrops, MovingALayerIsOneNamedUndoStep)
 {
     DropWindow w;
     KMModel* a = w.canvas(0);
-    const QByteArray before = archiveOf(w.document.get());
+    const QByteArray before = undoableArchiveXML(*w.document);
     const Dragged drag = itemsDrag({w.layer(2)}, KMLayerOrderPboardType);
     KMCanvasController::DropTarget target{w.layer(0), -1};
     ASSERT_EQ(w.sidebar->validateDrop(drag.drop(), target), Qt::MoveAction);
@@ -270,7 +269,7 @@ TEST(CanvasSidebarDrops, MovingALayerIsOneNamedUndoStep)
     EXPECT_EQ(a->combinedLayers().at(1)->name(), QStringLiteral("L0"));
     EXPECT_EQ(w.document->undoManager()->undoActionName(), QStringLiteral("Move Layer"));
     w.document->undoManager()->undo();
-    EXPECT_EQ(archiveOf(w.document.get()), before);
+    EXPECT_EQ(undoableArchiveXML(*w.document), before);
 }
 
 TEST(CanvasSidebarDrops, ALayerDroppedOnAnotherDocumentArrivesOnTopWithGraphicsFlagsAndName)
@@ -289,7 +288,7 @@ TEST(CanvasSidebarDrops, ALayerDroppedOnAnotherDocumentArrivesOnTopWithGraphicsF
     }
     // The copy shows open in the list; the window keeps that in the document.
     target->canvasOutlineView()->expand(target->canvasOutlineView()->indexForItem(destination));
-    const QByteArray before = archiveOf(other.document.get());
+    const QByteArray before = undoableArchiveXML(*other.document);
     const Dragged drag = itemsDrag({dragged}, KMLayerOrderPboardType);
     KMCanvasController::DropTarget onto{destination, -1};
     ASSERT_EQ(target->validateDrop(drag.drop(), onto), Qt::CopyAction);
@@ -303,7 +302,7 @@ TEST(CanvasSidebarDrops, ALayerDroppedOnAnotherDocumentArrivesOnTopWithGraphicsF
     EXPECT_EQ(dragged->graphicCount(), 2) << "the source keeps its layer";
     EXPECT_EQ(target->canvasOutlineView()->selectedItems(), QList<KMCanvas*>{arrived});
     other.document->undoManager()->undo();
-    EXPECT_EQ(archiveOf(other.document.get()), before);
+    EXPECT_EQ(undoableArchiveXML(*other.document), before);
 
     // A shared layer of another document becomes a master canvas of this one.
     KMModel* master = nullptr;
@@ -350,7 +349,7 @@ TEST(CanvasSidebarDrops, HiddenOrLockedLayersTakeTheListsGraphicsButNotOthers)
         EXPECT_EQ(w.sidebar->validateDrop(graphicsDrag({w.shape(0)}).drop(), target), Qt::IgnoreAction);
         EXPECT_FALSE(w.sidebar->acceptDrop(graphicsDrag({w.shape(0)}).drop(), target));
     }
-    const QByteArray before = archiveOf(w.document.get());
+    const QByteArray before = undoableArchiveXML(*w.document);
     Graphic* moved = w.shape(1);
     const Dragged drag = itemsDrag({moved}, KMGraphicOrderPboardType);
     KMCanvasController::DropTarget target{hidden, -1};
@@ -359,7 +358,7 @@ TEST(CanvasSidebarDrops, HiddenOrLockedLayersTakeTheListsGraphicsButNotOthers)
     EXPECT_EQ(moved->layer(), hidden);
     EXPECT_EQ(w.canvas(0)->graphicCount(), 2);
     w.document->undoManager()->undo();
-    EXPECT_EQ(archiveOf(w.document.get()), before);
+    EXPECT_EQ(undoableArchiveXML(*w.document), before);
 
     // Graphics from elsewhere go onto a visible layer as copies.
     const Dragged format = graphicsDrag({w.shape(0)});
@@ -367,7 +366,7 @@ TEST(CanvasSidebarDrops, HiddenOrLockedLayersTakeTheListsGraphicsButNotOthers)
     ASSERT_TRUE(w.sidebar->acceptDrop(format.drop(), target));
     EXPECT_EQ(w.layer(0)->graphicCount(), 3);
     w.document->undoManager()->undo();
-    EXPECT_EQ(archiveOf(w.document.get()), before);
+    EXPECT_EQ(undoableArchiveXML(*w.document), before);
 }
 
 TEST(CanvasSidebarDrops, GraphicsOfTheListCopiedToAnotherDocumentStayWhereTheyWere)
@@ -387,7 +386,7 @@ TEST(CanvasSidebarDrops, GraphicsOfTheListCopiedToAnotherDocumentStayWhereTheyWe
 TEST(CanvasSidebarDrops, ForgedStaleAndArchivedContentsChangeNothing)
 {
     DropWindow w;
-    const QByteArray before = archiveOf(w.document.get());
+    const QByteArray before = undoableArchiveXML(*w.document);
     struct Case {
         const char* what;
         Dragged drag;
@@ -409,24 +408,24 @@ TEST(CanvasSidebarDrops, ForgedStaleAndArchivedContentsChangeNothing)
             const Qt::DropAction operation = w.sidebar->validateDrop(c.drag.drop(), target);
             EXPECT_FALSE(operation != Qt::IgnoreAction && w.sidebar->acceptDrop(c.drag.drop(), target)) << c.what;
         }
-        EXPECT_EQ(archiveOf(w.document.get()), before) << c.what;
+        EXPECT_EQ(undoableArchiveXML(*w.document), before) << c.what;
     }
 }
 
 TEST(CanvasSidebarDrops, AStyleDroppedOnACanvasStylesItsBackground)
 {
     DropWindow w;
-    const QByteArray before = archiveOf(w.document.get());
+    const QByteArray before = undoableArchiveXML(*w.document);
     const QVariantMap style = styleOf(w.shape(0));
     const QVariantMap plain = styleOf(w.canvas(1)->backgroundGraphic());
     KMCanvasController::DropTarget target{nullptr, 1};
     ASSERT_EQ(w.sidebar->validateDrop(styleDrag(style).drop(), target), Qt::CopyAction);
     ASSERT_TRUE(w.sidebar->acceptDrop(styleDrag(style).drop(), target));
-    EXPECT_NE(archiveOf(w.document.get()), before);
+    EXPECT_NE(undoableArchiveXML(*w.document), before);
     EXPECT_NE(styleOf(w.canvas(1)->backgroundGraphic()), plain);
     EXPECT_EQ(styleOf(w.canvas(0)->backgroundGraphic()), plain) << "only the canvas dropped on";
     w.document->undoManager()->undo();
-    EXPECT_EQ(archiveOf(w.document.get()), before);
+    EXPECT_EQ(undoableArchiveXML(*w.document), before);
 }
 
 TEST(CanvasSidebarDrops, AMoveOfGraphicsFromSeveralCanvasesBringsEveryOneOver)

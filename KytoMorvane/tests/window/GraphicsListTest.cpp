@@ -42,7 +42,6 @@ using namespace ShellTestSupport;
 
 namespace {
 
-QByteArray archiveOf(KMMorvaneDocument* document) { return PropertyList::writeXML(document->dictionaryForDocument()); }
 
 // A window whose canvas has the layers Top (five shapes), a hidden layer and a locked one (one
 // shape each), the list tab showing. The setup is no undo step.
@@ -158,7 +157,7 @@ TEST(GraphicsList, SelectionIsTheSameSetOnTheListAndTheCanvas)
 TEST(GraphicsList, DraggingTheThirdAndFifthBetweenTheFirstAndSecondRestacksOrCopiesThem)
 {
     ListWindow w;
-    const QByteArray before = archiveOf(w.document.get());
+    const QByteArray before = undoableArchiveXML(*w.document);
     Graphic* first = w.graphic(0);
     Graphic* second = w.graphic(1);
     Graphic* third = w.graphic(2);
@@ -173,7 +172,7 @@ TEST(GraphicsList, DraggingTheThirdAndFifthBetweenTheFirstAndSecondRestacksOrCop
     ASSERT_TRUE(w.list->acceptDrop(moving.drop(), target));
     EXPECT_EQ(w.listedGraphicsOf(0), (QList<Graphic*>{first, third, fifth, second, fourth}));
     w.document->undoManager()->undo();
-    EXPECT_EQ(archiveOf(w.document.get()), before) << "one undo step";
+    EXPECT_EQ(undoableArchiveXML(*w.document), before) << "one undo step";
 
     Dragged copying = drag();
     target = {w.top(), 1};
@@ -188,7 +187,7 @@ TEST(GraphicsList, DraggingTheThirdAndFifthBetweenTheFirstAndSecondRestacksOrCop
     EXPECT_EQ(rows.at(2)->bounds(), fifth->bounds());
     EXPECT_EQ(rows.mid(3), (QList<Graphic*>{second, third, fourth, fifth}));
     w.document->undoManager()->undo();
-    EXPECT_EQ(archiveOf(w.document.get()), before);
+    EXPECT_EQ(undoableArchiveXML(*w.document), before);
 }
 
 TEST(GraphicsList, DeleteChoosesTheGraphicAboveUnlessItWasTheFirst)
@@ -260,7 +259,7 @@ TEST(GraphicsList, DropsAreRetargetedOrRefusedAndForgedContentsChangeNothing)
     w.canvas()->layers().at(1)->setIsVisible(true);
     ListWindow::settle();
     KMLayer* hidden = w.canvas()->layers().at(1).get();
-    const QByteArray before = archiveOf(w.document.get());
+    const QByteArray before = undoableArchiveXML(*w.document);
     const Dragged style = dragOf([&](Pasteboard& p) {
         QVariantMap dictionary;
         w.graphic(1)->addStyleToDictionary(0xFFFFFF, dictionary);
@@ -297,7 +296,7 @@ TEST(GraphicsList, DropsAreRetargetedOrRefusedAndForgedContentsChangeNothing)
             EXPECT_EQ(target, c.final) << &c - cases;
         }
     }
-    EXPECT_EQ(archiveOf(w.document.get()), before);
+    EXPECT_EQ(undoableArchiveXML(*w.document), before);
 
     const auto raw = [](const QString& type, const QByteArray& bytes) {
         return dragOf([&](Pasteboard& p) {
@@ -317,7 +316,7 @@ TEST(GraphicsList, DropsAreRetargetedOrRefusedAndForgedContentsChangeNothing)
                 w.list->acceptDrop(drag.drop(), target);
         }
     }
-    EXPECT_EQ(archiveOf(w.document.get()), before);
+    EXPECT_EQ(undoableArchiveXML(*w.document), before);
 
     // A read-only document: rows cannot be chosen and every drop is refused.
     w.document->setReadOnly(true);

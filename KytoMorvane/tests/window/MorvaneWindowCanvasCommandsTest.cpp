@@ -40,15 +40,6 @@ namespace {
 
 constexpr int kSheetWait = 5000; // ms: how long a sheet may take to show
 
-// The document's archive as it would be written, without the window's state: which sidebar rows
-// are open follows what the user looks at, and no undo takes it back.
-QByteArray archiveOf(KMMorvaneDocument* document)
-{
-    QVariantMap dictionary = document->dictionaryForDocument();
-    dictionary.remove(QStringLiteral("WindowInfo"));
-    return PropertyList::writeXML(dictionary);
-}
-
 // The archive with the graphics' identifiers (and the references to them) left out.
 QByteArray withoutIdentifiers(const QByteArray& archive)
 {
@@ -118,7 +109,7 @@ TEST(MorvaneWindowCanvasCommands, NewCanvasGoesAfterTheCurrentOneOrAtTheEndWithI
     shown.controller->zoomChanged(first);
     QCoreApplication::processEvents();
     shown.document->clearUndo();
-    const QByteArray before = archiveOf(shown.document.get());
+    const QByteArray before = undoableArchiveXML(*shown.document);
 
     const struct {
         Qt::KeyboardModifiers keys;
@@ -144,7 +135,7 @@ TEST(MorvaneWindowCanvasCommands, NewCanvasGoesAfterTheCurrentOneOrAtTheEndWithI
     shown.document->documentUndo();
     shown.document->documentUndo();
     QCoreApplication::processEvents();
-    EXPECT_EQ(archiveOf(shown.document.get()), before);
+    EXPECT_EQ(undoableArchiveXML(*shown.document), before);
     EXPECT_EQ(shown.document->models().size(), 3);
 }
 
@@ -307,7 +298,7 @@ TEST(MorvaneWindowCanvasCommands, MovingALineToAnotherCanvasBringsItsLabelsAndLe
     locked->setIsLocked(true);
     QCoreApplication::processEvents();
     shown.document->clearUndo();
-    const QByteArray before = archiveOf(shown.document.get());
+    const QByteArray before = undoableArchiveXML(*shown.document);
     const qsizetype toBefore = to->graphicCount();
     shown.controller->graphicView()->selection()->clearAndSelectGraphics({line.get(), locked.get()});
 
@@ -321,7 +312,7 @@ TEST(MorvaneWindowCanvasCommands, MovingALineToAnotherCanvasBringsItsLabelsAndLe
     QCoreApplication::processEvents();
     // A graphic that leaves its canvas and comes back is given a new identifier by the canvas:
     // all else is as it was.
-    EXPECT_EQ(withoutIdentifiers(archiveOf(shown.document.get())), withoutIdentifiers(before));
+    EXPECT_EQ(withoutIdentifiers(undoableArchiveXML(*shown.document)), withoutIdentifiers(before));
     EXPECT_EQ(line->model(), from);
     EXPECT_EQ(label->model(), from);
     EXPECT_EQ(to->graphicCount(), toBefore);
@@ -372,7 +363,7 @@ TEST(MorvaneWindowCanvasCommands, ANewSharedLayerShowsOnTheCurrentCanvasAsItsAct
 {
     Canvases shown(2);
     KMModel* canvas = shown.canvas(0);
-    const QByteArray before = archiveOf(shown.document.get());
+    const QByteArray before = undoableArchiveXML(*shown.document);
     shown.choose("newSharedLayer:");
     ASSERT_EQ(shown.document->masterModels().size(), 1);
     KMModel* master = shown.document->masterModels().first().get();
@@ -384,5 +375,5 @@ TEST(MorvaneWindowCanvasCommands, ANewSharedLayerShowsOnTheCurrentCanvasAsItsAct
     shown.document->documentUndo();
     QCoreApplication::processEvents();
     EXPECT_TRUE(shown.document->masterModels().isEmpty());
-    EXPECT_EQ(archiveOf(shown.document.get()), before);
+    EXPECT_EQ(undoableArchiveXML(*shown.document), before);
 }

@@ -43,7 +43,6 @@ namespace {
 
 constexpr int kChildWait = 10000; // ms: how long the mail composer may take to start and record
 
-QByteArray archiveOf(KMMorvaneDocument* document) { return PropertyList::writeXML(document->dictionaryForDocument()); }
 
 // An item of a context menu sending action, validated by the window as the menu opens.
 struct ContextItem {
@@ -255,7 +254,7 @@ TEST(MorvaneWindowCommands, MailingAScrambledCopyLeavesTheOpenDocumentAsItWas)
     auto* shape = dynamic_cast<ShapedGraphic*>(canvas->graphics().first().get());
     shape->textArea()->setContents(QStringLiteral("Secret plans"));
     QCoreApplication::processEvents();
-    const QByteArray archive = archiveOf(shown.document.get());
+    const QByteArray archive = undoableArchiveXML(*shown.document);
     const QString undoName = shown.document->undoManager()->undoActionName();
     const bool edited = shown.document->isDocumentEdited();
 
@@ -286,7 +285,7 @@ TEST(MorvaneWindowCommands, MailingAScrambledCopyLeavesTheOpenDocumentAsItWas)
             texts.append(solid->textArea()->contents()->string());
     EXPECT_TRUE(texts.contains(QStringLiteral("xxxxxx xxxxx"))) << texts.join(QLatin1Char('|')).toStdString();
 
-    EXPECT_EQ(archiveOf(shown.document.get()), archive);
+    EXPECT_EQ(undoableArchiveXML(*shown.document), archive);
     EXPECT_EQ(shown.document->undoManager()->undoActionName(), undoName);
     EXPECT_EQ(shown.document->isDocumentEdited(), edited);
     EXPECT_EQ(shape->textArea()->contents()->string(), QStringLiteral("Secret plans"));
