@@ -30,6 +30,7 @@
 #include "KytoFoundation/QueuedCalls.h"
 #include "KytoInspector/KIInspectorGroup.h"
 #include "KytoInspector/KIInspectorRegistry.h"
+#include "inspectors/KMInspectorRegistry.h"
 #include "KytoInspector/KIInspectorWindow.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,8 @@ void announceMouseMoves()
 }
 
 const bool kSetUpAtLaunch = KBRegisterDidLoad("InspectorManager", [] {
+    // Before anything asks for the registry: workspaces then keep the application's panels too.
+    KMInspectorRegistry::install();
     KIInspectorRegistry::setInspectorDefaultsVersion(QString::fromLatin1(kInspectorDefaultsVersion));
     InspectorManager::sharedInspectorManager();
     KIInspectorGroup::enableWorkspaces();

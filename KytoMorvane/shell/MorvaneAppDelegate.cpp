@@ -257,9 +257,13 @@ void MorvaneAppDelegate::openUntitledIfNoDocumentIsOpen()
 {
     const KFPreferenceWrapper& preferences = KFPreferenceWrapper::sharedPreferenceWrapper();
     KMDocumentController& controller = KMDocumentController::sharedDocumentController();
-    if (!preferences.boolForKey(OpenUntitledKey) || QApplication::activeModalWidget() || controller.topmostDocument()
-        || !controller.documents().isEmpty())
+    if (!preferences.boolForKey(OpenUntitledKey) || QApplication::activeModalWidget() || controller.topmostDocument())
         return;
+    // Only a document with windows of its own is open to the user: the stencils that the browser,
+    // restored at launch, keeps open for its tiles have none, and leave the first document to come.
+    for (const Ref<KMAbstractDocument>& document : controller.documents())
+        if (!document->windowControllers().isEmpty())
+            return;
     if (preferences.boolForKey(UseDocumentTemplateForNewDocuments))
         if (const Ref<ResourceReference> standard = defaultTemplate()) {
             controller.newDocumentFromTemplate(standard->location());
