@@ -37,6 +37,8 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace {
 
 constexpr char kInspectorDefaultsVersion[] = "5.0";
@@ -87,9 +89,12 @@ InspectorManager::InspectorManager()
             if (state == Qt::ApplicationActive)
                 didBecomeActive();
         });
-        // The layout of the windows is kept for the next run.
-        connect(application, &QCoreApplication::aboutToQuit, this,
-                [] { KIInspectorRegistry::sharedInspector().saveCurrentConfiguration(); });
+        // The event loop closes every window before it ends: a layout kept by the Quit command
+        // while they were shown is not replaced by one of closed windows.
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            if (!std::exchange(m_layoutSavedForQuit, false))
+                KIInspectorRegistry::sharedInspector().saveCurrentConfiguration();
+        });
     }
 }
 
@@ -126,6 +131,12 @@ QString InspectorManager::inspectorListPath()
     return kytoMorvaneBundle().pathForResource(QStringLiteral("Inspectors"), QStringLiteral("plist"));
 }
 
+void InspectorManager::saveLayoutForNextLaunch()
+{
+    KIInspectorRegistry::sharedInspector().saveCurrentConfiguration();
+    sharedInspectorManager().m_layoutSavedForQuit = true;
+}
+
 void InspectorManager::loadInspectors()
 {
     static bool loaded = false;
@@ -151,8 +162,10 @@ void InspectorManager::loadInspectors()
     LayoutInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
-    // The first run places the windows; none shows until the user asks.
-    if (!registry.restoreCurrentConfiguration())
+    // The first run places the windows; none shows until the user asks. The framework's own
+    // registry (where the application's was not installed first) has no browser to leave aside.
+    auto* application = dynamic_cast<KMInspectorRegistry*>(&registry);
+    if (!(application ? application->restoreLaunchConfiguration() : registry.restoreCurrentConfiguration()))
         registry.placeWindowsByDefault();
     // What the panes show is collected now that they are there.
     sharedInspectorManager().documentChanged(nullptr);

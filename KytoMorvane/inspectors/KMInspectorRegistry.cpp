@@ -122,8 +122,13 @@ void KMInspectorRegistry::_loadConfigurations()
     if (!m_isSwitchingToDefault) {
         const QVariant stored = configuration().value(StencilPaletteKey);
         std::optional<QVariantMap> browser;
-        if (stored.typeId() == QMetaType::QVariantMap)
+        if (stored.typeId() == QMetaType::QVariantMap) {
             browser = stored.toMap();
+            if (m_isRestoringAtLaunch) {
+                browser->remove(QStringLiteral("visible"));
+                browser->remove(QStringLiteral("miniaturized"));
+            }
+        }
         // Without a stored state a browser never opened is not made for it: it sets itself up
         // as a first use when it first opens.
         if (browser || (KMResourceController::hasSharedResourceController()
@@ -138,6 +143,14 @@ void KMInspectorRegistry::_loadConfigurations()
                 palette->hideTools();
         }
     }
+}
+
+bool KMInspectorRegistry::restoreLaunchConfiguration()
+{
+    m_isRestoringAtLaunch = true;
+    const bool restored = restoreCurrentConfiguration();
+    m_isRestoringAtLaunch = false;
+    return restored;
 }
 
 void KMInspectorRegistry::switchToDefault()

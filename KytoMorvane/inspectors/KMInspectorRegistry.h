@@ -33,6 +33,10 @@ public:
     KMInspectorRegistry();
 
     bool isSwitchingToDefault() const { return m_isSwitchingToDefault; }
+    // The layout kept at the last quit, brought back at start-up. The stencil browser takes its
+    // stored frame, panes and selection there, but not its visibility: whether it opens again is
+    // the launch's to decide, from what the last quit recorded and the user's preference.
+    bool restoreLaunchConfiguration();
     // Restores the default layout; the stencil browser starts afresh rather than as stored.
     void switchToDefault() override;
     // Adds browser settings to the stored "_StencilPalette" entry (given values win), or makes
@@ -49,4 +53,5 @@ private:
     void loadPanel(QWidget* panel, const QString& frameKey, const QString& visibleKey);
 
     bool m_isSwitchingToDefault = false;
+    bool m_isRestoringAtLaunch = false;
 };

@@ -91,6 +91,8 @@ public:
 
     KMStencilManager& stencilManager() const { return m_manager; }
     bool isVisible();
+    // On screen, or only stepped aside while the program is inactive: what the user left shown.
+    bool isShownToUser() { return isVisible() || m_hiddenOnDeactivation; }
     QString toolbarConfigurationName() const override { return QStringLiteral("ResourceBrowser"); }
     bool shouldCascadeWindows() const override { return false; }
     QList<QWidget*> windowsThatShouldBeAvoided() const override;

@@ -54,8 +54,7 @@ std::optional<QVariantMap> KMResourceController::saveConfiguration()
         return std::nullopt;
     Window* browser = window();
     QVariantMap configuration;
-    // A window that stepped aside while the program is inactive counts as shown.
-    configuration.insert(kConfigurationVisibleKey, browser->isVisible() || m_hiddenOnDeactivation);
+    configuration.insert(kConfigurationVisibleKey, isShownToUser());
     configuration.insert(kConfigurationMiniaturizedKey, browser->isMinimized());
     configuration.insert(kConfigurationFrameKey, stringFromRect(QRectF(browser->geometry())));
     // The panes' frames top to bottom, as their sizes lay them out (a collapsed pane has no

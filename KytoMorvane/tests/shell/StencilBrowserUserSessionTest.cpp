@@ -196,7 +196,9 @@ constexpr int kWorkspacesEntry = 6;
 
 } // namespace
 
-TEST(StencilBrowserUserSession, AStoredWorkspaceBringsTheBrowserBackToItsFrameAfterARestart)
+// The browser left shown at quit opens again at launch where it was; a workspace stored with it
+// brings it back there after it moved.
+TEST(StencilBrowserUserSession, TheBrowserComesBackAtItsFrameAfterARestartAndWithAStoredWorkspace)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it): no X server to run the program in";
@@ -253,19 +255,19 @@ TEST(StencilBrowserUserSession, AStoredWorkspaceBringsTheBrowserBackToItsFrameAf
         EXPECT_EQ(started->process().exitCode(), 0) << programLog(log).toStdString();
     }
 
-    // Second run: the browser moved elsewhere, then the workspace loaded.
+    // Second run: the browser shown again at its frame; then moved elsewhere, and the workspace
+    // loaded.
     std::unique_ptr<SessionChildProcess> started;
     const QString document = launchProgram(display, server, started, log, error);
     ASSERT_FALSE(document.isEmpty()) << error.toStdString() << "\n" << programLog(log).toStdString();
     ASSERT_TRUE(display.focus(document));
-    QString browser = display.waitForNewWindow({}, QStringLiteral("^Stencils$"), 3000);
-    if (browser.isEmpty()) {
-        const QStringList before = display.windows();
-        ASSERT_TRUE(windowMenuEntry(display, kShowStencilsEntry));
-        ASSERT_TRUE(display.keys(QStringLiteral("Return")));
-        browser = display.waitForNewWindow(before, QStringLiteral("^Stencils$"));
-    }
-    ASSERT_FALSE(browser.isEmpty()) << programLog(log).toStdString();
+    const QString browser = display.waitForNewWindow({}, QStringLiteral("^Stencils$"));
+    ASSERT_FALSE(browser.isEmpty()) << "the browser left shown did not open at launch\n" << programLog(log).toStdString();
+    QThread::msleep(500);
+    const std::optional<WindowGeometry> relaunched = xwininfoFrame(display, browser);
+    ASSERT_TRUE(relaunched.has_value());
+    EXPECT_EQ(QRect(relaunched->x, relaunched->y, relaunched->width, relaunched->height),
+              QRect(stored->x, stored->y, stored->width, stored->height));
     ASSERT_TRUE(display.xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), browser, QStringLiteral("500"),
                                  QStringLiteral("300")}));
     QThread::msleep(500);
