@@ -8,7 +8,9 @@
 #include "shell/KMMorvaneDocument.h"
 #include "stencils/KMMultipleResourceView.h"
 #include "stencils/KMResourceController.h"
+#include "stencils/KMStencilCategory.h"
 #include "stencils/KMStencilManager.h"
+#include "window/KMThinSplitView.h"
 
 #include "document/KMModel.h"
 #include "document/KMStencilReference.h"
@@ -22,8 +24,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMouseEvent>
+#include <QSplitterHandle>
 #include <QScrollArea>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -167,3 +173,55 @@ static void BM_BrowserChoosesTheFolderAgain(benchmark::State& state)
         state.SkipWithError("the tile area lacks tiles");
 }
 BENCHMARK(BM_BrowserChoosesTheFolderAgain)->Unit(benchmark::kMillisecond);
+
+// Dragging the divider above the graphics pane from the top of the window to its bottom with 20
+// stencil tiles shown: one frame is one step of the drag (the panes' rules, the re-layout and the
+// tiles then visible painted). Goal: 16 ms or less per frame.
+static void BM_BrowserDragsGraphicsDividerWithTwentyTiles(benchmark::State& state)
+{
+    using namespace ResourceBrowserBenchDetail;
+    constexpr int kTiles = 20;
+    constexpr int kStepPoints = 8;
+    Browser browser;
+    auto* folder = dynamic_cast<KMResourceItem*>(browser.folder.get());
+    QList<Ref<KFObject>> twenty;
+    if (auto* category = dynamic_cast<KMStencilCategory*>(folder))
+        for (const Ref<KMResourceItem>& child : category->children())
+            if (twenty.size() < kTiles)
+                twenty.append(Ref<KFObject>(child.get()));
+    browser.controller->window()->resize(320, 900);
+    QApplication::processEvents();
+    browser.choose(twenty);
+    if (browser.controller->multipleResourceView()->tiles().size() != kTiles)
+        state.SkipWithError("the tile area lacks tiles");
+    KMThinSplitView* split = browser.controller->splitView();
+    QSplitterHandle* handle = split->handle(2);
+    const int length = split->height();
+    const int across = handle->width() / 2;
+    // The mouse as the divider gets it: positions in the handle's coordinates and the screen's.
+    const auto send = [&](QEvent::Type type, int y, Qt::MouseButtons buttons) {
+        const QPoint global = split->mapToGlobal(QPoint(across, y));
+        QMouseEvent event(type, QPointF(handle->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, handle->y() + handle->height() / 2, Qt::LeftButton);
+    int position = handle->y();
+    int direction = kStepPoints;
+    for (auto _ : state) {
+        // Down across the whole height and back up again.
+        position += direction;
+        if (position >= length || position <= 0) {
+            direction = -direction;
+            position = std::clamp(position, 0, length);
+        }
+        send(QEvent::MouseMove, position, Qt::LeftButton);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget* viewport = browser.controller->tileScrollView()->viewport();
+        if (browser.frame.size() != viewport->size())
+            browser.frame = QImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+        viewport->render(&browser.frame);
+    }
+    send(QEvent::MouseButtonRelease, position, Qt::NoButton);
+}
+BENCHMARK(BM_BrowserDragsGraphicsDividerWithTwentyTiles)->Unit(benchmark::kMillisecond);

@@ -30,11 +30,14 @@
 #include "KytoFoundation/QueuedCalls.h"
 #include "KytoInspector/KIInspectorGroup.h"
 #include "KytoInspector/KIInspectorRegistry.h"
+#include "inspectors/KMInspectorRegistry.h"
 #include "KytoInspector/KIInspectorWindow.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+
+#include <utility>
 
 namespace {
 
@@ -55,6 +58,8 @@ void announceMouseMoves()
 }
 
 const bool kSetUpAtLaunch = KBRegisterDidLoad("InspectorManager", [] {
+    // Before anything asks for the registry: workspaces then keep the application's panels too.
+    KMInspectorRegistry::install();
     KIInspectorRegistry::setInspectorDefaultsVersion(QString::fromLatin1(kInspectorDefaultsVersion));
     InspectorManager::sharedInspectorManager();
     KIInspectorGroup::enableWorkspaces();
@@ -84,9 +89,12 @@ InspectorManager::InspectorManager()
             if (state == Qt::ApplicationActive)
                 didBecomeActive();
         });
-        // The layout of the windows is kept for the next run.
-        connect(application, &QCoreApplication::aboutToQuit, this,
-                [] { KIInspectorRegistry::sharedInspector().saveCurrentConfiguration(); });
+        // The event loop closes every window before it ends: a layout kept by the Quit command
+        // while they were shown is not replaced by one of closed windows.
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            if (!std::exchange(m_layoutSavedForQuit, false))
+                KIInspectorRegistry::sharedInspector().saveCurrentConfiguration();
+        });
     }
 }
 
@@ -123,6 +131,12 @@ QString InspectorManager::inspectorListPath()
     return kytoMorvaneBundle().pathForResource(QStringLiteral("Inspectors"), QStringLiteral("plist"));
 }
 
+void InspectorManager::saveLayoutForNextLaunch()
+{
+    KIInspectorRegistry::sharedInspector().saveCurrentConfiguration();
+    sharedInspectorManager().m_layoutSavedForQuit = true;
+}
+
 void InspectorManager::loadInspectors()
 {
     static bool loaded = false;
@@ -148,8 +162,10 @@ void InspectorManager::loadInspectors()
     LayoutInspector::registerInspectorClass();
     KIInspectorRegistry& registry = KIInspectorRegistry::sharedInspector();
     registry.loadRegistrationsFromFile(inspectorListPath(), KytoMorvaneBundleIdentifier);
-    // The first run places the windows; none shows until the user asks.
-    if (!registry.restoreCurrentConfiguration())
+    // The first run places the windows; none shows until the user asks. The framework's own
+    // registry (where the application's was not installed first) has no browser to leave aside.
+    auto* application = dynamic_cast<KMInspectorRegistry*>(&registry);
+    if (!(application ? application->restoreLaunchConfiguration() : registry.restoreCurrentConfiguration()))
         registry.placeWindowsByDefault();
     // What the panes show is collected now that they are there.
     sharedInspectorManager().documentChanged(nullptr);

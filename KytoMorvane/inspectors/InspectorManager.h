@@ -28,8 +28,14 @@ public:
     static void loadInspectors();
     // The file the list of panes is read from.
     static QString inspectorListPath();
+    // Keeps the windows' layout, the stencil browser's among it, for the next run. The Quit
+    // command calls it before anything closes; when the event loop ends otherwise, the layout is
+    // kept then, as the windows are by that time.
+    static void saveLayoutForNextLaunch();
 
 private:
     InspectorManager();
     ~InspectorManager() override;
+
+    bool m_layoutSavedForQuit = false;
 };

@@ -3,6 +3,7 @@
 #include "shell/KMAbstractWindowController.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KytoMorvaneBundle.h"
+#include "inspectors/InspectorManager.h"
 
 #include "text/TextTag.h"
 
@@ -14,11 +15,14 @@
 #include "ColorSync/KAColorProfile.h"
 #include "KytoAppKit/KAFindPanel.h"
 #include "KytoFoundation/KFPreferenceWrapper.h"
+#include "KytoInspector/KIInspectorRegistry.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -115,6 +119,42 @@ void addProofMenu(QMenu* parent)
     // The devices are listed as the menu opens: finding them reads every profile on the machine,
     // which no window should wait for.
     QObject::connect(proof, &QMenu::aboutToShow, proof, [proof] { KMMainMenu::buildProofDeviceMenu(proof, KAColorProfile::proofingDeviceProfileNames()); });
+}
+
+// Window ▸ Workspaces: storing the layout of the inspectors, panels, stencil browser and tool
+// palette under a name, the default layout, and each stored one, listed as the menu opens.
+void addWorkspaceMenu(QMenu* parent)
+{
+    auto* workspaces = new QMenu(KMLocalizedString(QStringLiteral("Workspaces")), parent);
+    parent->addMenu(workspaces);
+    QObject::connect(workspaces, &QMenu::aboutToShow, workspaces, [workspaces] {
+        workspaces->clear();
+        QObject::connect(workspaces->addAction(KMLocalizedString(QStringLiteral("Save Workspace\u2026"))), &QAction::triggered,
+                         workspaces, [] {
+                             bool ok = false;
+                             const QString name = QInputDialog::getText(nullptr, KMLocalizedString(QStringLiteral("Save Workspace")),
+                                                                        KMLocalizedString(QStringLiteral("Workspace name:")),
+                                                                        QLineEdit::Normal, QString(), &ok)
+                                                      .trimmed();
+                             if (ok && !name.isEmpty()) {
+                                 InspectorManager::loadInspectors();
+                                 KIInspectorRegistry::sharedInspector().saveWorkspace(name);
+                             }
+                         });
+        QObject::connect(workspaces->addAction(KMLocalizedString(QStringLiteral("Default Workspace"))), &QAction::triggered,
+                         workspaces, [] {
+                             InspectorManager::loadInspectors();
+                             KIInspectorRegistry::sharedInspector().switchToDefault();
+                         });
+        const QStringList names = KIInspectorRegistry::sharedInspector().workspaceNames();
+        if (!names.isEmpty())
+            workspaces->addSeparator();
+        for (const QString& name : names)
+            QObject::connect(workspaces->addAction(name), &QAction::triggered, workspaces, [name] {
+                InspectorManager::loadInspectors();
+                KIInspectorRegistry::sharedInspector().restoreWorkspace(name);
+            });
+    });
 }
 
 // Format ▸ Font: the font commands on the selection's text; Bold and Italic carry their trait
@@ -398,6 +438,7 @@ void fillMenus(Window* window, const TopMenus& menus)
                        {"Show Inspectors", "showHideInspectors:", "Ctrl+Shift+I"},
                        {"Show All Inspectors", "showHideAllInspectors:", "Ctrl+Alt+I"},
                        {"Show Stencils", "toggleResourceBrowserAction:", ""}});
+    addWorkspaceMenu(windows);
     addWindowList(windows, window);
 
     addItems(menuAt(TopMenu::Help), {{"About KytoMorvane", "orderFrontStandardAboutPanel:", ""},

@@ -12,11 +12,13 @@
 #include "shell/KMDocumentControllerServices.h"
 #include "canvas/TableGroupCanvasHandles.h"
 
+#include "inspectors/InspectorManager.h"
 #include "shell/KMAbstractDocument.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KMPreferences.h"
 #include "shell/KMSupportFolders.h"
 #include "shell/KytoMorvaneBundle.h"
+#include "stencils/KMResourceController.h"
 #include "stencils/KMTemplatePicker.h"
 #include "tools/KMToolPalette.h"
 #include "window/MorvaneWindowController.h"
@@ -157,6 +159,13 @@ bool MorvaneAppDelegate::openFilesNamedAtLaunch(const QStringList& arguments)
 void MorvaneAppDelegate::applicationDidFinishLaunching(Qt::KeyboardModifiers launchModifiers, bool filesNamedAtLaunch)
 {
     const KFPreferenceWrapper& preferences = KFPreferenceWrapper::sharedPreferenceWrapper();
+    // The stencil browser again when the last quit left it shown and the user wants it back
+    // (Shift at launch keeps only the documents closed).
+    if (preferences.boolForKey(IsPaletteVisibleKey) && preferences.boolForKey(RememberOpenPalettesKey)) {
+        KMResourceController& browser = KMResourceController::sharedResourceController();
+        if (!browser.isVisible())
+            browser.showWindow();
+    }
     if (!filesNamedAtLaunch && !(launchModifiers & Qt::ShiftModifier) && preferences.boolForKey(RememberOpenDocumentsKey))
         openArrayWithKey(DocumentsToOpenOnLaunchKey);
     QTimer::singleShot(0, this, [this] {
@@ -257,9 +266,13 @@ void MorvaneAppDelegate::openUntitledIfNoDocumentIsOpen()
 {
     const KFPreferenceWrapper& preferences = KFPreferenceWrapper::sharedPreferenceWrapper();
     KMDocumentController& controller = KMDocumentController::sharedDocumentController();
-    if (!preferences.boolForKey(OpenUntitledKey) || QApplication::activeModalWidget() || controller.topmostDocument()
-        || !controller.documents().isEmpty())
+    if (!preferences.boolForKey(OpenUntitledKey) || QApplication::activeModalWidget() || controller.topmostDocument())
         return;
+    // Only a document with windows of its own is open to the user: the stencils that the browser,
+    // restored at launch, keeps open for its tiles have none, and leave the first document to come.
+    for (const Ref<KMAbstractDocument>& document : controller.documents())
+        if (!document->windowControllers().isEmpty())
+            return;
     if (preferences.boolForKey(UseDocumentTemplateForNewDocuments))
         if (const Ref<ResourceReference> standard = defaultTemplate()) {
             controller.newDocumentFromTemplate(standard->location());
@@ -346,8 +359,11 @@ void MorvaneAppDelegate::applicationWillTerminate()
             clipboard->clear();
     }
     KFPreferenceWrapper& preferences = KFPreferenceWrapper::sharedPreferenceWrapper();
-    // No stencil browser is open in this version: nothing to restore at the next launch.
-    preferences.setBool(false, IsPaletteVisibleKey);
+    // Taken before anything closes: the browser and the inspector windows as the user left them.
+    preferences.setBool(KMResourceController::hasSharedResourceController()
+                            && KMResourceController::sharedResourceController().isShownToUser(),
+                        IsPaletteVisibleKey);
+    InspectorManager::saveLayoutForNextLaunch();
     QVariantList reopen;
     for (const QString& entry : std::as_const(m_documentsOpenAtQuit))
         reopen.append(entry);

@@ -50,6 +50,12 @@ KMResourceController*& sharedInstance()
     return instance;
 }
 
+KMStencilManager*& sharedBrowserLibrary()
+{
+    static KMStencilManager* library = nullptr;
+    return library;
+}
+
 const QString kWindowFrameKey = QStringLiteral("NSWindow Frame ResourceBrowser");
 const QString kSplitViewKey = QStringLiteral("ResourceBrowserSplitView");
 const QString kToolbarKey = QStringLiteral("NSToolbar Configuration ResourceBrowser");
@@ -58,8 +64,9 @@ const QString kOutlineAutosaveName = QStringLiteral("_ResourceOutlineView");
 constexpr int kStatusBarHeight = 32;    // points
 constexpr int kInitialWidth = 300;      // points
 constexpr int kInitialHeight = 640;     // points
-constexpr int kMinimumTilePane = 60;    // points
-constexpr int kMinimumGraphicsPane = 30; // points
+// The panes' own minimum: the browser's rules keep their real limits, and a pane the splitter
+// gives no room to is collapsed.
+constexpr int kPaneFloor = 1; // points
 
 // The tile area follows the width of what shows it, and the scroll area its height.
 class TileScrollArea : public QScrollArea {
@@ -107,7 +114,8 @@ KMResourceController& KMResourceController::sharedResourceController()
 {
     KMResourceController*& instance = sharedInstance();
     if (!instance) {
-        instance = new KMResourceController(KMStencilManager::defaultManager());
+        KMStencilManager* library = sharedBrowserLibrary();
+        instance = new KMResourceController(library ? *library : KMStencilManager::defaultManager());
         // From now on a stencil document shown goes to the browser.
         KMPaletteEditorWindowController::setStencilPresenter([](GraphDocument* stencil) {
             KMResourceController& browser = sharedResourceController();
@@ -126,6 +134,18 @@ KMResourceController& KMResourceController::sharedResourceController()
 bool KMResourceController::hasSharedResourceController()
 {
     return sharedInstance() != nullptr;
+}
+
+void KMResourceController::setSharedStencilManager(KMStencilManager* manager)
+{
+    if (KMResourceController* old = std::exchange(sharedInstance(), nullptr)) {
+        old->close();
+        delete old;
+        // Until the browser is made again, a stencil shown goes to a window of its own rather
+        // than making a browser over whatever library is set by then.
+        KMPaletteEditorWindowController::setStencilPresenter({});
+    }
+    sharedBrowserLibrary() = manager;
 }
 
 void KMResourceController::resetSharedResourceController()
@@ -236,6 +256,14 @@ void KMResourceController::windowDidLoad()
     if (toolbar() && !UserDefaults::standardUserDefaults().objectForKey(kToolbarKey).isValid())
         toolbar()->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_graphicsPane->resetSubviews();
+    // The program's browser opened with no state restored starts as a first use does.
+    if (sharedInstance() == this) {
+        QPointer<KMResourceController> self(this);
+        queueSelectorOnce(this, QStringLiteral("loadFirstUseConfiguration"), [self] {
+            if (self && !self->m_configurationLoaded)
+                self->loadConfiguration(std::nullopt);
+        });
+    }
     if (m_searchField && toolbar() && !toolbar()->isHidden())
         m_searchField->setFocus();
     else if (m_stencilSelectionMode == 0)
@@ -286,14 +314,14 @@ void KMResourceController::buildContents()
     m_tileScroll = new TileScrollArea(m_splitView);
     m_tileScroll->setObjectName(QStringLiteral("stencilScrollView"));
     m_tileScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tileScroll->setMinimumHeight(kMinimumTilePane);
+    m_tileScroll->setMinimumHeight(kPaneFloor);
     m_tiles = new KMMultipleResourceView;
     m_tileScroll->setWidget(m_tiles);
 
     // Pane 2, the graphics.
     m_graphicsScroll = new TileScrollArea(m_splitView);
     m_graphicsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_graphicsScroll->setMinimumHeight(kMinimumGraphicsPane);
+    m_graphicsScroll->setMinimumHeight(kPaneFloor);
     m_graphicsPane = new KMMultipleStencilGraphicView;
     m_graphicsScroll->setWidget(m_graphicsPane);
 
@@ -305,8 +333,13 @@ void KMResourceController::buildContents()
     m_graphicsScroll->setFocusPolicy(Qt::NoFocus);
     m_splitView->setStretchFactor(1, 1);
     m_splitView->setSizes({160, kInitialHeight - 160 - int(kInitialGraphicsPaneHeight), int(kInitialGraphicsPaneHeight)});
+    // The source list and the graphics pane may be given no room (a double click on their
+    // divider); the rules bring the source list back at once.
+    m_splitView->setCollapsible(0, true);
+    m_splitView->setCollapsible(1, false);
+    m_splitView->setCollapsible(2, true);
     m_splitView->setPositionAutosaveName(kSplitViewKey);
-    connect(m_splitView, &QSplitter::splitterMoved, this, [this] { updateStencilView(); });
+    m_splitView->setDelegate(this);
 
     // The status bar: the graphics pane's toggle and the style tray.
     m_statusBar = new KMStencilPaletteView(central);
@@ -315,11 +348,8 @@ void KMResourceController::buildContents()
     bar->setContentsMargins(6, 4, 6, 2);
     m_graphicsToggle = new QToolButton(m_statusBar);
     m_graphicsToggle->setObjectName(QStringLiteral("graphicsViewToggleButton"));
-    m_graphicsToggle->setText(QStringLiteral("\u2261"));
-    m_graphicsToggle->setCheckable(true);
-    m_graphicsToggle->setChecked(true);
     m_graphicsToggle->setAutoRaise(true);
-    connect(m_graphicsToggle, &QToolButton::toggled, this, [this](bool shown) { m_graphicsScroll->setVisible(shown); });
+    connect(m_graphicsToggle, &QToolButton::clicked, this, [this] { toggleStencilGraphicViewAction(); });
     bar->addWidget(m_graphicsToggle);
     m_styleMatrix = new KMStyleWidgetController(this);
     m_styleMatrix->setGraphics({});
@@ -432,6 +462,18 @@ bool KMResourceController::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Resize:
             if (window()->isVisible())
                 UserDefaults::standardUserDefaults().setObject(frameString(window()->geometry()), kWindowFrameKey);
+            break;
+        case QEvent::WindowStateChange:
+            // Maximizing zooms: the window becomes just large enough for its tiles.
+            if (window()->windowState() & Qt::WindowMaximized) {
+                QPointer<KMResourceController> self(this);
+                queueSelectorOnce(this, QStringLiteral("zoom"), [self] {
+                    if (!self || !self->isWindowLoaded())
+                        return;
+                    self->window()->setWindowState(self->window()->windowState() & ~Qt::WindowMaximized);
+                    self->zoom();
+                });
+            }
             break;
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:
@@ -564,6 +606,8 @@ void KMResourceController::showResourceReference(const Ref<KFObject>& item)
     if (!item)
         return;
     window();
+    // A browser told what to show is set up: the first use's stencil must not replace it.
+    m_configurationLoaded = true;
     if (m_stencilSelectionMode == 1) {
         auto* resourceItem = dynamic_cast<KMResourceItem*>(item.get());
         if (QTreeWidgetItem* row = resourceItem ? rowForItem(resourceItem) : nullptr) {

@@ -7,6 +7,7 @@
 #include "KytoAppKit/KAContextButton.h"
 #include "KytoAppKit/KAControlAdditions.h"
 #include "KytoAppKit/KASearchField.h"
+#include "KytoAppKit/KASplitView.h"
 #include "KytoAppKit/KAToolbarWindowController.h"
 #include "KytoFoundation/Ref.h"
 #include "stencils/KMResourceItem.h"
@@ -14,6 +15,9 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QVariantMap>
+
+#include <optional>
 
 class Graphic;
 class GraphDocument;
@@ -50,13 +54,22 @@ class KMResourceController : public KAToolbarWindowController,
                              public KAWindowCascadeDataSource,
                              public KMResourceOutlineViewDelegate,
                              public KASearchFieldDelegate,
-                             public KAContextControlDelegate {
+                             public KAContextControlDelegate,
+                             public KASplitViewDelegate {
     Q_OBJECT
 public:
     static constexpr qreal kPopUpFormHeight = 25;  // points: at or below, the compact form shows
     static constexpr qreal kSourceListRowHeight = 20;
     static constexpr qreal kRowHeight = 18;
     static constexpr qreal kInitialGraphicsPaneHeight = 90;
+    // The panes' limits (points): the tile area never shrinks below kMinimumTileArea, nor the
+    // window so far that it would; a shown graphics pane is at least kMinimumGraphicsPane, and a
+    // divider leaving it kGraphicsPaneSnap or more snaps it there (less hides it); a graphics
+    // pane of kHiddenGraphicsPane or less counts as hidden.
+    static constexpr qreal kMinimumTileArea = 183;
+    static constexpr qreal kMinimumGraphicsPane = 90;
+    static constexpr qreal kGraphicsPaneSnap = 45;
+    static constexpr qreal kHiddenGraphicsPane = 1;
     // Tags of the pop-up form's entries: a library entry in a submenu, the recents, the
     // favourites.
     static constexpr int kSubmenuTag = 103, kRecentsTag = 101, kFavoritesTag = 102;
@@ -64,6 +77,9 @@ public:
     // The one browser, made on first use.
     static KMResourceController& sharedResourceController();
     static bool hasSharedResourceController();
+    // The library the one browser is made for (the default library unless set); setting it
+    // frees a browser made for another.
+    static void setSharedStencilManager(KMStencilManager* manager);
     // Replaces the browser with a new one, forgetting its saved frame, pane sizes and toolbar.
     static void resetSharedResourceController();
     // Where the outline keeps its expanded rows; the recents and favourites by default.
@@ -75,6 +91,8 @@ public:
 
     KMStencilManager& stencilManager() const { return m_manager; }
     bool isVisible();
+    // On screen, or only stepped aside while the program is inactive: what the user left shown.
+    bool isShownToUser() { return isVisible() || m_hiddenOnDeactivation; }
     QString toolbarConfigurationName() const override { return QStringLiteral("ResourceBrowser"); }
     bool shouldCascadeWindows() const override { return false; }
     QList<QWidget*> windowsThatShouldBeAvoided() const override;
@@ -148,6 +166,44 @@ public:
     KMStencilPaletteView* statusBarView() const { return m_statusBar; }
     KMStyleWidgetController* styleMatrix() const { return m_styleMatrix; }
     QToolButton* graphicsViewToggleButton() const { return m_graphicsToggle; }
+
+    // ---- Saved configuration ------------------------------------------------------------------
+    // The browser's state as a property list: "visible", "miniaturized", "frame", "splitview",
+    // "selectedStencils", "UseStencilWells", "outlineViewItems"; none while the window was never
+    // made.
+    std::optional<QVariantMap> saveConfiguration();
+    // Restores a saved state; none sets the browser up for a first use (the "Shapes" stencil
+    // selected, the recents and favourites expanded). Entries of the wrong kind are ignored.
+    void loadConfiguration(const std::optional<QVariantMap>& configuration);
+    // The item path of an outline row ("FAVORITES/Network"): its segment after its parents'.
+    QString outlineViewPersistentObjectForItem(const QTreeWidgetItem* row) const;
+    // The item an item path names, looked up from the four lists; null for none.
+    Ref<KMResourceItem> outlineViewItemForPersistentObject(const QString& path) const;
+    Ref<KMResourceItem> persistentItemForPathComponents(QStringList components, const KMResourceItemList& children) const;
+
+    // ---- Pane layout and window sizing ------------------------------------------------------
+    bool splitViewCanCollapseSubview(KASplitView* split, QWidget* pane) const;
+    bool splitViewShouldCollapseSubviewForDoubleClickOnDividerAtIndex(KASplitView* split, QWidget* pane,
+                                                                     int dividerIndex) override;
+    qreal splitViewConstrainSplitPosition(KASplitView* split, qreal proposed, int dividerIndex) override;
+    void splitViewResizeSubviewsWithOldSize(KASplitView* split, int oldLength, const QList<int>& oldSizes) override;
+    void splitViewDidResizeSubviews(KASplitView* split) override;
+    void animationDidEnd(KASplitView* split) override;
+    // The window size the browser accepts when proposed: it never shrinks the tile area below
+    // kMinimumTileArea.
+    QSize windowWillResizeToSize(QSize proposed);
+    // The zoomed frame: just large enough for the tiles, within defaultFrame (the screen).
+    QRect windowWillUseStandardFrame(const QRect& defaultFrame);
+    // Zooms the window to its standard frame, or back to the user's frame when it is there.
+    void zoom();
+    // Shows or hides the graphics pane, animated.
+    void toggleStencilGraphicViewAction();
+    void updateGraphicsViewToggleButton();
+    // "DataRevealDown" while the graphics pane shows, else "DataReveal".
+    QString graphicsViewToggleImageName() const;
+    bool isAnimatingSplitterResize() const { return m_isAnimatingSplitterResize; }
+    // The graphics pane's height when last hidden; negated while it shows.
+    qreal lastGraphicViewHeight() const { return m_lastGraphicViewHeight; }
 
     // ---- Notifications -----------------------------------------------------------------------
     void stencilSelectionDidChange(const Notification& notification);
@@ -277,6 +333,9 @@ private:
     void fixupIndicatorVisibility();
     void queueIndicatorCheck();
     void setupKeyViewLoop();
+    void applyPaneSizes(const QList<int>& sizes);
+    void applyWindowMinimumHeight();
+    void selectConfiguredStencils(const QList<Ref<KFObject>>& items);
     // Toolbar and menus.
     void buildToolbar();
     QMenu* searchMenuTemplate();
@@ -312,6 +371,14 @@ private:
     QHash<int, Ref<KMResourceItem>> m_draggedRows;
     QPointer<QMimeData> m_dragData;
     qreal m_lastGraphicViewHeight = kInitialGraphicsPaneHeight;
+    bool m_isAnimatingSplitterResize = false;
+    // Pane 0's size before an animation of the graphics pane: the animation leaves it alone.
+    int m_sourceListHeightBeforeAnimation = -1;
+    QString m_toggleImageName;
+    // The frame the user gave the window before it was zoomed.
+    std::optional<QRect> m_userFrame;
+    // Whether a saved state (or the first use's set-up) was applied.
+    bool m_configurationLoaded = false;
     Ref<KMResourceItem> m_progressIndicatingItem;
     QProgressBar* m_progressIndicator = nullptr;
     // Rows and the items they show (kept alive while shown).

@@ -29,25 +29,6 @@ const QString kCountKey = QStringLiteral("count");
 const QString kMoveIndexesKey = QStringLiteral("moveIndexes");
 const QString kDragOperationKey = QStringLiteral("dragOperation");
 
-// The element's text, as the stencil list file writes it.
-QString xmlText(const Ref<KFXMLElement>& element)
-{
-    if (!element)
-        return {};
-    auto document = makeRef<KFXMLDocument>(element->name());
-    KFXMLElement* root = document->rootElement();
-    for (const auto& [name, value] : element->attributes())
-        root->setAttribute(name, value);
-    for (const KFXMLNode& child : element->children()) {
-        if (child.isElement())
-            root->appendChild(child.element);
-        else
-            root->appendString(child.text);
-    }
-    KMError error;
-    return QString::fromUtf8(document->xmlDataAsFragment(true, &error));
-}
-
 bool isInFavorites(const KMResourceItemList& favorites, const KMResourceItem* item, int depth = 0)
 {
     if (depth > KMStencilCategory::kMaxScanDepth)
@@ -69,15 +50,15 @@ void appendDragTexts(const KMResourceItem* item, QStringList& texts)
         return;
     if (auto* alias = dynamic_cast<const KMStencilReferenceAlias*>(item)) {
         if (KMStencilReference* stencil = alias->stencilReference(); stencil && !stencil->locationAsString().isEmpty())
-            texts.append(xmlText(stencil->xmlElement()));
+            texts.append(KMStencilManager::xmlTextOfElement(stencil->xmlElement()));
         return;
     }
     if (dynamic_cast<const KMStencilCategory*>(item)) {
-        texts.append(xmlText(item->xmlElement()));
+        texts.append(KMStencilManager::xmlTextOfElement(item->xmlElement()));
         return;
     }
     if (dynamic_cast<const KMStencilCategoryStencilReference*>(item) && !item->locationAsString().isEmpty())
-        texts.append(xmlText(item->xmlElement()));
+        texts.append(KMStencilManager::xmlTextOfElement(item->xmlElement()));
 }
 
 } // namespace

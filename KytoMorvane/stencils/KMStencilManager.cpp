@@ -819,6 +819,24 @@ Ref<KMResourceItem> KMStencilManager::objectFromFlatXMLElement(const KFXMLElemen
     return {};
 }
 
+QString KMStencilManager::xmlTextOfElement(const Ref<KFXMLElement>& element)
+{
+    if (!element)
+        return {};
+    auto document = makeRef<KFXMLDocument>(element->name());
+    KFXMLElement* root = document->rootElement();
+    for (const auto& [name, value] : element->attributes())
+        root->setAttribute(name, value);
+    for (const KFXMLNode& child : element->children()) {
+        if (child.isElement())
+            root->appendChild(child.element);
+        else
+            root->appendString(child.text);
+    }
+    KMError error;
+    return QString::fromUtf8(document->xmlDataAsFragment(true, &error));
+}
+
 Ref<KMResourceItem> KMStencilManager::objectFromFlatXMLString(const QString& xml) const
 {
     const Ref<KFXMLDocument> document = parseElementText(xml);

@@ -110,6 +110,8 @@ public:
     static Ref<KFXMLElement> flatXMLElementForObject(const KMResourceItem* item);
     Ref<KMResourceItem> objectFromFlatXMLElement(const KFXMLElement& element) const;
     Ref<KMResourceItem> objectFromFlatXMLString(const QString& xml) const;
+    // An element's text, as the stencil list file writes it.
+    static QString xmlTextOfElement(const Ref<KFXMLElement>& element);
     // Writes the list file; a failure is shown once, until a write succeeds again.
     bool serializeStencilList();
     void populateSourceList(KMStencilCategory* list, const QList<const KFXMLElement*>& elements);

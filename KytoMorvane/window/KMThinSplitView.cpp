@@ -11,9 +11,9 @@ namespace {
 constexpr qreal kGripLength = 8; // points
 
 
-class ThinHandle : public QSplitterHandle {
+class ThinHandle : public KASplitViewHandle {
 public:
-    ThinHandle(Qt::Orientation orientation, KMThinSplitView* parent) : QSplitterHandle(orientation, parent) {}
+    ThinHandle(Qt::Orientation orientation, KMThinSplitView* parent) : KASplitViewHandle(orientation, parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -1,13 +1,17 @@
 // Launching and quitting: support folders in the private home, the documents of the last quit
-// reopened (not while Shift is held), refused shape files logged and skipped, and the reopen
-// list written at quit as "~/" paths.
+// reopened (not while Shift is held), refused shape files logged and skipped, the reopen list
+// written at quit as "~/" paths, and the stencil browser shown again as the last quit left it.
 #include "ShellTestSupport.h"
+#include "../stencils/ResourceBrowserFixture.h"
 #include "../../../MorvaneShapes/tests/LogCapture.h"
 
+#include "inspectors/KMInspectorRegistry.h"
 #include "shell/KMDocumentController.h"
 #include "shell/KMPreferences.h"
 #include "shell/MorvaneAppDelegate.h"
 
+#include "AppKit/Window.h"
+#include "Foundation/GeometryStrings.h"
 #include "Foundation/UserDefaults.h"
 #include "shapes/Shape.h"
 
@@ -169,6 +173,109 @@ TEST(MorvaneAppDelegate, QuitStoresTheShownDocumentsHomeRelative)
     untitled->close();
     shown->close();
 }
+
+namespace {
+
+// The program's own browser over the test's library, kept with the inspector layout as the
+// program keeps it.
+class DelegateBrowserTest : public ResourceBrowserTest {
+protected:
+    void SetUp() override
+    {
+        ResourceBrowserTest::SetUp();
+        KMInspectorRegistry::install();
+        KIInspectorRegistry::setInspectorDefaultsVersion(QStringLiteral("5.0"));
+        saveStencil(QStringLiteral("Shapes.mvstencil"));
+        startManager();
+        KMResourceController::setSharedStencilManager(manager.get());
+    }
+    void TearDown() override
+    {
+        KMResourceController::setSharedStencilManager(nullptr);
+        ResourceBrowserTest::TearDown();
+    }
+    static QVariantMap keptBrowserState()
+    {
+        return UserDefaults::standardUserDefaults()
+            .objectForKey(KIInspectorConfigurationDefaultsKey)
+            .toMap()
+            .value(KMInspectorRegistry::StencilPaletteKey)
+            .toMap();
+    }
+};
+
+} // namespace
+
+// The quit records the browser while it is still on screen: the layout kept for the next run
+// holds it shown at its frame, not as the closing windows leave it.
+TEST_F(DelegateBrowserTest, QuitRecordsWhetherTheBrowserIsShownBeforeAnythingCloses)
+{
+    MorvaneAppDelegate& delegate = MorvaneAppDelegate::sharedDelegate();
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    delegate.applicationWillTerminate();
+    EXPECT_FALSE(defaults.objectForKey(IsPaletteVisibleKey).toBool()) << "no browser was made";
+    EXPECT_FALSE(KMResourceController::hasSharedResourceController()) << "the quit made one";
+
+    KMResourceController& browser = KMResourceController::sharedResourceController();
+    browser.showWindow();
+    const QRect frame(60, 70, 320, 660);
+    browser.window()->setGeometry(frame);
+    QApplication::processEvents();
+    delegate.applicationWillTerminate();
+    EXPECT_TRUE(defaults.objectForKey(IsPaletteVisibleKey).toBool());
+    EXPECT_EQ(keptBrowserState().value(QStringLiteral("visible")), QVariant(true));
+    EXPECT_EQ(keptBrowserState().value(QStringLiteral("frame")).toString(), stringFromRect(QRectF(frame)));
+
+    browser.close();
+    QApplication::processEvents();
+    delegate.applicationWillTerminate();
+    EXPECT_FALSE(defaults.objectForKey(IsPaletteVisibleKey).toBool());
+    EXPECT_EQ(keptBrowserState().value(QStringLiteral("visible")), QVariant(false));
+}
+
+namespace {
+
+struct BrowserAtLaunch {
+    bool shownAtQuit;
+    bool rememberPalettes;
+    Qt::KeyboardModifiers modifiers;
+    bool shown;
+};
+
+class DelegateBrowserLaunchTest : public DelegateBrowserTest, public ::testing::WithParamInterface<BrowserAtLaunch> {};
+
+} // namespace
+
+// Launching shows the browser when the last quit left it shown and the preference asks for it
+// (Shift keeps only documents closed). The layout kept at that quit, restored after, places the
+// browser but never shows it by itself.
+TEST_P(DelegateBrowserLaunchTest, ShowsTheBrowserLeftShownOnlyWhenThePreferenceAsks)
+{
+    const BrowserAtLaunch& row = GetParam();
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(row.shownAtQuit, IsPaletteVisibleKey);
+    defaults.setObject(row.rememberPalettes, RememberOpenPalettesKey);
+    const QRect frame(80, 90, 320, 640);
+    defaults.setObject(QVariantMap{{KIInspectorVersionKey, QStringLiteral("5.0")},
+                                   {KMInspectorRegistry::StencilPaletteKey,
+                                    QVariantMap{{QStringLiteral("visible"), true}, {QStringLiteral("frame"), stringFromRect(QRectF(frame))}}}},
+                       KIInspectorConfigurationDefaultsKey);
+
+    launch(row.modifiers);
+    ASSERT_TRUE(KMInspectorRegistry::sharedInspector().restoreLaunchConfiguration());
+    QApplication::processEvents();
+
+    ASSERT_TRUE(KMResourceController::hasSharedResourceController());
+    KMResourceController& browser = KMResourceController::sharedResourceController();
+    EXPECT_EQ(browser.isVisible(), row.shown);
+    EXPECT_EQ(browser.window()->geometry(), frame);
+    browser.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(MorvaneAppDelegate, DelegateBrowserLaunchTest,
+                         ::testing::Values(BrowserAtLaunch{true, true, Qt::ShiftModifier, true},
+                                           BrowserAtLaunch{true, false, Qt::NoModifier, false},
+                                           BrowserAtLaunch{false, true, Qt::NoModifier, false}));
 
 // "Color Profiles Folder" makes the folder when it is missing and shows it; when it cannot be
 // made or shown, the user is told why, with the folder named.

@@ -148,3 +148,149 @@ TEST(StencilBrowserUserSession, PicksShapesFromTheLibraryAndDragsAGraphicOntoThe
                                                                       << programLog(log).toStdString();
     EXPECT_EQ(program.process().exitCode(), 0) << programLog(log).toStdString();
 }
+
+namespace {
+
+// The window's frame as xwininfo reports it: its absolute position and its size.
+std::optional<WindowGeometry> xwininfoFrame(const UserSessionDisplay& display, const QString& window)
+{
+    const std::optional<QByteArray> info = runSessionCommand(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window},
+                                                             display.environment);
+    if (!info)
+        return std::nullopt;
+    WindowGeometry frame;
+    int found = 0;
+    for (const QString& line : QString::fromUtf8(*info).split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        const int value = trimmed.section(QLatin1Char(':'), 1).trimmed().toInt();
+        if (trimmed.startsWith(QLatin1String("Absolute upper-left X:")))
+            frame.x = value, ++found;
+        else if (trimmed.startsWith(QLatin1String("Absolute upper-left Y:")))
+            frame.y = value, ++found;
+        else if (trimmed.startsWith(QLatin1String("Width:")))
+            frame.width = value, ++found;
+        else if (trimmed.startsWith(QLatin1String("Height:")))
+            frame.height = value, ++found;
+    }
+    return found == 4 ? std::optional(frame) : std::nullopt;
+}
+
+// Opens the Window menu of the focused document window and goes down steps entries from its
+// first one.
+bool windowMenuEntry(const UserSessionDisplay& display, int steps)
+{
+    if (!display.keys(QStringLiteral("alt+w")))
+        return false;
+    QThread::msleep(300);
+    for (int step = 0; step < steps; ++step)
+        if (!display.keys(QStringLiteral("Down")))
+            return false;
+    return true;
+}
+
+// Window menu: Minimize, New Window on Document, Show Tools, Show Inspectors, Show All
+// Inspectors, Show Stencils, Workspaces; Workspaces: Save Workspace…, Default Workspace, then
+// the stored ones.
+constexpr int kShowStencilsEntry = 5;
+constexpr int kWorkspacesEntry = 6;
+
+} // namespace
+
+// The browser left shown at quit opens again at launch where it was; a workspace stored with it
+// brings it back there after it moved.
+TEST(StencilBrowserUserSession, TheBrowserComesBackAtItsFrameAfterARestartAndWithAStoredWorkspace)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it): no X server to run the program in";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty()) << "xwininfo is missing: run scripts/setup";
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    UserSessionDisplay display;
+    std::unique_ptr<SessionChildProcess> server;
+    QString error;
+    if (!display.startServer(server, error))
+        GTEST_SKIP() << "Xvfb did not start: " << error.toStdString();
+    ASSERT_TRUE(prepareProgramEnvironment(display, home.path(), error)) << error.toStdString();
+    const QString log = home.filePath(QStringLiteral("program.log"));
+    const QString artefacts = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artefacts");
+    ASSERT_TRUE(QDir().mkpath(artefacts));
+
+    // First run: the browser opened, moved, and the workspace stored with it.
+    std::optional<WindowGeometry> stored;
+    {
+        std::unique_ptr<SessionChildProcess> started;
+        const QString document = launchProgram(display, server, started, log, error);
+        ASSERT_FALSE(document.isEmpty()) << error.toStdString() << "\n" << programLog(log).toStdString();
+        ASSERT_TRUE(display.focus(document));
+        const QStringList before = display.windows();
+        ASSERT_TRUE(windowMenuEntry(display, kShowStencilsEntry));
+        ASSERT_TRUE(display.keys(QStringLiteral("Return")));
+        const QString browser = display.waitForNewWindow(before, QStringLiteral("^Stencils$"));
+        ASSERT_FALSE(browser.isEmpty()) << programLog(log).toStdString();
+        ASSERT_TRUE(display.xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), browser, QStringLiteral("140"),
+                                     QStringLiteral("90")}));
+        QThread::msleep(500);
+        stored = xwininfoFrame(display, browser);
+        ASSERT_TRUE(stored.has_value());
+        ASSERT_EQ(QPoint(stored->x, stored->y), QPoint(140, 90)) << "the browser did not move";
+        EXPECT_TRUE(display.screenshot(browser, artefacts + QStringLiteral("/StencilBrowserUserSession-workspace-stored.png")));
+
+        ASSERT_TRUE(display.focus(document));
+        const QStringList beforeDialog = display.windows();
+        ASSERT_TRUE(windowMenuEntry(display, kWorkspacesEntry));
+        ASSERT_TRUE(display.keys(QStringLiteral("Right")));
+        QThread::msleep(300);
+        ASSERT_TRUE(display.keys(QStringLiteral("Return"))); // Save Workspace…
+        const QString dialog = display.waitForNewWindow(beforeDialog, QStringLiteral("^Save Workspace$"));
+        ASSERT_FALSE(dialog.isEmpty()) << "no dialog asked for the workspace's name\n" << programLog(log).toStdString();
+        ASSERT_TRUE(display.focus(dialog));
+        ASSERT_TRUE(display.type(QStringLiteral("Mine")));
+        ASSERT_TRUE(display.keys(QStringLiteral("Return")));
+        QThread::msleep(500);
+
+        ASSERT_TRUE(display.focus(document));
+        ASSERT_TRUE(display.keys(QStringLiteral("ctrl+q")));
+        ASSERT_TRUE(started->process().waitForFinished(kStepMilliseconds)) << programLog(log).toStdString();
+        EXPECT_EQ(started->process().exitCode(), 0) << programLog(log).toStdString();
+    }
+
+    // Second run: the browser shown again at its frame; then moved elsewhere, and the workspace
+    // loaded.
+    std::unique_ptr<SessionChildProcess> started;
+    const QString document = launchProgram(display, server, started, log, error);
+    ASSERT_FALSE(document.isEmpty()) << error.toStdString() << "\n" << programLog(log).toStdString();
+    ASSERT_TRUE(display.focus(document));
+    const QString browser = display.waitForNewWindow({}, QStringLiteral("^Stencils$"));
+    ASSERT_FALSE(browser.isEmpty()) << "the browser left shown did not open at launch\n" << programLog(log).toStdString();
+    QThread::msleep(500);
+    const std::optional<WindowGeometry> relaunched = xwininfoFrame(display, browser);
+    ASSERT_TRUE(relaunched.has_value());
+    EXPECT_EQ(QRect(relaunched->x, relaunched->y, relaunched->width, relaunched->height),
+              QRect(stored->x, stored->y, stored->width, stored->height));
+    ASSERT_TRUE(display.xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), browser, QStringLiteral("500"),
+                                 QStringLiteral("300")}));
+    QThread::msleep(500);
+    const std::optional<WindowGeometry> moved = xwininfoFrame(display, browser);
+    ASSERT_TRUE(moved.has_value());
+    ASSERT_EQ(QPoint(moved->x, moved->y), QPoint(500, 300));
+
+    ASSERT_TRUE(display.focus(document));
+    ASSERT_TRUE(windowMenuEntry(display, kWorkspacesEntry));
+    ASSERT_TRUE(display.keys(QStringLiteral("Right")));
+    QThread::msleep(300);
+    for (const char* key : {"Down", "Down", "Return"}) // past Default Workspace to "Mine"
+        ASSERT_TRUE(display.keys(QString::fromLatin1(key)));
+    QThread::msleep(1000);
+    const QStringList shown = display.windows(QStringLiteral("^Stencils$"));
+    ASSERT_FALSE(shown.isEmpty()) << "the workspace left no browser shown";
+    const std::optional<WindowGeometry> restored = xwininfoFrame(display, shown.last());
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_TRUE(display.screenshot(shown.last(), artefacts + QStringLiteral("/StencilBrowserUserSession-workspace-restored.png")));
+    EXPECT_EQ(QRect(restored->x, restored->y, restored->width, restored->height),
+              QRect(stored->x, stored->y, stored->width, stored->height));
+
+    ASSERT_TRUE(display.focus(document));
+    ASSERT_TRUE(display.keys(QStringLiteral("ctrl+q")));
+    ASSERT_TRUE(started->process().waitForFinished(kStepMilliseconds)) << programLog(log).toStdString();
+}
