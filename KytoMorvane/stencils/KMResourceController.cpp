@@ -539,6 +539,7 @@ QList<Ref<KFObject>> KMResourceController::cleanupResourceReferenceItems(const Q
 
 void KMResourceController::selectStencils(const QList<Ref<KFObject>>& items)
 {
+    m_shownSelection = items;
     QList<Ref<KFObject>> recents;
     for (const Ref<KFObject>& object : items)
         if (object && !isSourceList(object.get()))

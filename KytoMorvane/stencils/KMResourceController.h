@@ -386,6 +386,8 @@ private:
     QMenu* m_popUpMenu = nullptr;
     QAction* m_selectedEntry = nullptr;
     QHash<const QAction*, QList<Ref<KFObject>>> m_entryObjects;
+    // The rows the tiles were last made for, as selected (kept alive, so never mistaken for others).
+    QList<Ref<KFObject>> m_shownSelection;
     bool m_reloading = false;
     bool m_clearingSelections = false;
     bool m_swapping = false;

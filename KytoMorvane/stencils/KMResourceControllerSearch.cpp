@@ -313,10 +313,14 @@ void KMResourceController::searchResultsChanged(const Notification& notification
         row->setExpanded(true);
         m_reloading = reloading;
     }
-    // The selection is shown again: a selected result may have changed.
-    if (m_stencilSelectionMode == 1)
-        updateStencilSelection(selectedStencilsCollapseArray(false));
-    else if (m_selectedEntry)
+    // The selection is shown again when a selected result changed, or the results row itself is
+    // selected (its tiles are the results). Other rows stay the same items: showing them again
+    // would only make the tiles anew and record the stencils as recent once more, at every key.
+    if (m_stencilSelectionMode == 1) {
+        const QList<Ref<KFObject>> selection = selectedStencilsCollapseArray(false);
+        if (selection != m_shownSelection || selection.contains(Ref<KFObject>(list)))
+            updateStencilSelection(selection);
+    } else if (m_selectedEntry)
         selectStencilsAction(m_selectedEntry);
     // The spinner's place is known once the row has been drawn.
     if (m_outline)

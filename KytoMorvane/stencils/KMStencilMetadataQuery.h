@@ -1,8 +1,9 @@
 #pragma once
 // The local stencil search's file query: walks the stencil folders on a worker thread for stencil
 // files whose name, or (for native stencils) whose graphics' texts, notes or user data, hold the
-// search text literally, case and accents aside. What a native stencil holds is read once and kept
-// while the file's modification time and size stay the same. The start, each batch of files found
+// search text literally, case and accents aside. Each folder's entries and what each native stencil
+// holds are read once and kept until the folder's watch reports them changed (where no watch can,
+// while the file's modification time and size stay the same). The start, each batch of files found
 // and the end are announced on the main loop; a stopped or restarted query's late batches are
 // dropped. Main thread only, apart from the walk itself.
 #include "KytoFoundation/KFObject.h"

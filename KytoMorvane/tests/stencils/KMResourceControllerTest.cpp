@@ -1,6 +1,7 @@
 // The stencil browser: its window and lists on first launch, the recents, graphics selected in
 // one tile at a time with the graphics pane and style tray following, canvas changes, stencil
 // windows closing, and the two forms of the source list.
+#include "LoopbackStencilSite.h" // spinUntil
 #include "StencilLibraryFixture.h"
 #include "../ShellTestSupport.h"
 #include "../../../MorvaneShapes/tests/LogCapture.h"
@@ -15,6 +16,7 @@
 #include "stencils/KMMultipleStencilGraphicView.h"
 #include "stencils/KMResourceController.h"
 #include "stencils/KMResourceOutlineView.h"
+#include "stencils/KMSearchSourceList.h"
 #include "stencils/KMStencilGraphicView.h"
 #include "stencils/KMStencilPaletteView.h"
 #include "stencils/KMStencilView.h"
@@ -47,6 +49,8 @@
 #include <QScreen>
 #include <QSplitterHandle>
 #include <QTreeWidgetItem>
+
+#include <sys/stat.h>
 
 #include "ResourceBrowserFixture.h"
 
@@ -107,6 +111,38 @@ TEST_F(ResourceBrowserTest, FlatLibraryListsEveryStencilOnceAndTheSixthStencilSh
     EXPECT_EQ(b.stencilOutlineView()->selectedItems().first(), library->child(5));
     ASSERT_EQ(stencilTiles().size(), 1);
     EXPECT_EQ(stencilTiles().first()->title(), QStringLiteral("Network"));
+}
+
+// Typing a search text leaves the tiles of stencils chosen outside the results as they were: the
+// recents are not written again at each key and each batch found.
+TEST_F(ResourceBrowserTest, TypingASearchLeavesTheChosenStencilsTilesAndTheRecentsAlone)
+{
+    saveStencil(QStringLiteral("Arrows.mvstencil"));
+    saveStencil(QStringLiteral("Boxes.mvstencil"));
+    KMResourceController& b = open();
+    QTreeWidgetItem* library = topRow(KMStencilSourceList::All);
+    ASSERT_EQ(childTitles(library), (QStringList{"Arrows", "Boxes"}));
+    library->child(1)->setSelected(true);
+    ASSERT_EQ(stencilTiles().size(), 1);
+    const QByteArray listFile = QFile::encodeName(stencilListFile(userFolder));
+    // The list is written whole into a new file put in the old one's place.
+    const auto written = [&] {
+        struct stat status {};
+        EXPECT_EQ(::stat(listFile.constData(), &status), 0);
+        return std::pair(status.st_ino, qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec);
+    };
+    const auto before = written();
+    const QStringList recents = recentTitles();
+    const auto type = [&](const QString& text) {
+        b.setSearchString(text);
+        return spinUntil([&] { return !b.searchList()->isActive(); });
+    };
+    for (const QString& text : {QStringLiteral("a"), QStringLiteral("ar"), QStringLiteral("arrows")})
+        ASSERT_TRUE(type(text)) << qPrintable(text);
+    EXPECT_EQ(written(), before);
+    EXPECT_EQ(recentTitles(), recents);
+    ASSERT_EQ(stencilTiles().size(), 1);
+    EXPECT_EQ(stencilTiles().first()->title(), QStringLiteral("Boxes"));
 }
 
 TEST_F(ResourceBrowserTest, GraphicsAreSelectedInOneTileAtATimeAndTheGraphicsPaneAndTrayFollow)

@@ -2,7 +2,7 @@
 // names or contents hold the text (literally, case and accents aside), each once by title, leaving
 // out other applications' stencils; its message rows while and after searching; a remote search's
 // minimum length, a change of mode, a failing answer; rows kept in place and announced only on
-// change.
+// change; a search asked again after files changed.
 #include "LoopbackStencilSite.h" // spinUntil
 #include "StencilLibraryFixture.h"
 
@@ -24,8 +24,14 @@
 
 #include <QColor>
 #include <QDir>
+#include <QDirIterator>
 #include <QScopeGuard>
 #include <QStandardPaths>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -234,6 +240,85 @@ TEST_F(SearchListTest, ARemoteSearchThatFailsAfterThreeStencilsKeepsThemAndAddsT
     EXPECT_EQ(rows.mid(0, 3), (QStringList{"Net 1", "Net 2", "Net 3"}));
     EXPECT_TRUE(message().startsWith(QStringLiteral("Search error: "))) << qPrintable(message());
     EXPECT_EQ(messageColour(), QColor(Qt::red));
+}
+
+// A search asked again after each change finds what a search made afresh finds, in the order a
+// recursive walk of the folders gives: nothing read before the change stands for a file it
+// changed, even one rewritten in place with its size and time put back, or a package's data file.
+TEST_F(SearchListTest, ASearchAfterAChangeFindsWhatAFreshSearchFinds)
+{
+    const QString library = QDir(dataHome.path()).filePath(QStringLiteral("Library"));
+    const QString plain = writeStencil(library, QStringLiteral("A/Plain.mvstencil"), stencilWith("plain"));
+    writeStencil(library, QStringLiteral("A/Cables.mvstencil"), stencilWith("net cables"));
+    const QString packageData = writeStencil(library, QStringLiteral("B/Pack.mvstencil/data.plist"), stencilWith("plain"));
+    writeStencil(library, QStringLiteral("B/Telnet.vss"), "found by its name");
+    const auto search = [&](KMStencilMetadataQuery& query) {
+        query.setSearchText(QStringLiteral("NET"));
+        query.setSearchScopes({library});
+        EXPECT_TRUE(query.startQuery());
+        EXPECT_TRUE(spinUntil([&] { return !query.isGathering(); }));
+        QStringList found;
+        for (const QString& path : query.results())
+            found.append(QDir(library).relativeFilePath(path));
+        return found;
+    };
+    const auto walkOrder = [&](QStringList found) {
+        QStringList ordered;
+        QDirIterator it(library, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (const QString relative = QDir(library).relativeFilePath(it.next()); found.contains(relative))
+                ordered.append(relative);
+        return ordered;
+    };
+    // Written in place through the same file, then given back its time to the nanosecond.
+    const auto rewriteKeepingSizeAndTime = [](const QString& path, const QByteArray& content) {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat before;
+        ASSERT_EQ(::stat(name.constData(), &before), 0);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(content), qint64(before.st_size));
+        file.close();
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+    };
+    auto kept = makeRef<KMStencilMetadataQuery>();
+    const auto sorted = [](QStringList paths) {
+        paths.sort();
+        return paths;
+    };
+    EXPECT_EQ(sorted(search(*kept)), (QStringList{"A/Cables.mvstencil", "B/Telnet.vss"}));
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        QStringList expected; // in any order
+    } cases[] = {
+        {"a stencil rewritten in place, its size and time put back", [&] { rewriteKeepingSizeAndTime(plain, stencilWith("inet!")); },
+         {"A/Cables.mvstencil", "A/Plain.mvstencil", "B/Telnet.vss"}},
+        {"a package's data file rewritten in place, its time put back", [&] { rewriteKeepingSizeAndTime(packageData, stencilWith("a net")); },
+         {"A/Cables.mvstencil", "A/Plain.mvstencil", "B/Pack.mvstencil", "B/Telnet.vss"}},
+        {"a stencil renamed", [&] { ASSERT_TRUE(QFile::rename(plain, QDir(library).filePath("B/Moved.mvstencil"))); },
+         {"A/Cables.mvstencil", "B/Moved.mvstencil", "B/Pack.mvstencil", "B/Telnet.vss"}},
+        {"a stencil in a new folder", [&] { writeStencil(library, "C/D/Hub.mvstencil", stencilWith("ethernet hub")); },
+         {"A/Cables.mvstencil", "B/Moved.mvstencil", "B/Pack.mvstencil", "B/Telnet.vss", "C/D/Hub.mvstencil"}},
+        {"a folder put in another's place", [&] {
+             ASSERT_TRUE(QDir(library).rename("A", "../Old A"));
+             writeStencil(library, "A/Cables.mvstencil", stencilWith("copper"));
+         }, {"B/Moved.mvstencil", "B/Pack.mvstencil", "B/Telnet.vss", "C/D/Hub.mvstencil"}},
+        {"the library put in another's place", [&] {
+             ASSERT_TRUE(QDir(dataHome.path()).rename("Library", "Old Library"));
+             writeStencil(library, "B/Moved.mvstencil", stencilWith("nothing"));
+             writeStencil(library, "E/Subnet.mvstencil", stencilWith("x"));
+         }, {"E/Subnet.mvstencil"}},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        const QStringList found = search(*kept);
+        auto fresh = makeRef<KMStencilMetadataQuery>();
+        EXPECT_EQ(found, search(*fresh)) << c.change;
+        EXPECT_EQ(found, walkOrder(found)) << c.change;
+        EXPECT_EQ(sorted(found), c.expected) << c.change;
+    }
 }
 
 TEST(StencilSearchText, FoldsCaseAndAccentsAndReadsTheTextOfRTF)
