@@ -10,9 +10,21 @@
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "document/KMModelNotifications.h"
+#include "graphics/ConnectedGraphic.h"
 #include "graphics/KMSelection.h"
 #include "graphics/ShapedGraphic.h"
 #include "lines/LineGraphic.h"
+#include "shapes/FlattenedRectangle.h"
+#include "shapes/KMAdjustableArcShape.h"
+#include "shapes/KMAdjustableStarShape.h"
+#include "shapes/LineEnd.h"
+#include "shapes/LoadableShape.h"
+#include "styles/FillStyleElement.h"
+#include "styles/ImageFillStyleElement.h"
+#include "styles/LineStyleElement.h"
+#include "styles/MorvaneStyle.h"
+#include "styles/ShadowStyleElement.h"
+#include "styles/TextPositionStyleElement.h"
 #include "text/TextArea.h"
 
 #include "AppKit/TextStorage.h"
@@ -34,11 +46,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+#include <bit>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
 namespace {
 
 QString selectionLocalized(const char* text) { return QCoreApplication::translate("SelectionInspector", text); }
 
 constexpr qint64 kAllFilterBits = 0xFFFFFF;
+// The filter's "Shape" item: under it a shaped graphic's test compares the two shapes.
+constexpr quint32 kShapeKindBit = 0x20;
 
 struct FilterItem {
     const char* title;
@@ -90,6 +110,341 @@ bool textHolds(Graphic* graphic, const QString& text)
         return true;
     const QVariantMap userData = graphic->userData();
     return !userData.isEmpty() && PropertyList::openStepText(userData).contains(text, Qt::CaseInsensitive);
+}
+
+// The kinds found for graphics of one key: a graphic's settings exactly as the similarity tests
+// read them of the graphic they are given. Two graphics of one key get the same answer from
+// every graphic's test under the filter the keys are made for, so a pass sorting graphics into
+// kinds may carry one graphic's search over to the next graphic of its key. Only values are
+// read, through the graphic's style for reading: nothing is written to the model nor formed in
+// it (no style, look or archive), so that looking at the pane changes no document. Wherever a
+// test reads more than a key holds (the fonts of a text, an image fill, a free-form shape, a
+// class whose test is not known here), a graphic has no key and is compared as it stands.
+class KindsBySettings {
+public:
+    explicit KindsBySettings(quint32 mask) : m_mask(mask) {}
+
+    // Makes the key of graphic; false when it has none.
+    bool makeKey(const Graphic* graphic);
+    // The kind found last for the key made last, within its section; -1 for a new key.
+    int kindOfKey() const { return m_found >= 0 ? m_known[size_t(m_found)].kind : -1; }
+    // Keeps kind as the one found last for the key made last.
+    void keepKind(int kind);
+
+private:
+    enum class Class : quint8 {
+        Unknown,
+        Shaped, Line,                                               // graphics
+        Fill, Stroke, LineElement, Shadow, TextPosition, ImageFill, // style elements
+        NamedShape,                                                 // shapes compared by class and name
+    };
+    static constexpr qsizetype kMostWords = 192;
+    struct Known {
+        std::vector<quint64> words;
+        int kind = 0;
+        qsizetype next = -1; // another key of the same hash
+    };
+
+    // What a test makes of a class. Comparing two class records of one class compares their
+    // names (each library keeps its own record), so each record met is looked up once.
+    Class classOf(const std::type_info& type);
+    void addWord(quint64 word)
+    {
+        if (m_size < kMostWords)
+            m_words[size_t(m_size)] = word;
+        ++m_size;
+        m_hash = (m_hash ^ word) * 0x9E3779B97F4A7C15ull;
+        m_hash ^= m_hash >> 29;
+    }
+    template <class Number>
+    void addValue(Number value)
+    {
+        if constexpr (std::is_floating_point_v<Number>)
+            addWord(std::bit_cast<quint64>(double(value))); // the tests compare with ==: bits are stricter
+        else
+            addWord(quint64(value));
+    }
+    void addPoint(QPointF point)
+    {
+        addValue(point.x());
+        addValue(point.y());
+    }
+    void addPointer(const void* pointer) { addWord(quint64(quintptr(pointer))); }
+    void addText(const QString& text);
+    bool addColor(const Color& color);
+    bool addColorElement(const ColorStyleElement& element);
+    bool addStroke(const StrokeStyleElement& stroke);
+    void addLineEnd(const LineEnd* end);
+    bool addStyleElement(const MorvaneStyle& style, const StyleElement& element);
+    bool addStyle(const MorvaneStyle* style);
+
+    const quint32 m_mask;
+    std::array<quint64, kMostWords> m_words;
+    qsizetype m_size = 0;
+    quint64 m_hash = 0;
+    qsizetype m_found = -1;
+    std::vector<Known> m_known;
+    QHash<quint64, qsizetype> m_firstOfHash;
+    std::vector<std::pair<const std::type_info*, Class>> m_classes;
+};
+
+KindsBySettings::Class KindsBySettings::classOf(const std::type_info& type)
+{
+    for (const auto& [record, known] : m_classes)
+        if (record == &type)
+            return known;
+    static const std::pair<const std::type_info*, Class> kClasses[] = {
+        // Graphics of the classes whose tests are those of ShapedGraphic and LineGraphic.
+        {&typeid(ShapedGraphic), Class::Shaped},
+        {&typeid(ConnectedGraphic), Class::Shaped},
+        {&typeid(LineGraphic), Class::Line},
+        {&typeid(FillStyleElement), Class::Fill},
+        {&typeid(StrokeStyleElement), Class::Stroke},
+        {&typeid(LineStyleElement), Class::LineElement},
+        {&typeid(ShadowStyleElement), Class::Shadow},
+        {&typeid(TextPositionStyleElement), Class::TextPosition},
+        {&typeid(ImageFillStyleElement), Class::ImageFill},
+        // Shapes whose test reads of the other shape its class and name only.
+        {&typeid(Shape), Class::NamedShape},
+        {&typeid(LoadableShape), Class::NamedShape},
+        {&typeid(FlattenedRectangle), Class::NamedShape},
+        {&typeid(KMAdjustableWedgeShape), Class::NamedShape},
+        {&typeid(KMAdjustableArcShape), Class::NamedShape},
+        {&typeid(KMAdjustableStarShape), Class::NamedShape},
+    };
+    Class found = Class::Unknown;
+    for (const auto& [record, known] : kClasses)
+        if (*record == type)
+            found = known;
+    m_classes.emplace_back(&type, found);
+    return found;
+}
+
+void KindsBySettings::addText(const QString& text)
+{
+    addWord(quint64(text.size()) << 1 | quint64(text.isNull()));
+    quint64 word = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        word = word << 16 | text.at(i).unicode();
+        if (i % 4 == 3 || i + 1 == text.size())
+            addWord(std::exchange(word, 0));
+    }
+}
+
+// False for a pattern, compared by its image.
+bool KindsBySettings::addColor(const Color& color)
+{
+    addValue(int(color.colorSpace()));
+    switch (color.colorSpace()) {
+    case Color::ColorSpace::Pattern: return false;
+    case Color::ColorSpace::Named: {
+        // Equal by their names, else near by their calibrated components.
+        addText(color.catalogNameComponent());
+        addText(color.colorNameComponent());
+        const std::optional<Color> rgb = color.calibratedRGBColor();
+        if (!rgb)
+            return false;
+        for (int i = 0; i <= 3; ++i)
+            addValue(rgb->component(i));
+        return true;
+    }
+    default:
+        for (int i = 0; i <= color.numberOfComponents(); ++i) // the last is alpha
+            addValue(color.component(i));
+        return true;
+    }
+}
+
+bool KindsBySettings::addColorElement(const ColorStyleElement& element)
+{
+    addValue(element.ColorStyleElement::draws()); // the stored setting, as the test reads it
+    return addColor(element.color());
+}
+
+bool KindsBySettings::addStroke(const StrokeStyleElement& stroke)
+{
+    if (!addColorElement(stroke))
+        return false;
+    addValue(stroke.cornerRadius());
+    addValue(stroke.lineWidth());
+    addValue(stroke.linePattern());
+    addValue(stroke.lineJoin());
+    addValue(stroke.lineCap());
+    addValue(stroke.gapWidth());
+    addValue(stroke.gapColor().has_value());
+    return !stroke.gapColor() || addColor(*stroke.gapColor());
+}
+
+// Ends are alike when they are one end or of one name.
+void KindsBySettings::addLineEnd(const LineEnd* end)
+{
+    const QString name = end ? end->lineEndName() : QString();
+    addText(name);
+    if (end && name.isNull())
+        addPointer(end);
+}
+
+// The settings each element's isSimilarToStyleElement reads under the mask, and the name the
+// style's test looks the element up by.
+bool KindsBySettings::addStyleElement(const MorvaneStyle& style, const StyleElement& element)
+{
+    const QString name = style.nameOfStyle(&element);
+    if (name.isNull())
+        return false;
+    addText(name);
+    const Class kind = classOf(typeid(element));
+    addValue(int(kind));
+    switch (kind) {
+    case Class::Fill: {
+        if (!(m_mask & StyleFilterFill))
+            return true;
+        const auto& fill = static_cast<const FillStyleElement&>(element);
+        if (!addColorElement(fill) || !addColor(fill.gradientColor()) || !addColor(fill.middleColor()))
+            return false;
+        addValue(fill.fillType());
+        addValue(fill.tripleBlend());
+        addValue(fill.middleFraction());
+        addValue(fill.gradientAngle());
+        addPoint(fill.gradientCenter());
+        return true;
+    }
+    case Class::Stroke: return !(m_mask & StyleFilterStroke) || addStroke(static_cast<const StrokeStyleElement&>(element));
+    case Class::LineElement: {
+        const auto& line = static_cast<const LineStyleElement&>(element);
+        if ((m_mask & StyleFilterStroke) && !addStroke(line))
+            return false;
+        if (m_mask & StyleFilterLineType) {
+            addValue(line.lineType());
+            addValue(line.hopType());
+        }
+        if (m_mask & StyleFilterArrows) {
+            addValue(line.headScale());
+            addValue(line.tailScale());
+            addLineEnd(line.headArrow());
+            addLineEnd(line.tailArrow());
+        }
+        return true;
+    }
+    case Class::Shadow: {
+        if (!(m_mask & StyleFilterShadow))
+            return true;
+        const auto& shadow = static_cast<const ShadowStyleElement&>(element);
+        if (!addColorElement(shadow))
+            return false;
+        addValue(shadow.fuzziness());
+        addPoint(shadow.shadowVector());
+        addValue(shadow.drawImmediatelyBeneath());
+        return true;
+    }
+    case Class::TextPosition: {
+        if (!(m_mask & StyleFilterTextPosition))
+            return true;
+        const auto& position = static_cast<const TextPositionStyleElement&>(element);
+        addValue(position.textFlow());
+        addValue(position.verticalPlacement());
+        addValue(position.rotation());
+        addValue(position.useAbsoluteRotation());
+        const QRectF scale = position.textScale();
+        addPoint(scale.topLeft());
+        addPoint({scale.width(), scale.height()});
+        addValue(position.autoWrap());
+        addValue(position.verticalPadding());
+        addValue(position.paddingAroundTextInPixels());
+        addValue(position.horizontalAlignment());
+        return true;
+    }
+    case Class::ImageFill: {
+        if (!(m_mask & StyleFilterImageFill))
+            return true;
+        const auto& image = static_cast<const ImageFillStyleElement&>(element);
+        addValue(image.imageOpacity());
+        addPoint(image.imageOffset());
+        addValue(image.imageScale());
+        addValue(image.imageSizing());
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// Every element the style's test (MorvaneStyle::isSimilarToStyle) may look up.
+bool KindsBySettings::addStyle(const MorvaneStyle* style)
+{
+    if (!style)
+        return false;
+    // The elements are known by the style's shortcuts (a line's stroke is its line element);
+    // a style holding any other element has no key.
+    const StyleElement* const shortcuts[] = {style->fillStyle(), style->lineStyle(), style->shadowStyle(),
+                                             style->textPositionStyle(), style->imageFillStyle()};
+    qsizetype known = 0;
+    for (const StyleElement* element : shortcuts) {
+        addValue(element != nullptr);
+        if (element && !addStyleElement(*style, *element))
+            return false;
+        known += element != nullptr;
+    }
+    if (const StyleElement* stroke = style->strokeStyle(); stroke && stroke != style->lineStyle()) {
+        if (!addStyleElement(*style, *stroke))
+            return false;
+        ++known;
+    }
+    return known == style->count();
+}
+
+// What the tests of ShapedGraphic (with SolidGraphic's) and LineGraphic read of the graphic
+// they are given.
+bool KindsBySettings::makeKey(const Graphic* graphic)
+{
+    m_size = 0;
+    m_hash = 0;
+    m_found = -1;
+    const std::type_info& type = typeid(*graphic);
+    addPointer(&type);
+    const Class kind = classOf(type);
+    if (kind == Class::Shaped) {
+        const auto* shaped = static_cast<const ShapedGraphic*>(graphic);
+        if (shaped->imageFill())
+            return false;
+        addValue(shaped->isLineLabel());
+        const TextArea* text = shaped->textArea();
+        const bool hasText = text && text->contentsLength() > 0;
+        if (hasText && (m_mask & StyleFilterTextFonts))
+            return false; // the first character's font and colour
+        addValue(hasText);
+        if (m_mask & kShapeKindBit) {
+            const Shape* shape = shaped->shape();
+            if (!shape || classOf(typeid(*shape)) != Class::NamedShape)
+                return false;
+            addPointer(&typeid(*shape));
+            addText(shape->shapeName());
+        }
+    } else if (kind != Class::Line) {
+        return false;
+    }
+    if (!addStyle(graphic->styleForReading()) || m_size > kMostWords)
+        return false;
+    const auto first = m_firstOfHash.constFind(m_hash);
+    for (qsizetype i = first == m_firstOfHash.cend() ? -1 : *first; i >= 0; i = m_known[size_t(i)].next) {
+        const std::vector<quint64>& words = m_known[size_t(i)].words;
+        if (qsizetype(words.size()) == m_size && std::equal(words.begin(), words.end(), m_words.begin())) {
+            m_found = i;
+            break;
+        }
+    }
+    return true;
+}
+
+void KindsBySettings::keepKind(int kind)
+{
+    if (m_found >= 0) {
+        m_known[size_t(m_found)].kind = kind;
+        return;
+    }
+    const auto first = m_firstOfHash.constFind(m_hash);
+    m_known.push_back({std::vector<quint64>(m_words.begin(), m_words.begin() + m_size), kind,
+                       first == m_firstOfHash.cend() ? -1 : *first});
+    m_found = qsizetype(m_known.size()) - 1;
+    m_firstOfHash.insert(m_hash, m_found);
 }
 
 } // namespace
@@ -299,15 +654,23 @@ void SelectionInspector::updateSelectionMatrixSize()
 
 bool SelectionInspector::insertGraphic(Graphic* graphic, GraphicCell* hole)
 {
+    return insertGraphicFrom(graphic, hole, 0, nullptr);
+}
+
+bool SelectionInspector::insertGraphicFrom(Graphic* graphic, GraphicCell* hole, int skipped, int* landed)
+{
     if (!graphic || layerHides(graphic))
         return false;
     const Section section = sectionForGraphic(graphic);
     const int start = sectionStart(section);
+    const int end = start + int(m_counts[section]);
     const qint32 filter = qint32(filterStyles());
-    for (int i = start; i < start + int(m_counts[section]); ++i) {
+    for (int i = start + skipped; i < end; ++i) {
         GraphicCell* cell = m_selectionMatrix->cellAtIndex(i);
         if (cell && cell->graphic() && cell->graphic()->isSimilarToGraphic(graphic, filter)) {
             cell->addGraphic(graphic);
+            if (landed)
+                *landed = i - start;
             return false;
         }
     }
@@ -318,8 +681,10 @@ bool SelectionInspector::insertGraphic(Graphic* graphic, GraphicCell* hole)
     auto cell = std::make_unique<GraphicCell>();
     cell->setWindowController(m_lastController);
     cell->addGraphic(graphic);
-    m_selectionMatrix->insertCell(std::move(cell), start + int(m_counts[section]));
+    m_selectionMatrix->insertCell(std::move(cell), end);
     ++m_counts[section];
+    if (landed)
+        *landed = end - start;
     return true;
 }
 
@@ -361,8 +726,20 @@ void SelectionInspector::fullRebuild(MorvaneWindowController* controller, const 
                 m_lastGraphics.insert(graphic.get(), graphic);
                 order.append(graphic.get());
             }
-    for (Graphic* graphic : order)
-        insertGraphic(graphic, nullptr);
+    // Kinds are only added here, each at the end of its section: every kind before the one a
+    // graphic joined is unlike it, and so unlike every later graphic of its key, which starts
+    // looking at that kind. The similarity test still decides every kind a graphic joins.
+    KindsBySettings kinds{quint32(filterStyles())};
+    for (Graphic* graphic : order) {
+        if (!kinds.makeKey(graphic)) {
+            insertGraphic(graphic, nullptr);
+            continue;
+        }
+        int landed = -1;
+        insertGraphicFrom(graphic, nullptr, std::max(kinds.kindOfKey(), 0), &landed);
+        if (landed >= 0)
+            kinds.keepKind(landed);
+    }
     rebuildSelectionMatrix();
     m_selectionDidChange = false;
 }

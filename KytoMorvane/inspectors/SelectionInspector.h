@@ -96,6 +96,9 @@ private:
     void addChanged(Graphic* graphic);
     void fullRebuild(MorvaneWindowController* controller, const QList<KMModel*>& models, const QList<KMSelection*>& selections);
     void incrementalUpdate();
+    // insertGraphic, passing over the first skipped kinds of the graphic's section (known to be
+    // unlike it); landed is where it went within its section, left alone when it is not listed.
+    bool insertGraphicFrom(Graphic* graphic, GraphicCell* hole, int skipped, int* landed);
     GraphicCell* updatableCellForGraphic(Graphic* graphic) const;
     bool updateGraphicsInCell(const QList<Graphic*>& changed, GraphicCell* cell, GraphicSet& homeless, GraphicSet& deleted);
     bool checkCellForMerger(GraphicCell* cell);

@@ -9,22 +9,30 @@
 #include "inspectors/GraphicMatrix.h"
 #include "inspectors/KMStyleCell.h"
 #include "inspectors/SelectionInspector.h"
+#include "shell/KMDocumentController.h"
 #include "shell/KMMorvaneDocument.h"
 #include "window/MorvaneWindowController.h"
 
 #include "MorvaneShapes.h"
+#include "document/GraphDocument.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/KMSelection.h"
 #include "graphics/ShapedGraphic.h"
 #include "lines/LineGraphic.h"
+#include "shapes/LineEnd.h"
 #include "shapes/Shape.h"
 #include "styles/FillStyleElement.h"
+#include "styles/LineStyleElement.h"
 #include "styles/MorvaneStyle.h"
+#include "styles/ShadowStyleElement.h"
+#include "styles/StrokeStyleElement.h"
+#include "styles/TextPositionStyleElement.h"
 
 #include "AppKit/Color.h"
 #include "AppKit/Pasteboard.h"
 #include "AppKit/ScriptedEventSource.h"
+#include "AppKit/Window.h"
 #include "Foundation/AttributedString.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"
@@ -32,6 +40,8 @@
 #include "document/KMModelNotifications.h"
 
 #include <QCoreApplication>
+#include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 #include <functional>
@@ -138,7 +148,188 @@ struct SelectionPane {
     ScriptedEventSource source;
 };
 
+using Kinds = QList<QList<const Graphic*>>; // each kind's graphics in order, kinds in order
+
+// The kinds a plain scan makes of the listed canvases: each graphic, in canvas order, joins the
+// first kind of its section (shapes, lines, others) whose first graphic is like it.
+QList<Kinds> plainScanKinds(const QList<KMModel*>& models, qint32 filter)
+{
+    QList<Kinds> sections(3);
+    QSet<const Graphic*> seen;
+    for (KMModel* model : models)
+        for (const Ref<Graphic>& ref : model->graphics()) {
+            const Graphic* graphic = ref.get();
+            const KMLayer* layer = graphic->layer();
+            if (seen.contains(graphic) || (layer && (!layer->isVisible() || layer->isLocked())))
+                continue;
+            seen.insert(graphic);
+            Kinds& kinds = sections[dynamic_cast<const ShapedGraphic*>(graphic) ? 0 : dynamic_cast<const LineGraphic*>(graphic) ? 1 : 2];
+            auto kind = std::find_if(kinds.begin(), kinds.end(),
+                                     [&](const QList<const Graphic*>& k) { return k.first()->isSimilarToGraphic(graphic, filter); });
+            if (kind == kinds.end())
+                kinds.append({graphic});
+            else
+                kind->append(graphic);
+        }
+    return sections;
+}
+
+QList<Kinds> paneKinds(const SelectionInspector& pane)
+{
+    QList<Kinds> sections;
+    int start = 0;
+    for (const unsigned count : {pane.uniqueShapes(), pane.uniqueLines(), pane.uniqueGroups()}) {
+        Kinds kinds;
+        for (int i = start; i < start + int(count); ++i) {
+            QList<const Graphic*> graphics;
+            for (const Ref<Graphic>& graphic : pane.selectionMatrix()->cellAtIndex(i)->graphics())
+                graphics.append(graphic.get());
+            kinds.append(graphics);
+        }
+        sections.append(kinds);
+        start += int(count);
+    }
+    return sections;
+}
+
+// The document as undo keeps it, but for its modification stamp: every undo group opened renews
+// that, and a window being shown and activated may open one.
+QVariantMap archiveWithoutStamp(KMMorvaneDocument& document)
+{
+    QVariantMap archive = ShellTestSupport::undoableArchive(document);
+    archive.remove(QStringLiteral("ModificationDate"));
+    return archive;
+}
+
+// Lists the window's canvases anew under each filter and compares the kinds with a plain scan's;
+// the document stays as it was before anything was listed (before). Answers how many graphics
+// were listed.
+int expectPlainScanKinds(SelectionInspector* pane, KMMorvaneDocument& document, MorvaneWindowController* controller,
+                         const QVariantMap& before)
+{
+    QList<KMModel*> models;
+    QList<KFObject*> items;
+    for (const Ref<KMModel>& model : document.models()) {
+        models.append(model.get());
+        items.append(model.get());
+    }
+    controller->setCanvasOutlineSelection(items);
+    const bool couldUndo = document.undoManager()->canUndo();
+    int listed = 0;
+    for (const qint32 filter : {0x0, 0x1, 0x20, 0xE3, 0x1E7, 0xFFFFFF}) {
+        SCOPED_TRACE(filter);
+        pane->filterButtonAction(0);
+        if (filter)
+            pane->filterButtonAction(filter == 0xFFFFFF ? -1 : filter);
+        pane->update();
+        EXPECT_EQ(pane->filterStyles(), filter);
+        const QList<Kinds> expected = plainScanKinds(models, filter);
+        EXPECT_EQ(paneKinds(*pane), expected);
+        listed = 0;
+        for (const Kinds& section : expected)
+            for (const QList<const Graphic*>& kind : section)
+                listed += int(kind.size());
+    }
+    const QVariantMap after = archiveWithoutStamp(document);
+    QStringList changed;
+    for (const QString& key : (before.keys() + after.keys()))
+        if (before.value(key) != after.value(key) && !changed.contains(key))
+            changed.append(key);
+    EXPECT_EQ(changed, QStringList()) << "listing kinds changes no document";
+    EXPECT_EQ(document.undoManager()->canUndo(), couldUndo);
+    return listed;
+}
+
 } // namespace
+
+// A graphic may start looking for its kind where the last graphic of the same settings found
+// one. Each look-alike below differs from a plain rectangle or line (or from another look-alike)
+// in one setting a similarity test reads, and comes between graphics without it: were that
+// setting missing from what counts as the same settings, the later one would start past its kind. The kinds, their graphics
+// and their order are those of a plain scan, there and on documents read from files.
+TEST(SelectionPane, KindsAreThoseOfAPlainScanOnLookAlikesAndFixtureDocuments)
+{
+    {
+        SelectionPane p;
+        ASSERT_NE(p.pane, nullptr);
+        using Shaped = std::function<void(ShapedGraphic&)>;
+        const Shaped shapeChanges[] = {
+            [](ShapedGraphic& g) { g.style()->fillStyle()->setColor(colour(QColor(255, 0, 1))); }, // near, not equal
+            [](ShapedGraphic& g) { g.style()->fillStyle()->setColor(colour(Qt::blue)); },
+            [](ShapedGraphic& g) { g.style()->fillStyle()->setDraws(false); },
+            [](ShapedGraphic& g) { g.style()->fillStyle()->setFillType(FillStyleElement::LinearFill); },
+            [](ShapedGraphic& g) {
+                g.style()->fillStyle()->setFillType(FillStyleElement::LinearFill);
+                g.style()->fillStyle()->setGradientAngle(45);
+            },
+            [](ShapedGraphic& g) { g.style()->strokeStyle()->setLineWidth(3); },
+            [](ShapedGraphic& g) { g.style()->strokeStyle()->setLinePattern(2); },
+            [](ShapedGraphic& g) { g.style()->strokeStyle()->setCornerRadius(6); },
+            [](ShapedGraphic& g) {
+                g.style()->strokeStyle()->setGapWidth(0.5f);
+                g.style()->strokeStyle()->setGapColor(colour(Qt::green));
+            },
+            [](ShapedGraphic& g) { g.style()->shadowStyle()->setDraws(!g.style()->shadowStyle()->draws()); },
+            [](ShapedGraphic& g) { g.style()->shadowStyle()->setShadowVector(QPointF(7, 9)); },
+            [](ShapedGraphic& g) { g.setShape(Shape::shapeWithShapeName(QStringLiteral("Circle"))); },
+            [](ShapedGraphic& g) { g.setTextContents(AttributedString(QStringLiteral("a"))); },
+            [](ShapedGraphic& g) {
+                g.setTextContents(AttributedString(QStringLiteral("a")));
+                g.textPositionStyle()->setRotation(90);
+            },
+        };
+        // Twice over, so that each look-alike also comes before the others.
+        for (int round = 0; round < 2; ++round)
+            for (const Shaped& change : shapeChanges) {
+                p.rect(Qt::red);
+                change(*static_cast<ShapedGraphic*>(p.rect(Qt::red)));
+            }
+        p.rect(Qt::red);
+        using Lined = std::function<void(LineStyleElement&)>;
+        const Lined lineChanges[] = {
+            [](LineStyleElement& s) { s.setColor(colour(Qt::blue)); },
+            [](LineStyleElement& s) { s.setLineType(1); },
+            [](LineStyleElement& s) { s.setHopType(1); },
+            [](LineStyleElement& s) { s.setHeadArrow(LineEnd::lineEndWithName(QStringLiteral("FilledBall"))); },
+            [](LineStyleElement& s) {
+                s.setHeadArrow(LineEnd::lineEndWithName(QStringLiteral("FilledBall")));
+                s.setHeadScale(2);
+            },
+        };
+        for (int round = 0; round < 2; ++round)
+            for (const Lined& change : lineChanges) {
+                p.line();
+                change(*p.line()->style()->lineStyle());
+            }
+        p.line();
+        const QVariantMap before = archiveWithoutStamp(*p.shown.document);
+        EXPECT_GT(expectPlainScanKinds(p.pane, *p.shown.document, p.shown.controller, before), 70);
+    }
+    const char* const fixtures[] = {
+        MORVANE_TEST_DATA "/Sample.morvane",
+        MORVANE_TEST_DATA "/window-sample.morvane",
+        MORVANE_SOURCE_DIR "/KytoMorvane/resources/InternalStencils/Shapes.mvstencil",
+        MORVANE_SOURCE_DIR "/KytoMorvane/resources/InternalStencils/Flowchart/Flowchart.mvstencil",
+    };
+    for (const char* path : fixtures) {
+        SCOPED_TRACE(path);
+        Ref<KMMorvaneDocument> document = KMMorvaneDocument::create();
+        KMError error;
+        ASSERT_TRUE(document->readFromURL(QUrl::fromLocalFile(QString::fromUtf8(path)), GraphDocument::FormatTypeName, &error))
+            << error.displayString().toStdString();
+        const QVariantMap before = archiveWithoutStamp(*document);
+        KMDocumentController::sharedDocumentController().addDocument(document);
+        document->makeWindowControllers();
+        auto* controller = qobject_cast<MorvaneWindowController*>(document->windowControllers().first());
+        controller->showWindow();
+        ShellTestSupport::activateWindow(controller->window());
+        auto* pane = InspectorTestSupport::showPaneFromInspectorList<SelectionInspector>(kSelectionPane);
+        ASSERT_NE(pane, nullptr);
+        SelectionPane::settle();
+        EXPECT_GT(expectPlainScanKinds(pane, *document, controller, before), 1);
+        document->close();
+    }
+}
 
 TEST(SelectionPane, KindsFollowTheFilterRecolouringMergingAndSelectingWithoutFullRebuilds)
 {
