@@ -236,7 +236,7 @@ public:
     // ---- Toolbar --------------------------------------------------------------------------------
     // The items the browser makes ("SearchField", "StencilDisplayType", "ActionButton"); for any
     // other identifier the one the "ResourceBrowser" configuration describes, or null.
-    KAToolbarItem* toolbarItemForItemIdentifier(const QString& identifier);
+    KAToolbarItem* toolbarItemForItemIdentifier(const QString& identifier, bool willBeInserted = true) override;
     // The identifiers the toolbar shows, in order.
     static QStringList defaultToolbarItemIdentifiers();
     SegmentedControl* stencilTypeControl() const { return m_stencilTypeControl; }

@@ -107,7 +107,7 @@ QMenu* KMResourceController::searchMenuTemplate()
     return menu;
 }
 
-KAToolbarItem* KMResourceController::toolbarItemForItemIdentifier(const QString& identifier)
+KAToolbarItem* KMResourceController::toolbarItemForItemIdentifier(const QString& identifier, bool willBeInserted)
 {
     if (KAToolbarItem* made = m_toolbarItems.value(identifier))
         return made;
@@ -170,7 +170,7 @@ KAToolbarItem* KMResourceController::toolbarItemForItemIdentifier(const QString&
         item->setMinSize(kActionButtonSize);
         item->setMaxSize(kActionButtonSize);
     } else {
-        return KAToolbarWindowController::toolbarItemForItemIdentifier(identifier);
+        return KAToolbarWindowController::toolbarItemForItemIdentifier(identifier, willBeInserted);
     }
     m_toolbarItems.insert(identifier, item);
     return item;

@@ -6,6 +6,8 @@
 #include "AppKit/Event.h"
 #include "tools/StickyButtonCell.h"
 
+#include <QAction>
+#include <QPointer>
 #include <QSizeF>
 #include <QWidget>
 
@@ -97,6 +99,10 @@ public:
     // Draws the buttons: the platform's look for the palette, the tool row's own look otherwise.
     void drawCells(QPainter& painter, bool windowActive) const;
 
+    // The toolbar item showing the matrix; null while it is in no toolbar.
+    void setToolbarItem(QAction* item) { m_toolbarItem = item; }
+    QAction* toolbarItem() const { return m_toolbarItem; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -106,6 +112,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    QPointer<QAction> m_toolbarItem;
     void resizeTo(QSizeF size);
     void drawCell(QPainter& painter, const StickyButtonCell& cell, const QRectF& frame, bool windowActive) const;
     void drawFace(QPainter& painter, const StickyButtonCell& cell, const QRectF& frame, bool firstRow) const;

@@ -986,7 +986,8 @@ void KMOutlineView::resizeEvent(QResizeEvent* event)
 
 qreal KMOutlineView::minimumHeaderWidth() const
 {
-    return m_listToggle ? m_listToggle->width() : 0;
+    // The room the toggle's own buttons need, not the width it is stretched to.
+    return m_listToggle ? m_listToggle->sizeHint().width() : 0;
 }
 
 // ---- Commands and validation -----------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "window/MorvaneWindowController.h"
 
+#include "inspectors/KMStyleWidgetController.h"
 #include "stencils/KMDiagramStyleSheetPicker.h"
 #include "stencils/KMTemplatePicker.h"
 
@@ -18,6 +19,7 @@
 
 #include "document/KMModel.h"
 #include "document/KMModelNotifications.h"
+#include "graphics/GraphicsDidChangeFilters.h"
 #include "graphics/KMSelection.h"
 #include "layout/LayoutManager.h"
 
@@ -27,9 +29,11 @@
 #include "AppKit/RulerView.h"
 #include "AppKit/Window.h"
 #include "Foundation/NotificationCenter.h"
+#include "KytoFoundation/QueuedCalls.h"
 
-#include <QHBoxLayout>
+#include <QApplication>
 #include <QMessageBox>
+#include <QVBoxLayout>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -67,6 +71,17 @@ void MorvaneWindowController::pickDiagramStyle()
 MorvaneWindowController::~MorvaneWindowController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // The window goes after this controller: nothing it does while going may reach back here.
+    disconnect(qApp, nullptr, this, nullptr);
+    if (isWindowLoaded())
+        window()->removeEventFilter(this);
+    if (m_statusBarView)
+        m_statusBarView->removeEventFilter(this);
+    if (m_mainSplitView) {
+        m_mainSplitView->finishAnimation(); // its last step reaches back here
+        m_mainSplitView->setDelegate(nullptr);
+    }
+    cancelQueuedCalls(this);
     if (m_diagramStyleSheetPicker)
         m_diagramStyleSheetPicker->invalidate();
     if (m_canvasController)
@@ -101,6 +116,8 @@ void MorvaneWindowController::setDocument(KMAbstractDocument* document)
                            [this](const Notification& n) { documentChanged(n); });
         center.addObserver(this, DocumentRevertedNotification, sender,
                            [this](const Notification&) { windowDidReload(); });
+        // The other windows on the document are numbered anew.
+        document->synchronizeWindowTitlesWithDocumentName();
         return;
     }
     KMAbstractWindowController::setDocument(nullptr);
@@ -123,33 +140,35 @@ void MorvaneWindowController::windowWillLoad()
 void MorvaneWindowController::windowDidLoad()
 {
     Window* shown = window();
-    // The canvas sidebar at the left, the canvas shown beside it.
-    auto* content = new QWidget(shown);
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_stack = new QStackedWidget(content);
-    m_canvasController = std::make_unique<KMCanvasController>(this, content);
-    m_canvasController->sidebarView()->setFixedWidth(kCanvasSidebarWidth);
-    row->addWidget(m_canvasController->sidebarView());
-    buildOutlineSidebar(content);
-    row->addWidget(m_outlineSidebarContentView);
-    row->addWidget(m_stack, 1);
-    shown->setCentralWidget(content);
+    // The body: the canvas sidebar, the outline/list sidebar and the canvas area with the status
+    // bar at its foot, side by side in the main split view, which this controller lays out.
+    m_mainSplitView = new KMMainSplitView(shown);
+    m_mainSplitView->setBorderThicknesses(0, kStatusBarHeight);
+    m_canvasController = std::make_unique<KMCanvasController>(this, m_mainSplitView);
+    QWidget* sidebar = m_canvasController->sidebarView();
+    sidebar->setGeometry(0, 0, kCanvasSidebarWidth, sidebar->height());
+    buildOutlineSidebar(m_mainSplitView);
+    m_outlineSidebarContentView->setGeometry(0, 0, kOutlineSidebarWidth, m_outlineSidebarContentView->height());
+    m_mainContentView = new QWidget(m_mainSplitView);
+    m_mainContentView->setObjectName(QStringLiteral("MainContentView"));
+    auto* column = new QVBoxLayout(m_mainContentView);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_stack = new QStackedWidget(m_mainContentView);
+    column->addWidget(m_stack, 1);
+    m_mainSplitView->addSubview(sidebar);
+    m_mainSplitView->addSubview(m_outlineSidebarContentView);
+    m_mainSplitView->addSubview(m_mainContentView);
+    m_mainSplitView->setDelegate(this);
+    shown->setCentralWidget(m_mainSplitView);
     buildStatusBar();
+    column->addWidget(m_statusBarView);
     // The inspectors ask the key window for what they show from now on.
     (void)KIInspectorRegistry::sharedInspector();
     const QVariantMap state = initialState();
     applyStateBeforeFirstCanvas(state);
     KMAbstractDocument* doc = document();
     displayModel(currentSheetOf(state));
-    m_canvasController->reloadOutlineViews(true);
-    m_canvasController->setExpandedItems(state.value(QStringLiteral("ExpandedCanvases")).toList());
-    if (state.value(QStringLiteral("SmallIcons")).toBool())
-        m_canvasController->setUseSmallIcons(true);
-    m_canvasController->updateOutlineSelection();
-    m_canvasController->updateAddAndRemoveButtons();
-    m_listController->updateSelection();
     m_modeController = std::make_unique<KMModeController>(this);
     // A hidden window keeps no focus: the canvas takes it when the window first shows.
     connect(shown, &Window::shown, this, [this] {
@@ -158,17 +177,37 @@ void MorvaneWindowController::windowDidLoad()
         if (m_graphicView && isWindowLoaded() && !window()->focusWidget())
             m_graphicView->setFocus();
     });
-    // The tool row at the top of the window. The mode controller keeps its buttons: they go
-    // before the window does.
-    QToolBar* toolRow = shown->addToolBar(KMLocalizedString(QStringLiteral("Tools")));
-    toolRow->setObjectName(QStringLiteral("Tools"));
-    toolRow->setMovable(false);
-    toolRow->addWidget(m_modeController->matrixView());
     KMAbstractWindowController::windowDidLoad();
+    buildToolbar();
+    m_canvasController->reloadOutlineViews(true);
     applyStateAfterToolbar(state);
+    m_canvasController->updateOutlineSelection();
+    m_canvasController->updateAddAndRemoveButtons();
     scrollToSavedVisibleRegion();
     if (m_graphicView)
         m_graphicView->checkCanvasSize();
+    if (m_listController)
+        m_listController->updateSelection();
+    shown->installEventFilter(this);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, GraphicsDidChangeNotification, nullptr, [this](const Notification& n) { graphicsChanged(n); });
+    center.addObserver(this, KIInspectorSelectionDidChangeNotification, nullptr, [this](const Notification&) {
+        queueSelectorOnce(this, QStringLiteral("updateStyleMatrix"), [this] { updateStyleMatrix(); });
+        setNeedsWindowUpdate();
+    });
+    // The status text and the style tray follow the selections and the layers shown.
+    const auto selectionChanged = [this](const Notification&) {
+        queueSelectorOnce(this, QStringLiteral("updateStyleMatrix"), [this] { updateStyleMatrix(); });
+        setNeedsWindowUpdate();
+    };
+    center.addObserver(this, KMGraphicSelectionDidChangeNotification, nullptr, selectionChanged);
+    center.addObserver(this, LayerDidChangeInModelNotification, nullptr, [this](const Notification&) { setNeedsWindowUpdate(); });
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        queueSelectorOnce(this, QStringLiteral("updateStyleMatrix"), [this] { updateStyleMatrix(); });
+        setNeedsWindowUpdate();
+    });
+    updateStyleMatrix();
+    windowDidUpdate();
     // The warning waits until the window is up, so that it has a window to belong to.
     if (doc && doc->loadWasFromNewerVersion())
         QTimer::singleShot(0, this, [this] { delayedError(); });

@@ -6,6 +6,7 @@
 // through it.
 #include "shell/KMAbstractWindowController.h"
 #include "tools/KMModeControllerHost.h"
+#include "window/KMMainSplitView.h"
 
 #include "KytoInspector/KIInspectableController.h"
 #include "KytoAppKit/KAFindControllerTarget.h"
@@ -17,6 +18,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QRectF>
 #include <QVariantList>
 #include <QVariantMap>
@@ -56,13 +58,18 @@ struct Notification;
 // The exported name keeps its old spelling; the notification name is spelt in full.
 extern const QString KMMouseMovedNotfication; // "KMMouseMovedNotification"
 
+class Bundle;
+class KAToolbarItem;
 class KMDiagramStyleSheetPicker;
+class KMOutlineView;
 class KMPresentationController;
+class KMStyleWidgetController;
 
 class MorvaneWindowController : public KMAbstractWindowController,
                                 public KMModeControllerHost,
                                 public KIInspectableController,
-                                public KAFindControllerTarget {
+                                public KAFindControllerTarget,
+                                public KMMainSplitViewDelegate {
     Q_OBJECT
 public:
     MorvaneWindowController();
@@ -162,15 +169,86 @@ public:
 
     // The canvas and layer sidebar at the window's left; null before the window loads.
     KMCanvasController* canvasController() const { return m_canvasController.get(); }
-    static constexpr int kCanvasSidebarWidth = 190; // points, until the sidebar sits in a split view
+    static constexpr int kCanvasSidebarWidth = 190; // points: the width a window without saved state gives it
     // The outline/list sidebar beside it: a tab view whose tab 0 is the outline and tab 1 the
     // graphics list; null before the window loads.
     KMListController* listController() const { return m_listController.get(); }
     QWidget* outlineSidebarContentView() const { return m_outlineSidebarContentView; }
     QTabWidget* listOutlineTabView() const { return m_listOutlineTabView; }
-    static constexpr int kOutlineSidebarWidth = 175; // points, until the sidebar sits in a split view
+    static constexpr int kOutlineSidebarWidth = 175; // points: the width a window without saved state gives it
     static constexpr int kOutlineTab = 0;
     static constexpr int kListTab = 1;
+    // The outline editor of the outline tab (its rows arrive with its controller).
+    KMOutlineView* outlineView() const { return m_outlineView; }
+
+    // --- Window layout (MorvaneWindowControllerLayout.cpp): the main split view holds the canvas
+    // sidebar, the outline/list sidebar and the canvas area with the status bar at its foot.
+    static constexpr int kStatusBarHeight = 32;       // points: the window's bottom border
+    static constexpr int kSidebarReopenWidth = 138;   // points: a canvas sidebar shown narrower than
+    static constexpr int kOutlineReopenWidth = 175;   // kNarrowestShownSidebar comes back this wide
+    static constexpr int kNarrowestShownSidebar = 5;  // points
+    KMMainSplitView* mainSplitView() const { return m_mainSplitView; }
+    QWidget* mainContentView() const { return m_mainContentView; }
+    QWidget* sidebarContentView() const;
+    bool isShowingSidebar() const;
+    bool isShowingOutlineSidebar() const;
+    void setIsShowingSidebar(bool show);
+    void setIsShowingOutlineSidebar(bool show);
+    void toggleSidebar() { setIsShowingSidebar(!isShowingSidebar()); }
+    void toggleOutline() { toggleTab(kOutlineTab); }
+    void toggleList() { toggleTab(kListTab); }
+    // With Option (Alt) held, switches to the other tab; otherwise shows or hides the sidebar.
+    void toggleOutlineSidebar(Qt::KeyboardModifiers modifiers);
+    void toggleOutlineSidebarAction() { toggleOutlineSidebar(currentModifiers()); }
+    // Shows or hides the rulers; the style bar catches up once they show.
+    void toggleRulers();
+    // Shows the document's first (or last) canvas.
+    void displayEndOfDocument(bool last);
+    // The zoom button: the frame that shows the whole drawing.
+    void performZoom();
+    // Hides guides, notes, magnets, links and the origin when any of the first four shows, else
+    // shows all five.
+    void toggleExtras();
+    bool isListTabSelected() const;
+    bool isAnimatingSplitView() const { return m_isAnimatingSplitView; }
+    bool diagramStylesShouldBeVisible() const { return m_diagramStylesShouldBeVisible; }
+    void setDiagramStylesShouldBeVisible(bool visible);
+    // Set after any change of the canvas area's geometry: the next window update checks the
+    // canvas size (and re-fits a canvas zoomed to fit).
+    void setShouldCheckCanvas() { m_shouldCheckCanvas = true; setNeedsWindowUpdate(); }
+    bool shouldCheckCanvas() const { return m_shouldCheckCanvas; }
+    // The split view's delegate.
+    void splitViewResizeSubviewsWithOldSize(KMMainSplitView* view, QSizeF old) override;
+    qreal splitViewConstrainSplitPosition(KMMainSplitView* view, qreal proposed, int dividerIndex) override;
+    void splitViewDidResizeSubviews(KMMainSplitView* view) override;
+    bool animationShouldStart(KMMainSplitView*) override { m_isAnimatingSplitView = true; return true; }
+    void animationDidEnd(KMMainSplitView*) override { m_isAnimatingSplitView = false; }
+    // Hides the list's move control when it would stick out of the tab view.
+    void tileListControl();
+    // Places the status bar's items: the selection text leaves when it would meet the layout
+    // progress, the style tray when it would, the zoom control when it is pushed out at the left.
+    void tileStatusBar();
+    QString windowTitleForDocumentDisplayName(const QString& displayName) const override;
+    bool shouldCascadeWindows() const override { return false; }
+    // Where a new window goes: centred at the top of the screen, clear of the inspectors and the
+    // stencil browser.
+    QRect defaultWindowFrame() const;
+    // The frame the zoom button gives: the whole drawing with the sidebars, rulers and toolbar,
+    // within the screen and the window's minimum size, the top-left corner kept.
+    QRect windowWillUseStandardFrame(const QRect& defaultFrame);
+    void windowDidResize();
+
+    // --- Status text and style tray (MorvaneWindowControllerStatus.cpp).
+    QPushButton* selectionButton() const { return m_selectionButton; }
+    KMStyleWidgetController* styleWidget() const { return m_styleWidget.get(); }
+    // The selection text as the status bar shows it now.
+    QString selectionText() const;
+    // After the events of a turn: the pending canvas check and the selection text.
+    void windowDidUpdate();
+    void setNeedsWindowUpdate();
+    // Gives the style tray the graphics whose styles it shows.
+    void updateStyleMatrix();
+    void graphicsChanged(const Notification& notification);
 
     // The style bar, shown in the horizontal ruler of the canvas shown; made with the first canvas.
     RulerAccessoryView* rulerAccessoryView() const;
@@ -189,7 +267,15 @@ public:
     // its point or zooms to its rectangle; stale jumps do nothing.
     void performJump(DocumentJump* jump) override;
 
-    QString toolbarConfigurationName() const override { return QStringLiteral("MorvaneDocument"); }
+    // --- Toolbar (MorvaneWindowControllerToolbar.cpp), built from the application's description
+    // "KytoMorvanePro"; its "DrawingMode" item shows the tool buttons.
+    QString toolbarConfigurationName() const override { return QStringLiteral("KytoMorvanePro"); }
+    static QString toolbarIdentifier() { return QStringLiteral("KytoMorvane5alpha1 Toolbar"); }
+    const Bundle* toolbarBundle() const override;
+    KAToolbarItem* toolbarItemForItemIdentifier(const QString& identifier, bool willBeInserted) override;
+    void toolbarDidRemoveItem(KAToolbarItem* item) override;
+    // The tool item takes the tool buttons' size again after the tools changed.
+    void resetModeBar() override;
 
     // --- Commands (MorvaneWindowControllerCommands.cpp): the canvas commands are passed on to the
     // canvas view, or to its scroll view, whichever performs them; "previousZoom:" is the window's.
@@ -300,9 +386,17 @@ protected:
     void windowDidLoad() override;
     bool mayLoadWindow() const override { return !m_isClosing; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    // The outline/list sidebar with its tabs, the list tab shown.
+    // The outline/list sidebar with its tabs, the outline tab shown.
     void buildOutlineSidebar(QWidget* parent);
+    void toggleTab(int tab);
+    void selectTab(int tab);
+    // Lays the status bar's items out for its width (before tileStatusBar decides what shows).
+    void layoutStatusBarItems();
+    void checkSelectionButtonSize();
     void listOutlineTabChanged(int tab);
     static const ActionTable<MorvaneWindowController>& canvasCommands();
     static const ActionTable<MorvaneWindowController>& findCommands();
@@ -335,8 +429,13 @@ private:
     void delayedError();
     // The state's zoom records, visible region and rulers, read before the first canvas shows.
     void applyStateBeforeFirstCanvas(const QVariantMap& state);
-    // The zoom without saved zoom records, and the window frame, once the toolbar is built.
+    // The sidebars, the zoom without saved zoom records, and the window frame, once the toolbar
+    // is built.
     void applyStateAfterToolbar(const QVariantMap& state);
+    // The canvas sidebar's expanded items, the sidebars' widths and visibility, small icons.
+    void applySidebarState(const QVariantMap& state);
+    // Tidies the toolbar the base class built from its description.
+    void buildToolbar();
     void scrollToSavedVisibleRegion();
     // The status bar under the canvas: layout progress and zoom control.
     void buildStatusBar();
@@ -383,4 +482,13 @@ private:
     QVariantMap m_initialState;
     std::unique_ptr<KMDiagramStyleSheetPicker> m_diagramStyleSheetPicker; // made on first use
     std::optional<QRectF> m_savedVisibleRegion; // noted at load, scrolled to once the window is built
+    KMMainSplitView* m_mainSplitView = nullptr; // owned by the window
+    QWidget* m_mainContentView = nullptr;       // owned by the split view
+    QWidget* m_statusBarView = nullptr;         // owned by the main content view
+    QPointer<QPushButton> m_selectionButton;
+    std::unique_ptr<KMStyleWidgetController> m_styleWidget;
+    KMOutlineView* m_outlineView = nullptr; // owned by the outline tab
+    bool m_shouldCheckCanvas = false;
+    bool m_isAnimatingSplitView = false;
+    bool m_diagramStylesShouldBeVisible = false;
 };

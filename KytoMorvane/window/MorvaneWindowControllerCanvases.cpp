@@ -163,6 +163,7 @@ void MorvaneWindowController::setCanvasOutlineSelection(const QList<KFObject*>& 
     m_canvasOutlineSelection.clear();
     for (KFObject* item : items)
         m_canvasOutlineSelection.append(KFWeakRef<KFObject>(item));
+    setNeedsWindowUpdate(); // the status text counts the canvases chosen
 }
 
 QList<KFObject*> MorvaneWindowController::canvasOutlineSelection() const

@@ -10,6 +10,8 @@
 #include "window/ZoomScrollView.h"
 #include "shell/KytoMorvaneBundle.h"
 
+#include "KytoAppKit/KAToolbarItem.h"
+
 #include "AppKit/ActionTable.h"
 #include "AppKit/MenuItem.h"
 #include "AppKit/ResponderChain.h"
@@ -43,7 +45,17 @@ const ActionTable<MorvaneWindowController>& actions()
         {"pickDiagramStyle:", [](MorvaneWindowController& c, QObject*) { c.pickDiagramStyle(); }},
         {"newEditorWindow:", [](MorvaneWindowController& c, QObject*) { c.newEditorWindow(); }},
         {"showPresentation:", [](MorvaneWindowController& c, QObject*) { c.showPresentation(); }},
-        {"toggleRulers:", [](MorvaneWindowController& c, QObject*) { c.setRulersShouldBeVisible(!c.rulersShouldBeVisible()); }},
+        {"toggleRulers:", [](MorvaneWindowController& c, QObject*) { c.toggleRulers(); }},
+        {"toggleSidebar:", [](MorvaneWindowController& c, QObject*) { c.toggleSidebar(); }},
+        {"toggleOutline:", [](MorvaneWindowController& c, QObject*) { c.toggleOutline(); }},
+        {"toggleList:", [](MorvaneWindowController& c, QObject*) { c.toggleList(); }},
+        {"toggleOutlineSidebar:", [](MorvaneWindowController& c, QObject*) { c.toggleOutlineSidebarAction(); }},
+        {"toggleExtras:", [](MorvaneWindowController& c, QObject*) { c.toggleExtras(); }},
+        {"scrollPageUp:", [](MorvaneWindowController& c, QObject*) { c.previousWorksheet(); }},
+        {"scrollPageDown:", [](MorvaneWindowController& c, QObject*) { c.nextWorksheet(); }},
+        {"scrollToBeginningOfDocument:", [](MorvaneWindowController& c, QObject*) { c.displayEndOfDocument(false); }},
+        {"scrollToEndOfDocument:", [](MorvaneWindowController& c, QObject*) { c.displayEndOfDocument(true); }},
+        {"performZoom:", [](MorvaneWindowController& c, QObject*) { c.performZoom(); }},
         {"checkSpelling:", [](MorvaneWindowController& c, QObject*) { c.checkSpelling(); }},
         {"assignColorProfile:", [](MorvaneWindowController& c, QObject*) {
              if (c.document())
@@ -347,10 +359,15 @@ bool MorvaneWindowController::validateMenuItem(MenuItem& item)
         return true;
     }
     if (is("toggleSidebar:") || is("toggleOutline:") || is("toggleList:")) {
-        item.setState(MenuItem::OffState); // no sidebars yet
+        item.setState(is("toggleSidebar:")   ? isShowingSidebar()
+                      : is("toggleOutline:") ? isShowingOutlineSidebar() && !isListTabSelected()
+                                             : isShowingOutlineSidebar() && isListTabSelected());
         item.setIndentationLevel(2);
         return true;
     }
+    if (is("toggleOutlineSidebar:") || is("toggleExtras:") || is("performZoom:") || is("scrollPageUp:") ||
+        is("scrollPageDown:") || is("scrollToBeginningOfDocument:") || is("scrollToEndOfDocument:"))
+        return true;
     if (is("showPresentation:")) {
         const bool presenting = std::any_of(doc->windowControllers().cbegin(), doc->windowControllers().cend(),
                                             [](KMAbstractWindowController* c) { return qobject_cast<KMPresentationController*>(c); });
@@ -376,6 +393,29 @@ bool MorvaneWindowController::validateToolbarItem(ToolbarItem& item)
 {
     if (QWidget* shownIn = item.toolbarWindow(); shownIn && isWindowLoaded() && shownIn != window())
         return item.isEnabled();
+    const QString& action = item.action();
+    if (action == QLatin1String("toggleSidebar:") || action == QLatin1String("showPresentation:") ||
+        action == QLatin1String("toggleFrontColorPanel:"))
+        return true;
+    if (action == QLatin1String("toggleOutlineSidebar:")) {
+        // With Option held the item offers the other tab.
+        const bool list = isListTabSelected() != currentModifiers().testFlag(Qt::AltModifier);
+        item.setLabel(KMLocalizedString(list ? QStringLiteral("List") : QStringLiteral("Outline")));
+        return true;
+    }
+    if (action == QLatin1String("toggleRulers:") || action == QLatin1String("toggleExtras:")) {
+        KMAbstractDocument* doc = document();
+        const bool shown = action == QLatin1String("toggleRulers:")
+                               ? m_rulersShouldBeVisible
+                               : doc && (doc->magnetsVisible() || doc->linksVisible() || doc->showGuides() || doc->notesVisible());
+        const QString stem = action == QLatin1String("toggleRulers:") ? QStringLiteral("Rulers") : QStringLiteral("Extras");
+        const QString image = stem + (shown ? QStringLiteral("-Show") : QStringLiteral("-Hide"));
+        if (auto* tinted = qobject_cast<KAToolbarItem*>(item.qAction()); tinted && item.imageName() != image) {
+            tinted->setUsesTintedImage(image, kytoMorvaneBundle());
+            item.setImage(image, tinted->icon());
+        }
+        return true;
+    }
     GraphicView* view = m_graphicView;
     if (!view)
         return false;

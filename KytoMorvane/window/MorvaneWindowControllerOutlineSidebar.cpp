@@ -1,11 +1,12 @@
 // The window's second sidebar: a tab view with the outline (tab 0) and the graphics list (tab 1),
-// at a fixed width beside the canvas sidebar until both sit in a split view.
+// between the canvas sidebar and the canvas.
 #include "window/MorvaneWindowController.h"
 
 #include "shell/KytoMorvaneBundle.h"
 #include "window/KMListController.h"
 #include "window/KMListHeader.h"
 #include "window/KMListView.h"
+#include "window/KMOutlineView.h"
 
 #include <QTabBar>
 #include <QTabWidget>
@@ -15,7 +16,6 @@ void MorvaneWindowController::buildOutlineSidebar(QWidget* parent)
 {
     auto* sidebar = new QWidget(parent);
     sidebar->setObjectName(QStringLiteral("OutlineSidebar"));
-    sidebar->setFixedWidth(kOutlineSidebarWidth);
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -23,14 +23,19 @@ void MorvaneWindowController::buildOutlineSidebar(QWidget* parent)
     tabs->setObjectName(QStringLiteral("ListOutlineTabView"));
     tabs->setDocumentMode(true);
     tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
-    // The outline editor's view arrives in this tab.
+    // The outline editor; its header holds the tab toggle, which it must keep room for.
     auto* outline = new QWidget(tabs);
     outline->setObjectName(QStringLiteral("OutlineTab"));
+    auto* outlineColumn = new QVBoxLayout(outline);
+    outlineColumn->setContentsMargins(0, 0, 0, 0);
+    m_outlineView = new KMOutlineView(outline);
+    m_outlineView->setListToggle(tabs->tabBar());
+    outlineColumn->addWidget(m_outlineView);
     tabs->addTab(outline, KMLocalizedString(QStringLiteral("Outline")));
     m_listController = std::make_unique<KMListController>(this, tabs);
     tabs->addTab(m_listController->sidebarView(), KMLocalizedString(QStringLiteral("List")));
     m_listController->listView()->setListToggle(tabs->tabBar());
-    tabs->setCurrentIndex(kListTab);
+    tabs->setCurrentIndex(kOutlineTab);
     connect(tabs, &QTabWidget::currentChanged, this, [this](int tab) { listOutlineTabChanged(tab); });
     column->addWidget(tabs, 1);
     m_outlineSidebarContentView = sidebar;

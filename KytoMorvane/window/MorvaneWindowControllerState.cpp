@@ -28,8 +28,32 @@ const QString kFitInWindowKey = QStringLiteral("FitInWindow");
 const QString kCurrentSheetKey = QStringLiteral("CurrentSheet");
 const QString kVisibleRegionKey = QStringLiteral("VisibleRegion");
 const QString kShowRulerKey = QStringLiteral("ShowRuler");
+const QString kShowDiagramStylesKey = QStringLiteral("ShowDiagramStyles");
+const QString kShowSharedLayersKey = QStringLiteral("ShowSharedLayers");
 const QString kExpandedCanvasesKey = QStringLiteral("ExpandedCanvases");
+const QString kSidebarKey = QStringLiteral("Sidebar");
+const QString kSidebarWidthKey = QStringLiteral("SidebarWidth");
+const QString kOutlineWidthKey = QStringLiteral("OutlineWidth");
+const QString kRightSidebarKey = QStringLiteral("RightSidebar");
+const QString kListViewKey = QStringLiteral("ListView");
 const QString kSmallIconsKey = QStringLiteral("SmallIcons");
+// Written by older versions, whose sidebar was a drawer with tabs.
+const QString kDrawerOpenKey = QStringLiteral("DrawerOpen");
+const QString kDrawerTabKey = QStringLiteral("DrawerTab");
+const QString kCanvasesDrawerTab = QStringLiteral("Canvases");
+
+constexpr qint64 kDefaultSidebarWidth = 138; // points
+constexpr qint64 kDefaultOutlineWidth = 142; // points
+// A saved width beyond this is no sidebar anyone made: it is taken as this.
+constexpr qint64 kWidestSidebar = 10000; // points
+
+// A saved sidebar width, within what a window can show.
+int sidebarWidth(const QVariantMap& state, const QString& key, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 width = state.value(key).toLongLong(&ok);
+    return int(std::clamp<qint64>(ok ? width : fallback, 0, kWidestSidebar));
+}
 
 // Whether the point lies on the usable area of any screen.
 bool isOnAScreen(QPoint point)
@@ -114,6 +138,7 @@ QVariantMap MorvaneWindowController::propertyListRepresentation() const
 {
     if (!isWindowLoaded())
         return {};
+    // The keys in the order they are described; the property list writer sorts them anyway.
     QVariantMap state;
     state.insert(WindowStateKeys::kZoomValuesKey, zoomPropertyList());
     Window* shown = const_cast<MorvaneWindowController*>(this)->window();
@@ -131,10 +156,20 @@ QVariantMap MorvaneWindowController::propertyListRepresentation() const
     if (view && !(doc && doc->isPalette()))
         state.insert(WindowStateKeys::kVisibleRegionKey, stringFromRect(view->visibleRect()));
     state.insert(WindowStateKeys::kShowRulerKey, m_rulersShouldBeVisible);
+    state.insert(WindowStateKeys::kShowDiagramStylesKey, m_diagramStylesShouldBeVisible);
     if (m_canvasController) {
+        state.insert(WindowStateKeys::kShowSharedLayersKey, m_canvasController->isViewingSharedLayers());
         state.insert(WindowStateKeys::kExpandedCanvasesKey, m_canvasController->expandedItems());
-        state.insert(WindowStateKeys::kSmallIconsKey, m_canvasController->useSmallIcons());
     }
+    state.insert(WindowStateKeys::kSidebarKey, isShowingSidebar());
+    if (QWidget* sidebar = sidebarContentView())
+        state.insert(WindowStateKeys::kSidebarWidthKey, qint64(sidebar->width()));
+    if (m_outlineSidebarContentView)
+        state.insert(WindowStateKeys::kOutlineWidthKey, qint64(m_outlineSidebarContentView->width()));
+    state.insert(WindowStateKeys::kRightSidebarKey, isShowingOutlineSidebar());
+    state.insert(WindowStateKeys::kListViewKey, isListTabSelected());
+    if (m_canvasController)
+        state.insert(WindowStateKeys::kSmallIconsKey, m_canvasController->useSmallIcons());
     return state;
 }
 
@@ -144,11 +179,49 @@ void MorvaneWindowController::applyStateBeforeFirstCanvas(const QVariantMap& sta
         loadZoomPropertyList(state.value(WindowStateKeys::kZoomValuesKey).toList());
     if (state.contains(WindowStateKeys::kVisibleRegionKey))
         m_savedVisibleRegion = rectFromString(state.value(WindowStateKeys::kVisibleRegionKey).toString());
+    selectTab(state.value(WindowStateKeys::kListViewKey).toBool() ? kListTab : kOutlineTab);
     m_rulersShouldBeVisible = state.value(WindowStateKeys::kShowRulerKey).toBool();
+}
+
+void MorvaneWindowController::applySidebarState(const QVariantMap& state)
+{
+    if (state.isEmpty() || !m_canvasController)
+        return;
+    if (state.contains(WindowStateKeys::kExpandedCanvasesKey))
+        m_canvasController->setExpandedItems(state.value(WindowStateKeys::kExpandedCanvasesKey).toList());
+    QWidget* sidebar = sidebarContentView();
+    sidebar->resize(WindowStateKeys::sidebarWidth(state, WindowStateKeys::kSidebarWidthKey, WindowStateKeys::kDefaultSidebarWidth),
+                    sidebar->height());
+    m_outlineSidebarContentView->resize(
+        WindowStateKeys::sidebarWidth(state, WindowStateKeys::kOutlineWidthKey, WindowStateKeys::kDefaultOutlineWidth),
+        m_outlineSidebarContentView->height());
+    bool showSidebar = state.value(WindowStateKeys::kSidebarKey, true).toBool();
+    bool showOutline = state.value(WindowStateKeys::kRightSidebarKey).toBool();
+    if (state.contains(WindowStateKeys::kDrawerOpenKey)) {
+        // The old drawer showed one of the two, by its tab; an open drawer without a tab, or a
+        // closed one, shows neither.
+        const bool open = state.value(WindowStateKeys::kDrawerOpenKey).toBool();
+        const bool hasTab = state.contains(WindowStateKeys::kDrawerTabKey);
+        const bool canvases = state.value(WindowStateKeys::kDrawerTabKey).toString() == WindowStateKeys::kCanvasesDrawerTab;
+        showSidebar = open && hasTab && canvases;
+        showOutline = open && hasTab && !canvases;
+    }
+    // Saved state decides alone: both sidebars leave the interface's arrangement first, so that
+    // one saved narrower than a usable width comes back wide enough.
+    m_mainSplitView->removeSubview(sidebar);
+    m_mainSplitView->removeSubview(m_outlineSidebarContentView);
+    setIsShowingSidebar(showSidebar);
+    setIsShowingOutlineSidebar(showOutline);
+    // A window being built shows its sidebars at once, without the animation.
+    m_mainSplitView->finishAnimation();
+    m_mainSplitView->adjustSubviews();
+    if (const bool small = state.value(WindowStateKeys::kSmallIconsKey).toBool(); small != m_canvasController->useSmallIcons())
+        m_canvasController->setUseSmallIcons(small);
 }
 
 void MorvaneWindowController::applyStateAfterToolbar(const QVariantMap& state)
 {
+    applySidebarState(state);
     auto* scroll = m_graphicView ? dynamic_cast<ZoomScrollView*>(m_graphicView->enclosingScrollView()) : nullptr;
     if (scroll && !state.contains(WindowStateKeys::kZoomValuesKey)) {
         if (state.value(WindowStateKeys::kFitInWindowKey).toBool()) {
@@ -159,15 +232,15 @@ void MorvaneWindowController::applyStateAfterToolbar(const QVariantMap& state)
         }
     }
     Window* shown = window();
-    if (state.contains(WindowStateKeys::kFrameKey)) {
-        const QRect frame = rectFromString(state.value(WindowStateKeys::kFrameKey).toString()).toRect();
-        if (frame.isValid()) {
-            if (WindowStateKeys::isOnAScreen(frame.topLeft()))
-                shown->setGeometry(frame);
-            else
-                shown->resize(frame.size()); // the default place, the saved size
-        }
-    }
+    const QRect frame = state.contains(WindowStateKeys::kFrameKey)
+                            ? rectFromString(state.value(WindowStateKeys::kFrameKey).toString()).toRect()
+                            : QRect();
+    if (frame.isValid() && WindowStateKeys::isOnAScreen(frame.topLeft()))
+        shown->setGeometry(frame);
+    else if (frame.isValid())
+        shown->setGeometry(QRect(defaultWindowFrame().topLeft(), frame.size())); // the default place, the saved size
+    else
+        shown->setGeometry(defaultWindowFrame());
 }
 
 void MorvaneWindowController::scrollToSavedVisibleRegion()
@@ -181,7 +254,11 @@ void MorvaneWindowController::windowDidReload()
 {
     if (m_isClosing)
         return;
-    KMModel* model = currentSheetOf(initialState());
+    // Only the current canvas is read again, as an unsigned index (default the first).
+    QVariantMap state = initialState();
+    if (!state.contains(WindowStateKeys::kCurrentSheetKey))
+        state.insert(WindowStateKeys::kCurrentSheetKey, qint64(0));
+    KMModel* model = currentSheetOf(state);
     // Every view showed a canvas the document no longer has: they all go.
     m_graphicView = nullptr;
     for (const QPointer<ZoomScrollView>& scroll : m_editedWorksheets)

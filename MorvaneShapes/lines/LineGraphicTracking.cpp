@@ -337,6 +337,13 @@ void LineGraphic::trackPointKnob(int knob, const Event& event, KMAbstractDrawing
             if (index < pointCount())
                 movePointAtIndex(index, before[m], pointAtIndex(index));
         }
+        // Within a bounds manipulation the points' undo is the state saved as it began, before
+        // the drag let go of or took hold of a shape: redone, it would set the points while the
+        // old end still holds, and whatever lays the path out before the end lets go pulls that
+        // end back onto its shape. The points saved once more, after the ends changed, are set
+        // last when redone and first when undone.
+        if (isManipulatingBounds() && (headGraphic() != headBefore || tailGraphic() != tailBefore))
+            saveUndoPositionState();
         resetPath();
         didChange(GraphicChangedAll);
         nameUndoAction(this, QStringLiteral("Reshape"));

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 
 namespace QtEventSourceDetail {
@@ -292,9 +293,31 @@ void QtEventSource::handBackUntakenInput()
 {
     // Posted rather than sent: the loop's caller finishes handling its mouse-down first, and the
     // input follows in arrival order, ahead of what the window system delivers next.
-    for (HeldInput& held : m_heldInput)
-        if (held.receiver && isQueued(held.eventNumber))
+    for (HeldInput& held : m_heldInput) {
+        if (!held.receiver || !isQueued(held.eventNumber))
+            continue;
+        const QEvent::Type type = held.copy->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
             QCoreApplication::postEvent(held.receiver, held.copy.release());
+            continue;
+        }
+        // A key goes where the keyboard focus is once its turn comes, as the window system
+        // delivers keys: a double click handed back just before it may have opened a text
+        // editor, and the key typed after the double click belongs to that editor, not to the
+        // view that held the focus while the loop ran.
+        auto* heldKey = static_cast<QKeyEvent*>(held.copy.release());
+        QMetaObject::invokeMethod(
+            held.receiver,
+            [receiver = held.receiver, key = std::shared_ptr<QKeyEvent>(heldKey)] {
+                QObject* target = receiver.data();
+                if (auto* widget = qobject_cast<QWidget*>(target))
+                    if (QWidget* focus = widget->window()->focusWidget())
+                        target = focus;
+                if (target)
+                    QCoreApplication::sendEvent(target, key.get());
+            },
+            Qt::QueuedConnection);
+    }
     m_heldInput.clear();
 }
 

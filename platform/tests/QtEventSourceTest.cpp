@@ -207,3 +207,41 @@ TEST(QtEventSource, AnswersNothingAtTheDeadlineOrWhenTheViewGoesAway)
     EXPECT_FALSE(source.nextEventMatchingMask(EventMasks::Any));
     EXPECT_FALSE(source.nextEventMatchingMask(EventMasks::Any));
 }
+
+TEST(QtEventSource, AKeyHandedBackGoesWhereADoubleClickHandedBackBeforeItMovedTheFocus)
+{
+    // The second click of a double click opens an editor and gives it the keyboard; a key typed
+    // right after, while the first click's loop still ran, belongs to the editor.
+    class OpeningView : public CountingView {
+    public:
+        QWidget* editor = nullptr;
+
+    protected:
+        void mouseDoubleClickEvent(QMouseEvent*) override { editor->setFocus(Qt::OtherFocusReason); }
+    };
+    QWidget window;
+    window.resize(300, 100);
+    auto* view = new OpeningView;
+    auto* editor = new CountingView;
+    view->setParent(&window);
+    editor->setParent(&window);
+    view->setGeometry(0, 0, 200, 100);
+    editor->setGeometry(200, 0, 100, 100);
+    view->setFocusPolicy(Qt::StrongFocus);
+    editor->setFocusPolicy(Qt::StrongFocus);
+    view->editor = editor;
+    window.show();
+    view->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(window.focusWidget(), view);
+    {
+        QtEventSource source(view);
+        postMouse(view, QEvent::MouseButtonRelease, {30, 40}, Qt::LeftButton, Qt::NoButton);
+        postMouse(view, QEvent::MouseButtonDblClick, {30, 40}, Qt::LeftButton, Qt::LeftButton);
+        postKey(view, QEvent::KeyPress, Qt::Key_L, {}, "l");
+        ASSERT_TRUE(source.nextEventMatchingMask(EventMasks::LeftMouseUp, bound(source)));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.focusWidget(), editor);
+    EXPECT_EQ(editor->seen, QList<QEvent::Type>({QEvent::KeyPress}));
+    EXPECT_FALSE(view->seen.contains(QEvent::KeyPress));
+}

@@ -442,12 +442,14 @@ inline bool prepareProgramEnvironment(UserSessionDisplay& display, const QString
 }
 
 #ifdef MORVANE_PROGRAM
-// Starts the program (its output in log) and waits for the untitled document it opens at launch;
-// that window, or nothing (with why). Windows are found by their titles: a tip or a popup that
-// shows meanwhile is no document. A program the display turned away (the X server, not the
-// program, at fault) is launched once more on a server of its own.
+// Starts the program (its output in log) and waits for the untitled document it opens at launch
+// (or, with files to open, the first window whose title matches windowPattern); that window, or
+// nothing (with why). Windows are found by their titles: a tip or a popup that shows meanwhile is
+// no document. A program the display turned away (the X server, not the program, at fault) is
+// launched once more on a server of its own.
 inline QString launchProgram(UserSessionDisplay& display, std::unique_ptr<SessionChildProcess>& server,
-                             std::unique_ptr<SessionChildProcess>& started, const QString& log, QString& error)
+                             std::unique_ptr<SessionChildProcess>& started, const QString& log, QString& error,
+                             const QStringList& files = {}, const QString& windowPattern = QStringLiteral("^Untitled$"))
 {
     QString launched;
     for (int launch = 0; launch < kLaunchAttempts && launched.isEmpty(); ++launch) {
@@ -459,11 +461,11 @@ inline QString launchProgram(UserSessionDisplay& display, std::unique_ptr<Sessio
         started = std::make_unique<SessionChildProcess>();
         started->process().setStandardOutputFile(log);
         started->process().setProcessChannelMode(QProcess::MergedChannels);
-        if (!started->start(QStringLiteral(MORVANE_PROGRAM), {}, display.environment)) {
+        if (!started->start(QStringLiteral(MORVANE_PROGRAM), files, display.environment)) {
             error = QStringLiteral("the program could not be started");
             return {};
         }
-        launched = display.waitForNewWindow({}, QStringLiteral("^Untitled$"), kProgramStartMilliseconds,
+        launched = display.waitForNewWindow({}, windowPattern, kProgramStartMilliseconds,
                                             &started->process());
         if (launched.isEmpty() && !programLog(log).contains(QLatin1String("could not connect to display")))
             break;
