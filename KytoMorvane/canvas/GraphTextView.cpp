@@ -26,6 +26,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
 
 namespace {
 
@@ -316,6 +318,7 @@ void GraphTextView::drawRect(QPainter& painter, const QRectF& rect)
     painter.save();
     TextView::drawRect(painter, rect);
     painter.restore();
+    drawFindIndicator(painter);
     // One device pixel wide, inside the bounds.
     const qreal pixel = 1.0 / (pixelsPerUnit() > 0 ? pixelsPerUnit() : 1.0);
     const QRectF bounds(QPointF(0, 0), frame().size());
@@ -370,6 +373,7 @@ void GraphTextView::setMarkedText(const QString& string, NSRange selection)
 
 void GraphTextView::setSelectedRange(NSRange range)
 {
+    hideFindIndicator();
     try {
         TextView::setSelectedRange(range);
     } catch (const KBException& exception) {
@@ -379,4 +383,66 @@ void GraphTextView::setSelectedRange(NSRange range)
                                     .arg(range.length)
                                     .arg(exception.reason());
     }
+}
+
+// ---- The find indicator: a match just found is marked in bright yellow for a moment, laid over
+// the characters in multiply mode so that they show through it as they are.
+
+namespace GraphTextViewFindIndicatorDetail {
+
+constexpr int kFindIndicatorDuration = 1500; // milliseconds the mark stays
+constexpr qreal kFindIndicatorOutset = 1.5;  // points round the characters
+constexpr qreal kFindIndicatorCornerRadius = 3;
+constexpr QRgb kFindIndicatorFill = 0xFFFFE640;
+
+} // namespace GraphTextViewFindIndicatorDetail
+
+void GraphTextView::showFindIndicatorForRange(NSRange range)
+{
+    using namespace GraphTextViewFindIndicatorDetail;
+    TextStorage* text = textStorage();
+    if (!text || range.location == NSNotFound || range.length <= 0 || range.end() > text->length()) {
+        hideFindIndicator();
+        return;
+    }
+    m_findIndicatorRange = range;
+    if (!m_findIndicatorTimer) {
+        m_findIndicatorTimer = new QTimer(this);
+        m_findIndicatorTimer->setSingleShot(true);
+        QObject::connect(m_findIndicatorTimer, &QTimer::timeout, this, [this] { hideFindIndicator(); });
+    }
+    m_findIndicatorTimer->start(kFindIndicatorDuration);
+    setNeedsDisplay();
+}
+
+void GraphTextView::hideFindIndicator()
+{
+    if (m_findIndicatorRange.location == NSNotFound)
+        return;
+    m_findIndicatorRange = {NSNotFound, 0};
+    if (m_findIndicatorTimer)
+        m_findIndicatorTimer->stop();
+    setNeedsDisplay();
+}
+
+void GraphTextView::drawFindIndicator(QPainter& painter)
+{
+    using namespace GraphTextViewFindIndicatorDetail;
+    TextStorage* text = textStorage();
+    // The text may have changed under the mark since it was made.
+    if (m_findIndicatorRange.location == NSNotFound || !text || m_findIndicatorRange.end() > text->length())
+        return;
+    const QPointF origin = textContainerOrigin();
+    QPainterPath marks;
+    for (const QRectF& r : layoutManager()->rectsForCharacterRange(m_findIndicatorRange))
+        marks.addRoundedRect(r.translated(origin).adjusted(-kFindIndicatorOutset, -kFindIndicatorOutset,
+                                                           kFindIndicatorOutset, kFindIndicatorOutset),
+                             kFindIndicatorCornerRadius, kFindIndicatorCornerRadius);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(kFindIndicatorFill));
+    painter.drawPath(marks.simplified());
+    painter.restore();
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 class MorvaneView;
+class QTimer;
 class TextTag;
 
 
@@ -73,8 +74,15 @@ public:
     void setNeedsDisplayInRectAvoidAdditionalLayout(const QRectF& rect, bool avoidLayout);
     QPointF textContainerOrigin() override;
     void setMarkedText(const QString& string, NSRange selection) override;
-    // A range outside the text is logged and ignored.
+    // A range outside the text is logged and ignored. A find indicator goes.
     void setSelectedRange(NSRange range) override;
+    // Marks the range (a match just found) in bright yellow over its characters, so that the eye
+    // finds it in a crowded canvas; the mark goes by itself after a moment, and at once when the
+    // selection changes.
+    void showFindIndicatorForRange(NSRange range);
+    void hideFindIndicator();
+    // The range marked, or {NSNotFound, 0}.
+    NSRange findIndicatorRange() const { return m_findIndicatorRange; }
 
     qreal pixelsPerUnit() const override;
     QRect widgetRectForFrame(const QRectF& frame) const override;
@@ -85,5 +93,9 @@ protected:
     explicit GraphTextView(TextContainer* container);
 
 private:
+    void drawFindIndicator(QPainter& painter);
+
     bool m_dontEvenThinkAboutDisplay = false;
+    NSRange m_findIndicatorRange{NSNotFound, 0};
+    QTimer* m_findIndicatorTimer = nullptr; // a child, made when first needed
 };

@@ -414,6 +414,13 @@ void KMCanvasController::addControlAction(int segment)
 
 void KMCanvasController::selectAndEditItem(KMCanvas* item)
 {
+    if (auto* layer = dynamic_cast<KMLayer*>(item); layer && !dynamic_cast<KMModel*>(item))
+        selectItem(layer);
+    m_canvasOutlineView->editItem(item);
+}
+
+void KMCanvasController::selectItem(KMCanvas* item)
+{
     if (auto* layer = dynamic_cast<KMLayer*>(item); layer && !dynamic_cast<KMModel*>(item)) {
         const QModelIndex canvas = m_model->indexForItem(layer->model());
         // A layer made just now may not have reached the rows yet.
@@ -421,9 +428,8 @@ void KMCanvasController::selectAndEditItem(KMCanvas* item)
             m_model->reloadCanvas(layer->model());
         if (canvas.isValid())
             m_canvasOutlineView->expand(canvas);
-        m_canvasOutlineView->setSelectedItem(layer);
     }
-    m_canvasOutlineView->editItem(item);
+    m_canvasOutlineView->setSelectedItem(item);
 }
 
 // ---- Expanded rows --------------------------------------------------------------------------

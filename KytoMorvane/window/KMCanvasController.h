@@ -66,6 +66,9 @@ public:
     void updateOutlineSelection();
     void updateAddAndRemoveButtons();
     void selectAndEditItem(KMCanvas* item);
+    // Selects exactly the item's row, opening its canvas's row first for a layer that has none
+    // yet.
+    void selectItem(KMCanvas* item);
     static QString nameForItem(const KMCanvas* item);
     // The expanded rows by title: [{"name": title, "children": [...]}], for the root or an item.
     QVariantList expandedItems() const;

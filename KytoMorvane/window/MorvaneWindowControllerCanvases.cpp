@@ -8,6 +8,7 @@
 #include "shell/KytoMorvaneBundle.h"
 #include "tools/PasteboardHelper.h"
 #include "window/KMCanvasController.h"
+#include "window/KMCanvasOutlineView.h"
 
 #include "MorvaneShapes.h"
 #include "document/KMLayer.h"
@@ -21,10 +22,14 @@
 #include "AppKit/MenuItem.h"
 #include "AppKit/Window.h"
 #include "Foundation/UndoManager.h"
+#include "KytoFoundation/QueuedCalls.h"
 
+#include <QButtonGroup>
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace MorvaneWindowControllerCanvasesDetail {
@@ -53,6 +58,14 @@ KMModel* modelOfVariant(const QVariant& value)
 KMLayer* layerOfVariant(const QVariant& value)
 {
     return value.canConvert<KMLayer*>() ? value.value<KMLayer*>() : nullptr;
+}
+
+// A canvas or a layer: the rows of the canvas sidebar.
+KMCanvas* canvasItemOfVariant(const QVariant& value)
+{
+    if (KMModel* canvas = modelOfVariant(value))
+        return canvas;
+    return layerOfVariant(value);
 }
 
 Graphic* graphicOfVariant(const QVariant& value)
@@ -96,6 +109,42 @@ QList<Graphic*> rawGraphics(const QList<Ref<Graphic>>& graphics)
     return list;
 }
 
+// Starts editing the title of the item's row in the canvas sidebar, when it has one.
+void editCanvasTitle(MorvaneWindowController& controller, KMCanvas* item)
+{
+    KMCanvasController* sidebar = controller.canvasController();
+    if (item && sidebar && sidebar->canvasOutlineView())
+        sidebar->canvasOutlineView()->editItem(item);
+}
+
+// The same once the current event has been handled: the new row exists only once the sidebar
+// has heard of the change. The sidebar drops the call should it go first.
+void editTitleAfterThisEvent(MorvaneWindowController& controller, KMCanvas* item)
+{
+    KMCanvasController* sidebar = controller.canvasController();
+    if (!item || !sidebar)
+        return;
+    QPointer<MorvaneWindowController> self(&controller);
+    queueSelector(static_cast<const void*>(sidebar), [self, kept = Ref<KMCanvas>(item)] {
+        if (self)
+            editCanvasTitle(*self, kept.get());
+    });
+}
+
+// The layer icons of a control (row 0: the visible, printable and locked toggles) set the active
+// layer's flags; each is the layer's own undo step, with no name of the command's.
+void layerIconsDidChange(MorvaneWindowController& controller, QObject* sender)
+{
+    auto* icons = qobject_cast<QButtonGroup*>(sender);
+    KMLayer* layer = controller.graphicView() ? controller.graphicView()->activeLayer() : nullptr;
+    if (!icons || !layer)
+        return;
+    const auto on = [icons](int id) { return icons->button(id) && icons->button(id)->isChecked(); };
+    layer->setIsVisible(on(0));
+    layer->setIsPrintable(on(1));
+    layer->setIsLocked(on(2));
+}
+
 const ActionTable<MorvaneWindowController>& commandTable()
 {
     using C = MorvaneWindowController;
@@ -121,7 +170,12 @@ const ActionTable<MorvaneWindowController>& commandTable()
          }},
         {"deleteLayer:", [](C& c, QObject*) { c.deleteLayer(); }},
         {"deleteAllClones:", [](C& c, QObject* s) { c.deleteAllClones(c.layerForAction(s)); }},
-        {"viewSharedLayersAction:", [](C&, QObject*) {}}, // the canvas sidebar's; none yet
+        {"viewSharedLayersAction:", [](C& c, QObject*) {
+             if (KMCanvasController* sidebar = c.canvasController())
+                 sidebar->setIsViewingSharedLayers(!sidebar->isViewingSharedLayers());
+         }},
+        {"editCanvasTitle:", [](C& c, QObject* s) { editCanvasTitle(c, canvasItemOfVariant(MenuItem::fromSender(s).representedObject())); }},
+        {"layerIconsDidChange:", [](C& c, QObject* s) { layerIconsDidChange(c, s); }},
         {"removeSpecificMasterDependency:", [](C& c, QObject* s) { c.removeSpecificMasterDependency(representedCanvases(s)); }},
         {"setLayerVisible:", [](C& c, QObject* s) { c.setLayerFlag(s, MorvaneWindowController::LayerFlag::Visible); }},
         {"setLayerPrintable:", [](C& c, QObject* s) { c.setLayerFlag(s, MorvaneWindowController::LayerFlag::Printable); }},
@@ -387,8 +441,10 @@ void MorvaneWindowController::newCanvas()
         return;
     }
     Ref<KMModel> made = newWorksheet(false, atEnd || (canvas && canvas->isMasterModel()) ? nullptr : canvas);
-    if (made)
-        displayModel(made.get());
+    if (!made)
+        return;
+    displayModel(made.get());
+    MorvaneWindowControllerCanvasesDetail::editTitleAfterThisEvent(*this, made.get());
 }
 
 void MorvaneWindowController::removeCanvasOrLayer()
@@ -434,6 +490,8 @@ void MorvaneWindowController::newWorksheetAction(QObject* sender)
         return;
     setZoomForModel(zoom, made.get());
     displayModel(made.get());
+    if (!sender)
+        MorvaneWindowControllerCanvasesDetail::editTitleAfterThisEvent(*this, made.get());
 }
 
 void MorvaneWindowController::duplicateWorksheetAction(QObject* sender)
@@ -541,7 +599,14 @@ void MorvaneWindowController::newLayerOrSharedLayer()
         if (made)
             nameUndo(made->model(), "Add Layer");
     }
-    showNewLayer(made.get());
+    if (!made)
+        return;
+    displayModel(made->model());
+    if (m_graphicView && m_graphicView->graphModel() == made->model())
+        m_graphicView->setActiveLayer(made.get());
+    if (m_canvasController)
+        m_canvasController->selectItem(made.get());
+    editTitleAfterThisEvent(*this, made.get());
 }
 
 void MorvaneWindowController::newSharedLayer(QObject* sender)

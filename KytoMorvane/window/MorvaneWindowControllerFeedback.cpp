@@ -188,6 +188,12 @@ void MorvaneWindowController::sendFeedback()
 {
     if (m_feedbackSheet || !isWindowLoaded())
         return;
+    // A copy of the document can go only with a composer that takes attached files: with
+    // another, the mail goes without the question.
+    if (!KAInternetConfig::mailHelperTakesAttachments(KAInternetConfig::helperApplicationForScheme(QStringLiteral("mailto")))) {
+        KAInternetConfig::sendFeedbackEmailWithBody(QString());
+        return;
+    }
     auto* sheet = new QDialog(window());
     sheet->setObjectName(QStringLiteral("FeedbackSheet"));
     sheet->setWindowTitle(KMLocalizedString(QStringLiteral("Send Feedback")));

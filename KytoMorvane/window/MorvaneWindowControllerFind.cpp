@@ -14,6 +14,7 @@
 #include "graphics/Graphic.h"
 #include "text/KMTextStorage.h"
 #include "text/TextArea.h"
+#include "text/TextContentsRestore.h"
 
 #include "AppKit/ActionTable.h"
 #include "AppKit/MenuItem.h"
@@ -92,8 +93,10 @@ void MorvaneWindowController::showTextRange(TextArea* text, NSRange range, bool 
     if (!editor)
         return;
     editor->setSelectedRange(range);
-    if (scroll)
+    if (scroll) {
         editor->scrollRangeToVisible(range);
+        editor->showFindIndicatorForRange(range);
+    }
 }
 
 bool MorvaneWindowController::findPattern(const KAFindPattern& given, bool backwards, bool wrap)
@@ -195,6 +198,8 @@ void MorvaneWindowController::replaceAllOfPattern(const KAFindPattern& given, co
             canvases.append(owner->model());
     for (KMModel* canvas : canvases)
         canvas->accumulateGraphicChanges();
+    // One undo step puts every changed text back, not one step per text.
+    TextContentsRestore before;
     for (TextArea* text : texts) {
         KMTextStorage* storage = text->contents();
         NSRange range{0, storage->length()};
@@ -202,7 +207,7 @@ void MorvaneWindowController::replaceAllOfPattern(const KAFindPattern& given, co
         bool editing = false;
         while (pattern.findInRange(range, storage->string(), &found) && found.length > 0) {
             if (!editing) {
-                text->prepareForContentsChanges();
+                before.keep(text);
                 storage->beginEditing();
                 editing = true;
             }

@@ -442,8 +442,8 @@ private:
     bool forwardToDependents(const std::function<void(KMModel*)>& change);
     // Records graphic in the open batch; NO when it was recorded already.
     bool accumulate(Graphic* graphic);
-    // invalidateGraphic with the graphic's drawing reach: within a batch, a changed text is not
-    // laid out for the area to redraw.
+    // Within a batch: the area (drawing reach) the graphic covered before its change, announced
+    // with the other graphics' areas in one invalidation (a changed text is not laid out for it).
     void invalidateGraphicReach(Graphic* graphic);
     // Takes the identifiers registered ahead for the graphics of a canvas being read, each under
     // its own, highest the largest (see GraphicIDsRegisteredAhead); false, taking nothing, where

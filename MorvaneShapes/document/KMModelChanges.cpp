@@ -6,8 +6,12 @@
 #include "document/KMModelNotifications.h"
 #include "graphics/Graphic.h"
 
+#include "Foundation/Notification.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UndoManager.h"
+#include "KytoFoundation/QueuedCalls.h"
+
+#include <QHash>
 
 #include <queue>
 
@@ -36,9 +40,54 @@ void postGraphicInvalidation(KMModel* canvas, Graphic* graphic, const QRectF& ar
     NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, canvas, info);
 }
 
+// Within a batch, the areas the graphics covered before their first change, announced together
+// in one "GraphicsInvalidated" (before the rest of the batch's announcements at the flush, or
+// after the current event when the batch stays open that long, for views drawing meanwhile):
+// thousands of texts changed by one command are not announced one by one. By canvas, while it
+// has some waiting; the graphics are the batch's, held by it until the flush.
+struct PendingInvalidation {
+    QList<Graphic*> graphics;
+    QRectF area;
+};
+
+QHash<const KMModel*, PendingInvalidation>& pendingInvalidations()
+{
+    // Never freed: canvases may go while the process ends, after function statics are gone.
+    static auto* const pending = new QHash<const KMModel*, PendingInvalidation>;
+    static const bool watching = [] {
+        // A canvas that goes with a batch still open takes what waits for it along.
+        NotificationCenter::defaultCenter().addObserver(pending, ModelWillDeallocateNotification, nullptr, [](const Notification& n) {
+            const void* gone = n.userInfo.value(ModelNotificationKey).value<void*>();
+            if (pending->remove(static_cast<const KMModel*>(gone)))
+                cancelQueuedCalls(gone);
+        });
+        return true;
+    }();
+    Q_UNUSED(watching);
+    return *pending;
+}
+
+void postPendingInvalidation(KMModel* canvas)
+{
+    const auto found = pendingInvalidations().constFind(canvas);
+    if (found == pendingInvalidations().cend())
+        return;
+    const PendingInvalidation pending = *found;
+    pendingInvalidations().erase(found);
+    if (pending.graphics.size() == 1) {
+        postGraphicInvalidation(canvas, pending.graphics.first(), pending.area);
+        return;
+    }
+    QVariantMap info{{GraphicsNotificationKey, graphicsVariant(KMGraphicSet(pending.graphics.cbegin(), pending.graphics.cend()))}};
+    if (!pending.area.isEmpty())
+        info.insert(DrawingBoundsNotificationKey, pending.area);
+    NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, canvas, info);
+}
+
 } // namespace
 
 using namespace KMModelChangesDetail;
+
 
 void KMModel::invalidateGraphic(Graphic* graphic)
 {
@@ -48,7 +97,13 @@ void KMModel::invalidateGraphic(Graphic* graphic)
 
 void KMModel::invalidateGraphicReach(Graphic* graphic)
 {
-    postGraphicInvalidation(this, graphic, graphic->drawingReach());
+    PendingInvalidation& pending = pendingInvalidations()[this];
+    if (pending.graphics.isEmpty())
+        queueSelectorOnce(static_cast<const void*>(this), QStringLiteral("postPendingInvalidation"),
+                          [this] { postPendingInvalidation(this); });
+    pending.graphics.append(graphic);
+    if (const QRectF r = graphic->drawingReach(); !r.isEmpty())
+        pending.area = pending.area.isEmpty() ? r : pending.area.united(r);
 }
 
 void KMModel::invalidateGraphics(const QList<Graphic*>& graphics)
@@ -116,6 +171,8 @@ void KMModel::graphicsWillChange(const QList<Graphic*>& graphics)
         invalidateGraphics(graphics);
         return;
     }
+    // The areas waiting are announced first, in the order the changes came.
+    postPendingInvalidation(this);
     if (m_isAccumulatingGraphicChanges && !m_accumulatedGraphics.isEmpty()) {
         QList<Graphic*> fresh;
         for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
@@ -161,6 +218,7 @@ void KMModel::flushGraphicChanges()
 {
     applyConstraints();
     m_isAccumulatingGraphicChanges = false;
+    postPendingInvalidation(this);
     if (m_accumulatedGraphics.isEmpty())
         return;
     const KMGraphicSet changed = m_accumulatedGraphics;
@@ -172,6 +230,7 @@ void KMModel::flushGraphicChanges()
 
 void KMModel::reInvalidateAccumulatedGraphics()
 {
+    postPendingInvalidation(this);
     invalidateGraphics(m_accumulatedGraphics.values());
 }
 

@@ -402,6 +402,10 @@ void KMAbstractDrawingView::invalidateRect(const QRectF& rect)
 
 void KMAbstractDrawingView::invalidateGraphicsNotification(const Notification& notification)
 {
+    // The area the canvas announced: a change batch announces where its graphics stood before
+    // their changes only once they are made, when the graphics' own areas no longer say it.
+    if (const QRectF announced = notification.userInfo.value(DrawingBoundsNotificationKey).toRectF(); !announced.isEmpty())
+        setNeedsDisplayInRect(alignedToWindowPixels(announced, kInvalidationOutset));
     if (Graphic* graphic = graphicFromUserInfo(notification.userInfo))
         invalidateGraphic(graphic);
     if (userInfoHasGraphics(notification.userInfo)) {

@@ -18,4 +18,12 @@ bool launchMailTo(const QStringList& to, const QStringList& carbonCopy, const QS
 // The feedback mail itself, with the given body (none when empty).
 bool sendFeedbackEmailWithBody(const QString& body);
 
+// The desktop's application for links of the scheme ("mailto"): the name of its desktop entry
+// without ".desktop", as xdg-mime reports it; empty when it names none (or cannot be asked).
+QString helperApplicationForScheme(const QString& scheme);
+
+// Whether the mail composer helper is one that xdg-email hands attached files to; an unknown
+// helper (empty) is given the benefit of the doubt.
+bool mailHelperTakesAttachments(const QString& helper);
+
 } // namespace KAInternetConfig

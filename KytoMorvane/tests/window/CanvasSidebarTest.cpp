@@ -27,6 +27,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -496,5 +497,56 @@ TEST(CanvasSidebar, ThreeCanvasesWithASharedLayerLookAsTheyShould)
         const QImage picture = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_TRUE(TestSupport::matchesReferenceImage(picture, TestSupport::dataPath(MORVANE_TEST_DATA, QString::fromLatin1(c.reference))))
             << c.reference;
+    }
+}
+
+TEST(CanvasSidebar, NewCanvasesAndLayersAreNamedInPlaceOnceTheCommandsEventIsHandled)
+{
+    Sidebar shown(1);
+    // As the sidebar's controls send them: without a sender.
+    for (const char* action : {"newCanvas:", "newWorksheet:", "newLayerOrSharedLayer:"}) {
+        const qsizetype canvases = shown.document->models().size();
+        const qsizetype layers = shown.controller->currentModel()->layers().size();
+        ASSERT_TRUE(shown.controller->performAction(QString::fromLatin1(action), nullptr)) << action;
+        // Not yet: the new row may not exist while the command runs.
+        EXPECT_EQ(shown.outline->editingItem(), nullptr) << action;
+        QCoreApplication::processEvents();
+        KMCanvas* made = shown.document->models().size() > canvases
+            ? static_cast<KMCanvas*>(shown.controller->currentModel())
+            : shown.controller->currentModel()->layers().size() > layers ? shown.controller->graphicView()->activeLayer() : nullptr;
+        ASSERT_NE(made, nullptr) << action;
+        EXPECT_EQ(shown.outline->editingItem(), made) << action;
+        shown.outline->endTitleEdit();
+    }
+    // The sidebar lists canvases only: asking it for shared layers leaves it so.
+    ASSERT_TRUE(shown.controller->performAction(QStringLiteral("viewSharedLayersAction:"), nullptr));
+    EXPECT_FALSE(shown.sidebar->isViewingSharedLayers());
+}
+
+TEST(CanvasSidebar, TheLayerIconsSetTheActiveLayersFlags)
+{
+    Sidebar shown(1);
+    shown.addLayer(shown.canvas(0)); // the only layer of a document must stay printable
+    QButtonGroup icons;
+    icons.setExclusive(false);
+    QToolButton visible, printable, locked;
+    int id = 0;
+    for (QToolButton* button : {&visible, &printable, &locked}) {
+        button->setCheckable(true);
+        icons.addButton(button, id++);
+    }
+    const struct {
+        bool visible, printable, locked;
+    } cases[] = {{false, true, true}, {true, false, false}, {true, true, false}};
+    for (const auto& c : cases) {
+        visible.setChecked(c.visible);
+        printable.setChecked(c.printable);
+        locked.setChecked(c.locked);
+        KMLayer* layer = shown.controller->graphicView()->activeLayer();
+        ASSERT_NE(layer, nullptr);
+        ASSERT_TRUE(shown.controller->performAction(QStringLiteral("layerIconsDidChange:"), &icons));
+        EXPECT_EQ(layer->isVisible(), c.visible);
+        EXPECT_EQ(layer->isPrintable(), c.printable);
+        EXPECT_EQ(layer->isLocked(), c.locked);
     }
 }

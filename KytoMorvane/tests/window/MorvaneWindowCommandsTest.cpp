@@ -230,21 +230,58 @@ TEST(MorvaneWindowCommands, LayoutProgressShowsOnlyForALateUnfinishedLayoutThenF
     controller->endModalLayout();
 }
 
-TEST(MorvaneWindowCommands, MailingAScrambledCopyLeavesTheOpenDocumentAsItWas)
-{
-    // A stand-in for the desktop's mail composer, first on PATH: it records its arguments.
-    QTemporaryDir bin;
-    const QString record = bin.filePath(QStringLiteral("arguments"));
+namespace {
+
+// Stand-ins for the desktop's mail tools, first on PATH while the object lives: xdg-email
+// records its arguments in record, xdg-mime names the given mail composer.
+struct FakeMailTools {
+    explicit FakeMailTools(const QString& composer)
     {
-        QFile script(bin.filePath(QStringLiteral("xdg-email")));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\nmv '%1.part' '%1'\n")
-                         .arg(record)
-                         .toUtf8());
+        write(QStringLiteral("xdg-email"),
+              QStringLiteral("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\nmv '%1.part' '%1'\n").arg(record));
+        write(QStringLiteral("xdg-mime"), QStringLiteral("echo '%1.desktop'\n").arg(composer));
+        qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    }
+    ~FakeMailTools() { qputenv("PATH", path); }
+    void write(const QString& name, const QString& body) const
+    {
+        QFile script(bin.filePath(name));
+        if (!script.open(QIODevice::WriteOnly))
+            ADD_FAILURE() << "cannot write " << name.toStdString();
+        script.write("#!/bin/sh\n" + body.toUtf8());
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     }
+    QStringList arguments() const
+    {
+        QFile recorded(record);
+        if (!recorded.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QTemporaryDir bin;
+    const QString record = bin.filePath(QStringLiteral("arguments"));
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+};
+
+} // namespace
+
+TEST(MorvaneWindowCommands, FeedbackWithAComposerThatTakesNoAttachmentsGoesWithoutTheSheet)
+{
+    const FakeMailTools tools(QStringLiteral("mutt"));
+    ShownDocument shown;
+    shown.item(QStringLiteral("sendFeedback:"))->trigger();
+    EXPECT_EQ(shown.controller->feedbackSheet(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(tools.record); }, kChildWait));
+    const QStringList arguments = tools.arguments();
+    EXPECT_FALSE(arguments.contains(QStringLiteral("--attach")));
+    EXPECT_FALSE(arguments.contains(QStringLiteral("--body")));
+    EXPECT_TRUE(arguments.contains(QStringLiteral("--subject")));
+}
+
+TEST(MorvaneWindowCommands, MailingAScrambledCopyLeavesTheOpenDocumentAsItWas)
+{
+    const FakeMailTools tools(QStringLiteral("thunderbird"));
+    const QString& record = tools.record;
 
     ShownDocument shown;
     // The archive says when it was written: one moment for the whole test.
@@ -265,11 +302,7 @@ TEST(MorvaneWindowCommands, MailingAScrambledCopyLeavesTheOpenDocumentAsItWas)
     QTest::mouseClick(sheet->findChild<QCheckBox*>(QStringLiteral("ScrambleCheckBox")), Qt::LeftButton);
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("EmailDocumentButton")), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, kChildWait));
-    qputenv("PATH", path);
-
-    QFile recorded(record);
-    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
-    const QStringList arguments = QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList arguments = tools.arguments();
     const qsizetype attach = arguments.indexOf(QStringLiteral("--attach"));
     ASSERT_GE(attach, 0) << arguments.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(arguments.contains(QStringLiteral("--body")));

@@ -17,11 +17,13 @@
 #include "text/TextArea.h"
 
 #include "AppKit/SpellChecker.h"
+#include "Foundation/PropertyList.h"
 #include "Foundation/UndoManager.h"
 #include "KytoAppKit/KAFindPanel.h"
 #include "KytoAppKit/KAFindPattern.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,10 @@ TEST(MorvaneWindowFind, FindingForwardsWrapsFromTheLastTextToTheFirstOnAnotherCa
     ASSERT_TRUE(shown.controller->findPattern(pattern(QStringLiteral("word")), false, false));
     EXPECT_EQ(shown.controller->currentModel(), shown.document->models().first().get());
     EXPECT_EQ(shown.hit(), (Texts::Hit{0, 0, {4, 4}}));
+    // The match found is marked until the selection moves on.
+    EXPECT_EQ(shown.editor()->findIndicatorRange(), NSMakeRange(4, 4));
+    shown.editor()->setSelectedRange({0, 0});
+    EXPECT_EQ(shown.editor()->findIndicatorRange().location, NSNotFound);
 }
 
 TEST(MorvaneWindowFind, TheOnlyOccurrenceAlreadySelectedIsFoundAgain)
@@ -108,6 +114,7 @@ TEST(MorvaneWindowFind, TheOnlyOccurrenceAlreadySelectedIsFoundAgain)
         shown.edit(0, 1, {7, 6});
         EXPECT_TRUE(shown.controller->findPattern(pattern(QStringLiteral("needle")), backwards, true)) << backwards;
         EXPECT_EQ(shown.hit(), (Texts::Hit{0, 1, {7, 6}})) << backwards;
+        EXPECT_EQ(shown.editor()->findIndicatorRange().location, NSNotFound) << "only selected again";
     }
     EXPECT_FALSE(shown.controller->findPattern(pattern(QStringLiteral("absent")), false, true));
 }
@@ -184,6 +191,35 @@ TEST(MorvaneWindowFind, ReplaceAllReplacesEachOccurrenceOnceAndIsOneUndoStep)
         EXPECT_EQ(shown.text(0, 0)->contents()->string(), QStringLiteral("cat cat")) << c.find;
         EXPECT_EQ(shown.text(1, 0)->contents()->string(), QStringLiteral("a cat")) << c.find;
     }
+}
+
+TEST(MorvaneWindowFind, ReplaceAllIsUndoneAndRedoneToTheSameArchive)
+{
+    Texts shown({{QStringLiteral("cat and cat"), QStringLiteral("no match"), QStringLiteral("cat")}, {QStringLiteral("the cat sat")}});
+    const QDateTime moment = QDateTime::currentDateTimeUtc(); // the archive says when it was written
+    shown.document->setClock([moment] { return moment; });
+    const auto archive = [&] {
+        QVariantMap dictionary = shown.document->dictionaryForDocument();
+        dictionary.remove(QStringLiteral("WindowInfo")); // what the user looks at, not what undo restores
+        return PropertyList::writeXML(dictionary);
+    };
+    const QByteArray before = archive();
+    shown.controller->replaceAllOfPattern(pattern(QStringLiteral("cat"), QStringLiteral("dog")));
+    QCoreApplication::processEvents();
+    const QByteArray replaced = archive();
+    ASSERT_NE(replaced, before);
+    EXPECT_EQ(shown.text(1, 0)->contents()->string(), QStringLiteral("the dog sat"));
+    UndoManager* undo = shown.document->undoManager();
+    shown.document->documentUndo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(archive(), before);
+    EXPECT_FALSE(undo->canUndo()); // one step for every text
+    shown.document->documentRedo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(archive(), replaced);
+    shown.document->documentUndo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(archive(), before);
 }
 
 TEST(MorvaneWindowFind, TheFindPanelReplacesTheSelectionAndFindsTheNext)

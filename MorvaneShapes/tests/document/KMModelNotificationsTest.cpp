@@ -2,6 +2,8 @@
 
 #include "document/KMLayerClone.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace CanvasTest;
@@ -38,15 +40,51 @@ TEST(KMModelNotifications, AGraphicChangedThreeTimesInABatchIsAnnouncedOncePlusO
     BatchFixture f;
     NotificationRecorder recorder(kCanvasNotifications);
     f.canvas->accumulateGraphicChanges();
+    const QRectF before = f.a->drawingBounds();
     for (int i = 0; i < 3; ++i) {
         f.a->willChange();
+        f.a->setBounds(f.a->bounds().translated(100, 0));
         f.a->didChange(GraphicChangedAll);
     }
-    EXPECT_EQ(recorder.names(), QStringList({"GraphicsInvalidated"}));
+    // The area from before the change waits for the flush (or the end of the current event).
+    EXPECT_TRUE(recorder.names().isEmpty());
     f.canvas->flushGraphicChanges();
     EXPECT_EQ(recorder.names(), QStringList({"GraphicsInvalidated", "GraphicsDidChange", "GraphicsInvalidated"}));
+    EXPECT_EQ(graphicFromUserInfo(recorder.posted[0].userInfo), f.a.get());
+    EXPECT_EQ(recorder.posted[0].userInfo.value(DrawingBoundsNotificationKey).toRectF(), before);
     EXPECT_EQ(graphicsFromUserInfo(recorder.posted[1].userInfo), KMGraphicSet({f.a.get()}));
+    EXPECT_EQ(recorder.posted[2].userInfo.value(DrawingBoundsNotificationKey).toRectF(), f.a->drawingBounds());
     EXPECT_FALSE(f.canvas->isAccumlatingGraphicChanges());
+}
+
+TEST(KMModelNotifications, ManyGraphicsChangedInABatchAreAnnouncedInOneInvalidationBeforeTheirChangesAndOneAfter)
+{
+    BatchFixture f;
+    Ref<Graphic> b = box("B", QRectF(300, 300, 20, 20));
+    f.canvas->insertGraphic(b, 0, nullptr);
+    const QRectF before = f.a->drawingBounds().united(b->drawingBounds());
+    NotificationRecorder recorder({GraphicsInvalidationNotification});
+    f.canvas->accumulateGraphicChanges();
+    for (Graphic* g : {f.a.get(), b.get()}) {
+        g->willChange();
+        g->setBounds(g->bounds().translated(0, 500));
+        g->didChange(GraphicChangedAll);
+    }
+    f.canvas->flushGraphicChanges();
+    ASSERT_EQ(recorder.posted.size(), 2u);
+    EXPECT_EQ(graphicsFromUserInfo(recorder.posted[0].userInfo), KMGraphicSet({f.a.get(), b.get()}));
+    EXPECT_EQ(recorder.posted[0].userInfo.value(DrawingBoundsNotificationKey).toRectF(), before);
+    EXPECT_EQ(recorder.posted[1].userInfo.value(DrawingBoundsNotificationKey).toRectF(),
+              f.a->drawingBounds().united(b->drawingBounds()));
+
+    // A batch left open past the current event announces what waits then.
+    recorder.posted.clear();
+    f.canvas->accumulateGraphicChanges();
+    f.a->willChange();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(recorder.posted.size(), 1u);
+    EXPECT_EQ(graphicFromUserInfo(recorder.posted[0].userInfo), f.a.get());
+    f.canvas->flushGraphicChanges();
 }
 
 TEST(KMModelNotifications, AnEmptyBatchPostsNothing)
