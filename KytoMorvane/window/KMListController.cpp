@@ -145,6 +145,25 @@ bool KMListController::shouldSelectItem(KFObject* item) const { return dynamic_c
 
 // ---- Keeping in step ------------------------------------------------------------------------
 
+namespace {
+
+// Whether a row under parent that has rows of its own is closed. Expanding all lays every row
+// out again even when all are open already: with thousands of graphics, most of an update.
+bool hasCollapsedRow(const QTreeView* view, const QModelIndex& parent)
+{
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return false;
+    for (int row = 0, count = model->rowCount(parent); row < count; ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (model->hasChildren(index) && (!view->isExpanded(index) || hasCollapsedRow(view, index)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void KMListController::queueUpdateSelection()
 {
     queueSelectorOnce(this, QStringLiteral("updateSelection"), [this] { updateSelection(); });
@@ -168,7 +187,8 @@ void KMListController::updateSelection()
         m_lastModel = canvas;
         reloadData();
     }
-    m_listView->expandAll();
+    if (hasCollapsedRow(m_listView, QModelIndex()))
+        m_listView->expandAll();
     GraphicView* view = inspectingGraphicView();
     KMSelection* selection = view ? view->selection() : nullptr;
     const QList<Graphic*> selected = selection ? selection->selectedGraphics() : QList<Graphic*>();

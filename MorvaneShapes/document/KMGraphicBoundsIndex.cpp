@@ -66,7 +66,10 @@ void KMGraphicBoundsIndex::graphicBoundsInvalidated(Graphic* graphic, const KMGr
 
 void KMGraphicBoundsIndex::rebuild(const KMGraphicList& list)
 {
-    m_cells.clear();
+    // The cells keep their storage: a rebuild after many graphics moved (a layout, a paste)
+    // fills mostly the cells of the last one again, without allocating each anew.
+    for (std::vector<qsizetype>& positions : m_cells)
+        positions.clear();
     m_oversized.clear();
     m_pending.clear();
     m_entries.assign(std::size_t(list.count()), Entry());
@@ -84,6 +87,7 @@ void KMGraphicBoundsIndex::rebuild(const KMGraphicList& list)
     list.forEach([&](Graphic* graphic) { reachOf(graphic, position++); });
     for (qsizetype i = 0; i < qsizetype(m_entries.size()); ++i)
         place(i);
+    m_cells.removeIf([](QHash<Cell, std::vector<qsizetype>>::iterator cell) { return cell.value().empty(); });
 }
 
 void KMGraphicBoundsIndex::reachOf(Graphic* graphic, qsizetype position)

@@ -5,6 +5,7 @@
 
 #include "KytoAppKit/BezierCurve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,6 +16,9 @@ constexpr double kMinimumStrokeHitTolerance = 2.0;
 constexpr double kRadiansToDegrees = 57.29577951308232;
 // A crossing this close outside the query segment's ends (in its own parameter) still counts.
 constexpr double kLineEndSlack = 1e-9;
+// How far outside its segment's box a crossing may be computed to lie, in points: far above the
+// rounding of coordinates of canvas size.
+constexpr double kCrossingBoxMargin = 1e-6;
 
 struct OldPosition {
     int segment;
@@ -171,11 +175,24 @@ bool BezierPath::intersectionWithLine(QPointF* intersection, const QPointF& line
     bool found = false;
     double bestS = std::numeric_limits<double>::infinity();
     QPointF best;
+    // A segment lies inside its control polygon's box and every crossing counted lies on the
+    // query segment, lengthened by the slack: a segment whose box misses that segment's box
+    // (widened by the slack and a rounding margin) has no crossing to count.
+    const double reach = kLineEndSlack * std::sqrt(len2) + kCrossingBoxMargin;
+    const double queryMinX = std::min(lineStart.x(), lineEnd.x()) - reach;
+    const double queryMaxX = std::max(lineStart.x(), lineEnd.x()) + reach;
+    const double queryMinY = std::min(lineStart.y(), lineEnd.y()) - reach;
+    const double queryMaxY = std::max(lineStart.y(), lineEnd.y()) + reach;
     for (int i = 1; i < elementCount(); ++i) {
         if (m_elements[size_t(i)].type == NSMoveToBezierPathElement)
             continue;
         QPointF c[4];
         segmentCurve(i, c);
+        if (std::max({c[0].x(), c[1].x(), c[2].x(), c[3].x()}) < queryMinX
+            || std::min({c[0].x(), c[1].x(), c[2].x(), c[3].x()}) > queryMaxX
+            || std::max({c[0].y(), c[1].y(), c[2].y(), c[3].y()}) < queryMinY
+            || std::min({c[0].y(), c[1].y(), c[2].y(), c[3].y()}) > queryMaxY)
+            continue;
         double roots[3];
         const int count = BezierCurve::lineCrossings(c, lineStart, lineEnd, roots);
         for (int r = 0; r < count; ++r) {

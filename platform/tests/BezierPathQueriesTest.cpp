@@ -126,6 +126,23 @@ TEST(BezierPathQueries, LineCrossingNearestTheLineStart)
         if (c.crosses)
             expectNear(at, c.at, 1e-3);
     }
+    // Sides met exactly at the segment's end or at a corner still count; a segment beside a side
+    // does not.
+    const BezierPath square = BezierPath::bezierPathWithRect({0, 0, 100, 100});
+    const Case edges[] = {
+        {{50, 50}, {100, 50}, true, {100, 50}},
+        {{150, 50}, {100, 50}, true, {100, 50}},
+        {{100, -50}, {100, 0}, true, {100, 0}},
+        {{-50, -50}, {0, 0}, true, {0, 0}},
+        {{101, -50}, {101, 150}, false, {}},
+        {{50, 150}, {50, 100.5}, false, {}},
+    };
+    for (const Case& c : edges) {
+        QPointF at(-1, -1);
+        EXPECT_EQ(square.intersectionWithLine(&at, c.start, c.end), c.crosses) << c.start.x() << "," << c.start.y();
+        if (c.crosses)
+            expectNear(at, c.at, 1e-9);
+    }
     QPointF at;
     ASSERT_TRUE(ell().intersectionWithLine(&at, {5, -5}, {5, 5}));
     expectNear(at, {5, 0}, 1e-9);

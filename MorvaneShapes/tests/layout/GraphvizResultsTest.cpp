@@ -121,12 +121,28 @@ TEST(GraphvizPlainOutput, ReadsBothSpacingsAndRejectsShortLines)
         "graph 1 3 2\nnode n1\n",                 // a node without position
         "graph 1 3 2\nnode n1  nan 1\n",          // not finite
         "graph 1 3 2\nnode n1  1e300 1\n",        // beyond the coordinate limit
+        "graph 1 3 2\nnode n1  1.5x 1\n",         // a number followed by more
+        "graph 1 3 2\nnode n1  0x10 1\n",         // hexadecimal
+        "graph 1 3 2\nedge n1 n2 1x 0 0 e4\n",    // a count followed by more
     };
     for (const char* text : malformed) {
         QString error;
         EXPECT_FALSE(GraphvizPlainOutput::parse(text, &error)) << text;
         EXPECT_FALSE(error.isEmpty()) << text;
     }
+}
+
+TEST(GraphvizPlainOutput, ReadsEitherLineBreakSignedAndExponentNumbersAndALastLineWithoutBreak)
+{
+    const std::optional<GraphvizPlainOutput> output =
+        GraphvizPlainOutput::parse("graph 1 3 2\r\nnode n7 1.5e0 +0.5 1 0.5\r\nedge n7 n8 1 2.25 -1E-1 e12", nullptr);
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->height, 2);
+    ASSERT_EQ(output->entries.size(), 2);
+    EXPECT_EQ(output->entries[0].uniqueID, 7);
+    EXPECT_EQ(output->entries[0].center, QPointF(1.5, 0.5));
+    EXPECT_EQ(output->entries[1].uniqueID, 12);
+    EXPECT_EQ(output->entries[1].points, QList<QPointF>{QPointF(2.25, -0.1)});
 }
 
 TEST(GraphvizResults, TheAnswerIsCentredOnTheCanvasAndNodesMoveToTheirCentres)
