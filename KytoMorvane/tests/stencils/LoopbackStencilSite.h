@@ -49,5 +49,7 @@ private:
     QList<LoopbackRequest> m_requests;
 };
 
-// Spins the event loop until done() holds or the deadline passes; says whether it holds.
-bool spinUntil(const std::function<bool()>& done, int milliseconds = 20000);
+// Spins the event loop until done() holds or the deadline passes; says whether it holds. The
+// deadline only turns a hang into a failure: a sanitizer build on a loaded machine unpacks the
+// largest hostile archive in well over 20 s, so it is generous.
+bool spinUntil(const std::function<bool()>& done, int milliseconds = 120000);
