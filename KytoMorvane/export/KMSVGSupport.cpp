@@ -26,6 +26,8 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 // numbers under a million (70 stays "70").
 constexpr int kMaxFloatDigits = 9;
 constexpr int kPlainFormDigits = 6;
+// Whole numbers below this have at most kPlainFormDigits digits.
+constexpr float kPlainWholeLimit = 1e6f;
 constexpr size_t kNumberBufferSize = 48; // characters: sign, 17 digits, point, exponent
 // Room set aside per path element: a command and a point or two.
 constexpr qsizetype kPathCharactersPerElement = 16;
@@ -55,6 +57,10 @@ size_t writeSVGCoordinate(double number, char* text)
     const float value = float(number);
     if (value == 0.0f || !std::isfinite(value))
         return 0;
+    // Whole numbers below a million, most of a drawing's, come out of the trial below as their
+    // digits alone (no point, no exponent at six digits or more): written so straight away.
+    if (std::abs(value) < kPlainWholeLimit && value == std::trunc(value))
+        return size_t(std::to_chars(text, text + kNumberBufferSize, long(value)).ptr - text);
     char shortest[kNumberBufferSize];
     const auto scientific = std::to_chars(shortest, shortest + kNumberBufferSize, value, std::chars_format::scientific);
     int digits = 0;

@@ -133,7 +133,8 @@ TEST(KMSVGSupport, PathsBecomeTheirSimplestElementUnlessDashesMustKeepTheirPhase
 TEST(KMSVGSupport, CoordinatesAreTheShortestTextThatReadsBack)
 {
     QList<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 70.0f, 0.1f, 0.872f, 1e-9f, 1.1920929e-07f, 123456.7f, 999999.9f,
-                           1e6f, 3.4028235e38f, -2.5e-38f, 1.4e-45f, 16777217.0f, 0.3333333f, 612.0f};
+                           1e6f, 3.4028235e38f, -2.5e-38f, 1.4e-45f, 16777217.0f, 0.3333333f, 612.0f,
+                           999999.0f, -999999.0f, 100000.0f, -120.0f, 1e7f};
     quint32 bits = 0x3f800001u;
     for (int i = 0; i < 2000; ++i) {
         bits = bits * 1664525u + 1013904223u;
@@ -160,6 +161,9 @@ TEST(KMSVGSupport, CoordinatesAreTheShortestTextThatReadsBack)
         const QString foundation = KFShortestFloatString(value);
         EXPECT_EQ(digitsOf(text), digitsOf(foundation)) << text.toStdString() << " " << foundation.toStdString();
         EXPECT_EQ(text.contains(QLatin1Char('e')), foundation.contains(QLatin1Char('e'))) << text.toStdString();
+        if (std::abs(value) < 1e6f && value == std::trunc(value)) {
+            EXPECT_EQ(text, foundation) << "a whole number is its digits alone";
+        }
         float back = 0;
         EXPECT_TRUE(KFFloatFromString(text, &back) && back == value) << text.toStdString();
     }
