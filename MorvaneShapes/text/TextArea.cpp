@@ -1,8 +1,6 @@
 // The text area's object, storages, change propagation and settings.
 #include "text/TextArea.h"
 
-#include "text/TextAreaKeptLayout.h"
-
 #include "document/GraphDocument.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
@@ -97,7 +95,6 @@ Graphic* TextArea::solidGraphic() const
 TextArea::~TextArea()
 {
     cancelQueuedCalls(this);
-    forgetKeptTextLayout(this);
     if (TextView* editor = m_personalEditor) {
         editor->setDelegate(nullptr);
         if (m_contents)

@@ -1,17 +1,15 @@
 // The text area's drawing with its highlights, its hit tests, the run-by-run export of its laid-out
-// text and its legacy picture output, all read from one layout the text area keeps.
+// text and its legacy picture output.
 #include "text/TextArea.h"
-
-#include "text/TextAreaKeptLayout.h"
 
 #include "geometry/KMGeometry.h"
 #include "geometry/KMQuickDraw.h"
 #include "graphics/Graphic.h"
 #include "graphics/KMAbstractDrawingView.h"
 #include "graphics/OffscreenDrawingView.h"
+#include "text/PooledTextLayout.h"
 #include "styles/ShadowTentBlur.h"
 #include "styles/StyleElement.h"
-#include "text/PooledTextLayout.h"
 
 #include "AppKit/Color.h"
 #include "AppKit/Font.h"
@@ -24,9 +22,7 @@
 #include "Foundation/StripedLocks.h"
 #include "Graphics/QuickDraw.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QThread>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -35,111 +31,23 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <unordered_map>
 
 namespace TextAreaDrawingDetail {
 
 // A text area's layout and drawing are guarded per text: the measure still owed after a size
-// change, and the layout it keeps, which a graphic's shadow and its bitmap may reach at once on
-// the cache workers. Different texts lay out side by side (the layout-manager pool, fonts and
-// hyphenation keep their own locks); a text's lock is one of these, chosen by its address, so
-// that two texts rarely share one.
+// change, and the layout manager attached to its storage, which a graphic's shadow and its bitmap
+// may reach at once on the cache workers. Different texts lay out side by side (the layout-manager
+// pool, fonts and hyphenation keep their own locks); a text's lock is one of these, chosen by its
+// address, so that two texts rarely share one.
 // What drawing changes is the text area's alone, so its lock covers it: the area makes its own
-// storages (its contents and its display copy) and never takes another's, and its kept layout
-// moves only between those, so attaching it never reaches into another text's storage.
+// storages (its contents and its display copy) and never takes another's, and a pooled layout
+// manager serves one use at a time and leaves its storage, under the lock, before it goes back
+// to the pool, so attaching it never reaches into another text's storage.
 StripedLocks<256> textDrawingLocks;
 
 std::mutex& textDrawingLockOf(const TextArea* text)
 {
     return textDrawingLocks.lockFor(text);
-}
-
-// The text whose drawing lock this thread holds, if any.
-thread_local const TextArea* heldText = nullptr;
-
-// A text's drawing lock, taken unless this thread holds it already: a text that owes its measure
-// is measured under the lock by the thread drawing it, and without it elsewhere.
-class TextDrawingLock {
-public:
-    explicit TextDrawingLock(const TextArea* text) : m_text(text)
-    {
-        if (heldText == text)
-            return;
-        textDrawingLockOf(text).lock();
-        m_previous = heldText;
-        heldText = text;
-        m_owns = true;
-    }
-    ~TextDrawingLock()
-    {
-        if (!m_owns)
-            return;
-        heldText = m_previous;
-        textDrawingLockOf(m_text).unlock();
-    }
-    TextDrawingLock(const TextDrawingLock&) = delete;
-    TextDrawingLock& operator=(const TextDrawingLock&) = delete;
-
-private:
-    const TextArea* m_text;
-    const TextArea* m_previous = nullptr;
-    bool m_owns = false;
-};
-
-// The layout each text keeps: made on first use and left attached to the storage it last laid
-// out, which tells it of every edit, so that a text drawn, hit or exported again is laid out again
-// only where its characters, attributes, width or hyphenation changed. An entry is used only under
-// its text's lock; this mutex guards the table itself while an entry is found, added or taken out.
-// Made once and never freed: text areas may outlive the program's static objects.
-std::mutex keptLayoutsMutex;
-std::unordered_map<const TextArea*, Ref<TextLayoutManager>>* keptLayouts = nullptr;
-
-// Under the text's lock: its kept layout of text in a container of size (of retrySize when
-// nothing fits size), hyphenated by factor; glyphs is what the layout placed.
-TextLayoutManager& keptLayoutOf(const TextArea* area, TextStorage* text, QSizeF size, QSizeF retrySize,
-                                float hyphenationFactor, NSRange* glyphs)
-{
-    TextLayoutManager* manager = nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(keptLayoutsMutex);
-        if (keptLayouts) {
-            const auto found = keptLayouts->find(area);
-            if (found != keptLayouts->end())
-                manager = found->second.get();
-        }
-    }
-    if (!manager) {
-        Ref<TextLayoutManager> made = TextArea::getLayoutManager();
-        made->textContainers().first()->setLineFragmentPadding(0);
-        manager = made.get();
-        const std::lock_guard<std::mutex> lock(keptLayoutsMutex);
-        if (!keptLayouts)
-            keptLayouts = new std::unordered_map<const TextArea*, Ref<TextLayoutManager>>();
-        keptLayouts->emplace(area, std::move(made));
-    }
-    TextContainer* container = manager->textContainers().first().get();
-    // Each of these lays out again only what it changes: a new width the lines, a new height
-    // only where they stand.
-    container->setContainerSize(size);
-    manager->setHyphenationFactor(hyphenationFactor);
-    if (manager->textStorage() != text)
-        text->addLayoutManager(manager);
-    *glyphs = manager->glyphRangeForTextContainer(container);
-    if (glyphs->length == 0) {
-        // Laid out once more from nothing, as a layout newly attached is.
-        container->setContainerSize(retrySize);
-        manager->invalidateLayout();
-        *glyphs = manager->glyphRangeForTextContainer(container);
-    }
-    return *manager;
-}
-
-// A layout holds the fonts of the thread that laid it out, which go with that thread: only the
-// main thread's layouts, whose fonts last as long as the program, are kept.
-bool keepsLayouts()
-{
-    const QCoreApplication* application = QCoreApplication::instance();
-    return application && QThread::currentThread() == application->thread();
 }
 
 // A QuickDraw font name is a length byte and at most this many Mac Roman bytes.
@@ -158,10 +66,17 @@ struct RunPiece {
     TextAttributes attributes;
 };
 
-// Hands each piece of each line fragment of the glyphs all, laid out from text by manager, that
-// has one set of attributes to visit.
-void walkRuns(TextStorage* text, TextLayoutManager& manager, NSRange all, const std::function<void(const RunPiece&)>& visit)
+// Lays text out width points wide in a pooled layout manager and hands each piece of each line
+// fragment that has one set of attributes to visit.
+void walkRuns(TextStorage* text, qreal width, float hyphenationFactor, const std::function<void(const RunPiece&)>& visit)
 {
+    if (!text || text->length() == 0)
+        return;
+    const QSizeF size(width, TextArea::kDrawingContainerHeight);
+    PooledTextLayout layout(text, size, hyphenationFactor);
+    layout.retryIfEmpty(size);
+    TextLayoutManager& manager = *layout.layoutManager();
+    const NSRange all = layout.glyphRange();
     qsizetype g = all.location;
     qsizetype n = all.length;
     while (n > 0) {
@@ -240,53 +155,6 @@ QString textAreaDescription(const TextArea& text)
 
 using namespace TextAreaDrawingDetail;
 
-void useKeptTextLayout(const TextArea* area, TextStorage* text, QSizeF size, QSizeF retrySize, float hyphenationFactor,
-                       const std::function<void(TextLayoutManager&, TextContainer&, NSRange)>& use)
-{
-    const TextDrawingLock lock(area);
-    if (!keepsLayouts()) {
-        // Laid out anew in a pooled layout manager, which goes back to the pool (detached) before
-        // the lock opens.
-        PooledTextLayout layout(text, size, hyphenationFactor);
-        layout.retryIfEmpty(retrySize);
-        use(*layout.layoutManager(), *layout.textContainer(), layout.glyphRange());
-        return;
-    }
-    NSRange glyphs{0, 0};
-    TextLayoutManager& manager = keptLayoutOf(area, text, size, retrySize, hyphenationFactor, &glyphs);
-    use(manager, *manager.textContainers().first(), glyphs);
-}
-
-namespace TextAreaDrawingDetail {
-
-// The layout of text as drawing reads it: width points wide, as tall as any text.
-void useDrawingLayout(const TextArea* area, TextStorage* text, qreal width, float hyphenationFactor,
-                      const std::function<void(TextLayoutManager&, TextContainer&, NSRange)>& use)
-{
-    const QSizeF size(width, TextArea::kDrawingContainerHeight);
-    useKeptTextLayout(area, text, size, size, hyphenationFactor, use);
-}
-
-} // namespace TextAreaDrawingDetail
-
-void forgetKeptTextLayout(const TextArea* text)
-{
-    // Not under the text's lock: nothing draws a text as it goes, and the text going may be freed
-    // by work under another text's lock that shares its stripe.
-    Ref<TextLayoutManager> kept;
-    {
-        const std::lock_guard<std::mutex> lock(keptLayoutsMutex);
-        if (!keptLayouts)
-            return;
-        const auto found = keptLayouts->find(text);
-        if (found == keptLayouts->end())
-            return;
-        kept = std::move(found->second);
-        keptLayouts->erase(found);
-    }
-    // Freed here, leaving the storage it was attached to.
-}
-
 void TextArea::drawInView(KMAbstractDrawingView* view)
 {
     TextStorage* text = displayContents();
@@ -300,45 +168,49 @@ void TextArea::drawInView(KMAbstractDrawingView* view)
         return;
     // The bounds are taken under the lock: a measure still owed after a size change is made (and
     // recorded) by one drawing thread while another drawing this text waits for it.
-    const TextDrawingLock lock(this);
+    const std::lock_guard<std::mutex> lock(textDrawingLockOf(this));
     const QRectF frame = textBounds();
     const qreal scale = view->pixelsPerPoint();
     if (frame.width() * scale < kMinimumDrawnSide || frame.height() * scale < kMinimumDrawnSide)
         return;
+    Ref<TextLayoutManager> manager = getLayoutManager();
     bool saved = false;
     try {
-        useDrawingLayout(this, text, frame.width(), m_hyphenationFactor, [&](TextLayoutManager& laidOut, TextContainer&, NSRange glyphs) {
-            TextLayoutManager* manager = &laidOut;
-            if (glyphs.length == 0)
-                return;
-            const bool clips = graphic && textFlow() == FlowClip;
-            const qreal rotation = graphic ? graphic->totalTextRotation() : 0;
-            const QPointF centre = graphic ? graphic->bounds().center() : m_bounds.center();
-            const QPointF origin = frame.topLeft() - centre;
-            const QPointF shift = view->isPrinting() ? QPointF() : view->antialiasShiftToReverse();
-            if (rotation == 0 && !clips && painter->testRenderHint(QPainter::TextAntialiasing)) {
-                // Unturned, unclipped text is only moved, and the move goes with the glyphs: the
-                // painter keeps its state, which spares a PDF (which writes each change of transform
-                // out with the whole drawing state) two changes for each text. The layout manager
-                // leaves the painter as it found it, failing or not.
-                const QPointF placement = centre - shift;
-                manager->drawBackgroundForGlyphRange(glyphs, origin + placement, painter);
-                manager->drawGlyphsForGlyphRange(glyphs, origin, painter, placement);
-                return;
-            }
-            painter->save();
-            saved = true;
-            if (clips)
-                solidGraphic()->clipPaths(*painter);
-            painter->translate(centre);
-            painter->rotate(rotation);
-            painter->translate(-shift);
-            painter->setRenderHint(QPainter::TextAntialiasing, true);
-            manager->drawBackgroundForGlyphRange(glyphs, origin, painter);
-            manager->drawGlyphsForGlyphRange(glyphs, origin, painter);
-            painter->restore();
-            saved = false;
-        });
+        const QSizeF size(frame.width(), kDrawingContainerHeight);
+        // Declared inside the lock: the layout manager goes back to the pool before it opens.
+        PooledTextLayout layout(std::move(manager), text, size, m_hyphenationFactor);
+        layout.retryIfEmpty(size);
+        const NSRange glyphs = layout.glyphRange();
+        if (glyphs.length == 0)
+            return;
+        const bool clips = graphic && textFlow() == FlowClip;
+        const qreal rotation = graphic ? graphic->totalTextRotation() : 0;
+        const QPointF centre = graphic ? graphic->bounds().center() : m_bounds.center();
+        const QPointF origin = frame.topLeft() - centre;
+        const QPointF shift = view->isPrinting() ? QPointF() : view->antialiasShiftToReverse();
+        TextLayoutManager* manager = layout.layoutManager();
+        if (rotation == 0 && !clips && painter->testRenderHint(QPainter::TextAntialiasing)) {
+            // Unturned, unclipped text is only moved, and the move goes with the glyphs: the
+            // painter keeps its state, which spares a PDF (which writes each change of transform
+            // out with the whole drawing state) two changes for each text. The layout manager
+            // leaves the painter as it found it, failing or not.
+            const QPointF placement = centre - shift;
+            manager->drawBackgroundForGlyphRange(glyphs, origin + placement, painter);
+            manager->drawGlyphsForGlyphRange(glyphs, origin, painter, placement);
+            return;
+        }
+        painter->save();
+        saved = true;
+        if (clips)
+            solidGraphic()->clipPaths(*painter);
+        painter->translate(centre);
+        painter->rotate(rotation);
+        painter->translate(-shift);
+        painter->setRenderHint(QPainter::TextAntialiasing, true);
+        manager->drawBackgroundForGlyphRange(glyphs, origin, painter);
+        manager->drawGlyphsForGlyphRange(glyphs, origin, painter);
+        painter->restore();
+        saved = false;
     } catch (const std::exception& exception) {
         if (saved)
             painter->restore();
@@ -404,15 +276,15 @@ bool TextArea::textReallyHitAtPoint(QPointF point)
     if (!text || text->length() == 0)
         return false;
     const Graphic* graphic = solidGraphic();
-    const TextDrawingLock lock(this);
     const QRectF frame = textBounds();
     const QPointF turned =
         graphic ? KMRotatePointByDegreesAboutCenter(point, -graphic->totalTextRotation(), graphic->center()) : point;
     const QPointF local = turned - frame.topLeft();
     qreal fraction = 0;
-    useDrawingLayout(this, text, frame.width(), m_hyphenationFactor, [&](TextLayoutManager& manager, TextContainer& container, NSRange) {
-        manager.glyphIndexForPoint(local, &container, &fraction);
-    });
+    {
+        PooledTextLayout layout(text, QSizeF(frame.width(), kDrawingContainerHeight), m_hyphenationFactor);
+        layout.layoutManager()->glyphIndexForPoint(local, layout.textContainer(), &fraction);
+    }
     // Beside either end of a line, and above or below the text, the nearest glyph is met at
     // exactly one of its ends.
     return fraction != 0 && fraction != 1;
@@ -423,11 +295,8 @@ void TextArea::applyFunctionToRuns(RunFunction function, void* context)
     TextStorage* text = displayContents();
     if (!function || !text || text->length() == 0)
         return;
-    const TextDrawingLock lock(this);
-    useDrawingLayout(this, text, textBounds().width(), m_hyphenationFactor, [&](TextLayoutManager& manager, TextContainer&, NSRange glyphs) {
-        walkRuns(text, manager, glyphs, [&](const RunPiece& piece) {
-            function(*text, piece.characters, piece.manager, piece.glyphs, piece.lineUsedRect, piece.attributes, context);
-        });
+    walkRuns(text, textBounds().width(), m_hyphenationFactor, [&](const RunPiece& piece) {
+        function(*text, piece.characters, piece.manager, piece.glyphs, piece.lineUsedRect, piece.attributes, context);
     });
 }
 
@@ -436,43 +305,40 @@ void TextArea::drawQuickdraw()
     TextStorage* text = displayContents();
     if (!text || text->length() == 0)
         return;
-    const TextDrawingLock lock(this);
     const QRectF frame = textBounds();
-    useDrawingLayout(this, text, frame.width(), m_hyphenationFactor, [&](TextLayoutManager& manager, TextContainer&, NSRange glyphs) {
-        walkRuns(text, manager, glyphs, [&](const RunPiece& piece) {
-            const QByteArray bytes = macRomanFromString(text->string().mid(piece.characters.location, piece.characters.length));
-            const QPointF location = piece.manager.locationForGlyphAtIndex(piece.glyphs.location);
-            KMQuickDrawMoveTo(QuickDraw::clampCoordinate(frame.x() + location.x()),
-                              QuickDraw::clampCoordinate(frame.y() + location.y() + piece.lineUsedRect.y()));
+    walkRuns(text, frame.width(), m_hyphenationFactor, [&](const RunPiece& piece) {
+        const QByteArray bytes = macRomanFromString(text->string().mid(piece.characters.location, piece.characters.length));
+        const QPointF location = piece.manager.locationForGlyphAtIndex(piece.glyphs.location);
+        KMQuickDrawMoveTo(QuickDraw::clampCoordinate(frame.x() + location.x()),
+                          QuickDraw::clampCoordinate(frame.y() + location.y() + piece.lineUsedRect.y()));
 
-            const Font font = fontAttribute(piece.attributes);
-            const QString family = font.familyName();
-            QByteArray name = macRomanFromString(family).left(kMaxFontNameBytes);
-            name.prepend(char(name.size()));
-            int16_t familyID = 0;
-            QuickDraw::GetFNum(reinterpret_cast<const unsigned char*>(name.constData()), &familyID);
-            if (familyID == 0)
-                qWarning().noquote() << QStringLiteral("PICT: Couldn't find font family \"%1\"").arg(family);
-            QuickDraw::TextFont(familyID);
+        const Font font = fontAttribute(piece.attributes);
+        const QString family = font.familyName();
+        QByteArray name = macRomanFromString(family).left(kMaxFontNameBytes);
+        name.prepend(char(name.size()));
+        int16_t familyID = 0;
+        QuickDraw::GetFNum(reinterpret_cast<const unsigned char*>(name.constData()), &familyID);
+        if (familyID == 0)
+            qWarning().noquote() << QStringLiteral("PICT: Couldn't find font family \"%1\"").arg(family);
+        QuickDraw::TextFont(familyID);
 
-            const FontTraitMask traits = font.traits();
-            uint8_t face = 0;
-            if (traits & NSBoldFontMask)
-                face |= QuickDraw::bold;
-            if (traits & NSItalicFontMask)
-                face |= QuickDraw::italic;
-            if (numberAttribute(piece.attributes, NSUnderlineStyleAttributeName) != 0)
-                face |= QuickDraw::underline;
-            if (traits & NSCondensedFontMask)
-                face |= QuickDraw::condense;
-            if (traits & NSExpandedFontMask)
-                face |= QuickDraw::extend;
-            QuickDraw::TextFace(face);
+        const FontTraitMask traits = font.traits();
+        uint8_t face = 0;
+        if (traits & NSBoldFontMask)
+            face |= QuickDraw::bold;
+        if (traits & NSItalicFontMask)
+            face |= QuickDraw::italic;
+        if (numberAttribute(piece.attributes, NSUnderlineStyleAttributeName) != 0)
+            face |= QuickDraw::underline;
+        if (traits & NSCondensedFontMask)
+            face |= QuickDraw::condense;
+        if (traits & NSExpandedFontMask)
+            face |= QuickDraw::extend;
+        QuickDraw::TextFace(face);
 
-            StyleElement::setQuickdrawColor(
-                colorAttribute(piece.attributes.value(NSForegroundColorAttributeName)).value_or(Color::blackColor()));
-            QuickDraw::TextSize(int16_t(std::clamp<qreal>(font.pointSize(), 0, INT16_MAX)));
-            QuickDraw::DrawText(bytes.constData(), 0, int16_t(std::min<qsizetype>(bytes.size(), INT16_MAX)));
-        });
+        StyleElement::setQuickdrawColor(
+            colorAttribute(piece.attributes.value(NSForegroundColorAttributeName)).value_or(Color::blackColor()));
+        QuickDraw::TextSize(int16_t(std::clamp<qreal>(font.pointSize(), 0, INT16_MAX)));
+        QuickDraw::DrawText(bytes.constData(), 0, int16_t(std::min<qsizetype>(bytes.size(), INT16_MAX)));
     });
 }

@@ -6,7 +6,7 @@
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
 #include "geometry/ArchivePrecision.h"
-#include "text/TextAreaKeptLayout.h"
+#include "text/PooledTextLayout.h"
 #include "text/WidestLine.h"
 
 #include "AppKit/Font.h"
@@ -74,13 +74,11 @@ QSizeF TextArea::_requiredSize(float width)
         }
     }
     if (!measured) {
-        // Measured in the layout the text keeps: the lines placed here are the ones drawing and
-        // exports then read, at the same width without laying them out again.
-        useKeptTextLayout(this, text, QSizeF(containerWidth, max.height()), QSizeF(containerWidth, kRetryLayoutHeight),
-                          m_hyphenationFactor, [&](TextLayoutManager& manager, TextContainer& container, NSRange glyphs) {
-                              widest = WidestLine::measure(manager, *text, glyphs, max.width());
-                              used = manager.usedRectForTextContainer(&container);
-                          });
+        PooledTextLayout layout(text, QSizeF(containerWidth, max.height()), m_hyphenationFactor);
+        layout.retryIfEmpty(QSizeF(containerWidth, kRetryLayoutHeight));
+        TextLayoutManager* manager = layout.layoutManager();
+        widest = WidestLine::measure(*manager, *text, layout.glyphRange(), max.width());
+        used = manager->usedRectForTextContainer(layout.textContainer());
     }
     m_actualRectUsed = archivePrecisionRect(used.adjusted(kUsedRectInset, kUsedRectInset, -kUsedRectInset, -kUsedRectInset));
 
@@ -201,11 +199,8 @@ bool TextArea::isRightToLeft()
         return m_wasRightToLeft;
     KMTextStorage* text = m_contents.get();
     const qsizetype last = text->length() - 1;
-    // The open editor's layout when it has one; not the layout kept for drawing, which a drawing
-    // thread may be using.
-    const TextView* editor = m_personalEditor.data();
-    if (TextLayoutManager* editing = editor ? editor->layoutManager() : nullptr; editing && editing->textStorage() == text) {
-        m_wasRightToLeft = editing->intAttribute(NSGlyphAttributeBidiLevel, last) != 0;
+    if (!text->layoutManagers().isEmpty()) {
+        m_wasRightToLeft = text->layoutManagers().first()->intAttribute(NSGlyphAttributeBidiLevel, last) != 0;
         return m_wasRightToLeft;
     }
     Ref<TextLayoutManager> manager = getLayoutManager();

@@ -86,6 +86,7 @@ TEST(TextAreaDrawing, AFailureInsideDrawingIsLoggedAndLeavesEverythingUsable)
     failing.appendAttributedString(attributedStringWithAttachment(makeRef<FailingAttachment>()));
     Ref<DrawnText> bad = drawnText(QRectF(0, 0, 200, 40), failing);
     Ref<DrawnText> good = drawnText(QRectF(0, 0, 200, 40), helloAt(12));
+    const qsizetype idle = TextArea::pooledLayoutManagerCount();
     QImage image(50, 50, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     painter.translate(3, 4);
@@ -93,14 +94,12 @@ TEST(TextAreaDrawing, AFailureInsideDrawingIsLoggedAndLeavesEverythingUsable)
     LogCapture capture;
     bad->text->drawInView(&view);
     EXPECT_EQ(painter.worldTransform(), QTransform::fromTranslate(3, 4));
+    EXPECT_GE(TextArea::pooledLayoutManagerCount(), std::max<qsizetype>(idle, 1));
     ASSERT_EQ(capture.lines().size(), 1);
     EXPECT_TRUE(capture.lines().first().startsWith(QStringLiteral("Exception in [TextArea of ")));
     EXPECT_TRUE(capture.lines().first().endsWith(QStringLiteral(" drawInView:]: cannot draw")));
-    bad->text->drawInView(&view);
-    EXPECT_EQ(capture.lines().size(), 2) << "the layout kept through the failure is read again";
-    EXPECT_EQ(painter.worldTransform(), QTransform::fromTranslate(3, 4));
     good->text->drawInView(&view);
-    EXPECT_EQ(view.shifts, 3) << "each drawing, failing or not, reverses the view's shift once";
+    EXPECT_EQ(view.shifts, 2);
 }
 
 // Image-cache workers draw texts on several threads at once; each picture comes out as when
@@ -265,45 +264,21 @@ struct HandedRun {
     NSRange glyphs;
     QRectF lineUsedRect;
     TextAttributes attributes;
-    QPointF location; // of the piece's first glyph
 };
 
-void collectRun(const TextStorage& text, NSRange characters, TextLayoutManager& manager, NSRange glyphs,
-                const QRectF& used, const TextAttributes& attributes, void* context)
+void collectRun(const TextStorage& text, NSRange characters, TextLayoutManager&, NSRange glyphs, const QRectF& used,
+                const TextAttributes& attributes, void* context)
 {
-    static_cast<std::vector<HandedRun>*>(context)->push_back({text.string().mid(characters.location, characters.length),
-                                                              characters, glyphs, used, attributes,
-                                                              manager.locationForGlyphAtIndex(glyphs.location)});
-}
-
-std::vector<HandedRun> runsOf(DrawnText& g)
-{
-    std::vector<HandedRun> runs;
-    g.text->applyFunctionToRuns(&collectRun, &runs);
-    return runs;
+    static_cast<std::vector<HandedRun>*>(context)->push_back(
+        {text.string().mid(characters.location, characters.length), characters, glyphs, used, attributes});
 }
 
 std::vector<HandedRun> runsOf(const AttributedString& contents)
 {
-    return runsOf(*drawnText(QRectF(0, 0, 300, 80), contents));
-}
-
-// Where each run stands and what it holds, a line each.
-QStringList placesOf(const std::vector<HandedRun>& runs)
-{
-    QStringList places;
-    for (const HandedRun& run : runs)
-        places << QStringLiteral("%1 [%2+%3] at %4,%5 on %6,%7 %8 wide, %9 pt")
-                      .arg(run.text)
-                      .arg(run.characters.location)
-                      .arg(run.characters.length)
-                      .arg(run.location.x())
-                      .arg(run.location.y())
-                      .arg(run.lineUsedRect.x())
-                      .arg(run.lineUsedRect.y())
-                      .arg(run.lineUsedRect.width())
-                      .arg(fontAttribute(run.attributes).pointSize());
-    return places;
+    Ref<DrawnText> g = drawnText(QRectF(0, 0, 300, 80), contents);
+    std::vector<HandedRun> runs;
+    g->text->applyFunctionToRuns(&collectRun, &runs);
+    return runs;
 }
 
 } // namespace TextAreaDrawingTestDetail
@@ -339,36 +314,6 @@ TEST(TextAreaRuns, EachPieceOfALineWithOneSetOfAttributesIsHandedOverOnce)
     EXPECT_EQ(runs[0].lineUsedRect.x(), 0) << "relative to the text bounds";
 
     EXPECT_TRUE(runsOf(AttributedString()).empty());
-}
-
-// A text keeps the layout it was drawn and exported from; after each change it hands over what a
-// text laid out for the first time after the change does.
-TEST(TextAreaRuns, TheKeptLayoutFollowsEditsAttributesWidthAndHyphenation)
-{
-    const AttributedString words(QStringLiteral("Representatives of international organizations negotiated "
-                                                "comprehensive agreements concerning environmental responsibilities"),
-                                 styled(QStringLiteral("Helvetica"), 14));
-    struct Case {
-        const char* change;
-        std::function<void(TextArea&)> apply;
-    };
-    const Case cases[] = {
-        {"characters typed", [](TextArea& text) { text.contents()->replaceCharactersInRange({16, 0}, QStringLiteral("very ")); }},
-        {"a font changed",
-         [](TextArea& text) { text.contents()->addAttribute(NSFontAttributeName, font(QStringLiteral("Times-Roman"), 24), {0, 15}); }},
-        {"a narrower width", [](TextArea& text) { text.setBounds(QRectF(0, 0, 90, 400)); }},
-        {"hyphenation", [](TextArea& text) { text.setHyphenationFactor(1); }},
-    };
-    for (const Case& c : cases) {
-        Ref<DrawnText> kept = drawnText(QRectF(0, 0, 150, 400), words);
-        Ref<DrawnText> fresh = drawnText(QRectF(0, 0, 150, 400), words);
-        const QStringList before = placesOf(runsOf(*kept));
-        c.apply(*kept->text);
-        c.apply(*fresh->text);
-        const QStringList after = placesOf(runsOf(*kept));
-        EXPECT_NE(after, before) << c.change;
-        EXPECT_EQ(after, placesOf(runsOf(*fresh))) << c.change;
-    }
 }
 
 namespace TextAreaDrawingTestDetail {
