@@ -303,12 +303,6 @@ void LinkBackHelper::loadLinkBackData(const QVariantMap& appData, KMModel* canva
     const QSizeF size(std::max(bounds.width(), page.width()), std::max(bounds.height(), page.height()));
     const qreal dx = (size.width() - bounds.width()) * 0.5 - bounds.x();
     const qreal dy = (size.height() - bounds.height()) * 0.5 - bounds.y();
-    // One batched change of the canvas: each graphic clears the area it leaves as it starts to
-    // move, and the batch's end redraws them all where they land, instead of every move
-    // announcing its graphic twice more.
-    const bool batching = (dx != 0 || dy != 0) && !canvas->isAccumlatingGraphicChanges();
-    if (batching)
-        canvas->accumulateGraphicChanges();
     for (auto it = all.crbegin(); it != all.crend(); ++it) {
         // A line's label moves with its line.
         auto* solid = dynamic_cast<SolidGraphic*>(it->get());
@@ -318,8 +312,6 @@ void LinkBackHelper::loadLinkBackData(const QVariantMap& appData, KMModel* canva
     }
     for (const Ref<Graphic>& graphic : held)
         graphic->allowNotifications();
-    if (batching)
-        canvas->flushGraphicChanges();
     canvas->setCanvasSize(size);
     if (placeable)
         canvas->setAutoAdjustCanvasSize(true);

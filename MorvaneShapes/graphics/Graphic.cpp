@@ -249,8 +249,6 @@ void Graphic::didChange(qint32 bits)
     if (KMModel* canvas = model()) {
         if (m_allowNotifications)
             canvas->graphicDidChange(this);
-        else if (canvas->isAccumlatingGraphicChanges())
-            canvas->graphicWillChange(this); // joins the batch, whose end redraws it where it then is
         else
             canvas->invalidateGraphic(this);
         if (bits & GraphicChangedStructure)

@@ -85,20 +85,6 @@ TEST(KMModelNotifications, ManyGraphicsChangedInABatchAreAnnouncedInOneInvalidat
     ASSERT_EQ(recorder.posted.size(), 1u);
     EXPECT_EQ(graphicFromUserInfo(recorder.posted[0].userInfo), f.a.get());
     f.canvas->flushGraphicChanges();
-TEST(KMModelNotifications, AQuietGraphicMovedInABatchIsRedrawnWhereItWasAndWhereItLandsOnly)
-{
-    BatchFixture f;
-    f.a->disallowNotifications();
-    NotificationRecorder recorder({GraphicsInvalidationNotification});
-    f.canvas->accumulateGraphicChanges();
-    f.a->moveBy(100, 0);
-    f.a->moveBy(100, 50);
-    f.canvas->flushGraphicChanges();
-    ASSERT_EQ(recorder.posted.size(), 2u);
-    EXPECT_TRUE(recorder.posted[0].userInfo.value(DrawingBoundsNotificationKey).toRectF().contains(QRectF(0, 0, 10, 10)));
-    const QRectF landed = recorder.posted[1].userInfo.value(DrawingBoundsNotificationKey).toRectF();
-    EXPECT_TRUE(landed.contains(QRectF(200, 50, 10, 10)));
-    EXPECT_FALSE(landed.intersects(QRectF(100, 0, 10, 10))) << "nothing is redrawn where it only passed";
 }
 
 TEST(KMModelNotifications, AnEmptyBatchPostsNothing)
