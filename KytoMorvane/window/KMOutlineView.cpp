@@ -58,6 +58,7 @@ KMOutlineView::KMOutlineView(QWidget* parent) : QWidget(parent)
     // click that only focuses the outline is told apart from one on a focused outline.
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
 }
 
 KMOutlineView::~KMOutlineView()
@@ -577,20 +578,6 @@ void KMOutlineView::checkForChitChanges()
     }
 }
 
-// ---- Structural edits, filled in by the outline's structure-editing commands -------------------------
-
-void KMOutlineView::newItem() {}
-void KMOutlineView::newItemBeforeSelection() {}
-void KMOutlineView::insertTab() {}
-void KMOutlineView::insertBacktab() {}
-void KMOutlineView::deleteSelection() {}
-
-bool KMOutlineView::dragSelectedCells(const Event& event)
-{
-    Q_UNUSED(event);
-    return false;
-}
-
 // ---- Appearance ------------------------------------------------------------------------------------
 
 QColor KMOutlineView::backgroundColor() const
@@ -999,15 +986,36 @@ bool KMOutlineView::respondsToAction(const QString& action) const
         QStringLiteral("indentItem:"),    QStringLiteral("outdentItem:"),   QStringLiteral("deleteItem:"),
         QStringLiteral("delete:"),        QStringLiteral("selectAll:"),     QStringLiteral("expandAll:"),
         QStringLiteral("reapplyStyle:"),  QStringLiteral("synchronizeStyle:"), QStringLiteral("pickDiagramStyle:"),
-        QStringLiteral("insertTableRow:"), QStringLiteral("insertTableColumn:"),
+        QStringLiteral("insertTableRow:"), QStringLiteral("insertTableColumn:"), QStringLiteral("insertRow:"),
+        QStringLiteral("contextAddItem:"), QStringLiteral("copy:"), QStringLiteral("paste:"),
     };
     return actions.contains(action);
 }
 
 bool KMOutlineView::performAction(const QString& action, QObject* sender)
 {
-    if (action == QLatin1String("newItem:"))
+    if (action == QLatin1String("newItem:") || action == QLatin1String("insertRow:"))
         newItem();
+    else if (action == QLatin1String("contextAddItem:"))
+        contextAddItem();
+    else if (action == QLatin1String("addChild:"))
+        addChild();
+    else if (action == QLatin1String("addSibling:"))
+        addSibling();
+    else if (action == QLatin1String("addAunt:"))
+        addAunt();
+    else if (action == QLatin1String("addSpouse:"))
+        addSpouse();
+    else if (action == QLatin1String("addParent:"))
+        addParent();
+    else if (action == QLatin1String("copy:"))
+        copy();
+    else if (action == QLatin1String("paste:"))
+        paste();
+    else if (action == QLatin1String("insertTableRow:"))
+        insertTableRow();
+    else if (action == QLatin1String("insertTableColumn:"))
+        insertTableColumn();
     else if (action == QLatin1String("indentItem:"))
         insertTab();
     else if (action == QLatin1String("outdentItem:"))
