@@ -190,10 +190,13 @@ QString KMOutlinerXMLConverter::parseForText(const KFXMLElement* element)
                 if (!part.isElement())
                     continue;
                 for (const KFXMLNode& piece : part.element->children()) {
+                    // Character data and attribute values come out of the parser with their
+                    // references already read: a topic that says "amp" or "#65" means just that.
+                    // Only an element named after an entity stands for its character.
                     if (!piece.isElement()) {
-                        text += stringForEntityName(piece.text);
+                        text += piece.text;
                     } else if (piece.element->name() == QLatin1String("cell")) {
-                        text += stringForEntityName(piece.element->attributeNamed(QStringLiteral("name")));
+                        text += piece.element->attributeNamed(QStringLiteral("name"));
                     } else {
                         const QString entity = stringForEntityName(piece.element->name());
                         if (entity != piece.element->name())

@@ -30,7 +30,8 @@ public:
 
     // The character an entity name stands for ("lt", "#x41", "#65"), else the name itself.
     static QString stringForEntityName(const QString& name);
-    // The plain text of a styled-text element: every paragraph's runs joined without separator.
+    // The plain text of a styled-text element: every paragraph's runs joined without separator,
+    // texts and attachment names as they stand, entity elements ("<lt/>") as their characters.
     static QString parseForText(const KFXMLElement* element);
 
 private:

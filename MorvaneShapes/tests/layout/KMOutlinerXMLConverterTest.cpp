@@ -1,5 +1,5 @@
 // The outliner document reader: columns with the note and outline columns, items with their
-// cells and notes, plain text with entity names, what the writer of the export makes, and the
+// cells and notes, plain text with entity elements, what the writer of the export makes, and the
 // documents it refuses (entities, too large, not well-formed).
 #include "layout/KMOutlinerXMLConverter.h"
 
@@ -54,7 +54,7 @@ TEST(OutlinerXMLConverter, NoteColumnFirstIsNumberedLastAndNotesEndTheCells)
     EXPECT_FALSE(children.at(1).toMap().contains(QStringLiteral("Cols"))) << "no values, no cells";
 }
 
-TEST(OutlinerXMLConverter, PlainTextJoinsParagraphsAndReadsEntityNames)
+TEST(OutlinerXMLConverter, PlainTextJoinsParagraphsAndReadsOnlyEntityElementsAsCharacters)
 {
     const struct {
         QString name;
@@ -67,11 +67,19 @@ TEST(OutlinerXMLConverter, PlainTextJoinsParagraphsAndReadsEntityNames)
     };
     for (const auto& e : entities)
         EXPECT_EQ(KMOutlinerXMLConverter::stringForEntityName(e.name), e.expected) << qPrintable(e.name);
-    const QByteArray xml = "<outline><root><item><values><text><p><run><lit>a</lit></run></p><p><run><lit>b</lit><lt/>"
-                           "<cell name=\"c\"/><style><value>ignored</value></style></run></p></text></values></item></root></outline>";
+    // Entity elements inside "lit" are characters; a text or an attachment name that merely
+    // spells an entity name is what the topic says.
+    const QByteArray xml = "<outline><root>"
+                           "<item><values><text><p><run><lit>a</lit></run></p><p><run><lit>b<lt/>&amp;</lit></run>"
+                           "<run><lit><cell name=\"c\"/></lit></run>"
+                           "<run><style><value>ignored</value></style><lit>d</lit></run></p></text></values></item>"
+                           "<item><values><text><p><run><lit>amp</lit></run><run><lit>#65</lit></run>"
+                           "<run><lit><cell name=\"lt\"/></lit></run></p></text></values></item>"
+                           "</root></outline>";
     const QVariantList items = readOutline(xml).value(QStringLiteral("Root Item")).toMap().value(QStringLiteral("Children")).toList();
-    ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items.first().toMap().value(QStringLiteral("Cols")).toList(), QVariantList{QStringLiteral("ab<c")});
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(0).toMap().value(QStringLiteral("Cols")).toList(), QVariantList{QStringLiteral("ab<&cd")});
+    EXPECT_EQ(items.at(1).toMap().value(QStringLiteral("Cols")).toList(), QVariantList{QStringLiteral("amp#65lt")});
 }
 
 TEST(OutlinerXMLConverter, RefusesEntitiesOversizeAndBrokenDocuments)
