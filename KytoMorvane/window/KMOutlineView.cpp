@@ -702,9 +702,18 @@ void KMOutlineView::mousePressEvent(QMouseEvent* event)
         mouseDown(eventFromMouse(event, 1));
 }
 
+void KMOutlineView::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->buttons().testFlag(Qt::LeftButton))
+        rowPressMoved(event->position());
+}
+
 void KMOutlineView::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
+    if (event->button() == Qt::LeftButton)
+        rowPressReleased();
 }
 
 void KMOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -721,6 +730,7 @@ void KMOutlineView::makeFirstResponder()
 
 void KMOutlineView::mouseDown(const Event& event)
 {
+    m_rowPress.reset();
     bool wasFirstResponder = hasFocus();
     if (m_currentEditor && m_currentEditor->hasFocus()) {
         if (event.clickCount > 1) {
@@ -778,16 +788,55 @@ void KMOutlineView::mouseDown(const Event& event)
     } else if (target == KMOutlineCell::DisclosureTarget || target == KMOutlineCell::HandleTarget) {
         if (!cell->isSelected())
             setSelectedItems({cell->item()});
-        if (!dragSelectedCells(event) && target == KMOutlineCell::DisclosureTarget) {
-            setSelectedItems({cell->item()});
-            if (!cell->children().isEmpty()) {
-                cell->setExpanded(!cell->isExpanded());
-                updateVisibleCells();
-                notifySelectionChanged();
-            }
-        }
+        m_rowPress = RowPress{cell, target, event};
+        if (m_scriptedEventSource)
+            trackRowPress(*m_scriptedEventSource);
     } else {
         dragSelect(event, original);
+    }
+}
+
+// A scripted queue has the rest of the gesture already: it is read through here. The program's
+// own moves and release come to mouseMoveEvent and mouseReleaseEvent.
+void KMOutlineView::trackRowPress(EventSource& source)
+{
+    while (m_rowPress) {
+        const std::optional<Event> next = source.nextEventMatchingMask(EventMasks::LeftMouseUp | EventMasks::LeftMouseDragged);
+        if (!next)
+            m_rowPress.reset();
+        else if (next->type == EventType::LeftMouseUp)
+            rowPressReleased();
+        else
+            rowPressMoved(next->locationInView);
+    }
+}
+
+bool KMOutlineView::rowPressMoved(QPointF location)
+{
+    if (!m_rowPress || (location - m_rowPress->press.locationInView).manhattanLength() < QApplication::startDragDistance())
+        return false;
+    const Event press = m_rowPress->press;
+    m_rowPress.reset();
+    return dragSelectedCells(press);
+}
+
+void KMOutlineView::rowPressReleased()
+{
+    if (!m_rowPress)
+        return;
+    const RowPress press = *m_rowPress;
+    m_rowPress.reset();
+    // A reload while the button was down may have taken the row away.
+    const bool shown = std::any_of(m_visibleCells.cbegin(), m_visibleCells.cend(),
+                                   [&](const Ref<KMOutlineCell>& row) { return row.get() == press.cell.get(); });
+    if (press.target != KMOutlineCell::DisclosureTarget || !shown)
+        return;
+    KMOutlineCell* cell = press.cell.get();
+    setSelectedItems({cell->item()});
+    if (!cell->children().isEmpty()) {
+        cell->setExpanded(!cell->isExpanded());
+        updateVisibleCells();
+        notifySelectionChanged();
     }
 }
 
@@ -1035,6 +1084,11 @@ bool KMOutlineView::performAction(const QString& action, QObject* sender)
     else
         return false;
     return true;
+}
+
+Responder* KMOutlineView::nextResponder() const
+{
+    return Responder::nearestResponder(parentWidget());
 }
 
 bool KMOutlineView::validateMenuItem(MenuItem& item)

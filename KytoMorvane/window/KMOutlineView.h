@@ -144,7 +144,9 @@ public:
     // items from it after the last selected topic.
     void copy();
     void paste();
-    // Starts a drag of the selected rows when the mouse moves; false when no drag began.
+    // A press on a row's triangle or handle waits for what follows it, without holding up the
+    // press: moving past the drag distance drags the selected rows out, the button coming up
+    // first flips the triangle. This starts that drag from the press; false when none began.
     virtual bool dragSelectedCells(const Event& event);
 
     // --- Drops on the outline.
@@ -199,6 +201,9 @@ public:
     // --- Commands.
     bool respondsToAction(const QString& action) const override;
     bool performAction(const QString& action, QObject* sender) override;
+    // What the outline does not answer (Undo, the window's and the document's commands) goes on
+    // to the widgets around it.
+    Responder* nextResponder() const override;
     bool validateMenuItem(MenuItem& item) override;
     bool validateToolbarItem(ToolbarItem& item) override;
     bool validateAction(const QString& action) const;
@@ -218,6 +223,7 @@ protected:
     void setNeedsDisplayInRect(const QRectF& rect) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -242,6 +248,9 @@ private:
     void drawDropIndicator(QPainter& painter);
     void moveEdit(int step, const std::optional<QPointF>& point);
     void redisplayWithHeader();
+    void trackRowPress(EventSource& source);
+    bool rowPressMoved(QPointF location);
+    void rowPressReleased();
 
     QList<Ref<KMOutlineCell>> m_allCells;
     QList<Ref<KMOutlineCell>> m_visibleCells;
@@ -265,6 +274,13 @@ private:
     // Its viewport, compared by identity only: the filter still hears it while the area goes.
     QPointer<QObject> m_viewport;
     EventSource* m_scriptedEventSource = nullptr;
+    // The press on a triangle or handle until a move or the release decides it.
+    struct RowPress {
+        Ref<KMOutlineCell> cell;
+        int target = 0;
+        Event press;
+    };
+    std::optional<RowPress> m_rowPress;
     DragRunner m_dragRunner;
     DraggingInfo draggingInfoForEvent(const QDropEvent* event) const;
     QPainter* m_painter = nullptr;

@@ -420,15 +420,6 @@ bool KMOutlineView::dragSelectedCells(const Event& event)
     KMOutlineCell* hit = hitCell(event.locationInView);
     if (!hit || !m_dataSource)
         return false;
-    std::unique_ptr<QtEventSource> own;
-    EventSource* source = m_scriptedEventSource;
-    if (!source) {
-        own = std::make_unique<QtEventSource>(this);
-        source = own.get();
-    }
-    const std::optional<Event> next = source->nextEventMatchingMask(EventMasks::LeftMouseUp | EventMasks::LeftMouseDragged);
-    if (!next || next->type == EventType::LeftMouseUp)
-        return false;
     const Ref<KMOutlineCell> held(hit);
     sortSelectedCells();
     Pasteboard pasteboard = Pasteboard::pasteboardWithUniqueName();

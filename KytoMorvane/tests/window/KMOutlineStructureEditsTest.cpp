@@ -364,7 +364,7 @@ TEST(OutlineStructureEdits, AnEmptyOutlineBelowItsTopHasNoDropTarget)
     EXPECT_TRUE(o.source.calls.isEmpty()) << "a drop without a target does nothing";
 }
 
-TEST(OutlineStructureEdits, DraggingRowsOutWritesThemOnlyWhenTheMouseMoves)
+TEST(OutlineStructureEdits, APressOnAHandleDragsTheSelectedRowsOnlyPastTheDragDistance)
 {
     StructureOutline o;
     o.family();
@@ -373,12 +373,16 @@ TEST(OutlineStructureEdits, DraggingRowsOutWritesThemOnlyWhenTheMouseMoves)
     int drags = 0;
     o.view->setDragRunner([&drags](const Pasteboard&) { ++drags; });
     const KMOutlineCell* b = o.view->visibleCellForGraphic(o.item(QStringLiteral("B"))->graphic());
-    const Event down = Event::mouse(EventType::LeftMouseDown, b->frame().center());
-    events.addEvent(Event::mouse(EventType::LeftMouseUp, b->frame().center()));
-    EXPECT_FALSE(o.view->dragSelectedCells(down));
-    events.addEvent(Event::mouse(EventType::LeftMouseDragged, b->frame().center() + QPointF(0, 8)));
-    o.select({QStringLiteral("B")});
-    EXPECT_TRUE(o.view->dragSelectedCells(down));
+    const QPointF handle(b->frame().x() + b->indentLevel() + 5, b->frame().center().y());
+    ASSERT_EQ(b->targetUnderPoint(handle), int(KMOutlineCell::HandleTarget));
+    const qreal distance = QApplication::startDragDistance();
+    events.addEvents({Event::mouse(EventType::LeftMouseDragged, handle + QPointF(0, distance - 1)),
+                      Event::mouse(EventType::LeftMouseUp, handle + QPointF(0, distance - 1))});
+    o.view->mouseDown(Event::mouse(EventType::LeftMouseDown, handle));
+    EXPECT_EQ(drags, 0) << "a nudge and the release are a click";
+    EXPECT_EQ(o.selectedNames(), QStringList({QStringLiteral("B")}));
+    events.addEvent(Event::mouse(EventType::LeftMouseDragged, handle + QPointF(0, distance)));
+    o.view->mouseDown(Event::mouse(EventType::LeftMouseDown, handle));
     EXPECT_EQ(drags, 1);
     EXPECT_EQ(o.view->draggingIndent(), float(b->indentLevel()));
     o.view->setEventSource(nullptr);
