@@ -3,6 +3,7 @@
 // that follows, a click on a graphic, the cursors, and the divider's picture.
 #include "graphics/Group.h" // the canvas view keeps weak references to groups
 
+#include "ArchiveIdentifiers.h"
 #include "CanvasViewTestSupport.h"
 #include "ToolTestSupport.h"
 
@@ -22,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace CanvasViewTest;
 
 namespace {
@@ -39,12 +42,12 @@ struct DiagramFixture : ViewFixture {
         document->undoManager()->removeAllActions();
     }
     ~DiagramFixture() { view->setEventSource(nullptr); }
-    QByteArray archive() const { return PropertyList::writeXML(document->dictionaryForDocument()); }
-    // A click at the canvas point with the keys, released where it was pressed.
-    Graphic* click(QPointF at, ModifierFlags flags = {})
+    QByteArray archive() const { return PropertyList::writeXML(renumberedUndoableArchive(*document)); }
+    // A press at the canvas point with the keys, released where it was pressed unless told.
+    Graphic* click(QPointF at, ModifierFlags flags = {}, std::optional<QPointF> releaseAt = {})
     {
         const Event down = Event::mouse(EventType::LeftMouseDown, view->convertToWidget(at), flags);
-        events.addEvent(Event::mouse(EventType::LeftMouseUp, view->convertToWidget(at), flags));
+        events.addEvent(Event::mouse(EventType::LeftMouseUp, view->convertToWidget(releaseAt.value_or(at)), flags));
         const QList<Graphic*> before = LayoutManager::rawGraphics(canvas->graphics());
         tool.mouseDown(down, view);
         QCoreApplication::processEvents();
@@ -148,7 +151,7 @@ TEST(KMDiagramToolTest, TheNewNodeFollowsTheMouseUntilRelease)
     f.selection()->selectGraphics({f.r});
     const QPointF at(500, 450);
     f.events.addEvent(Event::mouse(EventType::LeftMouseDragged, f.view->convertToWidget(at + QPointF(40, 20))));
-    Graphic* made = f.click(at);
+    Graphic* made = f.click(at, {}, at + QPointF(40, 20));
     ASSERT_NE(made, nullptr);
     EXPECT_GT(made->bounds().center().x(), at.x() + 20) << "dragged on with the button still down";
     EXPECT_EQ(f.linesBetween(f.r, made), 1);

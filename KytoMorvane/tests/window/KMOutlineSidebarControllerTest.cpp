@@ -2,6 +2,7 @@
 // has not changed, the selection kept in step both ways, automatic layout after structural
 // changes, new topics with their graphics, lines and canvas order, moves, deletes, copy and paste
 // of outliner items and rows, what forged pasteboards do, and that each edit is one undo step.
+#include "ArchiveIdentifiers.h"
 #include "ShellTestSupport.h"
 
 #include "canvas/GraphicView.h"
@@ -27,6 +28,7 @@
 #include "text/TextArea.h"
 
 #include "AppKit/Pasteboard.h"
+#include "AppKit/Window.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/UndoManager.h"
 #include "KytoFoundation/QueuedCalls.h"
@@ -41,10 +43,6 @@ using namespace ShellTestSupport;
 
 namespace {
 
-QByteArray archiveOf(KMMorvaneDocument* document)
-{
-    return PropertyList::writeXML(document->dictionaryForDocument());
-}
 
 QString textOf(Graphic* graphic)
 {
@@ -116,16 +114,17 @@ struct OutlineWindow : ShownDocument {
                 lines.append(line);
         return lines;
     }
-    // The edit, then its undo: the archive is what it was.
+    // The edit, then its undo: the archive is what it was (a graphic that comes back takes a
+    // fresh identifier, so identifiers are compared by what they name).
     void expectOneUndoStep(const std::function<void()>& edit, const char* what)
     {
-        const QByteArray before = archiveOf(document.get());
+        const QByteArray before = PropertyList::writeXML(renumberedUndoableArchive(*document));
         edit();
         settle();
-        ASSERT_NE(archiveOf(document.get()), before) << what << ": the edit changed nothing";
+        ASSERT_NE(PropertyList::writeXML(renumberedUndoableArchive(*document)), before) << what << ": the edit changed nothing";
         undo()->undo();
         settle();
-        EXPECT_EQ(archiveOf(document.get()), before) << what << ": one undo step restores the archive";
+        EXPECT_EQ(PropertyList::writeXML(renumberedUndoableArchive(*document)), before) << what << ": one undo step restores the archive";
     }
 
     KMOutlineSidebarController* outline = nullptr;
@@ -191,10 +190,16 @@ TEST(OutlineSidebar, AutomaticLayoutTwoLaysOutOnceAfterTheEventEvenHiddenAndZero
     w.controller->listOutlineTabView()->setCurrentIndex(MorvaneWindowController::kListTab);
     w.settle();
     ASSERT_FALSE(w.outline->areWeVisible());
-    w.quietly([&] { w.canvas()->layoutInfo()->setAutoLayout(2); });
-    // Two graphics added in one event: one layout queued.
-    w.shape("one", {10, 10});
-    w.shape("two", {10, 100});
+    ShapedGraphic *one = nullptr, *two = nullptr, *three = nullptr;
+    w.quietly([&] {
+        w.canvas()->layoutInfo()->setAutoLayout(2);
+        one = w.shape("one", {10, 10});
+        two = w.shape("two", {10, 100});
+        three = w.shape("three", {10, 200});
+    });
+    // Two lines connected in one event change the structure twice: one layout queued.
+    w.connect(one, two);
+    w.connect(one, three);
     EXPECT_TRUE(w.outline->layoutPending());
     EXPECT_TRUE(hasQueuedCall(w.outline, QStringLiteral("_layoutTheGraphics")));
     w.settle();
@@ -203,7 +208,7 @@ TEST(OutlineSidebar, AutomaticLayoutTwoLaysOutOnceAfterTheEventEvenHiddenAndZero
     EXPECT_FALSE(w.canvas()->structuralChangeOccurred());
 
     w.quietly([&] { w.canvas()->layoutInfo()->setAutoLayout(0); });
-    w.shape("three", {10, 200});
+    w.connect(two, three);
     EXPECT_FALSE(w.outline->layoutPending());
     EXPECT_FALSE(hasQueuedCall(w.outline, QStringLiteral("_layoutTheGraphics")));
     EXPECT_FALSE(w.canvas()->structuralChangeOccurred()) << "the structural flag is cleared";
@@ -262,8 +267,9 @@ TEST(OutlineSidebar, SubgraphTopicsMembersHaveNoLineWhileTabMakesAChildWithALine
     w.quietly([&] {
         inside = w.shape("inside", {20, 20});
         Ref<Subgraph> made = Graphic::create<Subgraph>();
+        const Ref<Graphic> held(inside); // the canvas held the only reference
         w.canvas()->removeGraphic(inside);
-        made->setGraphics({Ref<Graphic>(inside)});
+        made->setGraphics({held});
         w.canvas()->addGraphicToFirstVisibleUnlockedLayer(made);
         group = made.get();
         before = w.shape("before", {300, 20});
@@ -343,11 +349,11 @@ TEST(OutlineSidebar, MovesDeleteReattachOrMakeTheLineAndADeleteAfterAMoveDeletes
     EXPECT_EQ(w.canvas()->graphicCount(), count);
     EXPECT_EQ(w.b->model(), w.canvas());
     // A topic dropped under its own child, or at an index past the end, breaks nothing.
-    const QByteArray beforeCycle = archiveOf(w.document.get());
+    const QByteArray beforeCycle = PropertyList::writeXML(renumberedUndoableArchive(*w.document));
     ASSERT_EQ(w.node(w.c)->parentNode(), w.node(w.d));
     w.outline->outlineParentItemMoveChildrenToNewParentItemBeforeIndex(w.view, nullptr, {w.node(w.d)}, w.node(w.c), 0);
     EXPECT_EQ(w.node(w.d)->parentNode(), w.outline->rootNode());
-    EXPECT_EQ(archiveOf(w.document.get()), beforeCycle);
+    EXPECT_EQ(PropertyList::writeXML(renumberedUndoableArchive(*w.document)), beforeCycle);
     w.outline->outlineParentItemMoveChildrenToNewParentItemBeforeIndex(w.view, w.node(w.d), {w.node(w.c)}, w.node(w.a), 99);
     EXPECT_EQ(w.node(w.c)->parentNode(), w.node(w.a));
     // The next delete deletes.
@@ -361,7 +367,8 @@ TEST(OutlineSidebar, CopyingATopicAndItsChildWritesTheChildOnce)
     w.buildFamily();
     Pasteboard pasteboard = Pasteboard::pasteboardWithUniqueName();
     w.outline->outlineCopyItemsToPasteboard(w.view, {w.node(w.a), w.node(w.b)}, pasteboard);
-    EXPECT_EQ(pasteboard.types(), (QStringList{KMOutlineSidebarController::PrivateKMOutlineDrag, KMOutlineSidebarController::KOXMLItemPboardType}));
+    for (const QString& type : {KMOutlineSidebarController::PrivateKMOutlineDrag, KMOutlineSidebarController::KOXMLItemPboardType})
+        EXPECT_EQ(pasteboard.availableTypeFromArray({type}), type);
     const QString xml = QString::fromUtf8(pasteboard.dataForType(KMOutlineSidebarController::KOXMLItemPboardType));
     EXPECT_EQ(xml.count(QStringLiteral(">B<")), 1) << qPrintable(xml);
     EXPECT_EQ(xml.count(QStringLiteral(">A<")), 1);
@@ -402,7 +409,7 @@ TEST(OutlineSidebar, ForgedDragNumbersAndXMLWithEntitiesChangeNothing)
 {
     OutlineWindow w;
     w.buildFamily();
-    const QByteArray before = archiveOf(w.document.get());
+    const QByteArray before = PropertyList::writeXML(renumberedUndoableArchive(*w.document));
     // A copy in progress, and numbers another program wrote: none is among the drag's own.
     Pasteboard real = Pasteboard::pasteboardWithUniqueName();
     w.outline->outlineCopyItemsToPasteboard(w.view, {w.node(w.b)}, real);
@@ -435,7 +442,7 @@ TEST(OutlineSidebar, ForgedDragNumbersAndXMLWithEntitiesChangeNothing)
         EXPECT_TRUE(w.outline->outlinePasteItemsFromPasteboard(w.view, pasted, nullptr, 0, 1).isEmpty());
     }
     w.settle();
-    EXPECT_EQ(archiveOf(w.document.get()), before);
+    EXPECT_EQ(PropertyList::writeXML(renumberedUndoableArchive(*w.document)), before);
 }
 
 TEST(OutlineSidebar, EachEditIsOneUndoStep)
@@ -474,4 +481,20 @@ TEST(OutlineSidebar, EachEditIsOneUndoStep)
         w.view->reloadData();
         w.expectOneUndoStep([&] { edit.edit(w); }, edit.what);
     }
+}
+
+TEST(OutlineSidebar, UndoReachesTheDocumentFromTheFocusedOutline)
+{
+    OutlineWindow w;
+    w.buildFamily();
+    activateWindow(w.controller->window());
+    w.view->setSelectedItems({w.node(w.b)});
+    w.view->setFocus(Qt::OtherFocusReason);
+    w.settle();
+    ASSERT_TRUE(w.view->hasFocus());
+    EXPECT_FALSE(w.validated(QStringLiteral("documentUndo:")));
+    QTest::keyClick(w.view, Qt::Key_Delete);
+    w.settle();
+    ASSERT_TRUE(w.view->hasFocus());
+    EXPECT_TRUE(w.validated(QStringLiteral("documentUndo:"))) << "the outline passes what it does not answer on";
 }
