@@ -22,6 +22,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "KytoFoundation/QueuedCalls.h"
 
+#include <QEvent>
 #include <QSet>
 
 #include <chrono>
@@ -61,6 +62,16 @@ public:
         setObjectName(QString::fromLatin1(kOutlineControllerHolderName));
         // Before the window controller's own clean-up runs, the outline stops listening.
         connect(windowController, &QObject::destroyed, this, [this] { controller->invalidate(); });
+        if (outlineView)
+            outlineView->installEventFilter(this);
+    }
+    // A hidden outline lets changes pass without rebuilding, so it catches up when it appears:
+    // the window opening on the outline tab, the sidebar or the tab shown again.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            controller->update();
+        return QObject::eventFilter(watched, event);
     }
     std::unique_ptr<KMOutlineSidebarController> controller;
 };

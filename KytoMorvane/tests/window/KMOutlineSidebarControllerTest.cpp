@@ -166,6 +166,17 @@ TEST(OutlineSidebar, EmptyCanvasGivesARootWithoutChildrenAndTypingDoesNotRebuild
     w.view->endEditing();
 }
 
+TEST(OutlineSidebar, AWindowOpeningOnTheOutlineTabListsItsCanvasWithoutATabSwitch)
+{
+    ShownDocument shown; // a rectangle and an oval
+    ASSERT_EQ(shown.controller->listOutlineTabView()->currentIndex(), MorvaneWindowController::kOutlineTab);
+    OutlineWindow::settle();
+    KMOutlineSidebarController* outline = KMOutlineSidebarController::controllerOfWindow(shown.controller);
+    ASSERT_TRUE(outline && outline->areWeVisible());
+    ASSERT_NE(outline->rootNode(), nullptr);
+    EXPECT_EQ(outline->rootNode()->children().size(), 2);
+}
+
 TEST(OutlineSidebar, SelectionFollowsBothWaysAndTwoTopicsSelectTheirLine)
 {
     OutlineWindow w;
