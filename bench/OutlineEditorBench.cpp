@@ -2,15 +2,23 @@
 // reloading every row from the data source with the layout and a repaint, which must fit in a
 // 16 ms frame, and typing one key into a topic in the middle (the character reaching the
 // graphic's own text, the row measured again and the outline repainted), which must take no more
-// than 8 ms.
+// than 8 ms. Adding a topic through the outline's controller to a connected canvas of 2,000
+// topics, with the rebuild of the tree and the reload of the rows that follow, is measured
+// beside a bare outline of the same canvas: it may take at most 1.5 times as long.
 #include "window/KMOutlineCell.h"
+#include "window/KMOutlineSidebarController.h"
 #include "window/KMOutlineTextView.h"
 #include "window/KMOutlineView.h"
 
+#include "BenchCanvasView.h"
+
+#include "canvas/GraphicView.h"
 #include "document/GraphDocument.h"
 #include "document/KMModel.h"
 #include "graphics/ShapedGraphic.h"
 #include "layout/KMOutlineNode.h"
+#include "layout/LayoutInfo.h"
+#include "layout/LayoutManager.h"
 #include "text/TextArea.h"
 
 #include "Foundation/UndoManager.h"
@@ -127,5 +135,95 @@ void BM_OutlineEditorTypeKey(benchmark::State& state)
     window.view->endEditing();
 }
 BENCHMARK(BM_OutlineEditorTypeKey)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The outline tab's controller over a canvas view of its own, without a window around it.
+class BenchOutlineController : public KMOutlineSidebarController {
+public:
+    BenchOutlineController(GraphicView* canvasView, KMOutlineView* outlineView)
+        : KMOutlineSidebarController(nullptr, outlineView), m_canvasView(canvasView)
+    {
+    }
+    GraphicView* inspectingGraphicView() override { return m_canvasView; }
+    KMModel* graphModel() override { return m_canvasView->graphModel(); }
+
+private:
+    GraphicView* m_canvasView;
+};
+
+// 200 top-level topics, each with 9 children joined to it by lines.
+Ref<GraphDocument> connectedTopics()
+{
+    Ref<GraphDocument> document = makeRef<GraphDocument>();
+    KMModel* canvas = document->models().first().get();
+    canvas->setCanvasSize(QSizeF(20000, 3000));
+    canvas->layoutInfo()->setAutoLayout(0);
+    document->undoManager()->disableUndoRegistration();
+    BenchCanvasView::Shown scratch(document);
+    for (int i = 0; i < kTopLevelTopics; ++i) {
+        const Ref<ShapedGraphic> top = Graphic::create<ShapedGraphic>();
+        top->reallySetBounds(QRectF(100.0 * i, 10, 80, 30));
+        canvas->addGraphicToFirstVisibleUnlockedLayer(top);
+        top->textArea()->setContents(QStringLiteral("Topic %1").arg(i));
+        for (int j = 0; j < kChildrenPerTopic; ++j) {
+            const Ref<ShapedGraphic> child = Graphic::create<ShapedGraphic>();
+            child->reallySetBounds(QRectF(100.0 * i, 100 + 60.0 * j, 80, 30));
+            canvas->addGraphicToFirstVisibleUnlockedLayer(child);
+            child->textArea()->setContents(QStringLiteral("Subtopic %1.%2").arg(i).arg(j));
+            scratch.view->newLineBetweenTailAndHead(top.get(), child.get());
+        }
+    }
+    document->undoManager()->enableUndoRegistration();
+    return document;
+}
+
+struct ConnectedOutline {
+    ConnectedOutline() : shown(connectedTopics())
+    {
+        scroll.resize(300, 800);
+        outlineView = new KMOutlineView;
+        outlineView->setScrollArea(&scroll);
+        scroll.show();
+        controller = std::make_unique<BenchOutlineController>(shown.view, outlineView);
+        controller->forceUpdate();
+        QCoreApplication::processEvents();
+    }
+    BenchCanvasView::Shown shown;
+    QScrollArea scroll;
+    KMOutlineView* outlineView = nullptr; // owned by the scroll area
+    std::unique_ptr<BenchOutlineController> controller;
+};
+
+void BM_OutlineBareOutlineForGraphics(benchmark::State& state)
+{
+    ConnectedOutline outline;
+    KMModel* canvas = outline.shown.canvas.get();
+    for (auto _ : state) {
+        const QList<Ref<KMOutlineNode>> roots = LayoutManager::outlineForGraphics(LayoutManager::rawGraphics(canvas->graphics()), canvas);
+        benchmark::DoNotOptimize(roots.constData());
+    }
+    state.counters["topics"] = double(outline.outlineView->allCells().size());
+}
+BENCHMARK(BM_OutlineBareOutlineForGraphics)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_OutlineAddTopicWithRebuild(benchmark::State& state)
+{
+    ConnectedOutline outline;
+    UndoManager* undo = outline.shown.document->undoManager();
+    int next = 0;
+    for (auto _ : state) {
+        // A new last child of a top-level topic, then the rebuild and reload its notices ask for.
+        KMOutlineNode* parent = outline.controller->rootNode()->childAtIndex(next++ % kTopLevelTopics);
+        outline.controller->outlineCreateNewItemAsChildOfItem(outline.outlineView, parent->children().size(), parent);
+        outline.controller->forceUpdate();
+        state.PauseTiming();
+        // Taken back, so that every round adds to the same 2,000 topics.
+        QCoreApplication::processEvents();
+        undo->undo();
+        outline.controller->forceUpdate();
+        state.ResumeTiming();
+    }
+    state.counters["topics"] = double(outline.outlineView->allCells().size());
+}
+BENCHMARK(BM_OutlineAddTopicWithRebuild)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace

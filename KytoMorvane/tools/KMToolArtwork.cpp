@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStringList>
 
 namespace {
 void drawMagnifier(QPainter& p, int sign)
@@ -18,6 +19,48 @@ void drawMagnifier(QPainter& p, int sign)
         p.drawLine(QPointF(3.5, 6), QPointF(8.5, 6));
     if (sign > 0)
         p.drawLine(QPointF(6, 3.5), QPointF(6, 8.5));
+}
+
+// The diagram tool's pictures: the selected node as an outlined box, the node a click makes as
+// a filled one, joined as the relation joins them.
+void drawDiagramNodes(QPainter& p, const QString& name)
+{
+    const QRectF selected(1, 1, 6, 4);
+    p.setPen(QPen(Qt::black, 1));
+    auto node = [&p](const QRectF& box, bool made) {
+        p.setBrush(made ? QColor(60, 110, 200) : QColor(Qt::white));
+        p.drawRect(box);
+    };
+    if (name == QLatin1String("DiagramSolo")) {
+        node(QRectF(4, 5, 8, 6), true);
+    } else if (name == QLatin1String("DiagramSibling")) {
+        p.drawLine(QPointF(8, 3), QPointF(8, 6));
+        p.drawLine(QPointF(4, 6), QPointF(12, 6));
+        p.drawLine(QPointF(4, 6), QPointF(4, 9));
+        p.drawLine(QPointF(12, 6), QPointF(12, 9));
+        node(QRectF(1, 9, 6, 4), false);
+        node(QRectF(9, 9, 6, 4), true);
+    } else if (name == QLatin1String("DiagramParent")) {
+        p.drawLine(QPointF(8, 5), QPointF(8, 10));
+        node(QRectF(5, 1, 6, 4), true);
+        node(QRectF(5, 10, 6, 4), false);
+    } else {
+        p.drawLine(QPointF(8, 5), QPointF(8, 10));
+        node(selected.translated(4, 0), false);
+        node(QRectF(5, 10, 6, 4), true);
+    }
+}
+
+void drawDividerArrow(QPainter& p, bool left)
+{
+    QPainterPath arrow;
+    arrow.moveTo(left ? 11 : 5, 4);
+    arrow.lineTo(left ? 5 : 11, 8);
+    arrow.lineTo(left ? 11 : 5, 12);
+    arrow.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 70, 70));
+    p.drawPath(arrow);
 }
 
 QImage drawArtwork(const QString& name)
@@ -106,6 +149,12 @@ QImage drawArtwork(const QString& name)
         p.drawLine(QPointF(10, 14), QPointF(15, 14));
         p.drawLine(QPointF(13, 12), QPointF(15, 14));
         p.drawLine(QPointF(13, 16), QPointF(15, 14));
+    } else if (name.startsWith(QLatin1String("Diagram"))
+               && QStringList{QStringLiteral("DiagramSolo"), QStringLiteral("DiagramSibling"), QStringLiteral("DiagramParent"),
+                              QStringLiteral("DiagramChild")}.contains(name)) {
+        drawDiagramNodes(p, name);
+    } else if (name == QLatin1String("DividerArrowLeft") || name == QLatin1String("DividerArrowRight")) {
+        drawDividerArrow(p, name == QLatin1String("DividerArrowLeft"));
     } else if (name == QLatin1String("WindowResize")) {
         p.setPen(QPen(QColor(110, 110, 110), 1));
         for (int step = 0; step < 3; ++step)

@@ -1,6 +1,8 @@
 #include "tools/KMToolClasses.h"
 
 #include "tools/KMBrowseTool.h"
+#include "tools/KMDiagramTool.h"
+#include "tools/KMDividerTool.h"
 #include "tools/KMHandTool.h"
 #include "tools/KMLineTool.h"
 #include "tools/KMMagnetTool.h"
@@ -30,6 +32,8 @@ void registerBuiltInToolClasses(const std::function<void(const QString&, KMToolM
     add(QStringLiteral("KMMagnetTool"), toolFactory<KMMagnetTool>());
     add(QStringLiteral("KMStampTool"), toolFactory<KMStampTool>());
     add(QStringLiteral("KMStyleTool"), toolFactory<KMStyleTool>());
+    add(QStringLiteral("KMDiagramTool"), toolFactory<KMDiagramTool>());
+    add(QStringLiteral("KMDividerTool"), toolFactory<KMDividerTool>());
     add(QStringLiteral("KMZoomTool"), toolFactory<KMZoomTool>());
     add(QStringLiteral("KMBrowseTool"), toolFactory<KMBrowseTool>());
     add(QStringLiteral("KMHandTool"), toolFactory<KMHandTool>());

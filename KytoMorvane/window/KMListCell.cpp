@@ -28,7 +28,7 @@
 
 namespace {
 
-QString localized(const char* key) { return KMLocalizedString(QString::fromLatin1(key)); }
+QString listCellLocalized(const char* key) { return KMLocalizedString(QString::fromLatin1(key)); }
 
 // The plain characters a graphic shows as its text; empty for none.
 QString plainTextOf(const Graphic* graphic)
@@ -106,14 +106,14 @@ QString KMListCell::titleForItem(KFObject* item)
     if (!graphic)
         return {};
     if (graphic->isLineLabel())
-        return withText(localized("Label"), plainTextOf(graphic));
+        return withText(listCellLocalized("Label"), plainTextOf(graphic));
     if (auto* shape = dynamic_cast<ShapedGraphic*>(graphic)) {
         const MorvaneStyle* style = shape->style();
         const QString text = plainTextOf(shape);
         const bool drawsFill = style && draws(style->fillStyle());
         const bool drawsStroke = style && draws(style->strokeStyle());
         if (!drawsFill && !drawsStroke && !text.isEmpty() && !shape->imageFill())
-            return localized("Text") + QStringLiteral(": ") + text;
+            return listCellLocalized("Text") + QStringLiteral(": ") + text;
     }
     if (auto* subgraph = dynamic_cast<Subgraph*>(graphic))
         return withText(groupNoun(), plainTextOf(subgraph->backgroundGraphic()));

@@ -86,14 +86,23 @@ public:
         Q_UNUSED(items);
         Q_UNUSED(pasteboard);
     }
-    virtual void outlinePasteItemsFromPasteboard(KMOutlineView* view, const Pasteboard& pasteboard, KMOutlineNode* parent,
-                                                 qsizetype child, int operation)
+    // Copy while the outline has the focus: the selected topics as outliner items; false when
+    // nothing was written.
+    virtual bool handleCopyToPasteboard(Pasteboard& pasteboard)
+    {
+        Q_UNUSED(pasteboard);
+        return false;
+    }
+    // Answers the top-level nodes made (outliner items) or the dragged items (a drag of rows).
+    virtual QList<KMOutlineNode*> outlinePasteItemsFromPasteboard(KMOutlineView* view, const Pasteboard& pasteboard,
+                                                                  KMOutlineNode* parent, qsizetype child, int operation)
     {
         Q_UNUSED(view);
         Q_UNUSED(pasteboard);
         Q_UNUSED(parent);
         Q_UNUSED(child);
         Q_UNUSED(operation);
+        return {};
     }
 };
 

@@ -58,6 +58,7 @@ KMOutlineView::KMOutlineView(QWidget* parent) : QWidget(parent)
     // click that only focuses the outline is told apart from one on a focused outline.
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
 }
 
 KMOutlineView::~KMOutlineView()
@@ -577,20 +578,6 @@ void KMOutlineView::checkForChitChanges()
     }
 }
 
-// ---- Structural edits, filled in by the outline's structure-editing commands -------------------------
-
-void KMOutlineView::newItem() {}
-void KMOutlineView::newItemBeforeSelection() {}
-void KMOutlineView::insertTab() {}
-void KMOutlineView::insertBacktab() {}
-void KMOutlineView::deleteSelection() {}
-
-bool KMOutlineView::dragSelectedCells(const Event& event)
-{
-    Q_UNUSED(event);
-    return false;
-}
-
 // ---- Appearance ------------------------------------------------------------------------------------
 
 QColor KMOutlineView::backgroundColor() const
@@ -715,9 +702,18 @@ void KMOutlineView::mousePressEvent(QMouseEvent* event)
         mouseDown(eventFromMouse(event, 1));
 }
 
+void KMOutlineView::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->buttons().testFlag(Qt::LeftButton))
+        rowPressMoved(event->position());
+}
+
 void KMOutlineView::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
+    if (event->button() == Qt::LeftButton)
+        rowPressReleased();
 }
 
 void KMOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -734,6 +730,7 @@ void KMOutlineView::makeFirstResponder()
 
 void KMOutlineView::mouseDown(const Event& event)
 {
+    m_rowPress.reset();
     bool wasFirstResponder = hasFocus();
     if (m_currentEditor && m_currentEditor->hasFocus()) {
         if (event.clickCount > 1) {
@@ -791,16 +788,55 @@ void KMOutlineView::mouseDown(const Event& event)
     } else if (target == KMOutlineCell::DisclosureTarget || target == KMOutlineCell::HandleTarget) {
         if (!cell->isSelected())
             setSelectedItems({cell->item()});
-        if (!dragSelectedCells(event) && target == KMOutlineCell::DisclosureTarget) {
-            setSelectedItems({cell->item()});
-            if (!cell->children().isEmpty()) {
-                cell->setExpanded(!cell->isExpanded());
-                updateVisibleCells();
-                notifySelectionChanged();
-            }
-        }
+        m_rowPress = RowPress{cell, target, event};
+        if (m_scriptedEventSource)
+            trackRowPress(*m_scriptedEventSource);
     } else {
         dragSelect(event, original);
+    }
+}
+
+// A scripted queue has the rest of the gesture already: it is read through here. The program's
+// own moves and release come to mouseMoveEvent and mouseReleaseEvent.
+void KMOutlineView::trackRowPress(EventSource& source)
+{
+    while (m_rowPress) {
+        const std::optional<Event> next = source.nextEventMatchingMask(EventMasks::LeftMouseUp | EventMasks::LeftMouseDragged);
+        if (!next)
+            m_rowPress.reset();
+        else if (next->type == EventType::LeftMouseUp)
+            rowPressReleased();
+        else
+            rowPressMoved(next->locationInView);
+    }
+}
+
+bool KMOutlineView::rowPressMoved(QPointF location)
+{
+    if (!m_rowPress || (location - m_rowPress->press.locationInView).manhattanLength() < QApplication::startDragDistance())
+        return false;
+    const Event press = m_rowPress->press;
+    m_rowPress.reset();
+    return dragSelectedCells(press);
+}
+
+void KMOutlineView::rowPressReleased()
+{
+    if (!m_rowPress)
+        return;
+    const RowPress press = *m_rowPress;
+    m_rowPress.reset();
+    // A reload while the button was down may have taken the row away.
+    const bool shown = std::any_of(m_visibleCells.cbegin(), m_visibleCells.cend(),
+                                   [&](const Ref<KMOutlineCell>& row) { return row.get() == press.cell.get(); });
+    if (press.target != KMOutlineCell::DisclosureTarget || !shown)
+        return;
+    KMOutlineCell* cell = press.cell.get();
+    setSelectedItems({cell->item()});
+    if (!cell->children().isEmpty()) {
+        cell->setExpanded(!cell->isExpanded());
+        updateVisibleCells();
+        notifySelectionChanged();
     }
 }
 
@@ -1000,15 +1036,36 @@ bool KMOutlineView::respondsToAction(const QString& action) const
         QStringLiteral("indentItem:"),    QStringLiteral("outdentItem:"),   QStringLiteral("deleteItem:"),
         QStringLiteral("delete:"),        QStringLiteral("selectAll:"),     QStringLiteral("expandAll:"),
         QStringLiteral("reapplyStyle:"),  QStringLiteral("synchronizeStyle:"), QStringLiteral("pickDiagramStyle:"),
-        QStringLiteral("insertTableRow:"), QStringLiteral("insertTableColumn:"),
+        QStringLiteral("insertTableRow:"), QStringLiteral("insertTableColumn:"), QStringLiteral("insertRow:"),
+        QStringLiteral("contextAddItem:"), QStringLiteral("copy:"), QStringLiteral("paste:"),
     };
     return actions.contains(action);
 }
 
 bool KMOutlineView::performAction(const QString& action, QObject* sender)
 {
-    if (action == QLatin1String("newItem:"))
+    if (action == QLatin1String("newItem:") || action == QLatin1String("insertRow:"))
         newItem();
+    else if (action == QLatin1String("contextAddItem:"))
+        contextAddItem();
+    else if (action == QLatin1String("addChild:"))
+        addChild();
+    else if (action == QLatin1String("addSibling:"))
+        addSibling();
+    else if (action == QLatin1String("addAunt:"))
+        addAunt();
+    else if (action == QLatin1String("addSpouse:"))
+        addSpouse();
+    else if (action == QLatin1String("addParent:"))
+        addParent();
+    else if (action == QLatin1String("copy:"))
+        copy();
+    else if (action == QLatin1String("paste:"))
+        paste();
+    else if (action == QLatin1String("insertTableRow:"))
+        insertTableRow();
+    else if (action == QLatin1String("insertTableColumn:"))
+        insertTableColumn();
     else if (action == QLatin1String("indentItem:"))
         insertTab();
     else if (action == QLatin1String("outdentItem:"))
@@ -1028,6 +1085,11 @@ bool KMOutlineView::performAction(const QString& action, QObject* sender)
     else
         return false;
     return true;
+}
+
+Responder* KMOutlineView::nextResponder() const
+{
+    return Responder::nearestResponder(parentWidget());
 }
 
 bool KMOutlineView::validateMenuItem(MenuItem& item)

@@ -10,6 +10,7 @@
 
 #include "AppKit/Event.h"
 #include "AppKit/Font.h"
+#include "AppKit/Pasteboard.h"
 #include "AppKit/Responder.h"
 #include "KytoFoundation/Ref.h"
 
@@ -20,11 +21,16 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class EventSource;
 class KMOutlineCell;
 class KMOutlineTextView;
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QMenu;
 class TextView;
 
@@ -79,7 +85,7 @@ public:
     // --- Selection.
     KMOutlineCell* selectedCell() const;
     QList<KMOutlineNode*> selectedItems() const;
-    KMOutlineNode* selectedItem() const { return nullptr; }
+    KMOutlineNode* selectedItem() const;
     void setSelectedItems(const QList<KMOutlineNode*>& items);
     void selectAll();
     void addCellToSelection(KMOutlineCell* cell);
@@ -111,15 +117,57 @@ public:
     bool documentIsEditable() const;
     void checkForChitChanges();
 
-    // --- Structural edits: carried out through the data source; the outline's structure-editing
-    // commands fill them in.
+    // --- Structural edits (KMOutlineViewStructure.cpp): carried out through the data source,
+    // then the rows are read again or adjusted.
     virtual void newItem();
     virtual void newItemBeforeSelection();
     virtual void insertTab();
     virtual void insertBacktab();
     virtual void deleteSelection();
-    // Starts a drag of the selected rows when the mouse moves; false when no drag began.
+    void newItemAsChild(qsizetype index, KMOutlineNode* item);
+    void contextAddItem();
+    void addChild();
+    void addSibling();
+    void addAunt();
+    void addSpouse();
+    void addParent();
+    // Each answers the new items, one call of the data source per given item, in order.
+    QList<KMOutlineNode*> addChildrenToItems(const QList<KMOutlineNode*>& items);
+    QList<KMOutlineNode*> addSiblingsToItems(const QList<KMOutlineNode*>& items);
+    QList<KMOutlineNode*> addAuntsToItems(const QList<KMOutlineNode*>& items);
+    QList<KMOutlineNode*> addSpousesToItems(const QList<KMOutlineNode*>& items);
+    QList<KMOutlineNode*> addParentsToItems(const QList<KMOutlineNode*>& items);
+    void updateSelectionAndEdit(const QList<KMOutlineNode*>& items);
+    void insertTableRow();
+    void insertTableColumn();
+    // The selected topics' graphics and outliner items onto the general pasteboard; outliner
+    // items from it after the last selected topic.
+    void copy();
+    void paste();
+    // A press on a row's triangle or handle waits for what follows it, without holding up the
+    // press: moving past the drag distance drags the selected rows out, the button coming up
+    // first flips the triangle. This starts that drag from the press; false when none began.
     virtual bool dragSelectedCells(const Event& event);
+
+    // --- Drops on the outline.
+    enum DragOperation { DragOperationNone = 0, DragOperationCopy = 1, DragOperationMove = 16 };
+    struct DraggingInfo {
+        Pasteboard pasteboard;
+        QPointF location;           // view units
+        QPointF imageLocation;      // the dragged image's top-left corner, view units
+        QSizeF imageSize;           // empty without a dragged image
+        const void* source = nullptr; // the dragging source in this process; null from another program
+        ModifierFlags modifiers;
+    };
+    int dragOperationForDraggingInfo(const DraggingInfo& info) const;
+    void updateDragTarget(const DraggingInfo& info);
+    void concludeDragOperation(const DraggingInfo& info);
+    bool isCellValidTarget(const KMOutlineCell* cell) const;
+    qsizetype dragChildIndex() const { return m_dragChildIndex; }
+    float draggingIndent() const { return m_draggingIndent; }
+    // The drag of rows out of the view; tests replace the platform's drag.
+    using DragRunner = std::function<void(const Pasteboard&)>;
+    void setDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
 
     // --- Appearance.
     // The header above the outline and the toggle in it, redisplayed as the outline gains or
@@ -153,6 +201,9 @@ public:
     // --- Commands.
     bool respondsToAction(const QString& action) const override;
     bool performAction(const QString& action, QObject* sender) override;
+    // What the outline does not answer (Undo, the window's and the document's commands) goes on
+    // to the widgets around it.
+    Responder* nextResponder() const override;
     bool validateMenuItem(MenuItem& item) override;
     bool validateToolbarItem(ToolbarItem& item) override;
     bool validateAction(const QString& action) const;
@@ -172,6 +223,7 @@ protected:
     void setNeedsDisplayInRect(const QRectF& rect) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -182,6 +234,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void loadCell(KMOutlineCell* parent, bool visible);
@@ -192,6 +248,9 @@ private:
     void drawDropIndicator(QPainter& painter);
     void moveEdit(int step, const std::optional<QPointF>& point);
     void redisplayWithHeader();
+    void trackRowPress(EventSource& source);
+    bool rowPressMoved(QPointF location);
+    void rowPressReleased();
 
     QList<Ref<KMOutlineCell>> m_allCells;
     QList<Ref<KMOutlineCell>> m_visibleCells;
@@ -215,5 +274,14 @@ private:
     // Its viewport, compared by identity only: the filter still hears it while the area goes.
     QPointer<QObject> m_viewport;
     EventSource* m_scriptedEventSource = nullptr;
+    // The press on a triangle or handle until a move or the release decides it.
+    struct RowPress {
+        Ref<KMOutlineCell> cell;
+        int target = 0;
+        Event press;
+    };
+    std::optional<RowPress> m_rowPress;
+    DragRunner m_dragRunner;
+    DraggingInfo draggingInfoForEvent(const QDropEvent* event) const;
     QPainter* m_painter = nullptr;
 };

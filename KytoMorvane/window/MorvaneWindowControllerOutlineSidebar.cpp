@@ -6,8 +6,10 @@
 #include "window/KMListController.h"
 #include "window/KMListHeader.h"
 #include "window/KMListView.h"
+#include "window/KMOutlineSidebarController.h"
 #include "window/KMOutlineView.h"
 
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -23,14 +25,16 @@ void MorvaneWindowController::buildOutlineSidebar(QWidget* parent)
     tabs->setObjectName(QStringLiteral("ListOutlineTabView"));
     tabs->setDocumentMode(true);
     tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
-    // The outline editor; its header holds the tab toggle, which it must keep room for.
-    auto* outline = new QWidget(tabs);
+    // The outline editor scrolls in its tab; its header holds the tab toggle, which it must keep room for.
+    auto* outline = new QScrollArea(tabs);
     outline->setObjectName(QStringLiteral("OutlineTab"));
-    auto* outlineColumn = new QVBoxLayout(outline);
-    outlineColumn->setContentsMargins(0, 0, 0, 0);
-    m_outlineView = new KMOutlineView(outline);
-    m_outlineView->setListToggle(tabs->tabBar());
-    outlineColumn->addWidget(m_outlineView);
+    outline->setFrameShape(QFrame::NoFrame);
+    auto* outlineView = new KMOutlineView;
+    outlineView->setObjectName(QStringLiteral("OutlineView"));
+    outlineView->setScrollArea(outline);
+    outlineView->setListToggle(tabs->tabBar());
+    KMOutlineSidebarController::attachToWindowController(this, outlineView);
+    m_outlineView = outlineView;
     tabs->addTab(outline, KMLocalizedString(QStringLiteral("Outline")));
     m_listController = std::make_unique<KMListController>(this, tabs);
     tabs->addTab(m_listController->sidebarView(), KMLocalizedString(QStringLiteral("List")));
@@ -48,4 +52,7 @@ void MorvaneWindowController::listOutlineTabChanged(int tab)
         m_listController->reloadData();
         m_listController->updateSelection();
     }
+    if (KMOutlineSidebarController* outlineController = KMOutlineSidebarController::controllerOfWindow(this);
+        tab == kOutlineTab && outlineController)
+        outlineController->update();
 }

@@ -11,6 +11,7 @@
 // of seeds ("1-100", both ends included; scripts/soak runs one).
 #include "graphics/Group.h" // the canvas view keeps weak references to groups
 
+#include "ArchiveIdentifiers.h"
 #include "ShellTestSupport.h"
 
 #include "canvas/GraphicView.h"
@@ -87,39 +88,10 @@ const char* const kSoakWords[] = {"Start", "a", "sl", "t", "xyz 1", "Hello world
 // The hot keys held around a drag: shape, line, text, selection, and one no tool has.
 const char16_t kSoakHotKeys[] = {u's', u'l', u't', u'a', u'q'};
 
-// Identifiers ("ID" of graphics and of the connections naming them) numbered in the order they
-// are met: a graphic that leaves the canvas gives its identifier up and is handed a fresh one
-// when it comes back, so undo and redo keep what identifiers name, not their numbers.
-void soakRenumberIdentifiers(QVariant& value, QHash<qint64, qint64>& numbers)
-{
-    if (value.typeId() == QMetaType::QVariantList) {
-        QVariantList list = value.toList();
-        for (QVariant& item : list)
-            soakRenumberIdentifiers(item, numbers);
-        value = list;
-    } else if (value.typeId() == QMetaType::QVariantMap) {
-        QVariantMap map = value.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it) {
-            if (it.key() == QLatin1String("ID") && it.value().typeId() == QMetaType::LongLong) {
-                const qint64 id = it.value().toLongLong();
-                it.value() = numbers.contains(id) ? numbers.value(id) : numbers.insert(id, numbers.size() + 1).value();
-            } else {
-                soakRenumberIdentifiers(it.value(), numbers);
-            }
-        }
-        value = map;
-    }
-}
-
 // The document as undo keeps it, less the moment of saving; identifiers renumbered.
 QVariantMap soakArchive(KMMorvaneDocument& document)
 {
-    QVariantMap archive = ShellTestSupport::undoableArchive(document);
-    archive.remove(GraphDocumentKeys::ModificationDate);
-    QVariant tree = archive;
-    QHash<qint64, qint64> numbers;
-    soakRenumberIdentifiers(tree, numbers);
-    return tree.toMap();
+    return renumberedUndoableArchive(document);
 }
 
 // The first line at which the two archives' XML forms differ, with its neighbours.

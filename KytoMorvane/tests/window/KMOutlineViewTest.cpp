@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTest>
 
@@ -57,6 +58,19 @@ public:
     void insertTab() override { calls.append(QStringLiteral("insertTab")); }
     void insertBacktab() override { calls.append(QStringLiteral("insertBacktab")); }
 };
+
+// A press, a move to `to` with the button held and the release, posted as the window system's
+// input would be and delivered by the event loop.
+void pressMoveRelease(QWidget* view, QPoint from, QPoint to)
+{
+    const auto post = [view](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QCoreApplication::postEvent(view, new QMouseEvent(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, buttons, {}));
+    };
+    post(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    post(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    post(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+}
 
 struct Outline {
     Ref<GraphDocument> document = makeRef<GraphDocument>();
@@ -264,6 +278,19 @@ TEST(KMOutlineView, DisclosureFlipsARowAndAnEmptyOutlineMakesATopic)
     EXPECT_GT(o.source.selectionNotices, before);
     QTest::mouseClick(o.view, Qt::LeftButton, {}, QPoint(int(f.x() + 12), int(f.center().y())));
     EXPECT_EQ(o.view->visibleCells().size(), 5);
+    // A press that moves short of the drag distance is still a click; past it, a drag of the rows
+    // and no flip.
+    int drags = 0;
+    o.view->setDragRunner([&drags](const Pasteboard&) { ++drags; });
+    const QPoint triangle(int(f.x() + 12), int(f.center().y()));
+    pressMoveRelease(o.view, triangle, triangle + QPoint(QApplication::startDragDistance() - 1, 0));
+    EXPECT_EQ(o.texts(o.view->visibleCells()), QStringList({"A", "E"}));
+    pressMoveRelease(o.view, triangle, triangle + QPoint(0, QApplication::startDragDistance()));
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(o.texts(o.view->visibleCells()), QStringList({"A", "E"}));
+    QTest::mouseClick(o.view, Qt::LeftButton, {}, triangle);
+    EXPECT_EQ(drags, 1);
+    ASSERT_EQ(o.view->visibleCells().size(), 5);
     // The handle of a leaf only selects.
     const QRectF leaf = o.row(2)->frame();
     QTest::mouseClick(o.view, Qt::LeftButton, {}, QPoint(int(leaf.x() + o.row(2)->indentLevel() + 5), int(leaf.center().y())));
