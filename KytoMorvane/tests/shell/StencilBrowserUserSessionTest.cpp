@@ -28,22 +28,14 @@ constexpr int kGraphicsPaneHeight = 90; // the graphics pane above it, at first 
 constexpr int kDivider = 5;
 constexpr int kDark = 90;               // grey level below which a pixel is drawn ink
 
+using StencilBrowserUserSession = UserSessionTest;
+
 } // namespace
 
-TEST(StencilBrowserUserSession, PicksShapesFromTheLibraryAndDragsAGraphicOntoTheCanvasWithRealInput)
+TEST_F(StencilBrowserUserSession, PicksShapesFromTheLibraryAndDragsAGraphicOntoTheCanvasWithRealInput)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it): no X server to run the program in";
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) << "xdotool is missing: run scripts/setup";
-
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    UserSessionDisplay display;
-    std::unique_ptr<SessionChildProcess> server;
     QString error;
-    if (!display.startServer(server, error))
-        GTEST_SKIP() << "Xvfb did not start: " << error.toStdString();
-    ASSERT_TRUE(prepareProgramEnvironment(display, home.path(), error)) << error.toStdString();
     const QString log = home.filePath(QStringLiteral("program.log"));
     std::unique_ptr<SessionChildProcess> started;
     const QString document = launchProgram(display, server, started, log, error);
@@ -198,20 +190,10 @@ constexpr int kWorkspacesEntry = 6;
 
 // The browser left shown at quit opens again at launch where it was; a workspace stored with it
 // brings it back there after it moved.
-TEST(StencilBrowserUserSession, TheBrowserComesBackAtItsFrameAfterARestartAndWithAStoredWorkspace)
+TEST_F(StencilBrowserUserSession, TheBrowserComesBackAtItsFrameAfterARestartAndWithAStoredWorkspace)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it): no X server to run the program in";
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty()) << "xwininfo is missing: run scripts/setup";
-
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    UserSessionDisplay display;
-    std::unique_ptr<SessionChildProcess> server;
     QString error;
-    if (!display.startServer(server, error))
-        GTEST_SKIP() << "Xvfb did not start: " << error.toStdString();
-    ASSERT_TRUE(prepareProgramEnvironment(display, home.path(), error)) << error.toStdString();
     const QString log = home.filePath(QStringLiteral("program.log"));
     const QString artefacts = QCoreApplication::applicationDirPath() + QStringLiteral("/test-artefacts");
     ASSERT_TRUE(QDir().mkpath(artefacts));

@@ -35,22 +35,14 @@ QString focusedWindow(const UserSessionDisplay& display)
     return focused ? QString::fromUtf8(*focused).trimmed() : QString();
 }
 
+using ToolPaletteUserSession = UserSessionTest;
+
 } // namespace
 
-TEST(ToolPaletteUserSession, PicksToolsFromThePaletteDrawsAndDocksItBesideTheWindowWithRealInput)
+TEST_F(ToolPaletteUserSession, PicksToolsFromThePaletteDrawsAndDocksItBesideTheWindowWithRealInput)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it): no X server to run the program in";
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) << "xdotool is missing: run scripts/setup";
-
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    UserSessionDisplay display;
-    std::unique_ptr<SessionChildProcess> server;
     QString error;
-    if (!display.startServer(server, error))
-        GTEST_SKIP() << "Xvfb did not start: " << error.toStdString();
-    ASSERT_TRUE(prepareProgramEnvironment(display, home.path(), error)) << error.toStdString();
     const QString log = home.filePath(QStringLiteral("program.log"));
     std::unique_ptr<SessionChildProcess> started;
     const QString document = launchProgram(display, server, started, log, error);

@@ -19,8 +19,10 @@
 #include <QFileInfo>
 #include <QPoint>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 #include <QVariantMap>
@@ -31,6 +33,8 @@
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -440,6 +444,27 @@ inline bool prepareProgramEnvironment(UserSessionDisplay& display, const QString
     }
     return true;
 }
+
+// A test that drives the program in an X server of its own: before the body runs, a private home,
+// the server and the program's environment are ready. Without Xvfb, or when it cannot start,
+// the test is skipped; the program is launched by the body.
+class UserSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it): no X server to run the program in";
+        ASSERT_TRUE(home.isValid());
+        QString error;
+        if (!display.startServer(server, error))
+            GTEST_SKIP() << "Xvfb did not start: " << error.toStdString();
+        ASSERT_TRUE(prepareProgramEnvironment(display, home.path(), error)) << error.toStdString();
+    }
+
+    QTemporaryDir home;
+    UserSessionDisplay display;
+    std::unique_ptr<SessionChildProcess> server;
+};
 
 #ifdef MORVANE_PROGRAM
 // Starts the program (its output in log) and waits for the untitled document it opens at launch

@@ -69,22 +69,14 @@ bool waitForStillWindow(const UserSessionDisplay& display, const QString& window
     return false;
 }
 
+using WindowLayoutUserSession = UserSessionTest;
+
 } // namespace
 
-TEST(WindowLayoutUserSession, SidebarsTabDividerAndCanvasComeBackWhenTheDocumentOpensAgain)
+TEST_F(WindowLayoutUserSession, SidebarsTabDividerAndCanvasComeBackWhenTheDocumentOpensAgain)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it): no X server to run the program in";
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) << "xdotool is missing: run scripts/setup";
-
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    UserSessionDisplay display;
-    std::unique_ptr<SessionChildProcess> server;
     QString error;
-    if (!display.startServer(server, error))
-        GTEST_SKIP() << "Xvfb did not start: " << error.toStdString();
-    ASSERT_TRUE(prepareProgramEnvironment(display, home.path(), error)) << error.toStdString();
     const QString log = home.filePath(QStringLiteral("program.log"));
     std::unique_ptr<SessionChildProcess> started;
     const QString window = launchProgram(display, server, started, log, error);
