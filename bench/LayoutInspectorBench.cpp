@@ -3,8 +3,9 @@
 // loop is busy at a stretch while the program runs (every event it handles meanwhile, a pointer
 // moving over the canvas every 8 ms among them), beside the click that starts the run and the
 // pass that applies the answer. Counters: "dot_wait_max_ms" (the longest gap between two pointer
-// moves while dot runs, the interval included; goal under 16), "dot_wait_over_16ms" (how many
-// such gaps), "click_ms", "apply_ms" (the gap that held the answer's pass),
+// moves while dot runs, the interval included; goal under 16), "dot_wait_max_cpu_ms" (the most
+// main-thread processor time in one such gap), "dot_wait_over_16ms" (how many such gaps),
+// "click_ms", "apply_ms" and "apply_cpu_ms" (the gap that held the answer's pass),
 // "whole_ms", "cpu_ms" (this process) and "dot_cpu_ms" (the child).
 #include "ThousandNodeGraph.h"
 
@@ -33,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -50,28 +52,44 @@ double cpuMilliseconds(int who)
 // The gaps between the pointer's moves: a move every kPointerIntervalMs is handled late by as
 // long as the loop was busy with something else. The gap in which the run ended holds the pass
 // that applied the answer and is kept apart.
+// Each gap is also counted in the main thread's own processor time, which a busy machine does
+// not lengthen: a long gap of little processor time is the machine's, not the program's.
 struct LoopWatch {
     void tick()
     {
+        const double cpuNow = threadCpuMilliseconds();
         if (m_last.isValid()) {
             const double ms = double(m_last.nsecsElapsed()) / 1e6;
+            const double cpu = cpuNow - m_lastCpu;
             if (runEnded && applyMs < 0) {
                 applyMs = ms;
+                applyCpuMs = cpu;
             } else if (!runEnded) {
                 longest = std::max(longest, ms);
+                longestCpu = std::max(longestCpu, cpu);
                 if (ms > kFrameMs)
                     ++overFrame;
             }
         }
         m_last.start();
+        m_lastCpu = cpuNow;
+    }
+    static double threadCpuMilliseconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
     }
     bool runEnded = false;
     double applyMs = -1;
+    double applyCpuMs = -1;
     double longest = 0;
+    double longestCpu = 0;
     int overFrame = 0;
 
 private:
     QElapsedTimer m_last;
+    double m_lastCpu = 0;
 };
 
 struct PaneOnWindow {
@@ -110,7 +128,7 @@ struct PaneOnWindow {
 
 void BM_LayoutFromThePaneKeepsTheWindowResponsive(benchmark::State& state)
 {
-    double dotWaitMax = 0, click = 0, apply = 0, whole = 0, cpu = 0, dotCpu = 0;
+    double dotWaitMax = 0, dotWaitMaxCpu = 0, click = 0, apply = 0, applyCpu = 0, whole = 0, cpu = 0, dotCpu = 0;
     int over = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -167,7 +185,9 @@ void BM_LayoutFromThePaneKeepsTheWindowResponsive(benchmark::State& state)
             return;
         }
         apply += watch.applyMs;
+        applyCpu += watch.applyCpuMs;
         dotWaitMax = std::max(dotWaitMax, watch.longest);
+        dotWaitMaxCpu = std::max(dotWaitMaxCpu, watch.longestCpu);
         over += watch.overFrame;
         cpu += cpuMilliseconds(RUSAGE_SELF) - cpuBefore;
         dotCpu += cpuMilliseconds(RUSAGE_CHILDREN) - childBefore;
@@ -175,9 +195,11 @@ void BM_LayoutFromThePaneKeepsTheWindowResponsive(benchmark::State& state)
     }
     const double runs = double(state.iterations());
     state.counters["dot_wait_max_ms"] = dotWaitMax; // the longest of all runs
+    state.counters["dot_wait_max_cpu_ms"] = dotWaitMaxCpu;
     state.counters["dot_wait_over_16ms"] = over / runs;
     state.counters["click_ms"] = click / runs;
     state.counters["apply_ms"] = apply / runs;
+    state.counters["apply_cpu_ms"] = applyCpu / runs;
     state.counters["whole_ms"] = whole / runs;
     state.counters["cpu_ms"] = cpu / runs;
     state.counters["dot_cpu_ms"] = dotCpu / runs;

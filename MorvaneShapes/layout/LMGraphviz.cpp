@@ -13,9 +13,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtGlobal>
 
+#include <charconv>
 #include <exception>
 
 namespace {
@@ -33,6 +36,26 @@ QString& programDirectoryStorage()
 QString fixed(double value)
 {
     return QString::number(value, 'f', 6);
+}
+
+// Appends what fixed(value) gives without making a string of its own: a graph of a thousand
+// shapes writes several thousand numbers while the user waits for the click.
+void appendFixed(QString& dot, double value)
+{
+    char digits[64];
+    // Negative zero is written as zero, as fixed() writes it.
+    const auto [end, failed] = std::to_chars(digits, digits + sizeof digits, value == 0 ? 0.0 : value, std::chars_format::fixed, 6);
+    if (failed != std::errc()) {
+        dot += fixed(value);
+        return;
+    }
+    dot += QLatin1StringView(digits, end - digits);
+}
+
+void appendNodeName(QString& dot, const Graphic* graphic)
+{
+    dot += KMOutlineNode::isSubgraphClass(graphic) ? QLatin1StringView("cluster") : QLatin1StringView("n");
+    dot += QString::number(graphic->uniqueID());
 }
 
 // A text as a quoted DOT string: quotes and backslashes escaped, line breaks dropped, so that no
@@ -65,11 +88,6 @@ Graphic* endGraphic(Graphic* line, bool head)
     if (!ends)
         return nullptr;
     return head ? ends->headGraphic() : ends->tailGraphic();
-}
-
-QString nodeName(const Graphic* graphic)
-{
-    return (KMOutlineNode::isSubgraphClass(graphic) ? QStringLiteral("cluster%1") : QStringLiteral("n%1")).arg(graphic->uniqueID());
 }
 
 } // namespace
@@ -149,21 +167,37 @@ void LMGraphviz::addNodes(const QList<Graphic*>& graphics, QString& dot) const
         if (g->isLineLabel() && g->connectedLines().isEmpty() && !g->labelConnectionLine())
             continue;
         const QRectF b = g->bounds();
-        QStringList attributes = {QStringLiteral("width=") + fixed(b.width() / kPointsPerInch),
-                                  QStringLiteral("height=") + fixed(b.height() / kPointsPerInch)};
-        if (!fdp)
-            attributes.append(QStringLiteral("pos = \"%1,%2\"")
-                                  .arg(fixed((b.x() + b.width() / 2) / kPointsPerInch), fixed((b.y() + b.height() / 2) / -kPointsPerInch)));
+        const QString id = QString::number(g->uniqueID());
+        dot += u'n';
+        dot += id;
+        dot += u" [width=";
+        appendFixed(dot, b.width() / kPointsPerInch);
+        dot += u",height=";
+        appendFixed(dot, b.height() / kPointsPerInch);
+        if (!fdp) {
+            dot += u",pos = \"";
+            appendFixed(dot, (b.x() + b.width() / 2) / kPointsPerInch);
+            dot += u',';
+            appendFixed(dot, (b.y() + b.height() / 2) / -kPointsPerInch);
+            dot += u'"';
+        }
         if (isLocked(g))
-            attributes.append(QStringLiteral("pin = true"));
-        dot += QStringLiteral("n%1 [%2];\n").arg(g->uniqueID()).arg(attributes.join(QLatin1Char(',')));
+            dot += u",pin = true";
+        dot += u"];\n";
         if (g->isLineLabel()) {
             Graphic* line = g->labelConnectionLine();
             Graphic* tail = line ? endGraphic(line, false) : nullptr;
             Graphic* head = line ? endGraphic(line, true) : nullptr;
             if (tail && head) {
-                dot += QStringLiteral("n%1 -> n%2;\n").arg(tail->uniqueID()).arg(g->uniqueID());
-                dot += QStringLiteral("n%1 -> n%2;\n").arg(g->uniqueID()).arg(head->uniqueID());
+                dot += u'n';
+                dot += QString::number(tail->uniqueID());
+                dot += u" -> n";
+                dot += id;
+                dot += u";\nn";
+                dot += id;
+                dot += u" -> n";
+                dot += QString::number(head->uniqueID());
+                dot += u";\n";
             }
         }
     }
@@ -216,12 +250,20 @@ void LMGraphviz::addEdges(const QList<Graphic*>& lines, QString& dot) const
         Graphic* tail = resolve(false);
         if (!head || !tail)
             continue;
-        QStringList attributes = {QStringLiteral("label = e%1").arg(line->uniqueID())};
-        if (line->lineWeight().isValid())
-            attributes.append(QStringLiteral("weight = ") + fixed(line->lineWeight().toDouble()));
-        if (line->lineLength().isValid())
-            attributes.append(QStringLiteral("len = ") + fixed(line->lineLength().toDouble()));
-        dot += QStringLiteral("%1 -> %2 [%3];\n").arg(nodeName(tail), nodeName(head), attributes.join(QLatin1Char(',')));
+        appendNodeName(dot, tail);
+        dot += u" -> ";
+        appendNodeName(dot, head);
+        dot += u" [label = e";
+        dot += QString::number(line->uniqueID());
+        if (const QVariant weight = line->lineWeight(); weight.isValid()) {
+            dot += u",weight = ";
+            appendFixed(dot, weight.toDouble());
+        }
+        if (const QVariant length = line->lineLength(); length.isValid()) {
+            dot += u",len = ";
+            appendFixed(dot, length.toDouble());
+        }
+        dot += u"];\n";
     }
 }
 
@@ -381,15 +423,39 @@ void LMGraphviz::finishRun()
 
 void LMGraphviz::completedReading(const QByteArray& output)
 {
+    GraphvizTask* task = m_layoutTask.data();
+    if (!task)
+        return;
+    m_resultData = output;
+    // The answer of a large graph takes longer to read than a frame lasts: it is read on a pool
+    // thread while the window goes on handling events. The watcher goes with the task, so a run
+    // cancelled meanwhile never applies what was read.
+    struct Read {
+        std::optional<GraphvizPlainOutput> output;
+        QString reason;
+    };
+    auto* reading = new QFutureWatcher<Read>(task);
+    QObject::connect(reading, &QFutureWatcherBase::finished, task, [this, reading] {
+        const Read read = reading->result();
+        applyAnswer(read.output, read.reason);
+    });
+    reading->setFuture(QtConcurrent::run([output] {
+        Read read;
+        read.output = GraphvizPlainOutput::parse(output, &read.reason);
+        return read;
+    }));
+}
+
+void LMGraphviz::applyAnswer(const std::optional<GraphvizPlainOutput>& output, const QString& reason)
+{
     if (!m_layoutTask)
         return;
     const Ref<LMGraphviz> keep(this);
-    m_resultData = output;
     // Whatever applying the answer throws, the run ends: it leaves the running list and its
     // end is announced (the change batch and undo were closed on the way out).
     try {
         KMError error;
-        if (!processResults(&error))
+        if (!processReadResults(output, reason, &error))
             setLastError(error);
     } catch (const std::exception& e) {
         setLastError(KMError(KMErrorDomain, 23, QStringLiteral("The layout could not be done."), QString::fromUtf8(e.what())));

@@ -51,7 +51,8 @@ public:
     bool recordsUndoWithResults() const override { return true; }
     // The running program's process ID, 0 when none runs.
     qint64 processId() const;
-    // Called with the program's whole output when it ended normally.
+    // Called with the program's whole output when it ended normally: the output is read on a
+    // pool thread and applied on the main thread once read; the run goes on until then.
     void completedReading(const QByteArray& output);
     // The program failed (could not run, crashed, ran too long, answered with an error).
     void failedReading(const KMError& error);
@@ -59,6 +60,9 @@ public:
     // --- Applying the answer (LMGraphvizResults.cpp) ---
     // Applies the stored output; a malformed answer changes nothing and is reported.
     bool processResults(KMError* error);
+    // Applies an answer read from the stored output (null with the reason when it could not be
+    // read) as processResults does.
+    bool processReadResults(const std::optional<GraphvizPlainOutput>& output, const QString& reason, KMError* error);
     void applyResults(const GraphvizPlainOutput& output);
     void convertFromPlainData(const GraphvizPlainOutput& output, double amount, double lastAmount);
     void convertFromPlainData(const GraphvizPlainOutput& output);
@@ -81,6 +85,8 @@ private:
     Graphic* ancestorForGraphic(Graphic* graphic) const;
     void reshapeLine(LineGraphic* line, const QList<QPointF>& spline);
     void finishRun();
+    // Applies the answer read from the output, reports what failed and ends the run.
+    void applyAnswer(const std::optional<GraphvizPlainOutput>& output, const QString& reason);
 
     QList<Ref<Graphic>> m_nodes;
     QList<Ref<Graphic>> m_edges;

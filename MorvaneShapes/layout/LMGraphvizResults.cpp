@@ -66,6 +66,13 @@ bool LMGraphviz::processResults(KMError* error)
         return true;
     QString reason;
     const std::optional<GraphvizPlainOutput> output = GraphvizPlainOutput::parse(m_resultData, &reason);
+    return processReadResults(output, reason, error);
+}
+
+bool LMGraphviz::processReadResults(const std::optional<GraphvizPlainOutput>& output, const QString& reason, KMError* error)
+{
+    if (m_resultData.isEmpty())
+        return true;
     if (!output)
         return setError(error, KMError(KMErrorDomain, 23, QStringLiteral("The layout could not be done."), reason));
     applyResults(*output);

@@ -97,6 +97,24 @@ TEST(GraphvizRequest, EdgesLeadThroughLinesAndStopAtFreeEnds)
     EXPECT_FALSE(text.contains(QStringLiteral("label = e%1]").arg(free->uniqueID()))) << qPrintable(text);
 }
 
+TEST(GraphvizRequest, NumbersAreWrittenWithSixDecimalsAndLinesWithTheirWeightAndLength)
+{
+    DotCanvas f;
+    // Centred on the origin: the upward flip of 0 is written as zero, never as a negative zero.
+    OutlineGraphic* a = f.node(QRectF(-36, -18, 72, 36));
+    OutlineGraphic* b = f.node(QRectF(1000.5, 70, 0.0001, 1.0 / 3));
+    LineGraphic* ab = f.connect(a, b);
+    ab->setLineWeight(2.5);
+    ab->setLineLength(-0.0000004);
+    const QString text = f.dot();
+    const QString na = QStringLiteral("n%1").arg(a->uniqueID());
+    const QString nb = QStringLiteral("n%1").arg(b->uniqueID());
+    EXPECT_TRUE(text.contains(na + " [width=1.000000,height=0.500000,pos = \"0.000000,0.000000\"];\n")) << qPrintable(text);
+    EXPECT_TRUE(text.contains(nb + " [width=0.000001,height=0.004630,pos = \"13.895834,-0.974537\"];\n")) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("%1 -> %2 [label = e%3,weight = 2.500000,len = -0.000000];\n").arg(na, nb).arg(ab->uniqueID())))
+        << qPrintable(text);
+}
+
 TEST(GraphvizRequest, LockedShapesArePinned)
 {
     DotCanvas f;

@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -383,6 +384,38 @@ TEST(GraphvizResults, ACancelledRunIsNeverAppliedAndLeavesNoProcess)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(a->bounds(), QRectF(0, 0, 72, 36));
     EXPECT_EQ(LayoutManager::activeLayoutCount(), 0);
+}
+
+// The answer is read away from the main thread: until it is applied the run goes on, and a run
+// cancelled while its answer is being read never applies it.
+TEST(GraphvizResults, AnAnswerBeingReadKeepsTheRunGoingAndACancelMeanwhileDropsIt)
+{
+    const QByteArray answer = "graph 1 3 2\nnode n1  1.5 0.5 1 0.5\nstop\n";
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled while reading" : "read and applied");
+        RunCanvas f;
+        OutlineGraphic* a = f.node(QRectF(0, 0, 72, 36), 1);
+        FakeProgram program("exec sleep 60\n");
+        const Ref<LayoutManager> engine = f.run(nullptr, false);
+        ASSERT_TRUE(f.started);
+        auto* graphviz = dynamic_cast<LMGraphviz*>(engine.get());
+        ASSERT_TRUE(graphviz);
+        graphviz->completedReading(answer);
+        EXPECT_TRUE(engine->isRunning());
+        EXPECT_EQ(a->bounds(), QRectF(0, 0, 72, 36));
+        if (cancel)
+            engine->cancelLayout();
+        QThreadPool::globalInstance()->waitForDone();
+        waitForRun(*engine);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(engine->isRunning());
+        EXPECT_EQ(LayoutManager::activeLayoutCount(), 0);
+        EXPECT_EQ(a->bounds().center(), cancel ? QPointF(36, 18) : QPointF(180 + 108, 288 + 108));
+        if (!cancel) {
+            f.undo()->undo();
+            EXPECT_EQ(a->bounds(), QRectF(0, 0, 72, 36));
+        }
+    }
 }
 
 TEST(GraphvizResults, QuittingCancelsEveryRun)
