@@ -65,7 +65,7 @@ QString ShellTestSupport::homeFolder()
 QVariantMap ShellTestSupport::undoableArchive(GraphDocument& document)
 {
     QVariantMap dictionary = document.dictionaryForDocument();
-    for (const char* key : {"WindowInfo", "QuickLookPreview", "QuickLookThumbnail"})
+    for (const char* key : {"WindowInfo", "QuickLookPreview", "QuickLookThumbnail", "ModificationDate"})
         dictionary.remove(QLatin1String(key));
     return dictionary;
 }

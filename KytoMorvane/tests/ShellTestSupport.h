@@ -28,8 +28,10 @@ QString homeFolder();
 // A document with the given number of canvases, each holding a rectangle and an oval.
 Ref<KMMorvaneDocument> documentWithCanvases(int canvasCount);
 // The document's archive as undo keeps it, for comparing before and after an edit: without the
-// window's state (what the user looks at, which no undo takes back) and without the previews
-// drawn at each write (their PDF records the second it was made, so two writes differ).
+// window's state (what the user looks at, which no undo takes back), without the previews drawn
+// at each write (their PDF records the second it was made, so two writes differ) and without the
+// modification date (the second of the last edit, or of the write when none is stamped yet:
+// undoing an edit is an edit too).
 QVariantMap undoableArchive(GraphDocument& document);
 // The same as its XML text, for a readable difference when two do not match.
 QByteArray undoableArchiveXML(GraphDocument& document);
