@@ -78,10 +78,13 @@ qreal measuredWidth(TextLayoutManager& layoutManager, qsizetype first, qsizetype
     qreal right = lineUsedRect.right();
     if (end < layoutManager.numberOfGlyphs()) {
         const qsizetype next = layoutManager.glyphIndexForCharacterAtIndex(end);
-        const QPointF after = layoutManager.locationForGlyphAtIndex(next);
-        if (std::abs(after.y() - location.y()) < kSameLineTolerance
-            && layoutManager.lineFragmentUsedRectForGlyphAtIndex(next) == lineUsedRect)
-            right = after.x();
+        // Most runs end their line: the next glyph's line fragment says so before its place is
+        // worked out.
+        if (layoutManager.lineFragmentUsedRectForGlyphAtIndex(next) == lineUsedRect) {
+            const QPointF after = layoutManager.locationForGlyphAtIndex(next);
+            if (std::abs(after.y() - location.y()) < kSameLineTolerance)
+                right = after.x();
+        }
     }
     const qreal width = right - location.x();
     return width > 0 ? width : font.widthOfString(characters.toString());

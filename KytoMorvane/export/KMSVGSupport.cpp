@@ -329,15 +329,26 @@ QString svgRepresentation(const QTransform& transform)
     if (std::abs(m11 - m22) <= kFloatEpsilon && std::abs(m21 + m12) <= kFloatEpsilon && determinant > kFloatEpsilon) {
         const double scale = std::sqrt(determinant);
         const double angle = std::atan2(m12, m11);
-        QString text;
+        std::string text;
+        const auto step = [&](const char* name, std::initializer_list<double> numbers) {
+            if (!text.empty())
+                text += ' ';
+            text += name;
+            text += '(';
+            for (const double number : numbers) {
+                if (text.back() != '(')
+                    text += ' ';
+                appendSVGCoordinate(text, number);
+            }
+            text += ')';
+        };
         if (tX != 0 || tY != 0)
-            text += QStringLiteral("translate(%1 %2) ").arg(KMCreateStringForSVGCoordinate(tX), KMCreateStringForSVGCoordinate(tY));
+            step("translate", {tX, tY});
         if (std::abs(angle) > kFloatEpsilon)
-            text += QStringLiteral("rotate(%1) ").arg(KMCreateStringForSVGCoordinate(angle * kDegreesPerRadian));
+            step("rotate", {angle * kDegreesPerRadian});
         if (std::abs(scale - 1) > kFloatEpsilon)
-            text += QStringLiteral("scale(%1) ").arg(KMCreateStringForSVGCoordinate(scale));
-        text.chop(text.isEmpty() ? 0 : 1);
-        return text;
+            step("scale", {scale});
+        return QString::fromLatin1(text.data(), qsizetype(text.size()));
     }
     return QStringLiteral("matrix(") + retainedAttributeStringFromCoordinates(QStringLiteral(" "), {m11, m12, m21, m22, tX, tY})
            + QLatin1Char(')');
@@ -376,13 +387,15 @@ QString css2Representation(const Color& color)
     writeColorComponent(pairs[0], float(rgb->redComponent()));
     writeColorComponent(pairs[1], float(rgb->greenComponent()));
     writeColorComponent(pairs[2], float(rgb->blueComponent()));
-    QString hex(QLatin1Char('#'));
+    char digits[7] = {'#'};
+    qsizetype length = 1;
     const bool shortForm = pairs[0][0] == pairs[0][1] && pairs[1][0] == pairs[1][1] && pairs[2][0] == pairs[2][1];
     for (const auto& pair : pairs) {
-        hex += QLatin1Char(pair[0]);
+        digits[length++] = pair[0];
         if (!shortForm)
-            hex += QLatin1Char(pair[1]);
+            digits[length++] = pair[1];
     }
+    const QString hex = QString::fromLatin1(digits, length);
     if (const auto nicknames = svgColorNicknames(QStringLiteral("hex"))) {
         const QVariant nickname = nicknames->value(hex);
         if (nickname.typeId() == QMetaType::QString)
