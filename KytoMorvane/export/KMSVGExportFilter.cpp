@@ -55,10 +55,10 @@ void KMSVGExportFilter::setupForRect(const QRectF& rect, double paperScale, cons
                               QStringLiteral("http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd"));
     m_svgElement = m_svgDocument->openElement(QStringLiteral("svg"), KMSVGNamespace, KMSVGNamespace);
     m_svgElement->prefixForNamespace(KMXLinkNamespace, QStringLiteral("xl"));
-    m_svgElement->addAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
+    m_svgElement->addAttribute("version", "1.1");
     setViewBox(m_svgElement.get(), float(rect.x()), float(rect.y()), float(rect.width()), float(rect.height()));
-    m_svgElement->addAttribute(QStringLiteral("width"), KMStringForSVGLength(paperScale * rect.width(), kPointsUnitCode));
-    m_svgElement->addAttribute(QStringLiteral("height"), KMStringForSVGLength(paperScale * rect.height(), kPointsUnitCode));
+    m_svgElement->addAttribute("width", KMStringForSVGLength(paperScale * rect.width(), kPointsUnitCode));
+    m_svgElement->addAttribute("height", KMStringForSVGLength(paperScale * rect.height(), kPointsUnitCode));
 
     auto metadata = m_svgElement->openElement(QStringLiteral("metadata"));
     metadata->prefixForNamespace(KMDublinCoreNamespace, QStringLiteral("dc"));
@@ -73,13 +73,9 @@ void KMSVGExportFilter::setupForRect(const QRectF& rect, double paperScale, cons
     auto defs = m_svgElement->openElement(QStringLiteral("defs"));
     defs->addString(QString());
     defs->close();
-    std::shared_ptr<XMLTreeNode> defsNode;
-    for (const auto& child : m_svgDocument->currentTreeNode()->children())
-        if (child->kind() == XMLTreeNode::Kind::Element && child->name() == QLatin1String("defs")) {
-            defsNode = child;
-            break;
-        }
-    m_defs = makeRef<XMLCFXMLTreeSink>(defsNode);
+    // The definitions element just closed is the last node of the "svg" element.
+    XMLTreeNode* svgNode = m_svgDocument->currentTreeNode();
+    m_defs = makeRef<XMLCFXMLTreeSink>(svgNode->sharedChild(svgNode->lastChild()));
     m_defs->learnAncestralNamespaces();
 }
 
@@ -127,47 +123,47 @@ QString KMSVGExportFilter::referenceToShadowFilter(const ShadowStyleElement* sha
     const bool beneath = shadow->drawImmediatelyBeneath();
     const QString id = allocateIdentifierForItem(QString(), QStringLiteral("Shadow"));
     auto filter = m_defs->openElement(QStringLiteral("filter"), KMSVGNamespace, KMSVGNamespace);
-    filter->addAttribute(QStringLiteral("id"), id);
-    filter->addAttribute(QStringLiteral("filterUnits"), QStringLiteral("userSpaceOnUse"));
+    filter->addAttribute("id", id);
+    filter->addAttribute("filterUnits", "userSpaceOnUse");
     QString current = QStringLiteral("SourceAlpha");
     if (shadow->fuzziness() > 0) {
         auto blur = filter->openElement(QStringLiteral("feGaussianBlur"));
-        blur->addAttribute(QStringLiteral("in"), QStringLiteral("SourceAlpha"));
+        blur->addAttribute("in", "SourceAlpha");
         if (moved || coloured || beneath)
-            blur->addAttribute(QStringLiteral("result"), QStringLiteral("blur"));
-        setAttributeFromNumber(blur.get(), QStringLiteral("stdDeviation"),
+            blur->addAttribute("result", "blur");
+        setAttributeFromNumber(blur.get(), "stdDeviation",
                                float(shadow->fuzziness() * kStandardDeviationPerFuzziness));
         blur->close();
         current = QStringLiteral("blur");
     }
     if (moved) {
         auto feOffset = filter->openElement(QStringLiteral("feOffset"));
-        feOffset->addAttribute(QStringLiteral("in"), current);
+        feOffset->addAttribute("in", current);
         if (coloured || beneath)
-            feOffset->addAttribute(QStringLiteral("result"), QStringLiteral("offset"));
-        setAttributesFromPoint(feOffset.get(), QStringLiteral("dx"), QStringLiteral("dy"), float(offset.x()), float(offset.y()));
+            feOffset->addAttribute("result", "offset");
+        setAttributesFromPoint(feOffset.get(), "dx", "dy", float(offset.x()), float(offset.y()));
         feOffset->close();
         current = QStringLiteral("offset");
     }
     if (coloured) {
         auto flood = filter->openElement(QStringLiteral("feFlood"));
-        setColorOnAttributes(shadow->color(), QStringLiteral("flood-color"), QStringLiteral("flood-opacity"), flood.get());
-        flood->addAttribute(QStringLiteral("result"), QStringLiteral("flood"));
+        setColorOnAttributes(shadow->color(), "flood-color", "flood-opacity", flood.get());
+        flood->addAttribute("result", "flood");
         flood->close();
         auto composite = filter->openElement(QStringLiteral("feComposite"));
-        composite->addAttribute(QStringLiteral("in"), QStringLiteral("flood"));
-        composite->addAttribute(QStringLiteral("in2"), current);
-        composite->addAttribute(QStringLiteral("operator"), QStringLiteral("in"));
+        composite->addAttribute("in", "flood");
+        composite->addAttribute("in2", current);
+        composite->addAttribute("operator", "in");
         if (beneath)
-            composite->addAttribute(QStringLiteral("result"), QStringLiteral("color"));
+            composite->addAttribute("result", "color");
         composite->close();
         current = QStringLiteral("color");
     }
     if (beneath) {
         auto merge = filter->openElement(QStringLiteral("feMerge"));
-        merge->openElement(QStringLiteral("feMergeNode"))->addAttribute(QStringLiteral("in"), current);
+        merge->openElement(QStringLiteral("feMergeNode"))->addAttribute("in", current);
         merge->openChild()->close();
-        merge->openElement(QStringLiteral("feMergeNode"))->addAttribute(QStringLiteral("in"), QStringLiteral("SourceGraphic"));
+        merge->openElement(QStringLiteral("feMergeNode"))->addAttribute("in", "SourceGraphic");
         merge->openChild()->close();
         merge->close();
     }
@@ -178,8 +174,8 @@ QString KMSVGExportFilter::referenceToShadowFilter(const ShadowStyleElement* sha
     return reference;
 }
 
-void KMSVGExportFilter::setColorOnAttributes(const std::optional<Color>& color, const QString& colorAttribute,
-                                             const QString& opacityAttribute, XMLMakerElement* element)
+void KMSVGExportFilter::setColorOnAttributes(const std::optional<Color>& color, QAnyStringView colorAttribute,
+                                             QAnyStringView opacityAttribute, XMLMakerElement* element)
 {
     const QString text = color ? css2Representation(*color) : QString();
     if (text.isNull()) {
@@ -200,33 +196,34 @@ Ref<XMLMakerElement> KMSVGExportFilter::openElementForPath(const BezierPath& pat
     const QPointF* p = shape.points;
     if (simple && shape.kind == KMSimpleShape::Line) {
         auto element = parent->openElement(QStringLiteral("line"));
-        setAttributesFromPoint(element.get(), QStringLiteral("x1"), QStringLiteral("y1"), float(p[0].x()), float(p[0].y()));
-        setAttributesFromPoint(element.get(), QStringLiteral("x2"), QStringLiteral("y2"), float(p[1].x()), float(p[1].y()));
+        setAttributesFromPoint(element.get(), "x1", "y1", float(p[0].x()), float(p[0].y()));
+        setAttributesFromPoint(element.get(), "x2", "y2", float(p[1].x()), float(p[1].y()));
         return element;
     }
     if (simple && !keepPhase && shape.kind == KMSimpleShape::Circle) {
         auto element = parent->openElement(QStringLiteral("circle"));
-        setAttributesFromPoint(element.get(), QStringLiteral("cx"), QStringLiteral("cy"), float(p[0].x()), float(p[0].y()));
-        setAttributeFromNumber(element.get(), QStringLiteral("r"), float(shape.radius1));
+        setAttributesFromPoint(element.get(), "cx", "cy", float(p[0].x()), float(p[0].y()));
+        setAttributeFromNumber(element.get(), "r", float(shape.radius1));
         return element;
     }
     if (simple && !keepPhase && shape.kind == KMSimpleShape::Ellipse) {
         auto element = parent->openElement(QStringLiteral("ellipse"));
-        setAttributesFromPoint(element.get(), QStringLiteral("cx"), QStringLiteral("cy"), float(p[0].x()), float(p[0].y()));
-        setAttributeFromNumber(element.get(), QStringLiteral("rx"), float(shape.radius1));
-        setAttributeFromNumber(element.get(), QStringLiteral("ry"), float(shape.radius2));
+        setAttributesFromPoint(element.get(), "cx", "cy", float(p[0].x()), float(p[0].y()));
+        setAttributeFromNumber(element.get(), "rx", float(shape.radius1));
+        setAttributeFromNumber(element.get(), "ry", float(shape.radius2));
         return element;
     }
     if (simple && !keepPhase && shape.kind == KMSimpleShape::Rectangle) {
         auto element = parent->openElement(QStringLiteral("rect"));
-        setAttributesFromPoint(element.get(), QStringLiteral("x"), QStringLiteral("y"), float(std::min(p[0].x(), p[1].x())),
+        setAttributesFromPoint(element.get(), "x", "y", float(std::min(p[0].x(), p[1].x())),
                                float(std::min(p[0].y(), p[1].y())));
-        setAttributeFromNumber(element.get(), QStringLiteral("width"), float(std::abs(p[1].x() - p[0].x())));
-        setAttributeFromNumber(element.get(), QStringLiteral("height"), float(std::abs(p[1].y() - p[0].y())));
+        setAttributeFromNumber(element.get(), "width", float(std::abs(p[1].x() - p[0].x())));
+        setAttributeFromNumber(element.get(), "height", float(std::abs(p[1].y() - p[0].y())));
         return element;
     }
     auto element = parent->openElement(QStringLiteral("path"));
-    element->addAttribute(QStringLiteral("d"), svgRepresentation(path));
+    const std::string data = svgPathData(path);
+    element->addAttribute("d", QLatin1StringView(data.data(), qsizetype(data.size())));
     return element;
 }
 
@@ -241,20 +238,20 @@ QString KMSVGExportFilter::referenceToGenericGradient(const FillStyleElement* fi
     Ref<XMLMakerElement> gradient;
     if (fill->fillType() == FillStyleElement::RadialFill) {
         gradient = m_defs->openElement(QStringLiteral("radialGradient"), KMSVGNamespace, KMSVGNamespace);
-        gradient->addAttribute(QStringLiteral("cx"), QStringLiteral("0"));
-        gradient->addAttribute(QStringLiteral("cy"), QStringLiteral("0"));
-        gradient->addAttribute(QStringLiteral("r"), QStringLiteral("1"));
+        gradient->addAttribute("cx", "0");
+        gradient->addAttribute("cy", "0");
+        gradient->addAttribute("r", "1");
     } else {
         gradient = m_defs->openElement(QStringLiteral("linearGradient"), KMSVGNamespace, KMSVGNamespace);
-        gradient->addAttribute(QStringLiteral("x1"), QStringLiteral("0"));
-        gradient->addAttribute(QStringLiteral("x2"), QStringLiteral("1"));
+        gradient->addAttribute("x1", "0");
+        gradient->addAttribute("x2", "1");
     }
-    gradient->addAttribute(QStringLiteral("id"), id);
-    gradient->addAttribute(QStringLiteral("gradientUnits"), QStringLiteral("userSpaceOnUse"));
+    gradient->addAttribute("id", id);
+    gradient->addAttribute("gradientUnits", "userSpaceOnUse");
     const auto addStop = [&](float offset, const Color& color) {
         auto stop = gradient->openElement(QStringLiteral("stop"));
-        setAttributeFromNumber(stop.get(), QStringLiteral("offset"), offset);
-        setColorOnAttributes(color, QStringLiteral("stop-color"), QStringLiteral("stop-opacity"), stop.get());
+        setAttributeFromNumber(stop.get(), "offset", offset);
+        setColorOnAttributes(color, "stop-color", "stop-opacity", stop.get());
         stop->close();
     };
     addStop(0, fill->color());
@@ -294,9 +291,9 @@ QString KMSVGExportFilter::referenceToGradient(const FillStyleElement* fill, con
     const QString id = allocateIdentifierForItem(QStringLiteral("Obj"), QStringLiteral("Gradient"));
     auto gradient = m_defs->openElement(linear ? QStringLiteral("linearGradient") : QStringLiteral("radialGradient"),
                                         KMSVGNamespace, KMSVGNamespace);
-    gradient->addAttribute(QStringLiteral("id"), id);
-    gradient->addAttribute(QStringLiteral("href"), KMXLinkNamespace, generic);
-    gradient->addAttribute(QStringLiteral("gradientTransform"), svgRepresentation(transform));
+    gradient->addAttribute("id", id);
+    gradient->addAttribute("href", KMXLinkNamespace, generic);
+    gradient->addAttribute("gradientTransform", svgRepresentation(transform));
     gradient->close();
     return QStringLiteral("url(#%1)").arg(id);
 }
@@ -343,19 +340,19 @@ QString KMSVGExportFilter::referenceToArrow(const LineEnd* lineEnd, bool head, c
         QString::fromUtf8(QUrl::toPercentEncoding(lineEnd->lineEndName())), QStringLiteral("Marker"));
     const QRect box = outline.bounds().adjusted(-1, -1, 1, 1).toAlignedRect();
     auto marker = m_defs->openElement(QStringLiteral("marker"), KMSVGNamespace, KMSVGNamespace);
-    marker->addAttribute(QStringLiteral("orient"), QStringLiteral("auto"));
-    marker->addAttribute(QStringLiteral("overflow"), QStringLiteral("visible"));
-    marker->addAttribute(QStringLiteral("markerUnits"), units);
-    marker->addAttribute(QStringLiteral("id"), id);
+    marker->addAttribute("orient", "auto");
+    marker->addAttribute("overflow", "visible");
+    marker->addAttribute("markerUnits", units);
+    marker->addAttribute("id", id);
     setViewBox(marker.get(), box.x(), box.y(), box.width(), box.height());
-    setAttributeFromNumber(marker.get(), QStringLiteral("markerWidth"), box.width());
-    setAttributeFromNumber(marker.get(), QStringLiteral("markerHeight"), box.height());
-    setColorOnAttributes(style->color(), QStringLiteral("color"), QStringLiteral("opacity"), marker.get());
+    setAttributeFromNumber(marker.get(), "markerWidth", box.width());
+    setAttributeFromNumber(marker.get(), "markerHeight", box.height());
+    setColorOnAttributes(style->color(), "color", "opacity", marker.get());
     auto group = marker->openElement(QStringLiteral("g"));
     if (auto element = openElementForPath(outline, false, group.get())) {
-        element->addAttribute(QStringLiteral("fill"), lineEnd->isFilled() ? QStringLiteral("currentColor") : QStringLiteral("none"));
-        element->addAttribute(QStringLiteral("stroke"), QStringLiteral("currentColor"));
-        setAttributeFromNumber(element.get(), QStringLiteral("stroke-width"), markerLineWidth);
+        element->addAttribute("fill", lineEnd->isFilled() ? QStringLiteral("currentColor") : QStringLiteral("none"));
+        element->addAttribute("stroke", "currentColor");
+        setAttributeFromNumber(element.get(), "stroke-width", markerLineWidth);
         element->close();
     }
     group->close();

@@ -3,6 +3,7 @@
 #include "AppKit/Font.h"
 #include "KytoFoundation/Ref.h"
 
+#include <QAnyStringView>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -12,6 +13,9 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class BezierPath;
 class Color;
@@ -91,8 +95,8 @@ public:
 
     // The colour attribute gets the colour's text, "none" when it has none; the opacity
     // attribute (when named) gets the alpha unless it is exactly 1.
-    static void setColorOnAttributes(const std::optional<Color>& color, const QString& colorAttribute,
-                                     const QString& opacityAttribute, XMLMakerElement* element);
+    static void setColorOnAttributes(const std::optional<Color>& color, QAnyStringView colorAttribute,
+                                     QAnyStringView opacityAttribute, XMLMakerElement* element);
     // The simplest element for the path, left open for its style; null for no path. Circles,
     // ellipses and rectangles whose dashes must start where the outline starts stay paths.
     static Ref<XMLMakerElement> openElementForPath(const BezierPath& path, bool keepPhase, XMLMaker* parent);
@@ -128,6 +132,9 @@ private:
     QHash<QString, QString> m_definedImageTilings;
     // A font (its name at its size) to its text attributes: name, value, name, value ...
     QHash<Font, QStringList> m_describedFonts;
+    // The font whose attributes were written last, and they.
+    std::optional<Font> m_lastDescribedFont;
+    std::vector<std::pair<std::string, std::string>> m_lastDescribedFontAttributes;
     KMModel* m_nonretainedCurrentModel = nullptr;
 
     Ref<XMLCFXMLTreeSink> m_svgDocument;

@@ -61,11 +61,11 @@ void KMSVGExportFilter::beginModel(KMModel* canvas)
     m_nonretainedCurrentModel = canvas;
     m_modelContainerElement = m_svgElement->openElement(QStringLiteral("g"));
     XMLMakerElement* group = m_modelContainerElement.get();
-    group->addAttribute(QStringLiteral("stroke"), QStringLiteral("none"));
-    group->addAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"));
-    group->addAttribute(QStringLiteral("stroke-dasharray"), QStringLiteral("none"));
-    group->addAttribute(QStringLiteral("fill"), QStringLiteral("none"));
-    group->addAttribute(QStringLiteral("fill-opacity"), QStringLiteral("1"));
+    group->addAttribute("stroke", "none");
+    group->addAttribute("stroke-opacity", "1");
+    group->addAttribute("stroke-dasharray", "none");
+    group->addAttribute("fill", "none");
+    group->addAttribute("fill-opacity", "1");
     const QString title = canvas->sheetTitle();
     if (!title.isEmpty()) {
         group->openElement(QStringLiteral("title"))->addString(title);
@@ -76,12 +76,12 @@ void KMSVGExportFilter::beginModel(KMModel* canvas)
     if (m_includeBackgrounds && !css2Representation(background).isNull()) {
         auto rect = group->openElement(QStringLiteral("rect"));
         // A see-through canvas colour stays see-through.
-        setColorOnAttributes(background, QStringLiteral("fill"), QStringLiteral("fill-opacity"), rect.get());
+        setColorOnAttributes(background, "fill", "fill-opacity", rect.get());
         const QPointF origin = canvas->canvasOrigin();
         if (!origin.isNull())
-            setAttributesFromPoint(rect.get(), QStringLiteral("x"), QStringLiteral("y"), float(origin.x()), float(origin.y()));
-        setAttributeFromNumber(rect.get(), QStringLiteral("width"), float(canvas->canvasSize().width()));
-        setAttributeFromNumber(rect.get(), QStringLiteral("height"), float(canvas->canvasSize().height()));
+            setAttributesFromPoint(rect.get(), "x", "y", float(origin.x()), float(origin.y()));
+        setAttributeFromNumber(rect.get(), "width", float(canvas->canvasSize().width()));
+        setAttributeFromNumber(rect.get(), "height", float(canvas->canvasSize().height()));
         rect->close();
     }
 }
@@ -101,7 +101,7 @@ QString KMSVGExportFilter::forwardReferenceToGraphic(const Graphic* graphic)
     const auto known = m_graphicNames.constFind(graphic);
     if (known != m_graphicNames.constEnd())
         return known.value();
-    const QString item = graphic->uniqueID() > 0 ? QStringLiteral("id%1").arg(graphic->uniqueID()) : QString();
+    const QString item = graphic->uniqueID() > 0 ? QLatin1StringView("id") + QString::number(graphic->uniqueID()) : QString();
     const QString id = allocateIdentifierForItem(item, QStringLiteral("Graphic"));
     m_graphicNames.insert(graphic, id);
     return id;
@@ -117,12 +117,12 @@ QString KMSVGExportFilter::willReferenceViewPoint(QPointF point)
     m_declaredViewPoints.insert(key, id);
     if (m_modelContainerElement && !m_modelContainerElement->openChild()) {
         auto anchor = m_modelContainerElement->openElement(QStringLiteral("rect"));
-        anchor->addAttribute(QStringLiteral("visibility"), QStringLiteral("hidden"));
-        setAttributeFromNumber(anchor.get(), QStringLiteral("width"), float(kAnchorSide));
-        setAttributeFromNumber(anchor.get(), QStringLiteral("height"), float(kAnchorSide));
-        setAttributesFromPoint(anchor.get(), QStringLiteral("x"), QStringLiteral("y"), float(point.x() - kAnchorSide / 2),
+        anchor->addAttribute("visibility", "hidden");
+        setAttributeFromNumber(anchor.get(), "width", float(kAnchorSide));
+        setAttributeFromNumber(anchor.get(), "height", float(kAnchorSide));
+        setAttributesFromPoint(anchor.get(), "x", "y", float(point.x() - kAnchorSide / 2),
                                float(point.y() - kAnchorSide / 2));
-        anchor->addAttribute(QStringLiteral("id"), id);
+        anchor->addAttribute("id", id);
         anchor->close();
     }
     return id;
@@ -259,8 +259,8 @@ void KMSVGExportFilter::writeShadowsOfGraphics(const QList<Graphic*>& graphics, 
             continue;
         const QString id = forwardReferenceToGraphic(graphic);
         auto use = group->openElement(QStringLiteral("use"));
-        use->addAttribute(QStringLiteral("href"), KMXLinkNamespace, QLatin1Char('#') + id);
-        use->addAttribute(QStringLiteral("filter"), QStringLiteral("url(%1)").arg(filter));
+        use->addAttribute("href", KMXLinkNamespace, QLatin1Char('#') + id);
+        use->addAttribute("filter", QLatin1StringView("url(") + filter + QLatin1Char(')'));
         use->close();
     }
     group->close();
@@ -272,7 +272,7 @@ void KMSVGExportFilter::writeGraphic(Graphic* graphic, XMLMaker* element)
     const auto named = m_graphicNames.constFind(graphic);
     if (named != m_graphicNames.constEnd()) {
         group = element->openElement(QStringLiteral("g"));
-        group->addAttribute(QStringLiteral("id"), named.value());
+        group->addAttribute("id", named.value());
     }
     const MorvaneStyle* style = graphic->styleForReading();
     const ShadowStyleElement* shadow = style ? style->shadowStyle() : nullptr;
@@ -281,7 +281,7 @@ void KMSVGExportFilter::writeGraphic(Graphic* graphic, XMLMaker* element)
         if (!filter.isNull()) {
             if (!group)
                 group = element->openElement(QStringLiteral("g"));
-            group->addAttribute(QStringLiteral("filter"), QStringLiteral("url(%1)").arg(filter));
+            group->addAttribute("filter", QLatin1StringView("url(") + filter + QLatin1Char(')'));
         }
     }
     XMLMaker* container = group ? static_cast<XMLMaker*>(group.get()) : element;
@@ -290,7 +290,7 @@ void KMSVGExportFilter::writeGraphic(Graphic* graphic, XMLMaker* element)
     const QString reference = referenceForLink(graphic);
     if (!reference.isNull()) {
         anchor = container->openElement(QStringLiteral("a"));
-        anchor->addAttribute(QStringLiteral("href"), KMXLinkNamespace, reference);
+        anchor->addAttribute("href", KMXLinkNamespace, reference);
         container = anchor.get();
     }
 
@@ -329,26 +329,26 @@ void KMSVGExportFilter::setStrokeStyle(const StrokeStyleElement* stroke, XMLMake
     if (const auto* line = dynamic_cast<const LineStyleElement*>(stroke)) {
         const QString head = referenceToArrow(line->headArrow(), true, line);
         if (!head.isNull())
-            element->addAttribute(QStringLiteral("marker-end"), head);
+            element->addAttribute("marker-end", head);
         const QString tail = referenceToArrow(line->tailArrow(), false, line);
         if (!tail.isNull())
-            element->addAttribute(QStringLiteral("marker-start"), tail);
+            element->addAttribute("marker-start", tail);
     }
-    setColorOnAttributes(stroke->color(), QStringLiteral("stroke"), QStringLiteral("stroke-opacity"), element);
+    setColorOnAttributes(stroke->color(), "stroke", "stroke-opacity", element);
     static const char* const kCaps[] = {"butt", "round", "square"};
     static const char* const kJoins[] = {"miter", "round", "bevel"};
     if (stroke->lineCap() < 3)
-        element->addAttribute(QStringLiteral("stroke-linecap"), QLatin1String(kCaps[stroke->lineCap()]));
+        element->addAttribute("stroke-linecap", QLatin1String(kCaps[stroke->lineCap()]));
     if (stroke->lineJoin() < 3)
-        element->addAttribute(QStringLiteral("stroke-linejoin"), QLatin1String(kJoins[stroke->lineJoin()]));
-    setAttributeFromNumber(element, QStringLiteral("stroke-width"), stroke->lineWidth());
+        element->addAttribute("stroke-linejoin", QLatin1String(kJoins[stroke->lineJoin()]));
+    setAttributeFromNumber(element, "stroke-width", stroke->lineWidth());
     const qint32 pattern = stroke->linePattern();
     if (pattern > 0 && pattern < KMStrokeDashCount && KMStrokeDashes[pattern].count > 0) {
         const KMStrokeDash& dash = KMStrokeDashes[pattern];
         QStringList lengths;
         for (qint32 index = 0; index < dash.count && index < qint32(std::size(dash.lengths)); ++index)
             lengths.append(KMCreateStringForSVGCoordinate(dash.lengths[index]));
-        element->addAttribute(QStringLiteral("stroke-dasharray"), lengths.join(QLatin1Char(',')));
+        element->addAttribute("stroke-dasharray", lengths.join(QLatin1Char(',')));
     }
 }
 
@@ -358,11 +358,11 @@ void KMSVGExportFilter::setFillStyle(const FillStyleElement* fill, const Graphic
         return;
     switch (fill->fillType()) {
     case FillStyleElement::SolidFill:
-        setColorOnAttributes(fill->color(), QStringLiteral("fill"), QStringLiteral("fill-opacity"), element);
+        setColorOnAttributes(fill->color(), "fill", "fill-opacity", element);
         break;
     case FillStyleElement::LinearFill:
     case FillStyleElement::RadialFill:
-        element->addAttribute(QStringLiteral("fill"), referenceToGradient(fill, graphic));
+        element->addAttribute("fill", referenceToGradient(fill, graphic));
         break;
     default:
         break;
@@ -393,7 +393,7 @@ void KMSVGExportFilter::doFill(const FillStyleElement* fill, ImageFill* imageFil
             setFillStyle(fill, graphic, shape.get());
             if (needsClip) {
                 outlineID = allocateIdentifierForItem(QString(), QStringLiteral("path"));
-                shape->addAttribute(QStringLiteral("id"), outlineID);
+                shape->addAttribute("id", outlineID);
             }
             shape->close();
         }
@@ -407,9 +407,9 @@ void KMSVGExportFilter::doFill(const FillStyleElement* fill, ImageFill* imageFil
         BezierPath inImageSpace = *outline;
         inImageSpace.transformUsingAffineTransform(imageTransform.inverted());
         if (auto tiles = openElementForPath(inImageSpace, false, element)) {
-            tiles->addAttribute(QStringLiteral("transform"), svgRepresentation(imageTransform));
-            tiles->addAttribute(QStringLiteral("fill"), QStringLiteral("url(#%1)").arg(pattern));
-            setAttributeFromNumber(tiles.get(), QStringLiteral("fill-opacity"), imageFill->imageOpacity());
+            tiles->addAttribute("transform", svgRepresentation(imageTransform));
+            tiles->addAttribute("fill", QStringLiteral("url(#%1)").arg(pattern));
+            setAttributeFromNumber(tiles.get(), "fill-opacity", imageFill->imageOpacity());
             tiles->close();
         }
         return;
@@ -420,25 +420,25 @@ void KMSVGExportFilter::doFill(const FillStyleElement* fill, ImageFill* imageFil
     if (!outlineID.isNull()) {
         const QString clipID = allocateIdentifierForItem(QStringLiteral("clip"), QStringLiteral("path"));
         auto clip = element->openElement(QStringLiteral("clipPath"));
-        clip->addAttribute(QStringLiteral("id"), clipID);
+        clip->addAttribute("id", clipID);
         auto use = clip->openElement(QStringLiteral("use"));
-        use->addAttribute(QStringLiteral("href"), KMXLinkNamespace, QLatin1Char('#') + outlineID);
+        use->addAttribute("href", KMXLinkNamespace, QLatin1Char('#') + outlineID);
         use->close();
         clip->close();
         clipped = element->openElement(QStringLiteral("g"));
-        clipped->addAttribute(QStringLiteral("clip-path"), QStringLiteral("url(#%1)").arg(clipID));
+        clipped->addAttribute("clip-path", QStringLiteral("url(#%1)").arg(clipID));
         container = clipped.get();
     }
     auto picturedImage = container->openElement(QStringLiteral("image"));
     if (!file.isNull())
-        picturedImage->addAttribute(QStringLiteral("href"), KMXLinkNamespace, file);
-    setAttributeFromNumber(picturedImage.get(), QStringLiteral("width"), float(natural.width()));
-    setAttributeFromNumber(picturedImage.get(), QStringLiteral("height"), float(natural.height()));
+        picturedImage->addAttribute("href", KMXLinkNamespace, file);
+    setAttributeFromNumber(picturedImage.get(), "width", float(natural.width()));
+    setAttributeFromNumber(picturedImage.get(), "height", float(natural.height()));
     if (imageFill->imageOpacity() != 1.0f)
-        setAttributeFromNumber(picturedImage.get(), QStringLiteral("opacity"), imageFill->imageOpacity());
+        setAttributeFromNumber(picturedImage.get(), "opacity", imageFill->imageOpacity());
     const QString transform = svgRepresentation(imageTransform);
     if (!transform.isEmpty())
-        picturedImage->addAttribute(QStringLiteral("transform"), transform);
+        picturedImage->addAttribute("transform", transform);
     picturedImage->close();
     if (clipped)
         clipped->close();
@@ -457,16 +457,16 @@ QString KMSVGExportFilter::tilePatternForImage(ImageReference* image, XMLMaker* 
     const QString id = allocateIdentifierForItem(QString(), QStringLiteral("tile"));
     auto pattern = element ? element->openElement(QStringLiteral("pattern"))
                            : m_defs->openElement(QStringLiteral("pattern"), KMSVGNamespace, KMSVGNamespace);
-    pattern->addAttribute(QStringLiteral("patternUnits"), QStringLiteral("userSpaceOnUse"));
-    pattern->addAttribute(QStringLiteral("patternContentUnits"), QStringLiteral("userSpaceOnUse"));
-    pattern->addAttribute(QStringLiteral("id"), id);
-    setAttributeFromNumber(pattern.get(), QStringLiteral("width"), float(natural.width()));
-    setAttributeFromNumber(pattern.get(), QStringLiteral("height"), float(natural.height()));
+    pattern->addAttribute("patternUnits", "userSpaceOnUse");
+    pattern->addAttribute("patternContentUnits", "userSpaceOnUse");
+    pattern->addAttribute("id", id);
+    setAttributeFromNumber(pattern.get(), "width", float(natural.width()));
+    setAttributeFromNumber(pattern.get(), "height", float(natural.height()));
     setViewBox(pattern.get(), 0, 0, float(natural.width()), float(natural.height()));
     auto tile = pattern->openElement(QStringLiteral("image"));
-    tile->addAttribute(QStringLiteral("href"), KMXLinkNamespace, file);
-    setAttributeFromNumber(tile.get(), QStringLiteral("width"), float(natural.width()));
-    setAttributeFromNumber(tile.get(), QStringLiteral("height"), float(natural.height()));
+    tile->addAttribute("href", KMXLinkNamespace, file);
+    setAttributeFromNumber(tile.get(), "width", float(natural.width()));
+    setAttributeFromNumber(tile.get(), "height", float(natural.height()));
     tile->close();
     pattern->close();
     m_definedImageTilings.insert(file, id);

@@ -73,18 +73,21 @@ bool isShown(QChar character)
 // stands on the same line, or to the line's end. Measured again alone only where the layout does
 // not say (right-to-left text).
 qreal measuredWidth(TextLayoutManager& layoutManager, qsizetype first, qsizetype end, QPointF location,
-                    const QRectF& lineUsedRect, const Font& font, const QString& characters)
+                    const QRectF& lineUsedRect, const Font& font, QStringView characters)
 {
     qreal right = lineUsedRect.right();
     if (end < layoutManager.numberOfGlyphs()) {
         const qsizetype next = layoutManager.glyphIndexForCharacterAtIndex(end);
-        const QPointF after = layoutManager.locationForGlyphAtIndex(next);
-        if (std::abs(after.y() - location.y()) < kSameLineTolerance
-            && layoutManager.lineFragmentUsedRectForGlyphAtIndex(next) == lineUsedRect)
-            right = after.x();
+        // Most runs end their line: the next glyph's line fragment says so before its place is
+        // worked out.
+        if (layoutManager.lineFragmentUsedRectForGlyphAtIndex(next) == lineUsedRect) {
+            const QPointF after = layoutManager.locationForGlyphAtIndex(next);
+            if (std::abs(after.y() - location.y()) < kSameLineTolerance)
+                right = after.x();
+        }
     }
     const qreal width = right - location.x();
-    return width > 0 ? width : font.widthOfString(characters);
+    return width > 0 ? width : font.widthOfString(characters.toString());
 }
 
 struct TextRunContext {
@@ -114,12 +117,12 @@ void svgWriteText(const TextStorage& text, NSRange characterRange, TextLayoutMan
     auto span = run->text->openElement(QStringLiteral("tspan"));
     run->filter->setFontAttributes(font, span.get());
     if (const std::optional<Color> colour = colorAttribute(attributes.value(NSForegroundColorAttributeName)))
-        KMSVGExportFilter::setColorOnAttributes(*colour, QStringLiteral("fill"), QStringLiteral("fill-opacity"), span.get());
+        KMSVGExportFilter::setColorOnAttributes(*colour, "fill", "fill-opacity", span.get());
     const QPointF location = layoutManager.locationForGlyphAtIndex(layoutManager.glyphIndexForCharacterAtIndex(first));
-    const QString characters = string.mid(first, end - first);
-    setAttributesFromPoint(span.get(), QStringLiteral("x"), QStringLiteral("y"), float(location.x()),
+    const QStringView characters = QStringView(string).mid(first, end - first);
+    setAttributesFromPoint(span.get(), "x", "y", float(location.x()),
                            float(location.y() + lineUsedRect.y()));
-    setAttributeFromNumber(span.get(), QStringLiteral("textLength"), float(measuredWidth(layoutManager, first, end, location, lineUsedRect, font, characters)));
+    setAttributeFromNumber(span.get(), "textLength", float(measuredWidth(layoutManager, first, end, location, lineUsedRect, font, characters)));
     span->addString(characters);
     span->close();
 }
@@ -149,10 +152,10 @@ void KMSVGExportFilter::doTextArea(TextArea* text, SolidGraphic* graphic, XMLMak
     auto textElement = element->openElement(QStringLiteral("text"));
     const QString placement = svgRepresentation(transform);
     if (!placement.isEmpty())
-        textElement->addAttribute(QStringLiteral("transform"), placement);
+        textElement->addAttribute("transform", placement);
     TextStorage* contents = text->displayContents();
     const std::optional<Color> colour = colorAttribute(contents->attributesAtIndex(0, nullptr).value(NSForegroundColorAttributeName));
-    setColorOnAttributes(colour.value_or(Color::blackColor()), QStringLiteral("fill"), QStringLiteral("fill-opacity"),
+    setColorOnAttributes(colour.value_or(Color::blackColor()), "fill", "fill-opacity",
                          textElement.get());
     TextRunContext context{this, textElement.get()};
     text->applyFunctionToRuns(&svgWriteText, &context);
@@ -167,7 +170,7 @@ void KMSVGExportFilter::doTextArea(TextArea* text, SolidGraphic* graphic, XMLMak
 
 void KMSVGExportFilter::useFont(const Font& font)
 {
-    if (m_describedFonts.contains(font))
+    if ((m_lastDescribedFont && *m_lastDescribedFont == font) || m_describedFonts.contains(font))
         return;
     QStringList remembered;
     auto face = m_defs->openElement(QStringLiteral("font-face"), KMSVGNamespace, KMSVGNamespace);
@@ -223,7 +226,7 @@ void KMSVGExportFilter::useFont(const Font& font)
     if (!names.isEmpty()) {
         auto source = face->openElement(QStringLiteral("font-face-src"));
         for (const QString& name : std::as_const(names)) {
-            source->openElement(QStringLiteral("font-face-name"))->addAttribute(QStringLiteral("name"), name);
+            source->openElement(QStringLiteral("font-face-name"))->addAttribute("name", name);
             source->openChild()->close();
         }
         source->close();
@@ -234,7 +237,17 @@ void KMSVGExportFilter::useFont(const Font& font)
 
 void KMSVGExportFilter::setFontAttributes(const Font& font, XMLMakerElement* element)
 {
-    const QStringList remembered = m_describedFonts.value(font);
-    for (qsizetype index = 0; index + 1 < remembered.size(); index += 2)
-        element->addAttribute(remembered.at(index), remembered.at(index + 1));
+    // A text's runs nearly all share one font: the last one's attributes are kept at hand.
+    if (!m_lastDescribedFont || !(*m_lastDescribedFont == font)) {
+        const auto described = m_describedFonts.constFind(font);
+        if (described == m_describedFonts.constEnd())
+            return;
+        m_lastDescribedFont = font;
+        m_lastDescribedFontAttributes.clear();
+        const QStringList& remembered = described.value();
+        for (qsizetype index = 0; index + 1 < remembered.size(); index += 2)
+            m_lastDescribedFontAttributes.emplace_back(remembered.at(index).toStdString(), remembered.at(index + 1).toStdString());
+    }
+    for (const auto& [name, value] : m_lastDescribedFontAttributes)
+        element->addAttribute(QUtf8StringView(name), QUtf8StringView(value));
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -29,8 +30,6 @@ constexpr int kPlainFormDigits = 6;
 // Whole numbers below this have at most kPlainFormDigits digits.
 constexpr float kPlainWholeLimit = 1e6f;
 constexpr size_t kNumberBufferSize = 48; // characters: sign, 17 digits, point, exponent
-// Room set aside per path element: a command and a point or two.
-constexpr qsizetype kPathCharactersPerElement = 16;
 
 double fractionalPart(double value)
 {
@@ -44,6 +43,69 @@ const QVariantMap& svgColorNames()
         return path.isEmpty() ? QVariantMap() : PropertyList::readFile(path).toMap();
     }();
     return table;
+}
+
+// Whether rounding the float to its shortest digits' precision gives those digits, told without
+// writing it again: the mantissa, as a whole number, lies within half a step of the float scaled
+// to it. The scaling (by at most 10^12) is off by far less than the margin; within the margin, a
+// near tie, the digits are written again and compared.
+bool roundsToShortest(float value, const char* shortest, const char* end, const char* mantissa, int count, int exponent)
+{
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    constexpr double kTieMargin = 1e-6;
+    const int scale = count - 1 - exponent;
+    if (scale < 0 || scale >= int(std::size(kPowersOfTen)))
+        return false;
+    qint64 whole = 0;
+    for (int i = 0; i < count; ++i)
+        whole = whole * 10 + (mantissa[i] - '0');
+    const double distance = std::abs(std::abs(double(value)) * kPowersOfTen[scale] - double(whole));
+    if (std::abs(distance - 0.5) > kTieMargin)
+        return distance < 0.5;
+    char rounded[kNumberBufferSize];
+    const auto written = std::to_chars(rounded, rounded + kNumberBufferSize, double(value), std::chars_format::scientific, count - 1);
+    return std::string_view(rounded, size_t(written.ptr - rounded)) == std::string_view(shortest, size_t(end - shortest));
+}
+
+// The trial below, written from the shortest digits when it is sure to give them: its first
+// precision, max(digits, 6), is the precision of %g's plain form for the number's exponent, and
+// the digits %g rounds the number to there are the shortest ones (always at six digits or fewer,
+// where the float lies far closer to them than half a step of the sixth digit; above six, when
+// rounding to that many digits gives them). Its length, or 0 where the trial is to decide.
+size_t plainFormOfShortest(float value, const char* shortest, const char* end, int digits, char* text)
+{
+    const char* e = std::find(shortest, end, 'e');
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+    if (exponent < -4 || exponent >= std::max(digits, kPlainFormDigits))
+        return 0;
+    const char* from = shortest + (*shortest == '-');
+    // The mantissa's digits without its point.
+    char mantissa[kMaxFloatDigits + 1];
+    int count = 0;
+    for (; from < e && count <= kMaxFloatDigits; ++from)
+        if (*from != '.')
+            mantissa[count++] = *from;
+    if (count != digits || (digits > kPlainFormDigits && !roundsToShortest(value, shortest, end, mantissa, count, exponent)))
+        return 0;
+    char* to = text;
+    if (*shortest == '-')
+        *to++ = '-';
+    if (exponent < 0) {
+        *to++ = '0';
+        *to++ = '.';
+        for (int zero = exponent + 1; zero < 0; ++zero)
+            *to++ = '0';
+        to = std::copy(mantissa, mantissa + count, to);
+    } else {
+        for (int i = 0; i <= exponent; ++i)
+            *to++ = i < count ? mantissa[i] : '0';
+        if (count > exponent + 1) {
+            *to++ = '.';
+            to = std::copy(mantissa + exponent + 1, mantissa + count, to);
+        }
+    }
+    return size_t(to - text);
 }
 
 // Writes the number's text into text (kNumberBufferSize long); its length, or 0 where the
@@ -66,6 +128,8 @@ size_t writeSVGCoordinate(double number, char* text)
     int digits = 0;
     for (const char* c = shortest; c < scientific.ptr && *c != 'e'; ++c)
         digits += (*c >= '0' && *c <= '9') ? 1 : 0;
+    if (const size_t length = plainFormOfShortest(value, shortest, scientific.ptr, digits, text))
+        return length;
     // %g's form at that precision; an exact tie in the last digit goes to the even digit.
     for (; digits <= kMaxFloatDigits; ++digits) {
         const auto written = std::to_chars(text, text + kNumberBufferSize, double(value), std::chars_format::general,
@@ -151,12 +215,18 @@ QString KMStringForSVGLength(double length, unsigned unitCode)
     return KMCreateStringForSVGCoordinate(number) + unit;
 }
 
-void setAttributeFromNumber(XMLMakerElement* element, const QString& name, float number)
+void setAttributeFromNumber(XMLMakerElement* element, QAnyStringView name, float number)
 {
-    element->addAttribute(name, KMCreateStringForSVGCoordinate(number));
+    // Written from the digits as they are made: no string per number.
+    char text[kNumberBufferSize];
+    const size_t length = writeSVGCoordinate(number, text);
+    if (length)
+        element->addAttribute(name, QLatin1StringView(text, qsizetype(length)));
+    else
+        element->addAttribute(name, KFShortestFloatString(number));
 }
 
-void setAttributesFromPoint(XMLMakerElement* element, const QString& xName, const QString& yName, float x, float y)
+void setAttributesFromPoint(XMLMakerElement* element, QAnyStringView xName, QAnyStringView yName, float x, float y)
 {
     setAttributeFromNumber(element, xName, x);
     setAttributeFromNumber(element, yName, y);
@@ -175,7 +245,7 @@ QString retainedAttributeStringFromCoordinates(const QString& separator, std::in
 
 void setViewBox(XMLMakerElement* element, float x, float y, float width, float height)
 {
-    element->addAttribute(QStringLiteral("viewBox"),
+    element->addAttribute("viewBox",
                           retainedAttributeStringFromCoordinates(QStringLiteral(" "), {x, y, width, height}));
 }
 
@@ -187,7 +257,21 @@ void appendCoordinates(QString& text, double x, double y)
     KMAppendSVGCoordinate(text, y);
 }
 
-QString svgRepresentation(const BezierPath& path)
+namespace {
+
+void appendSVGCoordinate(std::string& out, double number)
+{
+    char text[kNumberBufferSize];
+    const size_t length = writeSVGCoordinate(number, text);
+    if (length)
+        out.append(text, length);
+    else
+        out += KFShortestFloatString(float(number)).toStdString();
+}
+
+} // namespace
+
+std::string svgPathData(const BezierPath& path)
 {
     int count = path.elementCount();
     // Closing leaves a move behind that starts nothing.
@@ -195,28 +279,33 @@ QString svgRepresentation(const BezierPath& path)
         && path.elementAtIndex(count - 2) == NSClosePathBezierPathElement)
         --count;
     // Written straight into one text: a path has a number for every point.
-    QString text;
-    text.reserve(count * kPathCharactersPerElement);
+    std::string text;
     const auto command = [&](char letter) {
-        if (!text.isEmpty())
-            text += QLatin1Char(' ');
-        text += QLatin1Char(letter);
+        if (!text.empty())
+            text += ' ';
+        text += letter;
+    };
+    const auto point = [&](QPointF p) {
+        text += ' ';
+        appendSVGCoordinate(text, p.x());
+        text += ' ';
+        appendSVGCoordinate(text, p.y());
     };
     for (int i = 0; i < count; ++i) {
         QPointF points[3];
         switch (path.elementAtIndex(i, points)) {
         case NSMoveToBezierPathElement:
             command('M');
-            appendCoordinates(text, points[0].x(), points[0].y());
+            point(points[0]);
             break;
         case NSLineToBezierPathElement:
             command('L');
-            appendCoordinates(text, points[0].x(), points[0].y());
+            point(points[0]);
             break;
         case NSCurveToBezierPathElement:
             command('C');
-            for (const QPointF& point : points)
-                appendCoordinates(text, point.x(), point.y());
+            for (const QPointF& each : points)
+                point(each);
             break;
         case NSClosePathBezierPathElement:
             command('Z');
@@ -224,6 +313,12 @@ QString svgRepresentation(const BezierPath& path)
         }
     }
     return text;
+}
+
+QString svgRepresentation(const BezierPath& path)
+{
+    const std::string data = svgPathData(path);
+    return QString::fromLatin1(data.data(), qsizetype(data.size()));
 }
 
 QString svgRepresentation(const QTransform& transform)
@@ -234,15 +329,26 @@ QString svgRepresentation(const QTransform& transform)
     if (std::abs(m11 - m22) <= kFloatEpsilon && std::abs(m21 + m12) <= kFloatEpsilon && determinant > kFloatEpsilon) {
         const double scale = std::sqrt(determinant);
         const double angle = std::atan2(m12, m11);
-        QString text;
+        std::string text;
+        const auto step = [&](const char* name, std::initializer_list<double> numbers) {
+            if (!text.empty())
+                text += ' ';
+            text += name;
+            text += '(';
+            for (const double number : numbers) {
+                if (text.back() != '(')
+                    text += ' ';
+                appendSVGCoordinate(text, number);
+            }
+            text += ')';
+        };
         if (tX != 0 || tY != 0)
-            text += QStringLiteral("translate(%1 %2) ").arg(KMCreateStringForSVGCoordinate(tX), KMCreateStringForSVGCoordinate(tY));
+            step("translate", {tX, tY});
         if (std::abs(angle) > kFloatEpsilon)
-            text += QStringLiteral("rotate(%1) ").arg(KMCreateStringForSVGCoordinate(angle * kDegreesPerRadian));
+            step("rotate", {angle * kDegreesPerRadian});
         if (std::abs(scale - 1) > kFloatEpsilon)
-            text += QStringLiteral("scale(%1) ").arg(KMCreateStringForSVGCoordinate(scale));
-        text.chop(text.isEmpty() ? 0 : 1);
-        return text;
+            step("scale", {scale});
+        return QString::fromLatin1(text.data(), qsizetype(text.size()));
     }
     return QStringLiteral("matrix(") + retainedAttributeStringFromCoordinates(QStringLiteral(" "), {m11, m12, m21, m22, tX, tY})
            + QLatin1Char(')');
@@ -281,13 +387,15 @@ QString css2Representation(const Color& color)
     writeColorComponent(pairs[0], float(rgb->redComponent()));
     writeColorComponent(pairs[1], float(rgb->greenComponent()));
     writeColorComponent(pairs[2], float(rgb->blueComponent()));
-    QString hex(QLatin1Char('#'));
+    char digits[7] = {'#'};
+    qsizetype length = 1;
     const bool shortForm = pairs[0][0] == pairs[0][1] && pairs[1][0] == pairs[1][1] && pairs[2][0] == pairs[2][1];
     for (const auto& pair : pairs) {
-        hex += QLatin1Char(pair[0]);
+        digits[length++] = pair[0];
         if (!shortForm)
-            hex += QLatin1Char(pair[1]);
+            digits[length++] = pair[1];
     }
+    const QString hex = QString::fromLatin1(digits, length);
     if (const auto nicknames = svgColorNicknames(QStringLiteral("hex"))) {
         const QVariant nickname = nicknames->value(hex);
         if (nickname.typeId() == QMetaType::QString)

@@ -1,11 +1,13 @@
 #pragma once
 // The one number format and colour vocabulary of the SVG writer: coordinates, lengths with
 // units, path data, transform lists and colour texts.
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
+#include <string>
 
 class BezierPath;
 class Color;
@@ -20,8 +22,8 @@ void KMAppendSVGCoordinate(QString& out, double number);
 // largest whole SVG unit that carries it exactly.
 QString KMStringForSVGLength(double length, unsigned unitCode);
 
-void setAttributeFromNumber(XMLMakerElement* element, const QString& name, float number);
-void setAttributesFromPoint(XMLMakerElement* element, const QString& xName, const QString& yName, float x, float y);
+void setAttributeFromNumber(XMLMakerElement* element, QAnyStringView name, float number);
+void setAttributesFromPoint(XMLMakerElement* element, QAnyStringView xName, QAnyStringView yName, float x, float y);
 QString retainedAttributeStringFromCoordinates(const QString& separator, std::initializer_list<double> numbers);
 void setViewBox(XMLMakerElement* element, float x, float y, float width, float height);
 // " x y" appended to the text.
@@ -29,6 +31,8 @@ void appendCoordinates(QString& text, double x, double y);
 
 // Absolute path data; a move left after the last close is dropped.
 QString svgRepresentation(const BezierPath& path);
+// The same as ASCII bytes, as the element's attribute takes them.
+std::string svgPathData(const BezierPath& path);
 // translate/rotate/scale when the transform is a uniform rotation and scale, else matrix(...).
 QString svgRepresentation(const QTransform& transform);
 // "#rgb" or "#rrggbb" (or the named-colour table's text); null when the colour has no RGB form.

@@ -6,6 +6,8 @@
 #include "export/XMLTreeNode.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 class XMLCFXMLTreeSink : public XMLSink {
 public:
@@ -19,27 +21,31 @@ public:
     XMLTreeNode* currentTreeNode() const { return m_currentEltTree; }
     // The text form of the whole tree.
     QByteArray xmlData() const;
-    void addCFXMLNode(std::shared_ptr<XMLTreeNode> node);
+    // Appends a node whose text (UTF-8) is written exactly as given.
+    void addCFXMLNode(XMLTreeNode::Kind kind, QByteArrayView text);
 
     void close() override;
     XMLMaker* addEOL() override;
     void addXMLDeclaration() override;
     void addDoctype(const QString& name, const QString& publicID, const QString& systemID) override;
     void beginOpenChild(XMLMakerElement* child, XMLMaker* parent) override;
-    void finishOpenChild(XMLMakerElement* child, const QStringList& names, const QStringList& values,
-                         bool empty) override;
+    void finishOpenChild(XMLMakerElement* child, const XMLPendingAttributes& attributes, bool empty) override;
     void closeOpenChild(XMLMakerElement* child) override;
-    void addStringOfAsComment(const QString& text, XMLMaker* of, bool asComment) override;
+    void addStringOfAsComment(QAnyStringView text, XMLMaker* of, bool asComment) override;
 
-    // The escaping, exposed for the writers that build values themselves.
-    static QString escapedAttributeValue(const QString& value);
-    static QString escapedText(const QString& text, bool asComment);
+    // The escaping, on UTF-8: out gets the value with its quotes, or the text (a comment's
+    // without its markup).
+    static void appendEscapedAttributeValue(std::string& out, std::string_view value);
+    static void appendEscapedText(std::string& out, std::string_view text, bool asComment);
 
 private:
     void requireOpen() const;
 
     std::shared_ptr<XMLTreeNode> m_topNode;
+    XMLTree* m_tree;
     XMLTreeNode* m_currentEltTree;
     XMLMaker* m_currentElt;
+    // The UTF-8 of the text being added, before it is escaped into the tree.
+    std::string m_text;
     bool m_closed = false;
 };

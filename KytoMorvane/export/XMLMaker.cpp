@@ -4,13 +4,95 @@
 
 #include "KytoBase/KBAssert.h"
 
+#include <algorithm>
+
 const QString NSGenericException = QStringLiteral("NSGenericException");
 
 namespace {
 
-constexpr qsizetype kTypicalAttributeCount = 8;
+constexpr size_t kASCIIPiece = 128; // characters
 
 } // namespace
+
+void appendXMLUtf8(std::string& out, QAnyStringView text)
+{
+    text.visit([&out](auto view) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QUtf8StringView>) {
+            out.append(reinterpret_cast<const char*>(view.data()), size_t(view.size()));
+        } else if constexpr (std::is_same_v<View, QLatin1StringView>) {
+            // Names and numbers are ASCII: copied as they stand up to the first byte that is not.
+            const char* bytes = view.data();
+            const auto ascii = std::find_if(bytes, bytes + view.size(), [](char c) { return uchar(c) >= 0x80; });
+            out.append(bytes, size_t(ascii - bytes));
+            for (const char c : QLatin1StringView(ascii, bytes + view.size())) {
+                const auto byte = uchar(c);
+                if (byte < 0x80) {
+                    out += c;
+                } else {
+                    out += char(0xC0 | byte >> 6);
+                    out += char(0x80 | (byte & 0x3F));
+                }
+            }
+        } else {
+            const qsizetype n = view.size();
+            const char16_t* units = view.utf16();
+            // Nearly all text written is ASCII: narrowed a piece at a time, each piece appended
+            // whole, up to the first unit that is not.
+            qsizetype i = 0;
+            while (i < n && units[i] < 0x80) {
+                char piece[kASCIIPiece];
+                size_t length = 0;
+                for (; i < n && length < kASCIIPiece && units[i] < 0x80; ++i)
+                    piece[length++] = char(units[i]);
+                out.append(piece, length);
+            }
+            for (; i < n; ++i) {
+                const char32_t unit = units[i];
+                if (unit < 0x80) {
+                    out += char(unit);
+                } else if (unit < 0x800) {
+                    out += char(0xC0 | unit >> 6);
+                    out += char(0x80 | (unit & 0x3F));
+                } else if (!QChar::isSurrogate(unit)) {
+                    out += char(0xE0 | unit >> 12);
+                    out += char(0x80 | (unit >> 6 & 0x3F));
+                    out += char(0x80 | (unit & 0x3F));
+                } else if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+                    const char32_t code = QChar::surrogateToUcs4(char16_t(unit), units[++i]);
+                    out += char(0xF0 | code >> 18);
+                    out += char(0x80 | (code >> 12 & 0x3F));
+                    out += char(0x80 | (code >> 6 & 0x3F));
+                    out += char(0x80 | (code & 0x3F));
+                }
+            }
+        }
+    });
+}
+
+void XMLPendingAttributes::add(const XMLMakerElement* owner, QAnyStringView prefix, QAnyStringView name,
+                               QAnyStringView value)
+{
+    Attribute attribute{owner, quint32(m_bytes.size()), 0, 0};
+    if (!prefix.isEmpty()) {
+        appendXMLUtf8(m_bytes, prefix);
+        m_bytes += ':';
+    }
+    appendXMLUtf8(m_bytes, name);
+    attribute.valueStart = quint32(m_bytes.size());
+    appendXMLUtf8(m_bytes, value);
+    attribute.valueEnd = quint32(m_bytes.size());
+    m_attributes.push_back(attribute);
+}
+
+void XMLPendingAttributes::forget(const XMLMakerElement* owner)
+{
+    std::erase_if(m_attributes, [owner](const Attribute& attribute) { return attribute.owner == owner; });
+    // The bytes of another pending element (only when a caller opens an element in a closed one)
+    // stay where they are until it is written too.
+    if (m_attributes.empty())
+        m_bytes.clear();
+}
 
 XMLMaker::~XMLMaker() = default;
 
@@ -49,12 +131,12 @@ void XMLMaker::close()
     if (m_openChild)
         m_openChild->close();
     if (!wasPending) {
-        if (auto* element = dynamic_cast<XMLMakerElement*>(this))
+        if (XMLMakerElement* element = asElement())
             target()->closeOpenChild(element);
     }
 }
 
-XMLMaker* XMLMaker::addContent(const QString& text, bool asComment)
+XMLMaker* XMLMaker::addContent(QAnyStringView text, bool asComment)
 {
     if (m_openChild)
         KBRaise(NSGenericException, QStringLiteral("Attempting to add content to %1 while child <%2> is open")
@@ -64,19 +146,19 @@ XMLMaker* XMLMaker::addContent(const QString& text, bool asComment)
     return this;
 }
 
-XMLMaker* XMLMaker::addString(const QString& text)
+XMLMaker* XMLMaker::addString(QAnyStringView text)
 {
     return addContent(text, false);
 }
 
-XMLMaker* XMLMaker::addComment(const QString& text)
+XMLMaker* XMLMaker::addComment(QAnyStringView text)
 {
     return addContent(text, true);
 }
 
 XMLMaker* XMLMaker::addEOL()
 {
-    return addString(QStringLiteral("\n"));
+    return addString(QLatin1StringView("\n"));
 }
 
 QString XMLMaker::prefixForNamespace(const QString& xmlns, const QString&)
@@ -122,29 +204,27 @@ XMLMakerElement::XMLMakerElement(XMLMaker* parent, XMLSink* target)
 {
 }
 
-XMLMakerElement::~XMLMakerElement() = default;
+XMLMakerElement::~XMLMakerElement()
+{
+    // Only when a sink is torn down with elements still open.
+    if (m_pending)
+        m_target->pendingAttributes().forget(this);
+}
 
-XMLMakerElement* XMLMakerElement::addAttribute(const QString& name, const QString& value)
+XMLMakerElement* XMLMakerElement::addAttribute(QAnyStringView name, QAnyStringView value)
 {
     // A start tag already written cannot take more attributes.
-    if (!m_pending)
-        return this;
-    if (m_attributeNames.isEmpty()) {
-        // Most elements written take a handful of attributes: one allocation each list.
-        m_attributeNames.reserve(kTypicalAttributeCount);
-        m_attributeValues.reserve(kTypicalAttributeCount);
-    }
-    m_attributeNames.append(name);
-    m_attributeValues.append(value);
+    if (m_pending)
+        m_target->pendingAttributes().add(this, QAnyStringView(), name, value);
     return this;
 }
 
-XMLMakerElement* XMLMakerElement::addAttribute(const QString& localName, const QString& xmlns, const QString& value)
+XMLMakerElement* XMLMakerElement::addAttribute(QAnyStringView localName, const QString& xmlns, QAnyStringView value)
 {
     const QString prefix = prefixForNamespace(xmlns, QString());
-    if (prefix.isNull())
-        return this;
-    return addAttribute(prefix.isEmpty() ? localName : prefix + QLatin1Char(':') + localName, value);
+    if (!prefix.isNull() && m_pending)
+        m_target->pendingAttributes().add(this, prefix, localName, value);
+    return this;
 }
 
 void XMLMakerElement::close()
@@ -167,7 +247,7 @@ QString XMLMakerElement::prefixForNamespace(const QString& xmlns, const QString&
     if (!m_pending)
         return QString();
     const QString prefix = m_target->assignPrefixForNamespace(xmlns, hint);
-    addAttribute(QStringLiteral("xmlns:") + prefix, xmlns);
+    m_target->pendingAttributes().add(this, QLatin1StringView("xmlns"), prefix, xmlns);
     bindNamespace(xmlns, prefix);
     return prefix;
 }
@@ -194,8 +274,8 @@ bool XMLMakerElement::maybeFinishOpening(bool empty)
     if (!m_pending)
         return false;
     m_pending = false;
-    const QStringList names = std::exchange(m_attributeNames, {});
-    const QStringList values = std::exchange(m_attributeValues, {});
-    m_target->finishOpenChild(this, names, values, empty);
+    XMLPendingAttributes& attributes = m_target->pendingAttributes();
+    m_target->finishOpenChild(this, attributes, empty);
+    attributes.forget(this);
     return true;
 }

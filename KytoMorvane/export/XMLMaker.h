@@ -5,11 +5,14 @@
 #include "KytoFoundation/KFObject.h"
 #include "KytoFoundation/Ref.h"
 
+#include <QAnyStringView>
 #include <QHash>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 class XMLMakerElement;
 class XMLSink;
@@ -31,8 +34,8 @@ public:
     // Finishes this maker's element (as an empty element when nothing was added), closing its
     // open child first.
     virtual void close();
-    XMLMaker* addString(const QString& text);
-    XMLMaker* addComment(const QString& text);
+    XMLMaker* addString(QAnyStringView text);
+    XMLMaker* addComment(QAnyStringView text);
     virtual XMLMaker* addEOL();
 
     // The prefix bound for the namespace; null when none can be had any more.
@@ -50,11 +53,12 @@ public:
 protected:
     XMLMaker() = default;
     virtual QString makerName() const;
+    virtual XMLMakerElement* asElement() { return nullptr; }
     // Null until the maker has bindings of its own; then shared with its parent until changed.
     std::optional<XMLNamespaceBindings> m_namespaceBindings;
 
 private:
-    XMLMaker* addContent(const QString& text, bool asComment);
+    XMLMaker* addContent(QAnyStringView text, bool asComment);
 
     Ref<XMLMakerElement> m_openChild;
 };
@@ -65,8 +69,9 @@ public:
     XMLMakerElement(XMLMaker* parent, XMLSink* target);
     ~XMLMakerElement() override;
 
-    XMLMakerElement* addAttribute(const QString& name, const QString& value);
-    XMLMakerElement* addAttribute(const QString& localName, const QString& xmlns, const QString& value);
+    // Names and values of any string kind: they are kept as UTF-8 until the start tag is written.
+    XMLMakerElement* addAttribute(QAnyStringView name, QAnyStringView value);
+    XMLMakerElement* addAttribute(QAnyStringView localName, const QString& xmlns, QAnyStringView value);
 
     const QString& name() const { return m_elementName; }
     void setName(const QString& name) { m_elementName = name; }
@@ -82,12 +87,45 @@ public:
 
 protected:
     QString makerName() const override { return m_elementName; }
+    XMLMakerElement* asElement() override { return this; }
 
 private:
     XMLMaker* m_nonretainedParent;
     Ref<XMLSink> m_target;
     QString m_elementName;
     bool m_pending = true;
-    QStringList m_attributeNames;
-    QStringList m_attributeValues;
 };
+
+// The attributes of the elements whose start tags are pending, kept by their sink: names and
+// values as UTF-8 in one byte array, in the order added. A sink has one pending element at a
+// time (opening a child finishes its parent's start tag), so the store is emptied as each start
+// tag is written and its bytes are reused: no list of strings per element.
+class XMLPendingAttributes {
+public:
+    struct Attribute {
+        const XMLMakerElement* owner;
+        quint32 nameStart;
+        quint32 valueStart;
+        quint32 valueEnd;
+    };
+
+    // The name is prefix, ":" and name when the prefix is not empty.
+    void add(const XMLMakerElement* owner, QAnyStringView prefix, QAnyStringView name, QAnyStringView value);
+    // Calls visit(name, value) for each attribute of owner, as UTF-8 views, in order.
+    template <typename Visit>
+    void forEach(const XMLMakerElement* owner, Visit&& visit) const
+    {
+        for (const Attribute& attribute : m_attributes)
+            if (attribute.owner == owner)
+                visit(std::string_view(m_bytes).substr(attribute.nameStart, attribute.valueStart - attribute.nameStart),
+                      std::string_view(m_bytes).substr(attribute.valueStart, attribute.valueEnd - attribute.valueStart));
+    }
+    void forget(const XMLMakerElement* owner);
+
+private:
+    std::vector<Attribute> m_attributes;
+    std::string m_bytes;
+};
+
+// Appends the text as UTF-8; an unpaired surrogate, which UTF-8 cannot carry, is left out.
+void appendXMLUtf8(std::string& out, QAnyStringView text);

@@ -52,7 +52,7 @@ void XMLSink::beginOpenChild(XMLMakerElement*, XMLMaker*)
     KBRequestConcreteImplementation("XMLSink", "beginOpenChild:of:");
 }
 
-void XMLSink::finishOpenChild(XMLMakerElement*, const QStringList&, const QStringList&, bool)
+void XMLSink::finishOpenChild(XMLMakerElement*, const XMLPendingAttributes&, bool)
 {
     KBRequestConcreteImplementation("XMLSink", "finishOpenChild:attributes:values:empty:");
 }
@@ -62,7 +62,7 @@ void XMLSink::closeOpenChild(XMLMakerElement*)
     KBRequestConcreteImplementation("XMLSink", "closeOpenChild:");
 }
 
-void XMLSink::addStringOfAsComment(const QString&, XMLMaker*, bool)
+void XMLSink::addStringOfAsComment(QAnyStringView, XMLMaker*, bool)
 {
     KBRequestConcreteImplementation("XMLSink", "addString:of:asComment:");
 }

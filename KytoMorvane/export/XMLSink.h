@@ -19,11 +19,14 @@ public:
     // A binding declared outside this sink (on an ancestor of its tree).
     void learnAncestralNamespace(const QString& xmlns, const QString& prefix);
 
+    // Where the elements of this sink keep their attributes until their start tags are written.
+    XMLPendingAttributes& pendingAttributes() { return m_pendingAttributes; }
+
     virtual void beginOpenChild(XMLMakerElement* child, XMLMaker* parent);
-    virtual void finishOpenChild(XMLMakerElement* child, const QStringList& names, const QStringList& values,
-                                 bool empty);
+    // The child's attributes are those of attributes that it owns.
+    virtual void finishOpenChild(XMLMakerElement* child, const XMLPendingAttributes& attributes, bool empty);
     virtual void closeOpenChild(XMLMakerElement* child);
-    virtual void addStringOfAsComment(const QString& text, XMLMaker* of, bool asComment);
+    virtual void addStringOfAsComment(QAnyStringView text, XMLMaker* of, bool asComment);
     virtual void addXMLDeclaration();
     virtual void addDoctype(const QString& name, const QString& publicID, const QString& systemID);
 
@@ -34,4 +37,5 @@ private:
     quint32 m_namespacePrefixNextUniqueID = 1;
     QSet<QString> m_knownNamespacePrefixes;
     XMLNamespaceBindings m_knownNamespaceBindings;
+    XMLPendingAttributes m_pendingAttributes;
 };

@@ -1,57 +1,82 @@
 #include "export/XMLTreeNode.h"
 
-XMLTreeNode::XMLTreeNode(Kind kind, QString name, QString value)
-    : m_kind(kind), m_name(std::move(name)), m_value(std::move(value))
+XMLTree::XMLTree() : m_root(newNode())
 {
+    m_root->m_kind = XMLTreeNode::Kind::DocumentFragment;
 }
 
-XMLTreeNode* XMLTreeNode::appendChild(std::shared_ptr<XMLTreeNode> child)
+XMLTreeNode* XMLTree::newNode()
 {
-    child->m_parent = this;
-    m_children.push_back(std::move(child));
-    return m_children.back().get();
+    if (m_usedInLastBlock == kNodesPerBlock) {
+        m_blocks.push_back(std::make_unique<XMLTreeNode[]>(kNodesPerBlock));
+        m_usedInLastBlock = 0;
+    }
+    XMLTreeNode* node = &m_blocks.back()[m_usedInLastBlock++];
+    node->m_tree = this;
+    return node;
+}
+
+std::shared_ptr<XMLTreeNode> XMLTree::share(const XMLTreeNode* node)
+{
+    return std::shared_ptr<XMLTreeNode>(shared_from_this(), const_cast<XMLTreeNode*>(node));
+}
+
+XMLTreeNode* XMLTree::appendNode(XMLTreeNode* parent, XMLTreeNode::Kind kind, size_t start, size_t nameStart,
+                                  size_t nameEnd, bool isEmpty)
+{
+    XMLTreeNode* node = newNode();
+    node->m_kind = kind;
+    node->m_isEmpty = isEmpty;
+    node->m_start = quint32(start);
+    node->m_nameStart = quint32(nameStart);
+    node->m_nameEnd = quint32(nameEnd);
+    node->m_end = quint32(m_bytes.size());
+    node->m_firstDeclaration = quint32(m_declarations.size());
+    node->m_parent = parent;
+    if (parent->m_lastChild)
+        parent->m_lastChild->m_next = node;
+    else
+        parent->m_firstChild = node;
+    parent->m_lastChild = node;
+    return node;
+}
+
+void XMLTree::addNamespaceDeclaration(XMLTreeNode* element, QString name, QString value)
+{
+    if (element->m_declarationCount == 0)
+        element->m_firstDeclaration = quint32(m_declarations.size());
+    m_declarations.emplace_back(std::move(name), std::move(value));
+    ++element->m_declarationCount;
+}
+
+std::shared_ptr<XMLTreeNode> XMLTreeNode::makeDocumentFragment()
+{
+    auto tree = std::make_shared<XMLTree>();
+    return tree->share(tree->root());
+}
+
+QString XMLTreeNode::name() const
+{
+    return QString::fromUtf8(m_tree->bytes().data() + m_nameStart, qsizetype(m_nameEnd - m_nameStart));
+}
+
+QByteArrayView XMLTreeNode::storedText() const
+{
+    if (m_kind != Kind::Text && m_kind != Kind::Whitespace && m_kind != Kind::Comment)
+        return {};
+    return QByteArrayView(m_tree->bytes().data() + m_start, qsizetype(m_end - m_start));
+}
+
+std::span<const XMLTreeNode::NamespaceDeclaration> XMLTreeNode::namespaceDeclarations() const
+{
+    return std::span<const NamespaceDeclaration>(m_tree->m_declarations).subspan(m_firstDeclaration, m_declarationCount);
 }
 
 std::shared_ptr<XMLTreeNode> XMLTreeNode::sharedChild(const XMLTreeNode* child) const
 {
-    for (const auto& each : m_children)
-        if (each.get() == child)
-            return each;
-    return nullptr;
-}
-
-namespace {
-
-// Appends the text as UTF-8; the documents written are nearly all ASCII, copied as they stand.
-void appendUtf8(QByteArray& out, QStringView text)
-{
-    const qsizetype start = out.size();
-    out.resize(start + text.size());
-    char* to = out.data() + start;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit >= 0x80) {
-            out.truncate(start + i);
-            out += text.mid(i).toUtf8();
-            return;
-        }
-        to[i] = char(unit);
-    }
-}
-
-} // namespace
-
-void XMLTreeNode::appendAttribute(const QString& name, const QString& escapedValue)
-{
-    const char quote = escapedValue.contains(QLatin1Char('"')) ? '\'' : '"';
-    attributeText += ' ';
-    appendUtf8(attributeText, name);
-    attributeText += '=';
-    attributeText += quote;
-    appendUtf8(attributeText, escapedValue);
-    attributeText += quote;
-    if (name.startsWith(QLatin1String("xmlns")) && (name.size() == 5 || name.at(5) == QLatin1Char(':')))
-        namespaceDeclarations.emplace_back(name, escapedValue);
+    if (!child || child->m_parent != this)
+        return nullptr;
+    return m_tree->share(child);
 }
 
 QByteArray XMLTreeNode::xmlData() const
@@ -63,59 +88,23 @@ QByteArray XMLTreeNode::xmlData() const
 
 void XMLTreeNode::write(QByteArray& out) const
 {
-    const auto writeChildren = [&] {
-        for (const auto& child : m_children)
-            child->write(out);
-    };
-    switch (m_kind) {
-    case Kind::DocumentFragment:
-        writeChildren();
-        break;
-    case Kind::Element:
-        out += '<';
-        appendUtf8(out, m_name);
-        out += attributeText;
-        if (isEmpty && m_children.empty()) {
-            out += "/>";
-            break;
+    // Instructions, document types, texts and comments are stored whole, as written; an
+    // element's start tag lacks only its closing bracket.
+    const char* bytes = m_tree->bytes().data();
+    if (m_kind != Kind::DocumentFragment)
+        out.append(bytes + m_start, qsizetype(m_end - m_start));
+    if (m_kind == Kind::Element) {
+        if (m_isEmpty && !m_firstChild) {
+            out.append("/>", 2);
+            return;
         }
-        out += '>';
-        writeChildren();
-        out += "</";
-        appendUtf8(out, m_name);
-        out += '>';
-        break;
-    case Kind::ProcessingInstruction:
-        out += "<?";
-        appendUtf8(out, m_name);
-        out += ' ';
-        appendUtf8(out, m_value);
-        out += "?>";
-        break;
-    case Kind::DocumentType:
-        out += "<!DOCTYPE ";
-        appendUtf8(out, m_name);
-        if (!publicID.isEmpty()) {
-            out += " PUBLIC \"";
-            appendUtf8(out, publicID);
-            out += "\" \"";
-            appendUtf8(out, systemID);
-            out += '"';
-        } else if (!systemID.isEmpty()) {
-            out += " SYSTEM \"";
-            appendUtf8(out, systemID);
-            out += '"';
-        }
-        out += '>';
-        break;
-    case Kind::Text:
-    case Kind::Whitespace:
-        appendUtf8(out, m_value);
-        break;
-    case Kind::Comment:
-        out += "<!--";
-        appendUtf8(out, m_value);
-        out += "-->";
-        break;
+        out.append('>');
+    }
+    for (const XMLTreeNode* child = m_firstChild; child; child = child->m_next)
+        child->write(out);
+    if (m_kind == Kind::Element) {
+        out.append("</", 2);
+        out.append(bytes + m_nameStart, qsizetype(m_nameEnd - m_nameStart));
+        out.append('>');
     }
 }

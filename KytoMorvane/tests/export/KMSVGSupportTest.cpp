@@ -9,8 +9,12 @@
 
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iomanip>
 
 #include <gtest/gtest.h>
 
@@ -167,4 +171,32 @@ TEST(KMSVGSupport, CoordinatesAreTheShortestTextThatReadsBack)
         float back = 0;
         EXPECT_TRUE(KFFloatFromString(text, &back) && back == value) << text.toStdString();
     }
+}
+
+// Every coordinate is %g's text at the least precision that reads back as the same float, and
+// never under six digits: byte for byte, across the magnitudes drawings use and their edges.
+TEST(KMSVGSupport, CoordinatesAreGeneralFormAtTheLeastPrecisionThatReadsBack)
+{
+    const auto reference = [](float value) {
+        char text[64];
+        for (int digits = 1;; ++digits) {
+            std::snprintf(text, sizeof text, "%.*g", std::max(digits, 6), double(value));
+            if (float(std::strtod(text, nullptr)) == value || digits == 9)
+                return QString::fromLatin1(text);
+        }
+    };
+    QList<float> values = {1e-4f, 9.99999e-5f, 1.00001e-4f, 0.000123456789f, 999999.94f, 1234567.5f, 9999999.0f,
+                           16.671875f, 87.94111f, -126.302086f, 0.0625f, 8388607.5f, 0.1f, 3.0517578e-05f};
+    for (int power = -20; power <= 24; ++power) {
+        const float edge = std::ldexp(1.0f, power);
+        values << edge << std::nextafter(edge, 0.0f) << std::nextafter(edge, 2 * edge) << -edge;
+    }
+    quint32 state = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        // Log-uniform from 1e-5 to 1e8.
+        values << float(std::pow(10.0, -5 + 13.0 * (state >> 8) / double(1 << 24))) * ((state & 1) ? -1.0f : 1.0f);
+    }
+    for (const float value : std::as_const(values))
+        ASSERT_EQ(KMCreateStringForSVGCoordinate(value), reference(value)) << std::setprecision(9) << value;
 }

@@ -166,3 +166,144 @@ TEST(XMLMaker, CallerErrorsRaiseWithBothNames)
     auto bare = makeRef<XMLSink>();
     EXPECT_THROW(bare->openElement(QStringLiteral("x")), std::logic_error);
 }
+
+// Names, values and texts reach the tree as UTF-8 in whichever string kind the caller has, and
+// the escaping works on those bytes: every special byte and every length of UTF-8 sequence.
+TEST(XMLMaker, EscapingOnUTF8BytesKeepsEveryCharacterXMLCanCarry)
+{
+    struct Case {
+        QString value;
+        const char* attribute; // as written, with its quotes
+        const char* text;
+        // The value as UTF-8 where it is not the value's own (which has no lone halves).
+        const char* utf8 = nullptr;
+    };
+    const Case cases[] = {
+        {QStringLiteral("&<>\"'"), "\"&amp;&lt;>&quot;'\"", "&amp;&lt;&gt;\"'"},
+        {QStringLiteral("a\"b"), "'a\"b'", "a\"b"},
+        {QStringLiteral("a'b"), "\"a'b\"", "a'b"},
+        {QStringLiteral("\t\n\r"), "\"\t\n\r\"", "\t\n\r"},
+        // Two-, three- and four-byte sequences stay; the two non-characters and lone halves go.
+        {QStringView(u"\x00E9\x20AC\xD83D\xDE00\xFFFD\xD7FF\xE000").toString(),
+         "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD\xED\x9F\xBF\xEE\x80\x80\"",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD\xED\x9F\xBF\xEE\x80\x80"},
+        {QStringView(u"x\xFFFEy\xFFFFz\xDC00!\xD800").toString(), "\"xyz!\"", "xyz!",
+         "x\xEF\xBF\xBEy\xEF\xBF\xBFz\xED\xB0\x80!\xED\xA0\x80"},
+        {QStringView(u"\x0001\x001F&\x007F").toString(), "\"&amp;\x7F\"", "&amp;\x7F"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray utf8 = c.utf8 ? QByteArray(c.utf8) : c.value.toUtf8();
+        for (int kind = 0; kind < 2; ++kind) {
+            auto sink = makeRef<XMLCFXMLTreeSink>();
+            auto root = sink->openElement(QStringLiteral("r"));
+            if (kind == 0) {
+                root->addAttribute(QStringLiteral("v"), c.value);
+                root->addString(c.value);
+            } else {
+                root->addAttribute("v", QUtf8StringView(utf8));
+                root->addString(QUtf8StringView(utf8));
+            }
+            root->close();
+            sink->close();
+            EXPECT_EQ(sink->xmlData(), QByteArray("<r v=") + c.attribute + '>' + c.text + "</r>")
+                << qPrintable(c.value.toHtmlEscaped()) << " kind " << kind;
+            EXPECT_TRUE(isWellFormed(QString::fromUtf8(sink->xmlData())));
+        }
+    }
+
+    // Latin-1 text past ASCII, and names past ASCII, are written as UTF-8.
+    auto sink = makeRef<XMLCFXMLTreeSink>();
+    auto root = sink->openElement(QStringView(u"caf\x00E9").toString());
+    root->addAttribute(QLatin1StringView("na\xEFve"), QLatin1StringView("d\xE9j\xE0"));
+    root->addComment(QLatin1StringView("\xA0--\xFF-"));
+    root->close();
+    sink->close();
+    EXPECT_EQ(sink->xmlData(), QByteArray("<caf\xC3\xA9 na\xC3\xAFve=\"d\xC3\xA9j\xC3\xA0\"><!--\xC2\xA0- -\xC3\xBF- --></caf\xC3\xA9>"));
+}
+
+// Whatever a document holds, a parser reads back exactly the characters XML can carry.
+TEST(XMLMaker, EveryCharacterReadsBackThroughAParser)
+{
+    QString all;
+    for (char16_t unit = 1; unit < 0x100; ++unit)
+        all += QChar(unit);
+    all += QStringView(u"\x0394\x20AC\xFFFD\xFFFE\xFFFF\xD83D\xDE00\xDBFF");
+    QString carried;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const char16_t unit = all.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < all.size() && all.at(i + 1).isLowSurrogate()) {
+            carried += all.mid(i++, 2);
+        } else if ((unit >= 0x20 || unit == 0x9 || unit == 0xA || unit == 0xD) && unit != 0xFFFE && unit != 0xFFFF
+                   && !QChar::isSurrogate(unit)) {
+            carried += QChar(unit);
+        }
+    }
+    auto sink = makeRef<XMLCFXMLTreeSink>();
+    auto root = sink->openElement(QStringLiteral("r"));
+    root->addAttribute(QStringLiteral("v"), all);
+    root->addString(all);
+    root->addComment(all);
+    root->close();
+    sink->close();
+    QXmlStreamReader reader(sink->xmlData());
+    ASSERT_TRUE(reader.readNextStartElement());
+    // A parser reads a return as a line end, and white space in an attribute value as spaces.
+    QString spaced = carried;
+    spaced.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    spaced.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    EXPECT_EQ(reader.attributes().value(QStringLiteral("v")).toString(), spaced);
+    QString text;
+    while (reader.readNext() == QXmlStreamReader::Characters)
+        text += reader.text();
+    EXPECT_EQ(text, QString(carried).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    EXPECT_EQ(reader.tokenType(), QXmlStreamReader::Comment);
+    while (!reader.atEnd())
+        reader.readNext();
+    EXPECT_FALSE(reader.hasError()) << qPrintable(reader.errorString());
+}
+
+// The document's sink and the definitions' sink write into one tree in turns: an element of one
+// keeps its pending attributes, in order, while the other writes whole elements.
+TEST(XMLMaker, TwoSinksOnOneTreeKeepEachElementsAttributes)
+{
+    const QString svg = QStringLiteral("http://www.w3.org/2000/svg");
+    const QString odd = QStringLiteral("urn:a&b<c");
+    auto document = makeRef<XMLCFXMLTreeSink>();
+    auto root = document->openElement(QStringLiteral("svg"), svg, svg);
+    root->prefixForNamespace(odd, QStringLiteral("o"));
+    auto defs = root->openElement(QStringLiteral("defs"));
+    defs->addString(QString());
+    defs->close();
+    XMLTreeNode* rootNode = document->currentTreeNode();
+    auto definitions = makeRef<XMLCFXMLTreeSink>(rootNode->sharedChild(rootNode->lastChild()));
+    definitions->learnAncestralNamespaces();
+
+    auto shape = root->openElement(QStringLiteral("path"));
+    shape->addAttribute("d", "M 0 0");
+    auto marker = definitions->openElement(QStringLiteral("marker"), svg, svg);
+    marker->addAttribute(QStringLiteral("id"), QStringLiteral("m"));
+    // Learnt from the ancestor as declared, not as escaped: no second declaration.
+    marker->addAttribute(QStringLiteral("k"), odd, QStringLiteral("1"));
+    marker->openElement(QStringLiteral("g"))->addAttribute("fill", "none");
+    marker->openChild()->close();
+    marker->close();
+    shape->addAttribute("marker-end", "url(#m)");
+    shape->close();
+    definitions->close();
+    root->close();
+    document->close();
+    EXPECT_EQ(document->xmlData(), QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:o=\"urn:a&amp;b&lt;c\">"
+                                              "<defs><marker id=\"m\" o:k=\"1\"><g fill=\"none\"/></marker></defs>"
+                                              "<path d=\"M 0 0\" marker-end=\"url(#m)\"/></svg>"));
+    // The nodes handed out keep the tree: the definitions' node outlives both sinks.
+    const std::shared_ptr<XMLTreeNode> kept = rootNode->sharedChild(rootNode->firstChild());
+    definitions = {};
+    document = {};
+    root = {};
+    defs = {};
+    shape = {};
+    marker = {};
+    EXPECT_EQ(kept->name(), QStringLiteral("defs"));
+    EXPECT_EQ(kept->xmlData(), QByteArray("<defs><marker id=\"m\" o:k=\"1\"><g fill=\"none\"/></marker></defs>"));
+    EXPECT_FALSE(kept->sharedChild(kept.get()));
+}
