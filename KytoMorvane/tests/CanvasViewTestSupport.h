@@ -14,8 +14,11 @@
 #include "Foundation/NotificationCenter.h"
 #include "KytoFoundation/Ref.h"
 
+#include <QEvent>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <functional>
 #include <memory>
@@ -46,6 +49,27 @@ inline int countPosts(const QString& name, const void* sender, const std::functi
     NotificationCenter::defaultCenter().removeObserver(&posted);
     return posted;
 }
+
+// What the view is asked to paint, frame after frame.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(GraphicView* view) : m_view(view) { view->installEventFilter(this); }
+    // Whether some of area (canvas units) was not painted.
+    bool leaves(const QRectF& area) const
+    {
+        return !(QRegion(m_view->convertRectToWidget(area).toAlignedRect()) - painted).isEmpty();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+    QRegion painted;
+
+private:
+    GraphicView* m_view;
+};
 
 // A document whose first canvas is shown in a canvas view of the given window size.
 struct ViewFixture {

@@ -439,12 +439,16 @@ private:
     void removeDependent(KMModel* dependent);
     void discardGraphicIcons(Graphic* graphic);
     // On a master canvas: change runs for every dependent canvas and the answer is YES.
-    bool forwardToDependents(const std::function<void(KMModel*)>& change);
+    // (A template, used in one file: every change of every graphic passes here.)
+    template <typename Change>
+    bool forwardToDependents(const Change& change);
     // Records graphic in the open batch; NO when it was recorded already.
     bool accumulate(Graphic* graphic);
     // Within a batch: the area (drawing reach) the graphic covered before its change, announced
     // with the other graphics' areas in one invalidation (a changed text is not laid out for it).
     void invalidateGraphicReach(Graphic* graphic);
+    // The graphics and where they now draw, in one invalidation.
+    void invalidateGraphicSet(const QSet<Graphic*>& graphics);
     // Takes the identifiers registered ahead for the graphics of a canvas being read, each under
     // its own, highest the largest (see GraphicIDsRegisteredAhead); false, taking nothing, where
     // a graphic of this canvas holds one of them already.

@@ -67,13 +67,20 @@ QHash<const KMModel*, PendingInvalidation>& pendingInvalidations()
     return *pending;
 }
 
-void postPendingInvalidation(KMModel* canvas)
+// Posts the graphics' area and, unless the caller announces them itself next, the graphics.
+void postPendingInvalidation(KMModel* canvas, bool withGraphics = true)
 {
     const auto found = pendingInvalidations().constFind(canvas);
     if (found == pendingInvalidations().cend())
         return;
     const PendingInvalidation pending = *found;
     pendingInvalidations().erase(found);
+    if (!withGraphics) {
+        if (!pending.area.isEmpty())
+            NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, canvas,
+                                                     {{DrawingBoundsNotificationKey, pending.area}});
+        return;
+    }
     if (pending.graphics.size() == 1) {
         postGraphicInvalidation(canvas, pending.graphics.first(), pending.area);
         return;
@@ -108,8 +115,12 @@ void KMModel::invalidateGraphicReach(Graphic* graphic)
 
 void KMModel::invalidateGraphics(const QList<Graphic*>& graphics)
 {
-    const KMGraphicSet set(graphics.begin(), graphics.end());
-    QVariantMap info{{GraphicsNotificationKey, graphicsVariant(set)}};
+    invalidateGraphicSet(KMGraphicSet(graphics.begin(), graphics.end()));
+}
+
+void KMModel::invalidateGraphicSet(const KMGraphicSet& graphics)
+{
+    QVariantMap info{{GraphicsNotificationKey, graphicsVariant(graphics)}};
     if (const QRectF area = unionOfDrawingBounds(graphics); !area.isEmpty())
         info.insert(DrawingBoundsNotificationKey, area);
     NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, this, info);
@@ -131,7 +142,8 @@ void KMModel::discardGraphicIcons(Graphic* graphic)
         layer->discardCachedIcon();
 }
 
-bool KMModel::forwardToDependents(const std::function<void(KMModel*)>& change)
+template <typename Change>
+bool KMModel::forwardToDependents(const Change& change)
 {
     // A master canvas announces nothing itself: each canvas showing its layer does. Only the
     // redisplay of a view showing the master canvas itself is asked of it, below.
@@ -218,20 +230,23 @@ void KMModel::flushGraphicChanges()
 {
     applyConstraints();
     m_isAccumulatingGraphicChanges = false;
-    postPendingInvalidation(this);
+    // Every graphic waiting is one of the batch's, which are all announced below with their
+    // changes: the first announcement need only say where they stood before (a view asked to
+    // redraw ten thousand changed texts twice would measure each twice).
+    postPendingInvalidation(this, false);
     if (m_accumulatedGraphics.isEmpty())
         return;
     const KMGraphicSet changed = m_accumulatedGraphics;
     const QList<Ref<Graphic>> hold = std::exchange(m_accumulatedHold, {});
     NotificationCenter::defaultCenter().post(GraphicsDidChangeNotification, this, {{GraphicsNotificationKey, graphicsVariant(changed)}});
-    invalidateGraphics(changed.values());
+    invalidateGraphicSet(changed);
     m_accumulatedGraphics.clear();
 }
 
 void KMModel::reInvalidateAccumulatedGraphics()
 {
     postPendingInvalidation(this);
-    invalidateGraphics(m_accumulatedGraphics.values());
+    invalidateGraphicSet(m_accumulatedGraphics);
 }
 
 void KMModel::graphicNeedsApplyConstraints(Graphic* graphic)

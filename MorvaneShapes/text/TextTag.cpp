@@ -7,8 +7,9 @@
 #include "KytoBase/KBAssert.h"
 #include "KytoFoundation/KFLocalizedString.h"
 
+#include <QStringView>
+
 #include <algorithm>
-#include <string_view>
 
 namespace TextTagDetail {
 
@@ -119,11 +120,18 @@ bool TextTag::hasPossibleTags(const AttributedString& text)
 
 bool TextTag::hasPossibleTags(const QString& text)
 {
-    // Asked of every text a document reads, nearly all without a tag: a plain scan of the units
-    // costs less than setting up the general string search.
-    const std::u16string_view units(QStringView(text).utf16(), size_t(text.size()));
-    const size_t start = units.find(u"<%");
-    return start != std::u16string_view::npos && units.find(u"%>", start + 2) != std::u16string_view::npos;
+    // Asked of every text a document reads and of every text changed, nearly all without a tag:
+    // the search for one unit runs over many units at a step, and only its hits are looked at
+    // further (the general string search costs more to set up than such a text costs to scan).
+    const QStringView units(text);
+    const auto pairFrom = [&units](QChar first, QChar second, qsizetype from) {
+        for (qsizetype at = units.indexOf(first, from); at >= 0 && at + 1 < units.size(); at = units.indexOf(first, at + 1))
+            if (units[at + 1] == second)
+                return at;
+        return qsizetype(-1);
+    };
+    const qsizetype start = pairFrom(u'<', u'%', 0);
+    return start >= 0 && pairFrom(u'%', u'>', start + 2) >= 0;
 }
 
 // ---- The registry ----------------------------------------------------------------------------------

@@ -6,6 +6,9 @@
 #include "AppKit/TextAttributeNames.h"
 #include "KytoBase/KBAssert.h"
 
+#include <algorithm>
+#include <optional>
+
 TextStorage::TextStorage(const QString& string, const TextAttributes& attributes)
     : m_contents(string, attributes)
 {
@@ -254,12 +257,16 @@ void TextStorage::processEditing()
         m_delegate->textStorageWillProcessEditing(this);
     const qsizetype start = std::clamp<qsizetype>(m_editedRange.location, 0, length());
     const NSRange clipped{start, std::clamp<qsizetype>(m_editedRange.length, 0, length() - start)};
-    const NSRange paragraphs = length() > 0 ? paragraphRangeForRange(string(), clipped) : NSRange{};
-    if (paragraphs.length > 0)
-        fixAttributesInRange(paragraphs);
+    // The paragraphs the edits touch are fixed (found by the fixing, and only where it needs them).
+    if (length() > 0)
+        fixAttributesInRange(clipped);
     if (m_delegate)
         m_delegate->textStorageDidProcessEditing(this);
 
+    // A text laid out nowhere (nearly every text of a canvas between its drawings) has no one
+    // to tell what to lay out again.
+    if (m_layoutManagers.isEmpty())
+        return;
     const unsigned mask = m_editedMask;
     const NSRange range = m_editedRange;
     const qsizetype delta = m_changeInLength;
@@ -304,24 +311,34 @@ void TextStorage::fixAttributesInRange(NSRange range)
 {
     // Most texts a document reads are in one style throughout. Where one stretch of attributes
     // covers every paragraph the range touches, each paragraph already has one paragraph style and,
-    // without an attachment, only the font can be wrong; the walks below find the same.
-    const NSRange paragraphs = paragraphRangeForRange(string(), range);
-    if (paragraphs.length > 0) {
+    // without an attachment, only the font can be wrong; the walks below find the same. A stretch
+    // over the whole text covers them all without their being looked for (every edit of a text
+    // comes here).
+    const qsizetype n = length();
+    std::optional<NSRange> found;
+    const auto paragraphs = [&] {
+        if (!found)
+            found = paragraphRangeForRange(string(), range);
+        return *found;
+    };
+    if (n > 0) {
         NSRange uniform;
-        const TextAttributes attributes = attributesAtIndex(paragraphs.location, &uniform);
+        const TextAttributes attributes = attributesAtIndex(std::clamp<qsizetype>(range.location, 0, n - 1), &uniform);
         // Looked up in place: a copy of each value would be made only to be tested.
         const QVariant* attachment = TextStorageDetail::attributeIn(attributes, NSAttachmentAttributeName);
-        if (uniform.location <= paragraphs.location && uniform.end() >= paragraphs.end()
-            && (!attachment || attachment->isNull())) {
+        const bool wholeText = uniform.location == 0 && uniform.length == n;
+        if ((!attachment || attachment->isNull())
+            && (wholeText || (paragraphs().length > 0 && uniform.location <= paragraphs().location
+                              && uniform.end() >= paragraphs().end()))) {
             const QVariant* font = TextStorageDetail::attributeIn(attributes, NSFontAttributeName);
             if (font && !font->isNull() && !font->canConvert<Font>())
-                removeAttribute(NSFontAttributeName, range);
+                removeAttribute(NSFontAttributeName, paragraphs());
             return;
         }
     }
-    fixFontAttributeInRange(range);
-    fixParagraphStyleAttributeInRange(range);
-    fixAttachmentAttributeInRange(range);
+    fixFontAttributeInRange(paragraphs());
+    fixParagraphStyleAttributeInRange(paragraphs());
+    fixAttachmentAttributeInRange(paragraphs());
 }
 
 void TextStorage::fixFontAttributeInRange(NSRange range)

@@ -82,7 +82,8 @@ public:
     // and has every attached layout manager lay the whole text out again.
     void invalidateAttributesInRange(NSRange range);
 
-    // Attribute fixing, run on the edited paragraphs while edits are processed.
+    // Attribute fixing of the paragraphs range touches, run on the edited ones while edits are
+    // processed.
     virtual void fixAttributesInRange(NSRange range);
     // Removes font values that are not fonts (hostile documents), so layout falls back.
     virtual void fixFontAttributeInRange(NSRange range);

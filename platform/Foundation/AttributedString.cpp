@@ -198,14 +198,26 @@ bool operator==(const AttributedString& a, const AttributedString& b)
 void AttributedString::replaceCharactersInRange(NSRange range, const QString& string)
 {
     checkRange(range, "replaceCharactersInRange");
-    TextAttributes attributes;
-    if (!m_runs.empty()) {
-        const qsizetype source = range.length > 0 ? range.location
-                                 : range.location > 0 ? range.location - 1
-                                                      : 0;
-        attributes = m_runs[runIndexAt(std::min(source, length() - 1))].attributes;
+    if (m_runs.empty()) {
+        replaceCharactersInRange(range, AttributedString(string));
+        return;
     }
-    replaceCharactersInRange(range, AttributedString(string, attributes));
+    const qsizetype source = range.length > 0 ? range.location
+                             : range.location > 0 ? range.location - 1
+                                                  : 0;
+    const std::size_t run = runIndexAt(std::min(source, length() - 1));
+    const qsizetype delta = string.size() - range.length;
+    // Characters replaced inside the run that gives the new ones their attributes (as a word in
+    // a text of one style is): that run grows or shrinks and the later ones move, with no run
+    // split, copied or merged. A run the edit would empty goes by the general way.
+    if (range.location >= m_runs[run].start && range.end() <= runEnd(run)
+        && runEnd(run) - m_runs[run].start + delta > 0) {
+        m_string.replace(range.location, range.length, string);
+        for (std::size_t i = run + 1; i < m_runs.size(); ++i)
+            m_runs[i].start += delta;
+        return;
+    }
+    replaceCharactersInRange(range, AttributedString(string, m_runs[run].attributes));
 }
 
 void AttributedString::replaceCharactersInRange(NSRange range, const AttributedString& string)
@@ -280,13 +292,22 @@ bool isParagraphSeparatorAt(const QString& string, qsizetype index)
 NSRange paragraphRangeForRange(const QString& string, NSRange range)
 {
     const qsizetype n = string.size();
+    // Every edit of a text looks for the ends of its paragraph, a unit at a time: one comparison
+    // rules out all but the few units that may end a paragraph.
+    const char16_t* units = QStringView(string).utf16();
+    const auto endsParagraphAt = [&](qsizetype index) {
+        // Units from after "\r" to before U+2029 (letters, digits, punctuation) end none.
+        if (char16_t(units[index] - (u'\r' + 1)) < char16_t(0x2029 - (u'\r' + 1)))
+            return false;
+        return isParagraphSeparatorAt(string, index);
+    };
     qsizetype start = std::clamp<qsizetype>(range.location, 0, n);
     qsizetype end = std::clamp<qsizetype>(range.end(), start, n);
-    while (start > 0 && !isParagraphSeparatorAt(string, start - 1))
+    while (start > 0 && !endsParagraphAt(start - 1))
         --start;
     // An empty range at a paragraph's start still names that paragraph.
-    if (end == start || !isParagraphSeparatorAt(string, end - 1)) {
-        while (end < n && !isParagraphSeparatorAt(string, end))
+    if (end == start || !endsParagraphAt(end - 1)) {
+        while (end < n && !endsParagraphAt(end))
             ++end;
         if (end < n)
             ++end;

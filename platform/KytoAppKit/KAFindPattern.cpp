@@ -7,6 +7,24 @@
 KAFindPattern::KAFindPattern(QString findString, QString replaceString)
     : m_find(std::move(findString)), m_replace(std::move(replaceString))
 {
+    prepareMatcher();
+}
+
+void KAFindPattern::setFindString(const QString& string)
+{
+    m_find = string;
+    prepareMatcher();
+}
+
+void KAFindPattern::setIgnoresCase(bool ignore)
+{
+    m_ignoreCase = ignore;
+    prepareMatcher();
+}
+
+void KAFindPattern::prepareMatcher()
+{
+    m_matcher = QStringMatcher(m_find, m_ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
 }
 
 bool KAFindPattern::findInString(const QString& string, NSRange* found) const
@@ -35,7 +53,7 @@ bool KAFindPattern::findInRange(NSRange range, const QString& string, NSRange* f
     const Qt::CaseSensitivity cs = m_ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
     // Indexes within window; the whole-word test looks at the characters around the match in
     // the full string, so that a range cutting a word does not make a part of it whole.
-    qsizetype at = m_backwards ? window.lastIndexOf(m_find, -1, cs) : window.indexOf(m_find, 0, cs);
+    qsizetype at = m_backwards ? window.lastIndexOf(m_find, -1, cs) : m_matcher.indexIn(window, 0);
     while (at >= 0) {
         if (!m_wholeWords || isWholeWordAt(string, start + at)) {
             if (found)
@@ -47,7 +65,7 @@ bool KAFindPattern::findInRange(NSRange range, const QString& string, NSRange* f
                 break;
             at = window.lastIndexOf(m_find, at - 1, cs);
         } else {
-            at = window.indexOf(m_find, at + 1, cs);
+            at = m_matcher.indexIn(window, at + 1);
         }
     }
     return false;

@@ -5,6 +5,7 @@
 #include "Foundation/NSRange.h"
 
 #include <QString>
+#include <QStringMatcher>
 
 class KAFindPattern {
 public:
@@ -12,11 +13,11 @@ public:
     KAFindPattern(QString findString, QString replaceString);
 
     const QString& findString() const { return m_find; }
-    void setFindString(const QString& string) { m_find = string; }
+    void setFindString(const QString& string);
     const QString& replaceString() const { return m_replace; }
     void setReplaceString(const QString& string) { m_replace = string; }
     bool ignoresCase() const { return m_ignoreCase; }
-    void setIgnoresCase(bool ignore) { m_ignoreCase = ignore; }
+    void setIgnoresCase(bool ignore);
     bool wholeWords() const { return m_wholeWords; }
     void setWholeWords(bool whole) { m_wholeWords = whole; }
     bool isBackwards() const { return m_backwards; }
@@ -32,10 +33,14 @@ public:
 
 private:
     bool isWholeWordAt(const QString& string, qsizetype at) const;
+    void prepareMatcher();
 
     QString m_find;
     QString m_replace;
     bool m_ignoreCase = true;
     bool m_wholeWords = false;
     bool m_backwards = false;
+    // Forward searches skip through the text by the pattern's last characters, as the string
+    // class's own replace does: Replace All searches every text of a document with one pattern.
+    QStringMatcher m_matcher;
 };

@@ -86,6 +86,32 @@ TEST(AttributedString, ReplacedCharactersTakeTheAttributesBeforeThem)
     EXPECT_EQ(describeRuns(s), QStringLiteral("new|"));
 }
 
+// A plain replacement inside one run only moves the later runs; across runs, or emptying one, it
+// splits and merges. Every range of a text of three runs (the outer two alike, so that removing
+// the middle one merges them), with replacements that shrink, keep and grow the text, must give
+// the runs of the attributed replacement carrying the attributes the plain one documents.
+TEST(AttributedString, PlainReplacementEqualsTheAttributedOneEverywhere)
+{
+    const QString a = QStringLiteral("a");
+    AttributedString three(QStringLiteral("abcdefghi"), {{a, 1}});
+    three.addAttribute(a, 2, {3, 3});
+    ASSERT_EQ(three.runCount(), 3);
+    for (qsizetype location = 0; location <= three.length(); ++location) {
+        for (qsizetype length = 0; location + length <= three.length(); ++length) {
+            for (const QString& with : {QString(), QStringLiteral("X"), QStringLiteral("WXYZ")}) {
+                const NSRange range{location, length};
+                const qsizetype source = length > 0 ? location : std::max<qsizetype>(location - 1, 0);
+                AttributedString expected = three;
+                expected.replaceCharactersInRange(range, AttributedString(with, three.attributesAtIndex(source)));
+                AttributedString plain = three;
+                plain.replaceCharactersInRange(range, with);
+                EXPECT_EQ(describeRuns(plain), describeRuns(expected)) << location << "," << length << " <- " << with.toStdString();
+                EXPECT_TRUE(plain == expected) << location << "," << length << " <- " << with.toStdString();
+            }
+        }
+    }
+}
+
 TEST(AttributedString, AttributedReplacementMergesWithEqualNeighbours)
 {
     AttributedString s = twoRuns();

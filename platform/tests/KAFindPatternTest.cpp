@@ -40,3 +40,43 @@ TEST(KAFindPattern, FindsByCaseWordsDirectionAndRange)
         }
     }
 }
+
+// Going forwards the pattern skips through the text rather than asking the string search: from
+// every position, with and without regard to case, it must find what QString::indexOf finds,
+// letters that fold to another letter and characters outside the basic plane included.
+TEST(KAFindPattern, ForwardSearchFindsWhatIndexOfFinds)
+{
+    const struct {
+        const char* text;
+        const char* find;
+    } cases[] = {
+        {"Straße STRASSE strasse straße", "STRASSE"},
+        {"Straße STRASSE strasse straße", "ß"},
+        {"ΣΊΣΥΦΟΣ σίσυφος ς Σ", "σ"},
+        {"İstanbul ıi I i", "i"},
+        {"ǅemal ǆ Ǆ dž", "ǆ"},
+        {"\xF0\x90\x90\x80x \xF0\x90\x90\xA8 \xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},
+        {"abab ABAB abababab", "abab"},
+        {"needle at the end needle", "NEEDLE"},
+        {"short", "longer than the text"},
+        {"ﬁnd ﬁ fi FI", "fi"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QString find = QString::fromUtf8(c.find);
+        for (const bool ignoreCase : {true, false}) {
+            KAFindPattern pattern(find, {});
+            pattern.setIgnoresCase(ignoreCase);
+            const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            for (qsizetype from = 0; from <= text.size(); ++from) {
+                const qsizetype inRest = QStringView(text).mid(from).indexOf(find, 0, cs);
+                NSRange found{NSNotFound, 0};
+                const bool hit = pattern.findInRange(NSMakeRange(from, text.size() - from), text, &found);
+                ASSERT_EQ(hit, inRest >= 0) << c.text << " / " << c.find << " from " << from << " ignoring case " << ignoreCase;
+                if (hit) {
+                    EXPECT_EQ(found, NSMakeRange(from + inRest, find.size())) << c.text << " from " << from;
+                }
+            }
+        }
+    }
+}

@@ -140,6 +140,45 @@ TEST(TextStorage, FixingATextOfOneStyleKeepsWhatIsSoundAndDropsTheRest)
     }
 }
 
+// An edit fixes the paragraphs it touches and no others, whether the text holds one stretch of
+// attributes (whose paragraphs are then not looked for unless something is to be fixed) or
+// several: a font that is no font stays where no edit reached. The mask marks with 'h' the
+// characters that keep it after the edit.
+TEST(TextStorage, AnEditFixesTheParagraphsItTouchesAndNoOthers)
+{
+    const QVariant noFont = QStringLiteral("Helvetica");
+    const QVariant font = QVariant::fromValue(Font::userFontOfSize(12));
+    const struct {
+        const char* name;
+        const char* text;
+        qsizetype soundFrom; // characters from here on hold a sound font
+        NSRange edit;
+        const char* with;
+        const char* mask;
+    } cases[] = {
+        {"inside the middle paragraph", "one\ntwo\nthree", 13, {5, 1}, "W", "hhhh----hhhhh"},
+        {"at the very end", "one\ntwo\nthree", 13, {13, 0}, "!", "hhhhhhhh------"},
+        {"after a closing separator", "one\ntwo\n", 8, {8, 0}, "x", "hhhhhhhh-"},
+        {"a separator ends the paragraphs touched", "one\ntwo", 7, {1, 0}, "\n", "--hhhhhh"},
+        {"one stretch of several", "one\ntwo\nthree", 4, {1, 1}, "N", "----sssssssss"},
+        {"across stretches", "one\ntwo\nthree", 4, {2, 4}, "", "--sssssss"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        AttributedString contents(text, {{NSFontAttributeName, noFont}});
+        if (c.soundFrom < text.size())
+            contents.addAttribute(NSFontAttributeName, font, {c.soundFrom, text.size() - c.soundFrom});
+        TextStorage storage(contents);
+        storage.replaceCharactersInRange(c.edit, QString::fromUtf8(c.with));
+        QString mask;
+        for (qsizetype i = 0; i < storage.length(); ++i) {
+            const QVariant held = storage.attributeAtIndex(NSFontAttributeName, i);
+            mask += held == noFont ? QLatin1Char('h') : held.isNull() ? QLatin1Char('-') : QLatin1Char('s');
+        }
+        EXPECT_EQ(mask, QString::fromUtf8(c.mask)) << c.name;
+    }
+}
+
 TEST(TextStorage, LayoutManagersAttachDetachAndHearEdits)
 {
     auto storage = makeRef<TextStorage>(QStringLiteral("one\ntwo"));

@@ -212,31 +212,6 @@ TEST(GraphicViewSelectionStateTest, AGraphicThatLeavesTheCanvasLeavesTheSelectio
     }
 }
 
-namespace {
-
-// What the view is asked to paint, frame after frame.
-class PaintedRegion : public QObject {
-public:
-    explicit PaintedRegion(GraphicView* view) : m_view(view) { view->installEventFilter(this); }
-    // Whether some of area (canvas units) was not painted.
-    bool leaves(const QRectF& area) const
-    {
-        return !(QRegion(m_view->convertRectToWidget(area).toAlignedRect()) - painted).isEmpty();
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted += static_cast<QPaintEvent*>(event)->region();
-        return QObject::eventFilter(watched, event);
-    }
-    QRegion painted;
-
-private:
-    GraphicView* m_view;
-};
-
-} // namespace
-
 // The highlights and the multiple-selection frame a selection change leaves are painted over, and
 // those it shows are painted, the gap between two selected graphics under the frame included.
 TEST(GraphicViewSelectionStateTest, ASelectionChangePaintsTheHighlightsAndFrameItLeavesAndShows)

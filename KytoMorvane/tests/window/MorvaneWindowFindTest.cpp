@@ -17,6 +17,7 @@
 #include "text/TextArea.h"
 
 #include "AppKit/SpellChecker.h"
+#include "AppKit/TextAttributeNames.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/UndoManager.h"
 #include "KytoAppKit/KAFindPanel.h"
@@ -220,6 +221,76 @@ TEST(MorvaneWindowFind, ReplaceAllIsUndoneAndRedoneToTheSameArchive)
     shown.document->documentUndo();
     QCoreApplication::processEvents();
     EXPECT_EQ(archive(), before);
+}
+
+// Replace All changes a word inside a stretch of one style without splitting it, and otherwise
+// gives the new characters the style of the first one replaced: a styled match at a text's
+// start, one at its end inside a longer stretch, one across two stretches, a whole text, each
+// with a longer, a shorter and an empty replacement. Undo and redo give back every text's runs
+// exactly, and the canvas repaints where each changed text stood and stands.
+TEST(MorvaneWindowFind, ReplaceAllKeepsEachTextsStylesAndUndoAndRedoRestoreThemExactly)
+{
+    Texts shown({{QStringLiteral("cat at start"), QStringLiteral("ends with cat"), QStringLiteral("the cat runs"),
+                  QStringLiteral("cat"), QStringLiteral("no match")}});
+    const TextAttributes plain = shown.text(0, 0)->contents()->attributesAtIndex(0);
+    TextAttributes underlined = plain;
+    underlined.insert(NSUnderlineStyleAttributeName, 1);
+    const auto styled = [](const QList<std::pair<QString, TextAttributes>>& pieces) {
+        AttributedString text;
+        for (const auto& [string, attributes] : pieces)
+            text.appendAttributedString(AttributedString(string, attributes));
+        return text;
+    };
+    UndoManager* undo = shown.document->undoManager();
+    undo->disableUndoRegistration();
+    shown.text(0, 0)->setContents(styled({{"cat", underlined}, {" at start", plain}}));
+    shown.text(0, 1)->setContents(styled({{"ends ", plain}, {"with cat", underlined}}));
+    shown.text(0, 2)->setContents(styled({{"the ", plain}, {"ca", underlined}, {"t runs", plain}}));
+    undo->enableUndoRegistration();
+    shown.document->clearUndo();
+    QCoreApplication::processEvents();
+    QList<AttributedString> original;
+    QList<QRectF> drewBefore;
+    for (int t = 0; t < 5; ++t) {
+        original.append(shown.text(0, t)->contents()->realTextStorage());
+        drewBefore.append(shown.shapes[0][t]->drawingBounds());
+    }
+
+    for (const QString& with : {QStringLiteral("a much longer lion"), QStringLiteral("ox"), QString()}) {
+        CanvasViewTest::PaintedRegion region(shown.view());
+        shown.controller->replaceAllOfPattern(pattern(QStringLiteral("cat"), with));
+        QCoreApplication::processEvents();
+        const QList<AttributedString> expected{
+            styled({{with, underlined}, {" at start", plain}}),
+            styled({{"ends ", plain}, {"with " + with, underlined}}),
+            styled({{"the ", plain}, {with, underlined}, {" runs", plain}}), // the first replaced one's style
+            styled({{with, plain}}),
+            original[4],
+        };
+        QList<AttributedString> replaced;
+        for (int t = 0; t < 5; ++t) {
+            replaced.append(shown.text(0, t)->contents()->realTextStorage());
+            EXPECT_TRUE(replaced[t] == expected[t]) << t << " ← " << with.toStdString() << ": "
+                                                    << replaced[t].string().toStdString();
+        }
+        const QRectF shownArea = shown.view()->visibleRect();
+        for (int t = 0; t < 4; ++t) {
+            ASSERT_TRUE(shownArea.contains(drewBefore[t])) << t;
+            EXPECT_FALSE(region.leaves(drewBefore[t])) << t << " not repainted where it stood";
+            EXPECT_FALSE(region.leaves(shown.shapes[0][t]->drawingBounds() & shownArea)) << t << " not repainted where it stands";
+        }
+        for (int round = 0; round < 2; ++round) {
+            shown.document->documentUndo();
+            for (int t = 0; t < 5; ++t)
+                EXPECT_TRUE(shown.text(0, t)->contents()->realTextStorage() == original[t]) << t << " undone";
+            EXPECT_FALSE(undo->canUndo()); // one step for every text
+            shown.document->documentRedo();
+            for (int t = 0; t < 5; ++t)
+                EXPECT_TRUE(shown.text(0, t)->contents()->realTextStorage() == replaced[t]) << t << " redone";
+        }
+        shown.document->documentUndo();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST(MorvaneWindowFind, TheFindPanelReplacesTheSelectionAndFindsTheNext)

@@ -50,9 +50,12 @@ TEST(KMModelNotifications, AGraphicChangedThreeTimesInABatchIsAnnouncedOncePlusO
     EXPECT_TRUE(recorder.names().isEmpty());
     f.canvas->flushGraphicChanges();
     EXPECT_EQ(recorder.names(), QStringList({"GraphicsInvalidated", "GraphicsDidChange", "GraphicsInvalidated"}));
-    EXPECT_EQ(graphicFromUserInfo(recorder.posted[0].userInfo), f.a.get());
+    // At the flush the first says only where the graphic stood: the last names it.
+    EXPECT_EQ(graphicFromUserInfo(recorder.posted[0].userInfo), nullptr);
+    EXPECT_FALSE(userInfoHasGraphics(recorder.posted[0].userInfo));
     EXPECT_EQ(recorder.posted[0].userInfo.value(DrawingBoundsNotificationKey).toRectF(), before);
     EXPECT_EQ(graphicsFromUserInfo(recorder.posted[1].userInfo), KMGraphicSet({f.a.get()}));
+    EXPECT_EQ(graphicsFromUserInfo(recorder.posted[2].userInfo), KMGraphicSet({f.a.get()}));
     EXPECT_EQ(recorder.posted[2].userInfo.value(DrawingBoundsNotificationKey).toRectF(), f.a->drawingBounds());
     EXPECT_FALSE(f.canvas->isAccumlatingGraphicChanges());
 }
@@ -72,8 +75,9 @@ TEST(KMModelNotifications, ManyGraphicsChangedInABatchAreAnnouncedInOneInvalidat
     }
     f.canvas->flushGraphicChanges();
     ASSERT_EQ(recorder.posted.size(), 2u);
-    EXPECT_EQ(graphicsFromUserInfo(recorder.posted[0].userInfo), KMGraphicSet({f.a.get(), b.get()}));
+    EXPECT_FALSE(userInfoHasGraphics(recorder.posted[0].userInfo));
     EXPECT_EQ(recorder.posted[0].userInfo.value(DrawingBoundsNotificationKey).toRectF(), before);
+    EXPECT_EQ(graphicsFromUserInfo(recorder.posted[1].userInfo), KMGraphicSet({f.a.get(), b.get()}));
     EXPECT_EQ(recorder.posted[1].userInfo.value(DrawingBoundsNotificationKey).toRectF(),
               f.a->drawingBounds().united(b->drawingBounds()));
 
