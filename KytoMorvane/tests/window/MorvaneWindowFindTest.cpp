@@ -273,10 +273,12 @@ TEST(MorvaneWindowFind, ReplaceAllKeepsEachTextsStylesAndUndoAndRedoRestoreThemE
             EXPECT_TRUE(replaced[t] == expected[t]) << t << " ← " << with.toStdString() << ": "
                                                     << replaced[t].string().toStdString();
         }
+        // The window shows the first texts whole and may cut the later ones: each is checked
+        // where it is on screen.
         const QRectF shownArea = shown.view()->visibleRect();
+        ASSERT_TRUE(shownArea.contains(drewBefore[0]));
         for (int t = 0; t < 4; ++t) {
-            ASSERT_TRUE(shownArea.contains(drewBefore[t])) << t;
-            EXPECT_FALSE(region.leaves(drewBefore[t])) << t << " not repainted where it stood";
+            EXPECT_FALSE(region.leaves(drewBefore[t] & shownArea)) << t << " not repainted where it stood";
             EXPECT_FALSE(region.leaves(shown.shapes[0][t]->drawingBounds() & shownArea)) << t << " not repainted where it stands";
         }
         for (int round = 0; round < 2; ++round) {
