@@ -205,14 +205,12 @@ QRectF SolidGraphic::computeDrawingBoundsWithoutShadow()
     return r;
 }
 
-bool SolidGraphic::computeDrawingReachWithoutShadow(QRectF* reach, QRectF* core)
+bool SolidGraphic::computeDrawingReachWithoutShadow(QRectF* reach)
 {
     // Only a changed text owes a measure; the rest is as cheap as the bounds themselves.
     if (!m_text || !m_text->isMeasureStale() || autosizing() == AutosizingClip || m_text->contentsLength() == 0)
         return false;
-    *core = KMMagneticGraphic::computeDrawingBoundsWithoutShadow();
-    if (reach)
-        *reach = core->united(m_text->frameReach());
+    *reach = KMMagneticGraphic::computeDrawingBoundsWithoutShadow().united(m_text->frameReach());
     return true;
 }
 
