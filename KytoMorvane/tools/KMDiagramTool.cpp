@@ -27,16 +27,6 @@ namespace {
 
 constexpr QPoint kDiagramCursorHotSpot(8, 8); // the middle of the 16-point cursor images
 
-qsizetype diagramIndexInParent(const KMOutlineNode* node)
-{
-    const KMOutlineNode* parent = node ? node->parentNode() : nullptr;
-    if (!parent)
-        return -1;
-    for (qsizetype i = 0; i < parent->children().size(); ++i)
-        if (parent->children().at(i).get() == node)
-            return i;
-    return -1;
-}
 
 } // namespace
 
@@ -156,7 +146,7 @@ Graphic* KMDiagramTool::createNodeForMouseDown(const Event& event, GraphicView* 
     qsizetype index = 0;
     if (siblingMode) {
         if (KMOutlineNode* parent = reference->parentNode()) {
-            index = diagramIndexInParent(reference) + 1;
+            index = reference->indexInParent() + 1;
             reference = parent;
         } else {
             // The top level has no parent to be a sibling under: a new top-level node at the end.

@@ -48,16 +48,6 @@ KMOutlineNode::GraphicClass outlineClassOf(const Graphic* graphic)
     return outlineSubgraph(const_cast<Graphic*>(graphic)) ? &KMOutlineNode::isSubgraphClass : &KMOutlineNode::isShapedGraphicClass;
 }
 
-qsizetype outlineIndexInParent(const KMOutlineNode* node)
-{
-    const KMOutlineNode* parent = node ? node->parentNode() : nullptr;
-    if (!parent)
-        return -1;
-    for (qsizetype i = 0; i < parent->children().size(); ++i)
-        if (parent->children().at(i).get() == node)
-            return i;
-    return -1;
-}
 
 qsizetype outlineMemberIndex(const QList<Ref<Graphic>>& members, const Graphic* graphic)
 {
@@ -136,7 +126,7 @@ Graphic* KMOutlineSidebarController::createGraphicForNode(KMOutlineNode* node, K
     KMOutlineNode* parent = node ? node->parentNode() : nullptr;
     if (!parent)
         return nullptr;
-    const qsizetype i = outlineIndexInParent(node);
+    const qsizetype i = node->indexInParent();
     const qsizetype r = i == 0 ? 1 : i - 1;
     KMOutlineNode* sibling = parent->childAtIndex(r);
     Graphic* siblingGraphic = sibling ? sibling->graphic() : nullptr;

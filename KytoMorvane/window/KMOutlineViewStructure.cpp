@@ -49,16 +49,6 @@ qsizetype outlineCellIndex(const KMOutlineCell* cell)
     return -1;
 }
 
-qsizetype outlineNodeIndex(const KMOutlineNode* node)
-{
-    const KMOutlineNode* parent = node ? node->parentNode() : nullptr;
-    if (!parent)
-        return -1;
-    for (qsizetype i = 0; i < parent->children().size(); ++i)
-        if (parent->children().at(i).get() == node)
-            return i;
-    return -1;
-}
 
 } // namespace
 
@@ -155,7 +145,7 @@ QList<KMOutlineNode*> KMOutlineView::addSiblingsToItems(const QList<KMOutlineNod
         m_preferSubgraph = dynamic_cast<Subgraph*>(parent->graphic()) != nullptr;
         // The root node stands for the top level, which the data source knows as no item.
         KMOutlineNode* parentItem = parent->graphic() || parent->parentNode() ? parent : nullptr;
-        if (KMOutlineNode* node = m_dataSource->outlineCreateNewItemAsChildOfItem(this, outlineNodeIndex(item) + 1, parentItem))
+        if (KMOutlineNode* node = m_dataSource->outlineCreateNewItemAsChildOfItem(this, item->indexInParent() + 1, parentItem))
             made.append(node);
         m_preferSubgraph = false;
     }
@@ -173,7 +163,7 @@ QList<KMOutlineNode*> KMOutlineView::addAuntsToItems(const QList<KMOutlineNode*>
         if (!parent || !grandparent)
             continue;
         KMOutlineNode* parentItem = grandparent->graphic() || grandparent->parentNode() ? grandparent : nullptr;
-        if (KMOutlineNode* node = m_dataSource->outlineCreateNewItemAsChildOfItem(this, outlineNodeIndex(parent) + 1, parentItem))
+        if (KMOutlineNode* node = m_dataSource->outlineCreateNewItemAsChildOfItem(this, parent->indexInParent() + 1, parentItem))
             made.append(node);
     }
     return made;
@@ -291,7 +281,7 @@ void KMOutlineView::insertBacktab()
     auto moveGroup = [&](KMOutlineCell* parent) {
         KMOutlineCell* grandparent = parent->parent();
         m_dataSource->outlineParentItemMoveChildrenToNewParentItemBeforeIndex(this, parent->item(), moving, grandparent->item(),
-                                                                              outlineNodeIndex(parent->item()) + 1);
+                                                                              (parent->item() ? parent->item()->indexInParent() : -1) + 1);
     };
     for (KMOutlineCell* cell : top) {
         KMOutlineCell* parent = cell->parent();
@@ -313,7 +303,7 @@ void KMOutlineView::insertBacktab()
         KMOutlineNode* groupItem = group->item();
         for (qsizetype m = 0; m < moving.size(); ++m) {
             KMOutlineNode* item = moving.at(m);
-            const qsizetype at = outlineNodeIndex(item);
+            const qsizetype at = item ? item->indexInParent() : -1;
             if (at < 0 || item->parentNode() != groupItem)
                 continue;
             QList<KMOutlineNode*> following;

@@ -197,6 +197,17 @@ void KMOutlineNode::hasChanged(QList<KMOutlineNode*>& changed)
 
 // ---- Paths ----------------------------------------------------------------------------------
 
+qsizetype KMOutlineNode::indexInParent() const
+{
+    if (!m_parentNode)
+        return -1;
+    const QList<Ref<KMOutlineNode>>& siblings = m_parentNode->m_children;
+    for (qsizetype i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == this)
+            return i;
+    return -1;
+}
+
 QList<int> KMOutlineNode::indexesFromRoot() const
 {
     QList<int> path;

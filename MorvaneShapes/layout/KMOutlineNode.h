@@ -60,6 +60,8 @@ public:
     void hasChanged(QList<KMOutlineNode*>& changed);
 
     // --- Paths ---
+    // Where the node stands among its parent's children; -1 without a parent.
+    qsizetype indexInParent() const;
     QList<int> indexesFromRoot() const;
     int numberOfChildrenOfClass(GraphicClass kind, const KMOutlineNode* untilChild = nullptr) const;
     QList<int> indexesFromRootByClass(GraphicClass kind) const;
