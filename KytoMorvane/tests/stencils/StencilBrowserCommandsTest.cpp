@@ -2,7 +2,7 @@
 // its results row, the switch between whole stencils and wells, the menu offered for each kind of
 // row and what its commands change, and arranging the favourites by dragging rows.
 #include "LoopbackStencilSite.h"
-#include "StencilLibraryFixture.h"
+#include "ResourceBrowserFixture.h"
 #include "../ShellTestSupport.h"
 
 #include "shell/KMDocumentController.h"
@@ -46,17 +46,14 @@
 
 namespace {
 
-class StencilBrowserCommandsTest : public StencilLibraryTest {
+class StencilBrowserCommandsTest : public ResourceBrowserTest {
 protected:
     void SetUp() override
     {
-        KMDocumentControllerServices::installAtLaunch();
-        StencilLibraryTest::SetUp();
+        ResourceBrowserTest::SetUp();
         UserDefaults& defaults = UserDefaults::standardUserDefaults();
-        for (const QString& key : {KMResourceController::stencilOutlineViewAutosaveNameKey(),
-                                   QStringLiteral("NSWindow Frame ResourceBrowser"), QStringLiteral("ResourceBrowserSplitView"),
-                                   QStringLiteral("ResourceBrowser ShowCategories"), KMResourceController::FilterResultsKey,
-                                   KMStencilReference::UseStencilWellsKey, KMResourceController::RecentSearchesKey})
+        for (const QString& key : {KMResourceController::FilterResultsKey, KMStencilReference::UseStencilWellsKey,
+                                   KMResourceController::RecentSearchesKey})
             defaults.removeObject(key);
         KMResourceController::setRevealCommand([this](const QString& program, const QStringList& arguments) {
             revealed << program + QLatin1Char(' ') + arguments.join(QLatin1Char('|'));
@@ -67,11 +64,8 @@ protected:
     {
         browser.reset();
         KMResourceController::setRevealCommand({});
-        KMDocumentController& controller = KMDocumentController::sharedDocumentController();
-        while (!controller.documents().isEmpty())
-            controller.documents().last()->close();
         UserDefaults::standardUserDefaults().removeObject(KMStencilReference::UseStencilWellsKey);
-        StencilLibraryTest::TearDown();
+        ResourceBrowserTest::TearDown();
     }
 
     // A stencil of one canvas: a rectangle whose notes say "router" and an oval, saved at
@@ -87,23 +81,6 @@ protected:
                                         KMAbstractDocument::SaveAsOperation, &error));
         document->close();
         return path;
-    }
-    KMResourceController& open(const std::function<void()>& beforeBrowser = {})
-    {
-        startManager();
-        if (beforeBrowser)
-            beforeBrowser();
-        browser = std::make_unique<KMResourceController>(*manager);
-        browser->showWindow();
-        QApplication::processEvents();
-        return *browser;
-    }
-    QStringList topTitles() const
-    {
-        QStringList result;
-        for (int i = 0; i < browser->stencilOutlineView()->topLevelItemCount(); ++i)
-            result << browser->itemForRow(browser->stencilOutlineView()->topLevelItem(i))->title();
-        return result;
     }
     Ref<KMResourceItem> libraryItem(const QString& title) const
     {
@@ -163,7 +140,6 @@ protected:
         return drop.isAccepted();
     }
 
-    std::unique_ptr<KMResourceController> browser;
     QStringList revealed;
 };
 
