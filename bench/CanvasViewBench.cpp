@@ -4,7 +4,6 @@
 // event and the repaint of what it changed). Frames are what the view paints for its visible area.
 #include "BenchCanvasView.h"
 #include "BenchDrag.h"
-#include "ProgramHeap.h"
 
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
@@ -43,8 +42,6 @@ constexpr qreal kPitch = 60; // points between shape origins
 // cached: drawn through the image caches, as the program draws; else directly.
 Ref<GraphDocument> makeBigCanvasDocument(bool cached)
 {
-    // A frame's first drawing of thousands of graphics grows the heap: as in the program.
-    prepareHeapAsTheProgramDoes();
     if (cached)
         KMImageCaches::install();
     else

@@ -3,7 +3,6 @@
 // beside rsvg-convert drawing the same drawing from SVG at the same resolution. Each runs once;
 // peak memory is the process's (or the child's) largest resident size.
 #include "BenchDocuments.h"
-#include "ProgramHeap.h"
 
 #include "drawing/KMGraphic2Image.h"
 
@@ -57,9 +56,6 @@ void writeOutputForInspection(const QString& name, const QByteArray& data)
 static void BM_ExportLargeDiagramPDF(benchmark::State& state)
 {
     using namespace ExportBenchDetail;
-    // A PDF export compresses each image with its own short-lived zlib state: a heap that gives
-    // its top back to the system at every free faults those pages in again for the next image.
-    prepareHeapAsTheProgramDoes();
     Ref<GraphDocument> document = BenchDocuments::makeConnectedShapesDocument(kShapes);
     QByteArray pdf;
     for (auto _ : state) {
@@ -77,7 +73,6 @@ BENCHMARK(BM_ExportLargeDiagramPDF)->Iterations(1)->Unit(benchmark::kMillisecond
 static void BM_ExportLargeDiagramPNG(benchmark::State& state)
 {
     using namespace ExportBenchDetail;
-    prepareHeapAsTheProgramDoes();
     Ref<GraphDocument> document = BenchDocuments::makeConnectedShapesDocument(kShapes);
     QSize size;
     QByteArray png;

@@ -11,6 +11,7 @@
 
 #include "canvas/GraphicView.h"
 #include "drawing/KMCanvasImages.h"
+#include "drawing/KMImageCaches.h"
 #include "inspectors/LayoutInspector.h"
 #include "shell/KMMorvaneDocument.h"
 #include "window/MorvaneWindowController.h"
@@ -95,7 +96,10 @@ private:
 struct PaneOnWindow {
     PaneOnWindow()
     {
-        KMCanvasImages::install(); // the program's thumbnails, as the sidebar shows them
+        // The program's thumbnails, as the sidebar shows them, and its image caches, as its
+        // windows draw through them.
+        KMCanvasImages::install();
+        KMImageCaches::install();
         document = makeRef<KMMorvaneDocument>();
         canvas = document->models().first().get();
         document->undoManager()->disableUndoRegistration();

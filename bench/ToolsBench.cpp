@@ -3,7 +3,6 @@
 // The goal is 16 ms or less per move.
 #include "BenchCanvasView.h"
 #include "BenchDrag.h"
-#include "ProgramHeap.h"
 
 #include "tools/KMMagnetTool.h"
 #include "tools/KMPenTool.h"
@@ -36,7 +35,6 @@ constexpr double kInterval = 0.01;
 
 Ref<GraphDocument> makeShapes()
 {
-    prepareHeapAsTheProgramDoes();
     Ref<GraphDocument> document = makeRef<GraphDocument>();
     const Ref<KMModel> canvas = document->models().first();
     canvas->setCanvasSize(QSizeF(kColumns * kPitch, kRows * kPitch));

@@ -4,7 +4,6 @@
 // graphic looks each one up: reading the slot beside the change counts the lookup reads anyway
 // spares it a probe of a table scattered over memory, and since slots are given out lowest first,
 // graphics cached together in drawing order have their values side by side, read in order.
-#include "KytoFoundation/KFPrefetch.h"
 
 #include "graphics/Graphic.h"
 
@@ -40,12 +39,6 @@ public:
         return slot >= 0 ? &m_values[size_t(slot)] : nullptr;
     }
     const Value* find(const Graphic* graphic) const { return const_cast<GraphicSlotMap*>(this)->find(graphic); }
-    // Prefetch only (README, Performance): every cache line of graphic's value.
-    void prefetch(const Graphic* graphic) const
-    {
-        if (const Value* value = find(graphic))
-            prefetchBytes(value, sizeof(Value));
-    }
 
     // The value of graphic, default-made when absent. References stay valid until the next
     // insertion.

@@ -105,6 +105,4 @@ void GraphicView::drawLowerPassesThroughKeptFrames(const QRectF& rect)
     if (laterBitmapPasses() == laterPasses && KMImageCaches::renderingPasses() == renderingPasses
         && keptFramesGeneration() == generation)
         kept.store(key, area, image, *origin);
-    else
-        kept.prepareRooms(area.intersected(reach).size(), image.format());
 }

@@ -360,18 +360,14 @@ QRectF GraphicView::drawingBounds()
     if (!model)
         return bounds;
     // Read in place: a list of the graphics would count a reference up and down on each of them.
-    // Each graphic is brought up to date and measured in one visit, and asked for a few ahead:
-    // on a canvas of thousands, every pass over them waits for memory.
-    constexpr size_t kAskedAhead = 8;
+    // Each graphic is brought up to date and measured in one visit.
     QRectF frames;
     bool any = false;
-    model->forEachGraphicShownLookingAhead(
-        kAskedAhead, [](const Graphic* ahead) { ahead->prefetchHead(); },
-        [&](Graphic* graphic) {
-            graphic->updateDisplayContentsForModel(model);
-            frames = frames.united(graphic->frame());
-            any = true;
-        });
+    model->forEachGraphicShown([&](Graphic* graphic) {
+        graphic->updateDisplayContentsForModel(model);
+        frames = frames.united(graphic->frame());
+        any = true;
+    });
     if (any)
         bounds = bounds.united(KMModel::wholePointFrame(frames));
     const QPointF origin = model->canvasOrigin();

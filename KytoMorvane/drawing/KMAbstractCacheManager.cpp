@@ -1,7 +1,6 @@
 #include "drawing/KMAbstractCacheManager.h"
 
 #include "drawing/KMCacheOperation.h"
-#include "KytoFoundation/KFPrefetch.h"
 
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
@@ -173,27 +172,6 @@ std::pair<KMCacheRef, KMCacheReferenceRef> KMAbstractCacheManager::currentCacheI
         return {};
     rememberResolved(current, fresh);
     return {current, current->storedReference(fresh)};
-}
-
-namespace {
-
-// The fields of a reference or cache that a lookup reads lie within its first two cache lines.
-constexpr std::size_t kLookedUpObjectBytes = 128;
-
-} // namespace
-
-void KMAbstractCacheManager::prefetchLookups(const LookupRun&, const Graphic* far, const Graphic* near,
-                                             size_t nearKey) const
-{
-    m_resolved.prefetch(far);
-    // Only the entry the lookup will read: those of other scales would crowd it out.
-    if (const ResolvedKeys* keys = m_resolved.find(near))
-        for (int i = 0; i < keys->count; ++i)
-            if (keys->entries[size_t(i)].key == nearKey) {
-                prefetchBytes(keys->entries[size_t(i)].cache.get(), kLookedUpObjectBytes);
-                prefetchBytes(keys->entries[size_t(i)].stored.get(), kLookedUpObjectBytes);
-                break;
-            }
 }
 
 KMAbstractCacheManager::CurrentOrStandIn KMAbstractCacheManager::currentCacheOrStandIn(const KMAbstractCacheReference& fresh,

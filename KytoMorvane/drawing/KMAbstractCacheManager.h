@@ -66,9 +66,6 @@ public:
     private:
         std::unique_lock<std::mutex> m_lock;
     };
-    // Prefetch only (README, Performance): far's resolved entries, and near's entry with nearKey,
-    // the hash its lookup will have.
-    void prefetchLookups(const LookupRun& run, const Graphic* far, const Graphic* near, size_t nearKey) const;
     // Merges the caches of graphics with the caches made before them.
     void mergeCachesForGraphics(const QList<Graphic*>& graphics, KMAbstractDrawingView* view);
     // The maintenance tick: references unused for 300 s go, at most 1,000 at a time, then merge.

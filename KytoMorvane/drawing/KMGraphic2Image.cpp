@@ -14,7 +14,6 @@
 #include "Graphics/GIFImageWriter.h"
 #include "Graphics/ImageRowSource.h"
 #include "Graphics/JPEGImageWriter.h"
-#include "Graphics/MappedImage.h"
 #include "Graphics/ImageQuickTimeExport.h"
 #include "Graphics/PDFDataFromDrawing.h"
 #include "Graphics/PDFImageStandIns.h"
@@ -517,9 +516,8 @@ QByteArray KMGraphic2Image::streamedImage(const QString& reducedType, bool opaqu
     source.dotsPerMeter = int(std::lround(dotsPerInch * kInchesPerMetre));
     source.colorSpace = exportColorSpace();
     source.stripRows = int(std::clamp<qint64>(kMaxStripBytes / (qint64(size->width()) * 4), 1, kStripRows));
-    // One strip's pixels, drawn again for every strip: pages faulted in once.
-    QImage buffer = MappedImage::create(QSize(size->width(), source.stripRows),
-                                        opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    // One strip's pixels, drawn again for every strip.
+    QImage buffer(QSize(size->width(), source.stripRows), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (buffer.isNull()) {
         logUnableToCreate(size->width(), size->height());
         setError(error, exportFailed(KMLocalizedString(QStringLiteral("There is not enough memory for the image."))));

@@ -73,12 +73,7 @@ std::shared_ptr<KMAbstractCacheReference> KMGraphicCacheReference::copy() const
     return std::make_shared<KMGraphicCacheReference>(*this);
 }
 
-size_t KMGraphicCacheReference::hash() const { return hashFor(graphic(), pixelsPerPoint(), m_thinnestLine); }
-
-size_t KMGraphicCacheReference::hashFor(const Graphic* graphic, float pixelsPerPoint, float thinnestLine)
-{
-    return qHashMulti(0, graphic, pixelsPerPoint, thinnestLine);
-}
+size_t KMGraphicCacheReference::hash() const { return qHashMulti(0, graphic(), pixelsPerPoint(), m_thinnestLine); }
 
 bool KMGraphicCacheReference::isEqual(const KMAbstractCacheReference& other) const
 {

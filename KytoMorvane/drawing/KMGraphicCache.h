@@ -20,8 +20,6 @@ public:
     KMGraphicCacheReference(Graphic* graphic, KMAbstractDrawingView* view, const QTransform& toDevice);
     std::shared_ptr<KMAbstractCacheReference> copy() const override;
     size_t hash() const override;
-    // The hash of a reference to graphic at a scale and thinnest line, without making one.
-    static size_t hashFor(const Graphic* graphic, float pixelsPerPoint, float thinnestLine);
     bool isEqual(const KMAbstractCacheReference& other) const override;
     bool isValidForCacheReference(const KMAbstractCacheReference* stored) const override;
 

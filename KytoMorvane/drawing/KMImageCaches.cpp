@@ -10,7 +10,6 @@
 #include "graphics/KMSelection.h"
 
 #include "Foundation/PoolHandOver.h"
-#include "KytoFoundation/KFPrefetch.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -35,13 +34,6 @@ quint64 g_passesLookedUpAhead = 0; // main thread
 // How far past the cursor a drawn graphic is looked for among the pass's entries: the drawing
 // skips the graphics of the pass whose bounds miss the dirty area.
 constexpr size_t kPassLookahead = 8;
-// Prefetch distances of the lookups, each step of the chain a little nearer (README, Performance).
-constexpr qsizetype kPrefetchGraphic = 8;
-constexpr qsizetype kPrefetchEntries = 4;
-constexpr qsizetype kPrefetchHeld = 2;
-// And of the drawing: the pass's entry, then its graphic nearer.
-constexpr qsizetype kPrefetchEntryAhead = 8;
-constexpr qsizetype kPrefetchNear = 4;
 // How many graphics are looked up under one hold of the graphic table.
 constexpr qsizetype kLookupsPerRun = 64;
 
@@ -98,9 +90,6 @@ void KMImageCaches::lookUp(const QList<Graphic*>& graphics, KMAbstractDrawingVie
     KMShadowCacheManager& shadowManager = KMShadowCacheManager::sharedShadowCacheManager();
     // Below a quarter no shadow is cached (nor drawn): the shadow manager is not asked.
     const bool shadowsShow = view->pixelsPerPoint() >= kCacheQuarterScale;
-    // What every graphic's reference takes from the view.
-    const auto pixelsPerPoint = float(view->pixelsPerPoint());
-    const auto thinnestLine = float(view->thinnestPossibleLine());
     std::vector<PassEntry>& pass = found.pass;
     pass.clear();
     pass.reserve(size_t(graphics.size()));
@@ -114,12 +103,6 @@ void KMImageCaches::lookUp(const QList<Graphic*>& graphics, KMAbstractDrawingVie
         if (i > 0 && i % kLookupsPerRun == 0)
             run.pause();
         Graphic* graphic = graphics.at(i);
-        const auto ahead = [&](qsizetype n) { return i + n < graphics.size() ? graphics.at(i + n) : nullptr; };
-        if (const Graphic* next = ahead(kPrefetchGraphic))
-            next->prefetchHead();
-        const Graphic* held = ahead(kPrefetchHeld);
-        graphicManager.prefetchLookups(run, ahead(kPrefetchEntries), held,
-                                       KMGraphicCacheReference::hashFor(held, pixelsPerPoint, thinnestLine));
         PassEntry& entry = pass.emplace_back();
         entry.graphic = graphic;
         if (graphicManager.shouldCacheGraphic(graphic, view)) {
@@ -364,11 +347,6 @@ const KMImageCaches::PassEntry* KMImageCaches::passEntry(const Graphic* graphic)
     for (size_t i = m_passCursor; i < end; ++i)
         if (m_pass[i].graphic == graphic) {
             m_passCursor = i + 1;
-            // Prefetch (README, Performance): entries and their graphics, not stored references.
-            if (i + kPrefetchEntryAhead < m_pass.size())
-                prefetchBytes(&m_pass[i + kPrefetchEntryAhead], sizeof(PassEntry));
-            if (i + kPrefetchNear < m_pass.size())
-                m_pass[i + kPrefetchNear].graphic->prefetchHead();
             return &m_pass[i];
         }
     return nullptr;

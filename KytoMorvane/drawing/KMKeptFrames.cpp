@@ -1,6 +1,5 @@
 #include "drawing/KMKeptFrames.h"
 
-#include "Graphics/MappedImage.h"
 
 #include <QPainter>
 
@@ -47,17 +46,9 @@ void KMKeptFrames::store(const Key& key, const QRect& area, const QImage& device
         }
     while (m_frames.size() >= kKeptGeometries)
         m_frames.removeLast();
-    QImage pixels = MappedImage::copy(device, source);
+    QImage pixels = device.copy(source);
     pixels.setDevicePixelRatio(1); // device pixels are widget pixels here
     m_frames.prepend(Frame{key, kept, std::move(pixels)});
-    prepareRooms(kept.size(), device.format());
-}
-
-void KMKeptFrames::prepareRooms(QSize size, QImage::Format format) const
-{
-    // A screenful is megabytes: made of fresh pages in a frame it costs that frame milliseconds
-    // of page faults. The stores to come that push no frame out are given rooms beforehand.
-    MappedImage::prepareRooms(size, format, int(kKeptGeometries - m_frames.size()));
 }
 
 bool KMKeptFrames::holds(const Key& key) const

@@ -46,12 +46,7 @@ public:
     void store(const Key& key, const QRect& area, const QImage& device, QPoint origin);
     // Whether pixels are kept for key.
     bool holds(const Key& key) const;
-    // The rooms the next stores of frames of size and format will copy into are made meanwhile,
-    // off this thread: asked after a store, and after a pass that could have been kept was not
-    // (it drew stand-ins, say).
-    void prepareRooms(QSize size, QImage::Format format) const;
-    // What is shown changed: every kept frame goes (their pages are kept as rooms for the next
-    // stores).
+    // What is shown changed: every kept frame goes.
     void clear() { m_frames.clear(); }
     qsizetype count() const { return m_frames.size(); }
     // How many times kept pixels were copied back.

@@ -14,7 +14,6 @@
 
 #include "Foundation/UserDefaults.h"
 #include "KytoBase/KBDidLoad.h"
-#include "KytoFoundation/KFHeapReservation.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,8 +30,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "KytoMorvane: no display to show windows on (set DISPLAY, or QT_QPA_PLATFORM=offscreen for a run without one)\n");
         return 1;
     }
-    // Before any other thread runs; why, and what it gains: README, "Performance".
-    KFReserveHeapForDocuments();
     KMCrashCatcher::install(KMCrashCatcher::defaultLogPath());
     KMCrashCatcher::prepareBacktraces();
 

@@ -5,7 +5,6 @@
 #include "shapes/Shape.h"
 
 #include "Foundation/PoolHandOver.h"
-#include "KytoFoundation/KFHeapReservation.h"
 
 #include <QThreadPool>
 
@@ -26,10 +25,6 @@ constexpr int kMaxWorkersAtTheEnd = 3;
 // single build would: on a busy machine the pool threads fall behind, and the end would then wait
 // for most of the graphics. Where no pool thread builds while the file is read, every batch.
 constexpr size_t kMaxWaitingBatches = 2;
-// What a pool thread's heap is grown by before its first batch, about a builder's share of a
-// 10,000-shape document (why: README, "Performance").
-constexpr std::size_t kWorkerHeapBytes = std::size_t(16) << 20;
-
 // Pool threads free for building beside spare others: none where the process may use only two
 // processors while the file is read, where builders would take turns with the reading.
 int workersBeside(int spareThreads, int wanted)
@@ -107,7 +102,6 @@ bool GraphicsBuiltAhead::startWorker(int limit)
     PoolHandOver::handedOver();
     const bool started = QThreadPool::globalInstance()->tryStart([this] {
         PoolHandOver::takenOver();
-        (void)KFPrepareThreadHeap(GraphicsBuiltAheadDetail::kWorkerHeapBytes);
         buildClaimedBatches();
         const std::lock_guard<std::mutex> lock(m_lock);
         --m_workers;

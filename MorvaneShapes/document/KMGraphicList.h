@@ -52,22 +52,9 @@ public:
     template <typename F>
     void forEach(F&& f) const
     {
-        forEachLookingAhead(0, [](const Graphic*) {}, std::forward<F>(f));
-    }
-
-    // forEach, also handing prefetch the graphic ahead steps on (within its chunk), so that a pass
-    // over thousands can ask for memory before it waits for it.
-    template <typename P, typename F>
-    void forEachLookingAhead(size_t ahead, P&& prefetch, F&& f) const
-    {
-        for (const auto& chunk : m_chunks) {
-            const size_t n = chunk->items.size();
-            for (size_t j = 0; j < n; ++j) {
-                if (j + ahead < n)
-                    prefetch(chunk->items[j + ahead].get());
-                f(chunk->items[j].get());
-            }
-        }
+        for (const auto& chunk : m_chunks)
+            for (const auto& item : chunk->items)
+                f(item.get());
     }
 
     // f(graphic) for the graphic at each index of [first, last), ascending and each below count,

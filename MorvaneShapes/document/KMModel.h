@@ -112,16 +112,10 @@ public:
     template <typename F>
     void forEachGraphicShown(F&& f) const
     {
-        forEachGraphicShownLookingAhead(0, [](const Graphic*) {}, std::forward<F>(f));
-    }
-    // The same, also handing prefetch the graphic ahead steps on where the array is walked.
-    template <typename P, typename F>
-    void forEachGraphicShownLookingAhead(size_t ahead, P&& prefetch, F&& f) const
-    {
         if (!document())
             return;
         if (m_layerClones.isEmpty()) {
-            m_graphics.forEachLookingAhead(ahead, std::forward<P>(prefetch), std::forward<F>(f));
+            m_graphics.forEach(std::forward<F>(f));
             return;
         }
         for (const Ref<Graphic>& graphic : allGraphics())

@@ -64,18 +64,6 @@ const QString CanvasColorKey = QStringLiteral("CanvasColor");
 constexpr qreal kGuideLimitInCanvasSides = 10;
 // Archives of this format version and older wrote the drawing scale localized.
 constexpr int kLastVersionWithLocalizedScale = 5;
-// Asks for what placing reads of the graphics a few ahead, in three steps (class, fields, parts):
-// README, "Performance".
-void prefetchForPlacing(const std::vector<Ref<Graphic>>& loaded, size_t i)
-{
-    constexpr size_t kAhead = 12;
-    if (i + kAhead < loaded.size())
-        __builtin_prefetch(loaded[i + kAhead].get());
-    if (i + kAhead / 3 * 2 < loaded.size())
-        loaded[i + kAhead / 3 * 2]->prefetchForPlacing(false);
-    if (i + kAhead / 3 < loaded.size())
-        loaded[i + kAhead / 3]->prefetchForPlacing(true);
-}
 
 int loadingVersion(KMImportContext* context)
 {
@@ -494,7 +482,6 @@ void KMModel::loadGraphicsAndLayersFromDocumentDictionary(const QVariantMap& d, 
         const size_t count = loaded.size();
         size_t runStart = 0;
         for (size_t i = 0; i < count; ++i) {
-            prefetchForPlacing(loaded, i);
             Graphic* g = loaded[i].get();
             m_graphics.append(std::move(loaded[i]));
             placed.push_back(g);

@@ -166,15 +166,6 @@ void Graphic::setLayer(KMLayer* newLayer)
     storeUniqueID(newCanvas ? newCanvas->getUniqueIDForGraphic(this) : 0);
 }
 
-void Graphic::prefetchForPlacing(bool parts) const
-{
-    if (parts)
-        return;
-    __builtin_prefetch(&m_uniqueID);
-    __builtin_prefetch(&m_layer);
-    __builtin_prefetch(&m_listChunk);
-}
-
 void Graphic::reallySetBounds(const QRectF& r)
 {
     if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width())

@@ -20,7 +20,6 @@
 // still clear the back pointers they set when they let go (a canvas takes its graphics off their
 // layers), so that a graphic that outlives its canvas is simply off any canvas.
 #include "KytoFoundation/KFObject.h"
-#include "KytoFoundation/KFPrefetch.h"
 #include "KytoFoundation/KFWeakRef.h"
 #include "KytoFoundation/Ref.h"
 
@@ -223,24 +222,6 @@ public:
     // graphic and all it depends on by one offset, moved by it), with and without the shadow:
     // a line so carried is routed again only once it is drawn or measured.
     void takeDrawingBounds(const QRectF& bounds, const QRectF& withoutShadow);
-    // Prefetch only (kept for its measured gain: README, Performance): what a drawing loop reads
-    // first of a graphic.
-    void prefetchForDrawing() const
-    {
-        __builtin_prefetch(this);
-        __builtin_prefetch(&m_drawingBounds);
-        __builtin_prefetch(&m_flags);
-    }
-    // Prefetch only (README, Performance): the head, from the start to the cache slots, which a
-    // pass over a whole canvas reads of each graphic.
-    void prefetchHead() const
-    {
-        const auto* start = reinterpret_cast<const char*>(this);
-        prefetchBytes(start, std::size_t(reinterpret_cast<const char*>(&m_drawingCacheSlots + 1) - start));
-    }
-    // Prefetch only (README, Performance): what placing reads, the own fields first (parts
-    // false), then a few graphics later the parts they point to.
-    virtual void prefetchForPlacing(bool parts) const;
     QRectF drawingBoundsWithoutShadow();
     virtual QRectF computeDrawingBounds();
     virtual QRectF computeDrawingBoundsWithoutShadow();
@@ -781,8 +762,8 @@ private:
     qint32 m_drawingChangeCount = 0;
     qint32 m_shadowChangeCount = 0;
     qint32 m_pathChangeCount = 0;
-    // Beside the change counts, which the same lookups read; the last field of the head (see
-    // prefetchHead): what passes over every graphic read lies before it.
+    // Beside the change counts, which the same lookups read; the last field of the head: what
+    // passes over every graphic read lies before it.
     mutable std::array<qint32, kDrawingCacheKinds> m_drawingCacheSlots{-1, -1, -1};
     qint32 m_pressedKnob = 0;
     KMAbstractDrawingView* m_viewForPressedKnob = nullptr; // set and cleared by the loop that presses

@@ -171,13 +171,8 @@ Graphic* graphicOf(Graphic* graphic) { return graphic; }
 template<typename Graphics, typename Draw>
 void eachReaching(const Graphics& graphics, const QRectF& rect, KMAbstractDrawingView::GraphicRange range, const Draw& draw)
 {
-    // How far ahead graphics are asked for: a frame reaches thousands, long gone from the
-    // processor's caches since they were looked up.
-    constexpr qsizetype kPrefetchAhead = 6;
     const auto [first, end] = clampedRange(graphics.size(), range);
     for (qsizetype i = end - 1; i >= first; --i) {
-        if (i - kPrefetchAhead >= first)
-            graphicOf(graphics.at(i - kPrefetchAhead))->prefetchForDrawing();
         Graphic* graphic = graphicOf(graphics.at(i));
         if (graphic->drawingBounds().intersects(rect))
             draw(graphic);

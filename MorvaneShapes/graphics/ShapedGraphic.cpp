@@ -154,15 +154,6 @@ void ShapedGraphic::setLayer(KMLayer* layer)
         m_shape->deferPath();
 }
 
-void ShapedGraphic::prefetchForPlacing(bool parts) const
-{
-    SolidGraphic::prefetchForPlacing(parts);
-    if (!parts)
-        __builtin_prefetch(&m_shape);
-    else if (m_shape)
-        __builtin_prefetch(m_shape.get());
-}
-
 void ShapedGraphic::updateBoundsFromShape(const QRectF& r)
 {
     Graphic::reallySetBounds(r);

@@ -39,7 +39,6 @@ public:
     bool shouldCacheHighlight() const override;
     QString shortHumanReadableDescription() const override;
     void setLayer(KMLayer* layer) override;
-    void prefetchForPlacing(bool parts) const override;
     void reallySetBounds(const QRectF& bounds) override;
     quint32 knobMask() const override;
     // The bounds for a requested rectangle under the rules of shapes that fit their text.

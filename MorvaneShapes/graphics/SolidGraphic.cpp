@@ -120,20 +120,6 @@ void SolidGraphic::setLayer(KMLayer* layer)
         m_text->updateDisplayContents();
 }
 
-void SolidGraphic::prefetchForPlacing(bool parts) const
-{
-    KMMagneticGraphic::prefetchForPlacing(parts);
-    if (!parts) {
-        __builtin_prefetch(&m_text);
-        return;
-    }
-    if (m_labelConnection)
-        __builtin_prefetch(m_labelConnection.get());
-    // A quiet text is not looked at when placed.
-    if (!textKnownQuiet() && m_text)
-        __builtin_prefetch(m_text.get());
-}
-
 void SolidGraphic::deleteGraphic()
 {
     setLabelConnection({});

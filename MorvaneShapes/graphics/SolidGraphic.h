@@ -167,7 +167,6 @@ public:
     // asks it of each graphic as it is built, while its text is at hand on the building thread,
     // so that placing and showing thousands of them need not visit their texts again.
     bool noteWhetherTextIsQuiet();
-    void prefetchForPlacing(bool parts) const override;
 
     // ---- Line labels ------------------------------------------------------------------------------
     KMLabelConnection* labelConnection() const { return m_labelConnection.get(); }

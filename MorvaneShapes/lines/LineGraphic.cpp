@@ -129,20 +129,6 @@ void LineGraphic::setLayer(KMLayer* newLayer)
     }
 }
 
-void LineGraphic::prefetchForPlacing(bool parts) const
-{
-    Graphic::prefetchForPlacing(parts);
-    if (!parts) {
-        __builtin_prefetch(&m_head);
-        __builtin_prefetch(&m_oldStyleLabels);
-        return;
-    }
-    // Placing asks each end whether it already names this line.
-    for (const Connection* end : {m_head.get(), m_tail.get()})
-        if (end)
-            __builtin_prefetch(end);
-}
-
 // ---- Ends --------------------------------------------------------------------------------------
 
 Graphic* LineGraphic::tailGraphic() const

@@ -62,7 +62,6 @@ public:
     qint32 lineType() const;
 
     void setLayer(KMLayer* layer) override;
-    void prefetchForPlacing(bool parts) const override;
 
     // --- Ends
     Connection* tail() const override { return m_tail.get(); }

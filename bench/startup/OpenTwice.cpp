@@ -19,7 +19,6 @@
 
 #include "Foundation/KMError.h"
 #include "Foundation/PropertyList.h"
-#include "KytoFoundation/KFHeapReservation.h"
 
 #include <QGuiApplication>
 #include <QElapsedTimer>
@@ -102,9 +101,6 @@ int resaveDocument(const QString& path, const QString& savedPath, const QString&
 
 int main(int argc, char** argv)
 {
-    // As the program does at launch; MORVANE_NO_HEAP_RESERVATION=1 shows the difference.
-    if (qEnvironmentVariableIntValue("MORVANE_NO_HEAP_RESERVATION") == 0)
-        KFReserveHeapForDocuments();
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.size() >= 3 && args[0] == QLatin1String("--write"))

@@ -1,7 +1,5 @@
 #include "Graphics/TransparentImage.h"
 
-#include "Graphics/MappedImage.h"
-
 #include <limits>
 
 namespace {
@@ -17,12 +15,8 @@ QImage TransparentImage::create(QSize size, QImage::Format format)
     const qsizetype bytesPerLine = qsizetype(size.width()) * kBytesPerPixel;
     if (bytesPerLine > std::numeric_limits<qsizetype>::max() / size.height())
         return {};
-    if (bytesPerLine * size.height() < kMappedThreshold) {
-        QImage image(size, format);
-        if (!image.isNull())
-            image.fill(Qt::transparent);
-        return image;
-    }
-    // Fresh pages are zero, and zero is transparent in both formats.
-    return MappedImage::create(size, format);
+    QImage image(size, format);
+    if (!image.isNull())
+        image.fill(Qt::transparent);
+    return image;
 }
