@@ -19,6 +19,7 @@
 #include "window/KMThinSplitView.h"
 
 #include "document/KMStencilReference.h"
+#include "stencils/KMRemoteStencilReference.h"
 #include "graphics/GraphicsDidChangeFilters.h"
 #include "document/KMModelNotifications.h"
 
@@ -427,10 +428,10 @@ void KMResourceController::registerObservers()
     center.addObserver(this, StencilHasChangedNotification, nullptr, [this](const Notification&) { updateStencilLists(); });
     center.addObserver(this, QStringLiteral("StencilHasDownloaded"), nullptr,
                        [this](const Notification&) { updateMultipleResourceViews(); });
-    // Posted by a remote stencil once its file is in place, never by a row of the lists: the rows
-    // are written again, since one may name it, without taking the stencil for a row.
-    center.addObserver(this, QStringLiteral("StencilPathHasChanged"), nullptr,
-                       [this](const Notification&) { m_manager.serializeStencilList(); });
+    // Posted by a remote stencil once its file is in place, never by a row of the lists.
+    center.addObserver(this, QStringLiteral("StencilPathHasChanged"), nullptr, [this](const Notification& n) {
+        m_manager.stencilUpdated(static_cast<const KMStencilReference*>(n.senderAs<KMRemoteStencilReference>()));
+    });
     center.addObserver(this, KMStencilManager::StencilSavedAtPathNotification, nullptr,
                        [this](const Notification& n) { stencilWasSaved(n); });
     center.addObserver(this, DocumentRevertedNotification, nullptr, [this](const Notification& n) { documentReverted(n); });

@@ -419,6 +419,32 @@ void KMStencilManager::stencilUpdated(const KMResourceItem* item)
         serializeStencilList();
 }
 
+namespace {
+
+// Whether a row of list (searching folders) stands for stencil: wraps it, or names its location.
+bool listHasRowFor(const KMResourceItemList& list, const KMStencilReference* stencil)
+{
+    for (const Ref<KMResourceItem>& entry : list) {
+        if (const auto* folder = dynamic_cast<const KMStencilCategory*>(entry.get())) {
+            if (listHasRowFor(folder->children(), stencil))
+                return true;
+            continue;
+        }
+        const auto* row = dynamic_cast<const KMStencilCategoryStencilReference*>(entry.get());
+        if (row && (row->stencilReference() == stencil || (!stencil->location().isEmpty() && row->location() == stencil->location())))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void KMStencilManager::stencilUpdated(const KMStencilReference* stencil)
+{
+    if (stencil && (listHasRowFor(m_favorites->children(), stencil) || listHasRowFor(m_recents->children(), stencil)))
+        serializeStencilList();
+}
+
 // ---- Validation at start ------------------------------------------------------------------------
 
 Ref<KMResourceItem> KMStencilManager::itemWithFileName(const QString& fileName, const KMResourceItemList& list)

@@ -82,6 +82,9 @@ public:
     Ref<KMResourceItem> itemWithPath(const QString& location) const;
     bool updateStencilsWithPath(const QString& oldPath, const QString& newPath);
     void stencilUpdated(const KMResourceItem* item);
+    // The same for a stencil that is not itself a row (a remote stencil whose file arrived): the
+    // list file is written when a favourite or recent row stands for it.
+    void stencilUpdated(const KMStencilReference* stencil);
 
     // ---- Lookups -------------------------------------------------------------------------------
     static bool listContainsItem(const KMResourceItemList& list, const KMResourceItem* item);

@@ -3,6 +3,7 @@
 // files written by someone else, hostile ones included.
 #include "StencilLibraryFixture.h"
 
+#include "stencils/KMRemoteStencilReference.h"
 #include "stencils/KMStencilCategoryAlias.h"
 #include "stencils/KMStencilCategoryStencilReference.h"
 #include "stencils/KMStencilReferenceAlias.h"
@@ -116,6 +117,29 @@ TEST_F(KMStencilListFileTest, AFlatElementFindsItsFavouriteAgainAfterAReorder)
     EXPECT_FALSE(library.objectFromFlatXMLElement(*flat)) << "a favourite that is gone";
     EXPECT_FALSE(library.objectFromFlatXMLString(QStringLiteral("<stencil-ref parent=\"FAVORITES\"")));
     EXPECT_FALSE(KMStencilManager::objectForXMLString(QStringLiteral("<nothing/>")));
+}
+
+// A remote stencil whose file arrived is not a row: the list file is written again only when a
+// favourite or a recent row stands for it (wraps it, or names its place on the site).
+TEST_F(KMStencilListFileTest, ARemoteStencilsArrivalRewritesTheListOnlyWhereARowStandsForIt)
+{
+    KMStencilManager& library = startManager();
+    const auto favourite = makeRef<KMRemoteStencilReference>(QUrl(QStringLiteral("https://stencils.invalid/a/Flow.zip")));
+    const auto recent = makeRef<KMRemoteStencilReference>(QUrl(QStringLiteral("https://stencils.invalid/b/Net.zip")));
+    const auto sameSite = makeRef<KMRemoteStencilReference>(QUrl(QStringLiteral("https://stencils.invalid/a/Flow.zip")));
+    const auto elsewhere = makeRef<KMRemoteStencilReference>(QUrl(QStringLiteral("https://stencils.invalid/c/Other.zip")));
+    library.favoritesSourceList()->replaceChildren({makeRef<KMStencilCategoryStencilReference>(favourite)});
+    library.recentsSourceList()->replaceChildren({makeRef<KMStencilCategoryStencilReference>(recent)});
+    const QString file = stencilListFile(userFolder);
+    const struct {
+        const KMStencilReference* stencil;
+        bool written;
+    } cases[] = {{elsewhere.get(), false}, {nullptr, false}, {favourite.get(), true}, {recent.get(), true}, {sameSite.get(), true}};
+    for (const auto& c : cases) {
+        QFile::remove(file);
+        library.stencilUpdated(c.stencil);
+        EXPECT_EQ(QFile::exists(file), c.written) << (c.stencil ? c.stencil->location().toString().toStdString() : "none");
+    }
 }
 
 TEST_F(KMStencilListFileTest, RowsAreEqualByPlaceAndTheSameStencilByFile)
