@@ -50,6 +50,7 @@ class QProgressBar;
 class QStackedWidget;
 class RulerAccessoryView;
 class TextArea;
+enum class TextOrder;
 class ZoomScrollView;
 struct Event;
 struct Notification;
@@ -411,7 +412,7 @@ private:
     void setZoomForModel(double zoom, KMModel* model);
     void showNewLayer(KMLayer* layer);
     void askBeforeRemovingOnlyCopy(const Ref<KMLayer>& clone, const QString& title, const QList<KMLayer*>& rest);
-    QList<TextArea*> documentTexts(bool onlyEditable) const;
+    QList<TextArea*> documentTexts(bool onlyEditable, TextOrder order) const;
     TextArea* editedText() const;
     // Where a walk over texts starts: the edited text (cleared when the list lacks it), else the
     // first text on the current canvas, else the first.

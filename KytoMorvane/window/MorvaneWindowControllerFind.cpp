@@ -44,19 +44,19 @@ const ActionTable<MorvaneWindowController>& commandTable()
 
 const ActionTable<MorvaneWindowController>& MorvaneWindowController::findCommands() { return MorvaneWindowControllerFindDetail::commandTable(); }
 
-QList<TextArea*> MorvaneWindowController::documentTexts(bool onlyEditable) const
+QList<TextArea*> MorvaneWindowController::documentTexts(bool onlyEditable, TextOrder order) const
 {
     QList<TextArea*> texts;
     // Master canvases are not searched: their texts show on the canvases through shared layers.
     if (KMAbstractDocument* shown = document())
         for (const Ref<KMModel>& canvas : shown->models())
-            addTextInGraphics(canvas->graphics(), texts, onlyEditable);
+            addTextInGraphics(canvas->graphics(), texts, onlyEditable, order);
     return texts;
 }
 
-QList<TextArea*> MorvaneWindowController::allText() const { return documentTexts(false); }
+QList<TextArea*> MorvaneWindowController::allText() const { return documentTexts(false, TextOrder::Reading); }
 
-QList<TextArea*> MorvaneWindowController::allEditableText() const { return documentTexts(true); }
+QList<TextArea*> MorvaneWindowController::allEditableText() const { return documentTexts(true, TextOrder::Reading); }
 
 TextArea* MorvaneWindowController::editedText() const
 {
@@ -172,8 +172,9 @@ void MorvaneWindowController::replaceSelectionWithString(const QString& string)
 
 void MorvaneWindowController::replaceAllOfPattern(const KAFindPattern& pattern)
 {
+    // Every editable text is changed alike: none need be put in reading order first.
     if (!isDocumentReadOnly())
-        replaceAllOfPattern(pattern, allEditableText());
+        replaceAllOfPattern(pattern, documentTexts(true, TextOrder::Canvas));
 }
 
 void MorvaneWindowController::replaceAllOfPatternInCurrentSelection(const KAFindPattern& pattern)

@@ -23,7 +23,8 @@ template <typename Collection>
 QRectF unionOfDrawingBounds(const Collection& graphics)
 {
     QRectF area;
-    for (Graphic* g : graphics) {
+    for (const auto& each : graphics) {
+        Graphic* g = &*each;
         const QRectF r = g->drawingReach();
         if (r.isEmpty())
             continue;
@@ -35,6 +36,14 @@ QRectF unionOfDrawingBounds(const Collection& graphics)
 void postGraphicInvalidation(KMModel* canvas, Graphic* graphic, const QRectF& area)
 {
     QVariantMap info{{GraphicNotificationKey, QVariant::fromValue(graphic)}};
+    if (!area.isEmpty())
+        info.insert(DrawingBoundsNotificationKey, area);
+    NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, canvas, info);
+}
+
+void postGraphicSetInvalidation(KMModel* canvas, const KMGraphicSet& graphics, const QRectF& area)
+{
+    QVariantMap info{{GraphicsNotificationKey, graphicsVariant(graphics)}};
     if (!area.isEmpty())
         info.insert(DrawingBoundsNotificationKey, area);
     NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, canvas, info);
@@ -120,10 +129,7 @@ void KMModel::invalidateGraphics(const QList<Graphic*>& graphics)
 
 void KMModel::invalidateGraphicSet(const KMGraphicSet& graphics)
 {
-    QVariantMap info{{GraphicsNotificationKey, graphicsVariant(graphics)}};
-    if (const QRectF area = unionOfDrawingBounds(graphics); !area.isEmpty())
-        info.insert(DrawingBoundsNotificationKey, area);
-    NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, this, info);
+    postGraphicSetInvalidation(this, graphics, unionOfDrawingBounds(graphics));
 }
 
 void KMModel::discardCachedIcon()
@@ -239,7 +245,9 @@ void KMModel::flushGraphicChanges()
     const KMGraphicSet changed = m_accumulatedGraphics;
     const QList<Ref<Graphic>> hold = std::exchange(m_accumulatedHold, {});
     NotificationCenter::defaultCenter().post(GraphicsDidChangeNotification, this, {{GraphicsNotificationKey, graphicsVariant(changed)}});
-    invalidateGraphicSet(changed);
+    // The area is gathered in the order the graphics changed, which is nearer the order they lie
+    // in memory than the set's: ten thousand changed texts are read once each, not all over.
+    postGraphicSetInvalidation(this, changed, unionOfDrawingBounds(hold));
     m_accumulatedGraphics.clear();
 }
 

@@ -13,12 +13,33 @@
 
 class TextArea;
 
+// In reading order for a walk the user follows (find, spelling); in the canvas's own order
+// (layers back to front) for a change made to every text at once, where the order shows nowhere.
+enum class TextOrder { Reading, Canvas };
+
 // Appends to texts the texts of the graphics on visible layers (with onlyEditable, only on
 // editable layers and of unlocked graphics), in reading order: by the top of the graphics'
 // bounds, then by their left; a group gives its members' texts back to front, a table its
 // cells' row by row, a line none of its own.
-inline void addTextInGraphics(const QList<Ref<Graphic>>& graphics, QList<TextArea*>& texts, bool onlyEditable)
+inline void addTextInGraphics(const QList<Ref<Graphic>>& graphics, QList<TextArea*>& texts, bool onlyEditable,
+                              TextOrder order = TextOrder::Reading)
 {
+    const auto searched = [onlyEditable](const Graphic* graphic) {
+        const KMLayer* layer = graphic->layer();
+        return !layer || (layer->isVisible() && (!onlyEditable || layer->isEditable()));
+    };
+    const auto add = [&texts, onlyEditable](Graphic* graphic) {
+        if (onlyEditable)
+            graphic->addEditableText(texts);
+        else
+            graphic->addText(texts);
+    };
+    if (order == TextOrder::Canvas) {
+        for (const Ref<Graphic>& graphic : graphics)
+            if (searched(graphic.get()))
+                add(graphic.get());
+        return;
+    }
     // The corners are read once each: a large canvas is sorted in a search the user waits for.
     struct Placed {
         qreal top;
@@ -28,8 +49,7 @@ inline void addTextInGraphics(const QList<Ref<Graphic>>& graphics, QList<TextAre
     std::vector<Placed> placed;
     placed.reserve(std::size_t(graphics.size()));
     for (const Ref<Graphic>& graphic : graphics) {
-        const KMLayer* layer = graphic->layer();
-        if (layer && (!layer->isVisible() || (onlyEditable && !layer->isEditable())))
+        if (!searched(graphic.get()))
             continue;
         const QRectF bounds = graphic->bounds();
         placed.push_back({bounds.top(), bounds.left(), graphic.get()});
@@ -37,10 +57,6 @@ inline void addTextInGraphics(const QList<Ref<Graphic>>& graphics, QList<TextAre
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
         return a.top != b.top ? a.top < b.top : a.left < b.left;
     });
-    for (const Placed& entry : placed) {
-        if (onlyEditable)
-            entry.graphic->addEditableText(texts);
-        else
-            entry.graphic->addText(texts);
-    }
+    for (const Placed& entry : placed)
+        add(entry.graphic);
 }

@@ -347,6 +347,23 @@ QRectF Graphic::drawingReach()
     return m_drawingBounds;
 }
 
+bool Graphic::knownDrawingReach(QRectF* reach) const
+{
+    if (m_flags.drawingBoundsCached || !m_flags.drawingReachCached)
+        return false;
+    *reach = m_drawingBounds;
+    return true;
+}
+
+void Graphic::keepDrawingReach(const QRectF& reach)
+{
+    // Bounds measured meanwhile say more than the reach.
+    if (m_flags.drawingBoundsCached || m_flags.drawingReachCached)
+        return;
+    m_drawingBounds = reach;
+    m_flags.drawingReachCached = true;
+}
+
 void Graphic::applyFunctionToGraphics(GraphicFunction function, void* context)
 {
     function(this, nullptr, context);

@@ -230,6 +230,12 @@ public:
     // bounds themselves when they are known or as cheap. Thousands of graphics changed at once
     // announce their area so without laying out texts that may never be shown.
     QRectF drawingReach();
+    // Whether the reach alone is known (not the drawing bounds), and what it is.
+    bool knownDrawingReach(QRectF* reach) const;
+    // Takes back a reach known before a change that left the graphic where it was and as large:
+    // a text changed in what it says draws within the same reach, which thousands of changed
+    // texts then need not work out again when their batch is announced.
+    void keepDrawingReach(const QRectF& reach);
     // Whether the drawing bounds are known (drawingBounds() then computes nothing).
     bool hasDrawingBounds() const { return m_flags.drawingBoundsCached; }
     void prepareToDraw() { drawingBounds(); }

@@ -300,10 +300,20 @@ void TextArea::_contentsChanged()
     Graphic* graphic = solidGraphic();
     if (graphic)
         graphic->willChange();
+    const QRectF bounds = m_bounds;
     updateDisplayContents();
     resizeIfNeeded();
-    if (Graphic* still = solidGraphic())
+    // The reach bounds what the text may draw in its bounds whatever it says: known still (the
+    // graphic was not moved or resized meanwhile) and the text still owing its measure, it holds
+    // after the change as before.
+    QRectF reach;
+    const bool keepsReach = graphic && graphic->knownDrawingReach(&reach) && m_bounds == bounds
+        && isMeasureStale() && contentsLength() > 0;
+    if (Graphic* still = solidGraphic()) {
         still->didChange(0x1);
+        if (keepsReach && still == graphic)
+            still->keepDrawingReach(reach);
+    }
 }
 
 void TextArea::_contentsChangedWhileUndoingOrRedoing()

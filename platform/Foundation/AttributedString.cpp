@@ -2,6 +2,8 @@
 
 #include "KytoBase/KBAssert.h"
 
+#include <utility>
+
 AttributedString::AttributedString(const QString& string, const TextAttributes& attributes)
     : m_string(string)
 {
@@ -38,18 +40,21 @@ std::size_t AttributedString::runIndexAt(qsizetype index) const
 
 qsizetype AttributedString::runEnd(std::size_t run) const
 {
-    return run + 1 < m_runs.size() ? m_runs[run + 1].start : length();
+    return run + 1 < runsSize() ? m_runs[qsizetype(run + 1)].start : length();
 }
 
 // Makes a run start at position and returns its index (the run count at the end of the text).
 std::size_t AttributedString::splitAt(qsizetype position)
 {
     if (position >= length())
-        return m_runs.size();
+        return runsSize();
     const std::size_t i = runIndexAt(position);
-    if (m_runs[i].start == position)
+    // Read without detaching: a position at a run's start changes nothing.
+    const Run& at = std::as_const(m_runs)[qsizetype(i)];
+    if (at.start == position)
         return i;
-    m_runs.insert(m_runs.begin() + std::ptrdiff_t(i + 1), Run{position, m_runs[i].attributes});
+    Run split{position, at.attributes};
+    m_runs.insert(qsizetype(i + 1), std::move(split));
     return i + 1;
 }
 
@@ -58,11 +63,12 @@ void AttributedString::mergeRuns(std::size_t from, std::size_t to)
 {
     if (m_runs.empty())
         return;
-    to = std::min(to, m_runs.size() - 1);
+    to = std::min(to, runsSize() - 1);
     from = std::max<std::size_t>(from, 1);
+    const QList<Run>& runs = m_runs; // read without detaching: equal neighbours are rare
     for (std::size_t i = to; i >= from && i > 0; --i) {
-        if (m_runs[i].attributes == m_runs[i - 1].attributes)
-            m_runs.erase(m_runs.begin() + std::ptrdiff_t(i));
+        if (runs[qsizetype(i)].attributes == runs[qsizetype(i - 1)].attributes)
+            m_runs.removeAt(qsizetype(i));
     }
 }
 
@@ -74,7 +80,7 @@ void AttributedString::editRuns(NSRange range, Edit edit)
     const std::size_t first = splitAt(range.location);
     const std::size_t last = splitAt(range.end()); // one past the edited runs
     for (std::size_t i = first; i < last; ++i)
-        edit(m_runs[i].attributes);
+        edit(m_runs[qsizetype(i)].attributes);
     mergeRuns(first == 0 ? 0 : first - 1, last);
 }
 
@@ -83,8 +89,8 @@ TextAttributes AttributedString::attributesAtIndex(qsizetype index, NSRange* eff
     checkIndex(index, "attributesAtIndex");
     const std::size_t i = runIndexAt(index);
     if (effectiveRange)
-        *effectiveRange = {m_runs[i].start, runEnd(i) - m_runs[i].start};
-    return m_runs[i].attributes;
+        *effectiveRange = {m_runs[qsizetype(i)].start, runEnd(i) - m_runs[qsizetype(i)].start};
+    return m_runs[qsizetype(i)].attributes;
 }
 
 TextAttributes AttributedString::attributesAtIndexLongestEffectiveRange(qsizetype index,
@@ -118,17 +124,17 @@ QVariant AttributedString::attributeAtIndexLongestEffectiveRange(const QString& 
     checkRange(rangeLimit, "attributeAtIndexLongestEffectiveRange");
     checkIndex(index, "attributeAtIndexLongestEffectiveRange");
     const std::size_t i = runIndexAt(index);
-    const QVariant value = m_runs[i].attributes.value(name);
+    const QVariant value = m_runs[qsizetype(i)].attributes.value(name);
     if (longestRange) {
         std::size_t lo = i;
-        while (lo > 0 && m_runs[lo].start > rangeLimit.location
-               && m_runs[lo - 1].attributes.value(name) == value)
+        while (lo > 0 && m_runs[qsizetype(lo)].start > rangeLimit.location
+               && m_runs[qsizetype(lo - 1)].attributes.value(name) == value)
             --lo;
         std::size_t hi = i;
-        while (hi + 1 < m_runs.size() && runEnd(hi) < rangeLimit.end()
-               && m_runs[hi + 1].attributes.value(name) == value)
+        while (hi + 1 < runsSize() && runEnd(hi) < rangeLimit.end()
+               && m_runs[qsizetype(hi + 1)].attributes.value(name) == value)
             ++hi;
-        *longestRange = NSIntersectionRange({m_runs[lo].start, runEnd(hi) - m_runs[lo].start},
+        *longestRange = NSIntersectionRange({m_runs[qsizetype(lo)].start, runEnd(hi) - m_runs[qsizetype(lo)].start},
                                             rangeLimit);
     }
     return value;
@@ -140,12 +146,12 @@ void AttributedString::enumerateAttributesInRange(NSRange range, const RunVisito
     if (range.length == 0)
         return;
     bool stop = false;
-    for (std::size_t i = runIndexAt(range.location); i < m_runs.size() && !stop; ++i) {
-        const NSRange clipped =
-            NSIntersectionRange({m_runs[i].start, runEnd(i) - m_runs[i].start}, range);
+    for (std::size_t i = runIndexAt(range.location); i < runsSize() && !stop; ++i) {
+        const Run& run = m_runs[qsizetype(i)];
+        const NSRange clipped = NSIntersectionRange({run.start, runEnd(i) - run.start}, range);
         if (clipped.length == 0)
             break;
-        body(m_runs[i].attributes, clipped, &stop);
+        body(run.attributes, clipped, &stop);
     }
 }
 
@@ -157,13 +163,13 @@ void AttributedString::enumerateAttribute(const QString& name, NSRange range,
         return;
     bool stop = false;
     std::size_t i = runIndexAt(range.location);
-    while (i < m_runs.size() && m_runs[i].start < range.end() && !stop) {
-        const QVariant value = m_runs[i].attributes.value(name);
+    while (i < runsSize() && m_runs[qsizetype(i)].start < range.end() && !stop) {
+        const QVariant value = m_runs[qsizetype(i)].attributes.value(name);
         std::size_t j = i;
-        while (j + 1 < m_runs.size() && m_runs[j + 1].start < range.end()
-               && m_runs[j + 1].attributes.value(name) == value)
+        while (j + 1 < runsSize() && m_runs[qsizetype(j + 1)].start < range.end()
+               && m_runs[qsizetype(j + 1)].attributes.value(name) == value)
             ++j;
-        body(value, NSIntersectionRange({m_runs[i].start, runEnd(j) - m_runs[i].start}, range),
+        body(value, NSIntersectionRange({m_runs[qsizetype(i)].start, runEnd(j) - m_runs[qsizetype(i)].start}, range),
              &stop);
         i = j + 1;
     }
@@ -207,17 +213,19 @@ void AttributedString::replaceCharactersInRange(NSRange range, const QString& st
                                                   : 0;
     const std::size_t run = runIndexAt(std::min(source, length() - 1));
     const qsizetype delta = string.size() - range.length;
+    const Run& giver = std::as_const(m_runs)[qsizetype(run)];
     // Characters replaced inside the run that gives the new ones their attributes (as a word in
     // a text of one style is): that run grows or shrinks and the later ones move, with no run
-    // split, copied or merged. A run the edit would empty goes by the general way.
-    if (range.location >= m_runs[run].start && range.end() <= runEnd(run)
-        && runEnd(run) - m_runs[run].start + delta > 0) {
+    // split, copied or merged (nor, in the last run, detached from a copy). A run the edit would
+    // empty goes by the general way.
+    if (range.location >= giver.start && range.end() <= runEnd(run) && runEnd(run) - giver.start + delta > 0) {
         m_string.replace(range.location, range.length, string);
-        for (std::size_t i = run + 1; i < m_runs.size(); ++i)
-            m_runs[i].start += delta;
+        if (delta != 0)
+            for (std::size_t i = run + 1; i < runsSize(); ++i)
+                m_runs[qsizetype(i)].start += delta;
         return;
     }
-    replaceCharactersInRange(range, AttributedString(string, m_runs[run].attributes));
+    replaceCharactersInRange(range, AttributedString(string, giver.attributes));
 }
 
 void AttributedString::replaceCharactersInRange(NSRange range, const AttributedString& string)
@@ -230,16 +238,22 @@ void AttributedString::replaceCharactersInRange(NSRange range, const AttributedS
     }
     const std::size_t first = splitAt(range.location);
     const std::size_t last = splitAt(range.end());
-    m_runs.erase(m_runs.begin() + std::ptrdiff_t(first), m_runs.begin() + std::ptrdiff_t(last));
     const qsizetype delta = string.length() - range.length;
-    for (std::size_t i = first; i < m_runs.size(); ++i)
-        m_runs[i].start += delta;
-    std::vector<Run> inserted = string.m_runs;
-    for (Run& run : inserted)
+    // The runs before the range, the inserted ones, then the rest moved by the change in length.
+    const QList<Run>& old = m_runs;
+    QList<Run> runs = old.first(qsizetype(first));
+    for (Run run : string.m_runs) {
         run.start += range.location;
-    m_runs.insert(m_runs.begin() + std::ptrdiff_t(first), inserted.begin(), inserted.end());
+        runs.append(std::move(run));
+    }
+    for (std::size_t i = last; i < runsSize(); ++i) {
+        Run run = old[qsizetype(i)];
+        run.start += delta;
+        runs.append(std::move(run));
+    }
+    m_runs = std::move(runs);
     m_string.replace(range.location, range.length, string.m_string);
-    mergeRuns(first == 0 ? 0 : first - 1, first + inserted.size());
+    mergeRuns(first == 0 ? 0 : first - 1, first + string.runsSize());
 }
 
 void AttributedString::insertAttributedString(const AttributedString& string, qsizetype index)

@@ -82,13 +82,17 @@ private:
     void checkRange(NSRange range, const char* operation) const;
     void checkIndex(qsizetype index, const char* operation) const;
     std::size_t runIndexAt(qsizetype index) const;
+    std::size_t runsSize() const { return std::size_t(m_runs.size()); }
     qsizetype runEnd(std::size_t run) const;
     std::size_t splitAt(qsizetype position);
     void mergeRuns(std::size_t from, std::size_t to);
     template <typename Edit> void editRuns(NSRange range, Edit edit);
 
     QString m_string;
-    std::vector<Run> m_runs; // sorted by start; first at 0; empty exactly when the text is
+    // Sorted by start; first at 0; empty exactly when the text is. Shared by copies until one of
+    // them changes its runs: an undo step keeps a text as it was for the price of a count, and a
+    // word replaced inside one run changes no run of a one-style text.
+    QList<Run> m_runs;
 };
 
 // Paragraph boundaries as the text system sees them: a paragraph ends after "\n", "\r",

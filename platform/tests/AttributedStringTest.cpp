@@ -112,6 +112,36 @@ TEST(AttributedString, PlainReplacementEqualsTheAttributedOneEverywhere)
     }
 }
 
+// Copies share their runs until one of them changes: an edit of either, of characters inside a
+// run or across runs or of attributes, leaves the other as it was.
+TEST(AttributedString, ACopyKeepsItsRunsWhateverTheOtherEdits)
+{
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b");
+    const std::function<void(AttributedString&)> edits[] = {
+        [](AttributedString& s) { s.replaceCharactersInRange({1, 1}, QStringLiteral("XYZ")); }, // inside the first run
+        [](AttributedString& s) { s.replaceCharactersInRange({4, 1}, QStringLiteral("XYZ")); }, // inside the last run
+        [](AttributedString& s) { s.replaceCharactersInRange({2, 2}, QStringLiteral("X")); },   // across runs
+        [](AttributedString& s) { s.replaceCharactersInRange({0, 3}, QString()); },            // a whole run goes
+        [&](AttributedString& s) { s.addAttribute(b, 7, {1, 1}); },
+        [&](AttributedString& s) { s.setAttributes({{a, 1}}, {3, 3}); },
+        [&](AttributedString& s) { s.insertAttributedString(AttributedString(QStringLiteral("Q"), {{b, 1}}), 3); },
+    };
+    const QString untouched = describeRuns(twoRuns());
+    int index = 0;
+    for (const auto& edit : edits) {
+        AttributedString original = twoRuns();
+        const AttributedString copy = original;
+        edit(original);
+        EXPECT_EQ(describeRuns(copy), untouched) << "edit " << index;
+        AttributedString other = twoRuns();
+        AttributedString edited = other;
+        edit(edited);
+        EXPECT_EQ(describeRuns(other), untouched) << "edit " << index;
+        EXPECT_EQ(describeRuns(edited), describeRuns(original)) << "edit " << index;
+        ++index;
+    }
+}
+
 TEST(AttributedString, AttributedReplacementMergesWithEqualNeighbours)
 {
     AttributedString s = twoRuns();

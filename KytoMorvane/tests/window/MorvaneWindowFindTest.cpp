@@ -295,6 +295,26 @@ TEST(MorvaneWindowFind, ReplaceAllKeepsEachTextsStylesAndUndoAndRedoRestoreThemE
     }
 }
 
+// A shape that grows with its text is repainted over all it covers once Replace All made the
+// text longer: the reach its text had in the smaller shape does not hold for the larger one.
+TEST(MorvaneWindowFind, ReplaceAllRepaintsAShapeThatGrowsWithItsTextWhereItNowStands)
+{
+    Texts shown({{QStringLiteral("cat")}});
+    ShapedGraphic* shape = shown.shapes[0][0];
+    UndoManager* undo = shown.document->undoManager();
+    undo->disableUndoRegistration();
+    shape->setTextFlow(TextArea::FlowResizeGraphic);
+    undo->enableUndoRegistration();
+    shown.document->clearUndo();
+    QCoreApplication::processEvents();
+    const QRectF before = shape->bounds();
+    CanvasViewTest::PaintedRegion region(shown.view());
+    shown.controller->replaceAllOfPattern(pattern(QStringLiteral("cat"), QStringLiteral("a cat\nthat\ngrew\nfive\nlines")));
+    QCoreApplication::processEvents();
+    ASSERT_GT(shape->bounds().height(), before.height());
+    EXPECT_FALSE(region.leaves(shape->drawingBounds() & shown.view()->visibleRect()));
+}
+
 TEST(MorvaneWindowFind, TheFindPanelReplacesTheSelectionAndFindsTheNext)
 {
     Texts shown({{QStringLiteral("red fox"), QStringLiteral("red hen")}});
