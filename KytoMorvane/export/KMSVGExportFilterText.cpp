@@ -143,23 +143,27 @@ void KMSVGExportFilter::doTextArea(TextArea* text, SolidGraphic* graphic, XMLMak
         text->updateDisplayContentsForModel(m_nonretainedCurrentModel);
     }
 
-    const QPointF centre = graphic->center();
-    const QRectF bounds = text->textBounds();
-    QTransform transform;
-    transform.translate(centre.x(), centre.y());
-    transform.rotate(graphic->totalTextRotation());
-    transform.translate(bounds.x() - centre.x(), bounds.y() - centre.y());
-    auto textElement = element->openElement(QStringLiteral("text"));
-    const QString placement = svgRepresentation(transform);
-    if (!placement.isEmpty())
-        textElement->addAttribute("transform", placement);
-    TextStorage* contents = text->displayContents();
-    const std::optional<Color> colour = colorAttribute(contents->attributesAtIndex(0, nullptr).value(NSForegroundColorAttributeName));
-    setColorOnAttributes(colour.value_or(Color::blackColor()), "fill", "fill-opacity",
-                         textElement.get());
-    TextRunContext context{this, textElement.get()};
-    text->applyFunctionToRuns(&svgWriteText, &context);
-    textElement->close();
+    {
+        // A measure that the bounds still owe lays the text out for the runs too.
+        const TextArea::MeasuredLayoutScope measuredLayout(text);
+        const QPointF centre = graphic->center();
+        const QRectF bounds = text->textBounds();
+        QTransform transform;
+        transform.translate(centre.x(), centre.y());
+        transform.rotate(graphic->totalTextRotation());
+        transform.translate(bounds.x() - centre.x(), bounds.y() - centre.y());
+        auto textElement = element->openElement(QStringLiteral("text"));
+        const QString placement = svgRepresentation(transform);
+        if (!placement.isEmpty())
+            textElement->addAttribute("transform", placement);
+        TextStorage* contents = text->displayContents();
+        const std::optional<Color> colour = colorAttribute(contents->attributesAtIndex(0, nullptr).value(NSForegroundColorAttributeName));
+        setColorOnAttributes(colour.value_or(Color::blackColor()), "fill", "fill-opacity",
+                             textElement.get());
+        TextRunContext context{this, textElement.get()};
+        text->applyFunctionToRuns(&svgWriteText, &context);
+        textElement->close();
+    }
 
     if (elsewhere) {
         text->updateDisplayContentsForModel(own);

@@ -17,6 +17,7 @@
 #include "AppKit/TextStorage.h"
 
 #include <cmath>
+#include <memory>
 
 void TextArea::refreshStaleRealSize()
 {
@@ -74,11 +75,16 @@ QSizeF TextArea::_requiredSize(float width)
         }
     }
     if (!measured) {
-        PooledTextLayout layout(text, QSizeF(containerWidth, max.height()), m_hyphenationFactor);
-        layout.retryIfEmpty(QSizeF(containerWidth, kRetryLayoutHeight));
-        TextLayoutManager* manager = layout.layoutManager();
-        widest = WidestLine::measure(*manager, *text, layout.glyphRange(), max.width());
-        used = manager->usedRectForTextContainer(layout.textContainer());
+        // A scope that walks the runs next takes the layout over; otherwise it goes back to the
+        // pool at once.
+        std::unique_ptr<PooledTextLayout> layout =
+            std::make_unique<PooledTextLayout>(text, QSizeF(containerWidth, max.height()), m_hyphenationFactor);
+        layout->retryIfEmpty(QSizeF(containerWidth, kRetryLayoutHeight));
+        TextLayoutManager* manager = layout->layoutManager();
+        widest = WidestLine::measure(*manager, *text, layout->glyphRange(), max.width());
+        used = manager->usedRectForTextContainer(layout->textContainer());
+        if (m_measuredLayoutScope)
+            m_measuredLayoutScope->m_layout = std::move(layout);
     }
     m_actualRectUsed = archivePrecisionRect(used.adjusted(kUsedRectInset, kUsedRectInset, -kUsedRectInset, -kUsedRectInset));
 
