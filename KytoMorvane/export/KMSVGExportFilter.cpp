@@ -257,13 +257,15 @@ Ref<XMLMakerElement> KMSVGExportFilter::openElementForOutline(const BezierPath& 
         return {};
     // Equal paths hold the same elements and points, which is all that the form and the path
     // data are made of.
-    if (!m_lastOutline || !(m_lastOutline->path == path)) {
-        auto outline = std::make_unique<WrittenOutline>();
-        outline->path = path;
-        outline->simple = isSimpleShape(path, &outline->shape);
-        m_lastOutline = std::move(outline);
-    }
+    if (!m_lastOutline)
+        m_lastOutline = std::make_unique<WrittenOutline>();
     WrittenOutline& outline = *m_lastOutline;
+    if (!(outline.path == path)) {
+        outline.path = path;
+        outline.shape = KMSimpleShape();
+        outline.simple = isSimpleShape(path, &outline.shape);
+        outline.data.reset();
+    }
     return openElementOfForm(outline.simple, outline.shape, keepPhase, parent, [&]() -> const std::string& {
         if (!outline.data)
             outline.data = svgPathData(path);
