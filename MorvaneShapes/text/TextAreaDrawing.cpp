@@ -7,6 +7,7 @@
 #include "graphics/Graphic.h"
 #include "graphics/KMAbstractDrawingView.h"
 #include "graphics/OffscreenDrawingView.h"
+#include "text/MeasuredLayoutThread.h"
 #include "text/PooledTextLayout.h"
 #include "styles/ShadowTentBlur.h"
 #include "styles/StyleElement.h"
@@ -305,7 +306,9 @@ void TextArea::applyFunctionToRuns(RunFunction function, void* context)
         return;
     // The bounds come first: a measure they make lends its layout to a scope that is open.
     const qreal width = textBounds().width();
-    PooledTextLayout* measured = m_measuredLayoutScope ? m_measuredLayoutScope->m_layout.get() : nullptr;
+    PooledTextLayout* measured = MeasuredLayoutThread::openScopes > 0 && m_measuredLayoutScope
+        ? m_measuredLayoutScope->m_layout.get()
+        : nullptr;
     walkRuns(
         text, width, m_hyphenationFactor,
         [&](const RunPiece& piece) {
@@ -316,14 +319,18 @@ void TextArea::applyFunctionToRuns(RunFunction function, void* context)
 
 TextArea::MeasuredLayoutScope::MeasuredLayoutScope(TextArea* area) : m_area(area)
 {
-    if (m_area && !m_area->m_measuredLayoutScope)
+    if (m_area && !m_area->m_measuredLayoutScope) {
         m_area->m_measuredLayoutScope = this;
+        ++MeasuredLayoutThread::openScopes;
+    }
 }
 
 TextArea::MeasuredLayoutScope::~MeasuredLayoutScope()
 {
-    if (m_area && m_area->m_measuredLayoutScope == this)
+    if (m_area && m_area->m_measuredLayoutScope == this) {
         m_area->m_measuredLayoutScope = nullptr;
+        --MeasuredLayoutThread::openScopes;
+    }
 }
 
 void TextArea::drawQuickdraw()

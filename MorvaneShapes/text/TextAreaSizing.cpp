@@ -6,6 +6,7 @@
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
 #include "geometry/ArchivePrecision.h"
+#include "text/MeasuredLayoutThread.h"
 #include "text/PooledTextLayout.h"
 #include "text/WidestLine.h"
 
@@ -83,7 +84,7 @@ QSizeF TextArea::_requiredSize(float width)
         TextLayoutManager* manager = layout->layoutManager();
         widest = WidestLine::measure(*manager, *text, layout->glyphRange(), max.width());
         used = manager->usedRectForTextContainer(layout->textContainer());
-        if (m_measuredLayoutScope)
+        if (MeasuredLayoutThread::openScopes > 0 && m_measuredLayoutScope)
             m_measuredLayoutScope->m_layout = std::move(layout);
     }
     m_actualRectUsed = archivePrecisionRect(used.adjusted(kUsedRectInset, kUsedRectInset, -kUsedRectInset, -kUsedRectInset));
