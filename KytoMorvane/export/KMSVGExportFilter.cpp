@@ -36,6 +36,13 @@ constexpr quint32 kFillSimilarityMask = 1;
 
 } // namespace
 
+struct KMSVGExportFilter::WrittenOutline {
+    BezierPath path;
+    bool simple = false;
+    KMSimpleShape shape;
+    std::optional<std::string> data; // made when first written whole
+};
+
 KMSVGExportFilter::KMSVGExportFilter() = default;
 
 KMSVGExportFilter::~KMSVGExportFilter()
@@ -187,12 +194,14 @@ void KMSVGExportFilter::setColorOnAttributes(const std::optional<Color>& color, 
         setAttributeFromNumber(element, opacityAttribute, float(color->alphaComponent()));
 }
 
-Ref<XMLMakerElement> KMSVGExportFilter::openElementForPath(const BezierPath& path, bool keepPhase, XMLMaker* parent)
+namespace {
+
+// The element for a path found simple (shape) or not; pathData gives its path data when it is
+// written whole.
+template <class PathData>
+Ref<XMLMakerElement> openElementOfForm(bool simple, const KMSimpleShape& shape, bool keepPhase, XMLMaker* parent,
+                                       PathData&& pathData)
 {
-    if (path.isEmpty())
-        return {};
-    KMSimpleShape shape;
-    const bool simple = isSimpleShape(path, &shape);
     const QPointF* p = shape.points;
     if (simple && shape.kind == KMSimpleShape::Line) {
         auto element = parent->openElement(QStringLiteral("line"));
@@ -222,9 +231,46 @@ Ref<XMLMakerElement> KMSVGExportFilter::openElementForPath(const BezierPath& pat
         return element;
     }
     auto element = parent->openElement(QStringLiteral("path"));
-    const std::string data = svgPathData(path);
+    const std::string& data = pathData();
     element->addAttribute("d", QLatin1StringView(data.data(), qsizetype(data.size())));
     return element;
+}
+
+} // namespace
+
+Ref<XMLMakerElement> KMSVGExportFilter::openElementForPath(const BezierPath& path, bool keepPhase, XMLMaker* parent)
+{
+    if (path.isEmpty())
+        return {};
+    KMSimpleShape shape;
+    const bool simple = isSimpleShape(path, &shape);
+    std::string data;
+    return openElementOfForm(simple, shape, keepPhase, parent, [&]() -> const std::string& {
+        data = svgPathData(path);
+        return data;
+    });
+}
+
+Ref<XMLMakerElement> KMSVGExportFilter::openElementForOutline(const BezierPath& path, bool keepPhase, XMLMaker* parent)
+{
+    if (path.isEmpty())
+        return {};
+    // Equal paths hold the same elements and points, which is all that the form and the path
+    // data are made of.
+    if (!m_lastOutline)
+        m_lastOutline = std::make_unique<WrittenOutline>();
+    WrittenOutline& outline = *m_lastOutline;
+    if (!(outline.path == path)) {
+        outline.path = path;
+        outline.shape = KMSimpleShape();
+        outline.simple = isSimpleShape(path, &outline.shape);
+        outline.data.reset();
+    }
+    return openElementOfForm(outline.simple, outline.shape, keepPhase, parent, [&]() -> const std::string& {
+        if (!outline.data)
+            outline.data = svgPathData(path);
+        return *outline.data;
+    });
 }
 
 QString KMSVGExportFilter::referenceToGenericGradient(const FillStyleElement* fill)

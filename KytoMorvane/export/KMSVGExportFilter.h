@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -120,6 +121,10 @@ private:
     void doFill(const FillStyleElement* fill, ImageFill* image, SolidGraphic* graphic, XMLMaker* element);
     void doTextArea(TextArea* text, SolidGraphic* graphic, XMLMaker* element);
     bool isWritten(const Graphic* graphic) const;
+    // openElementForPath for the outlines of the graphics written: a shape's stroke mostly
+    // follows the outline its fill just took, which is then written as that was, without being
+    // examined and turned into path data again.
+    Ref<XMLMakerElement> openElementForOutline(const BezierPath& path, bool keepPhase, XMLMaker* parent);
 
     bool m_includeBackgrounds = true;
     bool m_ignorePrintableSetting = false;
@@ -136,6 +141,9 @@ private:
     std::optional<Font> m_lastDescribedFont;
     std::vector<std::pair<std::string, std::string>> m_lastDescribedFontAttributes;
     KMModel* m_nonretainedCurrentModel = nullptr;
+    // The last outline openElementForOutline wrote and what it found it to be.
+    struct WrittenOutline;
+    std::unique_ptr<WrittenOutline> m_lastOutline;
 
     Ref<XMLCFXMLTreeSink> m_svgDocument;
     Ref<XMLMakerElement> m_svgElement;

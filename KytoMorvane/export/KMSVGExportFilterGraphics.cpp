@@ -317,7 +317,7 @@ void KMSVGExportFilter::doStroke(const StrokeStyleElement* stroke, const BezierP
 {
     if (!stroke || !stroke->draws() || !path || path->isEmpty())
         return;
-    auto shape = openElementForPath(*path, stroke->linePattern() != 0, element);
+    auto shape = openElementForOutline(*path, stroke->linePattern() != 0, element);
     if (!shape)
         return;
     setStrokeStyle(stroke, shape.get());
@@ -389,7 +389,7 @@ void KMSVGExportFilter::doFill(const FillStyleElement* fill, ImageFill* imageFil
     BezierPath* outline = graphic->solidPath();
     QString outlineID;
     if ((fillDraws || needsClip) && outline) {
-        if (auto shape = openElementForPath(*outline, false, element)) {
+        if (auto shape = openElementForOutline(*outline, false, element)) {
             setFillStyle(fill, graphic, shape.get());
             if (needsClip) {
                 outlineID = allocateIdentifierForItem(QString(), QStringLiteral("path"));

@@ -19,6 +19,7 @@
 #include <QTransform>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -93,6 +94,11 @@ qreal measuredWidth(TextLayoutManager& layoutManager, qsizetype first, qsizetype
 struct TextRunContext {
     KMSVGExportFilter* filter;
     XMLMakerElement* text;
+    // The font and colour of the last run's attributes: a text's lines mostly hand over one
+    // attribute set (shared, not copied), whose values are read once.
+    std::optional<TextAttributes> attributes;
+    Font font;
+    std::optional<Color> colour;
 };
 
 // One run of one line: the shown characters as a "tspan" at the first one's place, as wide as
@@ -112,12 +118,17 @@ void svgWriteText(const TextStorage& text, NSRange characterRange, TextLayoutMan
     if (first >= end)
         return;
     auto* run = static_cast<TextRunContext*>(context);
-    const Font font = fontAttribute(attributes);
+    if (!run->attributes || !run->attributes->isSharedWith(attributes)) {
+        run->attributes = attributes;
+        run->font = fontAttribute(attributes);
+        run->colour = colorAttribute(attributes.value(NSForegroundColorAttributeName));
+    }
+    const Font& font = run->font;
     run->filter->useFont(font);
     auto span = run->text->openElement(QStringLiteral("tspan"));
     run->filter->setFontAttributes(font, span.get());
-    if (const std::optional<Color> colour = colorAttribute(attributes.value(NSForegroundColorAttributeName)))
-        KMSVGExportFilter::setColorOnAttributes(*colour, "fill", "fill-opacity", span.get());
+    if (run->colour)
+        KMSVGExportFilter::setColorOnAttributes(*run->colour, "fill", "fill-opacity", span.get());
     const QPointF location = layoutManager.locationForGlyphAtIndex(layoutManager.glyphIndexForCharacterAtIndex(first));
     const QStringView characters = QStringView(string).mid(first, end - first);
     setAttributesFromPoint(span.get(), "x", "y", float(location.x()),
@@ -143,23 +154,27 @@ void KMSVGExportFilter::doTextArea(TextArea* text, SolidGraphic* graphic, XMLMak
         text->updateDisplayContentsForModel(m_nonretainedCurrentModel);
     }
 
-    const QPointF centre = graphic->center();
-    const QRectF bounds = text->textBounds();
-    QTransform transform;
-    transform.translate(centre.x(), centre.y());
-    transform.rotate(graphic->totalTextRotation());
-    transform.translate(bounds.x() - centre.x(), bounds.y() - centre.y());
-    auto textElement = element->openElement(QStringLiteral("text"));
-    const QString placement = svgRepresentation(transform);
-    if (!placement.isEmpty())
-        textElement->addAttribute("transform", placement);
-    TextStorage* contents = text->displayContents();
-    const std::optional<Color> colour = colorAttribute(contents->attributesAtIndex(0, nullptr).value(NSForegroundColorAttributeName));
-    setColorOnAttributes(colour.value_or(Color::blackColor()), "fill", "fill-opacity",
-                         textElement.get());
-    TextRunContext context{this, textElement.get()};
-    text->applyFunctionToRuns(&svgWriteText, &context);
-    textElement->close();
+    {
+        // A measure that the bounds still owe lays the text out for the runs too.
+        const TextArea::MeasuredLayoutScope measuredLayout(text);
+        const QPointF centre = graphic->center();
+        const QRectF bounds = text->textBounds();
+        QTransform transform;
+        transform.translate(centre.x(), centre.y());
+        transform.rotate(graphic->totalTextRotation());
+        transform.translate(bounds.x() - centre.x(), bounds.y() - centre.y());
+        auto textElement = element->openElement(QStringLiteral("text"));
+        const QString placement = svgRepresentation(transform);
+        if (!placement.isEmpty())
+            textElement->addAttribute("transform", placement);
+        TextStorage* contents = text->displayContents();
+        const std::optional<Color> colour = colorAttribute(contents->attributesAtIndex(0, nullptr).value(NSForegroundColorAttributeName));
+        setColorOnAttributes(colour.value_or(Color::blackColor()), "fill", "fill-opacity",
+                             textElement.get());
+        TextRunContext context{this, textElement.get(), {}, {}, {}};
+        text->applyFunctionToRuns(&svgWriteText, &context);
+        textElement->close();
+    }
 
     if (elsewhere) {
         text->updateDisplayContentsForModel(own);

@@ -43,3 +43,15 @@ bool PooledTextLayout::retryIfEmpty(QSizeF containerSize)
     layOut(containerSize);
     return true;
 }
+
+void PooledTextLayout::resize(QSizeF containerSize, float hyphenationFactor)
+{
+    m_manager->setHyphenationFactor(hyphenationFactor);
+    m_container->setContainerSize(containerSize);
+    m_glyphRange = m_manager->glyphRangeForTextContainer(m_container);
+}
+
+TextStorage* PooledTextLayout::textStorage() const
+{
+    return m_manager->textStorage();
+}

@@ -24,6 +24,12 @@ public:
     // out again. True when it laid out again.
     bool retryIfEmpty(QSizeF containerSize);
 
+    // Lays the same text out for a container of another size: the lines are made again only
+    // where the layout manager finds the width or the hyphenation changed.
+    void resize(QSizeF containerSize, float hyphenationFactor);
+
+    // The text laid out, or null once it is gone.
+    TextStorage* textStorage() const;
     TextLayoutManager* layoutManager() const { return m_manager.get(); }
     TextContainer* textContainer() const { return m_container; }
     // The glyphs that fit the container.

@@ -39,6 +39,7 @@ class KFDictionaryReader;
 class KMModel;
 class TextLayoutManager;
 class KMAbstractDrawingView;
+class PooledTextLayout;
 class QColor;
 class TextStorage;
 class TextPositionStyleElement;
@@ -374,6 +375,22 @@ public:
                                  NSRange glyphRange, const QRectF& lineUsedRect, const TextAttributes& attributes,
                                  void* context);
     void applyFunctionToRuns(RunFunction function, void* context);
+    // Held by a writer that measures a text (textBounds) and then walks its runs: while it lives,
+    // a measure made of the text keeps its layout for the run walk instead of handing it back to
+    // the pool, so the text is laid out once; the layout goes back to the pool when it ends.
+    // Nothing is kept on the text area beyond it. Main thread, one at a time per text.
+    class MeasuredLayoutScope {
+    public:
+        explicit MeasuredLayoutScope(TextArea* area);
+        ~MeasuredLayoutScope();
+        MeasuredLayoutScope(const MeasuredLayoutScope&) = delete;
+        MeasuredLayoutScope& operator=(const MeasuredLayoutScope&) = delete;
+
+    private:
+        friend class TextArea;
+        Ref<TextArea> m_area;
+        std::unique_ptr<PooledTextLayout> m_layout;
+    };
     // Draws the text into the current QuickDraw port (picture export), unrotated.
     void drawQuickdraw();
     // Starts in-place editing in view; a null click starts it without placing the insertion
@@ -467,6 +484,8 @@ private:
     // the work of opening it.
     bool m_realSizeIsStale = false;
     void refreshStaleRealSize();
+    // The scope that the measure lends its layout to, while one lives.
+    MeasuredLayoutScope* m_measuredLayoutScope = nullptr;
 
     // In-place editing (see personalEditor).
     QPointer<TextView> m_oldPersonalEditor;

@@ -7,6 +7,7 @@
 #include "graphics/Graphic.h"
 #include "graphics/KMAbstractDrawingView.h"
 #include "graphics/OffscreenDrawingView.h"
+#include "text/MeasuredLayoutThread.h"
 #include "text/PooledTextLayout.h"
 #include "styles/ShadowTentBlur.h"
 #include "styles/StyleElement.h"
@@ -31,6 +32,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace TextAreaDrawingDetail {
 
@@ -66,14 +68,21 @@ struct RunPiece {
     TextAttributes attributes;
 };
 
-// Lays text out width points wide in a pooled layout manager and hands each piece of each line
-// fragment that has one set of attributes to visit.
-void walkRuns(TextStorage* text, qreal width, float hyphenationFactor, const std::function<void(const RunPiece&)>& visit)
+// Lays text out width points wide in a pooled layout manager, or in the one given when that
+// holds this text (its lines are kept where the width is the same), and hands each piece of each
+// line fragment that has one set of attributes to visit.
+void walkRuns(TextStorage* text, qreal width, float hyphenationFactor, const std::function<void(const RunPiece&)>& visit,
+              PooledTextLayout* laidOut = nullptr)
 {
     if (!text || text->length() == 0)
         return;
     const QSizeF size(width, TextArea::kDrawingContainerHeight);
-    PooledTextLayout layout(text, size, hyphenationFactor);
+    std::optional<PooledTextLayout> own;
+    if (laidOut && laidOut->textStorage() == text)
+        laidOut->resize(size, hyphenationFactor);
+    else
+        laidOut = &own.emplace(text, size, hyphenationFactor);
+    PooledTextLayout& layout = *laidOut;
     layout.retryIfEmpty(size);
     TextLayoutManager& manager = *layout.layoutManager();
     const NSRange all = layout.glyphRange();
@@ -295,9 +304,33 @@ void TextArea::applyFunctionToRuns(RunFunction function, void* context)
     TextStorage* text = displayContents();
     if (!function || !text || text->length() == 0)
         return;
-    walkRuns(text, textBounds().width(), m_hyphenationFactor, [&](const RunPiece& piece) {
-        function(*text, piece.characters, piece.manager, piece.glyphs, piece.lineUsedRect, piece.attributes, context);
-    });
+    // The bounds come first: a measure they make lends its layout to a scope that is open.
+    const qreal width = textBounds().width();
+    PooledTextLayout* measured = MeasuredLayoutThread::openScopes > 0 && m_measuredLayoutScope
+        ? m_measuredLayoutScope->m_layout.get()
+        : nullptr;
+    walkRuns(
+        text, width, m_hyphenationFactor,
+        [&](const RunPiece& piece) {
+            function(*text, piece.characters, piece.manager, piece.glyphs, piece.lineUsedRect, piece.attributes, context);
+        },
+        measured);
+}
+
+TextArea::MeasuredLayoutScope::MeasuredLayoutScope(TextArea* area) : m_area(area)
+{
+    if (m_area && !m_area->m_measuredLayoutScope) {
+        m_area->m_measuredLayoutScope = this;
+        ++MeasuredLayoutThread::openScopes;
+    }
+}
+
+TextArea::MeasuredLayoutScope::~MeasuredLayoutScope()
+{
+    if (m_area && m_area->m_measuredLayoutScope == this) {
+        m_area->m_measuredLayoutScope = nullptr;
+        --MeasuredLayoutThread::openScopes;
+    }
 }
 
 void TextArea::drawQuickdraw()

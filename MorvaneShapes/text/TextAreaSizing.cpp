@@ -6,6 +6,7 @@
 #include "document/KMModel.h"
 #include "graphics/Graphic.h"
 #include "geometry/ArchivePrecision.h"
+#include "text/MeasuredLayoutThread.h"
 #include "text/PooledTextLayout.h"
 #include "text/WidestLine.h"
 
@@ -17,6 +18,7 @@
 #include "AppKit/TextStorage.h"
 
 #include <cmath>
+#include <memory>
 
 void TextArea::refreshStaleRealSize()
 {
@@ -74,11 +76,16 @@ QSizeF TextArea::_requiredSize(float width)
         }
     }
     if (!measured) {
-        PooledTextLayout layout(text, QSizeF(containerWidth, max.height()), m_hyphenationFactor);
-        layout.retryIfEmpty(QSizeF(containerWidth, kRetryLayoutHeight));
-        TextLayoutManager* manager = layout.layoutManager();
-        widest = WidestLine::measure(*manager, *text, layout.glyphRange(), max.width());
-        used = manager->usedRectForTextContainer(layout.textContainer());
+        // A scope that walks the runs next takes the layout over; otherwise it goes back to the
+        // pool at once.
+        std::unique_ptr<PooledTextLayout> layout =
+            std::make_unique<PooledTextLayout>(text, QSizeF(containerWidth, max.height()), m_hyphenationFactor);
+        layout->retryIfEmpty(QSizeF(containerWidth, kRetryLayoutHeight));
+        TextLayoutManager* manager = layout->layoutManager();
+        widest = WidestLine::measure(*manager, *text, layout->glyphRange(), max.width());
+        used = manager->usedRectForTextContainer(layout->textContainer());
+        if (MeasuredLayoutThread::openScopes > 0 && m_measuredLayoutScope)
+            m_measuredLayoutScope->m_layout = std::move(layout);
     }
     m_actualRectUsed = archivePrecisionRect(used.adjusted(kUsedRectInset, kUsedRectInset, -kUsedRectInset, -kUsedRectInset));
 

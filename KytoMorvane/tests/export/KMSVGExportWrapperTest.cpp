@@ -20,8 +20,10 @@
 #include "graphics/Link.h"
 #include "graphics/ShapedGraphic.h"
 #include "images/ImageReference.h"
+#include "shapes/Shape.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/ShadowStyleElement.h"
+#include "styles/StrokeStyleElement.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -266,6 +268,36 @@ TEST(KMSVGExportWrapper, ShadowsBeneathTheLayerAreUsedAndTheirGraphicsGrouped)
     EXPECT_EQ(numbering.forwardReferenceToGraphic(loose.get()), QStringLiteral("Graphic"));
     EXPECT_EQ(numbering.forwardReferenceToGraphic(alsoLoose.get()), QStringLiteral("Graphic_2"));
     EXPECT_EQ(numbering.forwardReferenceToGraphic(loose.get()), QStringLiteral("Graphic"));
+}
+
+// A shape's fill and stroke follow one outline, each in the simplest element it allows: a dashed
+// stroke keeps the path where the fill is a rectangle, and the next shape's outline is its own.
+TEST(KMSVGExportWrapper, FillAndStrokeOfAnOutlineEachTakeTheElementTheyAllow)
+{
+    Ref<KMMorvaneDocument> document = documentWithCanvases(1);
+    document->undoManager()->disableUndoRegistration();
+    KMModel* canvas = document->models().first().get();
+    const auto rectangleAt = [&](const QRectF& bounds, qint32 dashes) {
+        Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
+        shape->setShape(Shape::shapeWithShapeName(QStringLiteral("Rectangle")));
+        shape->reallySetBounds(bounds);
+        shape->style()->strokeStyle()->setLinePattern(dashes);
+        canvas->addGraphicToLayerIndex(shape, 0);
+    };
+    rectangleAt(QRectF(300, 20, 40, 30), 1);
+    rectangleAt(QRectF(400, 20, 40, 30), 0);
+    rectangleAt(QRectF(400, 20, 40, 30), 1);
+
+    const auto file = exportCanvases({canvas});
+    ASSERT_TRUE(file && file->isRegularFile());
+    const QString xml = QString::fromUtf8(file->regularFileContents());
+    const auto count = [&](const QString& pattern) { return xml.count(QRegularExpression(pattern)); };
+    EXPECT_EQ(count(QStringLiteral("<rect x=\"300\" y=\"20\" width=\"40\" height=\"30\" fill=")), 1) << qPrintable(xml);
+    EXPECT_EQ(count(QStringLiteral("<path d=\"M [^\"]*\\b300\\b[^\"]*\" stroke=[^>]*stroke-dasharray")), 1) << qPrintable(xml);
+    EXPECT_EQ(count(QStringLiteral("<rect x=\"400\" y=\"20\" width=\"40\" height=\"30\" fill=")), 2) << qPrintable(xml);
+    EXPECT_EQ(count(QStringLiteral("<rect x=\"400\" y=\"20\" width=\"40\" height=\"30\" stroke=")), 1) << qPrintable(xml);
+    EXPECT_EQ(count(QStringLiteral("<path d=\"M [^\"]*\\b440\\b[^\"]*\" stroke=[^>]*stroke-dasharray")), 1) << qPrintable(xml);
+    EXPECT_EQ(xmllintErrors(xml.toUtf8()), QString());
 }
 
 TEST(KMSVGExportWrapper, TextRunsArePositionedSpansWithTheirFontsDescribedOnce)

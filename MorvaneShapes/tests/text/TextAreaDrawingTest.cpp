@@ -264,13 +264,17 @@ struct HandedRun {
     NSRange glyphs;
     QRectF lineUsedRect;
     TextAttributes attributes;
+    QPointF location; // of the first glyph in its line fragment
+
+    bool operator==(const HandedRun&) const = default;
 };
 
-void collectRun(const TextStorage& text, NSRange characters, TextLayoutManager&, NSRange glyphs, const QRectF& used,
+void collectRun(const TextStorage& text, NSRange characters, TextLayoutManager& manager, NSRange glyphs, const QRectF& used,
                 const TextAttributes& attributes, void* context)
 {
-    static_cast<std::vector<HandedRun>*>(context)->push_back(
-        {text.string().mid(characters.location, characters.length), characters, glyphs, used, attributes});
+    static_cast<std::vector<HandedRun>*>(context)->push_back({text.string().mid(characters.location, characters.length),
+                                                              characters, glyphs, used, attributes,
+                                                              manager.locationForGlyphAtIndex(glyphs.location)});
 }
 
 std::vector<HandedRun> runsOf(const AttributedString& contents)
@@ -314,6 +318,57 @@ TEST(TextAreaRuns, EachPieceOfALineWithOneSetOfAttributesIsHandedOverOnce)
     EXPECT_EQ(runs[0].lineUsedRect.x(), 0) << "relative to the text bounds";
 
     EXPECT_TRUE(runsOf(AttributedString()).empty());
+}
+
+// A writer that measures a text and then walks its runs in one scope has the text laid out once:
+// the walk takes over the measure's layout (laid out again where the walk's width differs, and
+// replaced by a measure made again after an edit), which goes back to the pool with the scope.
+TEST(TextAreaRuns, AWalkAfterAMeasureInOneScopeHandsOverWhatAFreshLayoutDoes)
+{
+    const TextAttributes base = styled(QStringLiteral("Helvetica"), 12, NSCenterTextAlignment);
+    const QString words = QStringLiteral("Several words that wrap over some lines\nand a second paragraph");
+    struct Case {
+        const char* what;
+        QRectF bounds;
+        bool wraps;
+        bool edits; // between the measure and the walk
+    };
+    const Case cases[] = {
+        {"wrapped lines at the measure's width", QRectF(0, 0, 60, 30), true, false},
+        {"unwrapped: measured wider than it is walked", QRectF(0, 0, 60, 30), false, false},
+        {"edited between the measure and the walk", QRectF(0, 0, 60, 30), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto edit = [&](TextArea* text) {
+            if (c.edits)
+                text->contents()->replaceCharactersInRange({0, 7}, QStringLiteral("A few"));
+        };
+        Ref<DrawnText> fresh = drawnText(c.bounds, AttributedString(words, base), 0, TextArea::FlowOverflow, c.wraps);
+        fresh->text->textBounds();
+        edit(fresh->text.get());
+        fresh->text->textBounds();
+        std::vector<HandedRun> expected;
+        fresh->text->applyFunctionToRuns(&collectRun, &expected);
+        ASSERT_GT(expected.size(), 2u);
+
+        Ref<DrawnText> g = drawnText(c.bounds, AttributedString(words, base), 0, TextArea::FlowOverflow, c.wraps);
+        ASSERT_TRUE(g->text->isMeasureStale());
+        const qsizetype idle = TextArea::pooledLayoutManagerCount();
+        ASSERT_GT(idle, 0);
+        std::vector<HandedRun> runs;
+        {
+            const TextArea::MeasuredLayoutScope scope(g->text.get());
+            g->text->textBounds();
+            EXPECT_EQ(TextArea::pooledLayoutManagerCount(), idle - 1) << "the measure's layout is kept";
+            edit(g->text.get());
+            g->text->textBounds();
+            g->text->applyFunctionToRuns(&collectRun, &runs);
+            EXPECT_EQ(TextArea::pooledLayoutManagerCount(), idle - 1) << "the walk laid nothing out of its own";
+        }
+        EXPECT_EQ(TextArea::pooledLayoutManagerCount(), idle);
+        EXPECT_EQ(runs, expected);
+    }
 }
 
 namespace TextAreaDrawingTestDetail {
