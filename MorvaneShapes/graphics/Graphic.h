@@ -249,6 +249,10 @@ public:
     // bounds themselves when they are known or as cheap. Thousands of graphics changed at once
     // announce their area so without laying out texts that may never be shown.
     QRectF drawingReach();
+    // The drawing reach with, in core, a rectangle the drawing bounds are known to hold, both
+    // had without the measure a change left owing; false (and nothing set) when the drawing
+    // bounds are known or as cheap.
+    bool drawingReachAndCore(QRectF* reach, QRectF* core);
     // Whether the drawing bounds are known (drawingBounds() then computes nothing).
     bool hasDrawingBounds() const { return m_flags.drawingBoundsCached; }
     void prepareToDraw() { drawingBounds(); }
@@ -703,10 +707,13 @@ protected:
     void setTextKnownQuiet(bool quiet) { m_textKnownQuiet.store(quiet, std::memory_order_relaxed); }
     // Drops the cached drawing bounds; the canvas's bounds index places the graphic again.
     void invalidateDrawingBounds();
-    // The drawing reach without the shadow in reach; false when only the drawing bounds will do.
-    virtual bool computeDrawingReachWithoutShadow(QRectF* reach)
+    // The drawing reach without the shadow in reach (when asked for), and in core a part of the
+    // drawing bounds without the shadow known exactly (the rest is what the reach stands in
+    // for); false when only the drawing bounds will do.
+    virtual bool computeDrawingReachWithoutShadow(QRectF* reach, QRectF* core)
     {
         Q_UNUSED(reach);
+        Q_UNUSED(core);
         return false;
     }
     // rect with the shadow the style casts from it.

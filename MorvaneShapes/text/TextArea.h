@@ -290,7 +290,9 @@ public:
     // Whether the text changed since it was last measured (measured when next read).
     bool isMeasureStale() const { return m_realSizeIsStale && !m_requiredSizeIsSet; }
     // A rectangle holding frame(), had without laying a changed text out: the text can grow no
-    // larger than the layout's container (maxSize). The frame itself once measured.
+    // larger than the layout's container (maxSize), nor taller than a line per character in its
+    // tallest font when every character is one its fonts draw themselves. The frame itself once
+    // measured.
     QRectF frameReach();
 
     // The arithmetic behind textBounds: B the bounds, R the required size, U the used rectangle
@@ -448,6 +450,11 @@ private:
     TextPositionStyleElement* textPositionElement() const;
     const TextPositionStyleElement* textPositionForReading() const;
     qint32 textPlacement() const;
+    // Bounds on what a layout of the text would report without laying it out: *usedHeight at
+    // least the height of its used rectangle, *leastHeight at least its least height (minSize).
+    // False for texts it cannot bound (attachments, raised runs, characters a fallback font
+    // might draw).
+    bool laidOutHeightBounds(qreal* usedHeight, qreal* leastHeight) const;
 
     KFWeakRef<Graphic> m_graphic;
     qint32 m_horizontalAlignment = AlignLeft;
