@@ -363,7 +363,7 @@ QRectF KMModel::nonIntegralDrawingBoundsForGraphics(const QList<Graphic*>& graph
             continue;
         QRectF reach;
         QRectF core;
-        if (g->drawingReachAndCore(&reach, &core)) {
+        if (g->closeDrawingReachAndCore(&reach, &core)) {
             edges.add(core);
             reaching.append({g, reach});
         } else {

@@ -350,26 +350,24 @@ QRectF Graphic::drawingReach()
         return m_drawingBounds;
     QRectF reach;
     QRectF core;
-    if (!computeDrawingReachWithoutShadow(&reach, &core))
+    if (!computeDrawingReachWithoutShadow(&reach, &core, false))
         return drawingBounds();
     m_drawingBounds = unitedWithShadow(reach);
     m_flags.drawingReachCached = true;
     return m_drawingBounds;
 }
 
-bool Graphic::drawingReachAndCore(QRectF* reach, QRectF* core)
+bool Graphic::closeDrawingReachAndCore(QRectF* reach, QRectF* core)
 {
     if (m_flags.drawingBoundsCached)
         return false;
-    // A reach asked for since the last change still stands.
-    const bool known = m_flags.drawingReachCached;
     QRectF withoutShadow;
-    if (!computeDrawingReachWithoutShadow(known ? nullptr : &withoutShadow, core))
+    if (!computeDrawingReachWithoutShadow(&withoutShadow, core, true))
         return false;
     // The shadow is cast from the whole of the drawing, which holds the core and lies in the
     // reach: cast from each, it holds or reaches as far.
     *core = unitedWithShadow(*core);
-    *reach = known ? m_drawingBounds : unitedWithShadow(withoutShadow);
+    *reach = unitedWithShadow(withoutShadow);
     return true;
 }
 

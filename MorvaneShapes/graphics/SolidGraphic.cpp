@@ -205,14 +205,13 @@ QRectF SolidGraphic::computeDrawingBoundsWithoutShadow()
     return r;
 }
 
-bool SolidGraphic::computeDrawingReachWithoutShadow(QRectF* reach, QRectF* core)
+bool SolidGraphic::computeDrawingReachWithoutShadow(QRectF* reach, QRectF* core, bool closely)
 {
     // Only a changed text owes a measure; the rest is as cheap as the bounds themselves.
     if (!m_text || !m_text->isMeasureStale() || autosizing() == AutosizingClip || m_text->contentsLength() == 0)
         return false;
     *core = KMMagneticGraphic::computeDrawingBoundsWithoutShadow();
-    if (reach)
-        *reach = core->united(m_text->frameReach());
+    *reach = core->united(closely ? m_text->closeFrameReach() : m_text->frameReach());
     return true;
 }
 

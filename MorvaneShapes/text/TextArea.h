@@ -290,10 +290,12 @@ public:
     // Whether the text changed since it was last measured (measured when next read).
     bool isMeasureStale() const { return m_realSizeIsStale && !m_requiredSizeIsSet; }
     // A rectangle holding frame(), had without laying a changed text out: the text can grow no
-    // larger than the layout's container (maxSize), nor taller than a line per character in its
-    // tallest font when every character is one its fonts draw themselves. The frame itself once
-    // measured.
+    // larger than the layout's container (maxSize). The frame itself once measured.
     QRectF frameReach();
+    // frameReach bounded more closely for a wrapping text: no taller than a line per character
+    // in its tallest font when every character is one its fonts draw themselves. A pass over
+    // the text and its runs, for callers that would otherwise lay it out.
+    QRectF closeFrameReach();
 
     // The arithmetic behind textBounds: B the bounds, R the required size, U the used rectangle
     // of the last layout (taken from R when its height is 0, which the caller keeps), the

@@ -101,6 +101,14 @@ bool leavesLineHeight(const QString& name)
     return names.contains(name);
 }
 
+// How far past its bounds a text laid out in a container of max may reach: what the measure
+// reports (real size, used rectangle) stays within that container and the padding around it,
+// and textBoundsFor places the text at most that far past the bounds on either side.
+QSizeF containerReach(QSizeF max, qreal pad, qreal verticalPadding)
+{
+    return {max.width() + 2 * pad, max.height() + 2 * verticalPadding};
+}
+
 } // namespace TextAreaReachDetail
 
 // ---- Layout-manager pool ----------------------------------------------------------------------
@@ -291,33 +299,38 @@ QRectF TextArea::frameReach()
     using namespace TextAreaReachDetail;
     if (!isMeasureStale())
         return frame();
-    // The measure lays the text out in a container of maxSize, and what it reports (real size,
-    // used rectangle) stays within that container and the padding around it; textBoundsFor
-    // places the text at most that far past the bounds on either side.
-    const QSizeF max = maxSize();
-    const qreal pad = paddingAroundTextInPixels();
-    const qreal reachX = max.width() + 2 * pad;
-    const qreal reachY = max.height() + 2 * verticalPadding();
+    const QSizeF reach = containerReach(maxSize(), paddingAroundTextInPixels(), verticalPadding());
     // A text whose first line would not fit the container is measured in a taller one: one
     // that needed it before is measured now.
-    if (m_realSize.width() > reachX || m_realSize.height() > reachY)
+    if (m_realSize.width() > reach.width() || m_realSize.height() > reach.height())
         return frame();
-    const QRectF b = m_bounds;
+    QRectF r = m_bounds.adjusted(0, -reach.height(), 0, reach.height());
+    if (!autoWrap() || textFlow() == FlowResizeGraphic)
+        r.adjust(-reach.width(), 0, reach.width(), 0);
+    return frameWithRect(r);
+}
+
+QRectF TextArea::closeFrameReach()
+{
+    using namespace TextAreaReachDetail;
     // A text that fits its graphic to itself moves the bounds its measure places it by, and one
-    // that does not wrap may run past them to either side.
-    const bool resizes = textFlow() == FlowResizeGraphic;
+    // that does not wrap may run past them to either side: for those the container's bound
+    // stands.
+    if (!isMeasureStale() || textFlow() == FlowResizeGraphic || !autoWrap())
+        return frameReach();
+    const qreal pad = paddingAroundTextInPixels();
+    const qreal vpad = verticalPadding();
+    const QSizeF reach = containerReach(maxSize(), pad, vpad);
+    if (m_realSize.width() > reach.width() || m_realSize.height() > reach.height())
+        return frame();
     qreal used = 0;
     qreal least = 0;
-    if (resizes || !autoWrap() || !laidOutHeightBounds(&used, &least)) {
-        QRectF r = b.adjusted(0, -reachY, 0, reachY);
-        if (!autoWrap() || resizes)
-            r.adjust(-reachX, 0, reachX, 0);
-        return frameWithRect(r);
-    }
-    // What textBoundsFor makes of a measure within those bounds: the text's height is the used
+    if (!laidOutHeightBounds(&used, &least))
+        return frameWithRect(m_bounds.adjusted(0, -reach.height(), 0, reach.height()));
+    // What textBoundsFor makes of a measure within the bounds: the text's height is the used
     // height rounded up or the least height, placed by the used rectangle (or, when that is
     // empty, by the padded size); a padding larger than the bounds turns the rectangle over.
-    const qreal vpad = verticalPadding();
+    const QRectF b = m_bounds;
     const qreal height = std::max(least, used + 1);
     qreal top = b.top() - 2 * vpad;
     qreal bottom = b.bottom();

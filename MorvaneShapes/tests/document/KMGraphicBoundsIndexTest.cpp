@@ -299,10 +299,15 @@ TEST(KMGraphicBoundsIndex, AChangedTextsReachHoldsEveryKindOfText)
                 + std::to_string(int(s.bounds.height())) + " placed " + std::to_string(s.placement) + " turned "
                 + std::to_string(int(s.rotation)) + (s.wrap ? "" : " unwrapped");
             ASSERT_TRUE(shape->textArea()->isMeasureStale()) << where;
-            const QRectF reach = shape->drawingReach();
+            QRectF reach;
+            QRectF core;
+            ASSERT_TRUE(shape->closeDrawingReachAndCore(&reach, &core)) << where;
+            const QRectF coarse = shape->drawingReach();
             ASSERT_TRUE(shape->textArea()->isMeasureStale()) << where << ": the reach laid the text out";
             const QRectF drawn = shape->drawingBounds();
             EXPECT_TRUE(reach.contains(drawn)) << where;
+            EXPECT_TRUE(coarse.contains(drawn)) << where;
+            EXPECT_TRUE(drawn.contains(core)) << where;
         }
     }
 }
