@@ -135,8 +135,8 @@ BENCHMARK(BM_PasteOf1000Shapes)->Unit(benchmark::kMillisecond)->MeasureProcessCP
 
 // The same two, each followed by the first repaint of a window showing the whole drawing: the
 // canvas view asks the canvas for the graphics in the area it draws, which measures every text
-// not yet measured. A paste leaves its texts to that moment; an edit request has measured them
-// already, to centre the drawing.
+// not yet measured. A paste leaves its texts to that moment; an edit request, which centres the
+// drawing, has measured those that may reach past the rest of it (here its outer rows).
 static void BM_LinkBackEditRequestOf1000ShapesShown(benchmark::State& state)
 {
     const QVariantMap data = shapesData(kRequestShapes);

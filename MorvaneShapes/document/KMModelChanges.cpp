@@ -107,8 +107,16 @@ using namespace KMModelChangesDetail;
 
 void KMModel::invalidateGraphic(Graphic* graphic)
 {
-    if (graphic)
-        postGraphicInvalidation(this, graphic, graphic->drawingBounds());
+    if (!graphic)
+        return;
+    // With nobody to redraw it (a canvas no window shows yet) nothing is announced, and the
+    // graphic is brought up to date only as far as its reach asks (a line is routed, a changed
+    // text is not laid out).
+    if (!NotificationCenter::defaultCenter().isObserved(GraphicsInvalidationNotification, this)) {
+        graphic->drawingReach();
+        return;
+    }
+    postGraphicInvalidation(this, graphic, graphic->drawingBounds());
 }
 
 void KMModel::invalidateGraphicReach(Graphic* graphic)

@@ -58,6 +58,37 @@ private:
     bool m_opened;
 };
 
+// The union of rectangles kept as its edges (null rectangles add nothing, as to QRectF's
+// union; rectangles of negative size count by the area they span).
+class EdgeUnion {
+public:
+    void add(const QRectF& r)
+    {
+        if (r.isNull())
+            return;
+        const QRectF n = r.normalized();
+        if (!m_any) {
+            m_left = n.left(), m_top = n.top(), m_right = n.right(), m_bottom = n.bottom();
+            m_any = true;
+            return;
+        }
+        m_left = std::min(m_left, n.left());
+        m_top = std::min(m_top, n.top());
+        m_right = std::max(m_right, n.right());
+        m_bottom = std::max(m_bottom, n.bottom());
+    }
+    bool holds(const QRectF& r) const
+    {
+        const QRectF n = r.normalized();
+        return m_any && !r.isNull() && n.left() >= m_left && n.top() >= m_top && n.right() <= m_right && n.bottom() <= m_bottom;
+    }
+    QRectF rect() const { return m_any ? QRectF(m_left, m_top, m_right - m_left, m_bottom - m_top) : QRectF(); }
+
+private:
+    bool m_any = false;
+    qreal m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
+};
+
 } // namespace KMModelSettingsDetail
 
 using namespace KMModelSettingsDetail;
@@ -320,14 +351,29 @@ QRectF KMModel::wholePointFrame(QRectF frame)
 
 QRectF KMModel::nonIntegralDrawingBoundsForGraphics(const QList<Graphic*>& graphics, bool includeHidden)
 {
-    QRectF bounds;
+    // The edges are the least and greatest of the graphics' edges, exact in any order: a
+    // graphic whose text may not be laid out yet adds its known part first, and its text is
+    // measured only when its reach passes the edges of everything known (a text lying within
+    // them moves no edge, measured or not).
+    EdgeUnion edges;
+    QList<std::pair<Graphic*, QRectF>> reaching;
     for (Graphic* g : graphics) {
         const KMLayer* layer = g->layer();
         if (layer && !layer->isVisible() && !includeHidden)
             continue;
-        bounds = bounds.united(g->drawingBounds());
+        QRectF reach;
+        QRectF core;
+        if (g->closeDrawingReachAndCore(&reach, &core)) {
+            edges.add(core);
+            reaching.append({g, reach});
+        } else {
+            edges.add(g->drawingBounds());
+        }
     }
-    return bounds;
+    for (const auto& [g, reach] : reaching)
+        if (!edges.holds(reach))
+            edges.add(g->drawingBounds());
+    return edges.rect();
 }
 
 QRectF KMModel::drawingBoundsForGraphics(const QList<Graphic*>& graphics, bool includeHidden)

@@ -340,7 +340,8 @@ QRectF Graphic::drawingReach()
     if (m_flags.drawingReachCached)
         return m_drawingBounds;
     QRectF reach;
-    if (!computeDrawingReachWithoutShadow(&reach))
+    QRectF core;
+    if (!computeDrawingReachWithoutShadow(&reach, &core, false))
         return drawingBounds();
     m_drawingBounds = unitedWithShadow(reach);
     m_flags.drawingReachCached = true;
@@ -362,6 +363,20 @@ void Graphic::keepDrawingReach(const QRectF& reach)
         return;
     m_drawingBounds = reach;
     m_flags.drawingReachCached = true;
+}
+
+bool Graphic::closeDrawingReachAndCore(QRectF* reach, QRectF* core)
+{
+    if (m_flags.drawingBoundsCached)
+        return false;
+    QRectF withoutShadow;
+    if (!computeDrawingReachWithoutShadow(&withoutShadow, core, true))
+        return false;
+    // The shadow is cast from the whole of the drawing, which holds the core and lies in the
+    // reach: cast from each, it holds or reaches as far.
+    *core = unitedWithShadow(*core);
+    *reach = unitedWithShadow(withoutShadow);
+    return true;
 }
 
 void Graphic::applyFunctionToGraphics(GraphicFunction function, void* context)

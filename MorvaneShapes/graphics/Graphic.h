@@ -236,6 +236,11 @@ public:
     // a text changed in what it says draws within the same reach, which thousands of changed
     // texts then need not work out again when their batch is announced.
     void keepDrawingReach(const QRectF& reach);
+    // A drawing reach bounding a changed text's lines closely with, in core, a rectangle the
+    // drawing bounds are known to hold, both had without the measure a change left owing; false
+    // (and nothing set) when the drawing bounds are known or as cheap. The closer bound costs a
+    // pass over the text and its runs: only a caller that would otherwise measure texts asks.
+    bool closeDrawingReachAndCore(QRectF* reach, QRectF* core);
     // Whether the drawing bounds are known (drawingBounds() then computes nothing).
     bool hasDrawingBounds() const { return m_flags.drawingBoundsCached; }
     void prepareToDraw() { drawingBounds(); }
@@ -690,10 +695,14 @@ protected:
     void setTextKnownQuiet(bool quiet) { m_textKnownQuiet.store(quiet, std::memory_order_relaxed); }
     // Drops the cached drawing bounds; the canvas's bounds index places the graphic again.
     void invalidateDrawingBounds();
-    // The drawing reach without the shadow in reach; false when only the drawing bounds will do.
-    virtual bool computeDrawingReachWithoutShadow(QRectF* reach)
+    // The drawing reach without the shadow in reach (bounding a changed text's lines when
+    // closely), and in core a part of the drawing bounds without the shadow known exactly (the
+    // rest is what the reach stands in for); false when only the drawing bounds will do.
+    virtual bool computeDrawingReachWithoutShadow(QRectF* reach, QRectF* core, bool closely)
     {
         Q_UNUSED(reach);
+        Q_UNUSED(core);
+        Q_UNUSED(closely);
         return false;
     }
     // rect with the shadow the style casts from it.

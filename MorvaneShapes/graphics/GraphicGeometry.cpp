@@ -130,7 +130,8 @@ void Graphic::setBounds(const QRectF& requested)
 void Graphic::saveBoundInfo()
 {
     UndoManager* undo = undoManager();
-    if (!undo)
+    // With registration off (a drawing being loaded) nothing would be kept: no step is made.
+    if (!undo || !undo->isUndoRegistrationEnabled())
         return;
     if (GraphDocument* document = graphDocument())
         document->prepareUndoToDisplayTheActiveDocument();

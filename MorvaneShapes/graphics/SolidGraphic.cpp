@@ -191,12 +191,13 @@ QRectF SolidGraphic::computeDrawingBoundsWithoutShadow()
     return r;
 }
 
-bool SolidGraphic::computeDrawingReachWithoutShadow(QRectF* reach)
+bool SolidGraphic::computeDrawingReachWithoutShadow(QRectF* reach, QRectF* core, bool closely)
 {
     // Only a changed text owes a measure; the rest is as cheap as the bounds themselves.
     if (!m_text || !m_text->isMeasureStale() || autosizing() == AutosizingClip || m_text->contentsLength() == 0)
         return false;
-    *reach = KMMagneticGraphic::computeDrawingBoundsWithoutShadow().united(m_text->frameReach());
+    *core = KMMagneticGraphic::computeDrawingBoundsWithoutShadow();
+    *reach = core->united(closely ? m_text->closeFrameReach() : m_text->frameReach());
     return true;
 }
 

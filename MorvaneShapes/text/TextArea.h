@@ -293,6 +293,10 @@ public:
     // A rectangle holding frame(), had without laying a changed text out: the text can grow no
     // larger than the layout's container (maxSize). The frame itself once measured.
     QRectF frameReach();
+    // frameReach bounded more closely for a wrapping text: no taller than a line per character
+    // in its tallest font when every character is one its fonts draw themselves. A pass over
+    // the text and its runs, for callers that would otherwise lay it out.
+    QRectF closeFrameReach();
 
     // The arithmetic behind textBounds: B the bounds, R the required size, U the used rectangle
     // of the last layout (taken from R when its height is 0, which the caller keeps), the
@@ -465,6 +469,11 @@ private:
     TextPositionStyleElement* textPositionElement() const;
     const TextPositionStyleElement* textPositionForReading() const;
     qint32 textPlacement() const;
+    // Bounds on what a layout of the text would report without laying it out: *usedHeight at
+    // least the height of its used rectangle, *leastHeight at least its least height (minSize).
+    // False for texts it cannot bound (attachments, raised runs, characters a fallback font
+    // might draw).
+    bool laidOutHeightBounds(qreal* usedHeight, qreal* leastHeight) const;
 
     KFWeakRef<Graphic> m_graphic;
     qint32 m_horizontalAlignment = AlignLeft;

@@ -4,11 +4,19 @@
 #include "graphics/Graphic.h"
 #include "geometry/ArchivePrecision.h"
 
+#include "AppKit/Font.h"
+#include "AppKit/ParagraphStyle.h"
+#include "AppKit/TextAttributeNames.h"
+#include "AppKit/TextAttributeValues.h"
 #include "AppKit/TextLayoutManager.h"
 #include "AppKit/TextContainer.h"
 #include "AppKit/TextStorage.h"
 
+#include <QRawFont>
+#include <QSet>
+
 #include <atomic>
+#include <bitset>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -26,6 +34,82 @@ std::atomic<TextArea::LayoutManagerFactory> layoutManagerFactory{nullptr};
 } // namespace TextAreaPoolDetail
 
 using namespace TextAreaPoolDetail;
+
+namespace TextAreaReachDetail {
+
+// What bounds a line in a font: the natural height of a line of it (ascent, descent and
+// leading, as the layout adds them), the least height of a text in it, and the Latin-1
+// characters its own face draws (any other one may be drawn by a fallback face of another
+// height).
+struct FontLineFacts {
+    Font font;
+    qreal natural = 0;
+    qreal least = 0;
+    std::bitset<256> drawn;
+};
+
+// The layout takes a line's height from the faces that draw its glyphs and the leading that
+// goes with them; a little more per line than they give covers their fixed-point rounding.
+constexpr qreal kLineHeightSlack = 0.5; // points
+// What the archive's rounding of the measured sizes and rectangles may add.
+constexpr qreal kReachSlack = 1; // points
+constexpr qreal kReachRelativeSlack = 1e-6; // of the coordinates: several steps of a float
+// Fonts whose facts are kept, per thread: a drawing uses a few.
+constexpr std::size_t kKeptFontFacts = 8;
+
+const FontLineFacts& lineFacts(const Font& font)
+{
+    thread_local std::vector<FontLineFacts> kept;
+    thread_local std::size_t next = 0;
+    for (const FontLineFacts& facts : kept)
+        if (facts.font == font)
+            return facts;
+    FontLineFacts facts;
+    facts.font = font;
+    // Latin and common characters are laid out in the face the font resolves to for them.
+    const QRawFont raw = QRawFont::fromFont(font.qFont(), QFontDatabase::Latin);
+    if (raw.isValid()) {
+        for (char32_t c = 0x20; c < 0x100; ++c)
+            facts.drawn[c] = raw.supportsCharacter(c);
+        facts.natural = std::max(raw.ascent() + raw.descent() + std::max<qreal>(0, raw.leading()), font.defaultLineHeight());
+    }
+    facts.least = std::max<qreal>(0, std::ceil(font.ascender())) - std::floor(std::min<qreal>(0, font.descender()));
+    if (kept.size() < kKeptFontFacts) {
+        kept.push_back(std::move(facts));
+        return kept.back();
+    }
+    next = (next + 1) % kKeptFontFacts;
+    kept[next] = std::move(facts);
+    return kept[next];
+}
+
+// Characters that only take glyphs: no controls, tabs, soft hyphens or marks.
+bool isPlainLatinCharacter(char16_t c)
+{
+    return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x100 && c != 0xAD);
+}
+
+// The attributes that leave a line's height as its fonts make it.
+bool leavesLineHeight(const QString& name)
+{
+    static const QSet<QString> names{NSFontAttributeName, NSParagraphStyleAttributeName, NSForegroundColorAttributeName,
+                                     NSBackgroundColorAttributeName, NSKernAttributeName, NSUnderlineStyleAttributeName,
+                                     NSUnderlineColorAttributeName, NSStrikethroughStyleAttributeName,
+                                     NSStrikethroughColorAttributeName, NSStrokeWidthAttributeName,
+                                     NSStrokeColorAttributeName, NSLinkAttributeName, NSLigatureAttributeName,
+                                     NSToolTipAttributeName};
+    return names.contains(name);
+}
+
+// How far past its bounds a text laid out in a container of max may reach: what the measure
+// reports (real size, used rectangle) stays within that container and the padding around it,
+// and textBoundsFor places the text at most that far past the bounds on either side.
+QSizeF containerReach(QSizeF max, qreal pad, qreal verticalPadding)
+{
+    return {max.width() + 2 * pad, max.height() + 2 * verticalPadding};
+}
+
+} // namespace TextAreaReachDetail
 
 // ---- Layout-manager pool ----------------------------------------------------------------------
 
@@ -147,26 +231,129 @@ QRectF TextArea::textBoundsFor(TextBoundsInputs& in)
     return archivePrecisionRect(QRectF(x + in.pad, y, w - 2 * in.pad, h - 2 * in.vpad));
 }
 
+bool TextArea::laidOutHeightBounds(qreal* usedHeight, qreal* leastHeight) const
+{
+    using namespace TextAreaReachDetail;
+    const TextStorage* text = activeContents();
+    if (!text || text->length() == 0)
+        return false;
+    // Every line holds at least one character of its paragraph (an empty paragraph takes one
+    // line), a hyphenated one at most as many lines again for the hyphens put in, and a final
+    // separator opens one more line.
+    const QString& string = text->string();
+    qsizetype lines = 0;
+    qsizetype paragraphs = 0;
+    qsizetype content = 0;
+    for (qsizetype i = 0; i < string.size(); ++i) {
+        if (isParagraphSeparatorAt(string, i)) {
+            lines += std::max<qsizetype>(1, content);
+            ++paragraphs;
+            content = 0;
+            continue;
+        }
+        if (string[i] == QLatin1Char('\r') && i + 1 < string.size() && string[i + 1] == QLatin1Char('\n'))
+            continue; // the separator is the pair
+        if (!isPlainLatinCharacter(string[i].unicode()))
+            return false;
+        ++content;
+    }
+    lines += std::max<qsizetype>(1, content);
+    ++paragraphs;
+
+    bool bounded = true;
+    bool hyphenates = m_hyphenationFactor > 0;
+    qreal line = 0;
+    qreal spacing = 0;
+    qreal least = kMinimumLineHeight;
+    text->enumerateAttributesInRange({0, text->length()}, [&](const TextAttributes& attributes, NSRange run, bool* stop) {
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+            if (!leavesLineHeight(it.key())) {
+                bounded = false;
+                *stop = true;
+                return;
+            }
+        const FontLineFacts& facts = lineFacts(fontAttribute(attributes));
+        for (qsizetype i = run.location; i < run.end(); ++i) {
+            const char16_t c = string[i].unicode();
+            if (c < facts.drawn.size() && !facts.drawn[c] && isPlainLatinCharacter(c)) {
+                bounded = false;
+                *stop = true;
+                return;
+            }
+        }
+        const ParagraphStyle style = paragraphStyleAttribute(attributes);
+        hyphenates = hyphenates || style.hyphenationFactor() > 0;
+        line = std::max(line, TextLayoutManager::lineHeightFor(style, facts.natural + kLineHeightSlack) + style.lineSpacing());
+        spacing = std::max(spacing, style.paragraphSpacing() + style.paragraphSpacingBefore());
+        least = std::max(least, facts.least);
+    });
+    if (!bounded || line <= 0)
+        return false;
+    *usedHeight = qreal(hyphenates ? 2 * lines : lines) * line + qreal(paragraphs) * spacing;
+    *leastHeight = least;
+    return std::isfinite(*usedHeight);
+}
+
 QRectF TextArea::frameReach()
 {
+    using namespace TextAreaReachDetail;
     if (!isMeasureStale())
         return frame();
-    // The measure lays the text out in a container of maxSize, and what it reports (real size,
-    // used rectangle) stays within that container and the padding around it; textBoundsFor
-    // places the text at most that far past the bounds on either side.
-    const QSizeF max = maxSize();
-    const qreal pad = paddingAroundTextInPixels();
-    const qreal reachX = max.width() + 2 * pad;
-    const qreal reachY = max.height() + 2 * verticalPadding();
+    const QSizeF reach = containerReach(maxSize(), paddingAroundTextInPixels(), verticalPadding());
     // A text whose first line would not fit the container is measured in a taller one: one
     // that needed it before is measured now.
-    if (m_realSize.width() > reachX || m_realSize.height() > reachY)
+    if (m_realSize.width() > reach.width() || m_realSize.height() > reach.height())
         return frame();
-    const QRectF b = m_bounds;
-    QRectF r = b.adjusted(0, -reachY, 0, reachY);
+    QRectF r = m_bounds.adjusted(0, -reach.height(), 0, reach.height());
     if (!autoWrap() || textFlow() == FlowResizeGraphic)
-        r.adjust(-reachX, 0, reachX, 0);
+        r.adjust(-reach.width(), 0, reach.width(), 0);
     return frameWithRect(r);
+}
+
+QRectF TextArea::closeFrameReach()
+{
+    using namespace TextAreaReachDetail;
+    // A text that fits its graphic to itself moves the bounds its measure places it by, and one
+    // that does not wrap may run past them to either side: for those the container's bound
+    // stands.
+    if (!isMeasureStale() || textFlow() == FlowResizeGraphic || !autoWrap())
+        return frameReach();
+    const qreal pad = paddingAroundTextInPixels();
+    const qreal vpad = verticalPadding();
+    const QSizeF reach = containerReach(maxSize(), pad, vpad);
+    if (m_realSize.width() > reach.width() || m_realSize.height() > reach.height())
+        return frame();
+    qreal used = 0;
+    qreal least = 0;
+    if (!laidOutHeightBounds(&used, &least))
+        return frameWithRect(m_bounds.adjusted(0, -reach.height(), 0, reach.height()));
+    // What textBoundsFor makes of a measure within the bounds: the text's height is the used
+    // height rounded up or the least height, placed by the used rectangle (or, when that is
+    // empty, by the padded size); a padding larger than the bounds turns the rectangle over.
+    const QRectF b = m_bounds;
+    const qreal height = std::max(least, used + 1);
+    qreal top = b.top() - 2 * vpad;
+    qreal bottom = b.bottom();
+    switch (textPlacement()) {
+    case 0:
+        bottom = std::max(bottom, b.top() + height);
+        break;
+    case 1:
+        top = std::min(top, b.center().y() - std::max(used, height + 2 * vpad) / 2);
+        bottom = std::max(bottom, b.center().y() + std::max(least, used / 2 + 1));
+        break;
+    case 2:
+        top = std::min(top, b.bottom() - std::max(used, height + 2 * vpad));
+        bottom = std::max(bottom, b.bottom() + std::max<qreal>(least, 1));
+        break;
+    default:
+        break;
+    }
+    const qreal left = std::min(b.left(), b.right() - pad);
+    const qreal right = std::max(b.right(), b.left() + pad);
+    // Far from the origin the rounding of the stored rectangles grows with the coordinates.
+    const qreal slack = kReachSlack + (std::abs(left) + std::abs(right) + std::abs(top) + std::abs(bottom)) * kReachRelativeSlack;
+    return frameWithRect(QRectF(left - slack, top - slack, right - left + 2 * slack, bottom - top + 2 * slack));
 }
 
 QRectF TextArea::usedTextBounds()

@@ -107,6 +107,8 @@ public:
     bool isRightToLeftAtGlyphIndex(qsizetype glyphIndex) { return intAttribute(NSGlyphAttributeBidiLevel, glyphIndex) % 2; }
 
     static qreal defaultLineHeightForFont(const Font& font);
+    // The height of a line in style whose glyphs make it natural high (before line spacing).
+    static qreal lineHeightFor(const ParagraphStyle& style, qreal natural);
 
     // Drawing with the container's top-left corner at origin in the painter's coordinates
     // (y down). Whole lines that the range touches are drawn.
@@ -134,7 +136,6 @@ private:
     // the layout's first position.
     std::vector<Line> layOutLines(const Paragraph& paragraph, const std::shared_ptr<QTextLayout>& layout, int layoutBase,
                                   qreal top, qreal containerWidth, qreal padding);
-    static qreal lineHeightFor(const ParagraphStyle& style, qreal natural);
     void finishLines(Paragraph& paragraph, bool addParagraphSpacing);
     void layoutParagraph(Paragraph& paragraph, qreal containerWidth, qreal padding);
     // Lays out again only the lines an edit changed; false when the paragraph must be laid out

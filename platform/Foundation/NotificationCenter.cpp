@@ -76,6 +76,14 @@ void NotificationCenter::postNotificationName(const QString& name, const void* s
     postNotification(Notification{name, sender, userInfo});
 }
 
+bool NotificationCenter::isObserved(const QString& name, const void* sender) const
+{
+    QMutexLocker lock(&m_mutex);
+    return std::any_of(m_registrations.begin(), m_registrations.end(), [&](const auto& r) {
+        return !r->removed && (r->name.isEmpty() || r->name == name) && (!r->sender || r->sender == sender);
+    });
+}
+
 bool NotificationCenter::hasObserver(const void* observer) const
 {
     QMutexLocker lock(&m_mutex);

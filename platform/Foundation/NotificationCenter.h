@@ -44,6 +44,9 @@ public:
 
     // Whether observer has any registration left (for diagnostics and tests).
     bool hasObserver(const void* observer) const;
+    // Whether a notification of that name from sender would reach anyone: a poster may spare
+    // making what nobody would read.
+    bool isObserved(const QString& name, const void* sender) const;
 
 private:
     struct Registration {

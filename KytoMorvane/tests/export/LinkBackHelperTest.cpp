@@ -9,6 +9,7 @@
 #include "Foundation/PropertyList.h"
 #include "LinkBack/LinkBack.h"
 #include "Foundation/UndoManager.h"
+#include "KytoFoundation/RefList.h"
 #include "document/KMLayer.h"
 #include "document/KMModel.h"
 #include "graphics/ShapedGraphic.h"
@@ -26,6 +27,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -330,4 +333,66 @@ TEST(LinkBackHelper, TextsComeBackWithThePaddingOfTheVersionTheyWereCopiedIn)
         ASSERT_NE(shape, nullptr);
         EXPECT_EQ(shape->textArea()->verticalPadding(), c.padding);
     }
+}
+
+TEST(LinkBackHelper, ADrawingIsCentredOnWhatItsTextsDrawMeasuredOrNot)
+{
+    // A field of shapes whose texts are short inside it and long (running past their shapes,
+    // above, below or both) along its edges. The request centres it without laying out the texts
+    // that cannot reach past the rest; the same drawing pasted, every text measured and then
+    // centred, lands on exactly the same bounds.
+    const QString longText = QStringLiteral("A text far longer than its shape, wrapped to many lines that run past it");
+    Ref<KMMorvaneDocument> source = KMMorvaneDocument::create();
+    KMModel* sourceCanvas = source->models().first().get();
+    QList<Graphic*> drawn;
+    constexpr int kColumns = 8;
+    constexpr int kRows = 6;
+    for (int i = 0; i < kColumns * kRows; ++i) {
+        const int row = i / kColumns;
+        const int column = i % kColumns;
+        Ref<ShapedGraphic> shape = Graphic::create<ShapedGraphic>();
+        shape->reallySetBounds(QRectF(column * 70 + 0.25, row * 50 + 0.5, 60, 40));
+        const bool edge = row == 0 || row == kRows - 1 || column == 0 || column == kColumns - 1;
+        shape->textArea()->setContents(edge && i % 3 == 0 ? longText : QStringLiteral("Shape %1").arg(i));
+        shape->setTextPlacement(i % 3);
+        sourceCanvas->addGraphicToLayerIndex(shape, 0);
+        drawn.append(shape.get());
+    }
+    const QVariantMap data = PasteboardHelper::propertyListDictionaryForGraphics(drawn, sourceCanvas, std::nullopt, 1.0f, nullptr);
+
+    Ref<KMMorvaneDocument> requested = KMMorvaneDocument::create();
+    KMModel* canvas = requested->models().first().get();
+    LinkBackHelper::loadLinkBackData(data, canvas);
+
+    Ref<KMMorvaneDocument> pasted = KMMorvaneDocument::create();
+    KMModel* reference = pasted->models().first().get();
+    pasted->undoManager()->disableUndoRegistration();
+    PasteboardHelper helper;
+    helper.unloadFromPropertyList(data, pasted.get(), reference, false);
+    KMLayer* layer = reference->layers().first().get();
+    reference->insertGraphics(helper.graphics(), layer->graphicIndex(), layer);
+    for (const Ref<Graphic>& graphic : reference->graphics())
+        graphic->drawingBounds();
+    const QRectF before = KMModel::drawingBoundsForGraphics(rawPointers(reference->graphics()));
+    const QSizeF page = reference->pageSize();
+    const QSizeF size(std::max(before.width(), page.width()), std::max(before.height(), page.height()));
+    for (const Ref<Graphic>& graphic : reference->graphics())
+        graphic->moveBy((size.width() - before.width()) * 0.5 - before.x(), (size.height() - before.height()) * 0.5 - before.y());
+
+    ASSERT_EQ(canvas->graphics().size(), kColumns * kRows);
+    EXPECT_EQ(KMModel::drawingBoundsForGraphics(rawPointers(canvas->graphics())),
+              KMModel::drawingBoundsForGraphics(rawPointers(reference->graphics())));
+    EXPECT_EQ(canvas->canvasSize(), size);
+    QList<QRectF> got;
+    QList<QRectF> expected;
+    for (const Ref<Graphic>& graphic : canvas->graphics())
+        got.append(graphic->bounds());
+    for (const Ref<Graphic>& graphic : reference->graphics())
+        expected.append(graphic->bounds());
+    const auto byPlace = [](const QRectF& a, const QRectF& b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); };
+    std::sort(got.begin(), got.end(), byPlace);
+    std::sort(expected.begin(), expected.end(), byPlace);
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(requested->undoManager()->canUndo());
+    EXPECT_FALSE(requested->isDocumentEdited());
 }

@@ -9,6 +9,14 @@
 #include "lines/LineGraphic.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/ShadowStyleElement.h"
+#include "text/TextArea.h"
+
+#include "AppKit/Font.h"
+#include "AppKit/ParagraphStyle.h"
+#include "AppKit/TextAttributeNames.h"
+#include "Foundation/AttributedString.h"
+
+#include <QColor>
 
 #include <gtest/gtest.h>
 
@@ -199,4 +207,158 @@ TEST(KMGraphicBoundsIndex, ChangedTextsAreMeasuredOnlyWhereAQueryMayShowThem)
     EXPECT_FALSE(found.empty());
     for (const QRectF& rect : {nearColumn, QRectF(2900, -500, 300, 1500), QRectF(-1000, -1000, 5000, 3000)})
         EXPECT_EQ(canvas.graphicIndexesInRect(rect), boundsIndexScan(canvas, rect)) << rect.x();
+}
+
+namespace {
+
+AttributedString attributed(const QString& text, const TextAttributes& attributes = {})
+{
+    return AttributedString(text, attributes);
+}
+
+QVariant fontValue(const char* name, qreal size)
+{
+    return QVariant::fromValue(Font::fontWithName(QString::fromLatin1(name), size));
+}
+
+// Texts of every kind a reach is bounded for, or falls back from: each set as a shape's text.
+struct ReachText {
+    const char* name;
+    std::function<AttributedString()> make;
+};
+
+std::vector<ReachText> reachTexts()
+{
+    ParagraphStyle spaced;
+    spaced.setLineHeightMultiple(2);
+    spaced.setParagraphSpacing(10);
+    spaced.setParagraphSpacingBefore(6);
+    spaced.setMinimumLineHeight(30);
+    spaced.setLineSpacing(4);
+    ParagraphStyle hyphenated;
+    hyphenated.setHyphenationFactor(1);
+    return {
+        {"a word", [] { return attributed(QStringLiteral("Shape")); }},
+        {"two words", [] { return attributed(QStringLiteral("Shape 999")); }},
+        {"paragraphs and a final separator",
+         [] { return attributed(QStringLiteral("one\ntwo\n\nthree\r\nfour\rfive\n")); }},
+        {"a long text", [] { return attributed(kLongText); }},
+        {"accented Latin", [] { return attributed(QStringLiteral("Caf\u00e9 cr\u00e8me \u00e0 la fran\u00e7aise \u00d7 2")); }},
+        {"rich runs", [] {
+             AttributedString text(QStringLiteral("small LARGE coloured kerned"), {{NSFontAttributeName, fontValue("Helvetica", 12)}});
+             text.addAttribute(NSFontAttributeName, fontValue("Times-Bold", 30), {6, 5});
+             text.addAttribute(NSForegroundColorAttributeName, QVariant::fromValue(QColor(Qt::red)), {12, 8});
+             text.addAttribute(NSKernAttributeName, 3.0, {21, 6});
+             return text;
+         }},
+        {"spaced paragraphs", [spaced] {
+             return attributed(QStringLiteral("first line\nsecond\nthird paragraph runs on"),
+                               {{NSParagraphStyleAttributeName, QVariant::fromValue(spaced)}});
+         }},
+        {"hyphenated", [hyphenated] {
+             return attributed(QStringLiteral("Extraordinarily incomprehensible internationalisation"),
+                               {{NSParagraphStyleAttributeName, QVariant::fromValue(hyphenated)}});
+         }},
+        {"a raised run", [] {
+             AttributedString text(QStringLiteral("E = mc2"));
+             text.addAttribute(NSSuperscriptAttributeName, 2, {6, 1});
+             return text;
+         }},
+        {"other scripts", [] { return attributed(QStringLiteral("\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u6f22\u5b57 \u0639\u0631\u0628\u064a")); }},
+        {"a tab", [] { return attributed(QStringLiteral("a\tb")); }},
+    };
+}
+
+} // namespace
+
+TEST(KMGraphicBoundsIndex, AChangedTextsReachHoldsEveryKindOfText)
+{
+    struct Shape {
+        QRectF bounds;
+        qint32 placement;
+        bool wrap;
+        float rotation;
+        quint32 verticalPadding;
+    };
+    const Shape shapes[] = {
+        {{300, 300, 60, 40}, 1, true, 0, 0},  {{300, 300, 60, 40}, 0, true, 0, 0},   {{300, 300, 60, 40}, 2, true, 0, 0},
+        {{300, 300, 40, 20}, 1, true, 30, 0}, {{300, 300, 200, 120}, 2, true, 75, 0}, {{300, 300, 40, 8}, 0, true, 0, 12},
+        {{300, 300, 40, 8}, 1, true, 0, 12},  {{300, 300, 40, 8}, 2, true, 0, 12},   {{300, 300, 60, 40}, 1, false, 0, 0},
+    };
+    for (const ReachText& text : reachTexts()) {
+        for (const Shape& s : shapes) {
+            CanvasFixture f;
+            Ref<ShapedGraphic> shape = boundsIndexShape(s.bounds);
+            shape->setTextPlacement(s.placement);
+            shape->setAutoWrap(s.wrap);
+            shape->setRotation(s.rotation);
+            shape->textArea()->setVerticalPadding(s.verticalPadding);
+            shape->textArea()->setContents(text.make());
+            f.canvas->addGraphicToFirstVisibleUnlockedLayer(shape);
+            const std::string where = std::string(text.name) + " in " + std::to_string(int(s.bounds.width())) + "x"
+                + std::to_string(int(s.bounds.height())) + " placed " + std::to_string(s.placement) + " turned "
+                + std::to_string(int(s.rotation)) + (s.wrap ? "" : " unwrapped");
+            ASSERT_TRUE(shape->textArea()->isMeasureStale()) << where;
+            QRectF reach;
+            QRectF core;
+            ASSERT_TRUE(shape->closeDrawingReachAndCore(&reach, &core)) << where;
+            const QRectF coarse = shape->drawingReach();
+            ASSERT_TRUE(shape->textArea()->isMeasureStale()) << where << ": the reach laid the text out";
+            const QRectF drawn = shape->drawingBounds();
+            EXPECT_TRUE(reach.contains(drawn)) << where;
+            EXPECT_TRUE(coarse.contains(drawn)) << where;
+            EXPECT_TRUE(drawn.contains(core)) << where;
+        }
+    }
+}
+
+TEST(KMDrawingBounds, AreTheSameWhetherTheTextsWereMeasuredOrNot)
+{
+    // A field of shapes with every kind of text, turned, shadowed and overflowing here and
+    // there, laid twice: on one canvas every text is measured first, on the other none.
+    const std::vector<ReachText> texts = reachTexts();
+    const auto field = [&texts](KMModel& canvas) {
+        std::vector<Ref<ShapedGraphic>> shapes;
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 8; ++column) {
+                const int i = row * 8 + column;
+                Ref<ShapedGraphic> shape = boundsIndexShape({column * 70.0 + 0.25, row * 50.0 + 0.5, 60, 40});
+                shape->setTextPlacement(i % 3);
+                if (i % 7 == 0)
+                    shape->setRotation(20);
+                if (i % 11 == 0)
+                    shape->style()->shadowStyle()->setShadowVector({4, 6});
+                shape->textArea()->setContents(texts[std::size_t(i) % texts.size()].make());
+                canvas.addGraphicToFirstVisibleUnlockedLayer(shape);
+                shapes.push_back(shape);
+            }
+        return shapes;
+    };
+    CanvasFixture measured;
+    CanvasFixture unmeasured;
+    const std::vector<Ref<ShapedGraphic>> first = field(*measured.canvas);
+    const std::vector<Ref<ShapedGraphic>> second = field(*unmeasured.canvas);
+    for (const Ref<ShapedGraphic>& shape : first)
+        shape->drawingBounds();
+    const auto graphics = [](const std::vector<Ref<ShapedGraphic>>& shapes) {
+        QList<Graphic*> all;
+        for (const Ref<ShapedGraphic>& shape : shapes)
+            all.append(shape.get());
+        return all;
+    };
+    // Each text of the first row or column overflowing outwards, in turn: the bounds follow it.
+    for (const QString& overflow : {QString(), QString(kLongText)}) {
+        if (!overflow.isEmpty()) {
+            first[3]->textArea()->setContents(overflow);
+            second[3]->textArea()->setContents(overflow);
+            first[3]->drawingBounds();
+        }
+        EXPECT_EQ(KMModel::nonIntegralDrawingBoundsForGraphics(graphics(second)),
+                  KMModel::nonIntegralDrawingBoundsForGraphics(graphics(first)));
+        EXPECT_EQ(KMModel::drawingBoundsForGraphics(graphics(second)), KMModel::drawingBoundsForGraphics(graphics(first)));
+    }
+    // The short texts inside the field stayed as they were: lying within their shapes, they
+    // needed no layout.
+    for (int i : {8 * 4 + 1, 8 * 4 + 2})
+        EXPECT_TRUE(second[std::size_t(i)]->textArea()->isMeasureStale()) << i;
 }
