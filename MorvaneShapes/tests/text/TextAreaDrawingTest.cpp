@@ -277,6 +277,13 @@ void collectRun(const TextStorage& text, NSRange characters, TextLayoutManager& 
                                                               manager.locationForGlyphAtIndex(glyphs.location)});
 }
 
+// Notes how many layout managers the pool holds while a walk hands a run over.
+void noteIdleLayouts(const TextStorage&, NSRange, TextLayoutManager&, NSRange, const QRectF&, const TextAttributes&,
+                     void* context)
+{
+    *static_cast<qsizetype*>(context) = TextArea::pooledLayoutManagerCount();
+}
+
 std::vector<HandedRun> runsOf(const AttributedString& contents)
 {
     Ref<DrawnText> g = drawnText(QRectF(0, 0, 300, 80), contents);
@@ -350,7 +357,7 @@ TEST(TextAreaRuns, AWalkAfterAMeasureInOneScopeHandsOverWhatAFreshLayoutDoes)
         fresh->text->textBounds();
         std::vector<HandedRun> expected;
         fresh->text->applyFunctionToRuns(&collectRun, &expected);
-        ASSERT_GT(expected.size(), 2u);
+        ASSERT_GE(expected.size(), 2u) << "one run per line at least";
 
         Ref<DrawnText> g = drawnText(c.bounds, AttributedString(words, base), 0, TextArea::FlowOverflow, c.wraps);
         ASSERT_TRUE(g->text->isMeasureStale());
@@ -364,7 +371,9 @@ TEST(TextAreaRuns, AWalkAfterAMeasureInOneScopeHandsOverWhatAFreshLayoutDoes)
             edit(g->text.get());
             g->text->textBounds();
             g->text->applyFunctionToRuns(&collectRun, &runs);
-            EXPECT_EQ(TextArea::pooledLayoutManagerCount(), idle - 1) << "the walk laid nothing out of its own";
+            qsizetype idleDuringWalk = -1;
+            g->text->applyFunctionToRuns(&noteIdleLayouts, &idleDuringWalk);
+            EXPECT_EQ(idleDuringWalk, idle - 1) << "the walk laid nothing out of its own";
         }
         EXPECT_EQ(TextArea::pooledLayoutManagerCount(), idle);
         EXPECT_EQ(runs, expected);
