@@ -348,7 +348,9 @@ void MorvaneView::drawSelectionHighlightIfNeeded(Graphic* graphic)
 void MorvaneView::drawGraphicWithAdornments(Graphic* graphic)
 {
     KMAbstractDrawingView::drawGraphicWithAdornments(graphic);
-    auto* table = dynamic_cast<TableGroup*>(graphic);
+    // Asked of every graphic of every frame: only a group can be a table, and a cast across the
+    // libraries' type information costs more than drawing a stand-in.
+    auto* table = graphic->asGroup() ? dynamic_cast<TableGroup*>(graphic) : nullptr;
     if (!table || !m_selection || !shouldDrawSelectionHighlights() || m_selection->count() == 0)
         return;
     const QList<Ref<Graphic>> cells = table->graphics();
