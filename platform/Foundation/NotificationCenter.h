@@ -5,6 +5,7 @@
 // delivered, guarantees that none of its callbacks runs afterwards.
 #include "Foundation/Notification.h"
 
+#include <QHash>
 #include <QMutex>
 #include <functional>
 #include <memory>
@@ -54,10 +55,18 @@ private:
         QString name;
         const void* sender;
         Callback callback;
+        quint64 order = 0; // when it registered: posts call in this order
         bool removed = false;
     };
+    using Registrations = std::vector<std::shared_ptr<Registration>>;
     void removeMatching(const std::function<bool(const Registration&)>& matches);
+    // The registrations a post of name from sender reaches, in registration order.
+    Registrations matching(const QString& name, const void* sender) const;
 
     mutable QMutex m_mutex;
-    std::vector<std::shared_ptr<Registration>> m_registrations;
+    // Kept by name, so that a post looks only at the registrations for its name and those for
+    // every name, not at all of them: a canvas of many shapes posts for each one it redraws.
+    QHash<QString, Registrations> m_byName;
+    Registrations m_anyName;
+    quint64 m_nextOrder = 0;
 };

@@ -97,6 +97,52 @@ TEST(NotificationCenter, RemovesOnlyTheMatchingRegistrations)
     EXPECT_FALSE(center.hasObserver(observer));
 }
 
+// Registrations for one name and for every name are kept apart; a post still calls them in the
+// order they registered, and says who it would reach before it is made.
+TEST(NotificationCenter, CallsInRegistrationOrderAcrossNamedAndAnyNameObservers)
+{
+    NotificationCenter center;
+    int a = 0, b = 0;
+    QStringList calls;
+    const struct {
+        const char* label;
+        const char* name;
+        const void* sender;
+    } registrations[] = {
+        {"named", "N", nullptr}, {"any", "", nullptr}, {"named-a", "N", &a},
+        {"any-a", "", &a},       {"other", "M", nullptr}, {"named-b", "N", &b},
+        {"named-late", "N", nullptr},
+    };
+    // Each registration is its own observer, its label's address.
+    const auto observer = [&registrations](const char* label) -> const void* {
+        for (const auto& r : registrations)
+            if (qstrcmp(r.label, label) == 0)
+                return r.label;
+        return nullptr;
+    };
+    for (const auto& r : registrations)
+        center.addObserver(r.label, QString::fromLatin1(r.name), r.sender,
+                           [&calls, label = r.label](const Notification&) { calls << label; });
+    center.post("N", &a);
+    EXPECT_EQ(calls, (QStringList{"named", "any", "named-a", "any-a", "named-late"}));
+
+    calls.clear();
+    center.removeObserver(observer("any"));
+    center.removeObserver(observer("named-late"));
+    center.post("N", &b);
+    EXPECT_EQ(calls, (QStringList{"named", "named-b"}));
+
+    EXPECT_TRUE(center.isObserved("M", &b));
+    EXPECT_TRUE(center.isObserved("Z", &a)); // "any-a" takes every name from a
+    EXPECT_FALSE(center.isObserved("Z", &b));
+    center.removeObserver(observer("any-a"));
+    center.removeObserver(observer("other"));
+    EXPECT_FALSE(center.isObserved("M", &b));
+    EXPECT_FALSE(center.isObserved("Z", &a));
+    EXPECT_TRUE(center.hasObserver(observer("named-b")));
+    EXPECT_FALSE(center.hasObserver(observer("other")));
+}
+
 TEST(NotificationQueue, CoalescesAndPostsAfterTheCurrentEvent)
 {
     NotificationCenter center;
