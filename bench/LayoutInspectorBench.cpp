@@ -6,6 +6,8 @@
 // moves while dot runs, the interval included; goal under 16), "dot_wait_max_cpu_ms" (the most
 // main-thread processor time in one such gap), "dot_wait_over_16ms" (how many such gaps),
 // "click_ms", "apply_ms" and "apply_cpu_ms" (the gap that held the answer's pass),
+// "after_max_ms" and "after_max_cpu_ms" (the longest gap in the moments after it, which hold the
+// repaint, the sidebars' updates and the thumbnail that the answer's changes bring),
 // "whole_ms", "cpu_ms" (this process) and "dot_cpu_ms" (the child).
 #include "ThousandNodeGraph.h"
 
@@ -42,6 +44,9 @@ namespace {
 constexpr int kRunLimitMs = 240000;
 constexpr int kPointerIntervalMs = 8;
 constexpr double kFrameMs = 16;
+// How long the pointer goes on moving after the answer's pass: longer than any idle work the
+// changes queue takes to come round.
+constexpr int kSettleMs = 500;
 
 double cpuMilliseconds(int who)
 {
@@ -65,7 +70,10 @@ struct LoopWatch {
             if (runEnded && applyMs < 0) {
                 applyMs = ms;
                 applyCpuMs = cpu;
-            } else if (!runEnded) {
+            } else if (runEnded) {
+                afterLongest = std::max(afterLongest, ms);
+                afterLongestCpu = std::max(afterLongestCpu, cpu);
+            } else {
                 longest = std::max(longest, ms);
                 longestCpu = std::max(longestCpu, cpu);
                 if (ms > kFrameMs)
@@ -86,6 +94,8 @@ struct LoopWatch {
     double applyCpuMs = -1;
     double longest = 0;
     double longestCpu = 0;
+    double afterLongest = 0;
+    double afterLongestCpu = 0;
     int overFrame = 0;
 
 private:
@@ -132,7 +142,8 @@ struct PaneOnWindow {
 
 void BM_LayoutFromThePaneKeepsTheWindowResponsive(benchmark::State& state)
 {
-    double dotWaitMax = 0, dotWaitMaxCpu = 0, click = 0, apply = 0, applyCpu = 0, whole = 0, cpu = 0, dotCpu = 0;
+    double dotWaitMax = 0, dotWaitMaxCpu = 0, click = 0, apply = 0, applyCpu = 0, afterMax = 0, afterMaxCpu = 0, whole = 0,
+           cpu = 0, dotCpu = 0;
     int over = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -178,9 +189,12 @@ void BM_LayoutFromThePaneKeepsTheWindowResponsive(benchmark::State& state)
         // The gap that held the answer's pass ends at the next pointer move.
         while (watch.applyMs < 0 && !limit.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        whole += double(wholeTimer.nsecsElapsed()) / 1e6;
+        const QDeadlineTimer settle(kSettleMs);
+        while (!settle.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         pointer.stop();
         NotificationCenter::defaultCenter().removeObserver(&endObserver);
-        whole += double(wholeTimer.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         if (!watch.runEnded || watch.applyMs < 0) {
             const std::string why = "the layout did not finish: running " + std::to_string(LayoutManager::activeLayoutCount()) + ", ended "
@@ -190,6 +204,8 @@ void BM_LayoutFromThePaneKeepsTheWindowResponsive(benchmark::State& state)
         }
         apply += watch.applyMs;
         applyCpu += watch.applyCpuMs;
+        afterMax = std::max(afterMax, watch.afterLongest);
+        afterMaxCpu = std::max(afterMaxCpu, watch.afterLongestCpu);
         dotWaitMax = std::max(dotWaitMax, watch.longest);
         dotWaitMaxCpu = std::max(dotWaitMaxCpu, watch.longestCpu);
         over += watch.overFrame;
@@ -204,6 +220,8 @@ void BM_LayoutFromThePaneKeepsTheWindowResponsive(benchmark::State& state)
     state.counters["click_ms"] = click / runs;
     state.counters["apply_ms"] = apply / runs;
     state.counters["apply_cpu_ms"] = applyCpu / runs;
+    state.counters["after_max_ms"] = afterMax; // the longest of all runs
+    state.counters["after_max_cpu_ms"] = afterMaxCpu;
     state.counters["whole_ms"] = whole / runs;
     state.counters["cpu_ms"] = cpu / runs;
     state.counters["dot_cpu_ms"] = dotCpu / runs;

@@ -243,7 +243,7 @@ void LMGraphviz::reshapeLine(LineGraphic* line, const QList<QPointF>& spline)
             position = positionAtDistanceAlongPath(path, step, position);
             beforeHead(path.getPointForPosition(position, 0));
         }
-    } else if (type == 0 && isSharedLine(line) && n > 4) {
+    } else if (type == 0 && n > 4 && isSharedLine(line)) {
         for (qsizetype i = 4; i < n; i += 3)
             beforeHead(spline[i]);
     }

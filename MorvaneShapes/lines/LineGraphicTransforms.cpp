@@ -8,6 +8,8 @@
 #include "geometry/KMGeometry.h"
 #include "styles/LineStyleElement.h"
 
+#include "Foundation/UndoManager.h"
+
 #include <QTransform>
 
 #include <algorithm>
@@ -18,6 +20,13 @@ namespace LineTransformsDetail {
 QTransform alongTurnedAxes(float degrees, qreal sx, qreal sy)
 {
     return QTransform().rotate(-degrees) * QTransform::fromScale(sx, sy) * QTransform().rotate(degrees);
+}
+
+// Whether an undo the line registers now is kept (on a canvas whose undo registration is on).
+bool keepsUndo(const Graphic& graphic)
+{
+    const UndoManager* undo = graphic.undoManager();
+    return undo && undo->isUndoRegistrationEnabled();
 }
 
 } // namespace LineTransformsDetail
@@ -151,6 +160,12 @@ void LineGraphic::groupFlipped(Graphic* group, bool horizontal)
 
 void LineGraphic::saveBoundInfo()
 {
+    // With undo off (a layout's moves, whose undo was saved before they began) nothing is kept:
+    // the inverse is not gathered.
+    if (!keepsUndo(*this)) {
+        forgetKeptArchive();
+        return;
+    }
     saveUndoPositionState();
     registerUndo([self = Ref<LineGraphic>(this), old = rotation()] { self->privateSetRotation(old); });
 }
@@ -159,6 +174,10 @@ void LineGraphic::saveUndoPositionState()
 {
     // Lines hanging on points of this one name those points by index: the points and the
     // indexes come back together, or a restored line would hold its attached ends elsewhere.
+    if (!keepsUndo(*this)) {
+        forgetKeptArchive();
+        return;
+    }
     struct HeldEnd {
         Ref<Connection> connection;
         qint32 targetInfo;

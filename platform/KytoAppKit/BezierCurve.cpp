@@ -10,7 +10,12 @@ constexpr int kNearestSamples = 32;       // coarse samples; a basin narrower th
 constexpr int kGoldenIterations = 30;     // shrinks a bracket by 0.618^30, about 5e-7
 constexpr double kGoldenRatio = 0.6180339887498949;
 constexpr int kNewtonIterations = 4;
-constexpr int kBisectionIterations = 60;  // halves a unit interval below double precision
+// A crossing on a monotone piece is found by Newton steps kept inside the piece's sign-change
+// bracket, halving the bracket where a step would leave it. On a monotone cubic the steps
+// converge quadratically (a straight side in one step); the halving alone would reach double
+// precision within kRootIterations, so the limit is never what ends a search.
+constexpr int kRootIterations = 64;
+constexpr double kRootTolerance = 1e-15;  // parameter units: a few ulps of the unit interval
 
 // Five-node Gauss-Legendre abscissae and weights on [-1, 1].
 constexpr double kGaussNodes[5] = {0.0, -0.5384693101056831, 0.5384693101056831,
@@ -182,6 +187,10 @@ int lineCrossings(const QPointF c[4], const QPointF& a, const QPointF& b, double
     };
     // Extrema: roots of the derivative 3[(d1-d0)(1-t)^2 + 2(d2-d1)(1-t)t + (d3-d2)t^2].
     const double e0 = d[1] - d[0], e1 = d[2] - d[1], e2 = d[3] - d[2];
+    auto df = [&](double t) {
+        const double u = 1 - t;
+        return 3 * (u * u * e0 + 2 * u * t * e1 + t * t * e2);
+    };
     const double qa = e0 - 2 * e1 + e2, qb = 2 * (e1 - e0), qc = e0;
     double cuts[4] = {0, 0, 0, 1};
     int cutCount = 1;
@@ -216,17 +225,33 @@ int lineCrossings(const QPointF c[4], const QPointF& a, const QPointF& b, double
         }
         if ((flo < 0) == (fhi < 0) && fhi != 0)
             continue;
-        for (int k = 0; k < kBisectionIterations && hi - lo > 0; ++k) {
-            const double mid = 0.5 * (lo + hi);
-            const double fm = f(mid);
-            if ((fm < 0) == (flo < 0) && fm != 0) {
-                lo = mid;
-                flo = fm;
-            } else {
-                hi = mid;
+        double root = hi;
+        if (fhi != 0) {
+            // The chord's crossing starts the search: exact where the piece is straight.
+            double t = lo - flo * (hi - lo) / (fhi - flo);
+            if (!(t > lo && t < hi))
+                t = 0.5 * (lo + hi);
+            for (int k = 0; k < kRootIterations; ++k) {
+                const double ft = f(t);
+                if (ft == 0)
+                    break;
+                if ((ft < 0) == (flo < 0)) {
+                    lo = t;
+                    flo = ft;
+                } else {
+                    hi = t;
+                }
+                const double slope = df(t);
+                double next = slope != 0 ? t - ft / slope : lo;
+                if (!(next > lo && next < hi))
+                    next = 0.5 * (lo + hi);
+                const bool settled = std::abs(next - t) <= kRootTolerance || hi - lo <= kRootTolerance;
+                t = next;
+                if (settled)
+                    break;
             }
+            root = t;
         }
-        const double root = 0.5 * (lo + hi);
         if (found == 0 || root > out[found - 1])
             out[found++] = root;
     }

@@ -1,12 +1,14 @@
 // Geometric questions lines, labels and shapes ask of their paths: positions, points, normals,
 // hit tests, crossings with a line and lengths. Every segment is handled as a cubic (straight
-// ones with control points at the thirds); the numerics live in BezierCurve.
+// ones with control points at the thirds), except where a straight one has a closed-form answer;
+// the numerics live in BezierCurve.
 #include "AppKit/BezierPath.h"
 
 #include "KytoAppKit/BezierCurve.h"
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace BezierPathQueriesDetail {
@@ -34,6 +36,25 @@ OldPosition resolve(float position, int count)
     if (k > count - 1)
         k = count - 1;
     return {k, f - (k - 1)};
+}
+
+// Where the straight segment from s to e meets the infinite line through a and b: its end when
+// that end is on the line (the start first), else the point between ends on either side of it.
+// The answer a cubic with control points at the thirds gives, without its root search.
+bool straightCrossing(const QPointF& s, const QPointF& e, const QPointF& a, const QPointF& b, QPointF* crossing)
+{
+    const double nx = a.y() - b.y(), ny = b.x() - a.x();
+    const double ds = (s.x() - a.x()) * nx + (s.y() - a.y()) * ny;
+    const double de = (e.x() - a.x()) * nx + (e.y() - a.y()) * ny;
+    if (ds == 0)
+        *crossing = s;
+    else if (de == 0)
+        *crossing = e;
+    else if ((ds < 0) != (de < 0))
+        *crossing = s + (e - s) * (ds / (ds - de));
+    else
+        return false;
+    return true;
 }
 
 } // namespace BezierPathQueriesDetail
@@ -186,17 +207,7 @@ bool BezierPath::intersectionWithLine(QPointF* intersection, const QPointF& line
     for (int i = 1; i < elementCount(); ++i) {
         if (m_elements[size_t(i)].type == NSMoveToBezierPathElement)
             continue;
-        QPointF c[4];
-        segmentCurve(i, c);
-        if (std::max({c[0].x(), c[1].x(), c[2].x(), c[3].x()}) < queryMinX
-            || std::min({c[0].x(), c[1].x(), c[2].x(), c[3].x()}) > queryMaxX
-            || std::max({c[0].y(), c[1].y(), c[2].y(), c[3].y()}) < queryMinY
-            || std::min({c[0].y(), c[1].y(), c[2].y(), c[3].y()}) > queryMaxY)
-            continue;
-        double roots[3];
-        const int count = BezierCurve::lineCrossings(c, lineStart, lineEnd, roots);
-        for (int r = 0; r < count; ++r) {
-            const QPointF p = BezierCurve::pointAt(c, roots[r]);
+        const auto consider = [&](const QPointF& p) {
             const QPointF rel = p - lineStart;
             const double s = (rel.x() * dir.x() + rel.y() * dir.y()) / len2;
             if (s >= -kLineEndSlack && s <= 1 + kLineEndSlack && s < bestS) {
@@ -204,7 +215,28 @@ bool BezierPath::intersectionWithLine(QPointF* intersection, const QPointF& line
                 best = p;
                 found = true;
             }
+        };
+        const auto missesQuery = [&](std::initializer_list<double> xs, std::initializer_list<double> ys) {
+            return std::max(xs) < queryMinX || std::min(xs) > queryMaxX || std::max(ys) < queryMinY
+                   || std::min(ys) > queryMaxY;
+        };
+        if (m_elements[size_t(i)].type != NSCurveToBezierPathElement) {
+            const QPointF start = currentpointForSegment(i);
+            const QPointF end = elementEndPoint(i);
+            QPointF crossing;
+            if (!missesQuery({start.x(), end.x()}, {start.y(), end.y()})
+                && straightCrossing(start, end, lineStart, lineEnd, &crossing))
+                consider(crossing);
+            continue;
         }
+        QPointF c[4];
+        segmentCurve(i, c);
+        if (missesQuery({c[0].x(), c[1].x(), c[2].x(), c[3].x()}, {c[0].y(), c[1].y(), c[2].y(), c[3].y()}))
+            continue;
+        double roots[3];
+        const int count = BezierCurve::lineCrossings(c, lineStart, lineEnd, roots);
+        for (int r = 0; r < count; ++r)
+            consider(BezierCurve::pointAt(c, roots[r]));
     }
     if (found && intersection)
         *intersection = best;

@@ -148,6 +148,31 @@ TEST(BezierPathQueries, LineCrossingNearestTheLineStart)
     expectNear(at, {5, 0}, 1e-9);
 }
 
+TEST(BezierPathQueries, CubicLineCrossingsToDoublePrecision)
+{
+    const double inner = (1 - std::sqrt(1.0 / 3)) / 2; // 3t(1 - t) = 0.5
+    struct Case {
+        const char* what;
+        QPointF curve[4];
+        QPointF a, b;
+        int count;
+        double roots[3];
+    } cases[] = {
+        // y = 9t(1 - t)(1 - 2t): on the axis at both ends and halfway.
+        {"S through the axis", {{0, 0}, {1, 3}, {2, -3}, {3, 0}}, {-1, 0}, {4, 0}, 3, {0, 0.5, 1}},
+        {"straight side", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, {1.2, -10}, {1.2, 10}, 1, {0.4}},
+        {"arch, twice", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, {-1, 0.5}, {2, 0.5}, 2, {inner, 1 - inner}},
+        {"arch met at its far end", {{0, 1}, {0, 2}, {1, 2}, {1, 0}}, {-1, 0}, {2, 0}, 1, {1}},
+        {"above the arch", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, {-1, 2}, {2, 2}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        double roots[3] = {-1, -1, -1};
+        ASSERT_EQ(BezierCurve::lineCrossings(c.curve, c.a, c.b, roots), c.count) << c.what;
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_NEAR(roots[i], c.roots[i], 1e-13) << c.what << " root " << i;
+    }
+}
+
 TEST(BezierPathQueries, LengthToAPlaceAndInTotal)
 {
     const BezierPath p = ell();
