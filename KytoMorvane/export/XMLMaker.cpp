@@ -1,5 +1,6 @@
 #include "export/XMLMaker.h"
 
+#include "export/XMLEscaping.h"
 #include "export/XMLSink.h"
 
 #include "KytoBase/KBAssert.h"
@@ -11,6 +12,11 @@ const QString NSGenericException = QStringLiteral("NSGenericException");
 namespace {
 
 constexpr size_t kASCIIPiece = 128; // characters
+
+bool isNamespaceDeclaration(std::string_view name)
+{
+    return name.starts_with("xmlns") && (name.size() == 5 || name[5] == ':');
+}
 
 } // namespace
 
@@ -73,24 +79,61 @@ void appendXMLUtf8(std::string& out, QAnyStringView text)
 void XMLPendingAttributes::add(const XMLMakerElement* owner, QAnyStringView prefix, QAnyStringView name,
                                QAnyStringView value)
 {
-    Attribute attribute{owner, quint32(m_bytes.size()), 0, 0};
+    const size_t start = m_bytes.size();
+    m_bytes += ' ';
     if (!prefix.isEmpty()) {
         appendXMLUtf8(m_bytes, prefix);
         m_bytes += ':';
     }
     appendXMLUtf8(m_bytes, name);
-    attribute.valueStart = quint32(m_bytes.size());
+    const size_t nameEnd = m_bytes.size();
+    m_bytes.append("=\"", 2);
+    // The value goes straight in place; one that is not written as it stands is written again.
+    const size_t valueStart = m_bytes.size();
     appendXMLUtf8(m_bytes, value);
-    attribute.valueEnd = quint32(m_bytes.size());
-    m_attributes.push_back(attribute);
+    const std::string_view given = std::string_view(m_bytes).substr(valueStart);
+    const std::string_view attributeName = std::string_view(m_bytes).substr(start + 1, nameEnd - start - 1);
+    if (isNamespaceDeclaration(attributeName))
+        m_declarations.push_back(Declaration{owner, QString::fromUtf8(attributeName), QString::fromUtf8(given)});
+    if (XMLEscaping::attributeValueNeedsEscaping(given)) {
+        const std::string raw(given);
+        m_bytes.resize(valueStart - 1);
+        XMLEscaping::appendAttributeValue(m_bytes, raw);
+    } else {
+        m_bytes += '"';
+    }
+    noteWritten(owner, start);
+}
+
+void XMLPendingAttributes::addWritten(const XMLMakerElement* owner, std::string_view written)
+{
+    const size_t start = m_bytes.size();
+    m_bytes.append(written);
+    noteWritten(owner, start);
+}
+
+void XMLPendingAttributes::noteWritten(const XMLMakerElement* owner, size_t start)
+{
+    if (!m_pieces.empty() && m_pieces.back().owner == owner && m_pieces.back().end == start)
+        m_pieces.back().end = quint32(m_bytes.size());
+    else
+        m_pieces.push_back(Piece{owner, quint32(start), quint32(m_bytes.size())});
+}
+
+void XMLPendingAttributes::appendWritten(const XMLMakerElement* owner, std::string& out) const
+{
+    for (const Piece& piece : m_pieces)
+        if (piece.owner == owner)
+            out.append(m_bytes, piece.start, piece.end - piece.start);
 }
 
 void XMLPendingAttributes::forget(const XMLMakerElement* owner)
 {
-    std::erase_if(m_attributes, [owner](const Attribute& attribute) { return attribute.owner == owner; });
+    std::erase_if(m_pieces, [owner](const Piece& piece) { return piece.owner == owner; });
+    std::erase_if(m_declarations, [owner](const Declaration& declaration) { return declaration.owner == owner; });
     // The bytes of another pending element (only when a caller opens an element in a closed one)
     // stay where they are until it is written too.
-    if (m_attributes.empty())
+    if (m_pieces.empty())
         m_bytes.clear();
 }
 
@@ -216,6 +259,13 @@ XMLMakerElement* XMLMakerElement::addAttribute(QAnyStringView name, QAnyStringVi
     // A start tag already written cannot take more attributes.
     if (m_pending)
         m_target->pendingAttributes().add(this, QAnyStringView(), name, value);
+    return this;
+}
+
+XMLMakerElement* XMLMakerElement::addWrittenAttributes(std::string_view written)
+{
+    if (m_pending)
+        m_target->pendingAttributes().addWritten(this, written);
     return this;
 }
 
