@@ -6,6 +6,7 @@
 #include "KytoBase/KBAssert.h"
 
 #include <algorithm>
+#include <optional>
 
 const QString NSGenericException = QStringLiteral("NSGenericException");
 
@@ -16,6 +17,33 @@ constexpr size_t kASCIIPiece = 128; // characters
 bool isNamespaceDeclaration(std::string_view name)
 {
     return name.starts_with("xmlns") && (name.size() == 5 || name[5] == ':');
+}
+
+// The text's UTF-8 when it is had without encoding: text given as UTF-8 as it stands, or text all
+// ASCII (literal names, numbers, keywords). UTF-16 text, at most kASCIIPiece characters, is
+// narrowed into the buffer.
+std::optional<std::string_view> plainUtf8Of(QAnyStringView text, char (&narrowed)[kASCIIPiece])
+{
+    return text.visit([&narrowed](auto view) -> std::optional<std::string_view> {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QUtf8StringView> || std::is_same_v<View, QLatin1StringView>) {
+            const std::string_view bytes(reinterpret_cast<const char*>(view.data()), size_t(view.size()));
+            if (std::is_same_v<View, QLatin1StringView>
+                && std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; }))
+                return std::nullopt;
+            return bytes;
+        } else {
+            if (size_t(view.size()) > kASCIIPiece)
+                return std::nullopt;
+            for (qsizetype i = 0; i < view.size(); ++i) {
+                const char16_t unit = view.utf16()[i];
+                if (unit >= 0x80)
+                    return std::nullopt;
+                narrowed[i] = char(unit);
+            }
+            return std::string_view(narrowed, size_t(view.size()));
+        }
+    });
 }
 
 } // namespace
@@ -79,6 +107,28 @@ void appendXMLUtf8(std::string& out, QAnyStringView text)
 void XMLPendingAttributes::add(const XMLMakerElement* owner, QAnyStringView prefix, QAnyStringView name,
                                QAnyStringView value)
 {
+    // Most attributes are a literal name and a value written as it stands (numbers, keywords):
+    // the attribute is put together in one piece and appended once.
+    if (prefix.isEmpty()) {
+        char nameNarrowed[kASCIIPiece], valueNarrowed[kASCIIPiece];
+        const std::optional<std::string_view> nameBytes = plainUtf8Of(name, nameNarrowed);
+        const std::optional<std::string_view> valueBytes = nameBytes ? plainUtf8Of(value, valueNarrowed) : std::nullopt;
+        if (valueBytes && nameBytes->size() + valueBytes->size() + 4 <= kASCIIPiece
+            && !isNamespaceDeclaration(*nameBytes) && !XMLEscaping::attributeValueNeedsEscaping(*valueBytes)) {
+            char piece[kASCIIPiece];
+            char* to = piece;
+            *to++ = ' ';
+            to = std::copy(nameBytes->begin(), nameBytes->end(), to);
+            *to++ = '=';
+            *to++ = '"';
+            to = std::copy(valueBytes->begin(), valueBytes->end(), to);
+            *to++ = '"';
+            const size_t start = m_bytes.size();
+            m_bytes.append(piece, size_t(to - piece));
+            noteWritten(owner, start);
+            return;
+        }
+    }
     const size_t start = m_bytes.size();
     m_bytes += ' ';
     if (!prefix.isEmpty()) {
