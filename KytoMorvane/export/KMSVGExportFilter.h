@@ -137,9 +137,9 @@ private:
     QHash<QString, QString> m_definedImageTilings;
     // A font (its name at its size) to its text attributes: name, value, name, value ...
     QHash<Font, QStringList> m_describedFonts;
-    // The font whose attributes were written last, and they.
+    // The font whose attributes were written last, and they, as a start tag holds them.
     std::optional<Font> m_lastDescribedFont;
-    std::vector<std::pair<std::string, std::string>> m_lastDescribedFontAttributes;
+    std::string m_lastDescribedFontAttributes;
     KMModel* m_nonretainedCurrentModel = nullptr;
     // The last outline openElementForOutline wrote and what it found it to be.
     struct WrittenOutline;

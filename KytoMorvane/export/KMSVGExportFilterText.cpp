@@ -4,6 +4,7 @@
 
 #include "export/KMSVGSupport.h"
 #include "export/XMLCFXMLTreeSink.h"
+#include "export/XMLEscaping.h"
 
 #include "AppKit/Color.h"
 #include "AppKit/Font.h"
@@ -261,8 +262,8 @@ void KMSVGExportFilter::setFontAttributes(const Font& font, XMLMakerElement* ele
         m_lastDescribedFontAttributes.clear();
         const QStringList& remembered = described.value();
         for (qsizetype index = 0; index + 1 < remembered.size(); index += 2)
-            m_lastDescribedFontAttributes.emplace_back(remembered.at(index).toStdString(), remembered.at(index + 1).toStdString());
+            XMLEscaping::appendAttribute(m_lastDescribedFontAttributes, remembered.at(index).toStdString(),
+                                         remembered.at(index + 1).toStdString());
     }
-    for (const auto& [name, value] : m_lastDescribedFontAttributes)
-        element->addAttribute(QUtf8StringView(name), QUtf8StringView(value));
+    element->addWrittenAttributes(m_lastDescribedFontAttributes);
 }

@@ -12,6 +12,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -108,6 +109,54 @@ size_t plainFormOfShortest(float value, const char* shortest, const char* end, i
     return size_t(to - text);
 }
 
+// Fractions of 1024ths below 2^17, a drawing's usual coordinates (text is placed in 64ths of a
+// point, centred in halves of those), written from their exact decimal digits when those are the
+// shortest text that reads back. The exact expansion of k/1024 ends in a 5 at its m-th fraction
+// digit, so every text of fewer digits lies at least 5 * 10^-m away; when that is more than half
+// the float's step (2^(e-23) for a float in [2^e, 2^(e+1))), no shorter text reads back, the
+// shortest text is the exact one, and %g at its precision (at least six digits, plain form below a
+// million) writes it with its trailing zeros dropped. Its length, or 0 where the trial is to decide.
+size_t writeExactFraction(float value, char* text)
+{
+    constexpr int kFractionBits = 10;
+    constexpr quint64 kFractionFive = 9765625; // 5^10: one 1024th is 9765625 * 10^-10
+    constexpr float kLimit = 131072.0f;        // 2^17
+    constexpr int kFloatMantissaBits = 24;
+    constexpr int kFloatStoredMantissaBits = 23;
+    constexpr int kFloatExponentBias = 127;
+    static constexpr quint64 kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                               1000000000, 10000000000};
+    const double scaled = double(value) * double(1 << kFractionBits);
+    if (!(std::abs(value) < kLimit) || scaled != std::trunc(scaled))
+        return 0;
+    const auto units = quint64(std::abs(scaled));
+    const quint64 whole = units >> kFractionBits;
+    quint64 fraction = (units & ((quint64(1) << kFractionBits) - 1)) * kFractionFive;
+    if (fraction == 0)
+        return 0;
+    int places = kFractionBits;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --places;
+    }
+    // 5 * 10^-places > 2^(e - 24), in whole numbers.
+    const int exponent = int(std::bit_cast<quint32>(value) >> kFloatStoredMantissaBits & 0xff) - kFloatExponentBias;
+    if (!((quint64(5) << (kFloatMantissaBits - exponent)) > kPowersOfTen[places]))
+        return 0;
+    char* to = text;
+    if (value < 0)
+        *to++ = '-';
+    to = std::to_chars(to, to + kNumberBufferSize / 2, whole).ptr;
+    *to++ = '.';
+    char digits[kFractionBits];
+    for (int i = places - 1; i >= 0; --i) {
+        digits[i] = char('0' + fraction % 10);
+        fraction /= 10;
+    }
+    to = std::copy(digits, digits + places, to);
+    return size_t(to - text);
+}
+
 // Writes the number's text into text (kNumberBufferSize long); its length, or 0 where the
 // foundation's formatter is to write it (zero and the non-finite).
 size_t writeSVGCoordinate(double number, char* text)
@@ -123,6 +172,8 @@ size_t writeSVGCoordinate(double number, char* text)
     // digits alone (no point, no exponent at six digits or more): written so straight away.
     if (std::abs(value) < kPlainWholeLimit && value == std::trunc(value))
         return size_t(std::to_chars(text, text + kNumberBufferSize, long(value)).ptr - text);
+    if (const size_t length = writeExactFraction(value, text))
+        return length;
     char shortest[kNumberBufferSize];
     const auto scientific = std::to_chars(shortest, shortest + kNumberBufferSize, value, std::chars_format::scientific);
     int digits = 0;

@@ -1,7 +1,6 @@
 #pragma once
-// The sink that builds an XML tree, escaping attribute values and text so that whatever a
-// document holds (titles, link URLs, names) gives well-formed XML. Two sinks may share one tree:
-// one on the document, one on an element inside it.
+// The sink that builds an XML tree, its texts and attribute values escaped (XMLEscaping). Two
+// sinks may share one tree: one on the document, one on an element inside it.
 #include "export/XMLSink.h"
 #include "export/XMLTreeNode.h"
 
@@ -32,11 +31,6 @@ public:
     void finishOpenChild(XMLMakerElement* child, const XMLPendingAttributes& attributes, bool empty) override;
     void closeOpenChild(XMLMakerElement* child) override;
     void addStringOfAsComment(QAnyStringView text, XMLMaker* of, bool asComment) override;
-
-    // The escaping, on UTF-8: out gets the value with its quotes, or the text (a comment's
-    // without its markup).
-    static void appendEscapedAttributeValue(std::string& out, std::string_view value);
-    static void appendEscapedText(std::string& out, std::string_view text, bool asComment);
 
 private:
     void requireOpen() const;

@@ -1,16 +1,50 @@
 #include "export/XMLMaker.h"
 
+#include "export/XMLEscaping.h"
 #include "export/XMLSink.h"
 
 #include "KytoBase/KBAssert.h"
 
 #include <algorithm>
+#include <optional>
 
 const QString NSGenericException = QStringLiteral("NSGenericException");
 
 namespace {
 
 constexpr size_t kASCIIPiece = 128; // characters
+
+bool isNamespaceDeclaration(std::string_view name)
+{
+    return name.starts_with("xmlns") && (name.size() == 5 || name[5] == ':');
+}
+
+// The text's UTF-8 when it is had without encoding: text given as UTF-8 as it stands, or text all
+// ASCII (literal names, numbers, keywords). UTF-16 text, at most kASCIIPiece characters, is
+// narrowed into the buffer.
+std::optional<std::string_view> plainUtf8Of(QAnyStringView text, char (&narrowed)[kASCIIPiece])
+{
+    return text.visit([&narrowed](auto view) -> std::optional<std::string_view> {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QUtf8StringView> || std::is_same_v<View, QLatin1StringView>) {
+            const std::string_view bytes(reinterpret_cast<const char*>(view.data()), size_t(view.size()));
+            if (std::is_same_v<View, QLatin1StringView>
+                && std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; }))
+                return std::nullopt;
+            return bytes;
+        } else {
+            if (size_t(view.size()) > kASCIIPiece)
+                return std::nullopt;
+            for (qsizetype i = 0; i < view.size(); ++i) {
+                const char16_t unit = view.utf16()[i];
+                if (unit >= 0x80)
+                    return std::nullopt;
+                narrowed[i] = char(unit);
+            }
+            return std::string_view(narrowed, size_t(view.size()));
+        }
+    });
+}
 
 } // namespace
 
@@ -73,24 +107,83 @@ void appendXMLUtf8(std::string& out, QAnyStringView text)
 void XMLPendingAttributes::add(const XMLMakerElement* owner, QAnyStringView prefix, QAnyStringView name,
                                QAnyStringView value)
 {
-    Attribute attribute{owner, quint32(m_bytes.size()), 0, 0};
+    // Most attributes are a literal name and a value written as it stands (numbers, keywords):
+    // the attribute is put together in one piece and appended once.
+    if (prefix.isEmpty()) {
+        char nameNarrowed[kASCIIPiece], valueNarrowed[kASCIIPiece];
+        const std::optional<std::string_view> nameBytes = plainUtf8Of(name, nameNarrowed);
+        const std::optional<std::string_view> valueBytes = nameBytes ? plainUtf8Of(value, valueNarrowed) : std::nullopt;
+        if (valueBytes && nameBytes->size() + valueBytes->size() + 4 <= kASCIIPiece
+            && !isNamespaceDeclaration(*nameBytes) && !XMLEscaping::attributeValueNeedsEscaping(*valueBytes)) {
+            char piece[kASCIIPiece];
+            char* to = piece;
+            *to++ = ' ';
+            to = std::copy(nameBytes->begin(), nameBytes->end(), to);
+            *to++ = '=';
+            *to++ = '"';
+            to = std::copy(valueBytes->begin(), valueBytes->end(), to);
+            *to++ = '"';
+            const size_t start = m_bytes.size();
+            m_bytes.append(piece, size_t(to - piece));
+            noteWritten(owner, start);
+            return;
+        }
+    }
+    const size_t start = m_bytes.size();
+    m_bytes += ' ';
     if (!prefix.isEmpty()) {
         appendXMLUtf8(m_bytes, prefix);
         m_bytes += ':';
     }
     appendXMLUtf8(m_bytes, name);
-    attribute.valueStart = quint32(m_bytes.size());
+    const size_t nameEnd = m_bytes.size();
+    m_bytes.append("=\"", 2);
+    // The value goes straight in place; one that is not written as it stands is written again.
+    const size_t valueStart = m_bytes.size();
     appendXMLUtf8(m_bytes, value);
-    attribute.valueEnd = quint32(m_bytes.size());
-    m_attributes.push_back(attribute);
+    const std::string_view given = std::string_view(m_bytes).substr(valueStart);
+    const std::string_view attributeName = std::string_view(m_bytes).substr(start + 1, nameEnd - start - 1);
+    if (isNamespaceDeclaration(attributeName))
+        m_declarations.push_back(Declaration{owner, QString::fromUtf8(attributeName), QString::fromUtf8(given)});
+    if (XMLEscaping::attributeValueNeedsEscaping(given)) {
+        const std::string raw(given);
+        m_bytes.resize(valueStart - 1);
+        XMLEscaping::appendAttributeValue(m_bytes, raw);
+    } else {
+        m_bytes += '"';
+    }
+    noteWritten(owner, start);
+}
+
+void XMLPendingAttributes::addWritten(const XMLMakerElement* owner, std::string_view written)
+{
+    const size_t start = m_bytes.size();
+    m_bytes.append(written);
+    noteWritten(owner, start);
+}
+
+void XMLPendingAttributes::noteWritten(const XMLMakerElement* owner, size_t start)
+{
+    if (!m_pieces.empty() && m_pieces.back().owner == owner && m_pieces.back().end == start)
+        m_pieces.back().end = quint32(m_bytes.size());
+    else
+        m_pieces.push_back(Piece{owner, quint32(start), quint32(m_bytes.size())});
+}
+
+void XMLPendingAttributes::appendWritten(const XMLMakerElement* owner, std::string& out) const
+{
+    for (const Piece& piece : m_pieces)
+        if (piece.owner == owner)
+            out.append(m_bytes, piece.start, piece.end - piece.start);
 }
 
 void XMLPendingAttributes::forget(const XMLMakerElement* owner)
 {
-    std::erase_if(m_attributes, [owner](const Attribute& attribute) { return attribute.owner == owner; });
+    std::erase_if(m_pieces, [owner](const Piece& piece) { return piece.owner == owner; });
+    std::erase_if(m_declarations, [owner](const Declaration& declaration) { return declaration.owner == owner; });
     // The bytes of another pending element (only when a caller opens an element in a closed one)
     // stay where they are until it is written too.
-    if (m_attributes.empty())
+    if (m_pieces.empty())
         m_bytes.clear();
 }
 
@@ -216,6 +309,13 @@ XMLMakerElement* XMLMakerElement::addAttribute(QAnyStringView name, QAnyStringVi
     // A start tag already written cannot take more attributes.
     if (m_pending)
         m_target->pendingAttributes().add(this, QAnyStringView(), name, value);
+    return this;
+}
+
+XMLMakerElement* XMLMakerElement::addWrittenAttributes(std::string_view written)
+{
+    if (m_pending)
+        m_target->pendingAttributes().addWritten(this, written);
     return this;
 }
 

@@ -72,6 +72,9 @@ public:
     // Names and values of any string kind: they are kept as UTF-8 until the start tag is written.
     XMLMakerElement* addAttribute(QAnyStringView name, QAnyStringView value);
     XMLMakerElement* addAttribute(QAnyStringView localName, const QString& xmlns, QAnyStringView value);
+    // Attributes already written as a start tag holds them (XMLEscaping::appendAttribute), none
+    // of them a namespace declaration: a set many elements share is written once.
+    XMLMakerElement* addWrittenAttributes(std::string_view written);
 
     const QString& name() const { return m_elementName; }
     void setName(const QString& name) { m_elementName = name; }
@@ -96,35 +99,48 @@ private:
     bool m_pending = true;
 };
 
-// The attributes of the elements whose start tags are pending, kept by their sink: names and
-// values as UTF-8 in one byte array, in the order added. A sink has one pending element at a
-// time (opening a child finishes its parent's start tag), so the store is emptied as each start
-// tag is written and its bytes are reused: no list of strings per element.
+// The attributes of the elements whose start tags are pending, kept by their sink as the start
+// tags will hold them: " name=" and the escaped, quoted value, UTF-8, in one byte array in the
+// order added. A sink has one pending element at a time (opening a child finishes its parent's
+// start tag), so the store is emptied as each start tag is written and its bytes are reused: no
+// list of strings per element, and a start tag takes its attributes in one copy.
 class XMLPendingAttributes {
 public:
-    struct Attribute {
-        const XMLMakerElement* owner;
-        quint32 nameStart;
-        quint32 valueStart;
-        quint32 valueEnd;
-    };
-
     // The name is prefix, ":" and name when the prefix is not empty.
     void add(const XMLMakerElement* owner, QAnyStringView prefix, QAnyStringView name, QAnyStringView value);
-    // Calls visit(name, value) for each attribute of owner, as UTF-8 views, in order.
+    // Attributes already written as a start tag holds them (XMLEscaping::appendAttribute), none
+    // of them a namespace declaration.
+    void addWritten(const XMLMakerElement* owner, std::string_view written);
+    // Appends owner's attributes to out, in the order added.
+    void appendWritten(const XMLMakerElement* owner, std::string& out) const;
+    // Calls visit(name, value) for each namespace declaration among owner's attributes, in order,
+    // with the value as given.
     template <typename Visit>
-    void forEach(const XMLMakerElement* owner, Visit&& visit) const
+    void forEachNamespaceDeclaration(const XMLMakerElement* owner, Visit&& visit) const
     {
-        for (const Attribute& attribute : m_attributes)
-            if (attribute.owner == owner)
-                visit(std::string_view(m_bytes).substr(attribute.nameStart, attribute.valueStart - attribute.nameStart),
-                      std::string_view(m_bytes).substr(attribute.valueStart, attribute.valueEnd - attribute.valueStart));
+        for (const Declaration& declaration : m_declarations)
+            if (declaration.owner == owner)
+                visit(declaration.name, declaration.value);
     }
     void forget(const XMLMakerElement* owner);
 
 private:
-    std::vector<Attribute> m_attributes;
+    // Bytes [start, end) hold attributes of one owner.
+    struct Piece {
+        const XMLMakerElement* owner;
+        quint32 start;
+        quint32 end;
+    };
+    struct Declaration {
+        const XMLMakerElement* owner;
+        QString name;
+        QString value;
+    };
+    void noteWritten(const XMLMakerElement* owner, size_t start);
+
+    std::vector<Piece> m_pieces;
     std::string m_bytes;
+    std::vector<Declaration> m_declarations;
 };
 
 // Appends the text as UTF-8; an unpaired surrogate, which UTF-8 cannot carry, is left out.

@@ -317,9 +317,13 @@ void TextArea::applyFunctionToRuns(RunFunction function, void* context)
         measured);
 }
 
+// The scope that takes the text holds its drawing lock until it ends: an image cache drawing the
+// same text on its workers measures and lays it out under that lock, and the writer's measure and
+// layout (made in the text's storage, recorded on the text area) are never made beside theirs.
 TextArea::MeasuredLayoutScope::MeasuredLayoutScope(TextArea* area) : m_area(area)
 {
     if (m_area && !m_area->m_measuredLayoutScope) {
+        textDrawingLockOf(m_area.get()).lock();
         m_area->m_measuredLayoutScope = this;
         ++MeasuredLayoutThread::openScopes;
     }
@@ -330,6 +334,9 @@ TextArea::MeasuredLayoutScope::~MeasuredLayoutScope()
     if (m_area && m_area->m_measuredLayoutScope == this) {
         m_area->m_measuredLayoutScope = nullptr;
         --MeasuredLayoutThread::openScopes;
+        // The layout leaves the text's storage under the lock.
+        m_layout.reset();
+        textDrawingLockOf(m_area.get()).unlock();
     }
 }
 

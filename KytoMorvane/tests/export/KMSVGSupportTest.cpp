@@ -197,6 +197,20 @@ TEST(KMSVGSupport, CoordinatesAreGeneralFormAtTheLeastPrecisionThatReadsBack)
         // Log-uniform from 1e-5 to 1e8.
         values << float(std::pow(10.0, -5 + 13.0 * (state >> 8) / double(1 << 24))) * ((state & 1) ? -1.0f : 1.0f);
     }
+    // Halves down to 1024ths, written from their exact digits where those are the shortest: at
+    // every scale, and where the exact digits stop being the shortest (a float's step outgrows the
+    // last digit's five) just above each power of two.
+    for (int bits = 1; bits <= 11; ++bits) {
+        for (int i = 0; i < 2000; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const double magnitude = std::pow(2.0, -bits + (18.0 + bits) * (state >> 8) / double(1 << 24));
+            const float value = float(std::ldexp(std::round(std::ldexp(magnitude, bits)), -bits));
+            values << ((state & 1) ? -value : value);
+        }
+    }
+    for (int power = -10; power <= 18; ++power)
+        for (int step = 1; step <= 64; ++step)
+            values << float(std::ldexp(1.0, power) + std::ldexp(double(step), -10));
     for (const float value : std::as_const(values))
         ASSERT_EQ(KMCreateStringForSVGCoordinate(value), reference(value)) << std::setprecision(9) << value;
 }

@@ -221,6 +221,37 @@ TEST(XMLMaker, EscapingOnUTF8BytesKeepsEveryCharacterXMLCanCarry)
     EXPECT_EQ(sink->xmlData(), QByteArray("<caf\xC3\xA9 na\xC3\xAFve=\"d\xC3\xA9j\xC3\xA0\"><!--\xC2\xA0- -\xC3\xBF- --></caf\xC3\xA9>"));
 }
 
+// Attributes of plain ASCII are put together whole when they are short: every string kind, and
+// lengths on both sides of that, give the same bytes; a last character past ASCII still encodes.
+TEST(XMLMaker, PlainAttributesOfAnyStringKindAndLengthAreWrittenAlike)
+{
+    for (const qsizetype length : {0, 1, 60, 61, 62, 63, 123, 124, 125, 200}) {
+        for (const char last : {'a', '\xE9'}) {
+            const QByteArray name(length / 2 + 1, 'n');
+            QByteArray value(length, 'v');
+            if (length > 0)
+                value.back() = last;
+            const QString value16 = QString::fromLatin1(value);
+            const QByteArray expected = "<r " + name + "=\"" + value16.toUtf8() + "\"/>";
+            for (int kind = 0; kind < 3; ++kind) {
+                auto sink = makeRef<XMLCFXMLTreeSink>();
+                auto root = sink->openElement(QStringLiteral("r"));
+                const QUtf8StringView name8(name.constData(), name.size());
+                const QByteArray value8 = value16.toUtf8();
+                if (kind == 0)
+                    root->addAttribute(QString::fromLatin1(name), value16);
+                else if (kind == 1)
+                    root->addAttribute(QLatin1StringView(name), QLatin1StringView(value));
+                else
+                    root->addAttribute(name8, QUtf8StringView(value8.constData(), value8.size()));
+                root->close();
+                sink->close();
+                EXPECT_EQ(sink->xmlData(), expected) << "length " << length << " kind " << kind << " last " << int(uchar(last));
+            }
+        }
+    }
+}
+
 // Whatever a document holds, a parser reads back exactly the characters XML can carry.
 TEST(XMLMaker, EveryCharacterReadsBackThroughAParser)
 {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 #include <thread>
@@ -378,6 +380,36 @@ TEST(TextAreaRuns, AWalkAfterAMeasureInOneScopeHandsOverWhatAFreshLayoutDoes)
         EXPECT_EQ(TextArea::pooledLayoutManagerCount(), idle);
         EXPECT_EQ(runs, expected);
     }
+}
+
+// A writer's measure and run walk are made under the text's drawing lock: an image cache drawing
+// the same text on its workers meanwhile waits for the scope to end, and then draws as it does alone.
+TEST(TextAreaRuns, AScopeKeepsTheTextsDrawingOnOtherThreadsWaitingUntilItEnds)
+{
+    Ref<DrawnText> g = drawnText(QRectF(0, 0, 60, 30),
+                                 AttributedString(QStringLiteral("Several words that wrap"), styled(QStringLiteral("Helvetica"), 12)));
+    const auto picture = [&] { return paint(QSize(60, 30), 1.0, [&](KMAbstractDrawingView& view) { g->text->drawInView(&view); }); };
+    const QImage alone = picture();
+    std::atomic<bool> drawn = false;
+    QImage drawnMeanwhile;
+    std::thread worker;
+    std::vector<HandedRun> runs;
+    {
+        const TextArea::MeasuredLayoutScope scope(g->text.get());
+        g->text->textBounds();
+        worker = std::thread([&] {
+            drawnMeanwhile = picture();
+            drawn = true;
+        });
+        // Long enough for the drawing to be done many times over, had it not waited.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(drawn) << "drawn while the writer measured and walked the text";
+        g->text->applyFunctionToRuns(&collectRun, &runs);
+    }
+    worker.join();
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(drawnMeanwhile, alone);
+    EXPECT_FALSE(runs.empty());
 }
 
 namespace TextAreaDrawingTestDetail {

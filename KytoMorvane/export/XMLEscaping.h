@@ -1,0 +1,19 @@
+#pragma once
+// The escaping of XML content on UTF-8, so that whatever a document holds (titles, link URLs,
+// names) gives well-formed XML: attribute values, texts and comments. Characters XML 1.0 cannot
+// carry (controls, encoded surrogates, U+FFFE and U+FFFF) are left out.
+#include <string>
+#include <string_view>
+
+namespace XMLEscaping {
+
+// Whether the value is written otherwise than as it stands between double quotes.
+bool attributeValueNeedsEscaping(std::string_view value);
+// out gets the value with its quotes.
+void appendAttributeValue(std::string& out, std::string_view value);
+// out gets " name=" and the quoted value, as a start tag holds the attribute.
+void appendAttribute(std::string& out, std::string_view name, std::string_view value);
+// out gets the text (a comment's without its markup).
+void appendText(std::string& out, std::string_view text, bool asComment);
+
+} // namespace XMLEscaping
