@@ -127,8 +127,13 @@ void ShapedGraphic::resetPath()
     SolidGraphic::resetPath();
     if (!m_shape)
         return;
+    // A graphic placed on a canvas while it tells no one of its changes (a drawing being loaded
+    // or arranged before it is shown) leaves its outline to its first reader, as its placing did:
+    // a drawing moved as it is loaded builds none.
     if (m_outlineDeferred)
         m_shape->invalidatePath();
+    else if (layer() && !notificationsAllowed())
+        m_shape->deferPath();
     else
         m_shape->resetPath();
 }

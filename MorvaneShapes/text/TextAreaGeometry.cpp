@@ -13,11 +13,14 @@
 #include "AppKit/TextStorage.h"
 
 #include <QRawFont>
-#include <QSet>
+#include <QVarLengthArray>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <bitset>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <numbers>
 #include <vector>
@@ -38,14 +41,16 @@ using namespace TextAreaPoolDetail;
 namespace TextAreaReachDetail {
 
 // What bounds a line in a font: the natural height of a line of it (ascent, descent and
-// leading, as the layout adds them), the least height of a text in it, and the Latin-1
-// characters its own face draws (any other one may be drawn by a fallback face of another
-// height).
+// leading, as the layout adds them), the least height of a text in it, the Latin-1 characters
+// its own face draws (any other one may be drawn by a fallback face of another height) and
+// how far the layout advances past each of them, and its em (the size its glyphs are drawn at).
 struct FontLineFacts {
     Font font;
     qreal natural = 0;
     qreal least = 0;
+    qreal em = 0;
     std::bitset<256> drawn;
+    std::array<qreal, 256> advance{};
 };
 
 // The layout takes a line's height from the faces that draw its glyphs and the leading that
@@ -56,6 +61,14 @@ constexpr qreal kReachSlack = 1; // points
 constexpr qreal kReachRelativeSlack = 1e-6; // of the coordinates: several steps of a float
 // Fonts whose facts are kept, per thread: a drawing uses a few.
 constexpr std::size_t kKeptFontFacts = 8;
+// A word is laid out at most this much wider than its characters' advances add up to: pair
+// kerning and the fixed-point positions move each character by a little (of the em, and in
+// points), and the line breaker counts the overhang of a word's last glyph past its advance.
+constexpr qreal kKerningPerCharacter = 0.05; // em
+constexpr qreal kRoundingPerCharacter = 0.1; // points
+constexpr qreal kLastGlyphOverhang = 0.5;    // em
+// A width narrower than the layout's by this covers the float rounding of the container.
+constexpr qreal kLineWidthSlack = 0.01; // points
 
 const FontLineFacts& lineFacts(const Font& font)
 {
@@ -69,9 +82,19 @@ const FontLineFacts& lineFacts(const Font& font)
     // Latin and common characters are laid out in the face the font resolves to for them.
     const QRawFont raw = QRawFont::fromFont(font.qFont(), QFontDatabase::Latin);
     if (raw.isValid()) {
-        for (char32_t c = 0x20; c < 0x100; ++c)
+        QString latin;
+        for (char32_t c = 0x20; c < 0x100; ++c) {
             facts.drawn[c] = raw.supportsCharacter(c);
+            latin.append(QChar(char16_t(c)));
+        }
         facts.natural = std::max(raw.ascent() + raw.descent() + std::max<qreal>(0, raw.leading()), font.defaultLineHeight());
+        facts.em = raw.pixelSize();
+        // The greater of the design and the hinted advance, whichever the layout takes.
+        const QList<quint32> glyphs = raw.glyphIndexesForString(latin);
+        const QList<QPointF> design = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+        const QList<QPointF> hinted = raw.advancesForGlyphIndexes(glyphs);
+        for (qsizetype i = 0; i < glyphs.size() && i < design.size() && i < hinted.size(); ++i)
+            facts.advance[std::size_t(0x20 + i)] = std::max({qreal(0), design[i].x(), hinted[i].x()});
     }
     facts.least = std::max<qreal>(0, std::ceil(font.ascender())) - std::floor(std::min<qreal>(0, font.descender()));
     if (kept.size() < kKeptFontFacts) {
@@ -89,16 +112,26 @@ bool isPlainLatinCharacter(char16_t c)
     return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x100 && c != 0xAD);
 }
 
-// The attributes that leave a line's height as its fonts make it.
+// Letters and digits: between two of them a single space is always a place a line may break
+// (no rule of line breaking holds them together across it), and a word of them is broken
+// elsewhere only when it does not fit a line.
+bool isWordCharacter(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')
+        || (c >= 0xC0 && c < 0x100 && c != 0xD7 && c != 0xF7);
+}
+
+// The attributes that leave a line's height as its fonts make it; the commonest first (a
+// text's runs mostly hold a font and a paragraph style only).
 bool leavesLineHeight(const QString& name)
 {
-    static const QSet<QString> names{NSFontAttributeName, NSParagraphStyleAttributeName, NSForegroundColorAttributeName,
-                                     NSBackgroundColorAttributeName, NSKernAttributeName, NSUnderlineStyleAttributeName,
-                                     NSUnderlineColorAttributeName, NSStrikethroughStyleAttributeName,
-                                     NSStrikethroughColorAttributeName, NSStrokeWidthAttributeName,
-                                     NSStrokeColorAttributeName, NSLinkAttributeName, NSLigatureAttributeName,
-                                     NSToolTipAttributeName};
-    return names.contains(name);
+    static const QString* const names[] = {&NSFontAttributeName, &NSParagraphStyleAttributeName, &NSForegroundColorAttributeName,
+                                           &NSBackgroundColorAttributeName, &NSKernAttributeName, &NSUnderlineStyleAttributeName,
+                                           &NSUnderlineColorAttributeName, &NSStrikethroughStyleAttributeName,
+                                           &NSStrikethroughColorAttributeName, &NSStrokeWidthAttributeName,
+                                           &NSStrokeColorAttributeName, &NSLinkAttributeName, &NSLigatureAttributeName,
+                                           &NSToolTipAttributeName};
+    return std::any_of(std::begin(names), std::end(names), [&name](const QString* known) { return *known == name; });
 }
 
 // How far past its bounds a text laid out in a container of max may reach: what the measure
@@ -239,26 +272,32 @@ bool TextArea::laidOutHeightBounds(qreal* usedHeight, qreal* leastHeight) const
         return false;
     // Every line holds at least one character of its paragraph (an empty paragraph takes one
     // line), a hyphenated one at most as many lines again for the hyphens put in, and a final
-    // separator opens one more line.
+    // separator opens one more line. Without hyphenation a line that starts in a word fitting
+    // the narrowest line of the text holds the rest of it: such a word takes one line, any
+    // other word a line per character at most.
     const QString& string = text->string();
     qsizetype lines = 0;
     qsizetype paragraphs = 0;
     qsizetype content = 0;
-    for (qsizetype i = 0; i < string.size(); ++i) {
-        if (isParagraphSeparatorAt(string, i)) {
-            lines += std::max<qsizetype>(1, content);
-            ++paragraphs;
-            content = 0;
-            continue;
-        }
-        if (string[i] == QLatin1Char('\r') && i + 1 < string.size() && string[i + 1] == QLatin1Char('\n'))
-            continue; // the separator is the pair
-        if (!isPlainLatinCharacter(string[i].unicode()))
-            return false;
-        ++content;
-    }
-    lines += std::max<qsizetype>(1, content);
-    ++paragraphs;
+    // A word as wide as width at most, of count characters; a count of 0 ends a paragraph.
+    struct Word {
+        qreal width = 0;
+        qsizetype count = 0;
+    };
+    QVarLengthArray<Word, 16> words;
+    Word word;
+    qreal wordEm = 0;
+    const auto endWord = [&] {
+        if (word.count == 0)
+            return;
+        word.width += kLastGlyphOverhang * wordEm;
+        words.append(word);
+        word = Word();
+        wordEm = 0;
+    };
+    const qreal container =
+        std::min<qreal>(float(m_bounds.width()) - 2 * float(paddingAroundTextInPixels()), maxSize().width());
+    qreal narrowest = std::numeric_limits<qreal>::infinity();
 
     bool bounded = true;
     bool hyphenates = m_hyphenationFactor > 0;
@@ -266,29 +305,78 @@ bool TextArea::laidOutHeightBounds(qreal* usedHeight, qreal* leastHeight) const
     qreal spacing = 0;
     qreal least = kMinimumLineHeight;
     text->enumerateAttributesInRange({0, text->length()}, [&](const TextAttributes& attributes, NSRange run, bool* stop) {
-        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+        bool kerned = false;
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
             if (!leavesLineHeight(it.key())) {
                 bounded = false;
                 *stop = true;
                 return;
             }
+            kerned = kerned || it.key() == NSKernAttributeName;
+        }
         const FontLineFacts& facts = lineFacts(fontAttribute(attributes));
+        const qreal kern = kerned ? std::max(0.0, numberAttribute(attributes, NSKernAttributeName)) : 0;
+        const qreal perCharacter = kern + kRoundingPerCharacter + kKerningPerCharacter * facts.em;
         for (qsizetype i = run.location; i < run.end(); ++i) {
             const char16_t c = string[i].unicode();
-            if (c < facts.drawn.size() && !facts.drawn[c] && isPlainLatinCharacter(c)) {
+            if (!isPlainLatinCharacter(c)) {
+                if (isParagraphSeparatorAt(string, i)) {
+                    lines += std::max<qsizetype>(1, content);
+                    ++paragraphs;
+                    content = 0;
+                    endWord();
+                    words.append(Word());
+                    continue;
+                }
+                if (c == u'\r' && i + 1 < string.size() && string[i + 1] == QLatin1Char('\n'))
+                    continue; // the separator is the pair
                 bounded = false;
                 *stop = true;
                 return;
             }
+            if (c < facts.drawn.size() && !facts.drawn[c]) {
+                bounded = false;
+                *stop = true;
+                return;
+            }
+            ++content;
+            if (c == u' ' && i > 0 && i + 1 < string.size() && isWordCharacter(string[i - 1].unicode())
+                && isWordCharacter(string[i + 1].unicode())) {
+                endWord();
+                continue;
+            }
+            word.width += facts.advance[c] + perCharacter;
+            ++word.count;
+            wordEm = std::max(wordEm, facts.em);
         }
         const ParagraphStyle style = paragraphStyleAttribute(attributes);
         hyphenates = hyphenates || style.hyphenationFactor() > 0;
         line = std::max(line, TextLayoutManager::lineHeightFor(style, facts.natural + kLineHeightSlack) + style.lineSpacing());
         spacing = std::max(spacing, style.paragraphSpacing() + style.paragraphSpacingBefore());
         least = std::max(least, facts.least);
+        // The layout's line width for the paragraphs the style may end up covering.
+        const qreal right = style.tailIndent() > 0 ? style.tailIndent() : std::max<qreal>(0, container) + style.tailIndent();
+        narrowest = std::min(narrowest, std::max<qreal>(1, right - std::max(style.firstLineHeadIndent(), style.headIndent())));
     });
     if (!bounded || line <= 0)
         return false;
+    lines += std::max<qsizetype>(1, content);
+    ++paragraphs;
+    endWord();
+    if (!hyphenates) {
+        qsizetype wordLines = 0;
+        qsizetype inParagraph = 0;
+        for (const Word& w : words) {
+            if (w.count == 0) {
+                wordLines += std::max<qsizetype>(1, inParagraph);
+                inParagraph = 0;
+                continue;
+            }
+            inParagraph += w.width <= narrowest - kLineWidthSlack ? 1 : w.count;
+        }
+        wordLines += std::max<qsizetype>(1, inParagraph);
+        lines = std::min(lines, wordLines);
+    }
     *usedHeight = qreal(hyphenates ? 2 * lines : lines) * line + qreal(paragraphs) * spacing;
     *leastHeight = least;
     return std::isfinite(*usedHeight);
@@ -329,21 +417,25 @@ QRectF TextArea::closeFrameReach()
         return frameWithRect(m_bounds.adjusted(0, -reach.height(), 0, reach.height()));
     // What textBoundsFor makes of a measure within the bounds: the text's height is the used
     // height rounded up or the least height, placed by the used rectangle (or, when that is
-    // empty, by the padded size); a padding larger than the bounds turns the rectangle over.
+    // empty, by the padded size); a padding larger than the bounds turns the rectangle over,
+    // which only a text placed at the top (the rectangle starts at the bounds) can be.
+    // The used rectangle is empty only when the used height is about one point, which leaves
+    // the least height (or two points) for the text.
     const QRectF b = m_bounds;
     const qreal height = std::max(least, used + 1);
-    qreal top = b.top() - 2 * vpad;
+    const qreal paddedWhenEmpty = std::max<qreal>(least, 2) + 2 * vpad;
+    qreal top = std::min(b.top(), b.bottom() - 2 * vpad);
     qreal bottom = b.bottom();
     switch (textPlacement()) {
     case 0:
         bottom = std::max(bottom, b.top() + height);
         break;
     case 1:
-        top = std::min(top, b.center().y() - std::max(used, height + 2 * vpad) / 2);
+        top = std::min(top, b.center().y() - std::max(used, paddedWhenEmpty) / 2);
         bottom = std::max(bottom, b.center().y() + std::max(least, used / 2 + 1));
         break;
     case 2:
-        top = std::min(top, b.bottom() - std::max(used, height + 2 * vpad));
+        top = std::min(top, b.bottom() - std::max(used, paddedWhenEmpty));
         bottom = std::max(bottom, b.bottom() + std::max<qreal>(least, 1));
         break;
     default:

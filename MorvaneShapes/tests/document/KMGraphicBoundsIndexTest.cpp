@@ -237,9 +237,30 @@ std::vector<ReachText> reachTexts()
     spaced.setLineSpacing(4);
     ParagraphStyle hyphenated;
     hyphenated.setHyphenationFactor(1);
+    ParagraphStyle indented;
+    indented.setFirstLineHeadIndent(24);
+    indented.setHeadIndent(8);
+    indented.setTailIndent(-12);
     return {
         {"a word", [] { return attributed(QStringLiteral("Shape")); }},
         {"two words", [] { return attributed(QStringLiteral("Shape 999")); }},
+        // Words about as wide as the lines: some fit, some break inside.
+        {"words of the line's width", [] { return attributed(QStringLiteral("Shapes Rectangle WWWW mmmmm Www iiiiiiiiiiiii ABCDEFG")); }},
+        {"wide glyphs", [] { return attributed(QStringLiteral("WWW MMM @@@ ÆÆÆ WMW")); }},
+        {"slanted words", [] {
+             AttributedString text(QStringLiteral("ffff jjjj fff Wave AVAV Toy"), {{NSFontAttributeName, fontValue("Times-Italic", 14)}});
+             text.addAttribute(NSFontAttributeName, fontValue("Helvetica-BoldOblique", 18), {10, 9});
+             return text;
+         }},
+        {"spaces that hold words together", [] { return attributed(QStringLiteral("  lead ( open ) a, b ! c 'd' e  f ¿ g 1 2 3")); }},
+        {"a kerned word", [] {
+             AttributedString text(QStringLiteral("Shape Shape Shape"));
+             text.addAttribute(NSKernAttributeName, 6.0, {6, 5});
+             return text;
+         }},
+        {"indented paragraphs", [indented] {
+             return attributed(QStringLiteral("Shape 999 Shape\nBox 7 Box 8"), {{NSParagraphStyleAttributeName, QVariant::fromValue(indented)}});
+         }},
         {"paragraphs and a final separator",
          [] { return attributed(QStringLiteral("one\ntwo\n\nthree\r\nfour\rfive\n")); }},
         {"a long text", [] { return attributed(kLongText); }},
@@ -284,6 +305,7 @@ TEST(KMGraphicBoundsIndex, AChangedTextsReachHoldsEveryKindOfText)
         {{300, 300, 60, 40}, 1, true, 0, 0},  {{300, 300, 60, 40}, 0, true, 0, 0},   {{300, 300, 60, 40}, 2, true, 0, 0},
         {{300, 300, 40, 20}, 1, true, 30, 0}, {{300, 300, 200, 120}, 2, true, 75, 0}, {{300, 300, 40, 8}, 0, true, 0, 12},
         {{300, 300, 40, 8}, 1, true, 0, 12},  {{300, 300, 40, 8}, 2, true, 0, 12},   {{300, 300, 60, 40}, 1, false, 0, 0},
+        {{300, 300, 60, 40}, 1, true, 0, 5},  {{300, 300, 60, 40}, 2, true, 0, 5},   {{300, 300, 90, 30}, 0, true, 0, 5},
     };
     for (const ReachText& text : reachTexts()) {
         for (const Shape& s : shapes) {
@@ -359,6 +381,15 @@ TEST(KMDrawingBounds, AreTheSameWhetherTheTextsWereMeasuredOrNot)
     }
     // The short texts inside the field stayed as they were: lying within their shapes, they
     // needed no layout.
-    for (int i : {8 * 4 + 1, 8 * 4 + 2})
-        EXPECT_TRUE(second[std::size_t(i)]->textArea()->isMeasureStale()) << i;
+    int inside = 0;
+    for (int row = 1; row < 7; ++row)
+        for (int column = 1; column < 7; ++column) {
+            const int i = row * 8 + column;
+            const std::string name = texts[std::size_t(i) % texts.size()].name;
+            if (name != "a word" && name != "two words")
+                continue;
+            EXPECT_TRUE(second[std::size_t(i)]->textArea()->isMeasureStale()) << i;
+            ++inside;
+        }
+    EXPECT_GT(inside, 0);
 }
