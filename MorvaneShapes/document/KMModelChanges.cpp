@@ -153,12 +153,15 @@ void KMModel::invalidateGraphic(Graphic* graphic)
 
 void KMModel::invalidateGraphicReach(Graphic* graphic)
 {
+    // The reach first: working it out (routing a line) may change other graphics, and the
+    // waiting list with them.
+    const QRectF r = graphic->drawingReach();
     PendingInvalidation& pending = pendingInvalidationOf(this);
     if (pending.graphics.isEmpty())
         queueSelectorOnce(static_cast<const void*>(this), QStringLiteral("postPendingInvalidation"),
                           [this] { postPendingInvalidation(this); });
     pending.graphics.append(graphic);
-    if (const QRectF r = graphic->drawingReach(); !r.isEmpty())
+    if (!r.isEmpty())
         unite(pending.area, r);
 }
 
