@@ -11,11 +11,25 @@
 #include "Foundation/UndoManager.h"
 #include "KytoFoundation/QueuedCalls.h"
 
-#include <QHash>
-
+#include <algorithm>
 #include <queue>
+#include <vector>
 
 namespace KMModelChangesDetail {
+
+// Grows area (empty, or of positive size) to hold r, an area of positive size: such rectangles
+// are their edges' bounds, without the general union's care for null and flipped ones (a batch
+// unites ten thousand).
+void unite(QRectF& area, const QRectF& r)
+{
+    if (area.isEmpty()) {
+        area = r;
+        return;
+    }
+    const qreal left = std::min(area.left(), r.left());
+    const qreal top = std::min(area.top(), r.top());
+    area = QRectF(QPointF(left, top), QPointF(std::max(area.right(), r.right()), std::max(area.bottom(), r.bottom())));
+}
 
 // The union of the graphics' drawing reaches, empty ones skipped: many changed texts are not
 // laid out to say where to redraw (a reach holds what each will draw once measured).
@@ -25,10 +39,8 @@ QRectF unionOfDrawingBounds(const Collection& graphics)
     QRectF area;
     for (const auto& each : graphics) {
         Graphic* g = &*each;
-        const QRectF r = g->drawingReach();
-        if (r.isEmpty())
-            continue;
-        area = area.isEmpty() ? r : area.united(r);
+        if (const QRectF r = g->drawingReach(); !r.isEmpty())
+            unite(area, r);
     }
     return area;
 }
@@ -55,20 +67,28 @@ void postGraphicSetInvalidation(KMModel* canvas, const KMGraphicSet& graphics, c
 // thousands of texts changed by one command are not announced one by one. By canvas, while it
 // has some waiting; the graphics are the batch's, held by it until the flush.
 struct PendingInvalidation {
+    const KMModel* canvas = nullptr;
     QList<Graphic*> graphics;
     QRectF area;
 };
 
-QHash<const KMModel*, PendingInvalidation>& pendingInvalidations()
+// Few canvases have areas waiting at once (one, while a command changes its graphics): a short
+// list searched from its latest entry finds the canvas of every change in a step or two, where a
+// table would hash each of ten thousand changes.
+std::vector<PendingInvalidation>& pendingInvalidations()
 {
     // Never freed: canvases may go while the process ends, after function statics are gone.
-    static auto* const pending = new QHash<const KMModel*, PendingInvalidation>;
+    static auto* const pending = new std::vector<PendingInvalidation>;
     static const bool watching = [] {
         // A canvas that goes with a batch still open takes what waits for it along.
         NotificationCenter::defaultCenter().addObserver(pending, ModelWillDeallocateNotification, nullptr, [](const Notification& n) {
             const void* gone = n.userInfo.value(ModelNotificationKey).value<void*>();
-            if (pending->remove(static_cast<const KMModel*>(gone)))
-                cancelQueuedCalls(gone);
+            const auto found = std::find_if(pending->begin(), pending->end(),
+                                            [gone](const PendingInvalidation& p) { return p.canvas == gone; });
+            if (found == pending->end())
+                return;
+            pending->erase(found);
+            cancelQueuedCalls(gone);
         });
         return true;
     }();
@@ -76,14 +96,26 @@ QHash<const KMModel*, PendingInvalidation>& pendingInvalidations()
     return *pending;
 }
 
+// The canvas's waiting areas, made empty when none wait; valid until the list next changes.
+PendingInvalidation& pendingInvalidationOf(const KMModel* canvas)
+{
+    std::vector<PendingInvalidation>& pending = pendingInvalidations();
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it)
+        if (it->canvas == canvas)
+            return *it;
+    pending.push_back({canvas, {}, {}});
+    return pending.back();
+}
+
 // Posts the graphics' area and, unless the caller announces them itself next, the graphics.
 void postPendingInvalidation(KMModel* canvas, bool withGraphics = true)
 {
-    const auto found = pendingInvalidations().constFind(canvas);
-    if (found == pendingInvalidations().cend())
+    std::vector<PendingInvalidation>& all = pendingInvalidations();
+    const auto found = std::find_if(all.begin(), all.end(), [canvas](const PendingInvalidation& p) { return p.canvas == canvas; });
+    if (found == all.end())
         return;
-    const PendingInvalidation pending = *found;
-    pendingInvalidations().erase(found);
+    const PendingInvalidation pending = std::move(*found);
+    all.erase(found);
     if (!withGraphics) {
         if (!pending.area.isEmpty())
             NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, canvas,
@@ -121,13 +153,16 @@ void KMModel::invalidateGraphic(Graphic* graphic)
 
 void KMModel::invalidateGraphicReach(Graphic* graphic)
 {
-    PendingInvalidation& pending = pendingInvalidations()[this];
+    // The reach first: working it out (routing a line) may change other graphics, and the
+    // waiting list with them.
+    const QRectF r = graphic->drawingReach();
+    PendingInvalidation& pending = pendingInvalidationOf(this);
     if (pending.graphics.isEmpty())
         queueSelectorOnce(static_cast<const void*>(this), QStringLiteral("postPendingInvalidation"),
                           [this] { postPendingInvalidation(this); });
     pending.graphics.append(graphic);
-    if (const QRectF r = graphic->drawingReach(); !r.isEmpty())
-        pending.area = pending.area.isEmpty() ? r : pending.area.united(r);
+    if (!r.isEmpty())
+        unite(pending.area, r);
 }
 
 void KMModel::invalidateGraphics(const QList<Graphic*>& graphics)

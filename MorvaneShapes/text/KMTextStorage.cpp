@@ -8,6 +8,30 @@
 
 #include <QDebug>
 
+namespace KMTextStorageDetail {
+
+bool isTagMark(char16_t c)
+{
+    return c == u'<' || c == u'%' || c == u'>';
+}
+
+// Whether replacing range of text (a text holding no tag) by string leaves it without one. A tag
+// is the pair "<%" and, later, the pair "%>": every pair of neighbours after the edit stood side
+// by side before it (in the same order), is inside the new characters, or meets them at either
+// end, so new characters without the three marks make no pair; a deletion makes one pair only,
+// where its two sides meet.
+bool editMakesNoTag(const QString& text, NSRange range, const QString& string)
+{
+    for (const QChar c : string)
+        if (isTagMark(c.unicode()))
+            return false;
+    if (!string.isEmpty() || range.location == 0 || range.end() >= text.size())
+        return true;
+    return !isTagMark(text.at(range.location - 1).unicode()) || !isTagMark(text.at(range.end()).unicode());
+}
+
+} // namespace KMTextStorageDetail
+
 KMTextStorage::KMTextStorage(const QString& string, const TextAttributes& attributes)
     : m_realTextStorage(string, attributes)
 {
@@ -49,9 +73,13 @@ void KMTextStorage::replaceCharactersInRange(NSRange range, const QString& strin
     if (string.isEmpty() && range.length != 0 && range.length == length)
         m_zeroLengthAttributes = m_realTextStorage.attributesAtIndex(0);
     const bool firstInsertion = length == 0 && !string.isEmpty();
+    const bool stillNoTags = m_tagScan.load(std::memory_order_relaxed) == TagScan::NoTags
+        && KMTextStorageDetail::editMakesNoTag(m_realTextStorage.string(), range, string);
 
     m_realTextStorage.replaceCharactersInRange(range, string);
     charactersChanged();
+    if (stillNoTags)
+        m_tagScan.store(TagScan::NoTags, std::memory_order_relaxed);
 
     bool alignmentDue = false;
     if (firstInsertion) {

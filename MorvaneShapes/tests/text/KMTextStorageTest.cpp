@@ -1,4 +1,5 @@
 #include "text/KMTextStorage.h"
+#include "text/TextTag.h"
 
 #include "AppKit/Color.h"
 #include "AppKit/Font.h"
@@ -301,3 +302,34 @@ TEST(KMTextStorage, ConstructorsFillTheRealStorage)
 }
 
 } // namespace KMTextStorageTestDetail
+
+// A text found to hold no tag keeps that answer through edits that cannot make one, and is
+// looked at again after any edit that may: each answer is the one a fresh scan gives.
+TEST(KMTextStorage, TheTagAnswerAfterAnEditIsTheOneAFreshScanGives)
+{
+    const struct {
+        const char* text;
+        NSRange range;
+        const char* replacement;
+        bool tags;
+    } cases[] = {
+        {"Shape 1 says hello", {13, 5}, "goodbye", false},
+        {"<%Canvas", {2, 6}, "Page", false},           // an opened tag never closed
+        {"<% x", {2, 2}, "%>", true},                    // the new characters close it
+        {"a <%Canvas%", {11, 0}, ">", true},            // typed at the end
+        {"<X%Page%>", {1, 1}, "", true},                 // a deletion joins "<" and "%"
+        {"<%Page%x>", {7, 1}, "", true},                 // and "%" and ">"
+        {"%x>", {1, 1}, "", false},                      // a closing pair alone
+        {"<%Page x>", {7, 1}, "y", false},               // the sides meet no mark
+        {"Page%>", {0, 0}, "<", false},                  // "<" meets "P", not "%"
+        {"%>", {0, 0}, "<%", true},                      // the new marks meet the old
+        {"x%>", {0, 1}, "<%", true},
+    };
+    for (const auto& c : cases) {
+        KMTextStorage storage(QString::fromUtf8(c.text));
+        ASSERT_FALSE(storage.mayHoldTags()) << c.text;
+        storage.replaceCharactersInRange(c.range, QString::fromUtf8(c.replacement));
+        EXPECT_EQ(storage.mayHoldTags(), c.tags) << c.text << " -> " << qPrintable(storage.string());
+        EXPECT_EQ(storage.mayHoldTags(), TextTag::hasPossibleTags(storage.string())) << c.text;
+    }
+}
