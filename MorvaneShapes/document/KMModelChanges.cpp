@@ -75,6 +75,18 @@ struct PendingInvalidation {
 // Few canvases have areas waiting at once (one, while a command changes its graphics): a short
 // list searched from its latest entry finds the canvas of every change in a step or two, where a
 // table would hash each of ten thousand changes.
+std::vector<PendingInvalidation>& pendingInvalidations();
+
+// The canvas's entry, searched from the latest (the canvas a command is changing came last).
+std::vector<PendingInvalidation>::iterator findPendingInvalidation(const void* canvas)
+{
+    std::vector<PendingInvalidation>& all = pendingInvalidations();
+    for (auto it = all.end(); it != all.begin();)
+        if ((--it)->canvas == canvas)
+            return it;
+    return all.end();
+}
+
 std::vector<PendingInvalidation>& pendingInvalidations()
 {
     // Never freed: canvases may go while the process ends, after function statics are gone.
@@ -83,8 +95,7 @@ std::vector<PendingInvalidation>& pendingInvalidations()
         // A canvas that goes with a batch still open takes what waits for it along.
         NotificationCenter::defaultCenter().addObserver(pending, ModelWillDeallocateNotification, nullptr, [](const Notification& n) {
             const void* gone = n.userInfo.value(ModelNotificationKey).value<void*>();
-            const auto found = std::find_if(pending->begin(), pending->end(),
-                                            [gone](const PendingInvalidation& p) { return p.canvas == gone; });
+            const auto found = findPendingInvalidation(gone);
             if (found == pending->end())
                 return;
             pending->erase(found);
@@ -100,9 +111,8 @@ std::vector<PendingInvalidation>& pendingInvalidations()
 PendingInvalidation& pendingInvalidationOf(const KMModel* canvas)
 {
     std::vector<PendingInvalidation>& pending = pendingInvalidations();
-    for (auto it = pending.rbegin(); it != pending.rend(); ++it)
-        if (it->canvas == canvas)
-            return *it;
+    if (const auto found = findPendingInvalidation(canvas); found != pending.end())
+        return *found;
     pending.push_back({canvas, {}, {}});
     return pending.back();
 }
@@ -111,7 +121,7 @@ PendingInvalidation& pendingInvalidationOf(const KMModel* canvas)
 void postPendingInvalidation(KMModel* canvas, bool withGraphics = true)
 {
     std::vector<PendingInvalidation>& all = pendingInvalidations();
-    const auto found = std::find_if(all.begin(), all.end(), [canvas](const PendingInvalidation& p) { return p.canvas == canvas; });
+    const auto found = findPendingInvalidation(canvas);
     if (found == all.end())
         return;
     const PendingInvalidation pending = std::move(*found);
@@ -126,10 +136,7 @@ void postPendingInvalidation(KMModel* canvas, bool withGraphics = true)
         postGraphicInvalidation(canvas, pending.graphics.first(), pending.area);
         return;
     }
-    QVariantMap info{{GraphicsNotificationKey, graphicsVariant(KMGraphicSet(pending.graphics.cbegin(), pending.graphics.cend()))}};
-    if (!pending.area.isEmpty())
-        info.insert(DrawingBoundsNotificationKey, pending.area);
-    NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, canvas, info);
+    postGraphicSetInvalidation(canvas, KMGraphicSet(pending.graphics.cbegin(), pending.graphics.cend()), pending.area);
 }
 
 } // namespace
