@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <optional>
 #include <gtest/gtest.h>
 
 TEST(KMCrashCatcher, FatalSignalLogsABacktraceAndStillKills)
@@ -30,10 +31,21 @@ TEST(KMCrashCatcher, ACrashBeforeTheUnwinderIsLoadedLogsTheSignalWithoutFrames)
     // The child runs this test alone from the start, so nothing has loaded the unwinder for it.
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    QTemporaryDir folder;
-    KMCrashCatcher::install(folder.filePath(QStringLiteral("crash.log")));
+    // The child dies inside this body, so a folder of its own would never be removed: it logs
+    // into the one this process made, named to it through the environment it inherits.
+    static const char *const folderVariable = "MORVANE_CRASH_TEST_FOLDER";
+    std::optional<QTemporaryDir> own;
+    QString folder = qEnvironmentVariable(folderVariable);
+    if (folder.isEmpty()) {
+        own.emplace();
+        folder = own->path();
+        qputenv(folderVariable, QFile::encodeName(folder));
+    }
+    KMCrashCatcher::install(folder + QLatin1String("/crash.log"));
     EXPECT_EXIT(std::raise(SIGSEGV), ::testing::KilledBySignal(SIGSEGV),
                 "KytoMorvane crashed: segmentation fault \\(SIGSEGV\\)\nBacktrace:\n\n");
+    if (own)
+        qunsetenv(folderVariable);
     std::signal(SIGSEGV, SIG_DFL);
     GTEST_FLAG_SET(death_test_style, style);
 }
