@@ -44,8 +44,9 @@ namespace {
 constexpr int kRunLimitMs = 240000;
 constexpr int kPointerIntervalMs = 8;
 constexpr double kFrameMs = 16;
-// How long the pointer goes on moving after the answer's pass: longer than any idle work the
-// changes queue takes to come round.
+// How long the pointer goes on moving after the answer's pass, and how long the window is left
+// to draw itself before the click: longer than any idle work the changes queue takes to come
+// round.
 constexpr int kSettleMs = 500;
 
 double cpuMilliseconds(int who)
@@ -126,7 +127,13 @@ struct PaneOnWindow {
         pane->inspectionView()->setParent(&host);
         host.show();
         pane->inspectObjects({KIInspectedObject{Ref<KFObject>(canvas), {}}});
-        QCoreApplication::processEvents();
+        // The window draws itself, its sidebars and its thumbnail before the click, as it has
+        // before a user can press the button: that first drawing is not the layout's.
+        QTimer wake; // the loop waits for events; this one comes every frame
+        wake.start(int(kFrameMs));
+        const QDeadlineTimer drawn(kSettleMs);
+        while (!drawn.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     ~PaneOnWindow()
     {

@@ -17,6 +17,7 @@
 #include "layout/KMOutlineNode.h"
 #include "layout/LayoutInfo.h"
 #include "layout/LayoutManager.h"
+#include "layout/OutlineInputs.h"
 
 #include "AppKit/TextView.h"
 #include "Foundation/NotificationCenter.h"
@@ -190,6 +191,28 @@ void KMOutlineSidebarController::outlineEndMove(KMOutlineView* view)
 
 // ---- Building the tree -----------------------------------------------------------------------------
 
+namespace {
+
+// The tree's topics and graphics in order, each followed by its number of children.
+void addTreeShape(const KMOutlineNode* node, std::vector<const void*>& shape)
+{
+    shape.push_back(node);
+    shape.push_back(node->graphic());
+    shape.push_back(reinterpret_cast<const void*>(quintptr(node->children().size())));
+    for (const Ref<KMOutlineNode>& child : node->children())
+        addTreeShape(child.get(), shape);
+}
+
+} // namespace
+
+std::vector<const void*> KMOutlineSidebarController::treeShape(const KMOutlineNode* root)
+{
+    std::vector<const void*> shape;
+    if (root)
+        addTreeShape(root, shape);
+    return shape;
+}
+
 bool KMOutlineSidebarController::outlineHasTextFocus() const
 {
     return m_outlineView && m_outlineView->editingCell() && m_outlineView->textEditor();
@@ -209,13 +232,19 @@ void KMOutlineSidebarController::forceUpdate()
         m_rootNode = makeRef<KMOutlineNode>(nullptr);
     KMModel* canvas = graphModel();
     m_lastModel = canvas;
-    const Ref<KMOutlineNode> fresh = makeRef<KMOutlineNode>(nullptr);
-    if (canvas)
-        fresh->setChildren(LayoutManager::outlineForGraphics(LayoutManager::rawGraphics(canvas->graphics()), canvas));
-    m_disableSelectionChange = true;
+    const QList<Graphic*> graphics = canvas ? LayoutManager::rawGraphics(canvas->graphics()) : QList<Graphic*>();
+    OutlineInputs inputs = OutlineInputs::of(graphics, canvas);
     // The first build always loads the rows; later ones keep them when nothing moved.
     const bool rowsLoaded = !m_outlineView || m_outlineView->rootCell();
-    if (rowsLoaded && m_rootNode->isEqualToOutlineNode(fresh.get())) {
+    // Moves and resizes (a layout) leave the inputs as they were: the tree would come out the
+    // same, so it is not built again, unless an outline edit has changed the tree since.
+    const bool sameInputs = rowsLoaded && m_builtInputs && *m_builtInputs == inputs && treeShape(m_rootNode.get()) == m_builtTree;
+    const Ref<KMOutlineNode> fresh = makeRef<KMOutlineNode>(nullptr);
+    if (canvas && !sameInputs)
+        fresh->setChildren(LayoutManager::outlineForGraphics(graphics, canvas));
+    m_builtInputs = std::move(inputs);
+    m_disableSelectionChange = true;
+    if (rowsLoaded && (sameInputs || m_rootNode->isEqualToOutlineNode(fresh.get()))) {
         // The same topics in the same shape: the rows stay, only changed texts are read again.
         QList<KMOutlineNode*> changed;
         m_rootNode->hasChanged(changed);
@@ -228,6 +257,7 @@ void KMOutlineSidebarController::forceUpdate()
         if (m_outlineView)
             m_outlineView->reloadData();
     }
+    m_builtTree = treeShape(m_rootNode.get());
     selectCanvasSelectionInView();
     m_disableSelectionChange = false;
 }

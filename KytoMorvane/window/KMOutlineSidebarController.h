@@ -6,6 +6,8 @@
 // canvas asks for it. The window controller owns it; the diagram tool uses its node creation.
 #include "window/KMOutlineDataSource.h"
 
+#include "layout/OutlineInputs.h"
+
 #include "KytoFoundation/KFWeakRef.h"
 #include "KytoFoundation/Ref.h"
 
@@ -14,6 +16,9 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+
+#include <optional>
+#include <vector>
 
 class Graphic;
 class GraphicView;
@@ -126,6 +131,7 @@ public:
     void documentChanged(const Notification& notification);
 
 private:
+    static std::vector<const void*> treeShape(const KMOutlineNode* root);
     KMOutlineNode* itemOrRoot(KMOutlineNode* item) const;
     bool outlineHasTextFocus() const;
     void addSelectedItems(KMOutlineNode* node, QList<KMOutlineNode*>& items) const;
@@ -148,4 +154,8 @@ private:
     bool m_layoutPending = false;
     bool m_observing = false;
     KFWeakRef<KMModel> m_lastModel;
+    // What the shown tree was last built from (none before the first build), and the tree's
+    // shape then: an outline edit that changed the tree since makes the next update build it.
+    std::optional<OutlineInputs> m_builtInputs;
+    std::vector<const void*> m_builtTree;
 };

@@ -46,6 +46,15 @@ QPointF KMMagneticGraphic::aimPoint() const
 
 QTransform KMMagneticGraphic::transform() const
 {
+    if (rotation() == 0) {
+        // The product below for an unturned graphic, element for element, made without
+        // multiplying matrices: every line end placed on the graphic asks for it.
+        const QRectF b = Graphic::bounds();
+        const qreal width = b.width() == 0 ? 1 : b.width();
+        const qreal height = b.height() == 0 ? 1 : b.height();
+        const QPointF c = center();
+        return QTransform(m_flippedHorizontally ? -width : width, 0, 0, m_flippedVertically ? -height : height, c.x(), c.y());
+    }
     // Row vectors: the flips act on unit points before the translate, rotate and scale.
     const QTransform flips = QTransform::fromScale(m_flippedHorizontally ? -1 : 1, m_flippedVertically ? -1 : 1);
     return flips * Graphic::transform();

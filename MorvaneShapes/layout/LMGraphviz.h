@@ -9,6 +9,8 @@
 #include "layout/LMHierarchical.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
 
@@ -69,6 +71,9 @@ public:
     void convertPointConnections();
     void fixPointConnections();
     bool isSharedLine(LineGraphic* line) const;
+    // isSharedLine through the end graphics of the run's lines, read once: only a head that a
+    // line outside the run hangs on is asked for its lines.
+    bool isSharedLineOfRun(LineGraphic* line) const;
     void forceSubgraphs(const QList<Graphic*>& graphics);
     const QByteArray& resultData() const { return m_resultData; }
     void setResultData(const QByteArray& data) { m_resultData = data; }
@@ -84,6 +89,7 @@ private:
     void addRankGroupToString(const QList<Ref<Graphic>>& graphics, int type, QString& dot) const;
     Graphic* ancestorForGraphic(Graphic* graphic) const;
     void reshapeLine(LineGraphic* line, const QList<QPointF>& spline);
+    void readRunLineEnds();
     void finishRun();
     // Applies the answer read from the output, reports what failed and ends the run.
     void applyAnswer(const std::optional<GraphvizPlainOutput>& output, const QString& reason);
@@ -99,4 +105,7 @@ private:
     QPointer<GraphvizTask> m_layoutTask;
     // The answer's height in points, for the flip of program points.
     double m_height72 = 0;
+    // While the answer's lines are reshaped: each line of the run with the pair of graphics its
+    // ends hang on (the lower address first).
+    QHash<const Graphic*, QPair<const Graphic*, const Graphic*>> m_runLineEnds;
 };

@@ -161,6 +161,9 @@ void LMGraphviz::convertFromPlainData(const GraphvizPlainOutput& output)
 {
     const double height72 = output.height * kPointsPerInch;
     const QPointF area = graphBounds().topLeft();
+    readRunLineEnds();
+    // One list for every line's spline: clearing keeps its storage.
+    QList<QPointF> spline;
     for (const GraphvizPlainOutput::Entry& entry : output.entries) {
         Graphic* graphic = graphicWithID(entry.uniqueID);
         if (!graphic)
@@ -169,8 +172,7 @@ void LMGraphviz::convertFromPlainData(const GraphvizPlainOutput& output)
             auto* line = dynamic_cast<LineGraphic*>(graphic);
             if (!line)
                 continue;
-            QList<QPointF> spline;
-            spline.reserve(entry.points.size());
+            spline.clear();
             for (const QPointF& p : entry.points)
                 spline.append(QPointF(p.x() * kPointsPerInch + area.x(), height72 - p.y() * kPointsPerInch + area.y()));
             reshapeLine(line, spline);
@@ -178,8 +180,51 @@ void LMGraphviz::convertFromPlainData(const GraphvizPlainOutput& output)
             moveGraphicCenter(graphic, QPointF(entry.center.x() * kPointsPerInch, height72 - entry.center.y() * kPointsPerInch), 1.0);
         }
     }
+    m_runLineEnds.clear();
     fixPointConnections();
     forceSubgraphs(rawGraphics(m_nodes));
+}
+
+namespace {
+
+QPair<const Graphic*, const Graphic*> endPair(const LineGraphic* line)
+{
+    const Graphic* head = line->headGraphic();
+    const Graphic* tail = line->tailGraphic();
+    return std::less<const Graphic*>()(head, tail) ? qMakePair(head, tail) : qMakePair(tail, head);
+}
+
+} // namespace
+
+void LMGraphviz::readRunLineEnds()
+{
+    m_runLineEnds.clear();
+    for (const Ref<Graphic>& edge : m_edges)
+        if (const auto* line = dynamic_cast<const LineGraphic*>(edge.get()); line && line->isConsideredALine())
+            m_runLineEnds.insert(line, endPair(line));
+}
+
+bool LMGraphviz::isSharedLineOfRun(LineGraphic* line) const
+{
+    const Graphic* head = line->headGraphic();
+    if (!head)
+        return false;
+    const QPair<const Graphic*, const Graphic*> ends = endPair(line);
+    for (const Ref<Connection>& connection : head->connections()) {
+        const Graphic* other = connection->dependent();
+        if (other == line)
+            continue;
+        const auto known = m_runLineEnds.constFind(other);
+        if (known == m_runLineEnds.constEnd()) {
+            // A line from outside the run: asked as it always was.
+            if (other && other->isConsideredALine())
+                return isSharedLine(line);
+            continue;
+        }
+        if (*known == ends)
+            return true;
+    }
+    return false;
 }
 
 void LMGraphviz::reshapeLine(LineGraphic* line, const QList<QPointF>& spline)
@@ -243,7 +288,7 @@ void LMGraphviz::reshapeLine(LineGraphic* line, const QList<QPointF>& spline)
             position = positionAtDistanceAlongPath(path, step, position);
             beforeHead(path.getPointForPosition(position, 0));
         }
-    } else if (type == 0 && n > 4 && isSharedLine(line)) {
+    } else if (type == 0 && n > 4 && isSharedLineOfRun(line)) {
         for (qsizetype i = 4; i < n; i += 3)
             beforeHead(spline[i]);
     }

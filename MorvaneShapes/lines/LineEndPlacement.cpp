@@ -66,13 +66,19 @@ bool LineGraphic::placeOnMagnetPair()
 {
     if (!m_head || !m_tail || pointCount() != 2)
         return false;
+    // The head first: most lines end on graphics without magnets, and the casts across the
+    // graphics' classes are dear.
     auto* headTarget = dynamic_cast<KMMagneticGraphic*>(drawnTarget(m_head.get()));
-    auto* tailTarget = dynamic_cast<KMMagneticGraphic*>(drawnTarget(m_tail.get()));
-    if (!headTarget || !tailTarget)
+    if (!headTarget)
         return false;
     const QList<Ref<ConnectionMagnet>> headMagnets = headTarget->magnets();
+    if (headMagnets.isEmpty())
+        return false;
+    auto* tailTarget = dynamic_cast<KMMagneticGraphic*>(drawnTarget(m_tail.get()));
+    if (!tailTarget)
+        return false;
     const QList<Ref<ConnectionMagnet>> tailMagnets = tailTarget->magnets();
-    if (headMagnets.isEmpty() || tailMagnets.isEmpty())
+    if (tailMagnets.isEmpty())
         return false;
     const bool orthogonal = lineType() == LineStyleElement::OrthogonalLine;
     const quint32 hm = magnetNumber(m_head.get(), headMagnets.size());

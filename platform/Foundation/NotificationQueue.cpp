@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMutexLocker>
+#include <QThread>
 #include <QTimer>
 
 namespace NotificationQueueDetail {
@@ -79,11 +80,27 @@ void NotificationQueue::schedule(PostingStyle style)
         return;
     scheduled = true;
     lock.unlock();
-    if (style == PostingStyle::PostASAP)
+    if (style == PostingStyle::PostASAP) {
         QMetaObject::invokeMethod(&m_context, [this] { flush(PostingStyle::PostASAP); },
                                   Qt::QueuedConnection);
+        return;
+    }
+    // A zero timer of its own, not a queued call (what a zero single shot becomes): the loop
+    // handles the input and the timers already due before it comes round, as posting when idle
+    // asks, so a pointer moving meanwhile is not kept waiting behind a thumbnail's drawing.
+    const auto startTimer = [this] {
+        auto* timer = new QTimer(&m_context);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, &m_context, [this, timer] {
+            timer->deleteLater();
+            flush(PostingStyle::PostWhenIdle);
+        });
+        timer->start(0);
+    };
+    if (QThread::currentThread() == m_context.thread())
+        startTimer();
     else
-        QTimer::singleShot(0, &m_context, [this] { flush(PostingStyle::PostWhenIdle); });
+        QMetaObject::invokeMethod(&m_context, startTimer, Qt::QueuedConnection);
 }
 
 void NotificationQueue::flush(PostingStyle style)

@@ -320,6 +320,43 @@ TEST(KMMagneticGraphic, FlipsMirrorTheUnitSpaceAndUndoOnlyAtTopLevel)
     EXPECT_FALSE(f.undo()->canUndo());
 }
 
+// The transform of an unturned graphic is made without multiplying matrices: it must map every
+// unit point to exactly what the product of its flips and its handle transform gives, so that
+// line ends land where they always did.
+TEST(KMMagneticGraphic, UnturnedTransformIsTheProductOfFlipsAndHandlesExactly)
+{
+    const struct {
+        QRectF bounds;
+        bool flipH;
+        bool flipV;
+        float rotation;
+    } cases[] = {
+        {{0, 0, 100, 40}, false, false, 0},
+        {{-17.25, 3.1, 72, 36}, true, false, 0},
+        {{1e5 / 3, -2e4 / 7, 0.1, 1e3 / 3}, false, true, 0},
+        {{12, 12, 1, 1}, true, true, 0},
+        {{5, 9, 0, 0}, true, false, 0},
+        {{0.3, 0.7, 45, 0}, false, true, 30},
+    };
+    for (const auto& test : cases) {
+        Ref<EllipseGraphic> g = ellipse(test.bounds);
+        g->reallySetBounds(test.bounds);
+        if (test.flipH)
+            g->flipHorizontally();
+        if (test.flipV)
+            g->flipVertically();
+        g->reallySetRotation(test.rotation);
+        const QTransform product = QTransform::fromScale(test.flipH ? -1 : 1, test.flipV ? -1 : 1) * g->knobTransform();
+        const QTransform made = g->transform();
+        EXPECT_EQ(made, product) << qPrintable(QStringLiteral("%1 %2").arg(test.bounds.x()).arg(test.rotation));
+        for (const QPointF unit : {QPointF(0, 0), QPointF(0.5, -0.5), QPointF(-0.5, 0.25), QPointF(1 / 3.0, 0.1)}) {
+            const QPointF a = made.map(unit);
+            const QPointF b = product.map(unit);
+            EXPECT_TRUE(a.x() == b.x() && a.y() == b.y()) << unit.x() << "," << unit.y();
+        }
+    }
+}
+
 TEST(KMMagneticGraphic, EndsDroppedOnAMagnetTakeItsNumberElsewhereTheOutline)
 {
     Ref<EllipseGraphic> g = ellipse();

@@ -5,6 +5,10 @@
 #include "layout/KMOutlineNode.h"
 #include "layout/LMHierarchical.h"
 #include "layout/LayoutManager.h"
+#include "layout/OutlineInputs.h"
+
+#include "document/KMLayer.h"
+#include "graphics/Group.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +28,15 @@ struct OutlineCanvas : LineCanvas {
         attachHead(l, to);
         return l;
     }
-    QList<Ref<KMOutlineNode>> outline() const
+    QList<Graphic*> all() const
     {
-        QList<Graphic*> all;
+        QList<Graphic*> graphics;
         for (const Ref<Graphic>& g : canvas->graphics())
-            all.append(g.get());
-        return LayoutManager::outlineForGraphics(all, canvas.get());
+            graphics.append(g.get());
+        return graphics;
     }
+    QList<Ref<KMOutlineNode>> outline() const { return LayoutManager::outlineForGraphics(all(), canvas.get()); }
+    OutlineInputs inputs() const { return OutlineInputs::of(all(), canvas.get()); }
 };
 
 // "A(B(C))" style text of a forest, naming graphics through names.
@@ -115,6 +121,58 @@ TEST(OutlineTrees, PointNodesAreNotOutlineEntries)
     ASSERT_TRUE(trunk->isThereAConnectionAtIndex(1));
     const QHash<const Graphic*, QString> names{{a, "A"}, {b, "B"}, {c, "C"}};
     EXPECT_EQ(shapeOf(f.outline(), names), "A C");
+}
+
+// An outline is not built again while its inputs stay equal: every edit that changes the tree
+// must change them, and moving or resizing graphics must not.
+TEST(OutlineTrees, InputsChangeWithEveryEditThatChangesTheTreeAndNotWithGeometry)
+{
+    struct Family : OutlineCanvas {
+        // A(B(D) C) E: B's line to D has a bend, a line from C ends free.
+        Family()
+        {
+            a = node(0), b = node(100), c = node(200), d = node(300), e = node(400);
+            ab = connect(a, b);
+            ac = connect(a, c);
+            bend = add(line({{20, 10}, {60, 80}, {220, 10}}));
+            attachTail(bend, b);
+            attachHead(bend, d);
+            free = add(line({{200, 10}, {250, 60}}));
+            attachTail(free, c);
+            names = {{a, "A"}, {b, "B"}, {c, "C"}, {d, "D"}, {e, "E"}};
+        }
+        OutlineGraphic *a, *b, *c, *d, *e;
+        LineGraphic *ab, *ac, *bend, *free;
+        QHash<const Graphic*, QString> names;
+    };
+    const struct {
+        const char* edit;
+        bool changesTree;
+        std::function<void(Family&)> apply;
+    } cases[] = {
+        {"move a shape", false, [](Family& f) { f.b->moveBy(500, 300); }},
+        {"resize a shape", false, [](Family& f) { f.c->setBounds(QRectF(10, 400, 90, 60)); }},
+        {"move a line", false, [](Family& f) { f.ab->moveBy(7, 9); }},
+        {"reconnect a head", true, [](Family& f) { attachHead(f.ac, f.d); }},
+        {"end a free line on a shape", true, [](Family& f) { attachHead(f.free, f.e); }},
+        {"remove a line", true, [](Family& f) { f.canvas->removeGraphic(f.ab); }},
+        {"restack a child", true, [](Family& f) { f.canvas->moveGraphicToIndexLayer(f.b, 0, f.b->layer()); }},
+        {"lock the layer", true, [](Family& f) { f.canvas->layers().first()->setIsLocked(true); }},
+        {"group two children", true, [](Family& f) { Group::groupGraphics({f.b, f.c}); }},
+        {"attach a line to a bend", true, [](Family& f) {
+             attachHead(f.free, f.bend, 1);
+             attachTail(f.free, f.a);
+         }},
+    };
+    for (const auto& test : cases) {
+        Family f;
+        const OutlineInputs before = f.inputs();
+        const QString tree = shapeOf(f.outline(), f.names);
+        test.apply(f);
+        const bool treeChanged = shapeOf(f.outline(), f.names) != tree;
+        EXPECT_EQ(treeChanged, test.changesTree) << test.edit << ": " << qPrintable(shapeOf(f.outline(), f.names));
+        EXPECT_EQ(f.inputs() == before, !test.changesTree) << test.edit;
+    }
 }
 
 TEST(OutlineTrees, PathsWrapAroundAndStopAtLeaves)
