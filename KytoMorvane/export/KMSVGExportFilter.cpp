@@ -40,7 +40,7 @@ struct KMSVGExportFilter::WrittenOutline {
     BezierPath path;
     bool simple = false;
     KMSimpleShape shape;
-    std::optional<std::string> data; // made when first written whole
+    std::optional<std::string> data; // its "d" attribute, made when first written whole
 };
 
 KMSVGExportFilter::KMSVGExportFilter() = default;
@@ -184,19 +184,23 @@ QString KMSVGExportFilter::referenceToShadowFilter(const ShadowStyleElement* sha
 void KMSVGExportFilter::setColorOnAttributes(const std::optional<Color>& color, QAnyStringView colorAttribute,
                                              QAnyStringView opacityAttribute, XMLMakerElement* element)
 {
-    const QString text = color ? css2Representation(*color) : QString();
-    if (text.isNull()) {
+    if (!color || !addCSS2Representation(element, colorAttribute, *color)) {
         element->addAttribute(colorAttribute, QStringLiteral("none"));
         return;
     }
-    element->addAttribute(colorAttribute, text);
     if (!opacityAttribute.isEmpty() && color->alphaComponent() != 1.0)
-        setAttributeFromNumber(element, opacityAttribute, float(color->alphaComponent()));
+        element->addAttribute(opacityAttribute, KMCreateStringForSVGCoordinate(float(color->alphaComponent())));
 }
 
 namespace {
 
-// The element for a path found simple (shape) or not; pathData gives its path data when it is
+// The path data as the start tag holds its attribute: ASCII that needs no escaping.
+std::string pathDataAttribute(const BezierPath& path)
+{
+    return " d=\"" + svgPathData(path) + '"';
+}
+
+// The element for a path found simple (shape) or not; pathData gives its "d" attribute when it is
 // written whole.
 template <class PathData>
 Ref<XMLMakerElement> openElementOfForm(bool simple, const KMSimpleShape& shape, bool keepPhase, XMLMaker* parent,
@@ -231,8 +235,7 @@ Ref<XMLMakerElement> openElementOfForm(bool simple, const KMSimpleShape& shape, 
         return element;
     }
     auto element = parent->openElement(QStringLiteral("path"));
-    const std::string& data = pathData();
-    element->addAttribute("d", QLatin1StringView(data.data(), qsizetype(data.size())));
+    element->addWrittenAttributes(pathData());
     return element;
 }
 
@@ -246,7 +249,7 @@ Ref<XMLMakerElement> KMSVGExportFilter::openElementForPath(const BezierPath& pat
     const bool simple = isSimpleShape(path, &shape);
     std::string data;
     return openElementOfForm(simple, shape, keepPhase, parent, [&]() -> const std::string& {
-        data = svgPathData(path);
+        data = pathDataAttribute(path);
         return data;
     });
 }
@@ -268,7 +271,7 @@ Ref<XMLMakerElement> KMSVGExportFilter::openElementForOutline(const BezierPath& 
     }
     return openElementOfForm(outline.simple, outline.shape, keepPhase, parent, [&]() -> const std::string& {
         if (!outline.data)
-            outline.data = svgPathData(path);
+            outline.data = pathDataAttribute(path);
         return *outline.data;
     });
 }

@@ -5,6 +5,7 @@
 #include "export/KMSVGExportWrapper.h"
 #include "export/KMSVGSupport.h"
 #include "export/XMLCFXMLTreeSink.h"
+#include "export/XMLEscaping.h"
 
 #include "AppKit/BezierPath.h"
 #include "AppKit/Color.h"
@@ -29,6 +30,8 @@
 
 #include <QTransform>
 #include <QUrl>
+
+#include <string_view>
 
 namespace {
 
@@ -252,15 +255,36 @@ void KMSVGExportFilter::writeShadowsOfGraphics(const QList<Graphic*>& graphics, 
     if (shadowed.isEmpty())
         return;
     auto group = element->openElement(QStringLiteral("g"));
-    group->prefixForNamespace(KMXLinkNamespace, QStringLiteral("xl"));
+    // Every use takes its link in the group's prefix, and most of them one filter: their attributes
+    // are written as the start tags hold them, the filter's once for the graphics that share it.
+    std::string href;
+    appendXMLUtf8(href, group->prefixForNamespace(KMXLinkNamespace, QStringLiteral("xl")));
+    href += ":href";
+    QString lastFilter;
+    std::string filterAttribute;
+    std::string value;
+    std::string attributes;
     for (Graphic* graphic : std::as_const(shadowed)) {
         const QString filter = referenceToShadowFilter(shadowOf(graphic));
         if (filter.isNull())
             continue;
-        const QString id = forwardReferenceToGraphic(graphic);
+        if (filterAttribute.empty() || filter != lastFilter) {
+            lastFilter = filter;
+            filterAttribute.clear();
+            value.clear();
+            value.append("url(", 4);
+            appendXMLUtf8(value, filter);
+            value += ')';
+            XMLEscaping::appendAttribute(filterAttribute, "filter", value);
+        }
+        attributes.clear();
+        value.clear();
+        value.push_back('#');
+        appendXMLUtf8(value, forwardReferenceToGraphic(graphic));
+        XMLEscaping::appendAttribute(attributes, href, value);
+        attributes += filterAttribute;
         auto use = group->openElement(QStringLiteral("use"));
-        use->addAttribute("href", KMXLinkNamespace, QLatin1Char('#') + id);
-        use->addAttribute("filter", QLatin1StringView("url(") + filter + QLatin1Char(')'));
+        use->addWrittenAttributes(attributes);
         use->close();
     }
     group->close();
@@ -335,12 +359,15 @@ void KMSVGExportFilter::setStrokeStyle(const StrokeStyleElement* stroke, XMLMake
             element->addAttribute("marker-start", tail);
     }
     setColorOnAttributes(stroke->color(), "stroke", "stroke-opacity", element);
-    static const char* const kCaps[] = {"butt", "round", "square"};
-    static const char* const kJoins[] = {"miter", "round", "bevel"};
+    // Written as the start tag holds them: every stroke has them.
+    static constexpr std::string_view kCaps[] = {R"( stroke-linecap="butt")", R"( stroke-linecap="round")",
+                                                 R"( stroke-linecap="square")"};
+    static constexpr std::string_view kJoins[] = {R"( stroke-linejoin="miter")", R"( stroke-linejoin="round")",
+                                                  R"( stroke-linejoin="bevel")"};
     if (stroke->lineCap() < 3)
-        element->addAttribute("stroke-linecap", QLatin1String(kCaps[stroke->lineCap()]));
+        element->addWrittenAttributes(kCaps[stroke->lineCap()]);
     if (stroke->lineJoin() < 3)
-        element->addAttribute("stroke-linejoin", QLatin1String(kJoins[stroke->lineJoin()]));
+        element->addWrittenAttributes(kJoins[stroke->lineJoin()]);
     setAttributeFromNumber(element, "stroke-width", stroke->lineWidth());
     const qint32 pattern = stroke->linePattern();
     if (pattern > 0 && pattern < KMStrokeDashCount && KMStrokeDashes[pattern].count > 0) {

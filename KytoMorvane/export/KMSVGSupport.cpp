@@ -9,12 +9,14 @@
 #include "Foundation/PropertyList.h"
 #include "KytoFoundation/KFFloatString.h"
 
+#include <QHash>
 #include <QTransform>
 
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -46,67 +48,46 @@ const QVariantMap& svgColorNames()
     return table;
 }
 
-// Whether rounding the float to its shortest digits' precision gives those digits, told without
-// writing it again: the mantissa, as a whole number, lies within half a step of the float scaled
-// to it. The scaling (by at most 10^12) is off by far less than the margin; within the margin, a
-// near tie, the digits are written again and compared.
-bool roundsToShortest(float value, const char* shortest, const char* end, const char* mantissa, int count, int exponent)
-{
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
-    constexpr double kTieMargin = 1e-6;
-    const int scale = count - 1 - exponent;
-    if (scale < 0 || scale >= int(std::size(kPowersOfTen)))
-        return false;
-    qint64 whole = 0;
-    for (int i = 0; i < count; ++i)
-        whole = whole * 10 + (mantissa[i] - '0');
-    const double distance = std::abs(std::abs(double(value)) * kPowersOfTen[scale] - double(whole));
-    if (std::abs(distance - 0.5) > kTieMargin)
-        return distance < 0.5;
-    char rounded[kNumberBufferSize];
-    const auto written = std::to_chars(rounded, rounded + kNumberBufferSize, double(value), std::chars_format::scientific, count - 1);
-    return std::string_view(rounded, size_t(written.ptr - rounded)) == std::string_view(shortest, size_t(end - shortest));
-}
+constexpr int kFloatStoredMantissaBits = 23;
+constexpr int kFloatExponentBias = 127;
+constexpr quint64 kPowersOfTen[] = {1,
+                                    10,
+                                    100,
+                                    1000,
+                                    10000,
+                                    100000,
+                                    1000000,
+                                    10000000,
+                                    100000000,
+                                    1000000000,
+                                    10000000000,
+                                    100000000000,
+                                    1000000000000,
+                                    10000000000000,
+                                    100000000000000,
+                                    1000000000000000,
+                                    10000000000000000,
+                                    100000000000000000,
+                                    1000000000000000000};
+// The same as doubles, all exact.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
 
-// The trial below, written from the shortest digits when it is sure to give them: its first
-// precision, max(digits, 6), is the precision of %g's plain form for the number's exponent, and
-// the digits %g rounds the number to there are the shortest ones (always at six digits or fewer,
-// where the float lies far closer to them than half a step of the sixth digit; above six, when
-// rounding to that many digits gives them). Its length, or 0 where the trial is to decide.
-size_t plainFormOfShortest(float value, const char* shortest, const char* end, int digits, char* text)
+__extension__ typedef unsigned __int128 UInt128;
+
+// Writes the count last digits of number, leading zeros included, to end the text at end.
+void writeDigits(quint64 number, int count, char* end)
 {
-    const char* e = std::find(shortest, end, 'e');
-    int exponent = 0;
-    std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
-    if (exponent < -4 || exponent >= std::max(digits, kPlainFormDigits))
-        return 0;
-    const char* from = shortest + (*shortest == '-');
-    // The mantissa's digits without its point.
-    char mantissa[kMaxFloatDigits + 1];
-    int count = 0;
-    for (; from < e && count <= kMaxFloatDigits; ++from)
-        if (*from != '.')
-            mantissa[count++] = *from;
-    if (count != digits || (digits > kPlainFormDigits && !roundsToShortest(value, shortest, end, mantissa, count, exponent)))
-        return 0;
-    char* to = text;
-    if (*shortest == '-')
-        *to++ = '-';
-    if (exponent < 0) {
-        *to++ = '0';
-        *to++ = '.';
-        for (int zero = exponent + 1; zero < 0; ++zero)
-            *to++ = '0';
-        to = std::copy(mantissa, mantissa + count, to);
-    } else {
-        for (int i = 0; i <= exponent; ++i)
-            *to++ = i < count ? mantissa[i] : '0';
-        if (count > exponent + 1) {
-            *to++ = '.';
-            to = std::copy(mantissa + exponent + 1, mantissa + count, to);
-        }
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (number % 100), 2);
+        number /= 100;
     }
-    return size_t(to - text);
+    if (count)
+        *--end = char('0' + number % 10);
 }
 
 // Fractions of 1024ths below 2^17, a drawing's usual coordinates (text is placed in 64ths of a
@@ -119,26 +100,21 @@ size_t plainFormOfShortest(float value, const char* shortest, const char* end, i
 size_t writeExactFraction(float value, char* text)
 {
     constexpr int kFractionBits = 10;
-    constexpr quint64 kFractionFive = 9765625; // 5^10: one 1024th is 9765625 * 10^-10
-    constexpr float kLimit = 131072.0f;        // 2^17
+    constexpr float kLimit = 131072.0f; // 2^17
     constexpr int kFloatMantissaBits = 24;
-    constexpr int kFloatStoredMantissaBits = 23;
-    constexpr int kFloatExponentBias = 127;
-    static constexpr quint64 kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-                                               1000000000, 10000000000};
     const double scaled = double(value) * double(1 << kFractionBits);
     if (!(std::abs(value) < kLimit) || scaled != std::trunc(scaled))
         return 0;
     const auto units = quint64(std::abs(scaled));
     const quint64 whole = units >> kFractionBits;
-    quint64 fraction = (units & ((quint64(1) << kFractionBits) - 1)) * kFractionFive;
-    if (fraction == 0)
+    const quint64 fractionUnits = units & ((quint64(1) << kFractionBits) - 1);
+    if (fractionUnits == 0)
         return 0;
-    int places = kFractionBits;
-    while (fraction % 10 == 0) {
-        fraction /= 10;
-        --places;
-    }
+    // k/1024 with k = odd * 2^t is odd / 2^(10-t): exactly 10 - t fraction digits, those of
+    // odd * 5^(10-t).
+    const int zeros = std::countr_zero(fractionUnits);
+    const int places = kFractionBits - zeros;
+    const quint64 fraction = (fractionUnits >> zeros) * (kPowersOfTen[places] >> places);
     // 5 * 10^-places > 2^(e - 24), in whole numbers.
     const int exponent = int(std::bit_cast<quint32>(value) >> kFloatStoredMantissaBits & 0xff) - kFloatExponentBias;
     if (!((quint64(5) << (kFloatMantissaBits - exponent)) > kPowersOfTen[places]))
@@ -148,13 +124,102 @@ size_t writeExactFraction(float value, char* text)
         *to++ = '-';
     to = std::to_chars(to, to + kNumberBufferSize / 2, whole).ptr;
     *to++ = '.';
-    char digits[kFractionBits];
-    for (int i = places - 1; i >= 0; --i) {
-        digits[i] = char('0' + fraction % 10);
-        fraction /= 10;
+    writeDigits(fraction, places, to + places);
+    return size_t(to + places - text);
+}
+
+// mantissa * 2^-shift * 10^scale rounded to a whole number, an exact tie to the even one, as %g
+// rounds: in whole numbers, exactly.
+quint64 roundScaled(quint64 mantissa, int shift, int scale)
+{
+    const UInt128 scaled = UInt128(mantissa) * kPowersOfTen[scale];
+    const quint64 whole = quint64(scaled >> shift);
+    const UInt128 rest = scaled & ((UInt128(1) << shift) - 1);
+    const UInt128 half = UInt128(1) << (shift - 1);
+    return whole + ((rest > half || (rest == half && (whole & 1))) ? 1 : 0);
+}
+
+// %g's text at the least precision, six to nine, whose digits read back as the float: each
+// precision's digits are had by exact rounding in whole numbers, and read back through the double
+// nearest them (a quotient of exact doubles, as a reader of the text gets it), with no text
+// written until they do. Its length, or 0 for the magnitudes it does not take (below about 1e-10,
+// from 2^23 or a precision's exponent form up, subnormals), where the trial is to decide.
+size_t writeGeneralForm(float value, char* text)
+{
+    constexpr int kLargestShift = 100; // bits: the mantissa times 10^18 still fits 128 bits after it
+    const quint32 bits = std::bit_cast<quint32>(value);
+    const int biased = int(bits >> kFloatStoredMantissaBits & 0xff);
+    if (biased == 0 || biased == 0xff)
+        return 0;
+    const quint64 mantissa = (bits & ((1u << kFloatStoredMantissaBits) - 1)) | (1u << kFloatStoredMantissaBits);
+    const int exponent = biased - kFloatExponentBias; // |value| in [2^exponent, 2^(exponent+1))
+    const int shift = kFloatStoredMantissaBits - exponent; // |value| = mantissa * 2^-shift
+    if (shift < 1 || shift > kLargestShift)
+        return 0;
+    // floor(exponent * log10(2)): the decimal exponent of |value|, or one less.
+    constexpr int kLog10Of2Times2To18 = 78913;
+    const int estimate = (exponent * kLog10Of2Times2To18) >> 18;
+    const float magnitude = std::abs(value);
+    for (int precision = kPlainFormDigits; precision <= kMaxFloatDigits; ++precision) {
+        // digits * 10^-scale is |value| rounded to precision digits; decimal is its exponent.
+        int decimal = estimate;
+        int scale = precision - 1 - decimal;
+        if (scale < 0 || scale >= int(std::size(kPowersOfTen)))
+            return 0;
+        quint64 digits = roundScaled(mantissa, shift, scale);
+        if (digits >= kPowersOfTen[precision]) {
+            ++decimal;
+            if (--scale < 0)
+                return 0;
+            digits = roundScaled(mantissa, shift, scale);
+            if (digits == kPowersOfTen[precision]) { // rounded up to the next power of ten
+                digits /= 10;
+                ++decimal;
+                --scale;
+            }
+        }
+        if (scale < 0 || float(double(digits) / kExactPowersOfTen[scale]) != magnitude)
+            continue;
+        int count = precision;
+        while (digits % 10 == 0) {
+            digits /= 10;
+            --count;
+        }
+        char* to = text;
+        if (value < 0)
+            *to++ = '-';
+        if (decimal < -4) {
+            // d.ddde-XX
+            writeDigits(digits, count, to + count + 1);
+            to[0] = to[1];
+            to += 1;
+            if (count > 1) {
+                *to = '.';
+                to += count;
+            }
+            *to++ = 'e';
+            *to++ = '-';
+            to = std::copy_n(kDigitPairs + 2 * -decimal, 2, to);
+        } else if (decimal < 0) {
+            *to++ = '0';
+            *to++ = '.';
+            to = std::fill_n(to, -decimal - 1, '0');
+            writeDigits(digits, count, to + count);
+            to += count;
+        } else if (count <= decimal + 1) {
+            writeDigits(digits * kPowersOfTen[decimal + 1 - count], decimal + 1, to + decimal + 1);
+            to += decimal + 1;
+        } else {
+            const int fractionDigits = count - decimal - 1;
+            writeDigits(digits / kPowersOfTen[fractionDigits], decimal + 1, to + decimal + 1);
+            to += decimal + 1;
+            *to++ = '.';
+            writeDigits(digits % kPowersOfTen[fractionDigits], fractionDigits, to + fractionDigits);
+            to += fractionDigits;
+        }
+        return size_t(to - text);
     }
-    to = std::copy(digits, digits + places, to);
-    return size_t(to - text);
+    return 0;
 }
 
 // Writes the number's text into text (kNumberBufferSize long); its length, or 0 where the
@@ -162,9 +227,9 @@ size_t writeExactFraction(float value, char* text)
 size_t writeSVGCoordinate(double number, char* text)
 {
     // The foundation's formatter (the same text) finds the digits by trial, writing and reading
-    // the number back up to nine times; a document writes a number for every point. How many
-    // digits the shortest text that reads back has comes straight from to_chars, which then
-    // writes it once.
+    // the number back up to nine times; a document writes a number for every point. Here the
+    // digits are found in whole numbers and written once, the trial kept for the magnitudes
+    // drawings hardly use.
     const float value = float(number);
     if (value == 0.0f || !std::isfinite(value))
         return 0;
@@ -174,17 +239,11 @@ size_t writeSVGCoordinate(double number, char* text)
         return size_t(std::to_chars(text, text + kNumberBufferSize, long(value)).ptr - text);
     if (const size_t length = writeExactFraction(value, text))
         return length;
-    char shortest[kNumberBufferSize];
-    const auto scientific = std::to_chars(shortest, shortest + kNumberBufferSize, value, std::chars_format::scientific);
-    int digits = 0;
-    for (const char* c = shortest; c < scientific.ptr && *c != 'e'; ++c)
-        digits += (*c >= '0' && *c <= '9') ? 1 : 0;
-    if (const size_t length = plainFormOfShortest(value, shortest, scientific.ptr, digits, text))
+    if (const size_t length = writeGeneralForm(value, text))
         return length;
-    // %g's form at that precision; an exact tie in the last digit goes to the even digit.
-    for (; digits <= kMaxFloatDigits; ++digits) {
-        const auto written = std::to_chars(text, text + kNumberBufferSize, double(value), std::chars_format::general,
-                                           std::max(digits, kPlainFormDigits));
+    // %g's form at the least precision that reads back.
+    for (int digits = kPlainFormDigits; digits <= kMaxFloatDigits; ++digits) {
+        const auto written = std::to_chars(text, text + kNumberBufferSize, double(value), std::chars_format::general, digits);
         double back = 0;
         std::from_chars(text, written.ptr, back);
         if (float(back) == value)
@@ -266,21 +325,57 @@ QString KMStringForSVGLength(double length, unsigned unitCode)
     return KMCreateStringForSVGCoordinate(number) + unit;
 }
 
-void setAttributeFromNumber(XMLMakerElement* element, QAnyStringView name, float number)
+namespace {
+
+// Longest attribute name a number's attribute is put together with in place.
+constexpr size_t kNumberAttributeNameLimit = 64; // characters
+
+// Appends " name=" and the number's quoted text to to; its end. Numbers need no escaping: they
+// are digits, a sign, a point and an exponent, or the foundation's "inf" and "nan".
+char* appendNumberAttribute(char* to, std::string_view name, float number)
 {
-    // Written from the digits as they are made: no string per number.
-    char text[kNumberBufferSize];
-    const size_t length = writeSVGCoordinate(number, text);
-    if (length)
-        element->addAttribute(name, QLatin1StringView(text, qsizetype(length)));
-    else
-        element->addAttribute(name, KFShortestFloatString(number));
+    *to++ = ' ';
+    to = std::copy(name.begin(), name.end(), to);
+    *to++ = '=';
+    *to++ = '"';
+    const size_t length = writeSVGCoordinate(number, to);
+    if (length) {
+        to += length;
+    } else {
+        const QString fallback = KFShortestFloatString(number);
+        for (const QChar c : fallback)
+            *to++ = char(c.unicode());
+    }
+    *to++ = '"';
+    return to;
 }
 
-void setAttributesFromPoint(XMLMakerElement* element, QAnyStringView xName, QAnyStringView yName, float x, float y)
+} // namespace
+
+void setAttributeFromNumber(XMLMakerElement* element, std::string_view name, float number)
 {
-    setAttributeFromNumber(element, xName, x);
-    setAttributeFromNumber(element, yName, y);
+    // Put together as the start tag holds it and appended whole: no string per number, and no
+    // scan of text known to need neither encoding nor escaping.
+    if (name.size() > kNumberAttributeNameLimit) {
+        element->addAttribute(QUtf8StringView(name.data(), qsizetype(name.size())), KMCreateStringForSVGCoordinate(number));
+        return;
+    }
+    char attribute[kNumberAttributeNameLimit + kNumberBufferSize + 4];
+    const char* end = appendNumberAttribute(attribute, name, number);
+    element->addWrittenAttributes(std::string_view(attribute, size_t(end - attribute)));
+}
+
+void setAttributesFromPoint(XMLMakerElement* element, std::string_view xName, std::string_view yName, float x, float y)
+{
+    if (xName.size() > kNumberAttributeNameLimit || yName.size() > kNumberAttributeNameLimit) {
+        setAttributeFromNumber(element, xName, x);
+        setAttributeFromNumber(element, yName, y);
+        return;
+    }
+    char attributes[2 * (kNumberAttributeNameLimit + kNumberBufferSize + 4)];
+    char* end = appendNumberAttribute(attributes, xName, x);
+    end = appendNumberAttribute(end, yName, y);
+    element->addWrittenAttributes(std::string_view(attributes, size_t(end - attributes)));
 }
 
 QString retainedAttributeStringFromCoordinates(const QString& separator, std::initializer_list<double> numbers)
@@ -422,23 +517,47 @@ void writeColorComponent(char digits[2], float component)
     digits[1] = kHex[byte & 0xf];
 }
 
-QString css2Representation(const Color& color)
+namespace {
+
+// The named-colour table's texts for hex colours, read once with the table: nearly every colour
+// of a document is written through here, and most tables have none.
+const QHash<QString, QString>& hexNicknames()
 {
-    if (color.colorSpace() == Color::ColorSpace::Named) {
-        if (const auto list = svgColorNicknames(color.catalogNameComponent())) {
-            const QVariant name = list->value(color.colorNameComponent());
-            if (name.typeId() == QMetaType::QString)
-                return name.toString();
-        }
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> texts;
+        if (const auto nicknames = svgColorNicknames(QStringLiteral("hex")))
+            for (auto it = nicknames->cbegin(); it != nicknames->cend(); ++it)
+                if (it.value().typeId() == QMetaType::QString)
+                    texts.insert(it.key(), it.value().toString());
+        return texts;
+    }();
+    return table;
+}
+
+// The table's text for a colour of a named list, when it has one.
+std::optional<QString> namedColorText(const Color& color)
+{
+    if (color.colorSpace() != Color::ColorSpace::Named)
+        return std::nullopt;
+    if (const auto list = svgColorNicknames(color.catalogNameComponent())) {
+        const QVariant name = list->value(color.colorNameComponent());
+        if (name.typeId() == QMetaType::QString)
+            return name.toString();
     }
+    return std::nullopt;
+}
+
+// "#rgb" or "#rrggbb" into digits (7 long); its length, or 0 when the colour has no RGB form.
+qsizetype writeHexColor(const Color& color, char* digits)
+{
     const std::optional<Color> rgb = color.calibratedRGBColor();
     if (!rgb)
-        return QString();
+        return 0;
     char pairs[3][2];
     writeColorComponent(pairs[0], float(rgb->redComponent()));
     writeColorComponent(pairs[1], float(rgb->greenComponent()));
     writeColorComponent(pairs[2], float(rgb->blueComponent()));
-    char digits[7] = {'#'};
+    digits[0] = '#';
     qsizetype length = 1;
     const bool shortForm = pairs[0][0] == pairs[0][1] && pairs[1][0] == pairs[1][1] && pairs[2][0] == pairs[2][1];
     for (const auto& pair : pairs) {
@@ -446,11 +565,45 @@ QString css2Representation(const Color& color)
         if (!shortForm)
             digits[length++] = pair[1];
     }
+    return length;
+}
+
+} // namespace
+
+QString css2Representation(const Color& color)
+{
+    if (const std::optional<QString> named = namedColorText(color))
+        return *named;
+    char digits[7];
+    const qsizetype length = writeHexColor(color, digits);
+    if (!length)
+        return QString();
     const QString hex = QString::fromLatin1(digits, length);
-    if (const auto nicknames = svgColorNicknames(QStringLiteral("hex"))) {
-        const QVariant nickname = nicknames->value(hex);
-        if (nickname.typeId() == QMetaType::QString)
-            return nickname.toString();
+    return hexNicknames().value(hex, hex);
+}
+
+bool addCSS2Representation(XMLMakerElement* element, QAnyStringView name, const Color& color)
+{
+    if (const std::optional<QString> named = namedColorText(color)) {
+        if (named->isNull())
+            return false;
+        element->addAttribute(name, *named);
+        return true;
     }
-    return hex;
+    char digits[7];
+    const qsizetype length = writeHexColor(color, digits);
+    if (!length)
+        return false;
+    // Hex digits are added as they stand, without a string of their own, unless the table names them.
+    if (!hexNicknames().isEmpty()) {
+        const auto nickname = hexNicknames().constFind(QString::fromLatin1(digits, length));
+        if (nickname != hexNicknames().constEnd()) {
+            if (nickname.value().isNull())
+                return false;
+            element->addAttribute(name, nickname.value());
+            return true;
+        }
+    }
+    element->addAttribute(name, QLatin1StringView(digits, length));
+    return true;
 }

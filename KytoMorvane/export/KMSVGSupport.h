@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 class BezierPath;
 class Color;
@@ -22,8 +23,10 @@ void KMAppendSVGCoordinate(QString& out, double number);
 // largest whole SVG unit that carries it exactly.
 QString KMStringForSVGLength(double length, unsigned unitCode);
 
-void setAttributeFromNumber(XMLMakerElement* element, QAnyStringView name, float number);
-void setAttributesFromPoint(XMLMakerElement* element, QAnyStringView xName, QAnyStringView yName, float x, float y);
+// The number's text as the attribute's value; the names are ASCII names (no namespace
+// declaration), as literals in the writer are.
+void setAttributeFromNumber(XMLMakerElement* element, std::string_view name, float number);
+void setAttributesFromPoint(XMLMakerElement* element, std::string_view xName, std::string_view yName, float x, float y);
 QString retainedAttributeStringFromCoordinates(const QString& separator, std::initializer_list<double> numbers);
 void setViewBox(XMLMakerElement* element, float x, float y, float width, float height);
 // " x y" appended to the text.
@@ -37,6 +40,8 @@ std::string svgPathData(const BezierPath& path);
 QString svgRepresentation(const QTransform& transform);
 // "#rgb" or "#rrggbb" (or the named-colour table's text); null when the colour has no RGB form.
 QString css2Representation(const Color& color);
+// The same text as the element's attribute; false (and no attribute) when the colour has none.
+bool addCSS2Representation(XMLMakerElement* element, QAnyStringView name, const Color& color);
 // The named-colour table's entry for the key (a colour list's name, or "hex").
 std::optional<QVariantMap> svgColorNicknames(const QString& key);
 // Two lower-case hex digits of a component in 0..1.

@@ -4,6 +4,8 @@
 
 #include "KytoBase/KBAssert.h"
 
+#include <type_traits>
+
 namespace {
 
 // An ancestor's attribute that declares a namespace.
@@ -140,13 +142,22 @@ void XMLCFXMLTreeSink::closeOpenChild(XMLMakerElement* child)
 void XMLCFXMLTreeSink::addStringOfAsComment(QAnyStringView text, XMLMaker*, bool asComment)
 {
     requireOpen();
-    m_text.clear();
-    appendXMLUtf8(m_text, text);
     std::string& bytes = m_tree->bytes();
     const size_t start = bytes.size();
     if (asComment)
         bytes += "<!--";
-    XMLEscaping::appendText(bytes, m_text, asComment);
+    // Texts are mostly short and ASCII (labels' runs, titles): escaped as they are narrowed.
+    bool written = false;
+    if (!asComment)
+        text.visit([&](auto view) {
+            if constexpr (std::is_same_v<decltype(view), QStringView>)
+                written = XMLEscaping::appendASCIIText(bytes, view);
+        });
+    if (!written) {
+        m_text.clear();
+        appendXMLUtf8(m_text, text);
+        XMLEscaping::appendText(bytes, m_text, asComment);
+    }
     if (asComment)
         bytes += "-->";
     m_tree->appendNode(m_currentEltTree, asComment ? XMLTreeNode::Kind::Comment : XMLTreeNode::Kind::Text, start);

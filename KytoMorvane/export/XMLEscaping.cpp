@@ -154,6 +154,36 @@ void appendAttribute(std::string& out, std::string_view name, std::string_view v
     appendAttributeValue(out, value);
 }
 
+bool appendASCIIText(std::string& out, QStringView text)
+{
+    constexpr size_t kPiece = 128;         // bytes
+    constexpr size_t kLongestEntity = 5;   // "&amp;"
+    const size_t start = out.size();
+    char piece[kPiece];
+    size_t length = 0;
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
+        if (unit >= 0x80) {
+            out.resize(start);
+            return false;
+        }
+        const quint8 kind = classOf(char(unit));
+        if (!(kTextSpecials >> kind & 1)) {
+            piece[length++] = char(unit);
+        } else if (kind != Control) {
+            const char* entity = simpleXMLEscape(kind);
+            while (*entity)
+                piece[length++] = *entity++;
+        }
+        if (length > kPiece - kLongestEntity) {
+            out.append(piece, length);
+            length = 0;
+        }
+    }
+    out.append(piece, length);
+    return true;
+}
+
 void appendText(std::string& out, std::string_view text, bool asComment)
 {
     copyEscaping(out, text, asComment ? kCommentSpecials : kTextSpecials, [&](std::string& to, quint8 kind, size_t i) -> size_t {

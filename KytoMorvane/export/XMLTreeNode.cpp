@@ -1,5 +1,7 @@
 #include "export/XMLTreeNode.h"
 
+#include <algorithm>
+
 XMLTree::XMLTree() : m_root(newNode())
 {
     m_root->m_kind = XMLTreeNode::Kind::DocumentFragment;
@@ -81,30 +83,49 @@ std::shared_ptr<XMLTreeNode> XMLTreeNode::sharedChild(const XMLTreeNode* child) 
 
 QByteArray XMLTreeNode::xmlData() const
 {
-    QByteArray out;
-    write(out);
+    // A document of many elements is a few pieces for each: its length is summed from the tree
+    // first, and the pieces are copied into a byte array of that length.
+    QByteArray out(qsizetype(writtenLength()), Qt::Uninitialized);
+    char* end = write(out.data());
+    Q_ASSERT(end == out.data() + out.size());
     return out;
 }
 
-void XMLTreeNode::write(QByteArray& out) const
+// Instructions, document types, texts and comments are stored whole, as written; an element's
+// start tag lacks only its closing bracket.
+size_t XMLTreeNode::writtenLength() const
 {
-    // Instructions, document types, texts and comments are stored whole, as written; an
-    // element's start tag lacks only its closing bracket.
-    const char* bytes = m_tree->bytes().data();
-    if (m_kind != Kind::DocumentFragment)
-        out.append(bytes + m_start, qsizetype(m_end - m_start));
+    size_t length = m_kind != Kind::DocumentFragment ? m_end - m_start : 0;
     if (m_kind == Kind::Element) {
-        if (m_isEmpty && !m_firstChild) {
-            out.append("/>", 2);
-            return;
-        }
-        out.append('>');
+        if (m_isEmpty && !m_firstChild)
+            return length + 2; // "/>"
+        length += 1 + 2 + (m_nameEnd - m_nameStart) + 1; // ">", "</", the name, ">"
     }
     for (const XMLTreeNode* child = m_firstChild; child; child = child->m_next)
-        child->write(out);
+        length += child->writtenLength();
+    return length;
+}
+
+char* XMLTreeNode::write(char* to) const
+{
+    const char* bytes = m_tree->bytes().data();
+    if (m_kind != Kind::DocumentFragment)
+        to = std::copy(bytes + m_start, bytes + m_end, to);
     if (m_kind == Kind::Element) {
-        out.append("</", 2);
-        out.append(bytes + m_nameStart, qsizetype(m_nameEnd - m_nameStart));
-        out.append('>');
+        if (m_isEmpty && !m_firstChild) {
+            *to++ = '/';
+            *to++ = '>';
+            return to;
+        }
+        *to++ = '>';
     }
+    for (const XMLTreeNode* child = m_firstChild; child; child = child->m_next)
+        to = child->write(to);
+    if (m_kind == Kind::Element) {
+        *to++ = '<';
+        *to++ = '/';
+        to = std::copy(bytes + m_nameStart, bytes + m_nameEnd, to);
+        *to++ = '>';
+    }
+    return to;
 }

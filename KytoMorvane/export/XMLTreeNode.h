@@ -52,7 +52,9 @@ public:
 
 private:
     friend class XMLTree;
-    void write(QByteArray& out) const;
+    // The length of the text form, and the text form written from to on; its end.
+    size_t writtenLength() const;
+    char* write(char* to) const;
 
     XMLTree* m_tree = nullptr;
     XMLTreeNode* m_parent = nullptr;

@@ -28,11 +28,16 @@ WidestLine WidestLine::measure(TextLayoutManager& manager, const TextStorage& te
 {
     WidestLine result;
     const qsizetype length = text.length();
+    // The lines that start in one run of attributes share its paragraph style: read once a run.
+    NSRange run{0, 0};
+    bool centredRun = false;
     manager.enumerateLineFragmentsForGlyphRange(glyphRange, [&](const QRectF&, const QRectF& used, NSRange glyphs, bool*) {
         const qsizetype first = manager.characterIndexForGlyphAtIndex(glyphs.location);
         bool centredParagraph = false;
         if (first >= 0 && first < length) {
-            centredParagraph = paragraphStyleAttribute(text.attributesAtIndex(first)).alignment() == NSCenterTextAlignment;
+            if (first < run.location || first >= run.end())
+                centredRun = paragraphStyleAttribute(text.attributesAtIndex(first, &run)).alignment() == NSCenterTextAlignment;
+            centredParagraph = centredRun;
         }
         result.addLine(used.x(), used.width(), centredParagraph, referenceWidth);
     });

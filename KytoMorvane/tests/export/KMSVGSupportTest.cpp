@@ -211,6 +211,20 @@ TEST(KMSVGSupport, CoordinatesAreGeneralFormAtTheLeastPrecisionThatReadsBack)
     for (int power = -10; power <= 18; ++power)
         for (int step = 1; step <= 64; ++step)
             values << float(std::ldexp(1.0, power) + std::ldexp(double(step), -10));
+    // The digits are found by exact rounding in whole numbers down to about 1e-13 and up to 2^23:
+    // the small magnitudes with their exponent form, both ends of that range, and floats of any
+    // bit pattern, which reach the trial beyond it.
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        values << float(std::pow(10.0, -14 + 10.0 * (state >> 8) / double(1 << 24)));
+        state = state * 1664525u + 1013904223u;
+        float any = 0;
+        std::memcpy(&any, &state, sizeof any);
+        if (std::isfinite(any) && any != 0)
+            values << any;
+    }
+    for (const float edge : {std::ldexp(1.0f, 23), std::ldexp(1.0f, -77), std::ldexp(1.0f, -78), 1e6f, 1e-4f, 1e-5f})
+        values << edge << std::nextafter(edge, 0.0f) << std::nextafter(edge, 2 * edge);
     for (const float value : std::as_const(values))
         ASSERT_EQ(KMCreateStringForSVGCoordinate(value), reference(value)) << std::setprecision(9) << value;
 }

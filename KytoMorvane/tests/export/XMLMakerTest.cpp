@@ -252,6 +252,37 @@ TEST(XMLMaker, PlainAttributesOfAnyStringKindAndLengthAreWrittenAlike)
     }
 }
 
+// Texts are escaped as they are narrowed while they are ASCII, a piece at a time: entities and left
+// out controls across the pieces' ends, and a last character past ASCII, give the bytes of the
+// UTF-8 path.
+TEST(XMLMaker, TextsOfAnyStringKindAndLengthAreWrittenAlike)
+{
+    for (const qsizetype length : {1, 120, 123, 124, 125, 126, 127, 128, 129, 300}) {
+        for (const char16_t last : {u'a', u'&', u'\x01', u'\x00E9'}) {
+            QString text;
+            for (qsizetype i = 0; i + 1 < length; ++i)
+                text += QChar(i % 7 == 3 ? u'<' : i % 11 == 5 ? u'\x02' : u'x');
+            text += QChar(last);
+            const QByteArray utf8 = text.toUtf8();
+            QByteArray written[2];
+            for (int kind = 0; kind < 2; ++kind) {
+                auto sink = makeRef<XMLCFXMLTreeSink>();
+                auto root = sink->openElement(QStringLiteral("r"));
+                if (kind == 0)
+                    root->addString(text);
+                else
+                    root->addString(QUtf8StringView(utf8));
+                root->close();
+                sink->close();
+                written[kind] = sink->xmlData();
+            }
+            EXPECT_EQ(written[0], written[1]) << "length " << length << " last " << int(last);
+            EXPECT_EQ(written[0].count("&lt;"), text.count(QLatin1Char('<')));
+            EXPECT_FALSE(written[0].contains('\x02'));
+        }
+    }
+}
+
 // Whatever a document holds, a parser reads back exactly the characters XML can carry.
 TEST(XMLMaker, EveryCharacterReadsBackThroughAParser)
 {

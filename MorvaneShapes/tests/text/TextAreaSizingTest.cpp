@@ -72,6 +72,20 @@ TEST(TextAreaSizing, AnIndentedLineReportsItsRightEdge)
     EXPECT_NEAR(sizeWithIndent(20), plain + 20, 1);
 }
 
+TEST(TextAreaSizing, EachParagraphIsMeasuredByItsOwnAlignment)
+{
+    // A centred paragraph, then an indented one: the indented line still reports its right edge.
+    const Font helvetica = Font::fontWithName(QStringLiteral("Helvetica"), 12);
+    const QVariant f = QVariant::fromValue(helvetica);
+    AttributedString contents(QStringLiteral("Centred\n"), {{NSFontAttributeName, f}, {NSParagraphStyleAttributeName, paragraph(NSCenterTextAlignment)}});
+    contents.appendAttributedString(AttributedString(QStringLiteral("Indented"), {{NSFontAttributeName, f},
+                                                                                 {NSParagraphStyleAttributeName, paragraph(NSLeftTextAlignment, 20)}}));
+    Ref<TextGraphic> g = textGraphic();
+    g->text->setContents(contents);
+    g->text->setBounds(QRectF(0, 0, 300, 40));
+    EXPECT_NEAR(g->text->realSize().width(), widthOf(QStringLiteral("Indented"), helvetica) + 20 + 10, 1);
+}
+
 TEST(TextAreaSizing, AWrappingTextIsLaidOutAtTheBoundsLessThePadding)
 {
     Ref<TextGraphic> g = textGraphic();
