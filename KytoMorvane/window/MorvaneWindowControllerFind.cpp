@@ -39,6 +39,57 @@ const ActionTable<MorvaneWindowController>& commandTable()
     return commands;
 }
 
+// One Replace All: the texts are handed to it one by one, then it is finished.
+class ReplaceAll {
+public:
+    explicit ReplaceAll(const KAFindPattern& given) : m_pattern(given) { m_pattern.setBackwards(false); }
+
+    // Replaces every match in the text; a match of no characters is none.
+    void in(TextArea* text)
+    {
+        KMTextStorage* storage = text->contents();
+        NSRange range{0, storage->length()};
+        NSRange found{NSNotFound, 0};
+        bool editing = false;
+        while (m_pattern.findInRange(range, storage->string(), &found) && found.length > 0) {
+            if (!editing) {
+                // One change announcement per canvas for the whole command, not one per text:
+                // a canvas's batch opens before the first of its texts changes.
+                if (Graphic* owner = text->solidGraphic(); owner && owner->model() && !m_canvases.contains(owner->model())) {
+                    owner->model()->accumulateGraphicChanges();
+                    m_canvases.append(owner->model());
+                }
+                m_before.keep(text);
+                storage->beginEditing();
+                editing = true;
+            }
+            const QString replacement = m_pattern.replacementStringForLastFind();
+            storage->replaceCharactersInRange(found, replacement);
+            // On from the end of the replacement: a replacement holding the word is not searched again.
+            const qsizetype from = found.location + replacement.size();
+            if (from >= storage->length())
+                break;
+            range = NSMakeRange(from, storage->length() - from);
+        }
+        if (editing)
+            storage->endEditing();
+    }
+
+    void finish(UndoManager* undo)
+    {
+        for (KMModel* canvas : std::as_const(m_canvases))
+            canvas->flushGraphicChanges();
+        if (undo)
+            undo->setActionName(MorvaneUndoActionName(QStringLiteral("Replace All")));
+    }
+
+private:
+    KAFindPattern m_pattern;
+    QList<KMModel*> m_canvases;
+    // One undo step puts every changed text back, not one step per text.
+    TextContentsRestore m_before;
+};
+
 } // namespace MorvaneWindowControllerFindDetail
 
 
@@ -172,9 +223,28 @@ void MorvaneWindowController::replaceSelectionWithString(const QString& string)
 
 void MorvaneWindowController::replaceAllOfPattern(const KAFindPattern& pattern)
 {
-    // Every editable text is changed alike: none need be put in reading order first.
-    if (!isDocumentReadOnly())
-        replaceAllOfPattern(pattern, documentTexts(true, TextOrder::Canvas));
+    using namespace MorvaneWindowControllerFindDetail;
+    KMAbstractDocument* shown = document();
+    if (isDocumentReadOnly() || !shown)
+        return;
+    // The text being edited is changed in its storage, not under its editor.
+    if (TextArea* edited = editedText(); edited && documentTexts(true, TextOrder::Canvas).contains(edited))
+        m_graphicView->endEditing();
+    // Every editable text is changed alike, so none need be put in reading order, nor gathered
+    // first: each graphic's texts are changed as the canvases are walked, and ten thousand
+    // graphics are each read once rather than once to be listed and again to be changed.
+    ReplaceAll replace(pattern);
+    QList<TextArea*> texts;
+    for (const Ref<KMModel>& canvas : shown->models())
+        for (const Ref<Graphic>& graphic : canvas->graphics()) {
+            if (!isSearchedForText(graphic.get(), true))
+                continue;
+            texts.clear();
+            graphic->addEditableText(texts);
+            for (TextArea* text : std::as_const(texts))
+                replace.in(text);
+        }
+    replace.finish(undoManager());
 }
 
 void MorvaneWindowController::replaceAllOfPatternInCurrentSelection(const KAFindPattern& pattern)
@@ -183,50 +253,18 @@ void MorvaneWindowController::replaceAllOfPatternInCurrentSelection(const KAFind
         replaceAllOfPattern(pattern, m_graphicView->selectedEditableGraphics());
 }
 
-void MorvaneWindowController::replaceAllOfPattern(const KAFindPattern& given, const QList<TextArea*>& texts)
+void MorvaneWindowController::replaceAllOfPattern(const KAFindPattern& pattern, const QList<TextArea*>& texts)
 {
+    using namespace MorvaneWindowControllerFindDetail;
     if (isDocumentReadOnly())
         return;
-    KAFindPattern pattern = given;
-    pattern.setBackwards(false);
     // The text being edited is changed in its storage, not under its editor.
     if (TextArea* edited = editedText(); edited && texts.contains(edited))
         m_graphicView->endEditing();
-    // One change announcement per canvas for the whole command, not one per text.
-    QList<KMModel*> canvases;
+    ReplaceAll replace(pattern);
     for (TextArea* text : texts)
-        if (Graphic* owner = text->solidGraphic(); owner && owner->model() && !canvases.contains(owner->model()))
-            canvases.append(owner->model());
-    for (KMModel* canvas : canvases)
-        canvas->accumulateGraphicChanges();
-    // One undo step puts every changed text back, not one step per text.
-    TextContentsRestore before;
-    for (TextArea* text : texts) {
-        KMTextStorage* storage = text->contents();
-        NSRange range{0, storage->length()};
-        NSRange found{NSNotFound, 0};
-        bool editing = false;
-        while (pattern.findInRange(range, storage->string(), &found) && found.length > 0) {
-            if (!editing) {
-                before.keep(text);
-                storage->beginEditing();
-                editing = true;
-            }
-            const QString replacement = pattern.replacementStringForLastFind();
-            storage->replaceCharactersInRange(found, replacement);
-            // On from the end of the replacement: a replacement holding the word is not searched again.
-            const qsizetype from = found.location + replacement.size();
-            if (from >= storage->length())
-                break;
-            range = NSMakeRange(from, storage->length() - from);
-        }
-        if (editing)
-            storage->endEditing();
-    }
-    for (KMModel* canvas : canvases)
-        canvas->flushGraphicChanges();
-    if (UndoManager* undo = undoManager())
-        undo->setActionName(MorvaneUndoActionName(QStringLiteral("Replace All")));
+        replace.in(text);
+    replace.finish(undoManager());
 }
 
 bool MorvaneWindowController::isSelectedTextEditable() const

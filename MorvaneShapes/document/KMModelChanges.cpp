@@ -3,6 +3,7 @@
 
 #include "document/GraphDocument.h"
 #include "document/KMLayer.h"
+#include "document/KMModelNotificationOrder.h"
 #include "document/KMModelNotifications.h"
 #include "graphics/Graphic.h"
 
@@ -53,9 +54,10 @@ void postGraphicInvalidation(KMModel* canvas, Graphic* graphic, const QRectF& ar
     NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, canvas, info);
 }
 
-void postGraphicSetInvalidation(KMModel* canvas, const KMGraphicSet& graphics, const QRectF& area)
+// graphics: a graphicsVariant.
+void postGraphicsInvalidation(KMModel* canvas, const QVariant& graphics, const QRectF& area)
 {
-    QVariantMap info{{GraphicsNotificationKey, graphicsVariant(graphics)}};
+    QVariantMap info{{GraphicsNotificationKey, graphics}};
     if (!area.isEmpty())
         info.insert(DrawingBoundsNotificationKey, area);
     NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, canvas, info);
@@ -136,7 +138,7 @@ void postPendingInvalidation(KMModel* canvas, bool withGraphics = true)
         postGraphicInvalidation(canvas, pending.graphics.first(), pending.area);
         return;
     }
-    postGraphicSetInvalidation(canvas, KMGraphicSet(pending.graphics.cbegin(), pending.graphics.cend()), pending.area);
+    postGraphicsInvalidation(canvas, graphicsVariant(KMGraphicSet(pending.graphics.cbegin(), pending.graphics.cend())), pending.area);
 }
 
 } // namespace
@@ -179,7 +181,7 @@ void KMModel::invalidateGraphics(const QList<Graphic*>& graphics)
 
 void KMModel::invalidateGraphicSet(const KMGraphicSet& graphics)
 {
-    postGraphicSetInvalidation(this, graphics, unionOfDrawingBounds(graphics));
+    postGraphicsInvalidation(this, graphicsVariant(graphics), unionOfDrawingBounds(graphics));
 }
 
 void KMModel::discardCachedIcon()
@@ -295,9 +297,15 @@ void KMModel::flushGraphicChanges()
     const KMGraphicSet changed = m_accumulatedGraphics;
     const QList<Ref<Graphic>> hold = std::exchange(m_accumulatedHold, {});
     NotificationCenter::defaultCenter().post(GraphicsDidChangeNotification, this, {{GraphicsNotificationKey, graphicsVariant(changed)}});
-    // The area is gathered in the order the graphics changed, which is nearer the order they lie
-    // in memory than the set's: ten thousand changed texts are read once each, not all over.
-    postGraphicSetInvalidation(this, changed, unionOfDrawingBounds(hold));
+    // The graphics are announced in the order they changed, which is nearer the order they lie
+    // in memory than the set's, and without an area: each view walks them for its own marks
+    // (links, knobs) and unites where they now draw as it goes, so that ten thousand changed
+    // texts are read once, in step, rather than once here and again in hash order there.
+    QList<Graphic*> inOrder;
+    inOrder.reserve(hold.size());
+    for (const Ref<Graphic>& graphic : hold)
+        inOrder.append(graphic.get());
+    postGraphicsInvalidation(this, graphicsListVariant(inOrder), QRectF());
     m_accumulatedGraphics.clear();
 }
 

@@ -1,4 +1,5 @@
 #include "document/KMModelNotifications.h"
+#include "document/KMModelNotificationOrder.h"
 
 #include "graphics/Graphic.h"
 
@@ -37,12 +38,26 @@ KMGraphicSet graphicsFromUserInfo(const QVariantMap& userInfo)
     return {};
 }
 
+QList<Graphic*> graphicsListFromUserInfo(const QVariantMap& userInfo)
+{
+    const QVariant value = userInfo.value(GraphicsNotificationKey);
+    if (value.metaType() == QMetaType::fromType<QList<Graphic*>>())
+        return value.value<QList<Graphic*>>();
+    const KMGraphicSet set = graphicsFromUserInfo(userInfo);
+    return QList<Graphic*>(set.cbegin(), set.cend());
+}
+
 bool userInfoHasGraphics(const QVariantMap& userInfo)
 {
     return userInfo.contains(GraphicsNotificationKey);
 }
 
 QVariant graphicsVariant(const KMGraphicSet& graphics)
+{
+    return QVariant::fromValue(graphics);
+}
+
+QVariant graphicsListVariant(const QList<Graphic*>& graphics)
 {
     return QVariant::fromValue(graphics);
 }

@@ -21,13 +21,17 @@ enum class TextOrder { Reading, Canvas };
 // editable layers and of unlocked graphics), in reading order: by the top of the graphics'
 // bounds, then by their left; a group gives its members' texts back to front, a table its
 // cells' row by row, a line none of its own.
+// Whether the graphic's texts are searched: on a visible layer (with onlyEditable, an editable one).
+inline bool isSearchedForText(const Graphic* graphic, bool onlyEditable)
+{
+    const KMLayer* layer = graphic->layer();
+    return !layer || (layer->isVisible() && (!onlyEditable || layer->isEditable()));
+}
+
 inline void addTextInGraphics(const QList<Ref<Graphic>>& graphics, QList<TextArea*>& texts, bool onlyEditable,
                               TextOrder order = TextOrder::Reading)
 {
-    const auto searched = [onlyEditable](const Graphic* graphic) {
-        const KMLayer* layer = graphic->layer();
-        return !layer || (layer->isVisible() && (!onlyEditable || layer->isEditable()));
-    };
+    const auto searched = [onlyEditable](const Graphic* graphic) { return isSearchedForText(graphic, onlyEditable); };
     const auto add = [&texts, onlyEditable](Graphic* graphic) {
         if (onlyEditable)
             graphic->addEditableText(texts);

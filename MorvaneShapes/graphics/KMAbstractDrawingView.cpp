@@ -1,6 +1,7 @@
 #include "graphics/KMAbstractDrawingView.h"
 
 #include "document/KMLayerClone.h"
+#include "document/KMModelNotificationOrder.h"
 #include "document/KMModelNotifications.h"
 #include "graphics/Graphic.h"
 #include "graphics/Group.h"
@@ -403,8 +404,7 @@ void KMAbstractDrawingView::invalidateGraphicsNotification(const Notification& n
         setNeedsDisplayInRect(alignedToWindowPixels(announced, kInvalidationOutset));
     if (Graphic* graphic = graphicFromUserInfo(notification.userInfo))
         invalidateGraphic(graphic);
-    if (userInfoHasGraphics(notification.userInfo)) {
-        const KMGraphicSet set = graphicsFromUserInfo(notification.userInfo);
-        invalidateGraphics(QList<Graphic*>(set.cbegin(), set.cend()));
-    }
+    // In the order the canvas gave them (a batch's, as they changed).
+    if (userInfoHasGraphics(notification.userInfo))
+        invalidateGraphics(graphicsListFromUserInfo(notification.userInfo));
 }

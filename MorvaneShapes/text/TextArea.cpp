@@ -313,6 +313,11 @@ void TextArea::_contentsChanged()
         still->didChange(0x1);
         if (keepsReach && still == graphic)
             still->keepDrawingReach(reach);
+        else if (still == graphic && graphic->model() && graphic->model()->isAccumlatingGraphicChanges())
+            // A batch asks every changed graphic its reach when it ends, by then from memory
+            // long gone cold for thousands of texts; worked out here, from the bounds, flow and
+            // style this change has just read, it stands until the graphic changes again.
+            graphic->drawingReach();
     }
 }
 

@@ -2,11 +2,14 @@
 // to device pixels, and the two drawing passes (shadows, then graphics, back to front).
 #include "CanvasViewTestSupport.h"
 
+#include "document/KMModelNotifications.h"
 #include "graphics/Group.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/ShadowStyleElement.h"
 
 #include <QPainter>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -106,4 +109,35 @@ TEST(KMAbstractDrawingViewTest, GroupsWithImmediatelyBeneathShadowsDrawMemberByM
     outer->setGraphics({group});
     EXPECT_TRUE(KMAbstractDrawingView::groupHasInBetweenShadows(outer.get()));
     EXPECT_FALSE(KMAbstractDrawingView::groupHasInBetweenShadows(a.get()));
+}
+
+// A change batch names its graphics at its end without an area of its own: the view redisplays
+// where each of them now draws, as well as the area they stood in before.
+TEST(KMAbstractDrawingViewTest, ABatchIsRedisplayedWhereItsGraphicsStoodAndWhereTheyNowDraw)
+{
+    const Ref<GraphDocument> document = makeRef<GraphDocument>();
+    const Ref<KMModel> canvas = document->models().first();
+    const Ref<ShapedGraphic> a = CanvasViewTest::rectangle(QRectF(10, 10, 20, 20));
+    const Ref<ShapedGraphic> b = CanvasViewTest::rectangle(QRectF(200, 10, 20, 20));
+    canvas->addGraphicToFirstVisibleUnlockedLayer(a);
+    canvas->addGraphicToFirstVisibleUnlockedLayer(b);
+    RecordingView view;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(&view, GraphicsInvalidationNotification, canvas.get(),
+                       [&view](const Notification& n) { view.invalidateGraphicsNotification(n); });
+    const QRectF before = a->drawingBounds().united(b->drawingBounds());
+    canvas->accumulateGraphicChanges();
+    for (Graphic* g : {static_cast<Graphic*>(a.get()), static_cast<Graphic*>(b.get())}) {
+        g->willChange();
+        g->setBounds(g->bounds().translated(0, 300));
+        g->didChange(GraphicChangedAll);
+    }
+    canvas->flushGraphicChanges();
+    center.removeObserver(&view);
+    const auto marked = [&view](const QRectF& area) {
+        return std::any_of(view.marked.cbegin(), view.marked.cend(), [&](const QRectF& m) { return m.contains(area); });
+    };
+    EXPECT_TRUE(marked(before));
+    EXPECT_TRUE(marked(a->drawingBounds()));
+    EXPECT_TRUE(marked(b->drawingBounds()));
 }

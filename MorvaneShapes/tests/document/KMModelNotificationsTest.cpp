@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 
 #include "document/KMLayerClone.h"
+#include "document/KMModelNotificationOrder.h"
 
 #include <QCoreApplication>
 
@@ -55,8 +56,9 @@ TEST(KMModelNotifications, AGraphicChangedThreeTimesInABatchIsAnnouncedOncePlusO
     EXPECT_FALSE(userInfoHasGraphics(recorder.posted[0].userInfo));
     EXPECT_EQ(recorder.posted[0].userInfo.value(DrawingBoundsNotificationKey).toRectF(), before);
     EXPECT_EQ(graphicsFromUserInfo(recorder.posted[1].userInfo), KMGraphicSet({f.a.get()}));
-    EXPECT_EQ(graphicsFromUserInfo(recorder.posted[2].userInfo), KMGraphicSet({f.a.get()}));
-    EXPECT_EQ(recorder.posted[2].userInfo.value(DrawingBoundsNotificationKey).toRectF(), f.a->drawingBounds());
+    // The last names the graphic alone: where it draws now is its own to say.
+    EXPECT_EQ(graphicsListFromUserInfo(recorder.posted[2].userInfo), QList<Graphic*>({f.a.get()}));
+    EXPECT_FALSE(recorder.posted[2].userInfo.contains(DrawingBoundsNotificationKey));
     EXPECT_FALSE(f.canvas->isAccumlatingGraphicChanges());
 }
 
@@ -77,9 +79,9 @@ TEST(KMModelNotifications, ManyGraphicsChangedInABatchAreAnnouncedInOneInvalidat
     ASSERT_EQ(recorder.posted.size(), 2u);
     EXPECT_FALSE(userInfoHasGraphics(recorder.posted[0].userInfo));
     EXPECT_EQ(recorder.posted[0].userInfo.value(DrawingBoundsNotificationKey).toRectF(), before);
+    // Named in the order they changed, as views walk them.
+    EXPECT_EQ(graphicsListFromUserInfo(recorder.posted[1].userInfo), QList<Graphic*>({f.a.get(), b.get()}));
     EXPECT_EQ(graphicsFromUserInfo(recorder.posted[1].userInfo), KMGraphicSet({f.a.get(), b.get()}));
-    EXPECT_EQ(recorder.posted[1].userInfo.value(DrawingBoundsNotificationKey).toRectF(),
-              f.a->drawingBounds().united(b->drawingBounds()));
 
     // A batch left open past the current event announces what waits then.
     recorder.posted.clear();
