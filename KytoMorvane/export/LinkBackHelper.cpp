@@ -15,7 +15,6 @@
 #include "document/KMModel.h"
 #include "geometry/KMScale.h"
 #include "graphics/Graphic.h"
-#include "graphics/SolidGraphic.h"
 #include "images/ImageReference.h"
 
 #include <QDebug>
@@ -255,9 +254,10 @@ void LinkBackHelper::loadLinkBackData(const QVariantMap& appData, KMModel* canva
         graphic->disallowNotifications();
         held.append(graphic);
         KMLayer* layer = canvas->layers().isEmpty() ? nullptr : canvas->layers().first().get();
-        if (const std::optional<qint64> index = integerValue(entry.value(kLayerIndexKey)); index && !loadedLayers.isEmpty())
-            if (*index >= 0 && *index < loadedLayers.size())
-                layer = loadedLayers.at(qsizetype(*index));
+        if (!loadedLayers.isEmpty())
+            if (const std::optional<qint64> index = integerValue(entry.value(kLayerIndexKey)))
+                if (*index >= 0 && *index < loadedLayers.size())
+                    layer = loadedLayers.at(qsizetype(*index));
         if (!layer)
             continue;
         auto slot = std::find_if(perLayer.begin(), perLayer.end(), [layer](const auto& entry) { return entry.first == layer; });
@@ -305,10 +305,8 @@ void LinkBackHelper::loadLinkBackData(const QVariantMap& appData, KMModel* canva
     const qreal dy = (size.height() - bounds.height()) * 0.5 - bounds.y();
     for (auto it = all.crbegin(); it != all.crend(); ++it) {
         // A line's label moves with its line.
-        auto* solid = dynamic_cast<SolidGraphic*>(it->get());
-        if (solid && solid->labelConnection())
-            continue;
-        (*it)->moveBy(dx, dy);
+        if (!(*it)->isLineLabel())
+            (*it)->moveBy(dx, dy);
     }
     for (const Ref<Graphic>& graphic : held)
         graphic->allowNotifications();

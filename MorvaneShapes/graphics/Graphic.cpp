@@ -283,6 +283,7 @@ void Graphic::invalidateDrawingBounds()
 {
     m_flags.drawingBoundsCached = false;
     m_flags.drawingReachCached = false;
+    m_flags.closeReachKept = false;
     if (KMModel* canvas = greatestAncestor()->model())
         canvas->graphicDrawingBoundsInvalidated(this);
 }
@@ -341,7 +342,7 @@ QRectF Graphic::drawingReach()
         return m_drawingBounds;
     QRectF reach;
     QRectF core;
-    if (!computeDrawingReachWithoutShadow(&reach, &core, false))
+    if (!computeDrawingReachWithoutShadow(&reach, &core, ReachBound::Loose, nullptr))
         return drawingBounds();
     m_drawingBounds = unitedWithShadow(reach);
     m_flags.drawingReachCached = true;
@@ -369,14 +370,36 @@ bool Graphic::closeDrawingReachAndCore(QRectF* reach, QRectF* core)
 {
     if (m_flags.drawingBoundsCached)
         return false;
-    QRectF withoutShadow;
-    if (!computeDrawingReachWithoutShadow(&withoutShadow, core, true))
-        return false;
+    const KMModel* canvas = model();
+    const QSizeF canvasSize = canvas ? canvas->canvasSize() : QSizeF();
     // The shadow is cast from the whole of the drawing, which holds the core and lies in the
-    // reach: cast from each, it holds or reaches as far.
+    // reach: cast from each, it holds or reaches as far. A kept reach holds it already.
+    const QSizeF& keptOn = m_closeReachCanvasSize;
+    const bool holds = keptOn == canvasSize
+        || (m_flags.closeReachOnLargerCanvas && canvasSize.width() >= keptOn.width() && canvasSize.height() >= keptOn.height());
+    if (m_flags.closeReachKept && holds && computeDrawingReachWithoutShadow(nullptr, core, ReachBound::KeptClose, nullptr)) {
+        *core = unitedWithShadow(*core);
+        *reach = m_closeDrawingReach;
+        return true;
+    }
+    QRectF withoutShadow;
+    bool onLargerCanvas = false;
+    if (!computeDrawingReachWithoutShadow(&withoutShadow, core, ReachBound::Close, &onLargerCanvas))
+        return false;
     *core = unitedWithShadow(*core);
     *reach = unitedWithShadow(withoutShadow);
+    m_closeDrawingReach = *reach;
+    m_closeReachCanvasSize = canvasSize;
+    m_flags.closeReachOnLargerCanvas = onLargerCanvas;
+    m_flags.closeReachKept = true;
     return true;
+}
+
+void Graphic::forgetCloseDrawingReach()
+{
+    m_flags.closeReachKept = false;
+    // Counted even when none is kept: a move holding one aside takes it back only if none went.
+    ++m_closeReachForgets;
 }
 
 void Graphic::applyFunctionToGraphics(GraphicFunction function, void* context)

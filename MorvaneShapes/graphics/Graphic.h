@@ -240,7 +240,10 @@ public:
     // drawing bounds are known to hold, both had without the measure a change left owing; false
     // (and nothing set) when the drawing bounds are known or as cheap. The closer bound costs a
     // pass over the text and its runs: only a caller that would otherwise measure texts asks.
+    // The reach is kept until the graphic changes (a move carries it along) or its text is edited.
     bool closeDrawingReachAndCore(QRectF* reach, QRectF* core);
+    // Drops the kept close reach: the graphic's text was edited without the graphic changing.
+    void forgetCloseDrawingReach();
     // Whether the drawing bounds are known (drawingBounds() then computes nothing).
     bool hasDrawingBounds() const { return m_flags.drawingBoundsCached; }
     void prepareToDraw() { drawingBounds(); }
@@ -677,6 +680,12 @@ protected:
         bool drawingBoundsCached : 1 = false; // cleared only by invalidateDrawingBounds
         // m_drawingBounds holds the reach while the bounds are not known; cleared with them.
         bool drawingReachCached : 1 = false;
+        // m_closeDrawingReach holds the close reach; cleared with the drawing bounds.
+        bool closeReachKept : 1 = false;
+        // The kept close reach holds on a canvas larger than the one it was worked out on.
+        bool closeReachOnLargerCanvas : 1 = false;
+        // setBounds announced the area the graphic leaves as its bounds manipulation began.
+        bool leavingAreaAnnounced : 1 = false;
         bool groupExpandedInOutline : 1 = false;
         bool childrenCollapsedInOutline : 1 = false;
         bool cacheThrobs : 1 = false;
@@ -695,14 +704,20 @@ protected:
     void setTextKnownQuiet(bool quiet) { m_textKnownQuiet.store(quiet, std::memory_order_relaxed); }
     // Drops the cached drawing bounds; the canvas's bounds index places the graphic again.
     void invalidateDrawingBounds();
+    // How closely computeDrawingReachWithoutShadow bounds a changed text: by its container, by
+    // its lines, or not at all (only the core is asked, beside a close reach kept from before,
+    // which holds only while the text is read from its own storage).
+    enum class ReachBound : quint8 { Loose, Close, KeptClose };
     // The drawing reach without the shadow in reach (bounding a changed text's lines when
     // closely), and in core a part of the drawing bounds without the shadow known exactly (the
-    // rest is what the reach stands in for); false when only the drawing bounds will do.
-    virtual bool computeDrawingReachWithoutShadow(QRectF* reach, QRectF* core, bool closely)
+    // rest is what the reach stands in for); false when only the drawing bounds will do. A close
+    // reach says in *onLargerCanvas whether it holds on a larger canvas too.
+    virtual bool computeDrawingReachWithoutShadow(QRectF* reach, QRectF* core, ReachBound bound, bool* onLargerCanvas)
     {
         Q_UNUSED(reach);
         Q_UNUSED(core);
-        Q_UNUSED(closely);
+        Q_UNUSED(bound);
+        Q_UNUSED(onLargerCanvas);
         return false;
     }
     // rect with the shadow the style casts from it.
@@ -783,6 +798,11 @@ private:
     qint32 m_pressedKnob = 0;
     KMAbstractDrawingView* m_viewForPressedKnob = nullptr; // set and cleared by the loop that presses
     qint32 m_computingBounds = 0;
+    // The close reach kept (with the shadow), the canvas size it was worked out on (a text's
+    // container follows the canvas), and how often a kept one was dropped for an edit of the text.
+    QRectF m_closeDrawingReach;
+    QSizeF m_closeReachCanvasSize;
+    quint32 m_closeReachForgets = 0;
     QVariantMap m_defaultFontInfo;
     bool m_allowNotifications = false;
     qint32 m_preferredTextIndex = -1;

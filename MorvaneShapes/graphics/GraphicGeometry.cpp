@@ -14,6 +14,7 @@
 
 #include <QTransform>
 
+#include <array>
 #include <cmath>
 
 QRectF Graphic::boundsWithRotation(const QRectF& rect, float rotation)
@@ -110,6 +111,8 @@ void Graphic::setBounds(const QRectF& requested)
     if (openHere) {
         startBoundsManipulation();
         willChange();
+        // The area left is announced now, with the graphic as it stood: its end need not again.
+        m_flags.leavingAreaAnnounced = true;
     }
     QRectF r = requested;
     if (r.width() < m_bounds.width() || r.height() < m_bounds.height()) {
@@ -167,6 +170,7 @@ void Graphic::startBoundsManipulation()
     if (m_flags.manipulatingBounds)
         return;
     m_flags.manipulatingBounds = true;
+    m_flags.leavingAreaAnnounced = false; // until its opener says it announced the area
     m_origBounds = m_bounds;
     m_origRotation = m_rotation;
     // One undo step restores the whole chain: this graphic and every group around it.
@@ -176,6 +180,8 @@ void Graphic::startBoundsManipulation()
 
 void Graphic::stopBoundsManipulation()
 {
+    const bool announced = m_flags.leavingAreaAnnounced;
+    m_flags.leavingAreaAnnounced = false;
     if (!m_flags.manipulatingBounds)
         return;
     m_flags.manipulatingBounds = false;
@@ -187,7 +193,8 @@ void Graphic::stopBoundsManipulation()
     m_bounds = m_origBounds;
     m_rotation = m_origRotation;
     invalidateDrawingBounds();
-    willChange();
+    if (!announced)
+        willChange();
     Graphic* enclosing = group();
     if (enclosing)
         kept = enclosing->containedGraphicWillChangeBounds(this, kept, keptRotation);
@@ -223,7 +230,24 @@ void Graphic::stopManipulationByGroup()
 
 void Graphic::moveBy(qreal dx, qreal dy)
 {
+    // A kept close reach moves with the graphic: a text's lines lie where they lay, shifted by
+    // the offset, so a bounds pass after the move need not walk the text again. Only when the
+    // move changed nothing else: no size, turn, drawing, path or shadow, text edit or canvas.
+    const bool carrying = m_flags.closeReachKept;
+    const QRectF reach = m_closeDrawingReach;
+    const QRectF from = m_bounds;
+    const float turn = m_rotation;
+    const std::array<quint32, 4> counts{quint32(m_drawingChangeCount), quint32(m_pathChangeCount),
+                                        quint32(m_shadowChangeCount), m_closeReachForgets};
     setBounds(m_bounds.translated(dx, dy));
+    if (!carrying || m_bounds.size() != from.size() || m_rotation != turn
+        || counts != std::array<quint32, 4>{quint32(m_drawingChangeCount), quint32(m_pathChangeCount),
+                                            quint32(m_shadowChangeCount), m_closeReachForgets})
+        return;
+    // The text's rectangles are stored as floats, rounded anew where they land: by less than the
+    // reach's slack (a point, and more far out) wherever an origin may lie.
+    m_closeDrawingReach = reach.translated(m_bounds.topLeft() - from.topLeft());
+    m_flags.closeReachKept = true;
 }
 
 void Graphic::setCenterPoint(QPointF point)

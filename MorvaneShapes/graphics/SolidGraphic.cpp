@@ -191,13 +191,18 @@ QRectF SolidGraphic::computeDrawingBoundsWithoutShadow()
     return r;
 }
 
-bool SolidGraphic::computeDrawingReachWithoutShadow(QRectF* reach, QRectF* core, bool closely)
+bool SolidGraphic::computeDrawingReachWithoutShadow(QRectF* reach, QRectF* core, ReachBound bound, bool* onLargerCanvas)
 {
     // Only a changed text owes a measure; the rest is as cheap as the bounds themselves.
     if (!m_text || !m_text->isMeasureStale() || autosizing() == AutosizingClip || m_text->contentsLength() == 0)
         return false;
+    // A kept reach bounds the storage's text; one edited in place or shown through a display
+    // copy may have changed since without the graphic hearing of it.
+    if (bound == ReachBound::KeptClose && !m_text->readsOwnStorage())
+        return false;
     *core = KMMagneticGraphic::computeDrawingBoundsWithoutShadow();
-    *reach = core->united(closely ? m_text->closeFrameReach() : m_text->frameReach());
+    if (bound != ReachBound::KeptClose)
+        *reach = core->united(bound == ReachBound::Close ? m_text->closeFrameReach(onLargerCanvas) : m_text->frameReach());
     return true;
 }
 

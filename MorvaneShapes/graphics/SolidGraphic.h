@@ -66,7 +66,7 @@ public:
     void convertFromColorProfile(const KAColorProfile* from, const KAColorProfile* to) override;
     bool shouldCache() const override;
     QRectF computeDrawingBoundsWithoutShadow() override;
-    bool computeDrawingReachWithoutShadow(QRectF* reach, QRectF* core, bool closely) override;
+    bool computeDrawingReachWithoutShadow(QRectF* reach, QRectF* core, ReachBound bound, bool* onLargerCanvas) override;
 
     // ---- Paths (the shaped graphic gives its shape's outline) ---------------------------------
     BezierPath* solidPath() override;

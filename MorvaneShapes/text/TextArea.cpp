@@ -278,15 +278,21 @@ void TextArea::adjustAlignment(KMTextStorage* storage)
 void TextArea::textStorageDidEdit(KMTextStorage*)
 {
     // Edits made while the text is edited in place, or outside any editing group, reach the
-    // graphic's change announcements late or never; its kept archive holds the text before them.
-    if (Graphic* graphic = solidGraphic())
+    // graphic's change announcements late or never; its kept archive and its kept close reach
+    // hold the text before them.
+    if (Graphic* graphic = solidGraphic()) {
         graphic->forgetKeptArchive();
+        graphic->forgetCloseDrawingReach();
+    }
 }
 
 void TextArea::charactersDidChange(KMTextStorage*)
 {
-    if (Graphic* graphic = solidGraphic())
+    if (Graphic* graphic = solidGraphic()) {
+        // Set whole, the text may not announce its change (a reading sets every text so).
+        graphic->forgetCloseDrawingReach();
         graphic->textCharactersDidChange();
+    }
 }
 
 void TextArea::_contentsChanged()

@@ -121,6 +121,9 @@ public:
     void prepareForContentsChanges();
     // The display copy, else the storage (null when neither exists).
     TextStorage* displayContents() const;
+    // Whether what is laid out is the storage itself: not edited in place, and with no display
+    // copy (which is made again from the canvas without the graphic changing).
+    bool readsOwnStorage() const { return !isEditing() && !m_displayContents; }
     // The storage while editing, else the display copy, else the storage; never makes one.
     TextStorage* activeContents() const;
     // The outline copy, rebuilt from the contents on every call.
@@ -295,8 +298,9 @@ public:
     QRectF frameReach();
     // frameReach bounded more closely for a wrapping text: no taller than a line per character
     // in its tallest font when every character is one its fonts draw themselves. A pass over
-    // the text and its runs, for callers that would otherwise lay it out.
-    QRectF closeFrameReach();
+    // the text and its runs, for callers that would otherwise lay it out. *onLargerCanvas says
+    // whether it holds on a larger canvas too (bounded by the lines, not by the container).
+    QRectF closeFrameReach(bool* onLargerCanvas = nullptr);
 
     // The arithmetic behind textBounds: B the bounds, R the required size, U the used rectangle
     // of the last layout (taken from R when its height is 0, which the caller keeps), the
@@ -473,7 +477,8 @@ private:
     // least the height of its used rectangle, *leastHeight at least its least height (minSize).
     // False for texts it cannot bound (attachments, raised runs, characters a fallback font
     // might draw).
-    bool laidOutHeightBounds(qreal* usedHeight, qreal* leastHeight) const;
+    // maxWidth is maxSize's width.
+    bool laidOutHeightBounds(qreal maxWidth, qreal* usedHeight, qreal* leastHeight) const;
 
     KFWeakRef<Graphic> m_graphic;
     qint32 m_horizontalAlignment = AlignLeft;

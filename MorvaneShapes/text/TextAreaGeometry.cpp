@@ -123,15 +123,27 @@ bool isWordCharacter(char16_t c)
 
 // The attributes that leave a line's height as its fonts make it; the commonest first (a
 // text's runs mostly hold a font and a paragraph style only).
-bool leavesLineHeight(const QString& name)
+enum LineAttribute { FontAttribute, ParagraphStyleAttribute, KernAttribute, OtherLineAttribute, NotALineAttribute };
+LineAttribute lineAttributeNamed(const QString& name)
 {
-    static const QString* const names[] = {&NSFontAttributeName, &NSParagraphStyleAttributeName, &NSForegroundColorAttributeName,
-                                           &NSBackgroundColorAttributeName, &NSKernAttributeName, &NSUnderlineStyleAttributeName,
-                                           &NSUnderlineColorAttributeName, &NSStrikethroughStyleAttributeName,
-                                           &NSStrikethroughColorAttributeName, &NSStrokeWidthAttributeName,
-                                           &NSStrokeColorAttributeName, &NSLinkAttributeName, &NSLigatureAttributeName,
-                                           &NSToolTipAttributeName};
-    return std::any_of(std::begin(names), std::end(names), [&name](const QString* known) { return *known == name; });
+    static const QString* const names[] = {&NSFontAttributeName, &NSParagraphStyleAttributeName, &NSKernAttributeName,
+                                           &NSForegroundColorAttributeName, &NSBackgroundColorAttributeName,
+                                           &NSUnderlineStyleAttributeName, &NSUnderlineColorAttributeName,
+                                           &NSStrikethroughStyleAttributeName, &NSStrikethroughColorAttributeName,
+                                           &NSStrokeWidthAttributeName, &NSStrokeColorAttributeName, &NSLinkAttributeName,
+                                           &NSLigatureAttributeName, &NSToolTipAttributeName};
+    const auto found = std::find_if(std::begin(names), std::end(names), [&name](const QString* known) { return *known == name; });
+    if (found == std::end(names))
+        return NotALineAttribute;
+    return LineAttribute(std::min<std::ptrdiff_t>(found - std::begin(names), OtherLineAttribute));
+}
+
+// The value of a run's attribute as the type it is read as, read in place; null when it holds
+// another.
+template <typename T>
+const T* valueAs(const QVariant* value)
+{
+    return value && value->metaType() == QMetaType::fromType<T>() ? static_cast<const T*>(value->constData()) : nullptr;
 }
 
 // How far past its bounds a text laid out in a container of max may reach: what the measure
@@ -264,7 +276,7 @@ QRectF TextArea::textBoundsFor(TextBoundsInputs& in)
     return archivePrecisionRect(QRectF(x + in.pad, y, w - 2 * in.pad, h - 2 * in.vpad));
 }
 
-bool TextArea::laidOutHeightBounds(qreal* usedHeight, qreal* leastHeight) const
+bool TextArea::laidOutHeightBounds(qreal maxWidth, qreal* usedHeight, qreal* leastHeight) const
 {
     using namespace TextAreaReachDetail;
     const TextStorage* text = activeContents();
@@ -296,7 +308,7 @@ bool TextArea::laidOutHeightBounds(qreal* usedHeight, qreal* leastHeight) const
         wordEm = 0;
     };
     const qreal container =
-        std::min<qreal>(float(m_bounds.width()) - 2 * float(paddingAroundTextInPixels()), maxSize().width());
+        std::min<qreal>(float(m_bounds.width()) - 2 * float(paddingAroundTextInPixels()), maxWidth);
     qreal narrowest = std::numeric_limits<qreal>::infinity();
 
     bool bounded = true;
@@ -304,17 +316,25 @@ bool TextArea::laidOutHeightBounds(qreal* usedHeight, qreal* leastHeight) const
     qreal line = 0;
     qreal spacing = 0;
     qreal least = kMinimumLineHeight;
-    text->enumerateAttributesInRange({0, text->length()}, [&](const TextAttributes& attributes, NSRange run, bool* stop) {
+    // The run's font and paragraph style are read where the walk over its names finds them.
+    const auto walkRun = [&](const TextAttributes& attributes, NSRange run, bool* stop) {
         bool kerned = false;
+        const QVariant* fontValue = nullptr;
+        const QVariant* styleValue = nullptr;
         for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-            if (!leavesLineHeight(it.key())) {
+            switch (lineAttributeNamed(it.key())) {
+            case NotALineAttribute:
                 bounded = false;
                 *stop = true;
                 return;
+            case FontAttribute: fontValue = &it.value(); break;
+            case ParagraphStyleAttribute: styleValue = &it.value(); break;
+            case KernAttribute: kerned = true; break;
+            case OtherLineAttribute: break;
             }
-            kerned = kerned || it.key() == NSKernAttributeName;
         }
-        const FontLineFacts& facts = lineFacts(fontAttribute(attributes));
+        const Font* font = valueAs<Font>(fontValue);
+        const FontLineFacts& facts = font && !font->isNull() ? lineFacts(*font) : lineFacts(defaultTextFont());
         const qreal kern = kerned ? std::max(0.0, numberAttribute(attributes, NSKernAttributeName)) : 0;
         const qreal perCharacter = kern + kRoundingPerCharacter + kKerningPerCharacter * facts.em;
         for (qsizetype i = run.location; i < run.end(); ++i) {
@@ -349,7 +369,8 @@ bool TextArea::laidOutHeightBounds(qreal* usedHeight, qreal* leastHeight) const
             ++word.count;
             wordEm = std::max(wordEm, facts.em);
         }
-        const ParagraphStyle style = paragraphStyleAttribute(attributes);
+        const ParagraphStyle* read = valueAs<ParagraphStyle>(styleValue);
+        const ParagraphStyle& style = read ? *read : ParagraphStyle::defaultParagraphStyle();
         hyphenates = hyphenates || style.hyphenationFactor() > 0;
         line = std::max(line, TextLayoutManager::lineHeightFor(style, facts.natural + kLineHeightSlack) + style.lineSpacing());
         spacing = std::max(spacing, style.paragraphSpacing() + style.paragraphSpacingBefore());
@@ -357,7 +378,10 @@ bool TextArea::laidOutHeightBounds(qreal* usedHeight, qreal* leastHeight) const
         // The layout's line width for the paragraphs the style may end up covering.
         const qreal right = style.tailIndent() > 0 ? style.tailIndent() : std::max<qreal>(0, container) + style.tailIndent();
         narrowest = std::min(narrowest, std::max<qreal>(1, right - std::max(style.firstLineHeadIndent(), style.headIndent())));
-    });
+    };
+    // Handed on by one reference, the walk fits the call's own storage: no copy of it is made.
+    text->enumerateAttributesInRange({0, text->length()},
+                                     [&walkRun](const TextAttributes& attributes, NSRange run, bool* stop) { walkRun(attributes, run, stop); });
     if (!bounded || line <= 0)
         return false;
     lines += std::max<qsizetype>(1, content);
@@ -398,9 +422,11 @@ QRectF TextArea::frameReach()
     return frameWithRect(r);
 }
 
-QRectF TextArea::closeFrameReach()
+QRectF TextArea::closeFrameReach(bool* onLargerCanvas)
 {
     using namespace TextAreaReachDetail;
+    if (onLargerCanvas)
+        *onLargerCanvas = false;
     // A text that fits its graphic to itself moves the bounds its measure places it by, and one
     // that does not wrap may run past them to either side: for those the container's bound
     // stands.
@@ -408,12 +434,13 @@ QRectF TextArea::closeFrameReach()
         return frameReach();
     const qreal pad = paddingAroundTextInPixels();
     const qreal vpad = verticalPadding();
-    const QSizeF reach = containerReach(maxSize(), pad, vpad);
+    const QSizeF max = maxSize();
+    const QSizeF reach = containerReach(max, pad, vpad);
     if (m_realSize.width() > reach.width() || m_realSize.height() > reach.height())
         return frame();
     qreal used = 0;
     qreal least = 0;
-    if (!laidOutHeightBounds(&used, &least))
+    if (!laidOutHeightBounds(max.width(), &used, &least))
         return frameWithRect(m_bounds.adjusted(0, -reach.height(), 0, reach.height()));
     // What textBoundsFor makes of a measure within the bounds: the text's height is the used
     // height rounded up or the least height, placed by the used rectangle (or, when that is
@@ -445,6 +472,10 @@ QRectF TextArea::closeFrameReach()
     const qreal right = std::max(b.right(), b.left() + pad);
     // Far from the origin the rounding of the stored rectangles grows with the coordinates.
     const qreal slack = kReachSlack + (std::abs(left) + std::abs(right) + std::abs(top) + std::abs(bottom)) * kReachRelativeSlack;
+    // Lines no wider than the text's bounds, in any number: a larger canvas (a taller container)
+    // lays the text out in no more of them.
+    if (onLargerCanvas)
+        *onLargerCanvas = true;
     return frameWithRect(QRectF(left - slack, top - slack, right - left + 2 * slack, bottom - top + 2 * slack));
 }
 

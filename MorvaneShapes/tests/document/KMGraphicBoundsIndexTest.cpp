@@ -9,6 +9,7 @@
 #include "lines/LineGraphic.h"
 #include "styles/MorvaneStyle.h"
 #include "styles/ShadowStyleElement.h"
+#include "text/KMTextStorage.h"
 #include "text/TextArea.h"
 
 #include "AppKit/Font.h"
@@ -392,4 +393,117 @@ TEST(KMDrawingBounds, AreTheSameWhetherTheTextsWereMeasuredOrNot)
             ++inside;
         }
     EXPECT_GT(inside, 0);
+}
+
+TEST(KMDrawingBounds, AKeptCloseReachGivesWayToEveryChangeOfItsText)
+{
+    // The middle shape of a field, its unmeasured text lying well within the field, is changed
+    // after one bounds pass has kept its close reach: the next pass finds what a pass over a
+    // field changed alike, with nothing kept, finds (its text then reaching past the field).
+    struct Case {
+        const char* name;
+        std::function<void(ShapedGraphic&)> change;
+        QString text = QStringLiteral("Shape 4 Box 7");
+    };
+    const auto setFont = [](ShapedGraphic& shape) {
+        KMTextStorage* text = shape.textArea()->contents();
+        text->addAttribute(NSFontAttributeName, fontValue("Helvetica", 72), {0, text->length()});
+    };
+    const Case cases[] = {
+        {"set whole", [](ShapedGraphic& shape) { shape.textArea()->setContents(kLongText); }},
+        {"edited outside an editing group",
+         [](ShapedGraphic& shape) { shape.textArea()->contents()->replaceCharactersInRange({0, 0}, kLongText); }},
+        {"edited in an editing group",
+         [](ShapedGraphic& shape) {
+             KMTextStorage* text = shape.textArea()->contents();
+             text->beginEditing();
+             text->replaceCharactersInRange({0, 0}, kLongText);
+             text->endEditing();
+         }},
+        {"set in a larger font", setFont},
+        // Attributes set by the primitive, outside any editing group, reach no change of the graphic.
+        {"set in a larger font outside an editing group",
+         [](ShapedGraphic& shape) {
+             KMTextStorage* text = shape.textArea()->contents();
+             text->setAttributes({{NSFontAttributeName, fontValue("Helvetica", 72)}}, {0, text->length()});
+         }},
+        {"narrowed", [](ShapedGraphic& shape) { shape.setBounds(QRectF(shape.bounds().topLeft(), QSizeF(6, 40))); }},
+        {"moved", [](ShapedGraphic& shape) { shape.moveBy(3.25, -2.5); }},
+        {"moved, then set whole",
+         [](ShapedGraphic& shape) {
+             shape.moveBy(3.25, -2.5);
+             shape.textArea()->setContents(kLongText);
+         }},
+        {"moved, then set in a larger font",
+         [setFont](ShapedGraphic& shape) {
+             shape.moveBy(-7, 11);
+             setFont(shape);
+         }},
+        {"on a larger canvas", [](ShapedGraphic& shape) { shape.model()->setCanvasSize(QSizeF(5000, 5000)); }},
+        // The copy is made again from the canvas, as a view does before drawing it.
+        {"shown through a display copy that changed",
+         [](ShapedGraphic& shape) {
+             shape.model()->setSheetTitle(kLongText);
+             shape.updateDisplayContentsForModel(shape.model());
+         },
+         QStringLiteral("<%Canvas%>")},
+    };
+    const auto field = [](KMModel& canvas, const QString& text) {
+        QList<Graphic*> all;
+        for (int i = 0; i < 9; ++i) {
+            Ref<ShapedGraphic> shape = shapeWithText({(i % 3) * 70.0, (i / 3) * 50.0, 60, 40}, text);
+            canvas.addGraphicToFirstVisibleUnlockedLayer(shape);
+            all.append(shape.get());
+        }
+        return all;
+    };
+    for (const Case& c : cases) {
+        CanvasFixture kept;
+        CanvasFixture fresh;
+        const QList<Graphic*> first = field(*kept.canvas, c.text);
+        const QList<Graphic*> second = field(*fresh.canvas, c.text);
+        auto* middle = static_cast<ShapedGraphic*>(first[4]);
+        KMModel::nonIntegralDrawingBoundsForGraphics(first);
+        ASSERT_TRUE(middle->textArea()->isMeasureStale()) << c.name << ": the text inside the field was laid out";
+        c.change(*middle);
+        c.change(*static_cast<ShapedGraphic*>(second[4]));
+        const QRectF found = KMModel::nonIntegralDrawingBoundsForGraphics(first);
+        EXPECT_EQ(found, KMModel::nonIntegralDrawingBoundsForGraphics(second)) << c.name;
+        QRectF measured;
+        for (Graphic* g : second)
+            measured = measured.united(g->drawingBounds());
+        EXPECT_EQ(found, measured) << c.name;
+    }
+}
+
+TEST(KMDrawingBounds, AReachKeptFromTheContainerGrowsWithTheCanvas)
+{
+    // A text the line bound gives up on (it holds a tab) reaches as far as its container, which
+    // is as tall as the canvas: kept on a small canvas, that reach no longer holds the text once
+    // the canvas is larger, where it is laid out taller, past the shapes above and below it.
+    QString text;
+    for (int line = 0; line < 200; ++line)
+        text += QStringLiteral("a\tb\n");
+    CanvasFixture kept;
+    CanvasFixture fresh;
+    const auto field = [&text](KMModel& canvas) {
+        canvas.setCanvasSize(QSizeF(600, 800));
+        QList<Graphic*> all;
+        for (const auto& [y, contents] : {std::pair{-1000.0, QStringLiteral("above")}, {0.0, text}, {1000.0, QStringLiteral("below")}}) {
+            Ref<ShapedGraphic> shape = shapeWithText({0, y, 60, 40}, contents);
+            canvas.addGraphicToFirstVisibleUnlockedLayer(shape);
+            all.append(shape.get());
+        }
+        return all;
+    };
+    const QList<Graphic*> first = field(*kept.canvas);
+    const QList<Graphic*> second = field(*fresh.canvas);
+    const QRectF small = KMModel::nonIntegralDrawingBoundsForGraphics(first);
+    ASSERT_TRUE(static_cast<ShapedGraphic*>(first[1])->textArea()->isMeasureStale()) << "the reach within the field was not kept";
+    EXPECT_EQ(small.height(), QRectF(first[0]->drawingBounds()).united(first[2]->drawingBounds()).height());
+    for (KMModel* canvas : {kept.canvas.get(), fresh.canvas.get()})
+        canvas->setCanvasSize(QSizeF(5000, 5000));
+    const QRectF large = KMModel::nonIntegralDrawingBoundsForGraphics(first);
+    EXPECT_EQ(large, KMModel::nonIntegralDrawingBoundsForGraphics(second));
+    EXPECT_GT(large.height(), small.height()) << "the text does not reach past the field on the larger canvas";
 }

@@ -121,6 +121,24 @@ TEST(Graphic, OnACanvasChangesGoToTheCanvasAndDisallowedOnesOnlyInvalidate)
     EXPECT_EQ(recorder.names(), QStringList({"GraphicsInvalidated", "StructuralDidChangeNotification"}));
 }
 
+TEST(Graphic, AMoveAnnouncesTheAreaItLeavesAndTheAreaItLandsInOnceEach)
+{
+    CanvasFixture f;
+    Ref<Graphic> g = box("A");
+    f.canvas->insertGraphic(g, 0, nullptr);
+    const QRectF left = g->drawingBounds();
+    NotificationRecorder recorder({GraphicsInvalidationNotification});
+    g->moveBy(200, 0);
+    const QRectF landed = g->drawingBounds();
+    ASSERT_EQ(recorder.posted.size(), 2u);
+    const QRectF first = recorder.posted[0].userInfo.value(DrawingBoundsNotificationKey).toRectF();
+    const QRectF second = recorder.posted[1].userInfo.value(DrawingBoundsNotificationKey).toRectF();
+    EXPECT_TRUE(first.contains(left));
+    EXPECT_FALSE(first.intersects(landed));
+    EXPECT_TRUE(second.contains(landed));
+    EXPECT_FALSE(second.intersects(left));
+}
+
 TEST(Graphic, OffAnyCanvasAChangePostsWithoutAnObject)
 {
     Ref<Graphic> g = box("A");
