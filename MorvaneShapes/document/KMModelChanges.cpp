@@ -297,15 +297,15 @@ void KMModel::flushGraphicChanges()
     const KMGraphicSet changed = m_accumulatedGraphics;
     const QList<Ref<Graphic>> hold = std::exchange(m_accumulatedHold, {});
     NotificationCenter::defaultCenter().post(GraphicsDidChangeNotification, this, {{GraphicsNotificationKey, graphicsVariant(changed)}});
-    // The graphics are announced in the order they changed, which is nearer the order they lie
-    // in memory than the set's, and without an area: each view walks them for its own marks
-    // (links, knobs) and unites where they now draw as it goes, so that ten thousand changed
-    // texts are read once, in step, rather than once here and again in hash order there.
+    // The area is gathered, and the graphics are announced, in the order the graphics changed,
+    // which is nearer the order they lie in memory than the set's: ten thousand changed texts
+    // are read in step by each walk over them (this one brings each up to date as far as its
+    // reach asks, a line routed, whoever observes), not all over.
     QList<Graphic*> inOrder;
     inOrder.reserve(hold.size());
     for (const Ref<Graphic>& graphic : hold)
         inOrder.append(graphic.get());
-    postGraphicsInvalidation(this, graphicsListVariant(inOrder), QRectF());
+    postGraphicsInvalidation(this, graphicsListVariant(inOrder), unionOfDrawingBounds(hold));
     m_accumulatedGraphics.clear();
 }
 

@@ -111,7 +111,7 @@ TEST(KMAbstractDrawingViewTest, GroupsWithImmediatelyBeneathShadowsDrawMemberByM
     EXPECT_FALSE(KMAbstractDrawingView::groupHasInBetweenShadows(a.get()));
 }
 
-// A change batch names its graphics at its end without an area of its own: the view redisplays
+// A change batch names its graphics at its end in the order they changed: the view redisplays
 // where each of them now draws, as well as the area they stood in before.
 TEST(KMAbstractDrawingViewTest, ABatchIsRedisplayedWhereItsGraphicsStoodAndWhereTheyNowDraw)
 {

@@ -56,9 +56,8 @@ TEST(KMModelNotifications, AGraphicChangedThreeTimesInABatchIsAnnouncedOncePlusO
     EXPECT_FALSE(userInfoHasGraphics(recorder.posted[0].userInfo));
     EXPECT_EQ(recorder.posted[0].userInfo.value(DrawingBoundsNotificationKey).toRectF(), before);
     EXPECT_EQ(graphicsFromUserInfo(recorder.posted[1].userInfo), KMGraphicSet({f.a.get()}));
-    // The last names the graphic alone: where it draws now is its own to say.
     EXPECT_EQ(graphicsListFromUserInfo(recorder.posted[2].userInfo), QList<Graphic*>({f.a.get()}));
-    EXPECT_FALSE(recorder.posted[2].userInfo.contains(DrawingBoundsNotificationKey));
+    EXPECT_EQ(recorder.posted[2].userInfo.value(DrawingBoundsNotificationKey).toRectF(), f.a->drawingBounds());
     EXPECT_FALSE(f.canvas->isAccumlatingGraphicChanges());
 }
 
@@ -82,6 +81,8 @@ TEST(KMModelNotifications, ManyGraphicsChangedInABatchAreAnnouncedInOneInvalidat
     // Named in the order they changed, as views walk them.
     EXPECT_EQ(graphicsListFromUserInfo(recorder.posted[1].userInfo), QList<Graphic*>({f.a.get(), b.get()}));
     EXPECT_EQ(graphicsFromUserInfo(recorder.posted[1].userInfo), KMGraphicSet({f.a.get(), b.get()}));
+    EXPECT_EQ(recorder.posted[1].userInfo.value(DrawingBoundsNotificationKey).toRectF(),
+              f.a->drawingBounds().united(b->drawingBounds()));
 
     // A batch left open past the current event announces what waits then.
     recorder.posted.clear();
