@@ -54,7 +54,7 @@ void postGraphicInvalidation(KMModel* canvas, Graphic* graphic, const QRectF& ar
     NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, canvas, info);
 }
 
-// graphics: a graphicsVariant.
+// graphics: a graphicsVariant or a graphicsListVariant.
 void postGraphicsInvalidation(KMModel* canvas, const QVariant& graphics, const QRectF& area)
 {
     QVariantMap info{{GraphicsNotificationKey, graphics}};

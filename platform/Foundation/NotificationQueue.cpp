@@ -29,8 +29,14 @@ void dropMatching(std::vector<Notification>& list, const Notification& n, unsign
 
 } // namespace NotificationQueueDetail
 
-NotificationQueue::NotificationQueue(NotificationCenter& center) : m_center(center)
+NotificationQueue::NotificationQueue(NotificationCenter& center) : m_center(center), m_idleTimer(new QTimer(&m_context))
 {
+    // Posting when idle waits on a zero timer of its own, not a queued call (what a zero single
+    // shot becomes): the loop handles the input and the timers already due before it comes round,
+    // so a pointer moving meanwhile is not kept waiting behind a thumbnail's drawing.
+    m_idleTimer->setSingleShot(true);
+    m_idleTimer->setInterval(0);
+    QObject::connect(m_idleTimer, &QTimer::timeout, &m_context, [this] { flush(PostingStyle::PostWhenIdle); });
     if (auto* app = QCoreApplication::instance())
         m_context.moveToThread(app->thread());
 }
@@ -85,22 +91,10 @@ void NotificationQueue::schedule(PostingStyle style)
                                   Qt::QueuedConnection);
         return;
     }
-    // A zero timer of its own, not a queued call (what a zero single shot becomes): the loop
-    // handles the input and the timers already due before it comes round, as posting when idle
-    // asks, so a pointer moving meanwhile is not kept waiting behind a thumbnail's drawing.
-    const auto startTimer = [this] {
-        auto* timer = new QTimer(&m_context);
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, &m_context, [this, timer] {
-            timer->deleteLater();
-            flush(PostingStyle::PostWhenIdle);
-        });
-        timer->start(0);
-    };
     if (QThread::currentThread() == m_context.thread())
-        startTimer();
+        m_idleTimer->start();
     else
-        QMetaObject::invokeMethod(&m_context, startTimer, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&m_context, [this] { m_idleTimer->start(); }, Qt::QueuedConnection);
 }
 
 void NotificationQueue::flush(PostingStyle style)

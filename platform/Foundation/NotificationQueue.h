@@ -13,6 +13,7 @@
 #include <vector>
 
 class NotificationCenter;
+class QTimer;
 
 enum class PostingStyle { PostWhenIdle = 1, PostASAP = 2, PostNow = 3 };
 
@@ -52,6 +53,7 @@ private:
 
     NotificationCenter& m_center;
     QObject m_context; // lives on the main thread; deferred flushes die with it
+    QTimer* m_idleTimer; // a child of m_context, so it lives and dies with it
     mutable QMutex m_mutex;
     std::vector<Notification> m_asap;
     std::vector<Notification> m_idle;
